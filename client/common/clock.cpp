@@ -1,0 +1,59 @@
+#include "common/clock.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+class QtClockTimer final : public ClockTimer {
+public:
+    explicit QtClockTimer(std::function<void()> onTimeout) {
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, std::move(onTimeout));
+        _timer.setTimerType(Qt::PreciseTimer);
+    }
+    void start(std::chrono::milliseconds interval, bool repeating) override {
+        _timer.setSingleShot(!repeating);
+        _timer.start(interval);
+    }
+    void stop() override { _timer.stop(); }
+    [[nodiscard]] bool isActive() const override { return _timer.isActive(); }
+
+private:
+    QTimer _timer;
+};
+
+SystemClock &systemClock() {
+    static SystemClock clock;
+    return clock;
+}
+
+std::atomic<Clock *> &installed() {
+    static std::atomic<Clock *> clock{nullptr};
+    return clock;
+}
+
+}  // namespace
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+std::chrono::milliseconds SystemClock::monotonic() const {
+    static const QElapsedTimer origin = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return std::chrono::milliseconds(origin.elapsed());
+}
+
+std::unique_ptr<ClockTimer> SystemClock::createTimer(std::function<void()> onTimeout) {
+    return std::make_unique<QtClockTimer>(std::move(onTimeout));
+}
+
+Clock &Clock::instance() {
+    Clock *c = installed().load(std::memory_order_acquire);
+    return c != nullptr ? *c : systemClock();
+}
+
+void Clock::setInstance(Clock *clock) { installed().store(clock, std::memory_order_release); }

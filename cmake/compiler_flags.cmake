@@ -1,0 +1,41 @@
+# One interface target carries the language level, warnings and definitions that
+# every target of the project links, so they are set in one place.
+include_guard(GLOBAL)
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
+
+if(NOT TARGET pelko_cfg)
+  add_library(pelko_cfg INTERFACE)
+  target_compile_features(pelko_cfg INTERFACE cxx_std_20)
+  target_compile_options(pelko_cfg INTERFACE -Wall -Wextra -Werror)
+  if(PELKO_SANITIZE)
+    target_compile_options(pelko_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(pelko_cfg INTERFACE -fsanitize=address,undefined)
+  endif()
+endif()
+
+# Definitions for code that uses Qt; the helper service has no Qt.
+if(NOT TARGET pelko_qt_cfg)
+  add_library(pelko_qt_cfg INTERFACE)
+  target_link_libraries(pelko_qt_cfg INTERFACE pelko_cfg)
+  target_compile_definitions(pelko_qt_cfg INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_USE_QSTRINGBUILDER
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_STRICT_ITERATORS
+    QT_NO_KEYWORDS)
+endif()

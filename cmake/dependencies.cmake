@@ -1,0 +1,12 @@
+# Libraries of the client and its tests, found once for the whole tree.
+include_guard(GLOBAL)
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Qml Quick QuickControls2
+             Svg Concurrent Test QuickTest)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+qt_standard_project_setup()
+qcoro_enable_coroutines()

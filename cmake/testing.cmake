@@ -1,0 +1,26 @@
+# pelko_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [QT] [TIMEOUT s])
+# One executable per test file group, one CTest entry per executable. QT runs the
+# tests inside a QCoreApplication (timers, sockets, coroutines).
+include_guard(GLOBAL)
+find_package(GTest REQUIRED)
+
+function(pelko_add_test name)
+  cmake_parse_arguments(T "QT" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL MATCHES "^(unit|integration|ui)$")
+    message(FATAL_ERROR "pelko_add_test(${name}): LABEL must be unit, integration or ui")
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_testsupport GTest::gmock ${T_LIBS})
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE pelko_testsupport_qt pelko_gtest_qt_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,54 @@
+#include "support/child_process.h"
+#include "support/free_port.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+using pelko::testing::ChildProcess;
+
+TEST(ChildProcess, CapturesOutputAndExitCode) {
+    ChildProcess p;
+    ASSERT_TRUE(p.start("/bin/sh", {"-c", "echo out; echo err >&2; exit 3"}));
+    const auto s = p.waitForExit(5s);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_TRUE(s->exited);
+    EXPECT_EQ(s->code, 3);
+    EXPECT_EQ(p.stdoutText(), "out\n");
+    EXPECT_EQ(p.stderrText(), "err\n");
+}
+
+TEST(ChildProcess, PassesEnvironmentAndRemovesNames) {
+    ::setenv("PELKO_FIXTURE_DROP", "x", 1);
+    ChildProcess p;
+    pelko::testing::ChildOptions o;
+    o.env = {"PELKO_FIXTURE_ADD=yes"};
+    o.unsetEnv = {"PELKO_FIXTURE_DROP"};
+    ASSERT_TRUE(p.start("/bin/sh", {"-c", "echo \"$PELKO_FIXTURE_ADD-${PELKO_FIXTURE_DROP:-gone}\""}, o));
+    ASSERT_TRUE(p.waitForExit(5s));
+    EXPECT_EQ(p.stdoutText(), "yes-gone\n");
+}
+
+TEST(ChildProcess, WaitHasALimitAndTerminateEscalates) {
+    ChildProcess p;
+    // Ignores SIGTERM, so terminate must fall back to SIGKILL after the grace.
+    ASSERT_TRUE(p.start("/bin/sh", {"-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"}));
+    ASSERT_TRUE(p.waitForStdout("ready", 5s));
+    EXPECT_FALSE(p.waitForExit(100ms).has_value());
+    const auto s = p.terminate(200ms);
+    EXPECT_FALSE(s.exited);
+    EXPECT_EQ(s.signal, SIGKILL);
+}
+
+TEST(ChildProcess, MissingProgramIsAnErrorNotAChild) {
+    ChildProcess p;
+    EXPECT_FALSE(p.start("/nonexistent/program", {}));
+    EXPECT_NE(p.error().find("No such file"), std::string::npos) << p.error();
+}
+
+TEST(FreePort, PortIsFreeSoNothingAnswersThere) {
+    const auto port = pelko::testing::freeLoopbackPort();
+    EXPECT_GT(port, 0);
+    EXPECT_FALSE(pelko::testing::waitForPort(port, 50ms));
+}
