@@ -1,0 +1,178 @@
+#include "common/json.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace pelko::json {
+
+JsonError::JsonError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+qint64 Number::toInt() const {
+    if (const auto *i = std::get_if<qint64>(&_value)) return *i;
+    const double d = std::trunc(std::get<double>(_value));
+    if (!std::isfinite(d)) return 0;
+    if (d >= 9.2233720368547758e18) return std::numeric_limits<qint64>::max();
+    if (d <= -9.2233720368547758e18) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
+double Number::toDouble() const {
+    if (const auto *i = std::get_if<qint64>(&_value)) return double(*i);
+    return std::get<double>(_value);
+}
+
+QString Number::toString() const {
+    if (const auto *i = std::get_if<qint64>(&_value)) return QString::number(*i);
+    return QString::number(std::get<double>(_value), 'g', 17);
+}
+
+bool operator==(const Number &a, const Number &b) {
+    if (a.isInteger() && b.isInteger()) return a.toInt() == b.toInt();
+    return a.toDouble() == b.toDouble();
+}
+
+size_t qHash(const Number &n, size_t seed) {
+    const double d = n.toDouble();
+    if (n.isInteger() || (std::trunc(d) == d && std::abs(d) < 9.0e18))
+        return ::qHash(n.isInteger() ? n.toInt() : qint64(d), seed);
+    return ::qHash(d, seed);
+}
+
+QString kindName(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::null: return u"null"_s;
+    case Json::value_t::boolean: return u"boolean"_s;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return u"integer"_s;
+    case Json::value_t::number_float: return u"real"_s;
+    case Json::value_t::string: return u"string"_s;
+    case Json::value_t::array: return u"array"_s;
+    case Json::value_t::object: return u"object"_s;
+    default: return u"binary"_s;
+    }
+}
+
+namespace {
+[[noreturn]] void failKind(const Json &j, const char *expected) {
+    throw JsonError(u"type error: expected "_s + QString::fromLatin1(expected) + u", got "_s + kindName(j));
+}
+}  // namespace
+
+void requireKind(const Json &j, Json::value_t kind, const char *expected) {
+    if (j.type() != kind) failKind(j, expected);
+}
+
+ParseOutcome parse(const QByteArray &utf8) {
+    try {
+        return {Json::parse(utf8.constBegin(), utf8.constEnd()), {}};
+    } catch (const std::exception &e) {
+        return {std::nullopt, QString::fromUtf8(e.what())};
+    }
+}
+
+ParseOutcome parse(const QString &text) { return parse(text.toUtf8()); }
+
+QByteArray dump(const Json &value) {
+    // Invalid UTF-8 inside a text is replaced rather than thrown: a log or wire
+    // body must never take the event loop down.
+    const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QString dumpText(const Json &value) { return QString::fromUtf8(dump(value)); }
+
+QByteArray dumpPretty(const Json &value, int indent) {
+    const std::string s = value.dump(indent, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+void read(const Json &j, QString &out) {
+    if (!j.is_string()) failKind(j, "string");
+    const auto &s = j.get_ref<const std::string &>();
+    out = QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+void read(const Json &j, QByteArray &out) {
+    if (!j.is_string()) failKind(j, "string");
+    const auto &s = j.get_ref<const std::string &>();
+    out = QByteArray(s.data(), qsizetype(s.size()));
+}
+
+void read(const Json &j, bool &out) {
+    if (!j.is_boolean()) failKind(j, "boolean");
+    out = j.get<bool>();
+}
+
+void read(const Json &j, Number &out) {
+    switch (j.type()) {
+    case Json::value_t::number_integer: out = Number(j.get<qint64>()); return;
+    case Json::value_t::number_unsigned: {
+        const auto u = j.get<quint64>();
+        out = u > quint64(std::numeric_limits<qint64>::max()) ? Number(double(u)) : Number(qint64(u));
+        return;
+    }
+    case Json::value_t::number_float: out = Number(j.get<double>()); return;
+    default: failKind(j, "number");
+    }
+}
+
+void read(const Json &j, qint64 &out) {
+    Number n;
+    read(j, n);
+    out = n.toInt();
+}
+
+void read(const Json &j, int &out) {
+    qint64 v = 0;
+    read(j, v);
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        throw JsonError(u"range error: "_s + QString::number(v) + u" does not fit a 32-bit integer"_s);
+    out = int(v);
+}
+
+void read(const Json &j, double &out) {
+    Number n;
+    read(j, n);
+    out = n.toDouble();
+}
+
+void read(const Json &j, QDateTime &out) {
+    QString text;
+    read(j, text);
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+    if (!t.isValid()) throw JsonError(u"format error: invalid date-time "_s + text);
+    out = t;
+}
+
+void read(const Json &j, Json &out) { out = j; }
+
+QString describeException(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+const Json *field(const Json &object, const char *key) {
+    requireKind(object, Json::value_t::object, "object");
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+void failMissing(const char *key) {
+    throw JsonError(u"missing required key \""_s + QString::fromUtf8(key) + u"\""_s);
+}
+
+}  // namespace pelko::json
+
+namespace nlohmann {
+
+void adl_serializer<QDateTime>::to_json(Json &j, const QDateTime &t) {
+    j = t.toString(Qt::ISODateWithMs).toStdString();
+}
+
+void adl_serializer<pelko::json::Number>::to_json(Json &j, const pelko::json::Number &n) {
+    if (n.isInteger()) j = n.toInt();
+    else j = n.toDouble();
+}
+
+}  // namespace nlohmann

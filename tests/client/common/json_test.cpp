@@ -1,0 +1,106 @@
+#include "common/json.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using pelko::json::Number;
+
+TEST(Json, SixtyFourBitIntegersSurviveARoundTrip) {
+    // Snowflake ids exceed 2^53; a double would change them.
+    const qint64 id = 7'245'891'234'567'890'123LL;
+    const Json j = {{"id", id}};
+    const auto text = pelko::json::dump(j);
+    EXPECT_EQ(text, QByteArray(R"({"id":7245891234567890123})"));
+    const auto back = pelko::json::parse(text);
+    ASSERT_TRUE(back.value);
+    qint64 read = 0;
+    pelko::json::read(back.value->at("id"), read);
+    EXPECT_EQ(read, id);
+}
+
+TEST(Json, KeyOrderIsTheWritersOrder) {
+    Json j = Json::object();
+    j["zeta"] = 1;
+    j["alpha"] = 2;
+    j["mixed-port"] = 3;
+    EXPECT_EQ(pelko::json::dump(j), QByteArray(R"({"zeta":1,"alpha":2,"mixed-port":3})"));
+}
+
+TEST(Json, QtTypesConvertBothWays) {
+    const QList<QString> list{u"a"_s, u"中"_s};
+    const QMap<QString, qint64> map{{u"b"_s, 2}, {u"a"_s, 1}};
+    const std::optional<QString> none;
+    const Json j = {{"list", list}, {"map", map}, {"none", none}, {"bytes", QByteArray("x")}};
+    EXPECT_EQ(pelko::json::dumpText(j), uR"({"list":["a","中"],"map":{"a":1,"b":2},"none":null,"bytes":"x"})"_s);
+    EXPECT_EQ(j.at("list").get<QList<QString>>(), list);
+    EXPECT_EQ((j.at("map").get<QMap<QString, qint64>>()), map);
+    EXPECT_EQ(j.at("none").get<std::optional<QString>>(), std::nullopt);
+}
+
+TEST(Json, IntegersAndRealsStayApart) {
+    Number n;
+    pelko::json::read(Json::parse("1.5"), n);
+    EXPECT_FALSE(n.isInteger());
+    EXPECT_EQ(n.toString(), u"1.5"_s);
+    pelko::json::read(Json::parse("3"), n);
+    EXPECT_TRUE(n.isInteger());
+    EXPECT_EQ(Json(n).dump(), "3");
+    EXPECT_EQ(Json(Number(2.0)).dump(), "2.0");
+    EXPECT_EQ(Number(1), Number(1.0));
+    EXPECT_EQ(qHash(Number(1)), qHash(Number(1.0)));
+}
+
+struct StrictCase {
+    const char *name;
+    const char *json;
+    bool ok;
+};
+
+class StrictReaders : public ::testing::TestWithParam<StrictCase> {};
+
+TEST_P(StrictReaders, RejectWrongKinds) {
+    const auto &c = GetParam();
+    const Json j = Json::parse(c.json);
+    bool ok = true;
+    try {
+        if (std::string(c.name).starts_with("string")) {
+            QString s;
+            pelko::json::read(j, s);
+        } else if (std::string(c.name).starts_with("bool")) {
+            bool b = false;
+            pelko::json::read(j, b);
+        } else {
+            qint64 i = 0;
+            pelko::json::read(j, i);
+        }
+    } catch (const pelko::json::JsonError &) {
+        ok = false;
+    }
+    EXPECT_EQ(ok, c.ok) << c.name << " " << c.json;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StrictReaders,
+                         ::testing::Values(StrictCase{"string_from_string", R"("a")", true},
+                                           StrictCase{"string_from_number", "443", false},
+                                           StrictCase{"bool_from_bool", "true", true},
+                                           StrictCase{"bool_from_number", "1", false},
+                                           StrictCase{"int_from_real", "12.9", true},
+                                           StrictCase{"int_from_bool", "true", false},
+                                           StrictCase{"int_from_string", R"("12")", false}));
+
+TEST(Json, RealTruncatesTowardZero) {
+    qint64 i = 0;
+    pelko::json::read(Json::parse("-12.9"), i);
+    EXPECT_EQ(i, -12);
+}
+
+TEST(Json, ParseReportsTheDecodersErrorWithoutThrowing) {
+    const auto bad = pelko::json::parse(QByteArray("{\"a\":"));
+    EXPECT_FALSE(bad.value);
+    EXPECT_FALSE(bad.error.isEmpty());
+}
+
+TEST(Json, InvalidUtf8IsReplacedOnDump) {
+    Json j = std::string("\xff");
+    EXPECT_NO_THROW((void)pelko::json::dump(j));
+}
