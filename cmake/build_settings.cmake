@@ -6,6 +6,74 @@ include_guard(GLOBAL)
 # client, so local runs and tests start the engine they built.
 set(PELKO_ENGINE_DIGEST "" CACHE STRING "SHA-256 of the accepted engine executable")
 
+# Until the stand-in engine target (PelkoClientCore) exists, an empty
+# PELKO_ENGINE_DIGEST gives this placeholder: 64 zeros, the digest of no real
+# file, so such a build starts no engine at all.
+set(PELKO_ENGINE_DIGEST_PLACEHOLDER "0000000000000000000000000000000000000000000000000000000000000000")
+
 if(PELKO_ENGINE_DIGEST AND NOT PELKO_ENGINE_DIGEST MATCHES "^[0-9a-f]+$")
   message(FATAL_ERROR "PELKO_ENGINE_DIGEST must be lower-case hexadecimal")
 endif()
+
+# Gateway client: secrets, labels and network targets. Every value here can be
+# replaced per build; non-production builds also read a run-time override file
+# (PELKO_NETWORK_OVERRIDES, see client/common/antiblock/network_targets.h).
+option(PELKO_PRODUCTION "Release build for users: no run-time network overrides, a real app secret" OFF)
+set(PELKO_GW_APP_SECRET "" CACHE STRING
+    "Gateway app secret, 64 lower-case hex digits (empty: a random one is generated into the build tree)")
+set(PELKO_GW_RESCUE_HKDF_INFO "pelko-rescue-1" CACHE STRING "HKDF info label of rescue bundles (14 ASCII characters)")
+set(PELKO_GW_RESCUE_AAD "pelko-rescue-aad-v1" CACHE STRING "Additional data of sealed rescue bundles")
+set(PELKO_GW_HOST_A1 "gw-a.pelkovpn-api.net" CACHE STRING "Built-in gateway host A1 (operator domain)")
+set(PELKO_GW_HOST_A2 "gw-b.pelkovpn-api.net" CACHE STRING "Built-in gateway host A2 (operator domain)")
+set(PELKO_GW_HOST_B1 "edge-a.pelkovpn-cdn.net" CACHE STRING "Built-in gateway host B1 (CDN domain)")
+set(PELKO_GW_HOST_B2 "edge-b.pelkovpn-cdn.net" CACHE STRING "Built-in gateway host B2 (CDN domain)")
+set(PELKO_GW_ADDR_E "192.0.2.10" CACHE STRING "Built-in edge address E")
+set(PELKO_GW_ADDR_V "198.51.100.20" CACHE STRING "Built-in operator server address V")
+set(PELKO_GW_ADDR_C1 "203.0.113.30" CACHE STRING "Built-in CDN address C1")
+set(PELKO_GW_ADDR_C2 "203.0.113.31" CACHE STRING "Built-in CDN address C2")
+set(PELKO_GW_DOH_R1 "https://223.5.5.5/resolve" CACHE STRING "DNS-over-HTTPS resolver R1 (JSON interface)")
+set(PELKO_GW_DOH_R2 "https://1.1.1.1/dns-query" CACHE STRING "DNS-over-HTTPS resolver R2 (JSON interface)")
+set(PELKO_GW_DOH_R3 "https://8.8.8.8/resolve" CACHE STRING "DNS-over-HTTPS resolver R3 (JSON interface)")
+set(PELKO_GW_CDN_RANGES "104.16.0.0/13;172.64.0.0/13" CACHE STRING "CDN ranges the address optimiser samples (;-separated)")
+set(PELKO_GW_CDN_SEEDS "104.16.1.1;172.64.1.1" CACHE STRING "CDN seed addresses (;-separated)")
+set(PELKO_GW_MANIFEST_URL "https://static.pelkovpn-cdn.net/fallback/emergency-manifest.json" CACHE STRING
+    "Emergency manifest URL")
+set(PELKO_GW_RESCUE_URLS "https://static.pelkovpn-cdn.net/fallback/rescue-endpoints.bin" CACHE STRING
+    "Rescue endpoint list URLs (;-separated)")
+
+if(PELKO_GW_APP_SECRET)
+  if(NOT PELKO_GW_APP_SECRET MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "PELKO_GW_APP_SECRET must be lower-case hexadecimal")
+  endif()
+  string(LENGTH "${PELKO_GW_APP_SECRET}" _pelko_secret_len)
+  if(NOT _pelko_secret_len EQUAL 64)
+    message(FATAL_ERROR "PELKO_GW_APP_SECRET must be 64 hex digits")
+  endif()
+  set(PELKO_GW_APP_SECRET_EFFECTIVE "${PELKO_GW_APP_SECRET}")
+elseif(PELKO_PRODUCTION)
+  message(FATAL_ERROR "A production build needs PELKO_GW_APP_SECRET")
+else()
+  # A test build makes its own secret once and keeps it in the build tree; the
+  # stand-in gateway is started with the same value.
+  set(_pelko_secret_file "${CMAKE_BINARY_DIR}/generated/gateway_app_secret.txt")
+  if(NOT EXISTS "${_pelko_secret_file}")
+    string(RANDOM LENGTH 64 ALPHABET "0123456789abcdef" _pelko_secret)
+    file(WRITE "${_pelko_secret_file}" "${_pelko_secret}")
+  endif()
+  file(READ "${_pelko_secret_file}" PELKO_GW_APP_SECRET_EFFECTIVE)
+  string(STRIP "${PELKO_GW_APP_SECRET_EFFECTIVE}" PELKO_GW_APP_SECRET_EFFECTIVE)
+endif()
+if(PELKO_PRODUCTION)
+  set(PELKO_OVERRIDES_ALLOWED false)
+else()
+  set(PELKO_OVERRIDES_ALLOWED true)
+endif()
+
+# Settings defaults: the delay-test address (a plain-HTTP endpoint answering 204
+# with an empty body), the site patterns at the head of the default system-proxy
+# bypass list (comma-separated) and the release folder of the geodata defaults.
+set(PELKO_DEFAULT_TEST_URL "http://www.gstatic.com/generate_204" CACHE STRING "Default delay-test URL")
+set(PELKO_BYPASS_SITE_PATTERNS "*.baidu.com,*.qq.com,*.taobao.com,*.jd.com,*.sogou.com" CACHE STRING
+    "Site patterns at the head of the default bypass list (five, comma-separated)")
+set(PELKO_GEODATA_BASE_URL "https://geodata.pelkovpn-cdn.net/releases/latest/download/" CACHE STRING
+    "Release folder of the default geodata downloads (ends with /)")

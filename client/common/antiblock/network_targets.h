@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every network target and build secret of the gateway client, from one source:
+// the build settings (cmake/build_settings.cmake, compiled into a generated
+// source) and, in non-production builds only, a run-time override file named by
+// the environment variable PELKO_NETWORK_OVERRIDES (a JSON object whose keys are
+// the field names below). Tests and scripts/run point everything at loopback
+// through it. An override can only change where the client goes and which key
+// the build shares with its gateway; no field turns a check off.
+struct NetworkTargets {
+    QString appSecretHex;    // 64 lower-case hex digits, shared with the gateway
+    QString rescueHkdfInfo;  // 14 ASCII characters
+    QString rescueAad;       // additional data of sealed rescue bundles
+
+    // The built-in endpoint table: two hosts under the operator's domain, two
+    // under the CDN domain, one edge address, one server address, two CDN
+    // addresses, and the public DoH resolvers (JSON interface, IP literals).
+    QString hostA1, hostA2, hostB1, hostB2;
+    QString addrE, addrV, addrC1, addrC2;
+    QString resolverR1, resolverR2, resolverR3;
+    int builtinPort = 443;
+
+    QStringList cdnRanges;  // CIDR ranges the CDN address optimiser draws from
+    QStringList cdnSeeds;   // CDN addresses tried first
+    QString manifestUrl;    // emergency manifest in object storage
+    QStringList rescueUrls; // rescue endpoint lists in object storage
+
+    // Extra trusted root certificates (PEM file) for certificate verification
+    // of the gateway and the resolvers; empty in production, where the system
+    // trust store alone decides.
+    QString extraCaFile;
+
+    static const NetworkTargets &current();
+    // Replaces the process-wide targets (start-up with an override, tests).
+    static void install(const NetworkTargets &targets);
+    // The compiled-in values.
+    [[nodiscard]] static NetworkTargets builtIn();
+    // Whether this build reads PELKO_NETWORK_OVERRIDES.
+    [[nodiscard]] static bool overridesAllowed();
+    // Applies the keys of a JSON object over the targets; false when the text is
+    // not a JSON object or a value has the wrong type (nothing is changed then).
+    [[nodiscard]] bool applyOverrides(const QByteArray &json);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The current user's raw key-value store: one JSON object in the file
+// "shared_preferences.json" (path given by the caller). Values are text,
+// integer, boolean, double or lists of text. Every write replaces the file
+// atomically with mode 0600. A file that exists but cannot be read as a JSON
+// object makes the store unavailable: reads give nothing and writes fail, so a
+// damaged file is never overwritten with an empty one (the caller decides what
+// to do with it).
+class PreferencesStore {
+public:
+    explicit PreferencesStore(QString filePath);
+
+    [[nodiscard]] bool available() const { return _available; }
+    [[nodiscard]] const QString &filePath() const { return _path; }
+
+    // Re-reads the file (another process may have written it).
+    void reload();
+
+    [[nodiscard]] bool contains(const QString &key) const;
+    [[nodiscard]] std::optional<QString> getString(const QString &key) const;
+    [[nodiscard]] std::optional<qint64> getInt(const QString &key) const;
+    [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
+    [[nodiscard]] std::optional<double> getDouble(const QString &key) const;
+    [[nodiscard]] std::optional<QStringList> getStringList(const QString &key) const;
+
+    // True once the whole store is on disk.
+    [[nodiscard]] bool setString(const QString &key, const QString &value);
+    [[nodiscard]] bool setInt(const QString &key, qint64 value);
+    [[nodiscard]] bool setBool(const QString &key, bool value);
+    [[nodiscard]] bool setDouble(const QString &key, double value);
+    [[nodiscard]] bool setStringList(const QString &key, const QStringList &value);
+    [[nodiscard]] bool remove(const QString &key);
+
+private:
+    [[nodiscard]] bool put(const QString &key, nlohmann::json value);
+    [[nodiscard]] bool commit(const nlohmann::json &next);
+    [[nodiscard]] const nlohmann::json *find(const QString &key) const;
+
+    QString _path;
+    nlohmann::json _data = nlohmann::json::object();
+    bool _available = true;
+};
