@@ -1,0 +1,117 @@
+// Lints every catalogue built into the program. The build already checks the
+// key set, the order and the template arguments; these read the catalogues the
+// way the program does.
+#include "l10n/intl/messages_all.h"
+#include "l10n/message_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QList<const MessageLookup *> builtCatalogues()
+{
+    QList<const MessageLookup *> out;
+    for (const QString &name : catalogueLocaleNames())
+        if (const MessageLookup *lookup = findExact(name))
+            out.append(lookup);
+    return out;
+}
+
+// Distinct sentinels, so each argument can be found in the output.
+QStringList sentinels(const RoutineSpec &spec)
+{
+    QStringList args;
+    for (qsizetype i = 0; i < spec.args.size(); ++i)
+        args.append(spec.plural && i == 0 ? QString::number(7 + i) : S("«%1»").arg(spec.args.at(i)));
+    return args;
+}
+
+TEST(CatalogueLintTest, ShapeIsTheSchemas)
+{
+    EXPECT_EQ(messageKeys().size(), 856);
+    EXPECT_EQ(routineSpecs().size(), 32);
+    EXPECT_EQ(routineSpecs().first().key, u"amountDue");
+    EXPECT_EQ(routineSpecs().last().key, u"yearsAgo");
+    EXPECT_EQ(messageKeys().indexOf(S("pasteFromClipboard")), 512);
+    for (const MessageLookup *lookup : builtCatalogues()) {
+        EXPECT_EQ(lookup->size(), 856) << lookup->localeName().toStdString();
+        for (const QString &key : messageKeys()) {
+            const Message *m = lookup->find(key);
+            ASSERT_NE(m, nullptr) << lookup->localeName().toStdString() << " " << key.toStdString();
+            EXPECT_EQ(m->isSimple(), routineSpec(key) == nullptr) << key.toStdString();
+        }
+    }
+}
+
+TEST(CatalogueLintTest, NoTextIsEmpty)
+{
+    for (const MessageLookup *lookup : builtCatalogues()) {
+        for (const QString &key : messageKeys()) {
+            const RoutineSpec *spec = routineSpec(key);
+            const QString text = lookup->find(key)->format(spec ? sentinels(*spec) : QStringList{},
+                                                           PluralCategory::Other);
+            EXPECT_FALSE(text.trimmed().isEmpty()) << lookup->localeName().toStdString() << " " << key.toStdString();
+        }
+    }
+}
+
+TEST(CatalogueLintTest, TemplatesKeepTheirArguments)
+{
+    for (const MessageLookup *lookup : builtCatalogues()) {
+        for (const RoutineSpec &spec : routineSpecs()) {
+            const QString key = spec.key.toString();
+            const QStringList args = sentinels(spec);
+            const QString text = lookup->find(key)->format(args, PluralCategory::Other);
+            for (const QString &arg : args)
+                EXPECT_TRUE(text.contains(arg)) << lookup->localeName().toStdString() << " " << key.toStdString()
+                                                << " lost " << arg.toStdString();
+        }
+    }
+}
+
+TEST(CatalogueLintTest, TranslationsDifferFromEnglishExceptNames)
+{
+    const QSet<QString> sameEverywhere = {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
+    const MessageLookup *en = findExact(S("en"));
+    ASSERT_NE(en, nullptr);
+    for (const MessageLookup *lookup : builtCatalogues()) {
+        if (lookup == en)
+            continue;
+        for (const QString &key : messageKeys()) {
+            const RoutineSpec *spec = routineSpec(key);
+            const QStringList args = spec ? sentinels(*spec) : QStringList{};
+            const QString mine = lookup->find(key)->format(args, PluralCategory::Other);
+            const QString english = en->find(key)->format(args, PluralCategory::Other);
+            if (sameEverywhere.contains(key))
+                EXPECT_EQ(mine, english) << key.toStdString();
+            else
+                EXPECT_NE(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
+        }
+    }
+}
+
+TEST(CatalogueLintTest, EnglishTextsKeepTheirTypography)
+{
+    const MessageLookup *en = findExact(S("en"));
+    ASSERT_NE(en, nullptr);
+    auto text = [&](const char *key) { return en->find(S(key))->format({}, PluralCategory::Other); };
+    EXPECT_EQ(text("ago"), S(" Ago"));
+    EXPECT_EQ(text("daysUnit"), S(" days"));
+    EXPECT_EQ(text("autoPausedPinned"), S("Paused · you pinned a node"));
+    EXPECT_EQ(text("connecting"), S("Connecting..."));
+    EXPECT_EQ(text("rescueWhenBody").count(u'\n'), 6);
+    EXPECT_EQ(text("rescueOk").count(u'\n'), 1);
+    EXPECT_EQ(text("inviteInfo").count(u'\n'), 2);
+    EXPECT_FALSE(text("rescueOk").contains(S("\\n")));
+    for (const char *key : {"none", "redo", "tip", "undo"})
+        EXPECT_EQ(text(key), S(key));
+}
+
+} // namespace
