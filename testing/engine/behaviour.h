@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelko::standin {
+
+// How a node of the profile acts when traffic or a delay test goes through it.
+enum class BehaviourKind { Ok, Dead, Slow, Silent, Frozen, Blackhole };
+
+struct Behaviour {
+    BehaviourKind kind = BehaviourKind::Ok;
+    std::int64_t amount = 0;  // milliseconds for Slow, bytes for Frozen
+    friend bool operator==(const Behaviour &, const Behaviour &) = default;
+};
+
+// "ok", "dead", "slow:<ms>", "silent", "frozen:<bytes>", "blackhole"; none for anything else.
+[[nodiscard]] std::optional<Behaviour> parseBehaviour(std::string_view text);
+[[nodiscard]] std::string behaviourText(const Behaviour &b);
+
+enum class ListenerFaultKind { None, Late, Never };
+
+struct ListenerFault {
+    ListenerFaultKind kind = ListenerFaultKind::None;
+    std::int64_t delayMs = 0;  // for Late
+};
+
+// "ok", "late:<ms>" or "never".
+[[nodiscard]] std::optional<ListenerFault> parseListenerFault(std::string_view text);
+
+// What the control file says at the moment it is read.
+struct Control {
+    std::map<std::string, Behaviour> nodes;
+    ListenerFault listener;
+};
+
+// The variable naming the control file.
+inline constexpr const char *kControlFileVariable = "PELKO_STANDIN_CONTROL";
+
+// Reads the control file named by the variable. No variable or no file gives an
+// empty control; a malformed file is reported on standard error and ignored, so a
+// half-written file never takes the engine down.
+[[nodiscard]] Control readControl();
+
+}  // namespace pelko::standin

@@ -1,0 +1,149 @@
+#include "profile.h"
+
+#include "yaml_json.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace pelko::standin {
+namespace {
+
+// A profile bigger than this is not a profile; it would only eat memory.
+constexpr std::uintmax_t kMaxProfileBytes = 64u * 1024 * 1024;
+
+std::string nodeType(const std::string &t) {
+    static const std::pair<const char *, const char *> table[] = {
+        {"ss", "Shadowsocks"}, {"ssr", "ShadowsocksR"}, {"vmess", "Vmess"},   {"vless", "Vless"},
+        {"trojan", "Trojan"},  {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"},
+        {"tuic", "Tuic"},      {"wireguard", "WireGuard"}, {"socks5", "Socks5"}, {"http", "Http"},
+        {"snell", "Snell"},    {"direct", "Direct"},     {"ssh", "Ssh"}};
+    for (const auto &[k, v] : table)
+        if (t == k) return v;
+    std::string out = t;
+    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    return out;
+}
+
+std::string text(const Json &obj, const char *key) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string groupTypeFromProfile(const std::string &type) {
+    if (type == "select") return "Selector";
+    if (type == "url-test") return "URLTest";
+    if (type == "fallback") return "Fallback";
+    if (type == "load-balance") return "LoadBalance";
+    if (type == "relay") return "Relay";
+    return {};
+}
+
+bool isBuiltin(const std::string &name) {
+    return name == "DIRECT" || name == "REJECT" || name == "REJECT-DROP" || name == "PASS" || name == "GLOBAL";
+}
+
+RawLoad loadRaw(const std::filesystem::path &path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {std::nullopt, "cannot read " + path.string() + ": " + ec.message()};
+    if (size > kMaxProfileBytes) return {std::nullopt, "configuration file too large"};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {std::nullopt, "cannot open " + path.string()};
+    std::stringstream buf;
+    buf << in.rdbuf();
+    try {
+        auto doc = yamlToJson(YAML::Load(buf.str()));
+        if (doc.is_null()) doc = Json::object();
+        if (!doc.is_object()) return {std::nullopt, "configuration is not a mapping"};
+        return {std::move(doc), {}};
+    } catch (const std::exception &e) {
+        return {std::nullopt, std::string("yaml: ") + e.what()};
+    }
+}
+
+ProfileLoad profileFromJson(const Json &raw) {
+    Profile p;
+    p.raw = raw;
+    if (auto m = text(raw, "mode"); !m.empty()) {
+        if (m != "rule" && m != "global" && m != "direct") return {std::nullopt, "invalid mode: " + m};
+        p.mode = m;
+    }
+    if (auto l = text(raw, "log-level"); !l.empty()) p.logLevel = l;
+    if (auto it = raw.find("mixed-port"); it != raw.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 65535)
+            return {std::nullopt, "invalid mixed-port"};
+        p.mixedPort = it->get<int>();
+    }
+
+    std::set<std::string> names;
+    if (auto it = raw.find("proxies"); it != raw.end() && !it->is_null()) {
+        if (!it->is_array()) return {std::nullopt, "proxies: not a list"};
+        for (const auto &e : *it) {
+            if (!e.is_object()) return {std::nullopt, "proxies: entry is not a mapping"};
+            NodeSpec n;
+            n.name = text(e, "name");
+            const auto type = text(e, "type");
+            if (n.name.empty() || type.empty()) return {std::nullopt, "proxy without name or type"};
+            if (!names.insert(n.name).second || isBuiltin(n.name)) return {std::nullopt, "duplicate proxy name: " + n.name};
+            n.type = nodeType(type);
+            n.udp = e.value("udp", false) == true;
+            if (auto b = e.find("x-standin"); b != e.end() && !b->is_null()) {
+                auto parsed = b->is_string() ? parseBehaviour(b->get<std::string>()) : std::nullopt;
+                if (!parsed) return {std::nullopt, "proxy " + n.name + ": bad x-standin"};
+                n.behaviour = *parsed;
+            }
+            p.nodes.push_back(std::move(n));
+        }
+    }
+    if (auto it = raw.find("proxy-groups"); it != raw.end() && !it->is_null()) {
+        if (!it->is_array()) return {std::nullopt, "proxy-groups: not a list"};
+        for (const auto &e : *it) {
+            if (!e.is_object()) return {std::nullopt, "proxy-groups: entry is not a mapping"};
+            GroupSpec g;
+            g.name = text(e, "name");
+            g.type = groupTypeFromProfile(text(e, "type"));
+            if (g.name.empty()) return {std::nullopt, "proxy group without name"};
+            if (g.type.empty()) return {std::nullopt, "proxy group " + g.name + ": unsupported type " + text(e, "type")};
+            if (!names.insert(g.name).second || isBuiltin(g.name)) return {std::nullopt, "duplicate proxy name: " + g.name};
+            if (auto m = e.find("proxies"); m != e.end() && m->is_array())
+                for (const auto &x : *m)
+                    if (x.is_string()) g.members.push_back(x.get<std::string>());
+            g.testUrl = text(e, "url");
+            g.hidden = e.value("hidden", false) == true;
+            g.icon = text(e, "icon");
+            p.groups.push_back(std::move(g));
+        }
+    }
+    for (const auto &g : p.groups)
+        for (const auto &m : g.members)
+            if (!names.contains(m) && !isBuiltin(m))
+                return {std::nullopt, "proxy group " + g.name + ": proxy " + m + " not found"};
+
+    if (auto it = raw.find("rules"); it != raw.end() && !it->is_null()) {
+        if (!it->is_array()) return {std::nullopt, "rules: not a list"};
+        for (const auto &r : *it)
+            if (r.is_string()) p.rules.push_back(r.get<std::string>());
+    }
+    for (const auto &[key, kind] : {std::pair{"proxy-providers", "Proxy"}, std::pair{"rule-providers", "Rule"}}) {
+        auto it = raw.find(key);
+        if (it == raw.end() || !it->is_object()) continue;
+        for (const auto &[name, e] : it->items()) {
+            if (!e.is_object()) continue;
+            const auto t = text(e, "type");
+            ProviderSpec s{name, kind, t == "http" ? "HTTP" : t == "inline" ? "Inline" : "File", text(e, "path")};
+            p.providers.push_back(std::move(s));
+        }
+    }
+    return {std::move(p), {}};
+}
+
+ProfileLoad loadProfile(const std::filesystem::path &path) {
+    auto raw = loadRaw(path);
+    if (!raw.raw) return {std::nullopt, raw.error};
+    return profileFromJson(*raw.raw);
+}
+
+}  // namespace pelko::standin

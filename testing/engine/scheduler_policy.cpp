@@ -1,0 +1,83 @@
+#include "scheduler_policy.h"
+
+#include <algorithm>
+
+namespace pelko::standin {
+namespace {
+
+bool isHex(const std::string &s, std::size_t length) {
+    return s.size() == length &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string textOf(const Json &op, const char *key) {
+    auto it = op.find(key);
+    return it != op.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t numberOf(const Json &op, const char *key) {
+    auto it = op.find(key);
+    return it != op.end() && it->is_number_integer() ? it->get<std::int64_t>() : -1;
+}
+
+}  // namespace
+
+Json SchedulerPolicy::ack(bool ok, const std::string &code, const std::string &configSha256) const {
+    return {{"ok", ok},
+            {"code", code},
+            {"generation", _generation},
+            {"revision", _revision},
+            {"config_sha256", configSha256},
+            {"context", _context}};
+}
+
+Json SchedulerPolicy::handle(const Json &op, const std::string &configSha256, std::int64_t nowMs) {
+    const auto kind = textOf(op, "op");
+    if (kind == "status") return ack(true, "status", configSha256);
+    if (kind != "bind" && kind != "install") return ack(false, "unknown_op", configSha256);
+    if (numberOf(op, "generation") != _generation) return ack(false, "generation_mismatch", configSha256);
+    if (configSha256.empty() || textOf(op, "config_sha256") != configSha256) return ack(false, "config_mismatch", configSha256);
+    const auto context = textOf(op, "context");
+    if (!isHex(context, 32)) return ack(false, "invalid_request", configSha256);
+    if (kind == "bind") {
+        if (context != _context) {
+            ++_generation;
+            _context = context;
+            _revision = 0;
+            _expiresAtMs = 0;
+            _blocked.clear();
+        }
+        return ack(true, "bound", configSha256);
+    }
+    if (context != _context) return ack(false, "context_mismatch", configSha256);
+    const auto revision = numberOf(op, "revision");
+    const auto expires = numberOf(op, "expires_at_ms");
+    auto list = op.find("blocked");
+    if (revision <= 0 || expires <= 0 || list == op.end() || !list->is_array())
+        return ack(false, "invalid_request", configSha256);
+    std::set<std::string> blocked;
+    for (const auto &n : *list) {
+        if (!n.is_string()) return ack(false, "invalid_request", configSha256);
+        blocked.insert(n.get<std::string>());
+    }
+    const bool same = revision == _revision && expires == _expiresAtMs && blocked == _blocked;
+    _revision = revision;
+    _expiresAtMs = expires;
+    _blocked = std::move(blocked);
+    (void)nowMs;
+    return ack(true, same ? "already_installed" : "installed", configSha256);
+}
+
+bool SchedulerPolicy::isBlocked(const std::string &proxy, std::int64_t nowMs) const {
+    return nowMs < _expiresAtMs && _blocked.contains(proxy);
+}
+
+void SchedulerPolicy::configurationChanged() {
+    ++_generation;
+    _context.clear();
+    _revision = 0;
+    _expiresAtMs = 0;
+    _blocked.clear();
+}
+
+}  // namespace pelko::standin

@@ -1,0 +1,34 @@
+#include "sha256.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace pelko::standin {
+
+std::string fileSha256(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+    std::array<char, 64 * 1024> buf;
+    while (in) {
+        in.read(buf.data(), buf.size());
+        if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(in.gcount())) != 1) return {};
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md;
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), md.data(), &len) != 1) return {};
+    std::string out;
+    char hex[3];
+    for (unsigned i = 0; i < len; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", md[i]);
+        out += hex;
+    }
+    return out;
+}
+
+}  // namespace pelko::standin
