@@ -80,6 +80,7 @@ struct GwError {
 template <class T>
 class GwOutcome {
 public:
+    GwOutcome() : _v(GwError{}) {}  // an unset outcome reads as a failure
     GwOutcome(T value) : _v(std::move(value)) {}  // NOLINT: implicit on purpose
     GwOutcome(GwError error) : _v(std::move(error)) {}  // NOLINT
     [[nodiscard]] bool ok() const { return _v.index() == 0; }

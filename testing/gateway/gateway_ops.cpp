@@ -1,0 +1,269 @@
+#include "gateway_ops.h"
+
+#include "test_ca.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace standin {
+
+namespace {
+
+constexpr long long kMaxSkewMs = 300'000;
+const std::string kPrefix = "/api/v1";
+
+std::string randomBytes(size_t n) {
+    std::string s(n, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char *>(s.data()), static_cast<int>(n));
+    return s;
+}
+
+std::string b64(const std::string &in) {
+    std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                            reinterpret_cast<const unsigned char *>(in.data()), static_cast<int>(in.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string fromHex(const std::string &hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+}  // namespace
+
+Mode modeFromName(const std::string &name) {
+    static const std::map<std::string, Mode> names{
+        {"ok", Mode::ok},           {"blackhole", Mode::blackhole}, {"slow", Mode::slow},
+        {"tls_fail", Mode::tlsFail}, {"wrong_pin", Mode::wrongPin},  {"decoy", Mode::decoy},
+        {"bad_sig", Mode::badSig},   {"code", Mode::code}};
+    const auto it = names.find(name);
+    if (it == names.end()) throw std::runtime_error("unknown mode " + name);
+    return it->second;
+}
+
+std::string HttpRequest::header(const std::string &name) const {
+    for (const auto &[k, v] : headers)
+        if (k == name) return v;
+    return {};
+}
+
+Gateway::Gateway(nlohmann::json config) : _config(std::move(config)) {
+    _appSecret = fromHex(_config.value("appSecretHex", std::string()));
+    _skewMs = _config.value("skewMs", 0LL);
+    for (const auto &a : _config.value("addresses", nlohmann::json::array()))
+        _behaviour[a.at("ip").get<std::string>()] = {modeFromName(a.value("mode", std::string("ok"))), a.value("code", 0)};
+}
+
+long long Gateway::nowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + _skewMs;
+}
+
+AddressBehaviour Gateway::behaviourOf(const std::string &ip) {
+    std::lock_guard lock(_mutex);
+    const auto it = _behaviour.find(ip);
+    return it == _behaviour.end() ? AddressBehaviour{} : it->second;
+}
+
+int Gateway::slowMs() {
+    std::lock_guard lock(_mutex);
+    return _config.value("slowMs", 3000);
+}
+
+bool Gateway::chunked() {
+    std::lock_guard lock(_mutex);
+    return _config.value("chunked", false);
+}
+
+void Gateway::configure(const nlohmann::json &patch) {
+    std::lock_guard lock(_mutex);
+    if (patch.contains("modes"))
+        for (const auto &[ip, b] : patch["modes"].items())
+            _behaviour[ip] = {modeFromName(b.value("mode", std::string("ok"))), b.value("code", 0)};
+    if (patch.contains("skewMs")) _skewMs = patch["skewMs"].get<long long>();
+    for (const char *key : {"slowMs", "chunked", "endpoints", "listVersion", "doh", "subscriptionYaml", "regionData"})
+        if (patch.contains(key)) _config[key] = patch[key];
+}
+
+nlohmann::json Gateway::recorded() {
+    std::lock_guard lock(_mutex);
+    return _recorded;
+}
+
+void Gateway::clearRecorded() {
+    std::lock_guard lock(_mutex);
+    _recorded = nlohmann::json::array();
+}
+
+HttpAnswer Gateway::handle(const HttpRequest &request, const std::string &localIp) {
+    nlohmann::json record{{"ip", localIp}, {"method", request.method}, {"path", request.path}, {"body", request.body}};
+    nlohmann::json headers = nlohmann::json::array();
+    for (const auto &[k, v] : request.headers) headers.push_back({k, v});
+    record["headers"] = headers;
+    HttpAnswer answer;
+    if (request.method == "GET" && (request.path == "/resolve" || request.path == "/dns-query")) {
+        record["kind"] = "doh";
+        record["query"] = request.query;
+        answer = doh(request);
+    } else if (request.method == "POST") {
+        answer = gateway(request, localIp, record);
+    } else {
+        answer = {404, "text/plain", {}, "not found"};
+    }
+    std::lock_guard lock(_mutex);
+    if (_config.value("chunked", false)) record["chunked"] = true;
+    _recorded.push_back(record);
+    return answer;
+}
+
+HttpAnswer Gateway::doh(const HttpRequest &request) {
+    std::string name;
+    std::string query = request.query;
+    size_t pos = 0;
+    while (pos <= query.size()) {
+        size_t amp = query.find('&', pos);
+        if (amp == std::string::npos) amp = query.size();
+        const std::string part = query.substr(pos, amp - pos);
+        if (part.rfind("name=", 0) == 0) name = part.substr(5);
+        pos = amp + 1;
+    }
+    nlohmann::json answer = nlohmann::json::array();
+    {
+        std::lock_guard lock(_mutex);
+        const auto table = _config.value("doh", nlohmann::json::object());
+        if (table.contains(name))
+            for (const auto &rec : table[name]) {
+                if (rec.is_string()) answer.push_back({{"name", name}, {"type", 1}, {"TTL", 60}, {"data", rec}});
+                else answer.push_back(rec);  // a raw record (CNAME and the like)
+            }
+    }
+    nlohmann::json body{{"Status", 0}, {"Answer", answer}};
+    return {200, "application/dns-json", {}, body.dump()};
+}
+
+HttpAnswer Gateway::signedAnswer(const std::string &key, const nlohmann::json &envelope, bool wrongKey) {
+    const std::string body = envelope.dump();
+    const std::string ts = std::to_string(nowMs());
+    const std::string signKey = wrongKey ? std::string("not-the-key") : key;
+    const std::string sign = hmacHex(signKey, "1\n" + ts + "\n" + sha256Hex(body));
+    return {200, "application/json", {{"x-server-ts", ts}, {"x-sign", sign}}, body};
+}
+
+nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
+    Session s{randomBytes(32), randomBytes(32), email, guest};
+    const long long uid = _nextUid++;
+    _sessions[uid] = s;
+    nlohmann::json data{{"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email},
+                        {"fresh", true}};
+    if (_config.contains("endpoints"))
+        data["sub_endpoints"] = {{"endpoints", _config["endpoints"]}, {"list_version", _config.value("listVersion", "")}};
+    return data;
+}
+
+nlohmann::json Gateway::sealSubscription(const std::string &aesKey) {
+    const std::string plain = _config.value("subscriptionYaml", std::string("proxies: []\n"));
+    const std::string aad = _config.value("subscriptionAad", std::string("pelko-sub-v1"));
+    const std::string iv = randomBytes(12);
+    std::string ct(plain.size() + 16, '\0');
+    std::string tag(16, '\0');
+    int len = 0, total = 0;
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(aesKey.data()),
+                       reinterpret_cast<const unsigned char *>(iv.data()));
+    EVP_EncryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(aad.data()), static_cast<int>(aad.size()));
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(ct.data()), &len,
+                      reinterpret_cast<const unsigned char *>(plain.data()), static_cast<int>(plain.size()));
+    total = len;
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(ct.data()) + total, &len);
+    total += len;
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
+    EVP_CIPHER_CTX_free(ctx);
+    ct.resize(static_cast<size_t>(total));
+    return {{"iv", b64(iv)}, {"ct", b64(ct)}, {"tag", b64(tag)}, {"aad", aad}, {"userinfo", "upload=1; download=2; total=1073741824; expire=0"}};
+}
+
+HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &localIp, nlohmann::json &record) {
+    std::lock_guard lock(_mutex);
+    const AddressBehaviour behaviour = _behaviour.count(localIp) ? _behaviour[localIp] : AddressBehaviour{};
+    if (behaviour.mode == Mode::decoy) {
+        record["verdict"] = "decoy";
+        return {200, "text/html; charset=utf-8", {}, "<html><body>Access denied</body></html>"};
+    }
+    const auto reject = [&](const std::string &why) {
+        record["verdict"] = why;
+        return HttpAnswer{401, "application/json", {}, nlohmann::json{{"code", 4001}, {"msg", why}}.dump()};
+    };
+    if (request.path.rfind(kPrefix, 0) != 0) return reject("bad_path");
+    const std::string op = request.path.substr(kPrefix.size());
+    const std::string ts = request.header("x-ts"), nonce = request.header("x-nonce"),
+                      uidText = request.header("x-uid"), sign = request.header("x-sign");
+    if (request.header("x-proto") != "1" || ts.empty() || nonce.empty() || uidText.empty() || sign.empty())
+        return reject("missing_headers");
+    long long uid = 0;
+    try {
+        uid = std::stoll(uidText);
+    } catch (...) {
+        return reject("bad_uid");
+    }
+    std::string key;
+    if (uid == 0) {
+        key = _appSecret;
+    } else if (const auto it = _sessions.find(uid); it != _sessions.end()) {
+        key = it->second.hmac;
+    } else {
+        return reject("unknown_uid");
+    }
+    const std::string canonical =
+        "1\nPOST\n" + request.path + "\n" + ts + "\n" + nonce + "\n" + uidText + "\n" + sha256Hex(request.body);
+    if (hmacHex(key, canonical) != sign) return reject("bad_signature");
+    const bool wrongKey = behaviour.mode == Mode::badSig;
+    long long tsValue = 0;
+    try {
+        tsValue = std::stoll(ts);
+    } catch (...) {
+        return reject("bad_ts");
+    }
+    if (std::llabs(tsValue - nowMs()) > kMaxSkewMs) {
+        record["verdict"] = "stale";
+        return signedAnswer(key, {{"code", 4006}, {"msg", "timestamp rejected"}, {"data", nullptr}}, wrongKey);
+    }
+    record["verdict"] = "ok";
+    nlohmann::json params = nlohmann::json::parse(request.body, nullptr, false);
+    if (!params.is_object()) params = nlohmann::json::object();
+
+    nlohmann::json envelope;
+    if (op == "/ping") {
+        envelope = {{"code", 0}, {"msg", "ok"}, {"data", {{"pong", true}, {"uid", uid}}}};
+    } else if (op == "/guest") {
+        envelope = {{"code", 0}, {"msg", "ok"}, {"data", issueSession("", true)}};
+    } else if (op == "/login") {
+        bool found = false;
+        for (const auto &u : _config.value("users", nlohmann::json::array()))
+            found = found || (u.value("email", "") == params.value("email", "") && u.value("passwd", "") == params.value("passwd", ""));
+        envelope = found ? nlohmann::json{{"code", 0}, {"msg", "ok"}, {"data", issueSession(params.value("email", ""), false)}}
+                         : nlohmann::json{{"code", 4010}, {"msg", "wrong e-mail or password"}, {"data", nullptr}};
+    } else if (op == "/subscribe") {
+        if (uid == 0) envelope = {{"code", 4001}, {"msg", "login required"}, {"data", nullptr}};
+        else envelope = {{"code", 0}, {"msg", "ok"}, {"data", sealSubscription(_sessions[uid].aes)}};
+    } else if (op == "/endpoints") {
+        envelope = {{"code", 0}, {"msg", "ok"},
+                    {"data", {{"endpoints", _config.value("endpoints", nlohmann::json::object())},
+                              {"list_version", _config.value("listVersion", "")}}}};
+    } else {
+        record["verdict"] = "unknown_op";
+        envelope = {{"code", 4040}, {"msg", "unknown operation"}, {"data", nullptr}};
+    }
+    if (behaviour.mode == Mode::code) {
+        envelope["code"] = behaviour.code;
+        envelope["data"] = _config.value("regionData", nlohmann::json());
+    }
+    return signedAnswer(key, envelope, wrongKey);
+}
+
+}  // namespace standin

@@ -1,0 +1,175 @@
+#include "common/antiblock/gw_layer.h"
+#include "common/antiblock/transport.h"
+#include "standin_gateway.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+TransportLimits fastLimits() {
+    TransportLimits l;
+    l.connectTimeout = 400ms;
+    l.exchangeTimeout = 600ms;
+    return l;
+}
+
+Endpoint endpointFor(const StandInGateway &gw, std::optional<QString> pin = std::nullopt) {
+    Endpoint e;
+    e.host = u"gw-a.test"_s;
+    e.sni = e.host;
+    e.port = gw.port();
+    e.pin = std::move(pin);
+    return e;
+}
+
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gw.ok()) << gw.error(); }
+    GwOutcome<GwResponse> post(const Endpoint &e, const QString &ip) {
+        return QCoro::waitFor(transport.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s,
+                                                    {{u"x-test"_s, u"yes"_s}}, ip));
+    }
+
+    StandInGateway gw{nlohmann::json{
+        {"dnsNames", {"gw-a.test", "gw-b.test"}},
+        {"addresses",
+         {{{"ip", "127.0.0.2"}},
+          {{"ip", "127.0.0.3"}, {"mode", "blackhole"}},
+          {{"ip", "127.0.0.4"}, {"mode", "slow"}},
+          {{"ip", "127.0.0.5"}, {"mode", "tls_fail"}},
+          {{"ip", "127.0.0.6"}, {"mode", "wrong_pin"}},
+          {{"ip", "127.0.0.7"}, {"mode", "decoy"}}}},
+        {"slowMs", 2000},
+        {"doh",
+         {{"gw-a.test", {"127.0.0.2", "127.0.0.4"}},
+          {"alias.test", {{{"name", "alias.test"}, {"type", 5}, {"data", "gw-a.test."}}}}}}}};
+    AntiblockTransport transport{fastLimits(), gw.ca()};
+};
+
+TEST_F(TransportTest, WritesTheRequestAndReadsTheAnswerOverVerifiedTls) {
+    const auto r = post(endpointFor(gw), u"127.0.0.2"_s);
+    ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+    EXPECT_TRUE(r.value().body.contains("4001"));  // unsigned request: the gateway's refusal, read in full
+    const auto reqs = gw.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0]["ip"], "127.0.0.2");
+    EXPECT_EQ(reqs[0]["body"], "{\"a\":1}");
+    const auto headers = reqs[0]["headers"];
+    EXPECT_EQ(headers[0][0], "host");
+    EXPECT_EQ(headers[0][1], "gw-a.test");
+    EXPECT_EQ(headers[1][0], "x-test");
+}
+
+TEST_F(TransportTest, ChunkedAnswersAreDecoded) {
+    gw.configure({{"chunked", true}});
+    const auto r = post(endpointFor(gw), u"127.0.0.2"_s);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.value().body.startsWith("{\"code\":4001"));
+}
+
+TEST_F(TransportTest, PinMatchesTheLeafCertificateExactly) {
+    EXPECT_TRUE(post(endpointFor(gw, gw.pin()), u"127.0.0.2"_s).ok());
+    EXPECT_TRUE(post(endpointFor(gw, gw.pin().toUpper()), u"127.0.0.2"_s).ok());  // the pin is compared lower-cased
+    // A self-signed certificate is accepted on its pin alone.
+    EXPECT_TRUE(post(endpointFor(gw, gw.wrongPin()), u"127.0.0.6"_s).ok());
+    EXPECT_EQ(gw.requests().size(), 3u);
+}
+
+TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
+    struct Row {
+        const char *name;
+        Endpoint endpoint;
+        QString ip;
+        QString phase;
+        GwLayer layer;
+        QString code;
+    };
+    Endpoint otherName = endpointFor(gw);
+    otherName.sni = u"not-on-the-certificate.test"_s;
+    const std::vector<Row> rows{
+        {"refused", endpointFor(gw), u"127.0.0.9"_s, u"tcp_connect"_s, GwLayer::tcp, u"socket_111"_s},
+        {"blackhole", endpointFor(gw), u"127.0.0.3"_s, u"tcp_connect"_s, GwLayer::tcp, u"timeout"_s},
+        {"host name never resolved", endpointFor(gw), u"localhost"_s, u"tcp_connect"_s, GwLayer::tcp, u"socket_error"_s},
+        {"not TLS", endpointFor(gw), u"127.0.0.5"_s, u"tls_handshake"_s, GwLayer::tls, u"tls_handshake"_s},
+        {"untrusted certificate", endpointFor(gw), u"127.0.0.6"_s, u"tls_handshake"_s, GwLayer::tls, u"cert_rejected"_s},
+        {"name mismatch", otherName, u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls, u"cert_rejected"_s},
+        {"wrong pin", endpointFor(gw, gw.wrongPin()), u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls,
+         u"cert_rejected"_s},
+        {"empty pin is not accept-any", endpointFor(gw, u""_s), u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls,
+         u"cert_rejected"_s},
+        {"slow answer", endpointFor(gw), u"127.0.0.4"_s, u"http_io"_s, GwLayer::http, u"timeout"_s},
+    };
+    for (const auto &row : rows) {
+        const auto r = post(row.endpoint, row.ip);
+        ASSERT_FALSE(r.ok()) << row.name;
+        EXPECT_EQ(r.error().kind, GwError::Kind::layerException) << row.name;
+        EXPECT_EQ(r.error().phase, row.phase) << row.name;
+        EXPECT_EQ(classifyGwLayer(r.error()), row.layer) << row.name;
+        EXPECT_EQ(gwErrCodeOf(r.error()), row.code) << row.name << ": " << r.error().toString().toStdString();
+    }
+    // Only the slow answer reached the gateway: a pin or certificate failure
+    // stops before any request byte.
+    const auto reqs = gw.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0]["ip"], "127.0.0.4");
+}
+
+TEST_F(TransportTest, SlowAnswerFailsWithTheExchangeTimeOut) {
+    const auto r = post(endpointFor(gw), u"127.0.0.4"_s);
+    ASSERT_FALSE(r.ok());
+    ASSERT_TRUE(r.error().cause);
+    EXPECT_EQ(r.error().cause->message, u"HTTP exchange timed out"_s);
+}
+
+TEST_F(TransportTest, AnswersAboveTheCapFail) {
+    TransportLimits tiny = fastLimits();
+    tiny.maxAnswerBytes = 10;
+    AntiblockTransport small(tiny, gw.ca());
+    const auto r = QCoro::waitFor(small.requestOnce("{}", endpointFor(gw), u"/api/v1/ping"_s, {}, u"127.0.0.2"_s));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().phase, u"http_io"_s);
+}
+
+TEST_F(TransportTest, DohLookupsAndTheirFailures) {
+    Endpoint e = endpointFor(gw);
+    e.doh = gw.dohUrl();
+    auto ips = QCoro::waitFor(transport.resolveViaDoh(e, u"gw-a.test"_s));
+    EXPECT_EQ(ips, (QStringList{u"127.0.0.2"_s, u"127.0.0.4"_s}));
+    ASSERT_FALSE(transport.lastDohError().has_value()) << transport.lastDohError()->toString().toStdString();
+    const auto q = gw.requests().back();
+    EXPECT_EQ(q["query"], "name=gw-a.test&type=A");
+
+    EXPECT_TRUE(QCoro::waitFor(transport.resolveViaDoh(e, u"alias.test"_s)).isEmpty());
+    ASSERT_TRUE(transport.lastDohError().has_value());
+    EXPECT_EQ(transport.lastDohError()->phase, u"doh_empty"_s);
+    EXPECT_EQ(gwErrCodeOf(*transport.lastDohError()), u"bad_format"_s);
+
+    Endpoint plain = e;
+    plain.doh = QStringLiteral("http://127.0.0.1:%1/resolve").arg(gw.port());
+    EXPECT_TRUE(QCoro::waitFor(transport.resolveViaDoh(plain, u"gw-a.test"_s)).isEmpty());
+    EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);
+
+    Endpoint closed = e;
+    closed.doh = u"https://127.0.0.9:9/resolve"_s;
+    EXPECT_TRUE(QCoro::waitFor(transport.resolveViaDoh(closed, u"gw-a.test"_s)).isEmpty());
+    EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);
+    EXPECT_EQ(classifyGwLayer(*transport.lastDohError()), GwLayer::dns);
+
+    Endpoint none = e;
+    none.doh.reset();
+    EXPECT_TRUE(QCoro::waitFor(transport.resolveViaDoh(none, u"gw-a.test"_s)).isEmpty());
+    EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);  // unchanged without a resolver
+}
+
+TEST_F(TransportTest, FetchTextReadsPlainFilesAndGivesNothingOnFailure) {
+    gw.dir().write("files/fallback/emergency-manifest.json", "{\"v\":1}");
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(gw.adminPort());
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(base + u"/fallback/emergency-manifest.json"_s)), u"{\"v\":1}"_s);
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(base + u"/fallback/missing"_s)), std::nullopt);
+}
+
+}  // namespace
