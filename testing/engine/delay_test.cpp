@@ -135,7 +135,6 @@ awaitable<std::optional<Exchange>> exchange(ProxyContext &context, const TestReq
             const auto left = outcome.freezeAfter - received;
             if (left <= 0) {
                 co_await stall(headDone ? "read" : "http");
-                x.bodyBytes = std::max<std::int64_t>(0, x.bodyBytes);
                 co_return x;
             }
             want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));

@@ -107,7 +107,10 @@ ProfileLoad profileFromJson(const Json &raw) {
             g.type = groupTypeFromProfile(text(e, "type"));
             if (g.name.empty()) return {std::nullopt, "proxy group without name"};
             if (g.type.empty()) return {std::nullopt, "proxy group " + g.name + ": unsupported type " + text(e, "type")};
-            if (!names.insert(g.name).second || isBuiltin(g.name)) return {std::nullopt, "duplicate proxy name: " + g.name};
+            // A profile may define "GLOBAL" itself to order its members; other built-in names are taken.
+            if (!names.insert(g.name).second || (isBuiltin(g.name) && g.name != "GLOBAL"))
+                return {std::nullopt, "duplicate proxy name: " + g.name};
+            if (g.name == "GLOBAL") g.type = "Selector";
             if (auto m = e.find("proxies"); m != e.end() && m->is_array())
                 for (const auto &x : *m)
                     if (x.is_string()) g.members.push_back(x.get<std::string>());

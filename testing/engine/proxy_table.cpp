@@ -15,10 +15,17 @@ void ProxyTable::load(const Profile &profile, const std::map<std::string, std::s
     _groups = profile.groups;
     _selected.clear();
     _delays.clear();
-    GroupSpec global{"GLOBAL", "Selector", {"DIRECT", "REJECT"}, {}, false, {}};
-    for (const auto &g : _groups) global.members.push_back(g.name);
-    for (const auto &n : _nodes) global.members.push_back(n.name);
-    _groups.push_back(std::move(global));
+    auto own = std::find_if(_groups.begin(), _groups.end(), [](const auto &g) { return g.name == "GLOBAL"; });
+    if (own != _groups.end()) {  // the profile's own "GLOBAL" keeps its members, reported last
+        auto global = std::move(*own);
+        _groups.erase(own);
+        _groups.push_back(std::move(global));
+    } else {
+        GroupSpec global{"GLOBAL", "Selector", {"DIRECT", "REJECT"}, {}, false, {}};
+        for (const auto &g : _groups) global.members.push_back(g.name);
+        for (const auto &n : _nodes) global.members.push_back(n.name);
+        _groups.push_back(std::move(global));
+    }
     for (const auto &[g, p] : selected) (void)select(g, p);  // stale entries of a saved map are dropped
 }
 

@@ -45,6 +45,16 @@ TEST_F(EngineGroups, GroupsCarryEngineTypesMembersAndCurrentSelection) {
     EXPECT_EQ(p["REJECT"]["type"], "Reject");
 }
 
+TEST_F(EngineGroups, AProfileMayDefineGlobalItself) {
+    h.initAndSetup("proxies:\n  - {name: A, type: ss}\n  - {name: B, type: ss}\n"
+                   "proxy-groups:\n  - {name: GLOBAL, type: select, proxies: [B, A]}\n  - {name: P, type: select, proxies: [A]}\n",
+                   {{"GLOBAL", "A"}});
+    const auto data = proxies();
+    EXPECT_EQ(data["all"], Json({"P", "GLOBAL"}));
+    EXPECT_EQ(data["proxies"]["GLOBAL"]["all"], Json({"B", "A"}));
+    EXPECT_EQ(data["proxies"]["GLOBAL"]["now"], "A");
+}
+
 TEST_F(EngineGroups, ChangeProxyMovesSelectorsAndRefusesWhatItCannot) {
     h.initAndSetup(h.standardProfile());
     struct Case {

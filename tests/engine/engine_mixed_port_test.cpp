@@ -56,6 +56,21 @@ TEST_F(MixedPort, CarriesEachProtocolToTheTargetAndCountsIt) {
     EXPECT_EQ(total(true), total(false));  // everything went through the Fast node
 }
 
+TEST_F(MixedPort, TrafficRateIsTheLastWholeSecond) {
+    EXPECT_EQ(bodyOf(viaHttpAbsolute(h.mixedPort, h.origin.port(), "/bytes/3000", 5s).bytes).size(), 3000u);
+    Json rate;
+    for (int i = 0; i < 30; ++i) {  // the engine samples once a second
+        auto r = h.call("getTraffic", false);
+        ASSERT_TRUE(r);
+        rate = Json::parse((*r)["data"].get<std::string>());
+        if (rate["down"].get<long>() > 0) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    // The transfer may straddle two samples, so the rate holds part of it or all.
+    EXPECT_GT(rate["down"].get<long>(), 0);
+    EXPECT_LE(rate["down"].get<long>(), total(false)["down"].get<long>());
+}
+
 TEST_F(MixedPort, EachConnectionRaisesARequestEventWithItsRoute) {
     (void)viaHttpAbsolute(h.mixedPort, h.origin.port(), "/hello", 5s);
     auto request = h.waitForEvent("request", [](const Json &) { return true; });
