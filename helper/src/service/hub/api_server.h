@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pelko::helper {
+
+class Hub;
+
+struct ServerLimits {
+    std::chrono::milliseconds idle{30000};  // per read and write; a silent peer is dropped
+    std::size_t maxBody = 64 * 1024;        // larger bodies: 400 "Request body read error: ..."
+};
+
+// The HTTP/1.1 server of the hub on 127.0.0.1, with keep-alive. Each request
+// is handled to its end on the worker thread that read it.
+class ApiServer {
+public:
+    ApiServer(Hub &hub, ServerLimits limits = {});
+    ~ApiServer();
+    ApiServer(const ApiServer &) = delete;
+    ApiServer &operator=(const ApiServer &) = delete;
+
+    // Binds 127.0.0.1:port (0: any free port); the system's text of the error
+    // when it cannot.
+    std::optional<std::string> bind(std::uint16_t port);
+    [[nodiscard]] std::uint16_t port() const;
+
+    // Serves on `threads` worker threads (this one among them) until stop().
+    void run(unsigned threads);
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace pelko::helper

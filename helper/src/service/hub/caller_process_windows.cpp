@@ -1,0 +1,80 @@
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <string>
+#include <vector>
+
+#include "service/hub/caller_process.h"
+#include "service/hub/unique_handle.h"
+
+namespace pelko::helper {
+namespace {
+
+std::uint16_t portOf(DWORD raw) { return ntohs(static_cast<u_short>(raw & 0xFFFF)); }
+
+// The process owning the caller's end: the row whose local end is the peer and
+// whose remote end is us.
+DWORD owningProcess(TcpEndpoint peer, TcpEndpoint local) {
+    ULONG size = 0;
+    ::GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<unsigned char> buffer(size + 1024);
+        size = static_cast<ULONG>(buffer.size());
+        const DWORD r = ::GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        if (r == ERROR_INSUFFICIENT_BUFFER) continue;
+        if (r != NO_ERROR) return 0;
+        const auto *table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID *>(buffer.data());
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const auto &row = table->table[i];
+            if (ntohl(row.dwLocalAddr) == peer.address && portOf(row.dwLocalPort) == peer.port &&
+                ntohl(row.dwRemoteAddr) == local.address && portOf(row.dwRemotePort) == local.port)
+                return row.dwOwningPid;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+bool runsAsSystem(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    UniqueHandle owned(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return false;
+    const auto *user = reinterpret_cast<const TOKEN_USER *>(buffer.data());
+    return ::IsWellKnownSid(user->User.Sid, WinLocalSystemSid) != FALSE;
+}
+
+std::wstring expectedClientPath() {
+    std::wstring self(32768, L'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0 || n >= self.size()) return {};
+    self.resize(n);
+    const auto slash = self.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    return self.substr(0, slash + 1) + L"PelkoClient.exe";
+}
+
+}  // namespace
+
+bool isTrustedCaller(TcpEndpoint peer, TcpEndpoint local) {
+    const DWORD pid = owningProcess(peer, local);
+    if (pid == 0) return false;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return false;
+    UniqueHandle owned(process);
+    if (runsAsSystem(process)) return true;
+    std::wstring image(32768, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    if (!::QueryFullProcessImageNameW(process, 0, image.data(), &size)) return false;
+    image.resize(size);
+    const std::wstring expected = expectedClientPath();
+    return !expected.empty() &&
+           ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), expected.c_str(),
+                                  static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace pelko::helper

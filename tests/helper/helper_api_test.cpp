@@ -1,0 +1,302 @@
+// The helper's HTTP routes against the real service process and real engine
+// children (the test child, whose digest the helper under test accepts).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "helper_fixture.h"
+#include "support/child_process.h"
+
+namespace pelko::helper::testing {
+namespace {
+
+using pelko::testing::processAlive;
+using pelko::testing::waitForProcessGone;
+
+constexpr const char *kText = "text/plain; charset=utf-8";
+
+class HelperApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(helper.start()) << helper.process().stderrText();
+        digest = sha256Of(HELPER_TEST_CHILD);
+        ASSERT_EQ(digest.size(), 64u);
+    }
+    // Start, stop and logs are for the client or root; the suite runs as root.
+    void requireRoot() {
+        if (!isRoot()) GTEST_SKIP() << "needs root: start, stop and logs only answer the client or root";
+    }
+    std::string refusal(const std::string &computed) const {
+        return "The SHA256 hash of the program requesting execution is: " + computed +
+               ". The helper program only allows execution of applications with the SHA256 hash: " + digest + ".";
+    }
+
+    HelperUnderManager helper;
+    std::string digest;
+};
+
+TEST_F(HelperApi, PingAnswersTheDigestOnAnyPingPathAndMethod) {
+    for (const char *method : {"GET", "POST"}) {
+        for (const char *target : {"/ping", "/ping/", "/ping/more?x=1"}) {
+            const auto r = helper.request(method, target);
+            ASSERT_TRUE(r) << method << ' ' << target;
+            EXPECT_EQ(r->status, 200) << method << ' ' << target;
+            EXPECT_EQ(r->body, digest) << method << ' ' << target;
+            EXPECT_EQ(r->header("Content-Type"), kText);
+        }
+        for (const char *target : {"/PING", "/pingx", "/", "/other"}) {
+            const auto r = helper.request(method, target);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 404) << method << ' ' << target;
+            EXPECT_EQ(r->body, "") << target;
+        }
+    }
+}
+
+TEST_F(HelperApi, KeepsTheConnectionOpenBetweenRequests) {
+    pelko::testing::HttpConnection c;
+    ASSERT_TRUE(c.connect(helper.port()));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(c.send(pelko::testing::buildRequest("GET", "/ping", helper.port())));
+        const auto r = c.readResponse(5s);
+        ASSERT_TRUE(r) << "request " << i;
+        EXPECT_EQ(r->body, digest);
+    }
+}
+
+TEST_F(HelperApi, LogsAndStopBeforeAnythingRan) {
+    requireRoot();
+    const auto logs = helper.request("GET", "/logs");
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(logs->status, 200);
+    EXPECT_EQ(logs->body, "");
+    EXPECT_EQ(logs->header("Content-Type"), "text/plain");
+    const auto stop = helper.request("POST", "/stop");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, 200);
+    EXPECT_EQ(stop->body, "");
+    EXPECT_EQ(stop->header("Content-Type"), kText);
+}
+
+TEST_F(HelperApi, StartRunsTheChildWithOneArgumentAndKeepsItsStderr) {
+    requireRoot();
+    // CRLF loses both characters; a last line without a line feed written just
+    // before the child ends is kept.
+    helper.script("7001", "err first\nraw 7365636f6e640d0a\nraw 6c617374\nexit 0\n");
+    const auto r = helper.startChild("7001");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(r->header("Content-Type"), kText);
+    ASSERT_TRUE(helper.waitForChild("7001"));
+    EXPECT_EQ(helper.childDir().read("7001.argv"), "1\n7001\n");
+    EXPECT_TRUE(helper.waitForLogs("first\n\nsecond\n\nlast\n")) << helper.logs();
+}
+
+TEST_F(HelperApi, RingKeepsTheLastHundredLines) {
+    requireRoot();
+    helper.script("7002", "lines 101 L\n");
+    ASSERT_EQ(helper.startChild("7002")->body, "");
+    std::string expected;
+    for (int i = 2; i <= 101; ++i) expected += (i == 2 ? "" : "\n") + ("L" + std::to_string(i) + "\n");
+    EXPECT_TRUE(helper.waitForLogs(expected)) << helper.logs();
+}
+
+TEST_F(HelperApi, AnotherBinaryIsRefusedAndTheRunningChildKeepsRunning) {
+    requireRoot();
+    ASSERT_EQ(helper.startChild("7003")->body, "");
+    ASSERT_TRUE(helper.waitForChild("7003"));
+    const int running = helper.childPids("7003").front();
+
+    const auto other = helper.childDir().write("other-engine", "#!/bin/sh\nexit 0\n");
+    ::chmod(other.c_str(), 0755);
+    const auto refused = helper.startChild("7004", other.string());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 200);
+    EXPECT_EQ(refused->body, refusal(sha256Of(other)));
+
+    const auto missing = helper.startChild("7005", (helper.childDir() / "no-such-file").string());
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->body, refusal(""));
+    EXPECT_NE(missing->body.find("is: . The helper program"), std::string::npos);
+
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(processAlive(running));
+    EXPECT_TRUE(helper.childPids("7004").empty());
+    EXPECT_EQ(helper.logs(), "");  // refusals are not logged
+}
+
+TEST_F(HelperApi, MalformedStartRequestsAreRefusedAndTouchNothing) {
+    requireRoot();
+    ASSERT_EQ(helper.startChild("7006")->body, "");
+    ASSERT_TRUE(helper.waitForChild("7006"));
+    const int running = helper.childPids("7006").front();
+    const std::string child = HELPER_TEST_CHILD;
+    struct Case {
+        const char *name;
+        std::vector<std::string> headers;
+        std::string body;
+        int status;
+        std::string bodyStart;
+    };
+    const std::string deserialize = "Request body deserialize error: ";
+    const Case cases[] = {
+        {"bad JSON", {}, "{\"path\":", 400, deserialize + "parse error"},
+        {"duplicate member", {}, "{\"path\":\"" + child + "\",\"path\":\"x\",\"arg\":\"7100\"}", 400,
+         deserialize + "duplicate field \"path\""},
+        {"wrong type", {}, "{\"path\":\"" + child + "\",\"arg\":7100}", 400, deserialize + "invalid type: integer"},
+        {"trailing text", {}, startBody(child, "7100") + " x", 400, deserialize + "parse error"},
+        {"wrong-length array", {}, "[\"" + child + "\"]", 400,
+         deserialize + "invalid length 1, expected struct StartParams with 2 elements"},
+        {"missing arg", {}, "{\"path\":\"" + child + "\"}", 400,
+         deserialize + "missing field \"arg\" in struct StartParams"},
+        {"empty body", {"Content-Type: application/json"}, "", 400, deserialize + "unexpected end of input"},
+        {"arg not a port", {}, startBody(child, "--config=/etc/shadow"), 400,
+         deserialize + "invalid value: \"arg\" must be a decimal port number from 1 to 65535"},
+        {"text/plain", {"Content-Type: text/plain"}, startBody(child, "7100"), 415,
+         "The request's content-type is not supported"},
+        {"unparsable type", {"Content-Type: json"}, startBody(child, "7100"), 415,
+         "The request's content-type is not supported"},
+    };
+    for (const auto &c : cases) {
+        const auto r = helper.request("POST", "/start", c.headers, c.body);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, c.status) << c.name;
+        EXPECT_TRUE(r->body.starts_with(c.bodyStart)) << c.name << ": " << r->body;
+        EXPECT_EQ(r->header("Content-Type"), kText) << c.name;
+    }
+    EXPECT_TRUE(processAlive(running));
+    EXPECT_TRUE(helper.childPids("7100").empty());
+
+    // Accepted forms: the array, and no Content-Type at all.
+    auto r = helper.request("POST", "/start", {"Content-Type: Application/JSON; charset=utf-8"},
+                            "[\"" + child + "\",\"7101\"]");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "");
+    EXPECT_TRUE(helper.waitForChild("7101"));
+    r = helper.request("POST", "/start", {}, startBody(child, "7102"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "");
+    EXPECT_TRUE(helper.waitForChild("7102"));
+}
+
+TEST_F(HelperApi, OversizedBodyIsARequestBodyReadError) {
+    const auto r = helper.request("POST", "/start", {}, std::string(70 * 1024, ' '));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body, "Request body read error: body limit exceeded");
+}
+
+TEST_F(HelperApi, StopEndsTheChild) {
+    requireRoot();
+    ASSERT_EQ(helper.startChild("7007")->body, "");
+    ASSERT_TRUE(helper.waitForChild("7007"));
+    const int pid = helper.childPids("7007").front();
+    const auto r = helper.request("POST", "/stop");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "");
+    EXPECT_TRUE(waitForProcessGone(pid, 2s));  // already reaped when /stop answered
+    EXPECT_EQ(helper.request("POST", "/stop")->body, "");
+}
+
+TEST_F(HelperApi, StartWhileRunningEndsTheOldChildFirst) {
+    requireRoot();
+    ASSERT_EQ(helper.startChild("7008")->body, "");
+    ASSERT_TRUE(helper.waitForChild("7008"));
+    const int first = helper.childPids("7008").front();
+    ASSERT_EQ(helper.startChild("7009")->body, "");
+    EXPECT_FALSE(processAlive(first));  // gone before the reply
+    ASSERT_TRUE(helper.waitForChild("7009"));
+    EXPECT_TRUE(processAlive(helper.childPids("7009").front()));
+}
+
+TEST_F(HelperApi, OverlappingStartsLeaveExactlyOneTrackedChild) {
+    requireRoot();
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 6; ++i)
+        callers.emplace_back([this, i] { (void)helper.startChild(std::to_string(7200 + i)); });
+    for (auto &t : callers) t.join();
+    // A child killed by a later start before it ran may never record itself;
+    // every child that did run is counted.
+    auto recorded = [&] {
+        std::vector<int> pids;
+        for (int i = 0; i < 6; ++i)
+            for (const int pid : helper.childPids(std::to_string(7200 + i))) pids.push_back(pid);
+        return pids;
+    };
+    auto aliveCount = [](const std::vector<int> &pids) {
+        int alive = 0;
+        for (const int pid : pids) alive += processAlive(pid) ? 1 : 0;
+        return alive;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (aliveCount(recorded()) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);  // time for any stray child to show up
+    const auto pids = recorded();
+    EXPECT_EQ(aliveCount(pids), 1);
+    ASSERT_EQ(helper.request("POST", "/stop")->body, "");
+    for (const int pid : pids) EXPECT_TRUE(waitForProcessGone(pid, 2s)) << pid;
+}
+
+TEST_F(HelperApi, InvalidUtf8StopsTheLogButTheChildKeepsWriting) {
+    requireRoot();
+    // ~200 KB after the bad line: far more than a pipe holds, so a reader that
+    // stopped reading would block or kill the child before it reaches "touch".
+    helper.script("7010", "err good\nraw 6261642dff0a\nerr hidden\nlines 3000 filler-line-of-some-length-to-fill-the-pipe-\n"
+                          "touch survived\n");
+    ASSERT_EQ(helper.startChild("7010")->body, "");
+    ASSERT_TRUE(helper.waitForChild("7010"));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(helper.childDir() / "survived") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::filesystem::exists(helper.childDir() / "survived"));
+    EXPECT_TRUE(processAlive(helper.childPids("7010").front()));
+    EXPECT_EQ(helper.logs(), "good\n");
+}
+
+TEST_F(HelperApi, SpawnFailureIsAnsweredAndLogged) {
+    requireRoot();
+    // The same bytes (so the digest matches) without any execute permission.
+    const auto copy = helper.childDir() / "not-executable";
+    std::filesystem::copy_file(HELPER_TEST_CHILD, copy);
+    ::chmod(copy.c_str(), 0644);
+    const auto r = helper.startChild("7011", copy.string());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "Permission denied (os error 13)");
+    EXPECT_EQ(helper.logs(), "Permission denied (os error 13)\n");
+}
+
+TEST_F(HelperApi, WebPagesAndForeignHostsAreRefused) {
+    const std::string ownHost = "Host: 127.0.0.1:" + std::to_string(helper.port());
+    struct Case {
+        const char *name;
+        std::string target;
+        std::vector<std::string> headers;
+    };
+    const Case cases[] = {
+        {"origin on ping", "/ping", {ownHost, "Origin: http://evil.example"}},
+        {"origin on stop", "/stop", {ownHost, "Origin: null"}},
+        {"foreign host", "/ping", {"Host: evil.example:" + std::to_string(helper.port())}},
+        {"foreign host on start", "/start", {"Host: evil.example"}},
+        {"no host", "/ping", {}},
+    };
+    for (const auto &c : cases) {
+        std::string raw = "POST " + c.target + " HTTP/1.1\r\n";
+        for (const auto &h : c.headers) raw += h + "\r\n";
+        raw += "Content-Length: 0\r\n\r\n";
+        const auto r = pelko::testing::httpExchange(helper.port(), raw);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, 403) << c.name;
+        EXPECT_EQ(r->body, "") << c.name;
+    }
+    const auto local = helper.request("GET", "/ping", {});
+    EXPECT_EQ(local->status, 200);
+}
+
+}  // namespace
+}  // namespace pelko::helper::testing
