@@ -53,11 +53,12 @@ std::optional<Registry> &registry()
     return r;
 }
 
+// Any registration may change what the remembered name matches (en_US reaches
+// a newly registered "en"), so the memory is dropped, not only for that name.
 void registerCatalogue(Registry &r, const QString &name, const MessageLookup *lookup)
 {
     r.byName.insert(name, lookup);
-    if (r.lastName == name)
-        r.lastName.reset();
+    r.lastName.reset();
 }
 
 } // namespace
@@ -82,6 +83,12 @@ const MessageLookup *findExact(const QString &localeName)
         slot.lookup = buildCatalogue(localeName);
     }
     return slot.lookup.get();
+}
+
+bool catalogueBuilt(const QString &localeName)
+{
+    const qsizetype at = catalogueLocaleNames().indexOf(localeName);
+    return at >= 0 && slots()[static_cast<size_t>(at)].lookup != nullptr;
 }
 
 bool messagesExistFor(const QString &localeName)

@@ -12,6 +12,8 @@
 // built the first time it is asked for and kept for the life of the process.
 // Nothing for any other name, or when that catalogue is not part of the build.
 [[nodiscard]] const MessageLookup *findExact(const QString &localeName);
+// Whether the catalogue of that exact name has been built in this process.
+[[nodiscard]] bool catalogueBuilt(const QString &localeName);
 [[nodiscard]] bool messagesExistFor(const QString &localeName);
 [[nodiscard]] const MessageLookup *findGeneratedMessagesFor(const QString &localeName);
 

@@ -1,4 +1,4 @@
-// Runs alone in its own program: nothing may load a catalogue before it.
+// Runs in its own program: nothing may load a catalogue before these tests.
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
 
@@ -29,6 +29,18 @@ TEST(BeforeFirstLoadTest, AccessorsGiveTheirEnglishDefaults)
     EXPECT_EQ(l10n::messageForText(S("global")), S("global"));
     // Building an instance loads nothing.
     EXPECT_FALSE(registryExists());
+}
+
+// Runs after the test above (same file, declaration order).
+TEST(BeforeFirstLoadTest, OnlyTheChosenLanguagesCatalogueIsBuilt)
+{
+    AppLocalizations::load(Locale{S("en"), std::nullopt, S("US")});
+    EXPECT_TRUE(catalogueBuilt(S("en")));
+    for (const char *other : {"fa", "ja", "ru", "zh_CN", "zh_TW"})
+        EXPECT_FALSE(catalogueBuilt(S(other))) << other;
+    AppLocalizations::load(Locale{S("zh"), std::nullopt, S("TW")});
+    EXPECT_TRUE(catalogueBuilt(S("zh_TW")));
+    EXPECT_FALSE(catalogueBuilt(S("zh_CN")));
 }
 
 } // namespace
