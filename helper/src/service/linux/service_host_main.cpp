@@ -70,8 +70,16 @@ int main(int argc, char **argv) {
     for (auto &e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
     char *childArgv[] = {argv[1], nullptr};
+    // A group of its own: Ctrl-C in the terminal reaches the host only, which
+    // then stops the service the way its manager would.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (const int error = ::posix_spawn(&pid, argv[1], nullptr, nullptr, childArgv, envp.data()); error != 0) {
+    const int spawnError = ::posix_spawn(&pid, argv[1], nullptr, &attributes, childArgv, envp.data());
+    ::posix_spawnattr_destroy(&attributes);
+    if (const int error = spawnError; error != 0) {
         std::fprintf(stderr, "pelko-service-host: cannot start %s: %s\n", argv[1], std::strerror(error));
         return 1;
     }
