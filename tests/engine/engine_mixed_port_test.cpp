@@ -135,6 +135,18 @@ TEST_F(MixedPort, RulesAndModesPickTheRoute) {
     ASSERT_TRUE(proxied);
     EXPECT_EQ((*proxied)["chains"][0], "Dead");
 
+    // Host rules of the profile: "localhost" goes DIRECT, past the dead node.
+    std::string yaml = h.standardProfile();
+    yaml.replace(yaml.find("  - DOMAIN,direct.test,DIRECT"), 0, "  - DOMAIN,localhost,DIRECT\n");
+    h.dir.write("home/config.yaml", yaml);
+    ASSERT_TRUE(h.callWith("setupConfig", {{"selected-map", {{"Proxy", "Dead"}}}, {"test-url", ""}}));
+    EXPECT_EQ(bodyOf(viaHttpAbsoluteTo(h.mixedPort, "localhost", h.origin.port(), "/hello", 5s).bytes), "hello");
+    auto direct = h.waitForEvent("request", [](const Json &e) { return e["metadata"]["host"] == "localhost"; });
+    ASSERT_TRUE(direct);
+    EXPECT_EQ((*direct)["chains"], Json({"DIRECT"}));
+    EXPECT_EQ((*direct)["rule"], "DOMAIN");
+    EXPECT_EQ((*direct)["rulePayload"], "localhost");
+
     ASSERT_TRUE(h.callWith("updateConfig", {{"mode", "direct"}}));
     EXPECT_EQ(bodyOf(viaHttpAbsolute(h.mixedPort, h.origin.port(), "/hello", 5s).bytes), "hello");
     ASSERT_TRUE(h.callWith("updateConfig", {{"mode", "global"}}));

@@ -58,9 +58,14 @@ std::string getRequest(const std::string &target, std::uint16_t port) {
 
 ProxyReply viaHttpAbsolute(std::uint16_t proxyPort, std::uint16_t targetPort, const std::string &path,
                            std::chrono::milliseconds limit) {
+    return viaHttpAbsoluteTo(proxyPort, "127.0.0.1", targetPort, path, limit);
+}
+
+ProxyReply viaHttpAbsoluteTo(std::uint16_t proxyPort, const std::string &host, std::uint16_t targetPort,
+                             const std::string &path, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     Fd fd(proxyPort);
-    fd.send(getRequest("http://127.0.0.1:" + std::to_string(targetPort) + path, targetPort));
+    fd.send(getRequest("http://" + host + ":" + std::to_string(targetPort) + path, targetPort));
     ProxyReply r;
     fd.readUntil(r, SIZE_MAX, deadline);
     return r;

@@ -15,6 +15,9 @@ struct ProxyReply {
 // One request through the mixed port at 127.0.0.1:proxyPort to a loopback target.
 ProxyReply viaHttpAbsolute(std::uint16_t proxyPort, std::uint16_t targetPort, const std::string &path,
                            std::chrono::milliseconds limit);
+// The same, naming the target by host (routing rules see the name).
+ProxyReply viaHttpAbsoluteTo(std::uint16_t proxyPort, const std::string &host, std::uint16_t targetPort,
+                             const std::string &path, std::chrono::milliseconds limit);
 ProxyReply viaHttpConnect(std::uint16_t proxyPort, std::uint16_t targetPort, const std::string &path,
                           std::chrono::milliseconds limit);
 ProxyReply viaSocks5(std::uint16_t proxyPort, std::uint16_t targetPort, const std::string &path,
