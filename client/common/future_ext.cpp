@@ -1,0 +1,8 @@
+#include "common/future_ext.h"
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
+    Completer<bool> fired;
+    auto timer = Clock::instance().createTimer([fired]() mutable { fired.complete(true); });
+    timer->start(duration, false);
+    co_await fired;
+}
