@@ -1,5 +1,6 @@
 #include "service/hub/serve_api.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
