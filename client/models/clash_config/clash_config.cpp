@@ -32,6 +32,19 @@ void readPart(const Json &object, const char *key, T &out, Safe safe) {
     }
     out = safe(*v);
 }
+// Optional lists go through here: the generic optional reader of the record
+// mechanism cannot see the list reader from its template.
+void readTextList(const Json &object, const char *key, std::optional<QList<QString>> &out) {
+    const Json *v = pelko::json::field(object, key);
+    if (v == nullptr) return;
+    QList<QString> list;
+    try {
+        pelko::json::read(*v, list);
+    } catch (const JsonError &e) {
+        throw JsonError(QString::fromUtf8(key) + QStringLiteral(": ") + e.message());
+    }
+    out = std::move(list);
+}
 }  // namespace
 
 Tun Tun::safeFormJson(const Json *j) { return j == nullptr ? Tun{} : readSafely<Tun>(*j); }
@@ -41,7 +54,9 @@ Dns Dns::safeDnsFromJson(const Json &j) { return readSafely<Dns>(j); }
 void ProxyGroup::readJson(const Json &_j) {
     pelko::json::requireKind(_j, Json::value_t::object, "object");
     *this = ProxyGroup{};
-    PROXY_GROUP_FIELDS(PELKO_RECORD_READ_FIELD_)
+    PROXY_GROUP_READ_FIELDS(PELKO_RECORD_READ_FIELD_)
+    readTextList(_j, "proxies", proxies);
+    readTextList(_j, "use", use);
     const Json *t = pelko::json::field(_j, "type");
     if (t == nullptr) pelko::json::failMissing("type");
     QString text;

@@ -28,8 +28,15 @@ struct ProxyGroup {
     std::optional<QString> icon;
 
 #define PROXY_GROUP_FIELDS(F)                                                                             \
-    F(name, "name", Required) F(type, "type", WriteOnly) F(proxies, "proxies", Optional)                  \
-    F(use, "use", Optional) F(interval, "interval", Optional) F(lazy, "lazy", Optional)                   \
+    F(name, "name", Required) F(type, "type", WriteOnly) F(proxies, "proxies", WriteOnly)                  \
+    F(use, "use", WriteOnly) F(interval, "interval", Optional) F(lazy, "lazy", Optional)                   \
+    F(url, "url", Optional) F(timeout, "timeout", Optional) F(maxFailedTimes, "max-failed-times", Optional) \
+    F(filter, "filter", Optional) F(excludeFilter, "expected-filter", Optional)                           \
+    F(excludeType, "exclude-type", Optional) F(expectedStatus, "expected-status", Optional)               \
+    F(hidden, "hidden", Optional) F(icon, "icon", Optional)
+// The fields the record reader handles; the optional lists are read by hand.
+#define PROXY_GROUP_READ_FIELDS(F)                                                                        \
+    F(name, "name", Required) F(interval, "interval", Optional) F(lazy, "lazy", Optional)                 \
     F(url, "url", Optional) F(timeout, "timeout", Optional) F(maxFailedTimes, "max-failed-times", Optional) \
     F(filter, "filter", Optional) F(excludeFilter, "expected-filter", Optional)                           \
     F(excludeType, "exclude-type", Optional) F(expectedStatus, "expected-status", Optional)               \

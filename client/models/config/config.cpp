@@ -12,12 +12,12 @@ void Config::readJson(const Json &_j) {
     themeProps = ThemeProps::safeFromJson(theme);
 }
 
-Config::ReadOutcome Config::fromJson(const Json &j) {
+ConfigReadOutcome Config::fromJson(const Json &j) {
     auto decoded = pelko::json::decode<Config>(j);
     return {std::move(decoded.value), std::move(decoded.error)};
 }
 
-Config::ReadOutcome Config::realFromJson(const Json *j) {
+ConfigReadOutcome Config::realFromJson(const Json *j) {
     if (j == nullptr || j->is_null()) return {Config{}, {}};
     return fromJson(*j);
 }

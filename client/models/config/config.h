@@ -19,6 +19,8 @@
 
 #include <optional>
 
+struct ConfigReadOutcome;
+
 struct Config {
     std::optional<qint64> currentProfileId;
     bool overrideDns = false;
@@ -44,13 +46,14 @@ struct Config {
     // Throws pelko::json::JsonError on the first value that does not read.
     void readJson(const Json &j);
 
-    // The outcome of a read: the document, or the reason it does not read.
-    struct ReadOutcome {
-        std::optional<Config> value;
-        QString error;
-        [[nodiscard]] bool ok() const { return value.has_value(); }
-    };
-    [[nodiscard]] static ReadOutcome fromJson(const Json &j);
+    // The document, or the reason it does not read.
+    [[nodiscard]] static ConfigReadOutcome fromJson(const Json &j);
     // Null gives the default document.
-    [[nodiscard]] static ReadOutcome realFromJson(const Json *j);
+    [[nodiscard]] static ConfigReadOutcome realFromJson(const Json *j);
+};
+
+struct ConfigReadOutcome {
+    std::optional<Config> value;
+    QString error;
+    [[nodiscard]] bool ok() const { return value.has_value(); }
 };
