@@ -197,7 +197,7 @@ void Engine::dispatch(const std::string &m, const std::string &id, const Json &d
     }
     if (m == "schedulerPolicy") {
         if (!params) return badData();
-        return reply(m, id, _policy.handle(*params, _configSha256, wallMs()).dump());
+        return reply(m, id, _policy.handle(*params, _configSha256).dump());
     }
     if (m == "getTraffic" || m == "getTotalTraffic") {
         const bool onlyProxied = data.is_boolean() && data.get<bool>();

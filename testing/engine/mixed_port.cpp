@@ -157,8 +157,9 @@ awaitable<void> MixedPort::session(std::shared_ptr<tcp::socket> client) {
     c.start = isoNow();
     ec_t ignored;
     const auto remote = client->remote_endpoint(ignored);
-    (void)asio::ip::make_address(target.host, ignored);
-    const bool hostIsIp = !ignored;
+    ec_t notAnAddress;
+    (void)asio::ip::make_address(target.host, notAnAddress);
+    const bool hostIsIp = !notAnAddress;
     c.metadata = {{"network", "tcp"},
                   {"type", typeName},
                   {"sourceIP", remote.address().to_string()},

@@ -31,7 +31,7 @@ Json SchedulerPolicy::ack(bool ok, const std::string &code, const std::string &c
             {"context", _context}};
 }
 
-Json SchedulerPolicy::handle(const Json &op, const std::string &configSha256, std::int64_t nowMs) {
+Json SchedulerPolicy::handle(const Json &op, const std::string &configSha256) {
     const auto kind = textOf(op, "op");
     if (kind == "status") return ack(true, "status", configSha256);
     if (kind != "bind" && kind != "install") return ack(false, "unknown_op", configSha256);
@@ -64,7 +64,6 @@ Json SchedulerPolicy::handle(const Json &op, const std::string &configSha256, st
     _revision = revision;
     _expiresAtMs = expires;
     _blocked = std::move(blocked);
-    (void)nowMs;
     return ack(true, same ? "already_installed" : "installed", configSha256);
 }
 

@@ -15,7 +15,7 @@ class SchedulerPolicy {
 public:
     // Answers one operation object ("status", "bind" or "install") with its
     // acknowledgement object.
-    [[nodiscard]] Json handle(const Json &op, const std::string &configSha256, std::int64_t nowMs);
+    [[nodiscard]] Json handle(const Json &op, const std::string &configSha256);
     [[nodiscard]] bool isBlocked(const std::string &proxy, std::int64_t nowMs) const;
     // A new configuration: the old binding and its exclusions no longer hold.
     void configurationChanged();
