@@ -1,0 +1,89 @@
+// View-state records: equality, hash and text forms.
+
+#include "models/state/dashboard_state.h"
+#include "models/state/groups_state.h"
+#include "models/state/proxy_state.h"
+#include "models/state/selected_proxy_state.h"
+#include "models/state/tray_state.h"
+#include "models/state/vm.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Group group(const char *name) {
+    Group g;
+    g.name = QString::fromUtf8(name);
+    g.all = {Proxy{QStringLiteral("n1"), QStringLiteral("Shadowsocks"), std::nullopt}};
+    return g;
+}
+
+TEST(ViewState, ProxyStateBypassOrderCounts) {
+    const ProxyState a{true, true, {QStringLiteral("a"), QStringLiteral("b")}, 7890};
+    const ProxyState b{true, true, {QStringLiteral("b"), QStringLiteral("a")}, 7890};
+    const ProxyState c{true, true, QList<QString>{QStringLiteral("a"), QStringLiteral("b")}, 7890};
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(qHash(a), qHash(c));
+    EXPECT_EQ(a.toString(), QStringLiteral("ProxyState(isStart: true, systemProxy: true, bassDomain: [a, b], port: 7890)"));
+}
+
+TEST(ViewState, UnfoldSetComparesAsASet) {
+    const ProxiesListState a{{group("G")}, StringSet{QStringLiteral("x"), QStringLiteral("y")}, ProxyCardType::expand, 2};
+    const ProxiesListState b{{group("G")}, StringSet{QStringLiteral("y"), QStringLiteral("x")}, ProxyCardType::expand, 2};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_TRUE(a.toString().contains(u"currentUnfoldSet: {x, y}"));
+}
+
+TEST(ViewState, GroupsStateComparesByContent) {
+    const GroupsState a{{group("A"), group("B")}};
+    const GroupsState b{QList<Group>{group("A"), group("B")}};
+    const GroupsState reversed{{group("B"), group("A")}};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_NE(a, reversed);
+}
+
+TEST(ViewState, TrayStateSeesOneChangedSelection) {
+    TrayState a;
+    a.groups = {group("Main")};
+    a.selectedMap = {{QStringLiteral("Main"), QStringLiteral("n1")}};
+    TrayState b = a;
+    EXPECT_EQ(a, b);
+    b.selectedMap[QStringLiteral("Main")] = QStringLiteral("n2");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.toString().startsWith(u"TrayState(mode: Mode.rule, port: 0, autoLaunch: false"));
+    EXPECT_TRUE(a.toString().contains(u"brightness: Brightness.dark"));
+}
+
+TEST(ViewState, TabStateNoneDiffersFromEmpty) {
+    ProxiesTabState a;
+    ProxiesTabState b;
+    b.currentGroupName = QString();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.toString().contains(u"currentGroupName: null"));
+}
+
+TEST(ViewState, TuplesCompareDeeplyAndNameTheirTypes) {
+    const VM2<bool, QList<QString>> a{true, {QStringLiteral("x")}};
+    const VM2<bool, QList<QString>> b{true, QList<QString>{QStringLiteral("x")}};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.recordHash(0), b.recordHash(0));
+    EXPECT_EQ(a.toString(), QStringLiteral("VM2<bool, QList<QString>>(a: true, b: [x])").replace(
+                                QStringLiteral("QList<QString>"), pelko::record::vmTypeName<QList<QString>>()));
+    EXPECT_TRUE((VM3<Mode, qint64, bool>{Mode::global, 7890, true}.toString()
+                     .startsWith(u"VM3<")));
+    // Other type arguments make another type: comparing them does not compile,
+    // so they can never be equal.
+    static_assert(!std::is_same_v<VM2<bool, QList<QString>>, VM2<bool, QList<qint64>>>);
+}
+
+TEST(ViewState, DashboardAndSelectedProxyText) {
+    EXPECT_EQ((DashboardState{{DashboardWidget::memoryInfo}, 320.0}).toString(),
+              QStringLiteral("DashboardState(dashboardWidgets: [DashboardWidget.memoryInfo], contentWidth: 320.0)"));
+    EXPECT_EQ((SelectedProxyState{QStringLiteral("n"), true, std::nullopt}).toString(),
+              QStringLiteral("SelectedProxyState(proxyName: n, group: true, testUrl: null)"));
+}
+
+}  // namespace
