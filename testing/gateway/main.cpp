@@ -248,7 +248,7 @@ int main(int argc, char **argv) {
         for (const auto &a : config.value("addresses", nlohmann::json::array())) {
             const std::string ip = a.at("ip");
             const std::string mode = a.value("mode", std::string("ok"));
-            const int fd = listenOn(ip, port, mode == "blackhole" ? 0 : 128);
+            const int fd = listenOn(ip, port, mode == "blackhole" ? 1 : 128);
             if (fd < 0) {
                 ok = false;
                 break;
@@ -263,15 +263,18 @@ int main(int argc, char **argv) {
         }
         for (auto &[fd, ip] : fds) {
             if (srv.gateway.behaviourOf(ip).mode == Mode::blackhole) {
-                // Fill the accept queue once and never accept: further SYNs are
-                // dropped, so a client's connect hangs as on a filtered route.
-                int d = ::socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_port = htons(port);
-                ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-                ::connect(d, reinterpret_cast<sockaddr *>(&a), sizeof a);
-                dummies.push_back(d);
+                // Fill the accept queue (backlog 1 holds two) and never accept:
+                // further SYNs are dropped, so a client's connect hangs as on a
+                // filtered route.
+                for (int i = 0; i < 2; ++i) {
+                    int d = ::socket(AF_INET, SOCK_STREAM, 0);
+                    sockaddr_in a{};
+                    a.sin_family = AF_INET;
+                    a.sin_port = htons(port);
+                    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+                    ::connect(d, reinterpret_cast<sockaddr *>(&a), sizeof a);
+                    dummies.push_back(d);
+                }
                 continue;
             }
             std::thread(acceptLoop, std::ref(srv), fd, ip, true).detach();

@@ -58,7 +58,8 @@ QCoro::Task<GwOutcome<QByteArray>> exchangeSocket(QAbstractSocket *socket, QByte
         drain();
         latch.fire(kClosed);
     }
-    const int outcome = co_await waitLatch(&latch, limit);
+    auto wait = waitLatch(&latch, limit);
+    const int outcome = co_await wait;
     QObject::disconnect(socket, nullptr, &latch, nullptr);
     switch (outcome) {
     case kClosed:

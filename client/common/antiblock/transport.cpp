@@ -79,7 +79,8 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
         QObject::connect(socket.get(), &QAbstractSocket::connected, &latch, [&] { latch.fire(kOk); });
         QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &latch, [&] { latch.fire(kFailed); });
         socket->connectToHost(address, quint16(endpoint.port));
-        const int r = co_await waitLatch(&latch, _limits.connectTimeout);
+        auto wait = waitLatch(&latch, _limits.connectTimeout);
+        const int r = co_await wait;
         QObject::disconnect(socket.get(), nullptr, &latch, nullptr);
         if (r != kOk) {
             GwError cause = r == kFailed ? socketError(socket->error(), socket->errorString())
@@ -102,7 +103,8 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
         QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &latch, [&] { latch.fire(kFailed); });
         socket->setPeerVerifyName(endpoint.serverName());
         socket->startClientEncryption();
-        const int r = co_await waitLatch(&latch, _limits.connectTimeout);
+        auto wait = waitLatch(&latch, _limits.connectTimeout);
+        const int r = co_await wait;
         QObject::disconnect(socket.get(), nullptr, &latch, nullptr);
         std::optional<GwError> failure;
         if (r == GwLatch::kTimedOut) {
@@ -124,7 +126,8 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
 
     const auto handshakeAt = Clock::instance().monotonic();
     const QByteArray head = buildHead(path, endpoint.host, headers, body.size());
-    auto raw = co_await exchangeSocket(socket.get(), head, body, _limits.exchangeTimeout, _limits.maxAnswerBytes);
+    auto exchange = exchangeSocket(socket.get(), head, body, _limits.exchangeTimeout, _limits.maxAnswerBytes);
+    auto raw = co_await exchange;
     socket->abort();
     if (!raw) co_return GwError::layered(u"http_io"_s, GwLayer::http, raw.error(), since(handshakeAt));
     co_return parseGwResponse(raw.value());
@@ -150,7 +153,8 @@ QCoro::Task<GwOutcome<AntiblockTransport::Fetched>> AntiblockTransport::httpsGet
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &latch, [&] { latch.fire(kOk); });
-    const int r = co_await waitLatch(&latch, _limits.connectTimeout + _limits.exchangeTimeout);
+    auto wait = waitLatch(&latch, _limits.connectTimeout + _limits.exchangeTimeout);
+    const int r = co_await wait;
     QObject::disconnect(reply.get(), nullptr, &latch, nullptr);
     if (r == GwLatch::kTimedOut) {
         reply->abort();
@@ -179,7 +183,8 @@ QCoro::Task<GwOutcome<AntiblockTransport::Fetched>> AntiblockTransport::httpsGet
 QCoro::Task<std::optional<QString>> AntiblockTransport::fetchText(QString url) {
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append({QByteArray("user-agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)")});
-    auto got = co_await httpsGet(QUrl(url), headers, _limits.maxFetchBytes);
+    auto get = httpsGet(QUrl(url), headers, _limits.maxFetchBytes);
+    auto got = co_await get;
     if (!got || got.value().status != 200) co_return std::nullopt;
     co_return strictUtf8(got.value().body);
 }
@@ -202,7 +207,8 @@ QCoro::Task<QStringList> AntiblockTransport::resolveViaDoh(Endpoint endpoint, QS
     url.setQuery(query);
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append({QByteArray("accept"), QByteArray("application/dns-json")});
-    auto got = co_await httpsGet(url, headers, _limits.maxDohBytes);
+    auto get = httpsGet(url, headers, _limits.maxDohBytes);
+    auto got = co_await get;
     if (!got) co_return fail(got.error());
     const auto text = strictUtf8(got.value().body);
     if (!text) co_return fail(GwError::platform(Kind::format, u"resolver answer is not UTF-8"_s));

@@ -2,19 +2,24 @@
 
 #include "common/clock.h"
 
+#include <QTimer>
+
 #include <qcoro/qcorosignal.h>
 
 void GwLatch::fire(int outcome) {
     if (_fired) return;
     _fired = true;
     _outcome = outcome;
-    Q_EMIT fired();
+    // The waiter resumes from the event loop, never inside the emission that
+    // fired the latch: it may destroy the socket or reply that is emitting.
+    QTimer::singleShot(0, this, [this] { Q_EMIT fired(); });
 }
 
 QCoro::Task<int> waitLatch(GwLatch *latch, std::chrono::milliseconds limit) {
     if (latch->isFired()) co_return latch->outcome();
     auto timer = Clock::instance().createTimer([latch] { latch->fire(GwLatch::kTimedOut); });
     timer->start(limit, false);
-    co_await qCoro(latch, &GwLatch::fired);
+    auto fired = qCoro(latch, &GwLatch::fired);
+    co_await fired;
     co_return latch->outcome();
 }

@@ -8,7 +8,8 @@
 
 // A one-shot latch a coroutine waits on: the first fire() decides the outcome,
 // later ones are ignored. Socket and reply signals fire it; so does the time
-// limit of the wait, through the process clock.
+// limit of the wait, through the process clock. `fired` is emitted from the
+// event loop after fire().
 class GwLatch final : public QObject {
     Q_OBJECT
 public:

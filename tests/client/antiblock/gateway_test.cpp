@@ -1,0 +1,441 @@
+#include "common/antiblock/crypto.h"
+#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gw_layer.h"
+#include "common/antiblock/log.h"
+#include "common/antiblock/signer.h"
+#include "common/clock.h"
+#include "platform/preferences_store.h"
+#include "standin_gateway.h"
+#include "support/memory_secure_storage.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<void> pause(std::chrono::milliseconds ms) {
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(ms);
+    co_await t;
+}
+
+nlohmann::json addresses(std::initializer_list<std::pair<const char *, const char *>> list) {
+    auto arr = nlohmann::json::array();
+    for (const auto &[ip, mode] : list) arr.push_back({{"ip", ip}, {"mode", mode}});
+    return arr;
+}
+
+// A client wired to the stand-in: its own preferences file, an in-memory
+// keychain, short transport limits and an endpoint table on loopback.
+struct Client {
+    Client(StandInGateway &gw, const pelko::testing::TempDir &dir)
+        : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
+          transport(limits(), gw.ca()), pool(transport, prefs), client(transport, pool, prefs, secrets) {
+        client.machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
+    }
+    static TransportLimits limits() {
+        TransportLimits l;
+        l.connectTimeout = 400ms;
+        l.exchangeTimeout = 800ms;
+        return l;
+    }
+    ~Client() {
+        // Losers of won races still run; let them end before their owners go.
+        for (int i = 0; i < 300 && pool.triesInFlight() > 0; ++i) QCoro::waitFor(pause(10ms));
+    }
+    void table(int port, const QStringList &ips, std::optional<QString> doh = std::nullopt, bool pin = false,
+               const QString &pinValue = {}) {
+        nlohmann::ordered_json e;
+        e["id"] = 7;
+        e["host"] = "gw-a.test";
+        auto arr = nlohmann::ordered_json::array();
+        for (const auto &ip : ips) arr.push_back(ip.toStdString());
+        e["ips"] = arr;
+        e["port"] = port;
+        if (doh) e["doh"] = doh->toStdString();
+        if (pin) e["pin"] = pinValue.toStdString();
+        nlohmann::ordered_json map;
+        for (const char *type : {"control", "auth", "sub"}) map[type] = nlohmann::ordered_json::array({e});
+        ASSERT_TRUE(pool.updateFrom(map, u"test"_s).ok());
+    }
+    GwOutcome<GwResult> call(const char *path, bool isSigned, std::optional<int> fanout = std::nullopt) {
+        return QCoro::waitFor(client._call(QString::fromLatin1(path), isSigned, nlohmann::ordered_json::object(),
+                                           u"control"_s, fanout));
+    }
+    nlohmann::ordered_json guest() {
+        auto r = QCoro::waitFor(client._call(u"/guest"_s, false, nlohmann::ordered_json::object(), u"auth"_s, 1));
+        EXPECT_TRUE(r.ok());
+        if (!r.ok()) return {};
+        return QCoro::waitFor(client._persistAuthSuccess(r.value(), u"访客开通失败"_s, u"访客已进入"_s, true));
+    }
+
+    PreferencesStore prefs;
+    pelko::testing::MemorySecureStorage secrets;
+    AntiblockTransport transport;
+    EndpointPool pool;
+    GatewayClient client;
+};
+
+class GatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gw.ok()) << gw.error();
+        setGwLogSink([this](const QString &m) { logs.append(m); });
+    }
+    void TearDown() override { setGwLogSink({}); }
+    QString ip(int last) const { return u"127.0.0."_s + QString::number(last); }
+
+    StandInGateway gw{nlohmann::json{
+        {"dnsNames", {"gw-a.test"}},
+        {"addresses", addresses({{"127.0.0.2", "ok"},
+                                 {"127.0.0.3", "blackhole"},
+                                 {"127.0.0.4", "blackhole"},
+                                 {"127.0.0.5", "tls_fail"},
+                                 {"127.0.0.6", "decoy"},
+                                 {"127.0.0.7", "bad_sig"},
+                                 {"127.0.0.8", "slow"},
+                                 {"127.0.0.10", "ok"},
+                                 {"127.0.0.11", "blackhole"},
+                                 {"127.0.0.12", "blackhole"},
+                                 {"127.0.0.13", "blackhole"},
+                                 {"127.0.0.14", "blackhole"},
+                                 {"127.0.0.15", "blackhole"}})},
+        {"slowMs", 3000},
+        {"doh", {{"gw-a.test", {"127.0.0.10"}}, {"empty.test", nlohmann::json::array()}}},
+        {"endpoints", {{"control", {{{"id", 42}, {"host", "gw-a.test"}, {"ips", {"127.0.0.2"}}, {"port", 1}}}}}},
+        {"listVersion", "v9"}}};
+    pelko::testing::TempDir dir;
+    QStringList logs;
+};
+
+TEST_F(GatewayTest, SignedRoundTripsOnSeveralAddresses) {
+    Client c(gw, dir);
+    ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
+    c.table(gw.port(), {ip(2), ip(10)});
+    const auto unsignedCall = c.call("/ping", false, 1);
+    ASSERT_TRUE(unsignedCall.ok()) << unsignedCall.error().toString().toStdString();
+    EXPECT_EQ(unsignedCall.value().code, 0);
+
+    const auto signIn = c.guest();
+    EXPECT_EQ(signIn["success"], true);
+    EXPECT_EQ(signIn["fresh"], true);
+    ASSERT_TRUE(c.client.hasSession());
+    // The sign-in answer's endpoint list replaced the table (its port is unusable
+    // here, so put ours back).
+    EXPECT_EQ(c.pool.listVersion(), u"v9"_s);
+    c.table(gw.port(), {ip(10), ip(2)});
+
+    const auto signedCall = c.call("/ping", true, 1);
+    ASSERT_TRUE(signedCall.ok());
+    EXPECT_EQ(signedCall.value().code, 0);
+    EXPECT_EQ(signedCall.value().data->at("uid"), c.client.uid());
+    EXPECT_EQ(c.client.lastEndpointId(), 7);
+
+    const auto reqs = gw.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[2]["ip"], "127.0.0.10");
+    EXPECT_EQ(reqs[2]["verdict"], "ok");
+    std::vector<std::string> names;
+    for (const auto &h : reqs[2]["headers"]) names.push_back(h[0]);
+    EXPECT_EQ(names, (std::vector<std::string>{"host", "content-type", "x-app-id", "x-app-ver", "x-app-build",
+                                               "x-plat", "x-proto", "x-ts", "x-nonce", "x-uid", "x-sign",
+                                               "x-install-id", "content-length", "connection", "accept"}));
+    EXPECT_EQ(reqs[2]["headers"][11][1], c.client.installId().toStdString());
+    EXPECT_EQ(c.client.installId(),
+              GatewayCrypto::sha256Hex("pelko-install:0123456789abcdef0123456789abcdef").left(32));
+}
+
+TEST_F(GatewayTest, MissingSigningKeyFailsBeforeAnyTraffic) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    const auto r = c.call("/ping", true);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().toString(), u"GatewayError: missing signing key"_s);
+    EXPECT_EQ(gwErrCodeOf(r.error()), u"gateway_error"_s);
+    EXPECT_EQ(gw.requests().size(), 0u);
+}
+
+TEST_F(GatewayTest, FirstSuccessWinsWhileBlackholesAreStillConnecting) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(3), ip(4), ip(11), ip(2)});
+    const auto start = Clock::instance().monotonic();
+    const auto r = c.call("/ping", false);
+    const auto took = Clock::instance().monotonic() - start;
+    ASSERT_TRUE(r.ok());
+    EXPECT_LT(took, Client::limits().connectTimeout);  // no waiting for the losers
+    EXPECT_GT(c.pool.triesInFlight(), 0);               // they are not cancelled
+    EXPECT_TRUE(logs.contains(u"request control: 1 endpoints / 4 IPs (concurrency 4)"_s)) << logs.join(u'\n').toStdString();
+    EXPECT_TRUE(logs.contains(u"✅ control ok → vps#7 127.0.*.*:"_s + QString::number(gw.port())));
+    for (const auto &line : logs) EXPECT_FALSE(line.contains(u"127.0.0."_s)) << line.toStdString();
+}
+
+TEST_F(GatewayTest, LaterBatchAnswersAfterABlackholedBatch) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(3), ip(4), ip(2)});
+    const auto r = c.call("/ping", false, 2);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(c.pool.usage().value(u"control"_s).ip, ip(2));
+}
+
+TEST_F(GatewayTest, EveryFaultModeBecomesAnAttemptWithItsLayerAndCode) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(9), ip(3), ip(5), ip(6), ip(7), ip(8)});
+    GwError seen;
+    EndpointPool::unreachableHook() = [&](const GwError &e) { seen = e; };
+    const auto r = c.call("/ping", false, 1);
+    EndpointPool::unreachableHook() = nullptr;
+    ASSERT_FALSE(r.ok());
+    ASSERT_EQ(r.error().kind, GwError::Kind::unreachable);
+    EXPECT_EQ(seen.message, r.error().message);
+    QStringList got;
+    for (const auto &a : r.error().attempts) got.append(gwLayerName(a.layer) + u'/' + a.err);
+    EXPECT_EQ(got, (QStringList{u"tcp/socket_111"_s, u"tcp/timeout"_s, u"tls/tls_handshake"_s,
+                                u"verify/decoy_response"_s, u"verify/bad_signature"_s, u"http/timeout"_s}));
+    EXPECT_EQ(r.error().message, u"all endpoints failed for control (6 attempts)"_s);
+    EXPECT_EQ(r.error().attempts[0].ip, u"127.0.*.*"_s);
+    EXPECT_EQ(classifyGwLayer(r.error()), GwLayer::tcp);
+    EXPECT_EQ(gwErrCodeOf(r.error()), u"timeout"_s);
+    EXPECT_TRUE(logs.last().startsWith(u"all endpoints failed control (6 attempts, dominant layer=tcp): "_s));
+}
+
+TEST_F(GatewayTest, PinMatchPassesAndMismatchIsATlsAttempt) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)}, std::nullopt, true, gw.pin());
+    EXPECT_TRUE(c.call("/ping", false).ok());
+    c.table(gw.port(), {ip(2)}, std::nullopt, true, gw.wrongPin());
+    const auto r = c.call("/ping", false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().attempts[0].err, u"cert_rejected"_s);
+}
+
+TEST_F(GatewayTest, DohLegFindsAddressesWhenTheTableHasNone) {
+    Client c(gw, dir);
+    c.table(gw.port(), {}, gw.dohUrl());
+    const auto r = c.call("/ping", false);
+    ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+    EXPECT_EQ(c.pool.usage().value(u"control"_s).ip, ip(10));
+
+    // A resolver that knows no address adds one "doh" attempt.
+    nlohmann::ordered_json e{{"host", "empty.test"}, {"doh", gw.dohUrl().toStdString()}, {"port", gw.port()}};
+    ASSERT_TRUE(c.pool.updateFrom({{"control", nlohmann::ordered_json::array({e})}}, {}).ok());
+    const auto empty = c.call("/ping", false);
+    ASSERT_FALSE(empty.ok());
+    ASSERT_EQ(empty.error().attempts.size(), 1);
+    EXPECT_EQ(empty.error().attempts[0].ip, u"doh"_s);
+    EXPECT_EQ(empty.error().attempts[0].layer, GwLayer::dns);
+    EXPECT_EQ(empty.error().attempts[0].err, u"bad_format"_s);
+}
+
+TEST_F(GatewayTest, AtMostTwelveAttemptsAreRecorded) {
+    Client c(gw, dir);
+    QStringList refused;
+    for (int i = 30; i < 50; ++i) refused.append(ip(i));
+    c.table(gw.port(), refused);
+    const auto r = c.call("/ping", false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().attempts.size(), 12);
+    EXPECT_EQ(r.error().message, u"all endpoints failed for control (12 attempts)"_s);
+}
+
+TEST_F(GatewayTest, OverallDeadlineSkipsTheRemainingBatchesAndTheDohLeg) {
+    Client c(gw, dir);
+    c.pool.raceDeadline = 100ms;
+    c.table(gw.port(), {ip(3), ip(4), ip(2)}, gw.dohUrl());
+    const auto r = c.call("/ping", false, 1);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().attempts.size(), 1);
+    EXPECT_TRUE(logs.contains(u"control overall timeout, skipping remaining 2 IPs"_s));
+}
+
+TEST_F(GatewayTest, ClockSkewIsRetriedOnceWithTheLearntOffset) {
+    gw.configure({{"skewMs", 600000}});
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    const auto r = c.call("/ping", false);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().code, 0);
+    EXPECT_NEAR(double(c.client.clockOffsetMs()), 600000.0, 5000.0);
+    const auto reqs = gw.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0]["verdict"], "stale");
+    EXPECT_EQ(reqs[1]["verdict"], "ok");
+    EXPECT_TRUE(logs.contains(u"clock skew rejected by gateway; local offset synced to "_s +
+                              QString::number(c.client.clockOffsetMs()) + u"ms, retrying once"_s) ||
+                std::any_of(logs.begin(), logs.end(), [](const QString &l) { return l.startsWith(u"clock skew"_s); }));
+}
+
+TEST_F(GatewayTest, DeviceRevokedHookOnlyForSignedCalls) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    c.guest();
+    c.table(gw.port(), {ip(2)});
+    int revoked = 0;
+    c.client.deviceRevokedHook = [&] {
+        ++revoked;
+        throw std::runtime_error("hook failure is swallowed");
+    };
+    gw.configure({{"modes", {{"127.0.0.2", {{"mode", "code"}, {"code", 4002}}}}}});
+    const auto unsignedCall = c.call("/ping", false);
+    ASSERT_TRUE(unsignedCall.ok());
+    EXPECT_EQ(unsignedCall.value().code, 4002);
+    EXPECT_EQ(revoked, 0);
+    const auto signedCall = c.call("/ping", true);
+    ASSERT_TRUE(signedCall.ok());
+    EXPECT_EQ(signedCall.value().code, 4002);
+    EXPECT_EQ(revoked, 1);
+}
+
+TEST_F(GatewayTest, RegionRefusalIsStoredUnderItsEpochAndReported) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    gw.configure({{"modes", {{"127.0.0.2", {{"mode", "code"}, {"code", 45101}}}}},
+                  {"regionData", {{"verdict", "deny"}, {"observed_country", "xx"}, {"recheck_after_s", 5},
+                                  {"checked_at_ms", Clock::instance().now().toMSecsSinceEpoch()}}}});
+    std::optional<RegionAccessDecision> reported;
+    c.client.regionUnavailableHook = [&](const RegionAccessDecision &d) { reported = d; };
+    const QString epoch = c.client.networkEpoch();
+    const auto r = c.call("/ping", false);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().code, 45101);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(reported->denied());
+    EXPECT_EQ(reported->observedCountry, u"XX"_s);
+    EXPECT_EQ(reported->recheckAfterS, 60);
+    RegionAccessStore store(c.prefs);
+    EXPECT_EQ(store.load(epoch), reported);
+    EXPECT_FALSE(store.load(u"another-epoch"_s));
+
+    // Data that is no decision: the default deny with its evidence.
+    gw.configure({{"regionData", "nonsense"}});
+    reported.reset();
+    ASSERT_TRUE(c.call("/ping", false).ok());
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->evidence, QStringList{u"signed_region_unavailable"_s});
+    EXPECT_EQ(reported->source, u"signed_business_response"_s);
+    EXPECT_EQ(reported->recheckAfterS, 300);
+}
+
+TEST_F(GatewayTest, RegionRefusalAfterTheEpochRotatedIsStale) {
+    gw.configure({{"modes", {{"127.0.0.8", {{"mode", "code"}, {"code", 45101}}}}}, {"slowMs", 300}});
+    // "code" mode answers at once; make the address slow by hand instead.
+    gw.configure({{"modes", {{"127.0.0.8", {{"mode", "code"}, {"code", 45101}}}}}});
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(8)});
+    bool reported = false;
+    c.client.regionUnavailableHook = [&](const RegionAccessDecision &) { reported = true; };
+    auto task = c.client._call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s);
+    c.client.rotateRegionNetworkEpoch();  // the network changed while the call was under way
+    const auto r = QCoro::waitFor(std::move(task));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().code, -1);
+    EXPECT_EQ(r.value().msg, u"stale region response"_s);
+    EXPECT_FALSE(reported);
+    EXPECT_FALSE(c.prefs.contains(u"gw_region_access_v1"_s));
+}
+
+TEST_F(GatewayTest, SessionSurvivesARestart) {
+    pelko::testing::MemorySecureStorage keep;
+    qint64 uid = 0;
+    {
+        Client c(gw, dir);
+        c.table(gw.port(), {ip(2)});
+        c.guest();
+        uid = c.client.uid();
+        keep.entries() = c.secrets.entries();
+        EXPECT_TRUE(c.client.isGuestSession());
+    }
+    Client again(gw, dir);
+    again.secrets.entries() = keep.entries();
+    ASSERT_TRUE(QCoro::waitFor(again.client.init()).ok());
+    ASSERT_TRUE(again.client.hasSession());
+    EXPECT_EQ(again.client.uid(), uid);
+    again.table(gw.port(), {ip(2)});
+    const auto r = again.call("/ping", true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().code, 0);
+
+    QCoro::waitFor(again.client.logout());
+    EXPECT_FALSE(again.client.hasSession());
+    EXPECT_FALSE(again.prefs.contains(u"gw_uid"_s));
+    EXPECT_TRUE(again.secrets.entries().isEmpty());
+    EXPECT_TRUE(again.prefs.contains(u"gw_install_id"_s));
+}
+
+TEST_F(GatewayTest, PartlyStoredSessionStartsSignedOutAndIsCleared) {
+    {
+        PreferencesStore prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string()));
+        ASSERT_TRUE(prefs.setInt(u"gw_uid"_s, 1234));
+        ASSERT_TRUE(prefs.setString(u"gw_email"_s, u"a@b.c"_s));
+    }
+    for (const auto &[aes, hmac] : std::vector<std::pair<QString, QString>>{{u"QUJD"_s, QString()}, {u"QUJD"_s, u"%%%"_s}}) {
+        Client c(gw, dir);
+        ASSERT_TRUE(c.prefs.setInt(u"gw_uid"_s, 1234));
+        c.secrets.entries().insert(u"gw_aes_key"_s, aes);
+        if (!hmac.isEmpty()) c.secrets.entries().insert(u"gw_hmac_secret"_s, hmac);
+        ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
+        EXPECT_FALSE(c.client.hasSession());
+        EXPECT_EQ(c.client.uid(), 0);
+        EXPECT_FALSE(c.prefs.contains(u"gw_uid"_s));
+        EXPECT_TRUE(c.secrets.entries().isEmpty());
+        // Unsigned calls work; signed ones say why they cannot.
+        c.table(gw.port(), {ip(2)});
+        EXPECT_TRUE(c.call("/ping", false).ok());
+        EXPECT_EQ(c.call("/ping", true).error().message, u"missing signing key"_s);
+    }
+}
+
+TEST_F(GatewayTest, FailedPersistTakesBackWhatItWroteAndLeavesNoSession) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    c.secrets.failWritesAfter(1);  // the AES key is written, the HMAC secret is not
+    const QString epoch = c.client.networkEpoch();
+    const auto r = c.guest();
+    EXPECT_EQ(r["success"], false);
+    EXPECT_EQ(r["code"], -1001);
+    EXPECT_EQ(r["message"], "访客开通失败: 本地存储不可用");
+    EXPECT_FALSE(c.client.hasSession());
+    EXPECT_NE(c.client.networkEpoch(), epoch);
+    EXPECT_FALSE(c.prefs.contains(u"gw_uid"_s));
+    EXPECT_TRUE(c.secrets.entries().isEmpty());
+
+    c.secrets.setUnusable(true);
+    const auto locked = c.guest();
+    EXPECT_EQ(locked["code"], -1001);
+    EXPECT_FALSE(c.prefs.contains(u"gw_uid"_s));
+}
+
+TEST_F(GatewayTest, NewSessionDropsTheSubscriptionCache) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    c.client.subscriptionCache = SubscriptionResult{u"upload=1"_s, u"proxies: [old]"_s};
+    c.client.subscriptionCachedAtMs = 1;
+    c.guest();
+    EXPECT_TRUE(c.client.hasSession());
+    EXPECT_FALSE(c.client.subscriptionCache.has_value());
+}
+
+TEST_F(GatewayTest, SignInAnswersWithoutUsableKeysAreRefused) {
+    Client c(gw, dir);
+    const auto run = [&](nlohmann::ordered_json data) {
+        return QCoro::waitFor(c.client._persistAuthSuccess(GwResult{0, {}, data}, u"登录失败"_s, u"登录成功"_s));
+    };
+    EXPECT_EQ(run({{"uid", 0}, {"aes_key", "QUJD"}, {"hmac_secret", "QUJD"}})["message"], "登录失败: 响应异常");
+    EXPECT_EQ(run({{"uid", 5}, {"aes_key", "QUJD"}, {"hmac_secret", 3}})["message"], "登录失败: 响应异常");
+    EXPECT_EQ(run("text")["message"], "登录失败: 响应异常");
+    const auto ok = run({{"uid", 12.0}, {"aes_key", "QUJD"}, {"hmac_secret", "QUJD"}, {"fresh", "true"}});
+    EXPECT_EQ(ok["success"], true);
+    EXPECT_EQ(ok["uid"], 12);
+    EXPECT_EQ(ok["fresh"], false);
+    const auto refused = QCoro::waitFor(c.client._persistAuthSuccess(GwResult{4010, {}, std::nullopt}, u"登录失败"_s, u"x"_s));
+    EXPECT_EQ(refused["code"], 4010);
+    EXPECT_EQ(refused["message"], "登录失败");
+}
+
+}  // namespace
