@@ -323,8 +323,6 @@ TEST_F(GatewayTest, RegionRefusalIsStoredUnderItsEpochAndReported) {
 }
 
 TEST_F(GatewayTest, RegionRefusalAfterTheEpochRotatedIsStale) {
-    gw.configure({{"modes", {{"127.0.0.8", {{"mode", "code"}, {"code", 45101}}}}}, {"slowMs", 300}});
-    // "code" mode answers at once; make the address slow by hand instead.
     gw.configure({{"modes", {{"127.0.0.8", {{"mode", "code"}, {"code", 45101}}}}}});
     Client c(gw, dir);
     c.table(gw.port(), {ip(8)});

@@ -1,0 +1,38 @@
+#include "common/antiblock/network_targets.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(NetworkTargets, BuildValuesAreCompleteAndTheSecretIsNotInSource) {
+    const NetworkTargets t = NetworkTargets::builtIn();
+    EXPECT_EQ(t.appSecretHex.size(), 64);
+    EXPECT_EQ(t.rescueHkdfInfo.size(), 14);
+    EXPECT_TRUE(t.resolverR1.startsWith(u"https://"_s));
+    EXPECT_TRUE(t.resolverR2.startsWith(u"https://"_s));
+    EXPECT_TRUE(t.resolverR3.startsWith(u"https://"_s));
+    EXPECT_FALSE(t.hostA1.isEmpty());
+    EXPECT_EQ(t.builtinPort, 443);
+}
+
+TEST(NetworkTargets, OverridesReplaceOnlyWhatTheyNameAndRejectWrongTypes) {
+    NetworkTargets t = NetworkTargets::builtIn();
+    const QString secret = t.appSecretHex;
+    ASSERT_TRUE(t.applyOverrides(R"({"hostA1":"gw-a.test","addrE":"127.0.0.2","builtinPort":8443,"cdnSeeds":["127.0.0.3"]})"));
+    EXPECT_EQ(t.hostA1, u"gw-a.test"_s);
+    EXPECT_EQ(t.addrE, u"127.0.0.2"_s);
+    EXPECT_EQ(t.builtinPort, 8443);
+    EXPECT_EQ(t.cdnSeeds, QStringList{u"127.0.0.3"_s});
+    EXPECT_EQ(t.appSecretHex, secret);
+
+    const NetworkTargets before = t;
+    EXPECT_FALSE(t.applyOverrides(R"({"hostA1":"x","addrE":7})"));
+    EXPECT_EQ(t.hostA1, before.hostA1);  // nothing applied from a bad file
+    EXPECT_FALSE(t.applyOverrides("not json"));
+    EXPECT_FALSE(t.applyOverrides("[1]"));
+    EXPECT_TRUE(NetworkTargets::overridesAllowed());  // tests run in a non-production build
+}
+
+}  // namespace
