@@ -1,0 +1,44 @@
+#include "models/core/action.h"
+
+Json ActionResult::toJson() const {
+    Json j = Json::object();
+    j["method"] = method;
+    j["data"] = data;
+    j["id"] = id;
+    j["code"] = ResultTypeExt::code(code);
+    return j;
+}
+
+void ActionResult::readJson(const Json &j) {
+    pelko::json::requireKind(j, Json::value_t::object, "object");
+    ActionResult r;
+    pelko::record::readField(j, "method", r.method, pelko::record::FieldMode::Required);
+    pelko::record::readField(j, "data", r.data, pelko::record::FieldMode::Optional);
+    pelko::record::readField(j, "id", r.id, pelko::record::FieldMode::Optional);
+    if (const Json *c = pelko::json::field(j, "code")) {
+        if (!c->is_number_integer())
+            throw pelko::json::JsonError(QStringLiteral("code: not a result code: ") + pelko::json::dumpText(*c));
+        const auto type = ResultTypeExt::fromCode(c->get<qint64>());
+        if (!type) throw pelko::json::JsonError(QStringLiteral("code: not a result code: ") + pelko::json::dumpText(*c));
+        r.code = *type;
+    }
+    *this = std::move(r);
+}
+
+ActionResult ActionResult::fromJson(const Json &j) {
+    ActionResult r;
+    r.readJson(j);
+    return r;
+}
+
+namespace ActionResultExt {
+
+Result<Json> toResult(const ActionResult &result) {
+    if (result.code == ResultType::success) return Result<Json>::success(result.data);
+    const QString message = result.data.is_string() ? QString::fromStdString(result.data.get<std::string>())
+                            : result.data.is_null() ? QStringLiteral("null")
+                                                    : pelko::json::dumpText(result.data);
+    return Result<Json>::error(message);
+}
+
+}  // namespace ActionResultExt

@@ -1,0 +1,48 @@
+#pragma once
+
+// The lines of the engine link: a request (client to engine) and a reply or
+// event (engine to client). Events are replies whose id is the empty text.
+
+#include "common/record.h"
+#include "enum/enums.h"
+#include "models/result.h"
+
+#include <QString>
+
+#include <optional>
+
+// One request line. Written only.
+struct Action {
+    ActionMethod method = ActionMethod::message;
+    Json data;  // null, a text, a boolean, or the JSON text of a parameter record
+    QString id;
+
+#define ACTION_FIELDS(F) F(method, "method", WriteOnly) F(data, "data", WriteOnly) F(id, "id", WriteOnly)
+    PELKO_RECORD(Action, ACTION_FIELDS)
+    PELKO_RECORD_TO_JSON(Action, ACTION_FIELDS)
+#undef ACTION_FIELDS
+};
+
+// One reply or event line.
+struct ActionResult {
+    ActionMethod method = ActionMethod::message;
+    Json data;
+    std::optional<QString> id;
+    ResultType code = ResultType::success;
+
+#define ACTION_RESULT_FIELDS(F) \
+    F(method, "method", Required) F(data, "data", Optional) F(id, "id", Optional) F(code, "code", Skip)
+    PELKO_RECORD(ActionResult, ACTION_RESULT_FIELDS)
+#undef ACTION_RESULT_FIELDS
+
+    [[nodiscard]] Json toJson() const;
+    // "code" is the integer 0 or -1; absent or null is success; anything else
+    // fails, as does a "method" that is not a wire name.
+    void readJson(const Json &j);
+    [[nodiscard]] static ActionResult fromJson(const Json &j);
+};
+
+namespace ActionResultExt {
+// Success carries the data; an error carries the data as text for its message.
+[[nodiscard]] Result<Json> toResult(const ActionResult &result);
+}  // namespace ActionResultExt

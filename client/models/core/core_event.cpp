@@ -1,0 +1,1 @@
+#include "models/core/core_event.h"
