@@ -1,5 +1,6 @@
 // View-state records: equality, hash and text forms.
 
+#include "models/state/compute_groups_state.h"
 #include "models/state/dashboard_state.h"
 #include "models/state/groups_state.h"
 #include "models/state/proxy_state.h"
@@ -86,4 +87,19 @@ TEST(ViewState, DashboardAndSelectedProxyText) {
               QStringLiteral("SelectedProxyState(proxyName: n, group: true, testUrl: null)"));
 }
 
+}  // namespace
+
+namespace {
+TEST(TaskInputs, ComputeGroupsStateComparesDeeply) {
+    ComputeGroupsState a;
+    a.proxiesData.all = {QStringLiteral("G")};
+    a.delayMap[QStringLiteral("u")][QStringLiteral("n")] = 5;
+    a.selectedMap[QStringLiteral("G")] = QStringLiteral("n");
+    ComputeGroupsState b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.delayMap[QStringLiteral("u")][QStringLiteral("n")] = 6;
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.toString().startsWith(u"ComputeGroupsState(proxiesData: ProxiesData("));
+}
 }  // namespace
