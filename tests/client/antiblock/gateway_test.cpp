@@ -437,3 +437,28 @@ TEST_F(GatewayTest, SignInAnswersWithoutUsableKeysAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GatewayTest, SealedSubscriptionOpensWithTheSessionKeyAndUnknownOpsAreRefused) {
+    gw.configure({{"subscriptionYaml", "proxies:\n  - name: a\n"}});
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(2)});
+    c.guest();
+    c.table(gw.port(), {ip(2)});
+    const auto r = QCoro::waitFor(c.client._call(u"/subscribe"_s, true, nlohmann::ordered_json::object(), u"sub"_s, 1));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value().code, 0);
+    const auto &env = *r.value().data;
+    const auto text = [&](const char *k) { return QString::fromStdString(env[k].get<std::string>()); };
+    const auto opened = GatewayCrypto::openSubscription(text("aad"), *c.client.aesKey(), text("ct"), text("iv"), text("tag"));
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened.value(), u"proxies:\n  - name: a\n"_s);
+
+    const auto unknown = c.call("/no-such-op", true);
+    ASSERT_TRUE(unknown.ok());
+    EXPECT_EQ(unknown.value().code, 4040);
+    EXPECT_EQ(gw.requests().back()["verdict"], "unknown_op");
+}
+
+}  // namespace
