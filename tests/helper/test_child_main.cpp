@@ -47,6 +47,10 @@ int main(int argc, char **argv) {
         std::ofstream args(dir + "/" + key + ".argv");
         args << (argc - 1) << '\n';
         for (int i = 1; i < argc; ++i) args << argv[i] << '\n';
+    }
+    // The pid file is what tests wait for, so it is written only once the
+    // argument file is complete and closed.
+    {
         std::ofstream pid(dir + "/" + key + ".pid", std::ios::app);
         pid << ::getpid() << '\n';
     }
