@@ -1,0 +1,165 @@
+#include "core/core_handler_interface.h"
+
+#include "common/clock.h"
+#include "common/future_ext.h"
+#include "core/core_log.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+Json textOf(const Json &record) { return Json(pelko::json::dump(record).toStdString()); }
+QString textData(const ActionResult &r) { return QString::fromStdString(r.data.get<std::string>()); }
+}  // namespace
+
+QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMethod method, Json data, Limit timeout,
+                                                                       ReplyKind kind) {
+    const auto started = Clock::instance().monotonic();
+    const auto wait = timeout.value_or(socketWait);
+    const bool attached = co_await FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
+    if (!attached) {
+        CoreLog::log(QStringLiteral("Invoke pre ") + pelko::enumName(method) +
+                         QStringLiteral(" timeout TimeoutException after ") + QString::number(wait.count()) +
+                         QStringLiteral(" ms: no engine socket"),
+                     LogLevel::error);
+        co_return std::nullopt;
+    }
+    Limit rest;
+    if (timeout) {
+        rest = *timeout - (Clock::instance().monotonic() - started);
+        if (rest->count() <= 0) co_return std::nullopt;
+    }
+    co_return co_await invoke(method, std::move(data), rest, kind);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::boolRequest(ActionMethod method, Json data) {
+    const auto r = co_await _invoke(method, std::move(data), {}, ReplyKind::boolean);
+    co_return r ? r->data.get<bool>() : false;
+}
+
+QCoro::Task<QString> CoreHandlerInterface::textRequest(ActionMethod method, Json data, Limit timeout) {
+    const auto r = co_await _invoke(method, std::move(data), timeout, ReplyKind::text);
+    co_return r ? textData(*r) : QString();
+}
+
+void CoreHandlerInterface::fireAndForget(ActionMethod method) {
+    // Still a request with an id that ends by its limit; nobody waits for it.
+    [](CoreHandlerInterface *self, ActionMethod m) -> QCoro::Task<> {
+        co_await self->_invoke(m);
+    }(this, method);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {
+    co_return co_await boolRequest(ActionMethod::initClash, textOf(params.toJson()));
+}
+QCoro::Task<bool> CoreHandlerInterface::isInit() { co_return co_await boolRequest(ActionMethod::getIsInit); }
+QCoro::Task<bool> CoreHandlerInterface::forceGc() { co_return co_await boolRequest(ActionMethod::forceGc); }
+
+QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path) {
+    co_return co_await textRequest(ActionMethod::validateConfig, Json(path.toStdString()));
+}
+QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
+    co_return co_await textRequest(ActionMethod::updateConfig, textOf(params.toJson()));
+}
+
+QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
+    const auto r = co_await _invoke(ActionMethod::getConfig, Json(path.toStdString()));
+    if (!r) co_return Result<Json>::success(Json::object());
+    co_return ActionResultExt::toResult(*r);
+}
+
+QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
+    const auto r = co_await _invoke(ActionMethod::getProxies, Json(), {}, ReplyKind::object);
+    if (!r) co_return ProxiesData{};
+    try {
+        auto read = readProxiesReply(r->data);
+        if (read.shape == ProxiesShape::wrapped) {
+            CoreLog::log(QStringLiteral("getProxies (wrapped): proxies=") + QString::number(read.data.proxies.size()) +
+                         QStringLiteral(", all=") + QString::number(read.data.all.size()));
+        } else {
+            CoreLog::log(QStringLiteral("getProxies (flat): proxies=") + QString::number(read.data.proxies.size()) +
+                         QStringLiteral(", all=") + QString::number(read.data.all.size()) +
+                         QStringLiteral(", allNames=") + pelko::record::text(read.data.all));
+        }
+        co_return std::move(read.data);
+    } catch (const std::exception &e) {
+        CoreLog::log(QStringLiteral("getProxies: reply does not read, using none: ") + QString::fromUtf8(e.what()),
+                     LogLevel::warning);
+        co_return ProxiesData{};
+    }
+}
+
+QCoro::Task<Result<QString>> CoreHandlerInterface::schedulerPolicy(Json policy) {
+    const auto r = co_await _invoke(ActionMethod::schedulerPolicy, textOf(policy), 3s, ReplyKind::text);
+    if (!r) co_return Result<QString>::error(QStringLiteral("schedulerPolicy ACK unavailable"));
+    co_return Result<QString>::success(textData(*r));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params) {
+    co_return co_await textRequest(ActionMethod::changeProxy, textOf(params.toJson()));
+}
+QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy) {
+    co_return co_await textRequest(ActionMethod::getTraffic, Json(onlyStatisticsProxy));
+}
+QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy) {
+    co_return co_await textRequest(ActionMethod::getTotalTraffic, Json(onlyStatisticsProxy));
+}
+void CoreHandlerInterface::resetTraffic() { fireAndForget(ActionMethod::resetTraffic); }
+
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
+    Json d = Json::object();
+    d["proxy-name"] = proxyName;
+    d["timeout"] = 5000;
+    d["test-url"] = url;
+    co_return co_await textRequest(ActionMethod::asyncTestDelay, textOf(d), 6s);
+}
+QCoro::Task<QString> CoreHandlerInterface::asyncProbeData(QString url, QString proxyName) {
+    Json d = Json::object();
+    d["proxy-name"] = proxyName;
+    d["timeout"] = 18000;
+    d["test-url"] = url;
+    d["min-bytes"] = 16384;
+    co_return co_await textRequest(ActionMethod::asyncProbeData, textOf(d), 20s);
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getConnections() {
+    co_return co_await textRequest(ActionMethod::getConnections);
+}
+QCoro::Task<bool> CoreHandlerInterface::closeConnections() {
+    co_return co_await boolRequest(ActionMethod::closeConnections);
+}
+QCoro::Task<bool> CoreHandlerInterface::resetConnections() {
+    co_return co_await boolRequest(ActionMethod::resetConnections);
+}
+QCoro::Task<bool> CoreHandlerInterface::closeConnection(QString id) {
+    co_return co_await boolRequest(ActionMethod::closeConnection, Json(id.toStdString()));
+}
+QCoro::Task<QString> CoreHandlerInterface::getExternalProviders() {
+    co_return co_await textRequest(ActionMethod::getExternalProviders);
+}
+QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString name) {
+    co_return co_await textRequest(ActionMethod::getExternalProvider, Json(name.toStdString()));
+}
+QCoro::Task<QString> CoreHandlerInterface::updateGeoData(UpdateGeoDataParams params) {
+    co_return co_await textRequest(ActionMethod::updateGeoData, textOf(params.toJson()));
+}
+QCoro::Task<QString> CoreHandlerInterface::updateExternalProvider(QString name) {
+    co_return co_await textRequest(ActionMethod::updateExternalProvider, Json(name.toStdString()));
+}
+QCoro::Task<QString> CoreHandlerInterface::sideLoadExternalProvider(QString data, QString name) {
+    Json d = Json::object();
+    d["providerName"] = name;
+    d["data"] = data;
+    co_return co_await textRequest(ActionMethod::sideLoadExternalProvider, textOf(d));
+}
+void CoreHandlerInterface::startLog() { fireAndForget(ActionMethod::startLog); }
+void CoreHandlerInterface::stopLog() { fireAndForget(ActionMethod::stopLog); }
+QCoro::Task<bool> CoreHandlerInterface::startListener() { co_return co_await boolRequest(ActionMethod::startListener); }
+QCoro::Task<bool> CoreHandlerInterface::stopListener() { co_return co_await boolRequest(ActionMethod::stopListener); }
+QCoro::Task<QString> CoreHandlerInterface::getMemory() { co_return co_await textRequest(ActionMethod::getMemory); }
+QCoro::Task<bool> CoreHandlerInterface::crash() { co_return co_await boolRequest(ActionMethod::crash); }
+QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params) {
+    co_return co_await textRequest(ActionMethod::setupConfig, textOf(params.toJson()));
+}
+QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
+    co_return co_await textRequest(ActionMethod::deleteFile, Json(path.toStdString()));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The engine link as the rest of the client sees it: the generic request step
+// and one typed operation per request. A missing reply (no engine socket in
+// time, no reply in time, requests cleared by a shutdown, or a reply of the
+// wrong kind) becomes the operation's default.
+
+#include "common/json.h"
+#include "enum/enums.h"
+#include "models/core/action.h"
+#include "models/core/params.h"
+#include "models/core/proxies_data.h"
+#include "models/result.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// What kind of reply data an operation can use; a reply of another kind ends
+// the request at once with the operation's default.
+enum class ReplyKind { any, boolean, text, object };
+
+class CoreHandlerInterface {
+public:
+    using Limit = std::optional<std::chrono::milliseconds>;
+    static constexpr std::chrono::milliseconds socketWait{10'000};
+
+    virtual ~CoreHandlerInterface() = default;
+
+    // The reply line answering the request, or none.
+    virtual QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data, Limit timeout,
+                                                            ReplyKind kind) = 0;
+    virtual QCoro::Task<Result<void>> start() = 0;
+    virtual QCoro::Task<Result<QString>> preload() = 0;
+    virtual QCoro::Task<bool> shutdown(bool isWait) = 0;
+    virtual QCoro::Task<bool> destroy() = 0;
+    virtual void handleResult(const ActionResult &result) = 0;
+    // Resolves once an engine socket is attached.
+    virtual QCoro::Task<bool> waitAttached() = 0;
+
+    // The request step: waits for the engine socket (the caller's limit, or
+    // 10 s), then for the reply within what is left of the caller's limit
+    // (or 180 s).
+    QCoro::Task<std::optional<ActionResult>> _invoke(ActionMethod method, Json data = Json(), Limit timeout = {},
+                                                     ReplyKind kind = ReplyKind::any);
+
+    // ---- typed operations ----
+    QCoro::Task<bool> init(InitParams params);
+    QCoro::Task<bool> isInit();
+    QCoro::Task<bool> forceGc();
+    QCoro::Task<QString> validateConfig(QString path);
+    QCoro::Task<QString> updateConfig(UpdateParams params);
+    QCoro::Task<Result<Json>> getConfig(QString path);
+    QCoro::Task<ProxiesData> getProxies();
+    // Fails with "schedulerPolicy ACK unavailable" when the engine does not answer within 3 s.
+    QCoro::Task<Result<QString>> schedulerPolicy(Json policy);
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
+    QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy);
+    void resetTraffic();
+    QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
+    QCoro::Task<QString> asyncProbeData(QString url, QString proxyName);
+    QCoro::Task<QString> getConnections();
+    QCoro::Task<bool> closeConnections();
+    QCoro::Task<bool> resetConnections();
+    QCoro::Task<bool> closeConnection(QString id);
+    QCoro::Task<QString> getExternalProviders();
+    QCoro::Task<QString> getExternalProvider(QString name);
+    QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
+    QCoro::Task<QString> updateExternalProvider(QString name);
+    QCoro::Task<QString> sideLoadExternalProvider(QString data, QString name);
+    void startLog();
+    void stopLog();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<QString> getMemory();
+    QCoro::Task<bool> crash();
+    QCoro::Task<QString> setupConfig(SetupParams params);
+    QCoro::Task<QString> deleteFile(QString path);
+
+private:
+    QCoro::Task<bool> boolRequest(ActionMethod method, Json data = Json());
+    QCoro::Task<QString> textRequest(ActionMethod method, Json data = Json(), Limit timeout = {});
+    void fireAndForget(ActionMethod method);
+};

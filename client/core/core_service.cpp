@@ -1,0 +1,404 @@
+#include "core/core_service.h"
+
+#include "common/app_path.h"
+#include "common/clock.h"
+#include "common/future_ext.h"
+#include "common/task/decode_json_task.h"
+#include "common/utils.h"
+#include "core/core_digest.h"
+#include "core/core_event_manager.h"
+#include "core/core_log.h"
+#include "core/engine_connection.h"
+#include "core/peer_owner.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class T>
+QCoro::Task<T> awaitCompleter(Completer<T> c) {
+    co_return co_await c;
+}
+
+bool replyFits(ReplyKind kind, const Json &data) {
+    switch (kind) {
+    case ReplyKind::any: return true;
+    case ReplyKind::boolean: return data.is_boolean();
+    case ReplyKind::text: return data.is_string();
+    case ReplyKind::object: return data.is_object();
+    }
+    return false;
+}
+
+Completer<bool> completed() {
+    Completer<bool> c;
+    c.complete(true);
+    return c;
+}
+
+}  // namespace
+
+CoreService &CoreService::instance() {
+    static auto *service = new CoreService;  // process-wide, never freed
+    return *service;
+}
+
+CoreService::CoreService(Options options) : _options(std::move(options)), _writeChain(completed()) {
+    if (_options.corePath.isEmpty()) _options.corePath = AppPath::instance().corePath();
+    if (_options.helperPort == 0) _options.helperPort = HelperClient::portFromEnvironment();
+    if (_options.expectedDigest.isEmpty()) _options.expectedDigest = CoreDigest::coreSHA256();
+    _helper = std::make_unique<HelperClient>(HelperClient::Options{
+        _options.helperPort, _options.expectedDigest, _options.corePath, _options.helperLimit});
+    _initServer();
+}
+
+CoreService::~CoreService() {
+    _clearCompleter();
+    if (_attached) {
+        _attached->silence();
+        _attached.reset();
+    }
+    if (_process) {
+        _process->disconnect(this);
+        _process->kill();
+        _process->waitForFinished(1000);
+    }
+}
+
+// ---- listener ----------------------------------------------------------------
+
+QCoro::Task<> CoreService::_initServer() {
+    QPointer<CoreService> self(this);
+    QString lastError;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto server = std::make_unique<QTcpServer>();
+        // The application's proxy factory applies to raw sockets as well.
+        server->setProxy(QNetworkProxy::NoProxy);
+        if (server->listen(_options.listenAddress, 0)) {
+            connect(server.get(), &QTcpServer::newConnection, this, &CoreService::onNewConnection);
+            _server = std::move(server);
+            _serverCompleter.complete(true);
+            co_return;
+        }
+        lastError = server->errorString();
+        if (attempt < 2) {
+            co_await sleepFor(_options.retryDelay);
+            if (!self) co_return;
+        }
+    }
+    CoreLog::log(QStringLiteral("core socket 监听失败, 退出: ") + lastError, LogLevel::error);
+    _serverCompleter.complete(false);
+    if (_options.onListenFailed) _options.onListenFailed();
+    else QCoreApplication::exit(1);
+}
+
+QCoro::Task<std::optional<quint16>> CoreService::listenPort() {
+    const bool bound = co_await awaitCompleter(_serverCompleter);
+    if (!bound || !_server) co_return std::nullopt;
+    co_return _server->serverPort();
+}
+
+void CoreService::onNewConnection() {
+    while (QTcpSocket *s = _server->nextPendingConnection()) {
+        s->setProxy(QNetworkProxy::NoProxy);
+        std::shared_ptr<EngineConnection> connection(new EngineConnection(s),
+                                                     [](EngineConnection *c) { c->deleteLater(); });
+        if (!PeerOwner::isTrusted(s->peerPort(), s->localPort())) {
+            CoreLog::log(QStringLiteral("core socket 拒绝连接: 对端不属于本用户 (port ") +
+                             QString::number(s->peerPort()) + u')',
+                         LogLevel::warning);
+            connection->close();
+            continue;
+        }
+        _attachSocket(std::move(connection));
+    }
+}
+
+// ---- the attached socket -----------------------------------------------------
+
+void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
+    _destroySocket(true);
+    if (_socketCompleter.isCompleted()) {
+        connection->close();
+        return;
+    }
+    _attached = connection;
+    _isConnected = true;
+    _writeChain = completed();
+    EngineConnection *raw = connection.get();
+    QPointer<CoreService> self(this);
+    connection->start({
+        [this](QString line) { handleLine(std::move(line)); },
+        [this, raw](QString error) {
+            if (_attached.get() == raw) _isConnected = false;
+            CoreLog::log(QStringLiteral("core socket 读失败: ") + error, LogLevel::warning);
+        },
+        [this, raw](QString error) { onConnectionError(raw, error); },
+        [this, raw] { onConnectionEnded(raw); },
+    });
+    if (_attached.get() != raw) return;  // it ended while its first bytes were read
+    _socketCompleter.complete(true);
+}
+
+void CoreService::onConnectionError(EngineConnection *connection, const QString &error) {
+    // Only the attached socket speaks for the link; a replaced one is silenced.
+    if (_attached.get() == connection) _isConnected = false;
+    CoreLog::log(QStringLiteral("core socket 断开: ") + error, LogLevel::warning);
+}
+
+void CoreService::onConnectionEnded(EngineConnection *connection) {
+    if (_attached.get() == connection) _isConnected = false;
+    _handleInvokeCrashEvent();
+    _exitCompleter.complete(true);
+}
+
+void CoreService::_destroySocket(bool replaced) {
+    _isConnected = false;
+    if (!_socketCompleter.isCompleted()) return;
+    auto connection = std::exchange(_attached, nullptr);
+    _socketCompleter = Completer<bool>();
+    if (!connection) return;
+    // A connection replaced by a newer one ends silently: its end must not
+    // disconnect the engine that took its place. One dropped by a shutdown
+    // still reports its end ("socket done").
+    if (replaced) connection->silence();
+    connection->close();
+}
+
+void CoreService::_handleInvokeCrashEvent() {
+    CoreEventManager::instance().sendEvent(CoreEvent{CoreEventType::crash, Json("socket done")});
+}
+
+QCoro::Task<bool> CoreService::waitAttached() { co_return co_await awaitCompleter(_socketCompleter); }
+
+// ---- lines -------------------------------------------------------------------
+
+QCoro::Task<> CoreService::handleLine(QString line) {
+    QPointer<CoreService> self(this);
+    try {
+        line = line.trimmed();
+        if (line.isEmpty()) co_return;
+        Json decoded;
+        if (line.size() >= decodeInWorkerThreshold) {
+            auto r = co_await decodeJSONTask(line);
+            if (!self) co_return;
+            if (!r) {
+                CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + r.message, LogLevel::warning);
+                co_return;
+            }
+            decoded = *r;
+        } else {
+            auto parsed = pelko::json::parse(line);
+            if (!parsed.value) {
+                CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error, LogLevel::warning);
+                co_return;
+            }
+            decoded = std::move(*parsed.value);
+        }
+        auto result = pelko::json::decode<ActionResult>(decoded);
+        if (!result.value) {
+            CoreLog::log(QStringLiteral("core socket line abandoned: ") + result.error, LogLevel::warning);
+            co_return;
+        }
+        handleResult(*result.value);
+    } catch (const std::exception &e) {
+        CoreLog::log(QStringLiteral("core socket line abandoned: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    }
+}
+
+void CoreService::handleResult(const ActionResult &result) {
+    if (!result.id) return;
+    const QString id = *result.id;
+    if (id.isEmpty()) {
+        auto event = pelko::json::decode<CoreEvent>(result.data);
+        if (!event.value) {
+            CoreLog::log(QStringLiteral("core socket event abandoned: ") + event.error, LogLevel::warning);
+            return;
+        }
+        CoreEventManager::instance().sendEvent(std::move(*event.value));
+        return;
+    }
+    const auto it = _callbackCompleterMap.constFind(id);
+    if (it == _callbackCompleterMap.cend() || it->completer.isCompleted()) return;
+    auto completer = it->completer;
+    if (!replyFits(it->kind, result.data)) {
+        CoreLog::log(QStringLiteral("core socket reply of the wrong kind for ") + pelko::enumName(result.method) +
+                         QStringLiteral(" (") + pelko::json::kindName(result.data) +
+                         QStringLiteral("), using the default"),
+                     LogLevel::warning);
+        completer.complete(std::nullopt);
+        return;
+    }
+    completer.complete(result);
+}
+
+// ---- writes and requests -------------------------------------------------------
+
+QCoro::Task<> CoreService::sendMessage(QString text) {
+    QPointer<CoreService> self(this);
+    co_await awaitCompleter(_socketCompleter);
+    if (!self || !_isConnected) co_return;
+    const auto connection = _attached;
+    Completer<bool> previous = _writeChain;
+    Completer<bool> mine;
+    _writeChain = mine;
+    co_await awaitCompleter(previous);
+    if (self && _isConnected && connection && _attached == connection) {
+        QByteArray bytes = text.toUtf8();
+        bytes.append('\n');
+        QTcpSocket *s = connection->socket();
+        if (s->write(bytes) != bytes.size()) {
+            _isConnected = false;
+            CoreLog::log(QStringLiteral("core socket 写失败, 后续不再写: ") + s->errorString(), LogLevel::warning);
+        }
+    }
+    mine.complete(true);
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data, Limit timeout,
+                                                             ReplyKind kind) {
+    QPointer<CoreService> self(this);
+    const QString id = pelko::enumName(method) + u'#' + Utils::id();
+    Pending pending;
+    pending.kind = kind;
+    _callbackCompleterMap.insert(id, pending);
+    sendMessage(pelko::json::dumpText(Action{method, std::move(data), id}.toJson()));
+    auto reply = co_await FutureExt::withTimeout<std::optional<ActionResult>>(
+        awaitCompleter(pending.completer), timeout.value_or(FutureExt::defaultTimeout),
+        [] { return std::optional<ActionResult>(); });
+    if (self) {
+        const auto it = _callbackCompleterMap.find(id);
+        if (it != _callbackCompleterMap.end()) {
+            auto c = it->completer;
+            _callbackCompleterMap.erase(it);
+            c.complete(std::nullopt);
+        }
+    }
+    co_return reply;
+}
+
+void CoreService::_clearCompleter() {
+    QList<Completer<std::optional<ActionResult>>> open;
+    for (const auto &p : std::as_const(_callbackCompleterMap))
+        if (!p.completer.isCompleted()) open.push_back(p.completer);
+    for (auto &c : open) c.complete(std::nullopt);
+}
+
+// ---- start and shutdown --------------------------------------------------------
+
+QCoro::Task<Result<void>> CoreService::start() {
+    if (_process) co_await shutdown(false);
+    const auto port = co_await listenPort();
+    if (!port) co_return Result<void>::error(QStringLiteral("core socket listener is not open"));
+    const QString arg = QString::number(*port);
+    if (co_await _helper->pingHelper()) {
+        if (co_await _helper->startCoreByHelper(arg)) co_return Result<void>::success();
+    }
+    if (auto spawned = spawnChild(arg); !spawned) co_return spawned;
+    co_return co_await waitChildConnected();
+}
+
+Result<void> CoreService::spawnChild(const QString &port) {
+    _process = std::make_unique<QProcess>();
+    _process->setProgram(_options.corePath);
+    _process->setArguments({port});
+    _process->setStandardOutputFile(QProcess::nullDevice());
+    _process->setProcessChannelMode(QProcess::SeparateChannels);
+    _stderrDecoder = QStringDecoder(QStringDecoder::Utf8);
+    QProcess *p = _process.get();
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] {
+        const QString text = _stderrDecoder.decode(p->readAllStandardError());
+        if (_stderrDecoder.hasError()) {
+            _stderrDecoder = QStringDecoder(QStringDecoder::Utf8);
+            return;
+        }
+        if (!text.isEmpty()) CoreLog::log(text, LogLevel::warning);
+    });
+    _process->start();
+    if (_process->state() == QProcess::NotRunning && _process->error() == QProcess::FailedToStart) {
+        const QString error = _process->errorString();
+        _process.reset();
+        return Result<void>::error(QStringLiteral("engine failed to start: ") + error);
+    }
+    return Result<void>::success();
+}
+
+QCoro::Task<Result<void>> CoreService::waitChildConnected() {
+    if (isCompleted()) co_return Result<void>::success();
+    QPointer<CoreService> self(this);
+    Completer<Result<void>> done;
+    auto timer = Clock::instance().createTimer([done]() mutable {
+        done.complete(Result<void>::error(QStringLiteral("engine did not connect in time")));
+    });
+    timer->start(_options.childConnectLimit, false);
+    QProcess *p = _process.get();
+    const auto onExit = connect(p, &QProcess::finished, this, [done](int code, QProcess::ExitStatus) mutable {
+        done.complete(Result<void>::error(QStringLiteral("engine exited before connecting, code ") +
+                                          QString::number(code)));
+    });
+    const auto onError = connect(p, &QProcess::errorOccurred, this, [done, p](QProcess::ProcessError e) mutable {
+        if (e == QProcess::FailedToStart)
+            done.complete(Result<void>::error(QStringLiteral("engine failed to start: ") + p->errorString()));
+    });
+    [](Completer<bool> attached, Completer<Result<void>> d) -> QCoro::Task<> {
+        co_await attached;
+        d.complete(Result<void>::success());
+    }(_socketCompleter, done);
+    auto result = co_await awaitCompleter(done);
+    timer->stop();
+    if (!self) co_return result;
+    disconnect(onExit);
+    disconnect(onError);
+    if (!result) {
+        CoreLog::log(QStringLiteral("core start failed: ") + result.message, LogLevel::error);
+        killChild();
+    }
+    co_return result;
+}
+
+void CoreService::killChild() {
+    if (!_process) return;
+    QProcess *p = _process.release();
+    p->disconnect(this);
+    p->setParent(this);
+    connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    if (p->state() == QProcess::NotRunning) p->deleteLater();
+    else p->kill();
+}
+
+QCoro::Task<Result<QString>> CoreService::preload() {
+    co_await listenPort();
+    const auto started = co_await start();
+    if (!started) co_return Result<QString>::error(started.message);
+    co_return Result<QString>::success(QString());
+}
+
+QCoro::Task<bool> CoreService::shutdown(bool isWait) {
+    const bool hadSocket = isCompleted();
+    if (!hadSocket && !_process) co_return false;
+    QPointer<CoreService> self(this);
+    _exitCompleter = Completer<bool>();
+    Completer<bool> exited = _exitCompleter;
+    _destroySocket(false);
+    _clearCompleter();
+    co_await _helper->stopCoreByHelper();
+    if (!self) co_return true;
+    killChild();
+    // Only an attached socket's end completes the wait; without one there is
+    // nothing to wait for.
+    if (isWait && hadSocket)
+        co_return co_await FutureExt::withTimeout<bool>(awaitCompleter(exited), _options.shutdownWaitLimit,
+                                                        [] { return false; });
+    co_return true;
+}
+
+QCoro::Task<bool> CoreService::destroy() {
+    co_await listenPort();
+    co_await shutdown(false);
+    if (_server) _server->close();
+    co_return true;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The engine link: a loopback listener the engine dials back to, the one
+// attached engine socket, the line framing, the requests awaiting replies
+// (paired by id only), the serial write chain, and the start and shutdown of
+// the engine (as this client's child, or through the helper service).
+
+// moc does not parse the C++20 concepts these headers reach.
+#ifndef Q_MOC_RUN
+#include "common/completer.h"
+#include "core/core_handler_interface.h"
+#include "core/helper_client.h"
+#endif
+
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringDecoder>
+#include <QTcpServer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class EngineConnection;
+
+struct CoreServiceOptions {
+    QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
+    QString corePath;        // empty: AppPath's engine path
+    quint16 helperPort = 0;  // 0: PELKO_HELPER_PORT or 48732
+    QString expectedDigest;  // empty: the digest fixed at build time
+    std::chrono::milliseconds helperLimit{2000};
+    std::chrono::milliseconds childConnectLimit{20'000};
+    std::chrono::milliseconds shutdownWaitLimit{5000};
+    std::chrono::milliseconds retryDelay{200};
+    // Runs when the listener cannot be bound after three attempts; by
+    // default the event loop ends with exit code 1.
+    std::function<void()> onListenFailed;
+};
+
+
+class CoreService final : public QObject, public CoreHandlerInterface {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CoreService)
+public:
+    using Options = CoreServiceOptions;
+
+    // The process-wide link, created at first use and never freed.
+    static CoreService &instance();
+
+    CoreService() : CoreService(Options()) {}
+    explicit CoreService(Options options);
+    ~CoreService() override;
+
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data, Limit timeout,
+                                                    ReplyKind kind) override;
+    QCoro::Task<Result<void>> start() override;
+    QCoro::Task<Result<QString>> preload() override;
+    QCoro::Task<bool> shutdown(bool isWait) override;
+    QCoro::Task<bool> destroy() override;
+    void handleResult(const ActionResult &result) override;
+    QCoro::Task<bool> waitAttached() override;
+
+    // Writes one line to the attached socket (waits for one to be attached).
+    QCoro::Task<> sendMessage(QString text);
+
+    // The listener's port; none until it is bound.
+    QCoro::Task<std::optional<quint16>> listenPort();
+    [[nodiscard]] bool isCompleted() const { return _socketCompleter.isCompleted(); }
+    [[nodiscard]] bool isConnected() const { return _isConnected; }
+    [[nodiscard]] int pendingCount() const { return int(_callbackCompleterMap.size()); }
+    [[nodiscard]] bool hasOwnChild() const { return _process != nullptr; }
+
+private:
+    struct Pending {
+        Completer<std::optional<ActionResult>> completer;
+        ReplyKind kind = ReplyKind::any;
+    };
+
+    QCoro::Task<> _initServer();
+    void onNewConnection();
+    void _attachSocket(std::shared_ptr<EngineConnection> connection);
+    void _destroySocket(bool replaced);
+    void onConnectionEnded(EngineConnection *connection);
+    void onConnectionError(EngineConnection *connection, const QString &error);
+    QCoro::Task<> handleLine(QString line);
+    void _clearCompleter();
+    void _handleInvokeCrashEvent();
+    Result<void> spawnChild(const QString &port);
+    QCoro::Task<Result<void>> waitChildConnected();
+    void killChild();
+
+    Options _options;
+    std::unique_ptr<HelperClient> _helper;
+    std::unique_ptr<QTcpServer> _server;
+    Completer<bool> _serverCompleter;  // true: bound; false: given up
+    Completer<bool> _socketCompleter;
+    Completer<bool> _exitCompleter;
+    std::shared_ptr<EngineConnection> _attached;
+    QMap<QString, Pending> _callbackCompleterMap;
+    std::unique_ptr<QProcess> _process;
+    QStringDecoder _stderrDecoder{QStringDecoder::Utf8};
+    bool _isConnected = false;
+    Completer<bool> _writeChain;
+};

@@ -1,0 +1,47 @@
+#include "core/engine_connection.h"
+
+EngineConnection::EngineConnection(QTcpSocket *socket) : _socket(socket) { _socket->setParent(nullptr); }
+
+EngineConnection::~EngineConnection() {
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
+}
+
+void EngineConnection::start(Handlers handlers) {
+    _handlers = std::move(handlers);
+    connect(_socket.get(), &QTcpSocket::readyRead, this, &EngineConnection::readAvailable);
+    connect(_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // The peer closing is the end of input, not a failure.
+        if (e == QAbstractSocket::RemoteHostClosedError) return;
+        if (_handlers.onSocketError) _handlers.onSocketError(_socket->errorString());
+    });
+    connect(_socket.get(), &QTcpSocket::disconnected, this, &EngineConnection::finish);
+    readAvailable();
+    if (_socket->state() != QAbstractSocket::ConnectedState) finish();
+}
+
+void EngineConnection::close() {
+    if (_socket) _socket->close();
+    finish();
+}
+
+void EngineConnection::readAvailable() {
+    if (_ended || !_socket) return;
+    const QByteArray bytes = _socket->readAll();
+    if (bytes.isEmpty()) return;
+    auto chunk = _splitter.feed(bytes);
+    for (const auto &line : chunk.lines)
+        if (_handlers.onLine) _handlers.onLine(line);
+    if (chunk.error && _handlers.onReadError) _handlers.onReadError(*chunk.error);
+}
+
+void EngineConnection::finish() {
+    if (_ended) return;
+    readAvailable();
+    _ended = true;
+    for (const auto &line : _splitter.finish())
+        if (_handlers.onLine) _handlers.onLine(line);
+    if (_handlers.onEnd) _handlers.onEnd();
+}

@@ -1,0 +1,70 @@
+#include "core/helper_client.h"
+
+#include "common/json.h"
+#include "core/core_log.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+quint16 HelperClient::portFromEnvironment() {
+    bool ok = false;
+    const uint p = qEnvironmentVariable("PELKO_HELPER_PORT").toUInt(&ok);
+    return ok && p > 0 && p < 65536 ? quint16(p) : defaultPort;
+}
+
+HelperClient::HelperClient(Options options)
+    : _options(std::move(options)), _nam(std::make_unique<QNetworkAccessManager>()) {
+    _nam->setProxy(QNetworkProxy::NoProxy);
+}
+
+HelperClient::~HelperClient() = default;
+
+QCoro::Task<HelperClient::Answer> HelperClient::call(QString path, QByteArray method, QByteArray body) {
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(_options.port);
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The network stack's own transfer limit: it aborts from inside its own
+    // event handling, where a reply can safely finish.
+    request.setTransferTimeout(int(_options.limit.count()));
+    if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    // Deleted later: an abort by the timer finishes the reply inside abort().
+    const auto later = [](QNetworkReply *r) { r->deleteLater(); };
+    std::unique_ptr<QNetworkReply, decltype(later)> reply(
+        method == "GET" ? _nam->get(request) : _nam->sendCustomRequest(request, method, body), later);
+    QNetworkReply *raw = reply.get();
+    co_await raw;
+    Answer answer;
+    if (raw->error() == QNetworkReply::NoError) {
+        answer.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = raw->readAll();
+    }
+    co_return answer;
+}
+
+QCoro::Task<bool> HelperClient::pingHelper() {
+    const auto a = co_await call(QStringLiteral("/ping"), "GET", {});
+    co_return a.status == 200 && QString::fromUtf8(a.body) == _options.expectedDigest;
+}
+
+QCoro::Task<bool> HelperClient::startCoreByHelper(QString arg) {
+    Json body = Json::object();
+    body["path"] = _options.corePath;
+    body["arg"] = arg;
+    const auto a = co_await call(QStringLiteral("/start"), "POST", pelko::json::dump(body));
+    if (a.status != 200 || !a.body.isEmpty())
+        CoreLog::log(QStringLiteral("core helper /start refused: status ") + QString::number(a.status), LogLevel::warning);
+    co_return a.status == 200 && a.body.isEmpty();
+}
+
+QCoro::Task<bool> HelperClient::stopCoreByHelper() {
+    const auto a = co_await call(QStringLiteral("/stop"), "POST", {});
+    co_return a.status == 200 && a.body.isEmpty();
+}

@@ -1,0 +1,259 @@
+// The link against a scripted engine: framing, pairing by id, time limits,
+// replacement of the attached socket and shutdown.
+
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "scripted_engine.h"
+#include "support/fake_clock.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorder final : CoreEventListener {
+    Recorder() { CoreEventManager::instance().addListener(this); }
+    ~Recorder() override { CoreEventManager::instance().removeListener(this); }
+    void onLog(const Json &) override { ++logs; }
+    void onDelay(const Delay &d) override { delays.push_back(d); }
+    void onRequest(const Json &) override {}
+    void onLoaded(const QString &name) override { loaded.push_back(name); }
+    void onCrash(const QString &message) override { crashes.push_back(message); }
+    int logs = 0;
+    QList<Delay> delays;
+    QStringList loaded;
+    QStringList crashes;
+};
+
+Json parseLine(const std::optional<std::string> &line) { return line ? Json::parse(*line) : Json(); }
+
+std::string reply(const Json &request, const Json &data, const char *extra = "") {
+    Json j = {{"method", request["method"]}, {"data", data}, {"id", request["id"]}};
+    std::string s = j.dump();
+    s.insert(s.size() - 1, extra);
+    return s;
+}
+
+class CoreLinkTest : public ::testing::Test {
+protected:
+    CoreLinkTest() {
+        CoreServiceOptions o;
+        o.helperPort = 1;  // nothing listens there: the helper is never verified
+        o.corePath = QStringLiteral("/nonexistent/PelkoClientCore");
+        service = std::make_unique<CoreService>(o);
+        auto p = QCoro::waitFor(service->listenPort());
+        port = p.value_or(0);
+    }
+    bool attach(ScriptedEngine &e) {
+        return e.connectTo(port) && pumpUntil([&] { return service->isCompleted(); });
+    }
+    std::unique_ptr<CoreService> service;
+    quint16 port = 0;
+};
+
+TEST_F(CoreLinkTest, FramingAndOutOfOrderRepliesPairById) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto a = service->isInit();
+    auto b = service->getMemory();
+    const Json ra = parseLine(engine.readLine());
+    const Json rb = parseLine(engine.readLine());
+    ASSERT_EQ(ra["method"], "getIsInit");
+    EXPECT_TRUE(ra["data"].is_null());
+    EXPECT_TRUE(QString::fromStdString(ra["id"]).startsWith(QStringLiteral("getIsInit#")));
+    ASSERT_EQ(rb["method"], "getMemory");
+
+    // Blank, non-JSON, unknown-method and bad-code lines are dropped; the
+    // reply to b comes first, split over reads and ended by "\r\n".
+    const std::string rbText = reply(rb, "4096");
+    engine.sendRaw("\n  \r\nnot json\n{\"method\":\"nope\",\"id\":\"x\"}\n" + reply(ra, true, ",\"code\":7") + "\n");
+    engine.sendRaw(rbText.substr(0, 10));
+    pumpUntil([] { return false; }, 30ms);
+    EXPECT_FALSE(b.isReady());
+    engine.sendRaw(rbText.substr(10) + "\r\n");
+    EXPECT_EQ(QCoro::waitFor(b), QStringLiteral("4096"));
+    EXPECT_FALSE(a.isReady());  // the bad-code reply did not count
+    engine.sendRaw(reply(ra, true) + "\r");
+    EXPECT_TRUE(QCoro::waitFor(a));
+    EXPECT_EQ(service->pendingCount(), 0);
+}
+
+TEST_F(CoreLinkTest, WrongKindOfReplyGivesTheDefaultAtOnce) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto ok = service->startListener();
+    auto text = service->validateConfig(QStringLiteral("/p"));
+    const Json r1 = parseLine(engine.readLine());
+    const Json r2 = parseLine(engine.readLine());
+    engine.sendLine(reply(r1, "yes"));
+    engine.sendLine(reply(r2, 42));
+    EXPECT_TRUE(pumpUntil([&] { return ok.isReady() && text.isReady(); }, 2s));
+    EXPECT_FALSE(QCoro::waitFor(ok));
+    EXPECT_EQ(QCoro::waitFor(text), QString());
+}
+
+TEST_F(CoreLinkTest, EventsReachListenersAndBadOnesAreAbandoned) {
+    Recorder rec;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    engine.sendLine(R"({"method":"message","data":{"type":"loaded","data":"prov"},"id":""})");
+    engine.sendLine(R"({"method":"message","data":"not an object","id":""})");
+    engine.sendLine(R"({"method":"message","data":{"type":"boom","data":1},"id":""})");
+    engine.sendLine(R"({"method":"message","data":{"type":"delay","data":{"name":"n","url":"u","value":5}},"id":""})");
+    ASSERT_TRUE(pumpUntil([&] { return rec.delays.size() == 1; }));
+    EXPECT_EQ(rec.loaded, QStringList{QStringLiteral("prov")});
+    EXPECT_EQ(rec.delays.front().value, 5);
+}
+
+TEST_F(CoreLinkTest, LateReplyIsDroppedAndSchedulerPolicyFails) {
+    pelko::testing::FakeClock clock;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto policy = service->schedulerPolicy(Json::object());
+    const Json r = parseLine(engine.readLine());
+    EXPECT_TRUE(r["data"].is_string());
+    clock.advance(3001ms);
+    ASSERT_TRUE(pumpUntil([&] { return policy.isReady(); }));
+    const auto result = QCoro::waitFor(policy);
+    EXPECT_EQ(result.message, QStringLiteral("schedulerPolicy ACK unavailable"));
+    EXPECT_EQ(service->pendingCount(), 0);
+    engine.sendLine(reply(r, "late"));  // finds no entry
+    pumpUntil([] { return false; }, 20ms);
+    EXPECT_EQ(service->pendingCount(), 0);
+}
+
+TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
+    pelko::testing::FakeClock clock;
+    // No socket: 10 s for the socket, then null; nothing is written.
+    auto early = service->getConnections();
+    clock.advance(9999ms);
+    pumpUntil([] { return false; }, 10ms);
+    EXPECT_FALSE(early.isReady());
+    clock.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return early.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(early), QString());
+
+    // Attached but silent: 180 s for the reply.
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto silent = service->getTraffic(true);
+    const Json r = parseLine(engine.readLine());
+    EXPECT_EQ(r["data"], true);
+    clock.advance(179'999ms);
+    pumpUntil([] { return false; }, 10ms);
+    EXPECT_FALSE(silent.isReady());
+    clock.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return silent.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(silent), QString());
+
+    // An own limit covers the socket wait and the reply together.
+    service->shutdown(false);
+    ASSERT_TRUE(engine.waitForClose());
+    auto delay = service->asyncTestDelay(QStringLiteral("http://t"), QStringLiteral("n"));
+    clock.advance(2500ms);
+    ScriptedEngine second;
+    ASSERT_TRUE(attach(second));
+    const Json d = parseLine(second.readLine());
+    EXPECT_EQ(Json::parse(d["data"].get<std::string>()),
+              Json::parse(R"({"proxy-name":"n","timeout":5000,"test-url":"http://t"})"));
+    clock.advance(3499ms);
+    pumpUntil([] { return false; }, 10ms);
+    EXPECT_FALSE(delay.isReady());
+    clock.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return delay.isReady(); }));
+}
+
+TEST_F(CoreLinkTest, NewConnectionReplacesTheAttachedOneWithoutDisconnectingIt) {
+    Recorder rec;
+    ScriptedEngine first;
+    ASSERT_TRUE(attach(first));
+    ScriptedEngine second;
+    ASSERT_TRUE(second.connectTo(port));
+    ASSERT_TRUE(first.waitForClose());
+    pumpUntil([] { return false; }, 50ms);
+    // The old socket's end neither disconnected the new engine nor raised a crash.
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_TRUE(rec.crashes.isEmpty());
+    auto gc = service->forceGc();
+    const Json r = parseLine(second.readLine());
+    ASSERT_EQ(r["method"], "forceGc");
+    second.sendLine(reply(r, true));
+    EXPECT_TRUE(QCoro::waitFor(gc));
+
+    // The attached socket's end raises "socket done".
+    second.close();
+    ASSERT_TRUE(pumpUntil([&] { return !rec.crashes.isEmpty(); }));
+    EXPECT_EQ(rec.crashes, QStringList{QStringLiteral("socket done")});
+    EXPECT_FALSE(service->isConnected());
+}
+
+TEST_F(CoreLinkTest, ShutdownReleasesEveryWaiterAtOnce) {
+    EXPECT_FALSE(QCoro::waitFor(service->shutdown(true)));  // nothing to shut down: no wait
+    Recorder rec;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto a = service->getProxies();
+    auto b = service->closeConnections();
+    ASSERT_TRUE(engine.readLine());
+    ASSERT_TRUE(engine.readLine());
+    auto done = service->shutdown(true);
+    ASSERT_TRUE(pumpUntil([&] { return a.isReady() && b.isReady() && done.isReady(); }, 4s));
+    EXPECT_EQ(QCoro::waitFor(a), ProxiesData{});
+    EXPECT_FALSE(QCoro::waitFor(b));
+    EXPECT_TRUE(QCoro::waitFor(done));
+    EXPECT_TRUE(engine.waitForClose());
+    EXPECT_FALSE(service->isCompleted());
+    ASSERT_TRUE(pumpUntil([&] { return !rec.crashes.isEmpty(); }));
+}
+
+TEST_F(CoreLinkTest, GetProxiesReadsBothShapes) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto wrapped = service->getProxies();
+    engine.sendLine(reply(parseLine(engine.readLine()), Json::parse(R"({"proxies":{"G":{"type":"Selector"}}})")));
+    const auto w = QCoro::waitFor(wrapped);
+    EXPECT_EQ(w.proxies.size(), 1);
+    EXPECT_TRUE(w.all.isEmpty());
+    auto flat = service->getProxies();
+    engine.sendLine(reply(parseLine(engine.readLine()),
+                          Json::parse(R"({"code":{"type":"Selector"},"Port":{},"G":{"type":"Selector"},"D":{"type":"Direct"}})")));
+    const auto f = QCoro::waitFor(flat);
+    EXPECT_EQ(f.proxies.size(), 2);
+    EXPECT_EQ(f.all, QList<QString>{QStringLiteral("G")});
+}
+
+TEST_F(CoreLinkTest, LongRepliesAreDecodedInAWorkerAndMayOvertake) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto big = service->getConnections();
+    auto small = service->getMemory();
+    const Json rbig = parseLine(engine.readLine());
+    const Json rsmall = parseLine(engine.readLine());
+    const std::string payload(60'000, 'x');
+    engine.sendRaw(reply(rbig, payload) + "\n" + reply(rsmall, "1") + "\n");
+    EXPECT_EQ(QCoro::waitFor(small), QStringLiteral("1"));
+    EXPECT_EQ(QCoro::waitFor(big).size(), 60'000);
+}
+
+TEST_F(CoreLinkTest, StartFailsAtOnceWhenTheEngineCannotRun) {
+    const auto r = QCoro::waitFor(service->start());
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(service->hasOwnChild());
+}
+
+TEST(CoreListener, GivingUpAfterThreeAttemptsReportsFailure) {
+    int failed = 0;
+    CoreServiceOptions o;
+    o.listenAddress = QHostAddress(QStringLiteral("192.0.2.1"));  // not an address of this host
+    o.retryDelay = 1ms;
+    o.helperPort = 1;
+    o.onListenFailed = [&] { ++failed; };
+    CoreService service(o);
+    EXPECT_EQ(QCoro::waitFor(service.listenPort()), std::nullopt);
+    EXPECT_EQ(failed, 1);
+}
+
+}  // namespace
