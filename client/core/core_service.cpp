@@ -380,6 +380,8 @@ QCoro::Task<Result<QString>> CoreService::preload() {
 QCoro::Task<bool> CoreService::shutdown(bool isWait) {
     const bool hadSocket = isCompleted();
     if (!hadSocket && !_process) co_return false;
+    // A socket whose input has already ended will not end again.
+    const bool liveSocket = hadSocket && _attached && !_attached->ended();
     QPointer<CoreService> self(this);
     _exitCompleter = Completer<bool>();
     Completer<bool> exited = _exitCompleter;
@@ -390,7 +392,7 @@ QCoro::Task<bool> CoreService::shutdown(bool isWait) {
     killChild();
     // Only an attached socket's end completes the wait; without one there is
     // nothing to wait for.
-    if (isWait && hadSocket)
+    if (isWait && liveSocket)
         co_return co_await FutureExt::withTimeout<bool>(awaitCompleter(exited), _options.shutdownWaitLimit,
                                                         [] { return false; });
     co_return true;

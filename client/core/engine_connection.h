@@ -31,6 +31,7 @@ public:
     void close();
     // Stops all further reports (a replaced connection must not speak for the link).
     void silence() { _handlers = {}; }
+    [[nodiscard]] bool ended() const { return _ended; }
 
 private:
     void readAvailable();
