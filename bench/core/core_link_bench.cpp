@@ -1,0 +1,100 @@
+// Engine link figures: round trips per second and the latency of one
+// getTraffic with the stand-in engine as a real child over loopback, and the
+// decode of a 1 MB getConnections reply in a worker.
+
+#include "common/task/decode_json_task.h"
+#include "core/core_service.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QCoreApplication &app() {
+    static int argc = 1;
+    static char name[] = "core_link_bench";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+CoreService &linkedService() {
+    app();
+    static CoreService *service = [] {
+        CoreServiceOptions o;
+        o.corePath = QStringLiteral(ENGINE_PATH);
+        o.helperPort = 1;  // no helper: the engine is our child
+        static CoreService s(o);
+        if (!QCoro::waitFor(s.start())) std::abort();
+        return &s;
+    }();
+    return *service;
+}
+
+void BM_GetTrafficLatency(benchmark::State &state) {
+    auto &service = linkedService();
+    for (auto _ : state) {
+        auto text = QCoro::waitFor(service.getTraffic(true));
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetTrafficLatency)->Unit(benchmark::kMicrosecond);
+
+// Many requests in flight at once, replies paired by id.
+void BM_RoundTripsConcurrent(benchmark::State &state) {
+    auto &service = linkedService();
+    const int batch = int(state.range(0));
+    for (auto _ : state) {
+        auto all = [&]() -> QCoro::Task<int> {
+            std::vector<QCoro::Task<bool>> tasks;
+            tasks.reserve(size_t(batch));
+            for (int i = 0; i < batch; ++i) tasks.push_back(service.isInit());
+            int n = 0;
+            for (auto &t : tasks) {
+                co_await t;
+                ++n;
+            }
+            co_return n;
+        };
+        benchmark::DoNotOptimize(QCoro::waitFor(all()));
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_RoundTripsConcurrent)->Arg(100)->Unit(benchmark::kMillisecond);
+
+QString connectionsReply(qsizetype targetBytes) {
+    Json list = Json::array();
+    qsizetype size = 0;
+    for (int i = 0; size < targetBytes; ++i) {
+        Json c = {{"id", "c" + std::to_string(i)},
+                  {"upload", 1024 * i},
+                  {"download", 4096 * i},
+                  {"start", "2026-01-01T12:00:00.000Z"},
+                  {"chains", {"A", "Main"}},
+                  {"rule", "MATCH"},
+                  {"rulePayload", ""},
+                  {"metadata",
+                   {{"network", "tcp"}, {"type", "HTTP"}, {"host", "www.example" + std::to_string(i) + ".com"},
+                    {"sourceIP", "127.0.0.1"}, {"sourcePort", "50000"}, {"destinationPort", "443"}}}};
+        size += qsizetype(c.dump().size());
+        list.push_back(std::move(c));
+    }
+    return QString::fromStdString(Json{{"connections", list}}.dump());
+}
+
+void BM_DecodeConnections1MB(benchmark::State &state) {
+    app();
+    const QString text = connectionsReply(1 << 20);
+    for (auto _ : state) {
+        auto r = QCoro::waitFor(decodeJSONTask(text));
+        if (!r) std::abort();
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_DecodeConnections1MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
