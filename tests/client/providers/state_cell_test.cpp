@@ -3,6 +3,7 @@
 
 #include "models/clash_config/rule.h"
 #include "models/group.h"
+#include "providers/app/app_cells.h"
 #include "providers/async_cell.h"
 #include "providers/config/config_cells.h"
 #include "providers/state_cell.h"
@@ -183,6 +184,33 @@ TEST(AsyncCell, SettingAValueMakesItLoadedAndEqualListsTellNobody) {
     disabled.setValue(makeShared<QList<qint64>>(QList<qint64>{1}));
     drain();
     EXPECT_EQ(idCalls, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppCells, RingsAndTheDelayTableAreReplacedOnEveryRealChange) {
+    AppCells cells(AppState::initial(Brightness::light, 10));
+    Counter<Ring<Log>> logs(cells.logsProvider);
+    Counter<Shared<DelayMap>> delays(cells.delayDataSourceProvider);
+
+    const Ring<Log> before = cells.logsProvider.value();
+    Log line;
+    line.payload = QStringLiteral("hello");
+    cells.addLog(line);
+    cells.addLog(line);
+    drain();
+    EXPECT_EQ(logs.calls, 2);  // every addition is a new ring, so every one is told
+    EXPECT_EQ(cells.logsProvider.value()->size(), 2);
+    EXPECT_EQ(cells.logsProvider.value()->maxLength(), 1000);
+    EXPECT_EQ(before->size(), 0);  // the old ring is left as it was
+
+    cells.setDelay(QStringLiteral("u"), QStringLiteral("n"), 120);
+    cells.setDelay(QStringLiteral("u"), QStringLiteral("n"), 120);  // equal: nothing
+    drain();
+    EXPECT_EQ(delays.calls, 1);
+    EXPECT_EQ(cells.delayDataSourceProvider.value()->value(QStringLiteral("u")).value(QStringLiteral("n")), 120);
 }
 
 }  // namespace
