@@ -5,6 +5,7 @@
 #include "core/core_service.h"
 #include "helper_fixture.h"
 #include "scripted_engine.h"
+#include "support/fake_clock.h"
 #include "support/free_port.h"
 #include "support/temp_home.h"
 
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -142,7 +145,13 @@ TEST(CoreEngine, EveryTypedOperationAgainstTheStandIn) {
 
 TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     pelko::testing::TempDir dir;
-    const auto script = dir.write("engine.sh", "#!/bin/sh\nexit 3\n");
+    const auto script =
+        dir.write("engine.sh", "#!/bin/sh\necho to-stdout\nprintf 'to-stderr-\\344\\270\\255\\n' >&2\nsleep 0.3\nexit 3\n");
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtWarningMsg) warnings.push_back(m);
+    });
     QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     auto o = options();
     o.corePath = QString::fromStdString(script.string());
@@ -152,6 +161,35 @@ TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     EXPECT_FALSE(r);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_FALSE(service.hasOwnChild());
+    qInstallMessageHandler(previous);
+    // Standard error is logged as a warning, decoded as UTF-8; standard output is not.
+    EXPECT_TRUE(warnings.join(u'|').contains(QStringLiteral("to-stderr-中"))) << warnings.join(u'|').toStdString();
+    EXPECT_FALSE(warnings.join(u'|').contains(QStringLiteral("to-stdout")));
+}
+
+TEST(CoreEngine, StartGivesUpAfterTheConnectLimitAndKillsTheChild) {
+    pelko::testing::TempDir dir;
+    const auto pidFile = dir / "pid";
+    const auto script = dir.write("engine.sh", "#!/bin/sh\necho $$ > " + pidFile.string() + "\nexec sleep 60\n");
+    QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    pelko::testing::FakeClock clock;
+    auto o = options();
+    o.corePath = QString::fromStdString(script.string());
+    CoreService service(o);
+    auto start = service.start();
+    int pid = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        std::ifstream in(pidFile);
+        return bool(in >> pid);
+    }));
+    clock.advance(19'999ms);
+    pumpUntil([] { return false; }, 20ms);
+    EXPECT_FALSE(start.isReady());
+    clock.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return start.isReady(); }));
+    EXPECT_FALSE(QCoro::waitFor(start));
+    EXPECT_FALSE(service.hasOwnChild());
+    EXPECT_TRUE(pumpUntil([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the child still runs";
 }
 
 TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {
