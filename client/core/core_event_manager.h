@@ -8,6 +8,8 @@
 #ifndef Q_MOC_RUN
 #include "models/core/core_event.h"
 #include "models/core/delay.h"
+#include "models/log.h"
+#include "models/tracker_info.h"
 #endif
 
 #include <QList>
@@ -19,11 +21,11 @@
 class CoreEventListener {
 public:
     virtual ~CoreEventListener() = default;
-    // The log and request payloads are handed over as the engine's objects;
-    // the delay payload is decoded, the loaded and crash payloads are texts.
-    virtual void onLog(const Json &log) = 0;
+    // Payloads are decoded for every listener anew; one that does not decode
+    // ends the delivery of that event.
+    virtual void onLog(const Log &log) = 0;
     virtual void onDelay(const Delay &delay) = 0;
-    virtual void onRequest(const Json &trackerInfo) = 0;
+    virtual void onRequest(const TrackerInfo &trackerInfo) = 0;
     virtual void onLoaded(const QString &providerName) = 0;
     virtual void onCrash(const QString &message) = 0;
 };

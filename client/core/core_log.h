@@ -1,7 +1,6 @@
 #pragma once
 
-// The engine link's log lines. They go to the application log; until that is
-// wired in here they go to Qt's message handler at the same level.
+// The engine link's log lines, through the application log.
 
 #include "enum/enums.h"
 

@@ -1,6 +1,7 @@
 // The link end to end with the stand-in engine: as the client's own child,
 // and started by the real helper service after its digest check.
 
+#include "common/common_print.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "helper_fixture.h"
@@ -37,9 +38,9 @@ rules:
 struct Crashes final : CoreEventListener {
     Crashes() { CoreEventManager::instance().addListener(this); }
     ~Crashes() override { CoreEventManager::instance().removeListener(this); }
-    void onLog(const Json &) override {}
+    void onLog(const Log &) override {}
     void onDelay(const Delay &) override {}
-    void onRequest(const Json &) override {}
+    void onRequest(const TrackerInfo &) override {}
     void onLoaded(const QString &) override {}
     void onCrash(const QString &m) override { messages.push_back(m); }
     QStringList messages;
@@ -147,11 +148,11 @@ TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     pelko::testing::TempDir dir;
     const auto script =
         dir.write("engine.sh", "#!/bin/sh\necho to-stdout\nprintf 'to-stderr-\\344\\270\\255\\n' >&2\nsleep 0.3\nexit 3\n");
-    static QStringList warnings;
-    warnings.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
-        if (type == QtWarningMsg) warnings.push_back(m);
-    });
+    QStringList warnings;
+    const auto capture = [&warnings](const Log &l) {
+        if (l.logLevel == LogLevel::warning) warnings.push_back(l.payload);
+    };
+    CommonPrint::instance().attach(LogListTarget{capture, capture});
     QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     auto o = options();
     o.corePath = QString::fromStdString(script.string());
@@ -161,7 +162,7 @@ TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     EXPECT_FALSE(r);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_FALSE(service.hasOwnChild());
-    qInstallMessageHandler(previous);
+    CommonPrint::instance().attach(LogListTarget{[](const Log &) {}, [](const Log &) {}});
     // Standard error is logged as a warning, decoded as UTF-8; standard output is not.
     EXPECT_TRUE(warnings.join(u'|').contains(QStringLiteral("to-stderr-中"))) << warnings.join(u'|').toStdString();
     EXPECT_FALSE(warnings.join(u'|').contains(QStringLiteral("to-stdout")));

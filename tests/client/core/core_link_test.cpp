@@ -17,9 +17,9 @@ namespace {
 struct Recorder final : CoreEventListener {
     Recorder() { CoreEventManager::instance().addListener(this); }
     ~Recorder() override { CoreEventManager::instance().removeListener(this); }
-    void onLog(const Json &) override { ++logs; }
+    void onLog(const Log &) override { ++logs; }
     void onDelay(const Delay &d) override { delays.push_back(d); }
-    void onRequest(const Json &) override {}
+    void onRequest(const TrackerInfo &) override {}
     void onLoaded(const QString &name) override { loaded.push_back(name); }
     void onCrash(const QString &message) override { crashes.push_back(message); }
     int logs = 0;
@@ -102,9 +102,12 @@ TEST_F(CoreLinkTest, EventsReachListenersAndBadOnesAreAbandoned) {
     engine.sendLine(R"({"method":"message","data":{"type":"loaded","data":"prov"},"id":""})");
     engine.sendLine(R"({"method":"message","data":"not an object","id":""})");
     engine.sendLine(R"({"method":"message","data":{"type":"boom","data":1},"id":""})");
+    engine.sendLine(R"({"method":"message","data":{"type":"log","data":{"LogLevel":"error","Payload":"p"}},"id":""})");
+    engine.sendLine(R"({"method":"message","data":{"type":"log","data":{"LogLevel":"loud"}},"id":""})");
     engine.sendLine(R"({"method":"message","data":{"type":"delay","data":{"name":"n","url":"u","value":5}},"id":""})");
     ASSERT_TRUE(pumpUntil([&] { return rec.delays.size() == 1; }));
     EXPECT_EQ(rec.loaded, QStringList{QStringLiteral("prov")});
+    EXPECT_EQ(rec.logs, 1);  // the log of an unknown level did not decode
     EXPECT_EQ(rec.delays.front().value, 5);
 }
 
@@ -242,6 +245,29 @@ TEST_F(CoreLinkTest, StartFailsAtOnceWhenTheEngineCannotRun) {
     const auto r = QCoro::waitFor(service->start());
     EXPECT_FALSE(r);
     EXPECT_FALSE(service->hasOwnChild());
+}
+
+TEST(CoreEvents, ListenersChangingTheListDoNotBreakTheDelivery) {
+    struct Adder final : CoreEventListener {
+        void onLog(const Log &) override {}
+        void onDelay(const Delay &) override {}
+        void onRequest(const TrackerInfo &) override {}
+        void onLoaded(const QString &) override {
+            if (!late) late = std::make_unique<Recorder>();  // registers itself during the walk
+        }
+        void onCrash(const QString &) override {}
+        std::unique_ptr<Recorder> late;
+    };
+    Adder adder;
+    CoreEventManager::instance().addListener(&adder);
+    Recorder after;
+    CoreEventManager::instance().sendEvent(CoreEvent{CoreEventType::loaded, Json("one")});
+    CoreEventManager::instance().sendEvent(CoreEvent{CoreEventType::loaded, Json("two")});
+    ASSERT_TRUE(pumpUntil([&] { return after.loaded.size() == 2; }));
+    CoreEventManager::instance().removeListener(&adder);
+    ASSERT_TRUE(adder.late);
+    // The listener added while "one" was delivered hears only "two".
+    EXPECT_EQ(adder.late->loaded, QStringList{QStringLiteral("two")});
 }
 
 TEST(CoreListener, GivingUpAfterThreeAttemptsReportsFailure) {
