@@ -28,7 +28,7 @@ void EngineConnection::close() {
 }
 
 void EngineConnection::readAvailable() {
-    if (_ended || !_socket) return;
+    if (_ended || !_socket || !_socket->isOpen()) return;
     const QByteArray bytes = _socket->readAll();
     if (bytes.isEmpty()) return;
     auto chunk = _splitter.feed(bytes);
