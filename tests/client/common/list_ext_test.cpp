@@ -1,0 +1,39 @@
+#include "common/column_converters.h"
+#include "common/list_ext.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(ListExt, TruncateBatchFillSeparated) {
+    QList<int> l{1, 2, 3, 4, 5};
+    ListExt::truncate(l, 3);
+    EXPECT_EQ(l, (QList<int>{3, 4, 5}));
+    ListExt::truncate(l, 0);
+    EXPECT_EQ(l.size(), 3);
+    EXPECT_EQ(ListExt::safeLast(QList<int>{}, 9), 9);
+    EXPECT_EQ(ListExt::batch(QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}, 4),
+              (QList<QList<int>>{{1, 2, 3, 4}, {5, 6, 7, 8}, {9}}));
+    EXPECT_EQ(ListExt::fill(QList<int>{1}, 3, [](qsizetype i) { return int(-i); }), (QList<int>{1, -1, -2}));
+    EXPECT_EQ(ListExt::fill(QList<int>{1, 2, 3}, 2, [](qsizetype) { return 0; }), (QList<int>{1, 2}));
+    EXPECT_EQ(ListExt::separated(QList<int>{1, 2, 3}, 0), (QList<int>{1, 0, 2, 0, 3}));
+    EXPECT_TRUE(ListExt::separated(QList<int>{}, 0).isEmpty());
+}
+
+TEST(DoubleListExt, FindInterval) {
+    const QList<double> l{1.0, 2.0, 4.0};
+    const std::vector<std::pair<double, qsizetype>> cases = {{0.5, -1}, {1.0, 0}, {1.5, 0}, {2.0, 1}, {3.9, 1}, {4.0, 2}, {9.0, 2}};
+    for (const auto &[x, i] : cases) EXPECT_EQ(DoubleListExt::findInterval(l, x), i) << x;
+    EXPECT_EQ(DoubleListExt::findInterval({}, 1.0), -1);
+}
+
+TEST(ColumnConverters, SetsAndMapsKeepInsertionOrder) {
+    EXPECT_EQ(StringSetConverter::toSql({u"b"_s, u"a"_s}), uR"(["b","a"])"_s);
+    EXPECT_EQ(*StringSetConverter::fromSql(uR"(["b","a","b"])"_s), (QList<QString>{u"b"_s, u"a"_s}));
+    EXPECT_TRUE(StringSetConverter::fromSql(u"[1]"_s).isError());
+    EXPECT_TRUE(StringSetConverter::fromSql(u"not json"_s).isError());
+    const QList<std::pair<QString, QString>> map{{u"Proxy"_s, u"hk"_s}, {u"Auto"_s, u"jp"_s}};
+    EXPECT_EQ(StringMapConverter::toSql(map), uR"({"Proxy":"hk","Auto":"jp"})"_s);
+    EXPECT_EQ(*StringMapConverter::fromSql(StringMapConverter::toSql(map)), map);
+    EXPECT_TRUE(StringMapConverter::fromSql(uR"({"a":1})"_s).isError());
+}
