@@ -69,7 +69,7 @@ QString connectionsReply(qsizetype targetBytes) {
     Json list = Json::array();
     qsizetype size = 0;
     for (int i = 0; size < targetBytes; ++i) {
-        Json c = {{"id", "c" + std::to_string(i)},
+        Json c = {{"id", QStringLiteral("c%1").arg(i).toStdString()},
                   {"upload", 1024 * i},
                   {"download", 4096 * i},
                   {"start", "2026-01-01T12:00:00.000Z"},
@@ -77,7 +77,7 @@ QString connectionsReply(qsizetype targetBytes) {
                   {"rule", "MATCH"},
                   {"rulePayload", ""},
                   {"metadata",
-                   {{"network", "tcp"}, {"type", "HTTP"}, {"host", "www.example" + std::to_string(i) + ".com"},
+                   {{"network", "tcp"}, {"type", "HTTP"}, {"host", QStringLiteral("www.example%1.com").arg(i).toStdString()},
                     {"sourceIP", "127.0.0.1"}, {"sourcePort", "50000"}, {"destinationPort", "443"}}}};
         size += qsizetype(c.dump().size());
         list.push_back(std::move(c));
