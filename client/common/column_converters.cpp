@@ -41,3 +41,22 @@ Result<QList<std::pair<QString, QString>>> fromSql(const QString &column) {
 }
 
 }  // namespace StringMapConverter
+
+namespace SubscriptionInfoConverter {
+
+std::optional<QString> toSql(const std::optional<SubscriptionInfo> &info) {
+    if (!info) return std::nullopt;
+    return pelko::json::dumpText(info->toJson());
+}
+
+Result<std::optional<SubscriptionInfo>> fromSql(const std::optional<QString> &column) {
+    using R = Result<std::optional<SubscriptionInfo>>;
+    if (!column) return R::success(std::nullopt);
+    const auto parsed = pelko::json::parse(*column);
+    if (!parsed.value) return R::error(parsed.error);
+    auto info = pelko::json::decode<SubscriptionInfo>(*parsed.value);
+    if (!info.value) return R::error(info.error);
+    return R::success(std::move(info.value));
+}
+
+}  // namespace SubscriptionInfoConverter

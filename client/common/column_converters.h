@@ -3,11 +3,13 @@
 // Column texts of the profile table: sets and maps of texts stored as JSON,
 // read back in insertion order.
 
+#include "models/core/subscription_info.h"
 #include "models/result.h"
 
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace StringSetConverter {
@@ -21,3 +23,9 @@ namespace StringMapConverter {
 QString toSql(const QList<std::pair<QString, QString>> &map);
 Result<QList<std::pair<QString, QString>>> fromSql(const QString &column);
 }  // namespace StringMapConverter
+
+namespace SubscriptionInfoConverter {
+// The record's JSON object as text; none stays none (SQL NULL) both ways.
+std::optional<QString> toSql(const std::optional<SubscriptionInfo> &info);
+Result<std::optional<SubscriptionInfo>> fromSql(const std::optional<QString> &column);
+}  // namespace SubscriptionInfoConverter

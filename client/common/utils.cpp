@@ -18,6 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace Utils {
 
+QKeyCombination controlSingleActivator() { return QKeyCombination(Qt::ControlModifier, Qt::Key_W); }
+
 namespace {
 
 // Non-cryptographic: none of these values is a secret.

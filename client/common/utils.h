@@ -3,9 +3,12 @@
 // Small text helpers shared by the whole client.
 
 #include <QCoroTask>
+#include <QKeyCombination>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace Utils {
 
@@ -40,6 +43,22 @@ std::optional<LocaleParts> getLocaleForString(const std::optional<QString> &text
 // The first address of the preferred interface (Wi-Fi first, then those with
 // IPv4), IPv4 first; "" when there is none. Loopback and link-local excluded.
 QString getLocalIpAddress();
+
+// Ctrl+W, the in-window close shortcut.
+QKeyCombination controlSingleActivator();
+
+// Runs an asynchronous function and yields its result unchanged. The task is
+// held in a local before it is awaited: GCC 12 destroys a temporary awaited
+// in place twice.
+template <class T>
+QCoro::Task<T> handleWatch(std::function<QCoro::Task<T>()> fn) {
+    auto task = fn();
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+    } else {
+        co_return co_await std::move(task);
+    }
+}
 
 // "PelkoClient_<yyyy-MM-dd>.log" and "PelkoClient_backup_<yyyy-MM-dd>.zip",
 // from today's local date.

@@ -1,5 +1,6 @@
 #include "common/completer.h"
 #include "common/future_ext.h"
+#include "common/utils.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -200,4 +201,16 @@ TEST(Completer, SafeCompleterReleasesWaitersOnlyOnce) {
     EXPECT_EQ(take(waiter), 0);
     EXPECT_FALSE(c.complete(5));
     CompleterExt::safeCompleter(c);  // no effect, no error
+}
+
+TEST(HandleWatch, YieldsTheFunctionsResultOnceItSettles) {
+    FakeClock clock;
+    auto task = Utils::handleWatch<int>([] { return valueAfter(5s, 42); });
+    EXPECT_FALSE(task.isReady());
+    clock.advance(5s);
+    EXPECT_EQ(take(task), 42);
+
+    auto failing = Utils::handleWatch<int>([] { return failAfter(1s); });
+    clock.advance(1s);
+    EXPECT_THROW(take(failing), std::runtime_error);
 }

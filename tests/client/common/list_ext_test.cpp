@@ -37,3 +37,19 @@ TEST(ColumnConverters, SetsAndMapsKeepInsertionOrder) {
     EXPECT_EQ(*StringMapConverter::fromSql(StringMapConverter::toSql(map)), map);
     EXPECT_TRUE(StringMapConverter::fromSql(uR"({"a":1})"_s).isError());
 }
+
+TEST(ColumnConverters, SubscriptionInfoKeepsNoneAsNullAndRoundTrips) {
+    EXPECT_EQ(SubscriptionInfoConverter::toSql(std::nullopt), std::nullopt);
+    EXPECT_EQ(*SubscriptionInfoConverter::fromSql(std::nullopt), std::nullopt);
+    SubscriptionInfo info;
+    info.upload = 1;
+    info.download = 5'000'000'000;
+    info.total = 107'374'182'400;
+    info.expire = 1'767'225'600;
+    const auto column = SubscriptionInfoConverter::toSql(info);
+    ASSERT_TRUE(column.has_value());
+    EXPECT_EQ(*column, uR"({"upload":1,"download":5000000000,"total":107374182400,"expire":1767225600})"_s);
+    EXPECT_EQ(*SubscriptionInfoConverter::fromSql(column), std::optional<SubscriptionInfo>(info));
+    EXPECT_TRUE(SubscriptionInfoConverter::fromSql(u"[]"_s).isError());
+    EXPECT_TRUE(SubscriptionInfoConverter::fromSql(uR"({"upload":"1"})"_s).isError());
+}
