@@ -6,7 +6,6 @@
 #include "models/config/config.h"
 #include "support/memory_secure_storage.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -92,11 +91,3 @@ void BM_ComputeSortName(benchmark::State &state) {
 BENCHMARK(BM_ComputeSortName)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
