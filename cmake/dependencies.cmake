@@ -10,3 +10,10 @@ find_package(PkgConfig REQUIRED)
 
 qt_standard_project_setup()
 qcoro_enable_coroutines()
+
+# Reading YAML (the engine configuration is written by our own writer), the
+# profile database and the backup archive.
+find_package(yaml-cpp REQUIRED)
+find_package(SQLiteCpp REQUIRED)
+# libzip's CMake package insists on its command-line tools; pkg-config does not.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
