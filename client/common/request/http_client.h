@@ -1,0 +1,77 @@
+#pragma once
+
+// One HTTP client: a network access manager with its proxy behaviour and its
+// User-Agent. Servers' certificates are always verified, redirects are
+// followed up to five times (never from HTTPS down to HTTP), and no time limit
+// applies unless the caller sets one.
+
+#include "common/request/cancel_token.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkProxyFactory;
+
+struct HttpResponse {
+    QUrl url;  // the address asked for
+    int statusCode = 0;
+    QMap<QString, QString> headers;  // lower-cased names; repeated headers joined by ", "
+    QByteArray body;
+
+    [[nodiscard]] std::optional<QString> header(const QString &name) const;
+    bool operator==(const HttpResponse &) const = default;
+};
+
+enum class HttpFailure {
+    none,
+    badResponse,  // an answer with a status outside 200 to 299
+    unknown,      // the network stack could not say what went wrong
+    cancelled,    // the caller's token was cancelled
+    timedOut,     // the caller's time limit passed
+    tooLarge,     // the body passed the caller's size cap
+    other,        // connection, TLS, proxy, redirect and protocol failures
+};
+
+struct HttpOutcome {
+    HttpFailure failure = HttpFailure::none;
+    HttpResponse response;  // status, headers and body as far as they arrived
+    QString error;          // what went wrong, URLs without user info or query
+
+    [[nodiscard]] bool ok() const { return failure == HttpFailure::none; }
+};
+
+struct GetOptions {
+    std::optional<QString> userAgent;  // replaces the client's for this request
+    std::optional<std::chrono::milliseconds> limit;
+    std::shared_ptr<CancelToken> cancel;
+    qint64 maxBodyBytes = 64 * 1024 * 1024;
+    QByteArray accept;
+};
+
+class HttpClient {
+public:
+    // `userAgent` is read for every request; an empty text sends none.
+    // `proxy` decides the proxy per connection; none means always direct.
+    HttpClient(std::function<QString()> userAgent, std::unique_ptr<QNetworkProxyFactory> proxy);
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    static constexpr int maxRedirects = 5;
+
+    QCoro::Task<HttpOutcome> get(QUrl url, GetOptions options = {});
+
+private:
+    std::function<QString()> _userAgent;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+};

@@ -1,0 +1,32 @@
+#include "common/request/http_overrides.h"
+
+#include "common/common_print.h"
+#include "common/redact.h"
+#include "common/request/request_environment.h"
+
+#include <QHostAddress>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isLoopbackHost(const QString &host) {
+    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+}  // namespace
+
+QNetworkProxy TarnvelHttpOverrides::handleFindProxy(const QUrl &url) const {
+    if (isLoopbackHost(url.host())) return QNetworkProxy::NoProxy;
+    if (!_env.attached() || !_env.started()) return QNetworkProxy::NoProxy;
+    const int port = _env.port();
+    if (port <= 0 || port > 65535) return QNetworkProxy::NoProxy;
+    CommonPrint::instance().log(u"find "_s + Redact::url(url) + u" proxy:true"_s);
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QHostAddress(QHostAddress::LocalHost).toString(), quint16(port));
+}
+
+QList<QNetworkProxy> TarnvelHttpOverrides::queryProxy(const QNetworkProxyQuery &query) {
+    return {handleFindProxy(query.url())};
+}

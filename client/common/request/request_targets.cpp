@@ -1,0 +1,46 @@
+#include "common/request/request_targets.h"
+
+#include "common/antiblock/network_targets.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+RequestTargets loadInitial() {
+    RequestTargets t = RequestTargets::builtIn();
+    if (!NetworkTargets::overridesAllowed()) return t;
+    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
+    if (path.isEmpty()) return t;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !t.applyOverrides(f.read(1 << 20)))
+        qWarning("[Request] network override file unreadable; built-in IP-check addresses kept");
+    return t;
+}
+
+RequestTargets &slot() {
+    static RequestTargets targets = loadInitial();
+    return targets;
+}
+
+}  // namespace
+
+const RequestTargets &RequestTargets::current() { return slot(); }
+
+void RequestTargets::install(const RequestTargets &targets) { slot() = targets; }
+
+bool RequestTargets::applyOverrides(const QByteArray &json) {
+    const nlohmann::json j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    if (!j.is_object()) return false;
+    if (!j.contains("ipCheckUrls")) return true;
+    const auto &list = j["ipCheckUrls"];
+    if (!list.is_array() || list.size() != size_t(ipServiceCount)) return false;
+    std::array<QString, ipServiceCount> urls;
+    for (int i = 0; i < ipServiceCount; ++i) {
+        if (!list[size_t(i)].is_string()) return false;
+        urls[size_t(i)] = QString::fromStdString(list[size_t(i)].get<std::string>());
+    }
+    ipCheckUrls = urls;
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+// The addresses of the public IP-information services, in race order. Their
+// built-in values are build settings; non-production builds read the same
+// override file as the gateway targets (PELKO_NETWORK_OVERRIDES), key
+// "ipCheckUrls": an array of exactly seven texts.
+struct RequestTargets {
+    static constexpr int ipServiceCount = 7;
+    std::array<QString, ipServiceCount> ipCheckUrls;
+
+    static const RequestTargets &current();
+    static void install(const RequestTargets &targets);
+    [[nodiscard]] static RequestTargets builtIn();
+    // False (and nothing changed) when the text is not a JSON object or the
+    // key holds anything but seven texts. Other keys are not looked at.
+    [[nodiscard]] bool applyOverrides(const QByteArray &json);
+};

@@ -1,0 +1,131 @@
+#include "await.h"
+#include "loopback_http.h"
+
+#include "common/request/request.h"
+#include "common/request/request_targets.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each service's answer in the shape its reader expects, at the place it holds.
+QByteArray goodAnswer(int service, const QByteArray &ip) {
+    switch (service) {
+    case 1: case 3: case 6: return R"({"ip":")" + ip + R"(","country_code":"DE"})";
+    case 2: case 4: return R"({"ip":")" + ip + R"(","cc":"DE"})";
+    case 5: return R"({"query":")" + ip + R"(","countryCode":"DE"})";
+    default: return R"({"ip":")" + ip + R"(","country":"DE"})";
+    }
+}
+
+class CheckIpTest : public ::testing::Test {
+protected:
+    CheckIpTest() {
+        saved = RequestTargets::current();
+        RequestTargets t;
+        for (int i = 0; i < RequestTargets::ipServiceCount; ++i)
+            t.ipCheckUrls[size_t(i)] = QString::fromLatin1(server.base()) + u"/s"_s + QString::number(i + 1);
+        RequestTargets::install(t);
+        for (int i = 1; i <= 7; ++i) replies[i] = Reply::hang();
+    }
+    ~CheckIpTest() override {
+        RequestTargets::install(saved);
+        // Let aborted requests finish before the clients go.
+        spinUntil([this] { return server.openConnections() == 0; }, 5s);
+    }
+
+    RequestTargets saved;
+    QMap<int, Reply> replies;
+    LoopbackHttp server{[this](const SeenRequest &r) { return replies.value(r.target.mid(2).toInt(), Reply::hang()); }};
+    RequestEnvironment env;
+    Request request{env, Request::Timings{10s}};
+};
+
+}  // namespace
+
+TEST_F(CheckIpTest, EachServiceIsReadInItsOwnShape) {
+    for (int service = 1; service <= 7; ++service) {
+        for (int i = 1; i <= 7; ++i) replies[i] = Reply::withStatus(503);
+        replies[service] = Reply::ok(goodAnswer(service, "10.0.0." + QByteArray::number(service)));
+        auto task = request.checkIp();
+        const auto r = awaitTask(task);
+        ASSERT_TRUE(r.isSuccess()) << service;
+        ASSERT_TRUE(r.data.has_value()) << "service " << service << " not read";
+        EXPECT_EQ(r->ip, u"10.0.0.%1"_s.arg(service));
+        EXPECT_EQ(r->countryCode, u"DE"_s);
+    }
+}
+
+TEST_F(CheckIpTest, FirstProperAnswerWinsAndTheRestAreCancelled) {
+    replies[2] = Reply::ok(R"({"ip":"1.1.1.1"})");   // the reader cannot read it: a failure
+    replies[4] = Reply::withStatus(500, goodAnswer(4, "4.4.4.4"));
+    replies[6] = Reply::drop();
+    Reply slow = Reply::ok(goodAnswer(7, "7.7.7.7"));
+    slow.delayMs = 150;
+    replies[7] = slow;
+    Reply late = Reply::ok(goodAnswer(3, "3.3.3.3"));
+    late.delayMs = 3000;
+    replies[3] = late;
+    // 1 and 5 never answer.
+
+    auto task = request.checkIp();
+    const auto r = awaitTask(task);
+    ASSERT_TRUE(r.isSuccess());
+    ASSERT_TRUE(r.data.has_value());
+    EXPECT_EQ(r->ip, u"7.7.7.7"_s);
+    // The services still running are aborted: their connections close.
+    EXPECT_TRUE(spinUntil([this] { return server.openConnections() == 0; }, 5s));
+}
+
+TEST_F(CheckIpTest, AllFailingIsSuccessWithoutData) {
+    replies[1] = Reply::withStatus(404);
+    replies[2] = Reply::ok("not json");
+    replies[3] = Reply::ok("[1,2]");
+    replies[4] = Reply::ok("");
+    replies[5] = Reply::drop();
+    replies[6] = Reply::withStatus(204);
+    replies[7] = Reply::ok(R"({"ip":1,"country":"DE"})");
+    auto task = request.checkIp();
+    const auto r = awaitTask(task);
+    EXPECT_TRUE(r.isSuccess());
+    EXPECT_FALSE(r.data.has_value());
+    EXPECT_EQ(r.message, QString());
+}
+
+TEST_F(CheckIpTest, SilentServicesEndAtTheTimeLimit) {
+    pelko::testing::FakeClock clock;
+    auto task = request.checkIp();
+    // The network stack opens at most six connections to one host; the
+    // seventh request waits for one of them, its time limit already running.
+    ASSERT_TRUE(spinUntil([this] { return server.seen().size() >= 6; }));
+    clock.advance(9'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(task.isReady());
+    clock.advance(1ms);
+    const auto r = awaitTask(task, 5s);
+    EXPECT_TRUE(r.isSuccess());
+    EXPECT_FALSE(r.data.has_value());
+}
+
+TEST_F(CheckIpTest, CancelledTokenGivesCancelledAndIsSpent) {
+    auto token = CancelToken::create();
+    auto task = request.checkIp(token);
+    // The network stack opens at most six connections to one host; the
+    // seventh request waits for one of them, its time limit already running.
+    ASSERT_TRUE(spinUntil([this] { return server.seen().size() >= 6; }));
+    token->cancel();
+    const auto r = awaitTask(task, 5s);
+    EXPECT_TRUE(r.isError());
+    EXPECT_EQ(r.message, u"cancelled"_s);
+
+    // A token is cancelled after every check, so a finished check's token is spent.
+    replies[1] = Reply::ok(goodAnswer(1, "9.9.9.9"));
+    auto fresh = CancelToken::create();
+    auto second = request.checkIp(fresh);
+    EXPECT_TRUE(awaitTask(second).isSuccess());
+    EXPECT_TRUE(fresh->isCancelled());
+}

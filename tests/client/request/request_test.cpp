@@ -1,0 +1,297 @@
+#include "await.h"
+#include "loopback_http.h"
+
+#include "common/request/http_overrides.h"
+#include "common/request/request.h"
+
+#include <QNetworkProxyFactory>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNotFoundText = u"Network exception, please check your connection and try again"_s;
+const QString kUnknownText = u"Unknown network error"_s;
+
+class RequestTest : public ::testing::Test {
+protected:
+    RequestTest() {
+        env.isAttached = [this] { return attached; };
+        env.isStarted = [this] { return started; };
+        env.mixedPort = [this] { return mixedPort; };
+        env.appUserAgent = [this] { return appUa; };
+        env.packageUserAgent = [this] { return packageUa; };
+    }
+
+    QString url(const QByteArray &path) const { return QString::fromLatin1(server.base() + path); }
+
+    bool attached = false;
+    bool started = false;
+    int mixedPort = 0;
+    QString appUa = u"PelkoSettingsUA/2"_s;
+    QString packageUa = u"Tovarine/v1.0.0 clash-verge Platform/windows"_s;
+    RequestEnvironment env;
+    std::function<Reply(const SeenRequest &)> handler = [](const SeenRequest &) { return Reply::ok("body"); };
+    LoopbackHttp server{[this](const SeenRequest &r) { return handler(r); }};
+    Request request{env};
+};
+
+// A proxy that records what it is asked and answers plain requests itself.
+struct RecordingProxy {
+    LoopbackHttp http{[](const SeenRequest &r) {
+        if (r.method == "CONNECT") return Reply::drop();
+        return Reply::ok("via proxy");
+    }};
+};
+
+// /r/N redirects to /r/N-1; /r/0 is the end of the chain.
+Reply redirectChain(const SeenRequest &r) {
+    if (!r.target.startsWith("/r/")) return Reply::withStatus(404);
+    const int n = r.target.mid(3).toInt();
+    if (n == 0) return Reply::ok("end of chain");
+    return Reply::redirect("/r/" + QByteArray::number(n - 1));
+}
+
+}  // namespace
+
+TEST_F(RequestTest, FollowsFiveRedirectsAndFailsOnTheSixth) {
+    handler = redirectChain;
+    auto five = request.getFileResponseForUrl(url("/r/5"));
+    const auto ok = awaitTask(five);
+    ASSERT_TRUE(ok.isSuccess()) << ok.message.toStdString();
+    EXPECT_EQ(ok->body, "end of chain");
+    EXPECT_EQ(ok->statusCode, 200);
+
+    auto six = request.getFileResponseForUrl(url("/r/6"));
+    const auto failed = awaitTask(six);
+    ASSERT_TRUE(failed.isError());
+    // The network stack's own error passes on, not one of the generic texts.
+    EXPECT_FALSE(failed.message.isEmpty());
+    EXPECT_NE(failed.message, kNotFoundText);
+    EXPECT_NE(failed.message, kUnknownText);
+    EXPECT_EQ(server.seen().size(), 6 + 6);  // 0..5 followed, then /r/6../r/1 before giving up
+}
+
+TEST_F(RequestTest, StatusAndErrorMapping) {
+    handler = [](const SeenRequest &r) {
+        if (r.target == "/missing") return Reply::withStatus(404, "nope");
+        if (r.target == "/broken") return Reply::withStatus(500);
+        Reply reply = Reply::ok("proxies: []");
+        reply.headers = {{"Subscription-Userinfo", "upload=1; download=2"},
+                         {"Content-Disposition", "attachment; filename=work.yaml"}};
+        return reply;
+    };
+    auto good = request.getFileResponseForUrl(url("/sub?token=s3cret"));
+    const auto ok = awaitTask(good);
+    ASSERT_TRUE(ok.isSuccess());
+    EXPECT_EQ(ok->body, "proxies: []");
+    EXPECT_EQ(ok->header(u"subscription-userinfo"_s), u"upload=1; download=2"_s);
+    EXPECT_EQ(ok->header(u"Content-Disposition"_s), u"attachment; filename=work.yaml"_s);
+
+    for (const char *path : {"/missing", "/broken"}) {
+        for (bool direct : {false, true}) {
+            auto task = direct ? request.getFileResponseForUrlDirect(url(path)) : request.getFileResponseForUrl(url(path));
+            const auto r = awaitTask(task);
+            EXPECT_EQ(r.message, kNotFoundText) << path << " direct=" << direct;
+        }
+    }
+
+    // A refused connection passes the stack's error on, without the query.
+    const quint16 closedPort = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }();
+    auto refused = request.getFileResponseForUrl(u"http://127.0.0.1:%1/sub?token=s3cret"_s.arg(closedPort));
+    const auto r = awaitTask(refused);
+    ASSERT_TRUE(r.isError());
+    EXPECT_NE(r.message, kUnknownText);
+    EXPECT_NE(r.message, kNotFoundText);
+    EXPECT_FALSE(r.message.contains(u"s3cret"_s));
+}
+
+TEST_F(RequestTest, OnlyWebAddressesAreFetched) {
+    for (const QString &address : {u"file:///etc/hostname"_s, u"qrc:/anything"_s, u"data:text/plain,hi"_s, u"not a url"_s}) {
+        auto a = request.getFileResponseForUrl(address);
+        EXPECT_EQ(awaitTask(a).message, kUnknownText) << address.toStdString();
+        auto b = request.getFileResponseForUrlDirect(address);
+        EXPECT_EQ(awaitTask(b).message, kUnknownText) << address.toStdString();
+    }
+}
+
+TEST_F(RequestTest, UserAgentsOfTheThreeClients) {
+    struct Row {
+        const char *name;
+        bool attached;
+        std::function<QCoro::Task<Result<HttpResponse>>(Request &, QString)> call;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"application client, detached", false,
+         [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, appUa},
+        {"application client, attached", true,
+         [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, appUa},
+        {"direct entry point, detached: the package's", false,
+         [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, packageUa},
+        {"direct entry point, attached: the settings'", true,
+         [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, appUa},
+    };
+    for (const Row &row : rows) {
+        attached = row.attached;
+        auto task = row.call(request, url("/ua"));
+        ASSERT_TRUE(awaitTask(task).isSuccess()) << row.name;
+        EXPECT_EQ(server.seen().last().headers.value("user-agent"), row.expected.toUtf8()) << row.name;
+    }
+
+    // The application User-Agent is read for every request.
+    appUa = u"Changed/3"_s;
+    auto again = request.getFileResponseForUrl(url("/ua"));
+    awaitTask(again);
+    EXPECT_EQ(server.seen().last().headers.value("user-agent"), "Changed/3");
+
+    for (HttpClient *c : {&request.client, &request.directClient}) {
+        auto t = c->get(QUrl(url("/ua")));
+        ASSERT_TRUE(awaitTask(t).ok());
+        EXPECT_EQ(server.seen().last().headers.value("user-agent"), Request::browserUserAgent.toUtf8());
+    }
+}
+
+TEST_F(RequestTest, ProxyRuleTable) {
+    TarnvelHttpOverrides rule(env);
+    mixedPort = 7890;
+    struct Row {
+        const char *url;
+        bool attached, started;
+        bool proxied;
+    };
+    const Row rows[] = {
+        {"https://sub.example.org/a", false, false, false},
+        {"https://sub.example.org/a", false, true, false},  // not attached: always direct
+        {"https://sub.example.org/a", true, false, false},  // stopped
+        {"https://sub.example.org/a", true, true, true},
+        {"http://127.0.0.1:9090/x", true, true, false},
+        {"http://localhost:9090/x", true, true, false},
+        {"http://[::1]:9090/x", true, true, false},
+    };
+    for (const Row &row : rows) {
+        attached = row.attached;
+        started = row.started;
+        const QNetworkProxy p = rule.handleFindProxy(QUrl(QString::fromLatin1(row.url)));
+        if (row.proxied) {
+            EXPECT_EQ(p.type(), QNetworkProxy::HttpProxy) << row.url;
+            EXPECT_EQ(p.port(), 7890);
+            EXPECT_EQ(p.hostName(), u"127.0.0.1"_s);
+        } else {
+            EXPECT_EQ(p.type(), QNetworkProxy::NoProxy) << row.url << row.attached << row.started;
+        }
+    }
+}
+
+TEST_F(RequestTest, ProxiedClientsGoThroughTheMixedPortWhileStarted) {
+    RecordingProxy proxy;
+    mixedPort = proxy.http.port();
+    attached = true;
+    started = true;
+
+    // Plain HTTP reaches the proxy as an absolute address with the client's User-Agent.
+    auto viaApp = request.getFileResponseForUrl(u"http://origin.invalid/profile.yaml"_s);
+    const auto a = awaitTask(viaApp);
+    ASSERT_TRUE(a.isSuccess()) << a.message.toStdString();
+    EXPECT_EQ(a->body, "via proxy");
+    ASSERT_EQ(proxy.http.seen().size(), 1);
+    EXPECT_EQ(proxy.http.seen()[0].target, "http://origin.invalid/profile.yaml");
+    EXPECT_EQ(proxy.http.seen()[0].headers.value("user-agent"), appUa.toUtf8());
+
+    // HTTPS is tunnelled with CONNECT.
+    GetOptions limited;
+    limited.limit = 10s;
+    auto viaDefault = request.client.get(QUrl(u"https://origin.invalid/ip"_s), limited);
+    EXPECT_FALSE(awaitTask(viaDefault).ok());
+    // The network stack retries a tunnel the proxy dropped; every try is a CONNECT.
+    const qsizetype afterTunnel = proxy.http.seen().size();
+    ASSERT_GE(afterTunnel, 2);
+    for (qsizetype i = 1; i < afterTunnel; ++i) {
+        EXPECT_EQ(proxy.http.seen()[i].method, "CONNECT");
+        EXPECT_EQ(proxy.http.seen()[i].target, "origin.invalid:443");
+    }
+
+    // Loopback stays direct even while started.
+    auto local = request.getFileResponseForUrl(url("/local"));
+    ASSERT_TRUE(awaitTask(local).isSuccess());
+    EXPECT_EQ(proxy.http.seen().size(), afterTunnel);
+
+    // Stopping the proxy applies to the next connection.
+    started = false;
+    auto stopped = request.client.get(QUrl(url("/after-stop")));
+    ASSERT_TRUE(awaitTask(stopped).ok());
+    EXPECT_EQ(proxy.http.seen().size(), afterTunnel);
+    EXPECT_EQ(server.seen().last().target, "/after-stop");
+}
+
+TEST_F(RequestTest, DirectClientIgnoresEvenAnApplicationWideProxy) {
+    RecordingProxy proxy;
+    // The application-wide factory sends everything, loopback included, to the proxy.
+    struct Everything : QNetworkProxyFactory {
+        quint16 port;
+        explicit Everything(quint16 p) : port(p) {}
+        QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &) override {
+            return {QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port)};
+        }
+    };
+    QNetworkProxyFactory::setApplicationProxyFactory(new Everything(proxy.http.port()));
+    auto task = request.getFileResponseForUrlDirect(url("/direct"));
+    const auto r = awaitTask(task);
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    ASSERT_TRUE(r.isSuccess());
+    EXPECT_EQ(r->body, "body");
+    EXPECT_TRUE(proxy.http.seen().isEmpty());
+}
+
+TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
+    struct Call {
+        bool force;
+        SubscriptionFunnelSink *funnel;
+    };
+    QList<Call> calls;
+    std::optional<Result<SubscriptionResult>> answer;
+    env.fetchSubscription = [&](bool force, SubscriptionFunnelSink *funnel)
+        -> QCoro::Task<Result<SubscriptionResult>> {
+        calls.append({force, funnel});
+        co_return *answer;
+    };
+
+    answer = Result<SubscriptionResult>::success({u"upload=1; download=2; total=3; expire=4"_s, u"proxies:\n- é"_s});
+    // The funnel is only handed on; any address stands for one here.
+    auto *funnel = reinterpret_cast<SubscriptionFunnelSink *>(&calls);
+    auto withInfo = request.getFileResponseForUrlDirect(u"gateway://subscription"_s, true, funnel);
+    const auto a = awaitTask(withInfo);
+    ASSERT_TRUE(a.isSuccess());
+    EXPECT_EQ(a->statusCode, 200);
+    EXPECT_EQ(a->body, u"proxies:\n- é"_s.toUtf8());
+    EXPECT_EQ(a->headers.size(), 1);
+    EXPECT_EQ(a->header(u"subscription-userinfo"_s), u"upload=1; download=2; total=3; expire=4"_s);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].force);
+    EXPECT_EQ(calls[0].funnel, funnel);
+
+    answer = Result<SubscriptionResult>::success({std::nullopt, u"proxies: []"_s});
+    auto without = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
+    const auto b = awaitTask(without);
+    ASSERT_TRUE(b.isSuccess());
+    EXPECT_TRUE(b->headers.isEmpty());
+    EXPECT_FALSE(calls[1].force);
+    EXPECT_EQ(calls[1].funnel, nullptr);
+
+    answer = Result<SubscriptionResult>::error(u"no session"_s);
+    auto failing = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
+    EXPECT_EQ(awaitTask(failing).message, u"no session"_s);
+
+    // Anything else goes over the network; the gateway is not asked.
+    auto plain = request.getFileResponseForUrlDirect(url("/gateway://not-a-prefix"));
+    ASSERT_TRUE(awaitTask(plain).isSuccess());
+    EXPECT_EQ(calls.size(), 3);
+    EXPECT_EQ(server.seen().size(), 1);
+}
