@@ -1,0 +1,36 @@
+#include "models/common/view_lists.h"
+
+#include "common/enum_meta.h"
+
+#include <algorithm>
+
+QList<Log> LogsStateExt::list(const LogsState &state) {
+    const QString q = state.query.toLower();
+    QList<Log> out;
+    for (const Log &log : state.logs) {
+        const QString level = pelko::enumName(log.logLevel);
+        const bool keywordsMatch =
+            std::all_of(state.keywords.begin(), state.keywords.end(), [&](const QString &k) { return k == level; });
+        if (!keywordsMatch) continue;
+        if (log.payload.toLower().contains(q) || level.contains(q)) out.append(log);
+    }
+    return out;
+}
+
+QList<TrackerInfo> TrackerInfosStateExt::list(const TrackerInfosState &state) {
+    const QString raw = state.query.toLower();
+    const QString q = raw.trimmed();
+    QList<TrackerInfo> out;
+    for (const TrackerInfo &info : state.trackerInfos) {
+        const Metadata &m = info.metadata;
+        const bool keywordsMatch = std::all_of(state.keywords.begin(), state.keywords.end(), [&](const QString &k) {
+            return info.chains.contains(k) || m.process == k;
+        });
+        if (!keywordsMatch) continue;
+        const bool found = m.network.toLower().contains(q) || m.host.toLower().contains(q) ||
+                           m.destinationIP.toLower().contains(raw) || m.process.toLower().contains(q) ||
+                           info.chains.join(QString()).toLower().contains(q);
+        if (found) out.append(info);
+    }
+    return out;
+}
