@@ -1,0 +1,10 @@
+#include "common/task/encode_yaml_task.h"
+
+#include "common/yaml/yaml.h"
+
+QCoro::Task<Result<QString>> encodeYamlTask(Json value) {
+    auto job = pelko::task::runInWorker([value = std::move(value)]() -> Result<QString> {
+        return Result<QString>::success(Yaml::instance().encode(value));
+    });
+    co_return co_await job;
+}

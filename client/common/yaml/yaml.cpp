@@ -1,0 +1,171 @@
+#include "common/yaml/yaml.h"
+
+#include "common/yaml/yaml_scalar.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+using pelko::yaml::appendQuoted;
+
+void newLine(std::string &out, int indent) {
+    out += '\n';
+    out.append(size_t(indent), ' ');
+}
+
+bool isNonEmptyContainer(const Json &v) { return (v.is_object() || v.is_array()) && !v.empty(); }
+
+template <class Int>
+void appendInt(std::string &out, Int v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendFloat(std::string &out, const Json &v) {
+    const double d = v.get<double>();
+    // JSON has no text for these; the YAML forms keep them numbers.
+    if (std::isnan(d)) out += ".nan";
+    else if (std::isinf(d)) out += d > 0 ? ".inf" : "-.inf";
+    else out += v.dump();  // shortest round-trip text, "1.0" stays a float
+}
+
+void appendText(std::string &out, const std::string &t, int indent) {
+    if (t.empty()) {
+        out += "\"\"";
+        return;
+    }
+    // A block at the left margin (a text that is the whole document) is read
+    // as empty by common readers, so only nested texts become blocks.
+    if (indent == 0 || t.find('\n') == std::string::npos || pelko::yaml::needsEscape(t)) {
+        appendQuoted(out, t);
+        return;
+    }
+    std::string_view body = t;
+    char chomp = '-';
+    if (body.back() == '\n') {
+        body.remove_suffix(1);
+        // Clipping keeps one line feed; more than one needs "keep".
+        chomp = (body.empty() || body.back() == '\n') ? '+' : '\0';
+    }
+    // A reader guesses the block's indentation from its first non-empty line,
+    // so a first line that starts with blanks must state it.
+    const size_t firstContent = body.find_first_not_of('\n');
+    const bool statesIndent = firstContent != std::string_view::npos && body[firstContent] == ' ';
+    out += '|';
+    if (statesIndent) out += '2';
+    if (chomp != '\0') out += chomp;
+    for (size_t pos = 0;;) {
+        const size_t end = body.find('\n', pos);
+        newLine(out, indent);
+        if (end == std::string_view::npos) {
+            out.append(body.substr(pos));
+            break;
+        }
+        out.append(body.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
+void appendKey(std::string &out, const std::string &key) {
+    if (pelko::yaml::keyNeedsQuotes(key)) appendQuoted(out, key);
+    else out += key;
+}
+
+void appendValue(std::string &out, const Json &v, int indent) {
+    switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        out += "null";
+        return;
+    case Json::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::number_integer:
+        appendInt(out, v.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        appendInt(out, v.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        appendFloat(out, v);
+        return;
+    case Json::value_t::string:
+        appendText(out, v.get_ref<const std::string &>(), indent);
+        return;
+    case Json::value_t::binary: {
+        const auto &bytes = v.get_binary();
+        if (bytes.empty()) {
+            out += "[]";
+            return;
+        }
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0) newLine(out, indent);
+            out += "- ";
+            appendInt(out, unsigned(bytes[i]));
+        }
+        return;
+    }
+    case Json::value_t::array: {
+        if (v.empty()) {
+            out += "[]";
+            return;
+        }
+        bool first = true;
+        for (const Json &e : v) {
+            if (!first) newLine(out, indent);
+            first = false;
+            out += "- ";
+            appendValue(out, e, indent + 2);
+        }
+        return;
+    }
+    case Json::value_t::object: {
+        if (v.empty()) {
+            out += "{}";
+            return;
+        }
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) newLine(out, indent);
+            first = false;
+            appendKey(out, it.key());
+            const Json &value = it.value();
+            if (isNonEmptyContainer(value)) {
+                out += ':';
+                newLine(out, indent + 2);
+            } else {
+                out += ": ";
+            }
+            appendValue(out, value, indent + 2);
+        }
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+const Yaml &Yaml::instance() {
+    static const Yaml yaml;
+    return yaml;
+}
+
+void Yaml::encodeTo(const Json &value, std::string &out) const {
+    appendValue(out, value, 0);
+    out += '\n';
+}
+
+QByteArray Yaml::encodeUtf8(const Json &value) const {
+    std::string out;
+    encodeTo(value, out);
+    return QByteArray::fromStdString(out);
+}
+
+QString Yaml::encode(const Json &value) const {
+    std::string out;
+    encodeTo(value, out);
+    return QString::fromStdString(out);
+}

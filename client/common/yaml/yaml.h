@@ -1,0 +1,23 @@
+#pragma once
+
+// The YAML text of engine configurations: two-blank indentation, texts in
+// double quotes, multi-line texts as literal blocks, keys plain unless a
+// reader would take them for something else, one line feed at the end.
+
+#include "common/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+class Yaml {
+public:
+    // The process-wide instance; it holds no state, so any thread may use it.
+    static const Yaml &instance();
+
+    [[nodiscard]] QString encode(const Json &value) const;
+    // The same text as UTF-8, without the round trip through QString.
+    [[nodiscard]] QByteArray encodeUtf8(const Json &value) const;
+    void encodeTo(const Json &value, std::string &out) const;
+};
