@@ -1,0 +1,117 @@
+// A subscription-sized profile (10,000 proxies, 200 groups, 30,000 rules)
+// through the configuration build and the YAML writer.
+
+#include "common/task/make_real_profile_task.h"
+#include "common/yaml/yaml.h"
+#include "models/clash_config/tun_ext.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+Json generatedProfile() {
+    Json proxies = Json::array();
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string n = std::to_string(i);
+        proxies.push_back(Json{{"name", "node-" + n + " HK"},
+                               {"type", i % 2 ? "ss" : "vmess"},
+                               {"server", "srv" + n + ".example.net"},
+                               {"port", 10'000 + i},
+                               {"cipher", "aes-128-gcm"},
+                               {"password", "pw-" + n},
+                               {"udp", true},
+                               {"ws-opts", {{"path", "/ws"}, {"headers", {{"Host", "cdn.example.net"}}}}}});
+    }
+    Json groups = Json::array();
+    for (int g = 0; g < 200; ++g) {
+        Json members = Json::array();
+        for (int m = 0; m < 50; ++m) members.push_back("node-" + std::to_string((g * 50 + m) % 10'000) + " HK");
+        groups.push_back(Json{{"name", "group-" + std::to_string(g)},
+                              {"type", g % 3 ? "select" : "url-test"},
+                              {"proxies", members},
+                              {"url", "https://www.gstatic.com/generate_204"},
+                              {"interval", 300}});
+    }
+    Json rules = Json::array();
+    for (int r = 0; r < 29'999; ++r)
+        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,group-" + std::to_string(r % 200));
+    rules.push_back("MATCH,group-0");
+    return Json{{"mixed-port", 7890},
+                {"mode", "rule"},
+                {"dns", {{"enable", true}, {"nameserver", {"https://doh.example/dns-query"}}}},
+                {"proxies", std::move(proxies)},
+                {"proxy-groups", std::move(groups)},
+                {"proxy-providers", {{"p", {{"type", "http"}, {"url", "https://sub.example/p"}}}}},
+                {"rules", std::move(rules)}};
+}
+
+MakeRealProfileState benchState() {
+    MakeRealProfileState st;
+    st.profilesPath = QStringLiteral("/home/u/.pelko/profiles");
+    st.profileId = 7;
+    st.rawConfig = generatedProfile();
+    st.realPatchConfig = defaultPatchClashConfig();
+    st.realPatchConfig.tun = TunExt::getRealTun(st.realPatchConfig.tun, RouteMode::config);
+    st.appendSystemDns = true;
+    for (int i = 0; i < 50; ++i) {
+        const QString target = i % 2 ? QStringLiteral("MATCH") : QStringLiteral("DIRECT");
+        st.addedRules.push_back(Rule{i + 1, QStringLiteral("DOMAIN,added%1.example,%2").arg(i).arg(target), std::nullopt});
+    }
+    st.defaultUA = QStringLiteral("pelko/1.0");
+    return st;
+}
+
+// What one set-up does: the state copied into the worker, built, encoded.
+void BM_BuildAndEncode(benchmark::State &state) {
+    const MakeRealProfileState input = benchState();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto built = makeRealProfile(input);
+        if (built.isError()) {
+            state.SkipWithError(built.message.toStdString().c_str());
+            return;
+        }
+        const QString text = Yaml::instance().encode(*built);
+        bytes = size_t(text.size());
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.counters["yaml_chars"] = double(bytes);
+}
+BENCHMARK(BM_BuildAndEncode)->Unit(benchmark::kMillisecond);
+
+void BM_BuildOnly(benchmark::State &state) {
+    const MakeRealProfileState input = benchState();
+    for (auto _ : state) {
+        auto built = makeRealProfile(input);
+        benchmark::DoNotOptimize(built.data);
+    }
+}
+BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond);
+
+// Writer throughput in bytes of YAML per second, with and without the
+// conversion of the text to QString.
+void BM_YamlWriterUtf8(benchmark::State &state) {
+    const Json config = *makeRealProfile(benchState()).data;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out;
+        Yaml::instance().encodeTo(config, out);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_YamlWriterUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_YamlWriterQString(benchmark::State &state) {
+    const Json config = *makeRealProfile(benchState()).data;
+    size_t bytes = Yaml::instance().encodeUtf8(config).size();
+    for (auto _ : state) {
+        const QString text = Yaml::instance().encode(config);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_YamlWriterQString)->Unit(benchmark::kMillisecond);
+
+}  // namespace
