@@ -1,0 +1,49 @@
+import QtQuick
+import Pelko
+import QtQuick.Controls.Basic
+
+// Enters or edits one list entry: the field's validator first, then a
+// non-empty check.
+CommonDialog {
+    id: root
+    property var field: ({ label: "", value: "", validator: null })
+    readonly property string text: input.text
+    property string errorText: ""
+
+    function validate() {
+        const own = root.field.validator ? root.field.validator(input.text) : null
+        if (own) errorText = own
+        else if (input.text === "") errorText = L10n.emptyTip(L10n.value)
+        else errorText = ""
+        return errorText === ""
+    }
+    function submit() { if (validate()) done(input.text) }
+
+    actions: [ TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: root.submit() } ]
+
+    TextArea {
+        id: input
+        objectName: "addField"
+        width: root.box.width
+        text: root.field.value || ""
+        placeholderText: root.field.label
+        wrapMode: TextEdit.Wrap
+        focus: true
+        color: Theme.scheme.onSurface
+        font: Theme.bodyLarge
+        background: Rectangle { radius: 4; color: "transparent"; border.width: 1
+            border.color: root.errorText !== "" ? Theme.scheme.error : Theme.scheme.outline }
+        property bool _started: false
+        onTextChanged: if (_started) root.validate()
+        Component.onCompleted: _started = true
+        Keys.onReturnPressed: function (e) { root.submit() }
+    }
+    Text {
+        objectName: "addError"
+        visible: root.errorText !== ""
+        text: root.errorText
+        textFormat: Text.PlainText
+        color: Theme.scheme.error
+        font: Theme.bodySmall
+    }
+}

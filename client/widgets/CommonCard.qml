@@ -1,0 +1,90 @@
+import QtQuick
+import Pelko
+import QtQuick.Templates as T
+
+// The standard card. Plain cards are bordered, filled ones are not; colours
+// follow the selection only, the border also follows hover, focus and press.
+T.AbstractButton {
+    id: root
+    property string type: "plain"          // "plain" | "filled"
+    property bool isSelected: false
+    property real cornerRadius: 14
+    property var info: null                 // {label, iconData}
+    property Component selectedOverlay: null
+    property bool animateIn: false
+    // Without a press action the card looks the same but ignores presses.
+    property var pressAction: null
+    default property alias content: body.data
+
+    readonly property bool interacting: hovered || visualFocus || down
+    readonly property color backgroundColor: type === "filled"
+        ? (isSelected ? ColorExt.opacity80(Theme.scheme.secondaryContainer) : Theme.scheme.surfaceContainerHigh)
+        : (isSelected ? Theme.scheme.secondaryContainer : Theme.scheme.surfaceContainerLow)
+    readonly property color foregroundColor: isSelected ? Theme.scheme.onSecondaryContainer
+                                                        : Theme.scheme.onSurfaceVariant
+    readonly property real borderWidth: type === "filled" ? 0 : 1
+    readonly property color borderColor: type === "filled" ? "transparent"
+        : interacting ? (isSelected ? ColorExt.opacity80(Theme.scheme.primary) : ColorExt.opacity60(Theme.scheme.primary))
+                      : (isSelected ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest)
+
+    hoverEnabled: true
+    enabled: true
+    focusPolicy: pressAction ? Qt.StrongFocus : Qt.NoFocus
+    padding: 0
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+    onClicked: if (pressAction) pressAction()
+
+    // Presses only count when there is something to do.
+    Component.onCompleted: if (animateIn) enter.start()
+    opacity: animateIn ? Math.min(1, _enter / 0.3) : 1
+    scale: animateIn ? 0.7 + 0.3 * _decel(_enter) : 1
+    property real _enter: animateIn ? 0 : 1
+    NumberAnimation { id: enter; target: root; property: "_enter"; from: 0; to: 1; duration: 300
+        easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInOut }
+    function _decel(t) { return 1 - Math.pow(1 - t, 3) }
+
+    background: Rectangle {
+        radius: root.cornerRadius
+        color: root.backgroundColor
+        border.width: root.borderWidth
+        border.color: root.borderColor
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: root.foregroundColor
+            opacity: !root.pressAction ? 0 : root.down ? 0.10 : root.visualFocus ? 0.10 : root.hovered ? 0.08 : 0
+        }
+    }
+
+    contentItem: Item {
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+        clip: true
+        Column {
+            id: column
+            width: parent.width
+            InfoHeader {
+                visible: root.info !== null
+                width: parent.width
+                info: root.info
+                bottomInset: 0
+            }
+            Item {
+                id: body
+                width: parent.width
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                height: Math.max(implicitHeight, root.height - (root.info ? y : 0))
+            }
+        }
+        Loader {
+            objectName: "selectedOverlay"
+            anchors.fill: parent
+            active: root.isSelected && root.selectedOverlay !== null
+            sourceComponent: root.selectedOverlay
+        }
+    }
+    // Disable pointer reaction without greying anything.
+    MouseArea { anchors.fill: parent; enabled: !root.pressAction; acceptedButtons: Qt.AllButtons; hoverEnabled: false }
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import Pelko
+import QtQuick.Templates as T
+
+// A checkbox with a circular outline. It shows `value` and reports the new
+// value; the caller stores it.
+T.AbstractButton {
+    id: root
+    property bool value: false
+    signal changed(bool newValue)
+    implicitWidth: 24
+    implicitHeight: 24
+    onClicked: changed(!value)
+    background: Rectangle {
+        radius: width / 2
+        color: root.value ? Theme.scheme.primary : "transparent"
+        border.width: root.value ? 0 : 2
+        border.color: Theme.scheme.onSurfaceVariant
+        Icon { anchors.centerIn: parent; visible: root.value; name: "check"; size: 16; color: Theme.scheme.onPrimary }
+    }
+}

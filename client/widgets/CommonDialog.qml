@@ -1,0 +1,71 @@
+import QtQuick
+import Pelko
+import QtQuick.Controls.Basic
+
+// The frame of every dialog: title, a scrolling content box sized from the
+// view, and a row of actions.
+Rectangle {
+    id: root
+    property string title: ""
+    default property alias content: contentColumn.data
+    property list<Item> actions
+    property real leftInset: 24
+    property real rightInset: 24
+    property real topInset: 16
+    property real bottomInset: 0
+    // The view size; the window's by default.
+    property real viewWidth: Window.window ? Window.window.width : 760
+    property real viewHeight: Window.window ? Window.window.height : 760
+    signal done(var result)
+
+    readonly property var box: UiGeometry.dialogContentBox(viewWidth, viewHeight)
+    radius: 28
+    color: Theme.scheme.surfaceContainerHigh
+    implicitWidth: box.width + leftInset + rightInset
+    implicitHeight: layout.implicitHeight
+
+    Column {
+        id: layout
+        width: parent.width
+        topPadding: 24
+        bottomPadding: 24
+        Text {
+            x: 24
+            width: parent.width - 48
+            text: root.title
+            textFormat: Text.PlainText
+            font: Theme.headlineSmall
+            color: Theme.scheme.onSurface
+            wrapMode: Text.Wrap
+        }
+        Flickable {
+            id: scroller
+            objectName: "dialogContent"
+            x: root.leftInset
+            y: 0
+            width: root.box.width
+            height: Math.min(contentHeight, root.box.maxHeight) + root.topInset + root.bottomInset
+            topMargin: root.topInset
+            bottomMargin: root.bottomInset
+            contentWidth: width
+            contentHeight: contentColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Column { id: contentColumn; width: scroller.width }
+            ScrollBar.vertical: ScrollBar { width: 6 }
+            function ensureVisible(item) {
+                const p = item.mapToItem(contentColumn, 0, 0)
+                if (p.y < contentY) contentY = p.y
+                else if (p.y + item.height > contentY + height) contentY = p.y + item.height - height
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            topPadding: 8
+            spacing: 8
+            children: root.actions
+        }
+    }
+    function scrollIntoView(item) { scroller.ensureVisible(item) }
+}

@@ -1,0 +1,232 @@
+import QtQuick
+import Pelko
+import QtQuick.Controls.Basic
+
+// The frame of a full page: app bar with title, actions and a thin loading
+// bar, an optional search mode with keyword chips, and a floating action button
+// that collapses while the user scrolls toward the end.
+Rectangle {
+    id: root
+    property string title: ""
+    property bool isLoading: false
+    property list<Item> actions
+    property Component floatingActionButton
+    // {onSearch: function(text), autoAddSearch: bool, query: string|undefined}
+    property var searchState: null
+    property var keywordsUpdate: null
+    // A ready app bar replaces the built-in one (no title, actions or search).
+    property Component appBar
+    property Flickable scrollTarget: null
+    default property alias body: bodySlot.data
+    color: Theme.scheme.surface
+
+    // State, created from the parameters once and then owned here.
+    property var _search: searchState
+    property bool loading: isLoading
+    property bool fabExtended: true
+    property var keywords: []
+    readonly property bool isSearching: appBar === null && _search !== null && _search !== undefined
+                                        && _search.query !== undefined && _search.query !== null
+
+    onIsLoadingChanged: loading = isLoading
+    onSearchStateChanged: if (!_sameSearch(searchState, _search)) _search = searchState
+
+    function _sameSearch(a, b) {
+        if (a === b) return true
+        if (!a || !b) return false
+        return a.onSearch === b.onSearch && !!a.autoAddSearch === !!b.autoAddSearch && a.query === b.query
+    }
+    function _withQuery(q) {
+        return { onSearch: _search.onSearch, autoAddSearch: _search.autoAddSearch, query: q }
+    }
+
+    function addKeyword(k) {
+        if (keywords.indexOf(k) >= 0) return
+        keywords = keywords.concat([k])
+    }
+    function removeKeyword(k) {
+        const i = keywords.indexOf(k)
+        if (i < 0) return
+        const next = keywords.slice()
+        next.splice(i, 1)
+        keywords = next
+    }
+    function enterSearching() { if (_search) _search = _withQuery("") }
+    function handleExitSearching() {
+        if (!isSearching) return
+        searchField.text = ""
+        if (_search.onSearch) _search.onSearch("")
+        _search = _withQuery(undefined)
+    }
+    function closeSearch() {
+        if (searchField.text !== "") {
+            searchField.text = ""
+            if (_search.onSearch) _search.onSearch("")
+        } else {
+            _search = _withQuery(undefined)
+        }
+    }
+    // The page's pop guard: a back request in search mode only leaves it.
+    function tryPop() {
+        if (isSearching) { handleExitSearching(); return false }
+        return true
+    }
+
+    onKeywordsChanged: _reportKeywords()
+    Component.onCompleted: _reportKeywords()
+    function _reportKeywords() {
+        if (keywordsUpdate) { const list = keywords; Qt.callLater(function () { root.keywordsUpdate(list) }) }
+    }
+
+    // While searching the window's back handling is suspended; a back request
+    // then leaves search mode.
+    property int _blockToken: 0
+    onIsSearchingChanged: {
+        if (isSearching) {
+            _blockToken = BackBlock.blockWith(function () { root.handleExitSearching() })
+            searchField.forceActiveFocus()
+        } else if (_blockToken) {
+            BackBlock.release(_blockToken)
+            _blockToken = 0
+        }
+    }
+    Component.onDestruction: if (_blockToken) BackBlock.release(_blockToken)
+
+    // User scrolls toward the end collapse the button, toward the start expand it.
+    property real _lastContentY: 0
+    Connections {
+        target: root.scrollTarget
+        function onContentYChanged() {
+            const f = root.scrollTarget
+            if (f.dragging || f.flicking || f.moving) {
+                if (f.contentY > root._lastContentY) root.fabExtended = false
+                else if (f.contentY < root._lastContentY) root.fabExtended = true
+            }
+            root._lastContentY = f.contentY
+        }
+    }
+
+    Item {
+        id: appBarSlot
+        width: parent.width
+        height: root.appBar ? (customBar.item ? customBar.item.implicitHeight : 56) : 56
+        z: 1
+        Loader { id: customBar; active: root.appBar !== null; sourceComponent: root.appBar; width: parent.width }
+        Rectangle {
+            id: builtIn
+            visible: root.appBar === null
+            anchors.fill: parent
+            color: root.isSearching ? (Theme.scheme.isDark ? "#212121" : "#ffffff") : root.color
+            IconButton {
+                id: backArrow
+                objectName: "searchBack"
+                visible: root.isSearching
+                x: 4; anchors.verticalCenter: parent.verticalCenter
+                iconName: "arrow_back"
+                iconColor: "#9e9e9e"
+                onClicked: root.handleExitSearching()
+            }
+            Text {
+                visible: !root.isSearching
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                width: actionsRow.x - x - 8
+                text: root.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Theme.titleLarge
+                color: Theme.scheme.onSurface
+            }
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                visible: root.isSearching
+                x: backArrow.x + backArrow.width + 8
+                width: actionsRow.x - x - 8
+                anchors.verticalCenter: parent.verticalCenter
+                placeholderText: L10n.search
+                font: Theme.titleLarge
+                color: Theme.scheme.isDark ? "#ffffff" : "#000000"
+                background: null
+                onTextEdited: if (root._search && root._search.onSearch) root._search.onSearch(text)
+            }
+            Row {
+                id: actionsRow
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                // Actions with 4 between each two and 8 after the last.
+                spacing: 4
+                rightPadding: 8
+                IconButton {
+                    objectName: "searchButton"
+                    visible: !root.isSearching && root._search !== null && root._search !== undefined
+                             && root.searchState !== null && !!root.searchState.autoAddSearch
+                    iconName: "search"
+                    onClicked: root.enterSearching()
+                }
+                IconButton {
+                    objectName: "searchClose"
+                    visible: root.isSearching
+                    iconName: "close"
+                    iconColor: "#9e9e9e"
+                    onClicked: root.closeSearch()
+                }
+                Row { spacing: 4; visible: !root.isSearching; children: root.actions }
+            }
+        }
+        Item {
+            objectName: "loadingBar"
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 4
+            visible: root.loading
+            clip: true
+            Rectangle { anchors.fill: parent; color: Theme.scheme.surfaceContainerHighest }
+            Rectangle {
+                id: runner
+                width: parent.width * 0.4; height: parent.height
+                color: Theme.scheme.primary
+                NumberAnimation on x { from: -runner.width; to: appBarSlot.width; duration: 1500
+                    loops: Animation.Infinite; running: root.loading }
+            }
+        }
+    }
+
+    Flow {
+        id: keywordArea
+        objectName: "keywordArea"
+        y: appBarSlot.height
+        width: parent.width
+        visible: root.keywords.length > 0
+        height: visible ? implicitHeight : 0
+        padding: visible ? 16 : 0
+        spacing: 8
+        Repeater {
+            model: root.keywords
+            delegate: CommonChip {
+                required property string modelData
+                objectName: "keyword_" + modelData
+                label: modelData
+                type: "delete"
+                onChipPressed: root.removeKeyword(modelData)
+            }
+        }
+    }
+
+    Item {
+        id: bodySlot
+        y: keywordArea.y + keywordArea.height
+        width: parent.width
+        height: parent.height - y
+    }
+
+    Loader {
+        id: fabLoader
+        objectName: "fabSlot"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        sourceComponent: root.floatingActionButton
+        onLoaded: if (item.hasOwnProperty("extendedSource"))
+                      item.extendedSource = Qt.binding(function () { return root.fabExtended })
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import Pelko
+import QtQuick.Templates as T
+
+// A switch that shows `value` and reports the wanted value; it never flips by
+// itself.
+T.AbstractButton {
+    id: root
+    property bool value: false
+    signal toggledTo(bool newValue)
+    implicitWidth: 52
+    implicitHeight: 32
+    onClicked: toggledTo(!value)
+    background: Rectangle {
+        radius: height / 2
+        color: root.value ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest
+        border.width: root.value ? 0 : 2
+        border.color: Theme.scheme.outline
+        Rectangle {
+            width: root.value ? 24 : 16; height: width; radius: width / 2
+            anchors.verticalCenter: parent.verticalCenter
+            x: root.value ? parent.width - width - 4 : 8
+            color: root.value ? Theme.scheme.onPrimary : Theme.scheme.outline
+            Behavior on x { NumberAnimation { duration: 150 } }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import Pelko
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+
+// Shows dialogs modally over a 38 % black barrier and hands each caller the
+// value its dialog closed with; undefined when it was dismissed. Dialogs close
+// themselves through their `done(result)` signal.
+Item {
+    id: host
+    anchors.fill: parent
+    z: 1000
+    property int openCount: 0
+    property Item lastDialog: null
+
+    Component {
+        id: popupComponent
+        Popup {
+            id: popup
+            property var callback
+            property var dialogItem
+            property bool dismissibleBarrier: true
+            property var result
+            parent: host
+            anchors.centerIn: parent
+            modal: true
+            padding: 0
+            closePolicy: dismissibleBarrier ? Popup.CloseOnPressOutside | Popup.CloseOnEscape : Popup.NoAutoClose
+            T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
+            background: null
+            enter: Transition { ParallelAnimation {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+                NumberAnimation { property: "scale"; from: 0.8; to: 1; duration: 150
+                    easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.decelerate } } }
+            exit: Transition { NumberAnimation { property: "opacity"; to: 0; duration: 75 } }
+            onClosed: {
+                host.openCount -= 1
+                const cb = callback
+                const r = result
+                callback = null
+                destroy()
+                if (cb) cb(r)
+            }
+        }
+    }
+
+    // Opens `component` (a dialog with a `done(var)` signal) with `props`.
+    function showCommonDialog(component, props, callback, dismissible) {
+        const popup = popupComponent.createObject(host, {
+            callback: callback, dismissibleBarrier: dismissible === undefined ? true : dismissible })
+        const item = component.createObject(popup.contentItem, props || {})
+        popup.contentItem.implicitWidth = Qt.binding(() => item.implicitWidth)
+        popup.contentItem.implicitHeight = Qt.binding(() => item.implicitHeight)
+        popup.dialogItem = item
+        host.lastDialog = item
+        item.done.connect(function (value) { popup.result = value; popup.close() })
+        host.openCount += 1
+        popup.open()
+        return item
+    }
+}

@@ -1,0 +1,132 @@
+import QtQuick
+import Pelko
+
+// The row of every settings-like list; its delegate decides what a tap does.
+Item {
+    id: root
+    property Component leading
+    property string title: ""
+    property string subtitle: ""
+    property Component trailing
+    property Delegate delegate: Delegate {}
+    property real leftInset: 16
+    property real rightInset: delegate && delegate.kind === "switch" ? 8 : 16
+    property real horizontalTitleGap: 16
+    property real minVerticalPadding: 12
+    property real minTileHeight: 0
+    property var tapAction: null
+    // Where dialogs and pages open; the application's by default.
+    property Item dialogHost: null
+    property var navigator: null
+
+    implicitWidth: 320
+    implicitHeight: Math.max(minTileHeight, Math.max(48, textColumn.implicitHeight, leadingSlot.height,
+                                                     trailingSlot.height) + 2 * minVerticalPadding)
+
+    readonly property bool tappable: (delegate ? delegate.kind : "plain") !== "plain" || tapAction !== null
+
+    function tap() {
+        const d = delegate
+        switch (d.kind) {
+        case "switch": if (d.changedAction) d.changedAction(!d.value); break
+        case "radio": if (d.tapAction) d.tapAction(); break
+        case "options":
+            dialogHost.showCommonDialog(optionsDialog, {
+                title: d.title, options: d.options, value: d.value, textBuilder: d.textBuilder },
+                function (result) { if (d.changedAction) d.changedAction(result) })
+            break
+        case "input":
+            dialogHost.showCommonDialog(inputDialog, {
+                title: d.title, value: d.value, resetValue: d.resetValue },
+                function (result) { if (d.changedAction) d.changedAction(result) })
+            break
+        case "open":
+            navigator.open(d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
+            break
+        default: if (tapAction) tapAction()
+        }
+    }
+
+    // Loaded by URL: the options dialog is itself made of list rows.
+    readonly property Component optionsDialog: Qt.createComponent("OptionsDialog.qml")
+    readonly property Component inputDialog: Qt.createComponent("InputDialog.qml")
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.scheme.onSurface
+        opacity: !root.tappable ? 0 : rowArea.pressed ? 0.1 : rowArea.containsMouse ? 0.08 : 0
+    }
+    MouseArea {
+        id: rowArea
+        objectName: "listItemArea"
+        anchors.fill: parent
+        hoverEnabled: root.tappable
+        enabled: root.tappable
+        onClicked: root.tap()
+    }
+
+    Item {
+        id: leadingSlot
+        x: root.leftInset
+        anchors.verticalCenter: parent.verticalCenter
+        width: leadingLoader.item ? leadingLoader.item.implicitWidth : 0
+        height: leadingLoader.item ? leadingLoader.item.implicitHeight : 0
+        Loader {
+            id: leadingLoader
+            sourceComponent: (root.delegate ? root.delegate.kind : "plain") === "radio" ? radioComponent : root.leading
+        }
+    }
+    Component {
+        id: radioComponent
+        CommonRadio {
+            objectName: "listItemRadio"
+            checkedState: root.delegate.groupValue === root.delegate.value
+            onChoose: function (select) {
+                if (root.delegate.groupChanged) root.delegate.groupChanged(select ? root.delegate.value : undefined)
+            }
+        }
+    }
+    Column {
+        id: textColumn
+        anchors.verticalCenter: parent.verticalCenter
+        x: leadingSlot.x + (leadingSlot.width > 0 ? leadingSlot.width + root.horizontalTitleGap : 0)
+        width: trailingSlot.x - x - 8
+        Text {
+            objectName: "listItemTitle"
+            width: parent.width
+            text: root.title
+            textFormat: Text.PlainText
+            font: Theme.bodyLarge
+            color: Theme.scheme.onSurface
+            elide: Text.ElideRight
+        }
+        Text {
+            visible: root.subtitle !== ""
+            width: parent.width
+            text: root.subtitle
+            textFormat: Text.PlainText
+            font: Theme.bodyMedium
+            color: Theme.scheme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+    }
+    Item {
+        id: trailingSlot
+        anchors.verticalCenter: parent.verticalCenter
+        x: root.width - root.rightInset - width
+        width: trailingLoader.item ? trailingLoader.item.implicitWidth : 0
+        height: trailingLoader.item ? trailingLoader.item.implicitHeight : 0
+        Loader {
+            id: trailingLoader
+            sourceComponent: (root.delegate ? root.delegate.kind : "plain") === "switch" ? switchComponent : root.trailing
+        }
+    }
+    Component {
+        id: switchComponent
+        CommonSwitch {
+            objectName: "listItemSwitch"
+            value: root.delegate ? root.delegate.value : false
+            onToggledTo: function (v) { if (root.delegate.changedAction) root.delegate.changedAction(v) }
+        }
+    }
+}

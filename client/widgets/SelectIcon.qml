@@ -1,0 +1,12 @@
+import QtQuick
+import Pelko
+
+// The "chosen" badge: a check mark on an inversePrimary circle.
+Rectangle {
+    implicitWidth: 24
+    implicitHeight: 24
+    radius: width / 2
+    color: Theme.scheme.inversePrimary
+    Behavior on color { ColorAnimation { duration: 200 } }
+    Icon { anchors.centerIn: parent; name: "check"; size: 16; color: Theme.scheme.onSurface }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Pelko
+import QtQuick.Templates as T
+
+T.Button {
+    id: root
+    implicitHeight: 40
+    implicitWidth: Math.max(48, label.implicitWidth + 24)
+    background: Rectangle { radius: 20; color: Theme.scheme.primary
+        opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+    contentItem: Text { id: label; text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
+        color: root.enabled ? Theme.scheme.primary : ColorExt.opacity38(Theme.scheme.onSurface)
+        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+}

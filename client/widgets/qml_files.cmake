@@ -1,0 +1,57 @@
+# The module's QML files and assets.
+set(pelko_ui_qml_files
+  ActivateBox.qml
+  AddDialog.qml
+  CommonCard.qml
+  CommonCheckBox.qml
+  CommonChip.qml
+  CommonCircleLoading.qml
+  CommonDialog.qml
+  CommonFloatingActionButton.qml
+  CommonRadio.qml
+  CommonScaffold.qml
+  CommonSwitch.qml
+  ConnectionEmptyIllustration.qml
+  Curves.qml
+  DataEmptyIllustration.qml
+  Delegate.qml
+  DialogHost.qml
+  DisabledMask.qml
+  EmojiText.qml
+  EmptyIllustration.qml
+  FadeRotationScaleBox.qml
+  FadeScaleEnterBox.qml
+  FadeThroughBox.qml
+  FilledButton.qml
+  Icon.qml
+  IconButton.qml
+  InfoHeader.qml
+  InputDelegate.qml
+  InputDialog.qml
+  ListItem.qml
+  ListRadioDelegate.qml
+  ListSwitchDelegate.qml
+  LogEmptyIllustration.qml
+  Navigator.qml
+  NullStatus.qml
+  OpenDelegate.qml
+  OptionsDelegate.qml
+  OptionsDialog.qml
+  ProfileEmptyIllustration.qml
+  ProxyEmptyIllustration.qml
+  RuleEmptyIllustration.qml
+  SelectIcon.qml
+  SettingInfoCard.qml
+  SettingTextCard.qml
+  TextButton.qml
+  ThemeAwareSvg.qml
+  TooltipText.qml
+)
+set(pelko_ui_resources
+  assets/images/empty/connection.svg
+  assets/images/empty/data.svg
+  assets/images/empty/log.svg
+  assets/images/empty/profile.svg
+  assets/images/empty/proxy.svg
+  assets/images/empty/rule.svg
+)

@@ -1,0 +1,110 @@
+import QtQuick
+import QtTest
+import Pelko
+
+Item {
+    id: root
+    width: 1000; height: 800
+
+    DialogHost { id: host }
+    Component { id: options; OptionsDialog {} }
+    Component { id: input; InputDialog {} }
+    Component { id: add; AddDialog {} }
+
+    TestCase {
+        name: "Dialogs"
+        when: windowShown
+        property var result: "unset"
+        property int calls: 0
+        function init() { tryCompare(host, "openCount", 0); result = "unset"; calls = 0 }
+        function record(r) { result = r; calls += 1 }
+
+        function test_contentBoxFollowsTheView() {
+            compare(UiGeometry.dialogContentBox(1000, 800).width, 300)
+            compare(UiGeometry.dialogContentBox(1000, 800).maxHeight, 500)
+            compare(UiGeometry.dialogContentBox(230, 120).width, 200)
+            compare(UiGeometry.dialogContentBox(230, 120).maxHeight, 100)
+        }
+
+        function openOptions(value) {
+            return host.showCommonDialog(options, {
+                title: "Pick", options: ["a", "b", "c"], value: value,
+                textBuilder: function (v) { return v.toUpperCase() } }, record)
+        }
+
+        function test_optionRowClosesWithItsValue() {
+            const d = openOptions("a")
+            waitForRendering(d)
+            mouseClick(findChild(d, "option_1"))
+            tryCompare(this, "calls", 1)
+            compare(result, "b")
+        }
+
+        // The current radio is toggleable: pressing it closes with nothing.
+        function test_currentRadioClosesWithNothing() {
+            const d = openOptions("a")
+            waitForRendering(d)
+            const row = findChild(d, "option_0")
+            mouseClick(findChild(row, "listItemRadio"))
+            tryCompare(this, "calls", 1)
+            compare(result, undefined)
+        }
+
+        function test_dismissGivesNothing() {
+            const d = openOptions("b")
+            waitForRendering(d)
+            mouseClick(root, 5, 5)
+            tryCompare(this, "calls", 1)
+            compare(result, undefined)
+        }
+
+        function test_inputReturnsTextAsTyped() {
+            const d = host.showCommonDialog(input, { title: "Name", value: "  spaced  " }, record)
+            d.submit()
+            tryCompare(this, "calls", 1)
+            compare(result, "  spaced  ")
+        }
+
+        function test_inputValidatorKeepsItOpen() {
+            const d = host.showCommonDialog(input, { title: "Name", value: "bad",
+                validator: function (t) { return t === "bad" ? "no" : null } }, record)
+            d.submit()
+            wait(50)
+            compare(calls, 0)
+            compare(d.errorText, "no")
+            d.done(undefined)
+        }
+
+        function test_inputResetButton_data() {
+            return [ { tag: "value equals reset", value: "x", reset: "x", shown: false },
+                     { tag: "value differs", value: "y", reset: "x", shown: true },
+                     { tag: "no reset value", value: "y", reset: undefined, shown: false } ]
+        }
+        function test_inputResetButton(data) {
+            const d = host.showCommonDialog(input, { title: "T", value: data.value, resetValue: data.reset }, record)
+            compare(d.showReset, data.shown)
+            if (data.shown) {
+                d.reset()
+                tryCompare(this, "calls", 1)
+                compare(result, "x")
+            } else {
+                d.done(undefined)
+            }
+        }
+
+        function test_addDialogChecks() {
+            const d = host.showCommonDialog(add, { title: "Add", field: { label: "Value", value: "",
+                validator: function (t) { return t === "dup" ? "exists" : null } } }, record)
+            waitForRendering(d)
+            d.submit()
+            compare(d.errorText, L10n.emptyTip(L10n.value))
+            findChild(d, "addField").text = "dup"
+            d.submit()
+            compare(d.errorText, "exists")
+            findChild(d, "addField").text = "new"
+            d.submit()
+            tryCompare(this, "calls", 1)
+            compare(result, "new")
+        }
+    }
+}

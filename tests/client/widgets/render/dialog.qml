@@ -1,0 +1,11 @@
+import QtQuick
+import Pelko
+
+Rectangle {
+    color: Theme.scheme.surface
+    DialogHost { id: host }
+    Component { id: options; OptionsDialog {} }
+    // Opened once the view has its window.
+    Timer { interval: 50; running: true; onTriggered: host.showCommonDialog(options, { title: "Scheme variant",
+        options: ["tonalSpot", "fidelity", "monochrome", "neutral", "vibrant"], value: "fidelity" }, function () {}) }
+}
