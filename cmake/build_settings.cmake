@@ -69,6 +69,11 @@ else()
   set(PELKO_OVERRIDES_ALLOWED true)
 endif()
 
+# The public resolver the connection repair reaches to tell whether the
+# internet answers at all (an anycast IPv4 address accepting port 443).
+set(PELKO_INTERNET_PROBE_ADDR "1.1.1.1" CACHE STRING "Internet reachability probe address (IPv4)")
+set(PELKO_INTERNET_PROBE_PORT "443" CACHE STRING "Internet reachability probe port")
+
 # Settings defaults: the delay-test address (a plain-HTTP endpoint answering 204
 # with an empty body), the site patterns at the head of the default system-proxy
 # bypass list (comma-separated) and the release folder of the geodata defaults.

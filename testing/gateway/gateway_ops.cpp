@@ -87,7 +87,9 @@ void Gateway::configure(const nlohmann::json &patch) {
         for (const auto &[ip, b] : patch["modes"].items())
             _behaviour[ip] = {modeFromName(b.value("mode", std::string("ok"))), b.value("code", 0)};
     if (patch.contains("skewMs")) _skewMs = patch["skewMs"].get<long long>();
-    for (const char *key : {"slowMs", "chunked", "endpoints", "listVersion", "doh", "subscriptionYaml", "regionData"})
+    for (const char *key : {"slowMs", "chunked", "endpoints", "listVersion", "doh", "subscriptionYaml", "regionData",
+                            "answers", "subscriptionCode", "subscriptionTamper", "configData", "guestMode",
+                            "regionAccess", "emailCode", "version", "plans", "walletBalance"})
         if (patch.contains(key)) _config[key] = patch[key];
 }
 
@@ -156,7 +158,11 @@ HttpAnswer Gateway::signedAnswer(const std::string &key, const nlohmann::json &e
 }
 
 nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
-    Session s{randomBytes(32), randomBytes(32), email, guest};
+    Session s;
+    s.hmac = randomBytes(32);
+    s.aes = randomBytes(32);
+    s.email = email;
+    s.guest = guest;
     const long long uid = _nextUid++;
     _sessions[uid] = s;
     nlohmann::json data{{"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email},
@@ -167,7 +173,7 @@ nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
 }
 
 nlohmann::json Gateway::sealSubscription(const std::string &aesKey) {
-    const std::string plain = _config.value("subscriptionYaml", std::string("proxies: []\n"));
+    const std::string plain = _config.value("subscriptionYaml", std::string(kStandinProfile));
     const std::string aad = _config.value("subscriptionAad", std::string("pelko-sub-v1"));
     const std::string iv = randomBytes(12);
     std::string ct(plain.size() + 16, '\0');
@@ -237,28 +243,9 @@ HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &local
     nlohmann::json params = nlohmann::json::parse(request.body, nullptr, false);
     if (!params.is_object()) params = nlohmann::json::object();
 
-    nlohmann::json envelope;
-    if (op == "/ping") {
-        envelope = {{"code", 0}, {"msg", "ok"}, {"data", {{"pong", true}, {"uid", uid}}}};
-    } else if (op == "/guest") {
-        envelope = {{"code", 0}, {"msg", "ok"}, {"data", issueSession("", true)}};
-    } else if (op == "/login") {
-        bool found = false;
-        for (const auto &u : _config.value("users", nlohmann::json::array()))
-            found = found || (u.value("email", "") == params.value("email", "") && u.value("passwd", "") == params.value("passwd", ""));
-        envelope = found ? nlohmann::json{{"code", 0}, {"msg", "ok"}, {"data", issueSession(params.value("email", ""), false)}}
-                         : nlohmann::json{{"code", 4010}, {"msg", "wrong e-mail or password"}, {"data", nullptr}};
-    } else if (op == "/subscribe") {
-        if (uid == 0) envelope = {{"code", 4001}, {"msg", "login required"}, {"data", nullptr}};
-        else envelope = {{"code", 0}, {"msg", "ok"}, {"data", sealSubscription(_sessions[uid].aes)}};
-    } else if (op == "/endpoints") {
-        envelope = {{"code", 0}, {"msg", "ok"},
-                    {"data", {{"endpoints", _config.value("endpoints", nlohmann::json::object())},
-                              {"list_version", _config.value("listVersion", "")}}}};
-    } else {
-        record["verdict"] = "unknown_op";
-        envelope = {{"code", 4040}, {"msg", "unknown operation"}, {"data", nullptr}};
-    }
+    nlohmann::json envelope = operation(op, uid, params, request);
+    record["op"] = op;
+    if (envelope.value("code", 0) == 4040) record["verdict"] = "unknown_op";
     if (behaviour.mode == Mode::code) {
         envelope["code"] = behaviour.code;
         envelope["data"] = _config.value("regionData", nlohmann::json());

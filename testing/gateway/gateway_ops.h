@@ -10,6 +10,9 @@
 
 namespace standin {
 
+// The engine profile the sealed subscription carries unless a test sets its own.
+extern const char kStandinProfile[];
+
 // What one listening address does with a connection.
 enum class Mode { ok, blackhole, slow, tlsFail, wrongPin, decoy, badSig, code };
 Mode modeFromName(const std::string &name);
@@ -55,18 +58,43 @@ private:
     HttpAnswer signedAnswer(const std::string &key, const nlohmann::json &envelope, bool wrongKey);
     nlohmann::json issueSession(const std::string &email, bool guest);
     nlohmann::json sealSubscription(const std::string &aesKey);
+    // The operations (operations.cpp): the answer envelope of one verified
+    // request; `_mutex` is held.
+    nlohmann::json operation(const std::string &op, long long uid, const nlohmann::json &params,
+                             const HttpRequest &request);
+    nlohmann::json accountOperation(const std::string &op, long long uid, const nlohmann::json &params,
+                                    const HttpRequest &request, bool &handled);
+    nlohmann::json shopOperation(const std::string &op, long long uid, const nlohmann::json &params, bool &handled);
+    void rememberDevice(long long uid, const nlohmann::json &params, const HttpRequest &request);
     [[nodiscard]] long long nowMs() const;
 
     std::mutex _mutex;
     nlohmann::json _config;
     std::string _appSecret;
     std::map<std::string, AddressBehaviour> _behaviour;
+    struct Device {
+        std::string installId, name, platform;
+        long long lastSeenAt = 0;
+    };
+    struct Order {
+        std::string tradeNo, status;
+        long long planId = 0;
+        std::string period;
+        long long amount = 0;
+    };
     struct Session {
         std::string hmac, aes, email;
         bool guest = false;
+        std::string installId;
+        bool checkedIn = false;
+        std::string resetStatus = "can_request";
     };
     std::map<long long, Session> _sessions;
     long long _nextUid = 1000;
+    std::map<std::string, std::vector<Device>> _devices;  // by account (e-mail, or "uid:<n>" for guests)
+    std::map<std::string, std::vector<Order>> _orders;
+    std::map<std::string, std::string> _emailCodes;
+    long long _nextOrder = 1;
     long long _skewMs = 0;
     nlohmann::json _recorded = nlohmann::json::array();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/antiblock/endpoint_pool.h"
+#include "common/antiblock/gateway_neighbours.h"
 #include "common/antiblock/gw_result.h"
 #include "common/antiblock/region_access.h"
 #include "common/antiblock/transport.h"
@@ -12,9 +13,11 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class PreferencesStore;
 class SecureStorage;
+class SubscriptionFunnelSink;
 
 // The last opened subscription (userinfo line and engine YAML).
 struct SubscriptionResult {
@@ -47,6 +50,55 @@ public:
     QCoro::Task<nlohmann::ordered_json> _persistAuthSuccess(GwResult result, QString failureLabel,
                                                             QString successMessage, bool isGuest = false);
     QCoro::Task<void> logout();
+
+    // Operations (gateway_ops.cpp). Sign-in operations answer the sign-in
+    // result map; session-gated reads answer their empty value without a
+    // session and send nothing.
+    QCoro::Task<GwOutcome<nlohmann::ordered_json>> login(QString email, QString password, bool forceReplace = false,
+                                                         QString target = {});
+    QCoro::Task<GwOutcome<nlohmann::ordered_json>> guest();
+    QCoro::Task<GwOutcome<nlohmann::ordered_json>> registerAccount(QString email, QString emailCode,
+                                                                   QString inviteCode, QString password);
+    QCoro::Task<GwOutcome<nlohmann::ordered_json>> sendEmailVerify(QString email);
+    QCoro::Task<GwOutcome<GwResult>> checkVersion(QString locale = {});
+    QCoro::Task<GwOutcome<nlohmann::ordered_json>> guestBind(QString email, QString emailCode, QString password);
+    QCoro::Task<GwOutcome<std::optional<nlohmann::ordered_json>>> usage();
+    QCoro::Task<GwOutcome<std::vector<nlohmann::ordered_json>>> listDevices();
+    QCoro::Task<GwOutcome<bool>> revokeDevice(QString installId);
+    QCoro::Task<std::optional<nlohmann::ordered_json>> trafficResetStatus();
+    QCoro::Task<std::optional<GwResult>> trafficResetRequest();
+    QCoro::Task<std::optional<nlohmann::ordered_json>> dailyCheckinStatus();
+    QCoro::Task<std::optional<GwResult>> dailyCheckin();
+    QCoro::Task<GwOutcome<GwResult>> shopPlans();
+    QCoro::Task<GwOutcome<GwResult>> shopWallet();
+    QCoro::Task<GwOutcome<GwResult>> shopOrders();
+    QCoro::Task<GwOutcome<GwResult>> shopPayments();
+    QCoro::Task<GwOutcome<GwResult>> shopCreateOrder(nlohmann::ordered_json order);
+    QCoro::Task<GwOutcome<GwResult>> shopCheckCoupon(QString code, qint64 planId);
+    QCoro::Task<GwOutcome<GwResult>> shopCheckout(QString tradeNo, qint64 method);
+    QCoro::Task<GwOutcome<GwResult>> shopCheckOrder(QString tradeNo);
+    QCoro::Task<GwOutcome<GwResult>> shopCancelOrder(QString tradeNo);
+    QCoro::Task<GwOutcome<GwResult>> heartbeat(nlohmann::ordered_json payload);
+    QCoro::Task<GwOutcome<GwResult>> reportClientEvents(nlohmann::ordered_json events);
+    QCoro::Task<GwOutcome<GwResult>> reportClientCrash(nlohmann::ordered_json crash);
+    QCoro::Task<bool> fetchGuestMode();
+    // Binds the scheduler session to the user and answers its context.
+    [[nodiscard]] QString schedulerContext();
+
+    // The sealed subscription (gateway_subscription.cpp): 20 s cache, the last
+    // good result when the network fails, never the cache for "no plan" (4004).
+    QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force = false,
+                                                                 SubscriptionFunnelSink *funnel = nullptr);
+    // "signature_uid", "signature_version", "signature"; none without a session
+    // secret or install id.
+    [[nodiscard]] std::optional<nlohmann::ordered_json> signRetentionEvent(const QString &activityDate,
+                                                                           const QString &eventId,
+                                                                           const QString &eventType) const;
+    // "wifi", "mobile", "ethernet", "none" or "unknown", waiting at most 1 s.
+    QCoro::Task<QString> _observationNetworkType();
+
+    // The region verdict for the current network (region_check.cpp); never fails.
+    QCoro::Task<RegionAccessDecision> checkRegionAccess();
 
     [[nodiscard]] bool hasSession() const { return _uid >= 1 && _aesKey && _hmacSecret; }
     [[nodiscard]] bool isGuestSession() const;

@@ -41,10 +41,14 @@ bool NetworkTargets::applyOverrides(const QByteArray &json) {
         {"hostB2", &t.hostB2},             {"addrE", &t.addrE},                   {"addrV", &t.addrV},
         {"addrC1", &t.addrC1},             {"addrC2", &t.addrC2},                 {"resolverR1", &t.resolverR1},
         {"resolverR2", &t.resolverR2},     {"resolverR3", &t.resolverR3},         {"manifestUrl", &t.manifestUrl},
-        {"extraCaFile", &t.extraCaFile},
+        {"extraCaFile", &t.extraCaFile},   {"internetProbeAddr", &t.internetProbeAddr},
     };
     const std::pair<const char *, QStringList *> lists[] = {
         {"cdnRanges", &t.cdnRanges}, {"cdnSeeds", &t.cdnSeeds}, {"rescueUrls", &t.rescueUrls}};
+    if (j.contains("internetProbePort")) {
+        if (!j["internetProbePort"].is_number_integer()) return false;
+        t.internetProbePort = j["internetProbePort"].get<int>();
+    }
     for (const auto &[key, field] : texts) {
         if (!j.contains(key)) continue;
         if (!j[key].is_string()) return false;

@@ -33,6 +33,11 @@ struct NetworkTargets {
     // trust store alone decides.
     QString extraCaFile;
 
+    // A public resolver's anycast IPv4 address and port; a TCP connection to
+    // it tells whether the internet answers at all.
+    QString internetProbeAddr;
+    int internetProbePort = 443;
+
     static const NetworkTargets &current();
     // Replaces the process-wide targets (start-up with an override, tests).
     static void install(const NetworkTargets &targets);

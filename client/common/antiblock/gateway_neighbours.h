@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+// One outgoing gateway request as the scheduler session counts it.
+struct SchedulerRequestTicket {
+    QString context;
+    qint64 sequence = 0;
+};
+
+// The services of the connection-flow and scheduling side that the gateway
+// operations call around their requests. That side installs its own
+// implementation at start-up; until it does, the basic session below keeps the
+// context, the request counter and the account binding, and takes no policy.
+class GatewayNeighbours {
+public:
+    virtual ~GatewayNeighbours() = default;
+
+    // Binds the session to a gateway user id; a new id forgets every policy
+    // state and rotates the network context.
+    virtual void bindAccount(qint64 uid) = 0;
+    virtual void refreshSchedulerRuntime() = 0;
+    virtual void rotateNetwork() = 0;
+    [[nodiscard]] virtual QString schedulerContext() const = 0;
+    virtual SchedulerRequestTicket beginRequest(const QString &context) = 0;
+    // True when the answer carries an assignment accepted for the ticket.
+    virtual bool acceptAssignment(const nlohmann::ordered_json &data, const SchedulerRequestTicket &ticket) = 0;
+    virtual QCoro::Task<void> acceptReceiptDelivery(nlohmann::ordered_json data) = 0;
+    virtual void ingestLegacySchedulerHint(const nlohmann::ordered_json &data,
+                                           const SchedulerRequestTicket &ticket) = 0;
+    virtual void ingestNetworkObservation(const nlohmann::ordered_json &data, const QString &context,
+                                          qint64 sequence) = 0;
+    // {"network_scope": {"token": ...}} while an observation token is held, else {}.
+    [[nodiscard]] virtual nlohmann::ordered_json observationRequestFields() const = 0;
+    // Names of the current connection kinds ("wifi", "ethernet", "mobile",
+    // "none", ...); empty when the platform cannot tell.
+    virtual QCoro::Task<QStringList> connectionKinds() = 0;
+};
+
+// The stand-in used until the scheduling side installs its own.
+class BasicGatewayNeighbours : public GatewayNeighbours {
+public:
+    BasicGatewayNeighbours();
+    void bindAccount(qint64 uid) override;
+    void refreshSchedulerRuntime() override {}
+    void rotateNetwork() override;
+    [[nodiscard]] QString schedulerContext() const override { return _context; }
+    SchedulerRequestTicket beginRequest(const QString &context) override;
+    bool acceptAssignment(const nlohmann::ordered_json &, const SchedulerRequestTicket &) override { return false; }
+    QCoro::Task<void> acceptReceiptDelivery(nlohmann::ordered_json) override;
+    void ingestLegacySchedulerHint(const nlohmann::ordered_json &, const SchedulerRequestTicket &) override {}
+    void ingestNetworkObservation(const nlohmann::ordered_json &, const QString &, qint64) override {}
+    [[nodiscard]] nlohmann::ordered_json observationRequestFields() const override {
+        return nlohmann::ordered_json::object();
+    }
+    QCoro::Task<QStringList> connectionKinds() override;
+
+private:
+    std::optional<qint64> _boundUid;
+    QString _context;
+    qint64 _requests = 0;
+};
+
+// The process-wide neighbours; the basic one until another is installed.
+GatewayNeighbours &gatewayNeighbours();
+// The same, kept alive for a wait across which another may be installed.
+std::shared_ptr<GatewayNeighbours> gatewayNeighboursShared();
+void installGatewayNeighbours(std::shared_ptr<GatewayNeighbours> neighbours);
+
+// "wifi", "mobile" or "ethernet" when exactly one of them is present and "none"
+// is not; "none" when it is the only kind; "unknown" otherwise.
+[[nodiscard]] QString observedNetworkType(const QStringList &kinds);

@@ -1,0 +1,130 @@
+// The sealed subscription of GatewayClient and the signing of retention events.
+#include "common/antiblock/gateway_client.h"
+
+#include "common/antiblock/crypto.h"
+#include "common/antiblock/endpoint.h"
+#include "common/antiblock/log.h"
+#include "common/antiblock/subscription_funnel_sink.h"
+#include "common/clock.h"
+
+#include "common/future_ext.h"
+
+using namespace Qt::StringLiterals;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr qint64 kFreshMs = 20'000;
+
+qint64 wallMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
+qint64 monoMs() { return Clock::instance().monotonic().count(); }
+
+// A member missing from the envelope reads as the text "null", which never opens.
+QString envelopeText(const json &data, const char *key) {
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null()) return u"null"_s;
+    return jsonText(*it);
+}
+
+}  // namespace
+
+QCoro::Task<QString> GatewayClient::_observationNetworkType() {
+    // Whatever the platform answers within a second; the request does not wait longer.
+    auto kinds = [](std::shared_ptr<GatewayNeighbours> n) -> QCoro::Task<QString> {
+        auto asked = n->connectionKinds();
+        co_return observedNetworkType(co_await asked);
+    }(gatewayNeighboursShared());
+    auto limited = FutureExt::withTimeout<QString>(std::move(kinds), std::chrono::milliseconds(1000),
+                                                   [] { return u"unknown"_s; });
+    co_return co_await limited;
+}
+
+QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool force,
+                                                                            SubscriptionFunnelSink *funnel) {
+    if (!hasSession()) co_return GwError::gateway(u"not logged in"_s, GwLayer::none, u"gateway_error"_s);
+    if (!force && subscriptionCache) {
+        // A clock set back makes the age negative: that result is not known to be fresh.
+        const qint64 age = wallMs() - subscriptionCachedAtMs;
+        if (age >= 0 && age < kFreshMs) {
+            if (funnel) {
+                funnel->fetchOk(0, u"ttl_cache"_s);
+                funnel->decryptSkipped(u"cached"_s);
+            }
+            co_return *subscriptionCache;
+        }
+    }
+    const qint64 started = monoMs();
+    json body;
+    body["capabilities"] = json::array({"identity-v2", "network-observation-v1"});
+    body["scheduler_context"] = schedulerContext().toStdString();
+    auto networkType = _observationNetworkType();
+    body["network_type"] = (co_await networkType).toStdString();
+    const json scope = gatewayNeighbours().observationRequestFields();
+    if (scope.is_object())
+        for (const auto &[k, v] : scope.items()) body[k] = v;
+    // The key the envelope opens with is the one of the session this request was sent in.
+    const std::optional<QByteArray> aesKey = _aesKey;
+
+    auto call = _call(u"/subscribe"_s, true, body, u"sub"_s, 1);
+    auto answer = co_await call;
+    const bool cached = subscriptionCache.has_value();
+    if (!answer) {
+        gwLog(u"subscribe fetch transport failed"_s + (cached ? u" (fallback to cache)"_s : QString()) + u": "_s +
+              gwMaskText(answer.error().toString()));
+        if (funnel) funnel->fetchFail(answer.error(), std::nullopt, monoMs() - started, cached);
+        if (!cached) co_return answer.error();
+        if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
+        co_return *subscriptionCache;
+    }
+    const GwResult &r = answer.value();
+    if (r.code == 4004) {
+        if (funnel) funnel->fetchFail(std::nullopt, 4004, monoMs() - started, false);
+        co_return GwError::subscriptionUnavailable(r.msg.isEmpty() ? u"subscription unavailable"_s : r.msg);
+    }
+    if (r.code == 0 && r.data && r.data->is_object()) {
+        if (funnel) funnel->fetchOk(monoMs() - started, u"net"_s);
+        const json &env = *r.data;
+        const qint64 openStarted = monoMs();
+        GwOutcome<QString> opened = GwError::gateway(u"no session key"_s, GwLayer::none, u"gateway_error"_s);
+        if (aesKey)
+            opened = GatewayCrypto::openSubscription(envelopeText(env, "aad"), *aesKey, envelopeText(env, "ct"),
+                                                     envelopeText(env, "iv"), envelopeText(env, "tag"));
+        if (!opened) {
+            gwLog(u"subscribe decrypt failed: "_s + opened.error().toString());
+            if (funnel) funnel->decryptFail(monoMs() - openStarted);
+            co_return opened.error();
+        }
+        if (funnel) funnel->decryptOk(monoMs() - openStarted);
+        SubscriptionResult result;
+        if (const auto it = env.find("userinfo"); it != env.end() && !it->is_null()) result.userinfo = jsonText(*it);
+        result.yaml = opened.value();
+        // A sign-out or another sign-in while this was in flight: the answer
+        // belongs to a session that is gone and is not kept for the next one.
+        if (_aesKey == aesKey) {
+            subscriptionCache = result;
+            subscriptionCachedAtMs = wallMs();
+        }
+        co_return result;
+    }
+    gwLog(u"subscribe fetch failed code="_s + QString::number(r.code) + u" msg=\""_s + r.msg + u"\""_s +
+          (cached ? u" (fallback to cache)"_s : QString()));
+    if (funnel) funnel->fetchFail(std::nullopt, r.code, monoMs() - started, cached);
+    if (cached) {
+        if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
+        co_return *subscriptionCache;
+    }
+    co_return GwError::gateway(r.msg.isEmpty() ? u"subscribe failed"_s : r.msg, GwLayer::none, u"gateway_error"_s);
+}
+
+std::optional<json> GatewayClient::signRetentionEvent(const QString &activityDate, const QString &eventId,
+                                                      const QString &eventType) const {
+    if (_uid <= 0 || !_hmacSecret || _installId.isEmpty()) return std::nullopt;
+    const QString canonical = QStringList{u"retention-v1"_s, eventId, eventType, activityDate, _installId,
+                                          QString::number(_uid)}
+                                  .join(u'\n');
+    json m;
+    m["signature_uid"] = _uid;
+    m["signature_version"] = 1;
+    m["signature"] = GatewayCrypto::hmacHex(*_hmacSecret, canonical.toUtf8()).toStdString();
+    return m;
+}

@@ -1,0 +1,16 @@
+# Gateway operations, sealed subscription, region check and connection repair,
+# against the stand-in gateway on loopback.
+add_library(antiblock_ops_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/ops_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/ops_fixture.h)
+target_link_libraries(antiblock_ops_fixture PUBLIC antiblock_standin_fixture GTest::gtest PRIVATE pelko_cfg pelko_qt_cfg)
+
+pelko_add_test(antiblock_operations_test LABEL integration QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/operations_test.cpp
+  LIBS antiblock_ops_fixture)
+
+pelko_add_test(antiblock_subscription_test LABEL integration QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/subscription_test.cpp
+  LIBS antiblock_ops_fixture)
+
+pelko_add_test(antiblock_connection_repair_test LABEL unit QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_repair_test.cpp
+  LIBS pelko_core)
