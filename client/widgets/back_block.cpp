@@ -5,7 +5,7 @@
 BackBlock::BackBlock(QObject *parent) : QObject(parent) {}
 
 BackBlock &BackBlock::instance() {
-    static BackBlock block;
+    static BackBlock block(nullptr);
     return block;
 }
 

@@ -22,7 +22,8 @@ class BackBlock : public QObject {
     Q_PROPERTY(bool isBlocked READ isBlocked NOTIFY isBlockedChanged)
 
 public:
-    explicit BackBlock(QObject *parent = nullptr);
+    // Not default-constructible: QML must take the one instance through create().
+    explicit BackBlock(QObject *parent);
 
     static BackBlock &instance();
     static BackBlock *create(QQmlEngine *, QJSEngine *);

@@ -22,7 +22,7 @@ Theme::Theme(QObject *parent)
 Theme::~Theme() = default;
 
 Theme &Theme::instance() {
-    static Theme theme;
+    static Theme theme(nullptr);
     return theme;
 }
 

@@ -44,7 +44,8 @@ class Theme : public QObject {
     Q_PROPERTY(QFont headlineSmall READ headlineSmall NOTIFY textScaleChanged)
 
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // Not default-constructible: QML must take the one instance through create().
+    explicit Theme(QObject *parent);
     ~Theme() override;
 
     // The application's one theme.

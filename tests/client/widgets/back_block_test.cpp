@@ -7,7 +7,7 @@
 namespace {
 
 TEST(BackBlockTest, BackWhileBlockedLeavesTheNewestSearch) {
-    BackBlock block;
+    BackBlock block(nullptr);
     int first = 0, second = 0;
     int t1 = 0, t2 = 0;
     t1 = block.block([&] { ++first; block.unblock(t1); });
@@ -25,7 +25,7 @@ TEST(BackBlockTest, BackWhileBlockedLeavesTheNewestSearch) {
 
 // One page leaving search mode must not release another page's block.
 TEST(BackBlockTest, BlocksAreCounted) {
-    BackBlock block;
+    BackBlock block(nullptr);
     QSignalSpy spy(&block, &BackBlock::isBlockedChanged);
     const int a = block.block({});
     const int b = block.block({});

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(ThemeTest, TextScaleIsClampedAndRebuildsTheCaches) {
-    Theme theme;
+    Theme theme(nullptr);
     QPointer<Measure> first = theme.measure();
     QSignalSpy scaleSpy(&theme, &Theme::textScaleChanged);
     struct Case { double in, out; };
@@ -43,7 +43,7 @@ TEST(ThemeTest, CommonThemeTintsFollowBrightness) {
 }
 
 TEST(ThemeTest, PureBlackOnlyInTheDarkScheme) {
-    Theme theme;
+    Theme theme(nullptr);
     theme.setPureBlack(true);
     EXPECT_NE(theme.scheme()->surface(), QColor(Qt::black));
     theme.setDark(true);
