@@ -67,6 +67,9 @@ public:
     [[nodiscard]] const QString &listVersion() const { return _listVersion; }
     [[nodiscard]] const QStringList &cfPrefIps() const { return _cfPrefIps; }
     [[nodiscard]] const std::optional<QDateTime> &cfPrefAt() const { return _cfPrefAt; }
+    // Installs a CDN address pick and writes it to "gw_cf_pref_ips"; false when
+    // only the write failed (cf_optimizer.cpp).
+    [[nodiscard]] bool storeCfPref(const QStringList &ips, const QDateTime &at);
     [[nodiscard]] const EndpointTable &table() const { return _table; }
     // Tries still running (losers of a won race included).
     [[nodiscard]] int triesInFlight() const { return *_inFlight; }

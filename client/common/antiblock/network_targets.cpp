@@ -63,6 +63,10 @@ bool NetworkTargets::applyOverrides(const QByteArray &json) {
             field->append(QString::fromStdString(v.get<std::string>()));
         }
     }
+    if (j.contains("cdnProbePort")) {
+        if (!j["cdnProbePort"].is_number_integer()) return false;
+        t.cdnProbePort = j["cdnProbePort"].get<int>();
+    }
     if (j.contains("builtinPort")) {
         if (!j["builtinPort"].is_number_integer()) return false;
         t.builtinPort = j["builtinPort"].get<int>();

@@ -25,6 +25,7 @@ struct NetworkTargets {
 
     QStringList cdnRanges;  // CIDR ranges the CDN address optimiser draws from
     QStringList cdnSeeds;   // CDN addresses tried first
+    int cdnProbePort = 443; // port the CDN address optimiser connects to
     QString manifestUrl;    // emergency manifest in object storage
     QStringList rescueUrls; // rescue endpoint lists in object storage
 

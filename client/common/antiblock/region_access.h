@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] const QString &networkEpoch() const { return _epoch; }
     QString rotateNetworkEpoch() { return _epoch = newEpoch(); }
     [[nodiscard]] static QString newEpoch();
+    // The "region_signals" map of the "/config" request (region_signals.cpp).
+    [[nodiscard]] QCoro::Task<nlohmann::ordered_json> collect() const;
 
 private:
     QString _epoch;

@@ -1,0 +1,74 @@
+#include "common/antiblock/gateway_service.h"
+
+#include "common/antiblock/cf_optimizer.h"
+#include "common/antiblock/endpoint_refresh.h"
+#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/rescue_bundle.h"
+#include "common/antiblock/tls_probe.h"
+#include "common/app_path.h"
+#include "platform/keychain_secure_storage.h"
+#include "platform/preferences_store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct SharedGateway {
+    PreferencesStore prefs{AppPath::instance().sharedPreferencesPath()};
+    KeychainSecureStorage secrets{u"Pelko VPN"_s};
+    AntiblockTransport transport{TransportLimits{}, gatewayTrustedRoots()};
+    EndpointPool pool{transport, prefs};
+    GatewayClient client{transport, pool, prefs, secrets};
+};
+
+SharedGateway &shared() {
+    static SharedGateway instance;
+    return instance;
+}
+
+// The refresh of start-up and its one rescue; runs on after init returns.
+QCoro::Task<> refreshWithRescue(GatewayParts parts) {
+    try {
+        auto refresh = refreshEndpoints(parts.client);
+        const auto refreshed = co_await refresh;
+        // Only a refusal leads to the rescue: an unreachable gateway is the
+        // repair's business, not start-up's.
+        if (!refreshed || refreshed.value()) co_return;
+        auto rescue = autoRescue(parts);
+        if (!(co_await rescue)) co_return;
+        auto again = refreshEndpoints(parts.client);
+        (void)co_await again;
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> pickInBackground(EndpointPool &pool) {
+    try {
+        auto pick = optimizeCloudflare(pool);
+        (void)co_await pick;
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+GatewayClient &gateway() { return shared().client; }
+
+GatewayParts gatewayParts() {
+    SharedGateway &g = shared();
+    return {g.transport, g.pool, g.client, g.prefs};
+}
+
+QCoro::Task<GwOutcome<GwVoid>> initGatewayIfEnabled(GatewayParts parts) {
+    auto init = parts.client.init();
+    const auto loaded = co_await init;
+    if (!loaded) co_return loaded.error();
+    refreshWithRescue(parts);
+    if (cfPrefStale(parts.pool)) pickInBackground(parts.pool);
+    co_return GwVoid{};
+}
+
+QCoro::Task<GwOutcome<GwVoid>> initGatewayIfEnabled() {
+    auto init = initGatewayIfEnabled(gatewayParts());
+    co_return co_await init;
+}

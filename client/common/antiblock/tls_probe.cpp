@@ -1,0 +1,61 @@
+#include "common/antiblock/tls_probe.h"
+
+#include "common/antiblock/network_targets.h"
+#include "common/antiblock/wait_latch.h"
+#include "common/clock.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+namespace {
+enum Outcome { kDone = 1, kFailed = 2 };
+}
+
+QList<QSslCertificate> gatewayTrustedRoots() {
+    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    if (const QString extra = NetworkTargets::current().extraCaFile; !extra.isEmpty())
+        roots += QSslCertificate::fromPath(extra);
+    return roots;
+}
+
+QCoro::Task<std::optional<qint64>> tlsProbe(TlsProbeSpec spec) {
+    const auto started = Clock::instance().monotonic();
+    QSslSocket socket;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(spec.trusted);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket.setSslConfiguration(tls);
+
+    {
+        GwLatch connected;
+        QObject::connect(&socket, &QAbstractSocket::connected, &connected, [&] { connected.fire(kDone); });
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &connected, [&] { connected.fire(kFailed); });
+        socket.connectToHost(spec.address, quint16(spec.port));
+        auto wait = waitLatch(&connected, spec.connectLimit);
+        const int outcome = co_await wait;
+        QObject::disconnect(&socket, nullptr, &connected, nullptr);
+        if (outcome != kDone) {
+            socket.abort();
+            co_return std::nullopt;
+        }
+    }
+    if (!spec.serverName.isEmpty()) {
+        GwLatch handshake;
+        QObject::connect(&socket, &QSslSocket::encrypted, &handshake, [&] { handshake.fire(kDone); });
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &handshake, [&] { handshake.fire(kFailed); });
+        QObject::connect(&socket, &QSslSocket::sslErrors, &handshake, [&] { handshake.fire(kFailed); });
+        QObject::connect(&socket, &QAbstractSocket::disconnected, &handshake, [&] { handshake.fire(kFailed); });
+        socket.setPeerVerifyName(spec.serverName);
+        socket.startClientEncryption();
+        auto wait = waitLatch(&handshake, spec.handshakeLimit);
+        const int outcome = co_await wait;
+        QObject::disconnect(&socket, nullptr, &handshake, nullptr);
+        if (outcome != kDone || !socket.isEncrypted()) {
+            socket.abort();
+            co_return std::nullopt;
+        }
+    }
+    const qint64 ms = (Clock::instance().monotonic() - started).count();
+    socket.abort();
+    co_return ms;
+}
