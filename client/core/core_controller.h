@@ -1,0 +1,121 @@
+#pragma once
+
+// The one door to the proxy engine for the rest of the client: picks the
+// request, supplies paths and defaults, decodes the reply into records, and
+// turns a missing or unreadable reply into a defined value. A reply that
+// does not decode is logged and replaced by the default: nothing the engine
+// sends can raise into the event loop.
+
+#include "common/json.h"
+#include "core/core_selection_epoch.h"
+#include "core/data_probe_result.h"
+#include "enum/enums.h"
+#include "models/common/delay_state.h"
+#include "models/core/delay.h"
+#include "models/core/external_provider.h"
+#include "models/core/params.h"
+#include "models/core/proxies_data.h"
+#include "models/group.h"
+#include "models/result.h"
+#include "models/state/compute_groups_state.h"
+#include "models/tracker_info.h"
+#include "models/traffic.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CoreService;
+
+// Builds and sorts the groups of one getProxies answer (in a worker).
+using GroupsBuilder = std::function<QCoro::Task<QList<Group>>(ComputeGroupsState)>;
+
+struct CoreControllerOptions {
+    // The folder holding "assets/"; empty: the executable's folder.
+    QString assetRoot;
+    // The engine's home; empty: AppPath's home folder.
+    QString homeDir;
+    // Runs when the geodata cannot be put in place: the engine must not run
+    // without it. Default: the event loop ends with exit code 1.
+    std::function<void(int exitCode)> onFatal;
+    GroupsBuilder buildGroups;
+};
+
+class CoreController final {
+public:
+    using Options = CoreControllerOptions;
+    static constexpr int seedingExitCode = 1;
+
+    // The process-wide facade over the process-wide link.
+    static CoreController &instance();
+    explicit CoreController(CoreService &service, Options options = {});
+    CoreController(const CoreController &) = delete;
+    CoreController &operator=(const CoreController &) = delete;
+
+    CoreSelectionEpoch selectionEpoch;
+    // Set by the scheduler: the engine went away / is ready again.
+    std::function<void()> onCoreInvalidate;
+    std::function<void()> onCoreReady;
+
+    // ---- engine lifecycle (init, setupConfig and shutdown are replacements) ----
+    QCoro::Task<Result<QString>> preload();
+    QCoro::Task<bool> init(int version);
+    // Copies missing geodata files; a failure ends the client (onFatal) and gives false.
+    QCoro::Task<bool> initGeo();
+    // Copies missing rule lists; a failure is only logged.
+    QCoro::Task<> initRuleset();
+    QCoro::Task<bool> isInit();
+    [[nodiscard]] bool isCompleted() const;
+    QCoro::Task<QString> setupConfig(SetupParams params);
+    QCoro::Task<> shutdown(bool isWait);
+    QCoro::Task<> destroy();
+
+    // ---- reading the engine ----
+    QCoro::Task<QList<Group>> getProxiesGroups(QString defaultTestUrl, DelayMap delayMap, SelectedMap selectedMap,
+                                               ProxiesSortType sortType);
+    QCoro::Task<std::optional<QString>> readSelectedProxy(QString groupName);
+    // The engine's reading of the profile's file, its rule list under "rules";
+    // an engine error comes back as the error's message.
+    QCoro::Task<Result<Json>> getConfig(qint64 profileId);
+    QCoro::Task<QString> validateConfigWithData(QString data);
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName);
+    QCoro::Task<DataProbeResult> probeData(QString url, QString proxyName);
+    QCoro::Task<Traffic> getTraffic(bool onlyStatisticsProxy);
+    QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy);
+    QCoro::Task<QList<TrackerInfo>> getConnections();
+    QCoro::Task<QList<ExternalProvider>> getExternalProviders();
+    QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
+    QCoro::Task<qint64> getMemory();
+
+    // ---- passed through ----
+    QCoro::Task<QString> validateConfig(QString path);
+    QCoro::Task<QString> updateConfig(UpdateParams params);
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    // Fails with "schedulerPolicy ACK unavailable" when the engine does not answer in time.
+    QCoro::Task<Result<QString>> schedulerPolicy(Json policy);
+    QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
+    QCoro::Task<QString> updateExternalProvider(QString name);
+    QCoro::Task<QString> sideLoadExternalProvider(QString name, QString data);
+    QCoro::Task<QString> deleteFile(QString path);
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<> requestGc();
+    QCoro::Task<> crash();
+    // Sent without waiting for the answer.
+    void resetConnections();
+    void closeConnections();
+    void closeConnection(QString id);
+    void resetTraffic();
+    void startLog();
+    void stopLog();
+
+private:
+    [[nodiscard]] QString homeDir() const;
+    [[nodiscard]] QString assetRoot() const;
+
+    CoreService &_interface;
+    Options _options;
+};

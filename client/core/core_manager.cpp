@@ -1,0 +1,152 @@
+#include "core/core_manager.h"
+
+#include "common/common_print.h"
+#include "common/debouncer.h"
+#include "core/core_app_hooks.h"
+#include "core/core_controller.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString socketDone = u"socket done"_s;
+
+void logWarning(const QString &message) { CommonPrint::instance().log(message, LogLevel::warning); }
+}  // namespace
+
+CoreManager::CoreManager(CoreController &controller, CoreManagerCells cells, CoreAppHooks &hooks,
+                         CoreEventManager &events, QObject *parent)
+    : QObject(parent), _controller(controller), _cells(cells), _hooks(hooks), _events(events) {
+    _events.addListener(this);
+
+    _cells.currentSetupState.listen(this, [this](const std::optional<SetupState> &prev,
+                                                 const std::optional<SetupState> &next) {
+        const auto before = prev ? prev->profileId : std::nullopt;
+        const auto after = next ? next->profileId : std::nullopt;
+        if (before != after) _hooks.fullSetup();
+    });
+    _cells.updateParams.listen(this, [this](const UpdateParams &prev, const UpdateParams &next) {
+        if (prev != next) updateConfigDebounce();
+    });
+    _cells.appSetting.listen(this, [this](const AppSettingProps &prev, const AppSettingProps &next) {
+        if (prev.openLogs != next.openLogs) applyOpenLogs(next.openLogs);
+    });
+    // The engine's log stream follows the setting from the start, not only
+    // from its first change.
+    applyOpenLogs(_cells.appSetting.value().openLogs);
+}
+
+CoreManager::~CoreManager() { _events.removeListener(this); }
+
+void CoreManager::applyOpenLogs(bool open) {
+    if (open) _controller.startLog();
+    else _controller.stopLog();
+}
+
+void CoreManager::onLog(const Log &log) {
+    _cells.app.addLog(log);
+    if (log.logLevel == LogLevel::error && !log.payload.isEmpty()) _hooks.showNotifier(log.payload);
+}
+
+void CoreManager::onDelay(const Delay &delay) {
+    _cells.app.setDelay(delay.url, delay.name, delay.value);
+    // A burst of results refreshes the groups once, after it has settled.
+    QPointer<CoreManager> self(this);
+    Debouncer::instance().call(
+        FunctionTag::updateDelay,
+        [self] {
+            if (self) self->updateGroupsDebounce();
+        },
+        delayRefreshWait);
+}
+
+void CoreManager::onRequest(const TrackerInfo &trackerInfo) { _cells.app.addRequest(trackerInfo); }
+
+void CoreManager::onLoaded(const QString &providerName) { loadProvider(providerName); }
+
+void CoreManager::onCrash(const QString &message) {
+    if (_cells.app.coreStatusProvider.value() != CoreStatus::connected) return;
+    _cells.app.coreStatusProvider.set(CoreStatus::disconnected);
+    // The link's own end is no news to the user; the engine's reason is,
+    // but only while someone is looking.
+    if (message != socketDone && _hooks.isForeground()) _hooks.showNotifier(message);
+    shutdownAfterCrash();
+}
+
+void CoreManager::updateGroupsDebounce() {
+    QPointer<CoreManager> self(this);
+    Debouncer::instance().call(
+        FunctionTag::updateGroups,
+        [self] {
+            if (self) self->_hooks.updateGroups();
+        },
+        groupsDebounce);
+}
+
+void CoreManager::updateConfigDebounce() {
+    QPointer<CoreManager> self(this);
+    Debouncer::instance().call(
+        FunctionTag::updateConfig,
+        [self] {
+            if (self) self->_hooks.updateConfig();
+        },
+        configDebounce);
+}
+
+void CoreManager::setProvider(const ExternalProvider &provider) {
+    const auto current = _cells.app.providersProvider.value();
+    const auto it = std::find_if(current->cbegin(), current->cend(),
+                                 [&](const ExternalProvider &p) { return p.name == provider.name; });
+    if (it == current->cend()) return;
+    QList<ExternalProvider> next = *current;
+    next[std::distance(current->cbegin(), it)] = provider;
+    _cells.app.providersProvider.set(makeShared<QList<ExternalProvider>>(std::move(next)));
+}
+
+// Detached: each step runs on to its end whatever else happens, and nothing
+// it meets may leave the coroutine for the event loop.
+QCoro::Task<> CoreManager::loadProvider(QString providerName) {
+    QPointer<CoreManager> self(this);
+    try {
+        QCoro::Task<std::optional<ExternalProvider>> asking = _controller.getExternalProvider(providerName);
+        const auto provider = co_await std::move(asking);
+        if (!self) co_return;
+        if (provider) setProvider(*provider);
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        logWarning(u"onLoaded(\""_s + providerName + u"\"): provider not read: "_s + QString::fromUtf8(e.what()));
+    }
+    Debouncer::instance().call(
+        FunctionTag::loadedProvider,
+        [self, providerName] {
+            if (self) self->refreshAfterLoad(providerName);
+        },
+        loadedRefreshWait);
+}
+
+QCoro::Task<> CoreManager::refreshAfterLoad(QString providerName) {
+    QString failure;
+    try {
+        QCoro::Task<Result<void>> refreshing = _hooks.refreshGroupsAndSyncGlobal();
+        const Result<void> refreshed = co_await std::move(refreshing);
+        if (!refreshed) failure = refreshed.message;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty())
+        logWarning(u"onLoaded(\""_s + providerName + u"\"): refresh groups + global sync failed: "_s + failure);
+}
+
+QCoro::Task<> CoreManager::shutdownAfterCrash() {
+    try {
+        QCoro::Task<> stopping = _controller.shutdown(false);
+        co_await std::move(stopping);
+    } catch (const std::exception &e) {
+        logWarning(u"engine shutdown after a crash failed: "_s + QString::fromUtf8(e.what()));
+    }
+}
