@@ -49,18 +49,6 @@ std::string trim(const std::string &s) {
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-bool inside(const std::filesystem::path &dir, const std::filesystem::path &file) {
-    std::error_code ec;
-    const auto d = std::filesystem::weakly_canonical(dir, ec);
-    if (ec) return false;
-    const auto f = std::filesystem::weakly_canonical(file, ec);
-    if (ec) return false;
-    auto di = d.begin(), fi = f.begin();
-    for (; di != d.end(); ++di, ++fi)
-        if (fi == f.end() || *di != *fi) return false;
-    return fi != f.end();
-}
-
 [[noreturn]] void crashNow() {
     // Abnormal end without leaving a core file behind in the test folders.
     rlimit none{0, 0};
@@ -168,7 +156,9 @@ void Engine::dispatch(const std::string &m, const std::string &id, const Json &d
     if (m == "forceGc") return reply(m, id, true);
     if (m == "validateConfig") {
         if (!data.is_string()) return badData();
-        return reply(m, id, loadProfile(text()).error);
+        auto loaded = loadProfile(text());
+        if (loaded.profile && !_homeDir.empty()) loaded.error = confineProviderPaths(*loaded.profile, _homeDir);
+        return reply(m, id, loaded.error);
     }
     if (m == "getConfig") {
         if (!data.is_string()) return badData();
@@ -272,6 +262,7 @@ std::string Engine::setupConfig(const Json &params) {
     const auto path = _homeDir / "config.yaml";
     auto loaded = loadProfile(path);
     if (!loaded.profile) return loaded.error;
+    if (auto err = confineProviderPaths(*loaded.profile, _homeDir); !err.empty()) return err;
     std::map<std::string, std::string> selected;
     if (auto it = params.find("selected-map"); it != params.end() && it->is_object())
         for (const auto &[g, p] : it->items())
@@ -282,10 +273,13 @@ std::string Engine::setupConfig(const Json &params) {
     _providers.load(*_profile);
     _mode = _profile->mode;
     _logLevel = _profile->logLevel;
-    _configSha256 = fileSha256(path);
+    // The digest of the bytes that were parsed, not of the file as it is now:
+    // the client may already be writing the next configuration.
+    _configSha256 = loaded.sha256;
     _policy.configurationChanged();
     log("info", "[Config] loaded " + std::to_string(_profile->nodes.size()) + " proxies and " +
                     std::to_string(_profile->groups.size()) + " groups, mode " + _mode);
+    startHealthChecks();
     return applyMixedPort(_profile->mixedPort);
 }
 
@@ -352,11 +346,44 @@ awaitable<void> Engine::testTask(std::string method, std::string id, TestRequest
     if (!probe) event("delay", *result);
 }
 
+void Engine::startHealthChecks() {
+    const auto epoch = ++_healthEpoch;
+    for (const auto &g : _profile->groups) {
+        // A group without an interval is measured only on request.
+        if (g.type != "URLTest" || g.intervalS <= 0) continue;
+        const auto url = g.testUrl.empty() ? _testUrl : g.testUrl;
+        if (url.empty()) continue;
+        for (const auto &member : g.members)
+            asio::co_spawn(_io, healthCheck(member, url, g.intervalS, epoch), asio::detached);
+    }
+}
+
+awaitable<void> Engine::healthCheck(std::string member, std::string url, int intervalS, std::uint64_t epoch) {
+    // Like a real engine, a URLTest group with an interval measures its
+    // members on load and then every interval; each result picks the group's member and is
+    // pushed as a delay event. A newer configuration ends the loop.
+    for (;;) {
+        TestRequest req;
+        req.proxyName = member;
+        req.testUrl = url;
+        auto result = co_await runDelayTest(*this, req);
+        if (epoch != _healthEpoch) co_return;
+        if (result) {
+            _table.recordDelay(member, (*result)["value"].get<int>());
+            event("delay", *result);
+        }
+        asio::steady_timer wait(_io, std::chrono::seconds(intervalS));
+        boost::system::error_code ec;
+        co_await wait.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || epoch != _healthEpoch) co_return;
+    }
+}
+
 std::string Engine::deleteFile(const std::string &path) {
     // Only files below the home folder the client handed over: the link must
     // not be a way to delete anything else on the machine.
     if (_homeDir.empty()) return "engine is not initialised";
-    if (!inside(_homeDir, path)) return "refusing to delete outside the home folder: " + path;
+    if (!isInside(_homeDir, path)) return "refusing to delete outside the home folder: " + path;
     std::error_code ec;
     std::filesystem::remove(path, ec);
     return ec ? "delete " + path + ": " + ec.message() : std::string();

@@ -48,6 +48,8 @@ private:
     void runTest(const std::string &method, const std::string &id, const Json &params, bool probe);
     awaitable<void> testTask(std::string method, std::string id, TestRequest req, bool probe);
     std::string deleteFile(const std::string &path);
+    void startHealthChecks();
+    awaitable<void> healthCheck(std::string member, std::string url, int intervalS, std::uint64_t epoch);
 
     asio::io_context &_io;
     Link _link;
@@ -68,6 +70,7 @@ private:
     bool _logging = false;
     bool _listening = false;  // wanted by startListener, whatever the fault mode does
     std::uint64_t _listenerEpoch = 0;
+    std::uint64_t _healthEpoch = 0;  // moves on with every loaded configuration
     int _exitCode = 0;
 };
 

@@ -27,6 +27,7 @@ struct GroupSpec {
     std::string testUrl;
     bool hidden = false;
     std::string icon;
+    int intervalS = 0;  // URLTest: seconds between health checks, 0 for none
 };
 
 struct ProviderSpec {
@@ -49,13 +50,15 @@ struct Profile {
 
 struct ProfileLoad {
     std::optional<Profile> profile;
-    std::string error;  // set when profile is none
+    std::string error;   // set when profile is none
+    std::string sha256;  // of the exact bytes read
 };
 
 // The file as JSON (getConfig) or the reason it cannot be read.
 struct RawLoad {
     std::optional<Json> raw;
     std::string error;
+    std::string sha256;  // of the exact bytes read, also when they do not parse
 };
 
 [[nodiscard]] RawLoad loadRaw(const std::filesystem::path &path);
@@ -63,6 +66,14 @@ struct RawLoad {
 // group member has to name a node, a group or a built-in.
 [[nodiscard]] ProfileLoad loadProfile(const std::filesystem::path &path);
 [[nodiscard]] ProfileLoad profileFromJson(const Json &raw);
+
+// Places every provider file inside `home`: a relative path is taken from
+// there, and a path that leads elsewhere (absolute, "..", a link out) is an
+// error. A profile comes from outside, and the engine must not become a way
+// to read or write any file of the machine.
+[[nodiscard]] std::string confineProviderPaths(Profile &profile, const std::filesystem::path &home);
+// True when `file` lies below `dir` once both are resolved.
+[[nodiscard]] bool isInside(const std::filesystem::path &dir, const std::filesystem::path &file);
 
 // Engine spelling of a profile group type ("select" -> "Selector"); empty when unknown.
 [[nodiscard]] std::string groupTypeFromProfile(const std::string &type);

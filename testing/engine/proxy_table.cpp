@@ -21,7 +21,7 @@ void ProxyTable::load(const Profile &profile, const std::map<std::string, std::s
         _groups.erase(own);
         _groups.push_back(std::move(global));
     } else {
-        GroupSpec global{"GLOBAL", "Selector", {"DIRECT", "REJECT"}, {}, false, {}};
+        GroupSpec global{"GLOBAL", "Selector", {"DIRECT", "REJECT"}, {}, false, {}, 0};
         for (const auto &g : _groups) global.members.push_back(g.name);
         for (const auto &n : _nodes) global.members.push_back(n.name);
         _groups.push_back(std::move(global));

@@ -4,21 +4,14 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 namespace pelko::standin {
 
-std::string fileSha256(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+std::string bytesSha256(std::string_view bytes) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-    std::array<char, 64 * 1024> buf;
-    while (in) {
-        in.read(buf.data(), buf.size());
-        if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(in.gcount())) != 1) return {};
-    }
+    if (EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1) return {};
     std::array<unsigned char, EVP_MAX_MD_SIZE> md;
     unsigned int len = 0;
     if (EVP_DigestFinal_ex(ctx.get(), md.data(), &len) != 1) return {};

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pelko::standin {
 
-// Lower-case hexadecimal SHA-256 of the file's bytes; empty when it cannot be read.
-[[nodiscard]] std::string fileSha256(const std::filesystem::path &path);
+// Lower-case hexadecimal SHA-256 of the bytes; empty when the digest fails.
+[[nodiscard]] std::string bytesSha256(std::string_view bytes);
 
 }  // namespace pelko::standin
