@@ -11,6 +11,14 @@ pelko_add_test(antiblock_subscription_test LABEL integration QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/subscription_test.cpp
   LIBS antiblock_ops_fixture)
 
+pelko_add_test(antiblock_region_check_test LABEL integration QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/region_check_test.cpp
+  LIBS antiblock_ops_fixture)
+
 pelko_add_test(antiblock_connection_repair_test LABEL unit QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_repair_test.cpp
   LIBS pelko_core)
+
+pelko_add_test(antiblock_repair_gateway_test LABEL integration QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_repair_gateway_test.cpp
+  LIBS antiblock_resilience_fixture antiblock_standin_fixture)
