@@ -1,0 +1,85 @@
+// A backup and a restore of a home with 200 profiles of 1 MB each: the archive
+// written (DEFLATE) and read back through the guarded unpacking, files copied.
+
+#include "common/app_path.h"
+#include "common/task/backup_task.h"
+#include "common/task/restore_task.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <SQLiteCpp/Database.h>
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+constexpr int profileCount = 200;
+constexpr qsizetype profileBytes = 1 << 20;
+
+// Profile text that compresses like real configuration: repeated keys, varied values.
+QByteArray profileText(int seed) {
+    QByteArray out;
+    out.reserve(profileBytes);
+    QRandomGenerator rng(quint32(seed + 1));
+    while (out.size() < profileBytes)
+        out += "  - {name: node-" + QByteArray::number(rng.generate() % 100000) +
+               ", type: ss, server: 10.0." + QByteArray::number(rng.generate() % 255) +
+               ".1, port: " + QByteArray::number(rng.generate() % 65535) + ", cipher: aes-128-gcm}\n";
+    out.truncate(profileBytes);
+    return out;
+}
+
+void makeHome(QStringList &allowed) {
+    const AppPath &paths = AppPath::instance();
+    QDir().mkpath(paths.profilesPath());
+    SQLite::Database db(paths.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(R"(CREATE TABLE profiles (id INTEGER NOT NULL PRIMARY KEY, label TEXT NOT NULL);
+               CREATE TABLE scripts (id INTEGER NOT NULL PRIMARY KEY, label TEXT NOT NULL);
+               CREATE TABLE rules (id INTEGER NOT NULL PRIMARY KEY, value TEXT NOT NULL);
+               CREATE TABLE profile_rule_mapping (id TEXT NOT NULL PRIMARY KEY, rule_id INTEGER NOT NULL);
+               PRAGMA user_version = 1;)");
+    for (int i = 0; i < profileCount; ++i) {
+        const qint64 id = 1'000'000 + i;
+        db.exec("INSERT INTO profiles VALUES (" + std::to_string(id) + ", 'p')");
+        QFile f(paths.getProfilePath(QString::number(id)));
+        if (f.open(QIODevice::WriteOnly)) f.write(profileText(i));
+        allowed.append(QString::number(id) + QStringLiteral(".yaml"));
+    }
+}
+
+void BM_BackupThenRestore200Profiles(benchmark::State &state) {
+    pelko::testing::TempHome home;
+    QStringList allowed;
+    makeHome(allowed);
+    const DatabaseCopier copier = [](QString target) {
+        return QtConcurrent::run([target] {
+            return QFile::copy(AppPath::instance().databasePath(), target) ? Result<void>::success()
+                                                                             : Result<void>::error(QStringLiteral("copy"));
+        });
+    };
+    for (auto _ : state) {
+        auto backup = backupTask(Json{{"version", 1}}, allowed, copier);
+        const Result<QString> archive = QCoro::waitFor(backup);
+        if (archive.isError()) {
+            state.SkipWithError(archive.message.toStdString().c_str());
+            break;
+        }
+        QFile::remove(AppPath::instance().backupFilePath());
+        QFile::rename(*archive, AppPath::instance().backupFilePath());
+        const auto restored = QCoro::waitFor(restoreTask());
+        if (restored.isError() || restored->profileIds.size() != profileCount) {
+            state.SkipWithError("restore failed");
+            break;
+        }
+        state.counters["archive_MB"] = double(QFile(AppPath::instance().backupFilePath()).size()) / (1 << 20);
+        QDir(AppPath::instance().restoreDirPath()).removeRecursively();
+    }
+    state.SetBytesProcessed(state.iterations() * profileCount * profileBytes);
+}
+BENCHMARK(BM_BackupThenRestore200Profiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

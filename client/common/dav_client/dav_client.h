@@ -1,0 +1,48 @@
+#pragma once
+
+// The backup screen's link to the user's WebDAV server: one archive kept in a
+// fixed folder. Made from the WebDAV settings (their password is the one the
+// preferences restored from secure storage); checks once, at construction,
+// that the server answers.
+
+#include "common/completer.h"
+#include "common/dav_client/webdav_client.h"
+#include "models/config/dav_props.h"
+#include "models/result.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class DAVClient final {
+public:
+    static const QString remoteFolder;  // "/Pelko VPN"
+
+    explicit DAVClient(const DAVProps &props, WebDavTimings timings = {});
+    ~DAVClient();
+    DAVClient(const DAVClient &) = delete;
+    DAVClient &operator=(const DAVClient &) = delete;
+
+    // True when the server answered the check with 200; every failure is false.
+    [[nodiscard]] QCoro::Task<bool> pingCompleter() const;
+
+    // Makes sure the folder exists, then replaces the remote archive with the file.
+    QCoro::Task<Result<bool>> backup(QString localFilePath);
+    // Makes sure the folder exists, then downloads the remote archive into the
+    // home directory's backup file.
+    QCoro::Task<Result<bool>> restore();
+
+    // "/Pelko VPN/" + the file name.
+    [[nodiscard]] QString backupFile() const;
+
+private:
+    QCoro::Task<Result<void>> ensureFolder();
+    QCoro::Task<Result<bool>> restoreTo(QString localFilePath);
+
+    // Shared with the check started at construction, which may outlive this object.
+    std::shared_ptr<WebDavClient> _client;
+    QString _fileName;
+    Completer<bool> _ping;
+};

@@ -1,0 +1,183 @@
+#include "common/dav_client/webdav_client.h"
+
+#include "common/clock.h"
+
+#include <QAuthenticator>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+#include <QCoroNetworkReply>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr const char *kAuthAnswered = "pelkoDavAuthAnswered";
+
+// Deleted later: the reply may still be inside its own finished() when the
+// coroutine that awaited it returns.
+struct LaterDeleter {
+    void operator()(QObject *o) const {
+        if (o != nullptr) o->deleteLater();
+    }
+};
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+struct WebDavClient::Exchange {
+    int status = 0;          // 0: no HTTP answer
+    QString failure;         // set when the exchange did not end with an answer
+};
+
+WebDavClient::WebDavClient(QUrl base, QString user, QString password, WebDavTimings timings)
+    : _base(std::move(base)),
+      _user(std::move(user)),
+      _password(std::move(password)),
+      _timings(timings),
+      _nam(std::make_unique<QNetworkAccessManager>()) {
+    // The credentials are offered once per request; asked a second time means
+    // the server refused them, and the request then ends with the server's 401.
+    QObject::connect(_nam.get(), &QNetworkAccessManager::authenticationRequired, _nam.get(),
+                     [this](QNetworkReply *reply, QAuthenticator *auth) {
+                         if (reply->property(kAuthAnswered).toBool()) return;
+                         reply->setProperty(kAuthAnswered, true);
+                         auth->setUser(_user);
+                         auth->setPassword(_password);
+                     });
+}
+
+WebDavClient::~WebDavClient() = default;
+
+void WebDavClient::setHeader(const QByteArray &name, const QByteArray &value) {
+    _headers.append({name, value});
+}
+
+QUrl WebDavClient::urlFor(const QString &remotePath) const {
+    QUrl url = _base;
+    QString basePath = url.path(QUrl::FullyDecoded);
+    while (basePath.endsWith(u'/')) basePath.chop(1);
+    QString rel = remotePath;
+    if (!rel.startsWith(u'/')) rel.prepend(u'/');
+    // Decoded mode: a space, "%", "?" or "#" in a folder or file name is
+    // encoded rather than read as URL syntax.
+    url.setPath(basePath + rel, QUrl::DecodedMode);
+    return url;
+}
+
+QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QString remotePath,
+                                                           std::unique_ptr<QIODevice> body, QSaveFile *sink) {
+    QNetworkRequest request(urlFor(remotePath));
+    for (const auto &[name, value] : _headers) request.setRawHeader(name, value);
+    request.setTransferTimeout(0);  // our own limits below, through the clock
+
+    Exchange ex;
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(_nam->sendCustomRequest(request, verb, body.get()));
+    if (body) body.release()->setParent(reply.get());  // lives until the reply is gone
+
+    // Aborts are queued: abort() finishes the reply at once, which would resume
+    // this coroutine inside a timer or signal that is still running.
+    auto abortWith = [&ex, r = reply.get()](const QString &why) {
+        if (!ex.failure.isEmpty()) return;
+        ex.failure = why;
+        QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    Clock &clock = Clock::instance();
+    auto connectTimer = clock.createTimer([&] {
+        abortWith(u"no connection to the WebDAV server within %1 ms"_s.arg(_timings.connect.count()));
+    });
+    auto transferTimer = clock.createTimer([&] {
+        abortWith(u"the WebDAV transfer stalled for %1 ms"_s.arg(_timings.transfer.count()));
+    });
+
+    QObject guard;  // drops every connection below when the exchange ends
+    bool connected = false;
+    auto moved = [&] {
+        if (!connected) {
+            connected = true;
+            connectTimer->stop();
+        }
+        transferTimer->start(_timings.transfer, false);
+    };
+    QNetworkReply *r = reply.get();
+    QObject::connect(r, &QNetworkReply::requestSent, &guard, moved);
+    QObject::connect(r, &QNetworkReply::encrypted, &guard, moved);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, moved);
+    QObject::connect(r, &QNetworkReply::uploadProgress, &guard, [&](qint64 sent, qint64) {
+        if (sent > 0) moved();
+    });
+    QObject::connect(r, &QNetworkReply::downloadProgress, &guard, [&](qint64 got, qint64) {
+        if (got > 0) moved();
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, &guard, [&] {
+        moved();
+        const QByteArray chunk = r->readAll();
+        if (sink == nullptr || !ex.failure.isEmpty()) return;
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!isSuccess(status)) return;  // an error page never reaches the file
+        if (sink->write(chunk) != chunk.size()) abortWith(u"cannot write the download: "_s + sink->errorString());
+    });
+    connectTimer->start(_timings.connect, false);
+
+    co_await qCoro(r).waitForFinished();
+    connectTimer->stop();
+    transferTimer->stop();
+
+    if (ex.failure.isEmpty()) {
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) {
+            ex.status = status.toInt();
+        } else {
+            ex.failure = u"WebDAV request failed: "_s + r->errorString();
+        }
+    }
+    co_return ex;
+}
+
+QCoro::Task<Result<int>> WebDavClient::options(QString remotePath) {
+    auto job = exchange(QByteArrayLiteral("OPTIONS"), remotePath, nullptr, nullptr);
+    const Exchange ex = co_await job;
+    if (!ex.failure.isEmpty()) co_return Result<int>::error(ex.failure);
+    co_return Result<int>::success(ex.status);
+}
+
+QCoro::Task<Result<int>> WebDavClient::mkcol(QString remotePath) {
+    auto job = exchange(QByteArrayLiteral("MKCOL"), remotePath, nullptr, nullptr);
+    const Exchange ex = co_await job;
+    if (!ex.failure.isEmpty()) co_return Result<int>::error(ex.failure);
+    co_return Result<int>::success(ex.status);
+}
+
+QCoro::Task<Result<void>> WebDavClient::putFile(QString remotePath, QString localPath) {
+    auto file = std::make_unique<QFile>(localPath);
+    if (!file->open(QIODevice::ReadOnly))
+        co_return Result<void>::error(u"cannot read "_s + localPath + u": "_s + file->errorString());
+    auto job = exchange(QByteArrayLiteral("PUT"), remotePath, std::move(file), nullptr);
+    const Exchange ex = co_await job;
+    if (!ex.failure.isEmpty()) co_return Result<void>::error(ex.failure);
+    if (!isSuccess(ex.status)) co_return Result<void>::error(u"WebDAV upload refused: HTTP %1"_s.arg(ex.status));
+    co_return Result<void>::success();
+}
+
+QCoro::Task<Result<void>> WebDavClient::getToFile(QString remotePath, QString localPath) {
+    QSaveFile out(localPath);
+    if (!out.open(QIODevice::WriteOnly))
+        co_return Result<void>::error(u"cannot write "_s + localPath + u": "_s + out.errorString());
+    auto job = exchange(QByteArrayLiteral("GET"), remotePath, nullptr, &out);
+    const Exchange ex = co_await job;
+    // On every failure the half-written file beside the target is removed.
+    if (!ex.failure.isEmpty()) {
+        out.cancelWriting();
+        co_return Result<void>::error(ex.failure);
+    }
+    if (!isSuccess(ex.status)) {
+        out.cancelWriting();
+        co_return Result<void>::error(u"WebDAV download failed: HTTP %1"_s.arg(ex.status));
+    }
+    if (!out.commit()) co_return Result<void>::error(u"cannot save "_s + localPath + u": "_s + out.errorString());
+    co_return Result<void>::success();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// A minimal WebDAV client over QNetworkAccessManager: the four requests the
+// backup needs. Basic and Digest logins are answered from the credentials given
+// here, once per request, so a wrong password ends in 401 instead of a loop.
+// Two separate limits guard every request: reaching the server (TCP and TLS)
+// and a transfer that stops moving.
+
+#include "models/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+struct WebDavTimings {
+    std::chrono::milliseconds connect{8000};    // until the request is on its way
+    std::chrono::milliseconds transfer{60000};  // without a byte sent or received
+};
+
+class WebDavClient final {
+public:
+    // `base` may carry a path; remote paths are taken below it.
+    WebDavClient(QUrl base, QString user, QString password, WebDavTimings timings = {});
+    ~WebDavClient();
+    WebDavClient(const WebDavClient &) = delete;
+    WebDavClient &operator=(const WebDavClient &) = delete;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+
+    // The HTTP status of the answer; an error only when none came (transport
+    // failure, a limit passed).
+    QCoro::Task<Result<int>> options(QString remotePath);
+    QCoro::Task<Result<int>> mkcol(QString remotePath);
+    // 2xx is success; any other answer or failure is an error.
+    QCoro::Task<Result<void>> putFile(QString remotePath, QString localPath);
+    // The body goes to a file beside `localPath` that replaces it only once the
+    // whole answer arrived; on any failure `localPath` keeps what it had.
+    QCoro::Task<Result<void>> getToFile(QString remotePath, QString localPath);
+
+    // base path + remotePath, each segment percent-encoded.
+    [[nodiscard]] QUrl urlFor(const QString &remotePath) const;
+
+private:
+    struct Exchange;
+    QCoro::Task<Exchange> exchange(QByteArray verb, QString remotePath, std::unique_ptr<QIODevice> body,
+                                   class QSaveFile *sink);
+
+    QUrl _base;
+    QString _user;
+    QString _password;
+    WebDavTimings _timings;
+    QList<QPair<QByteArray, QByteArray>> _headers;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// The backup archive on disk: a ZIP whose entries are DEFLATE-compressed, keep
+// the modification time and permission bits of their files, and has no folder
+// entries. Writing and the guarded reading both live here; the tasks around
+// them decide what goes in and what comes out.
+
+#include "models/result.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+struct ArchiveEntrySource {
+    QString entryName;  // "/"-separated
+    QString filePath;
+};
+
+// Writes the entries in the given order to a new archive at `archivePath`
+// (replaced when present). The files are read while the archive closes, so
+// they must stay until this returns. On failure no archive is left.
+Result<void> writeZipArchive(const QString &archivePath, const QList<ArchiveEntrySource> &entries);
+
+// The files below `root` (any depth, links followed) whose base name is in
+// `allowedNames`, as entries named prefix + their relative path, in listing order.
+QList<ArchiveEntrySource> collectAllowedFiles(const QString &root, const QString &prefix,
+                                              const QSet<QString> &allowedNames);
+
+// What an archive from outside may hold before it is refused.
+struct ExtractLimits {
+    qint64 maxTotalBytes = qint64(2) << 30;  // uncompressed, all entries together
+    qint64 maxEntries = 100'000;
+};
+
+// Outcome of unpacking: refused (the archive is not a backup this client can
+// trust) is told apart from the other failures, which keep their own message.
+struct ExtractOutcome {
+    enum class Kind { ok, refused, failed };
+    Kind kind = Kind::ok;
+    QString message;
+};
+
+// Unpacks the backup entries of the archive below `restoreDir`, which is made
+// empty first. Only config.json, database.sqlite, profiles/<digits>.yaml and
+// scripts/<digits>.js are written (either separator); other ordinary entries
+// are skipped. An absolute name, a ".." part, a link entry, too many entries or
+// too many bytes refuses the whole archive.
+ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &restoreDir,
+                                    const ExtractLimits &limits = {});

@@ -1,0 +1,151 @@
+#include "common/task/restore_task.h"
+
+#include "common/app_path.h"
+#include "common/file_ext.h"
+#include "common/task/worker.h"
+#include "l10n/app_localizations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString invalidBackupFile() {
+    if (const auto current = AppLocalizations::current()) return current->invalidBackupFile();
+    return AppLocalizations().invalidBackupFile();
+}
+
+// config.json is small; a bigger one is no settings file of this client.
+constexpr qint64 maxSettingsBytes = 16 << 20;
+
+Result<std::optional<Json>> readSettings(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Result<std::optional<Json>>::error(u"cannot read config.json: "_s + file.errorString());
+    if (file.size() > maxSettingsBytes) return Result<std::optional<Json>>::error(u"config.json is too large"_s);
+    const QByteArray text = file.readAll();
+    Json value = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (value.is_discarded()) return Result<std::optional<Json>>::error(u"config.json is not JSON"_s);
+    if (value.is_null()) return Result<std::optional<Json>>::success(std::nullopt);
+    if (!value.is_object()) return Result<std::optional<Json>>::error(u"config.json holds no settings object"_s);
+    return Result<std::optional<Json>>::success(std::move(value));
+}
+
+Result<qint64> versionOf(const std::optional<Json> &settings) {
+    if (!settings) return Result<qint64>::success(0);
+    const auto it = settings->find("version");
+    if (it == settings->end() || it->is_null()) return Result<qint64>::success(0);
+    if (!it->is_number_integer()) return Result<qint64>::error(u"the version in config.json is no integer"_s);
+    return Result<qint64>::success(it->get<qint64>());
+}
+
+}  // namespace
+
+QString _getProfilePath(const QString &root, const QString &id) {
+    return QDir(root).filePath(u"profiles/"_s + id + u".yaml"_s);
+}
+
+QString _getScriptPath(const QString &root, const QString &id) {
+    return QDir(root).filePath(u"scripts/"_s + id + u".js"_s);
+}
+
+Result<CheckedDatabaseIds> checkArchiveDatabase(const QString &path) {
+    try {
+        // Immutable and read-only: the copy is never written, SQLite makes no
+        // journal files beside it, and a database in WAL mode reads as its main file.
+        const std::string uri = QByteArray(QUrl::fromLocalFile(path).toEncoded() + "?immutable=1").toStdString();
+        SQLite::Database db(uri, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        sqlite3 *handle = db.getHandle();
+        // A crafted file must not reach past its own pages through its schema.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        db.exec("PRAGMA query_only = 1");
+
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        if (!check.executeStep() || check.getColumn(0).getString() != "ok")
+            return Result<CheckedDatabaseIds>::error(u"the backup's database is damaged"_s);
+        SQLite::Statement version(db, "PRAGMA user_version");
+        if (!version.executeStep() || version.getColumn(0).getInt() != 1)
+            return Result<CheckedDatabaseIds>::error(u"the backup's database has an unknown schema version"_s);
+        SQLite::Statement tables(db,
+                                 "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                 "('profiles', 'scripts', 'rules', 'profile_rule_mapping')");
+        if (!tables.executeStep() || tables.getColumn(0).getInt() != 4)
+            return Result<CheckedDatabaseIds>::error(u"the backup's database lacks tables of this client"_s);
+
+        CheckedDatabaseIds ids;
+        SQLite::Statement profiles(db, "SELECT id FROM profiles");
+        while (profiles.executeStep()) ids.profileIds.append(profiles.getColumn(0).getInt64());
+        SQLite::Statement scripts(db, "SELECT id FROM scripts");
+        while (scripts.executeStep()) ids.scriptIds.append(scripts.getColumn(0).getInt64());
+        return Result<CheckedDatabaseIds>::success(std::move(ids));
+    } catch (const std::exception &e) {
+        return Result<CheckedDatabaseIds>::error(u"cannot read the backup's database: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+Result<RestoredArchive> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
+                                     const ExtractLimits &limits) {
+    const ExtractOutcome unpacked = extractBackupArchive(archive, restoreDir, limits);
+    if (unpacked.kind == ExtractOutcome::Kind::refused) return Result<RestoredArchive>::error(invalidBackupFile());
+    if (unpacked.kind == ExtractOutcome::Kind::failed) return Result<RestoredArchive>::error(unpacked.message);
+
+    const QString settingsPath = QDir(restoreDir).filePath(u"config.json"_s);
+    if (!QFileInfo(settingsPath).isFile()) return Result<RestoredArchive>::error(invalidBackupFile());
+    auto settings = readSettings(settingsPath);
+    if (settings.isError()) return Result<RestoredArchive>::error(settings.message);
+    const auto version = versionOf(*settings);
+    if (version.isError()) return Result<RestoredArchive>::error(version.message);
+
+    RestoredArchive out;
+    out.configMap = *settings;
+    out.version = *version;
+    if (out.version == 0 && out.configMap) {
+        auto migrated = _oldToNowTask(*out.configMap, restoreDir, home);
+        if (migrated.isError()) return Result<RestoredArchive>::error(migrated.message);
+        out.configMap = migrated->configMap;
+        out.migrated = std::move(*migrated.data);
+        return Result<RestoredArchive>::success(std::move(out));
+    }
+
+    const QString databasePath = QDir(restoreDir).filePath(u"database.sqlite"_s);
+    if (!QFileInfo(databasePath).isFile()) return Result<RestoredArchive>::success(std::move(out));
+    auto ids = checkArchiveDatabase(databasePath);
+    if (ids.isError()) return Result<RestoredArchive>::error(ids.message);
+    out.databasePath = databasePath;
+    out.profileIds = ids->profileIds;
+    out.scriptIds = ids->scriptIds;
+
+    // A file the archive lacks is not copied: the target keeps what it had.
+    auto copyPresent = [](const QString &from, const QString &to) -> Result<void> {
+        if (!QFileInfo(from).isFile()) return Result<void>::success();
+        return FileExt::safeCopy(from, to);
+    };
+    for (const qint64 id : out.profileIds) {
+        const QString name = QString::number(id);
+        if (auto c = copyPresent(_getProfilePath(restoreDir, name), _getProfilePath(home, name)); !c)
+            return Result<RestoredArchive>::error(c.message);
+    }
+    for (const qint64 id : out.scriptIds) {
+        const QString name = QString::number(id);
+        if (auto c = copyPresent(_getScriptPath(restoreDir, name), _getScriptPath(home, name)); !c)
+            return Result<RestoredArchive>::error(c.message);
+    }
+    return Result<RestoredArchive>::success(std::move(out));
+}
+
+QCoro::Task<Result<RestoredArchive>> restoreTask() {
+    const AppPath &paths = AppPath::instance();
+    auto job = pelko::task::runInWorker(
+        [archive = paths.backupFilePath(), restoreDir = paths.restoreDirPath(), home = paths.homeDirPath()] {
+            return _restoreTask(archive, restoreDir, home);
+        });
+    co_return co_await job;
+}

@@ -1,0 +1,220 @@
+#include "common/app_path.h"
+#include "common/dav_client/dav_client.h"
+#include "loopback_http_server.h"
+#include "rclone_webdav.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslSocket>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+QString qpath(const fs::path &p) { return QString::fromStdString(p.string()); }
+
+DAVProps props(const QString &uri, const QString &user, const QString &password, const QString &fileName = u"backup.zip"_s) {
+    DAVProps p;
+    p.uri = uri;
+    p.user = user;
+    p.password = password;
+    p.fileName = fileName;
+    return p;
+}
+
+// rclone serving a folder of a temporary home below the base path "/dav".
+class DavAgainstRclone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (RcloneWebDav::program().empty()) GTEST_SKIP() << "rclone is not installed (scripts/deps installs it)";
+        fs::create_directories(root);
+        ASSERT_TRUE(server.start(root, "pelko", "s3cret pass", "/dav")) << server.error();
+    }
+
+    pelko::testing::TempHome home;
+    fs::path root = home.path() / "served";
+    RcloneWebDav server;
+};
+
+TEST_F(DavAgainstRclone, PingBackupAndRestoreRoundTripUnderABasePath) {
+    DAVClient client(props(server.uri(), u"pelko"_s, u"s3cret pass"_s));
+    EXPECT_TRUE(QCoro::waitFor(client.pingCompleter()));
+    EXPECT_EQ(client.backupFile(), u"/Pelko VPN/backup.zip"_s);
+
+    const fs::path local = home.dir().write("archive.zip", std::string("PK\x03\x04 first", 10));
+    const auto first = QCoro::waitFor(client.backup(qpath(local)));
+    ASSERT_TRUE(first.isSuccess()) << first.message.toStdString();
+    EXPECT_EQ(readFile(root / "Pelko VPN" / "backup.zip"), readFile(local));
+
+    // The folder exists now: MKCOL answers 405 and the upload replaces the archive.
+    home.dir().write("archive.zip", "second archive, longer than the first");
+    const auto second = QCoro::waitFor(client.backup(qpath(local)));
+    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
+    EXPECT_EQ(readFile(root / "Pelko VPN" / "backup.zip"), "second archive, longer than the first");
+
+    const auto restored = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(restored.isSuccess()) << restored.message.toStdString();
+    EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "second archive, longer than the first");
+}
+
+TEST_F(DavAgainstRclone, AFileNameWithUrlSyntaxStaysOneFile) {
+    DAVClient client(props(server.uri() + u"/"_s, u"pelko"_s, u"s3cret pass"_s, u"my #1 backup?.zip"_s));
+    const fs::path local = home.dir().write("a.zip", "zip bytes");
+    const auto sent = QCoro::waitFor(client.backup(qpath(local)));
+    ASSERT_TRUE(sent.isSuccess()) << sent.message.toStdString();
+    EXPECT_EQ(readFile(root / "Pelko VPN" / "my #1 backup?.zip"), "zip bytes");
+}
+
+TEST_F(DavAgainstRclone, AWrongPasswordFailsPingBackupAndRestore) {
+    DAVClient client(props(server.uri(), u"pelko"_s, u"wrong"_s));
+    // rclone answers OPTIONS without a login, so only the transfers show the refusal.
+    const fs::path local = home.dir().write("a.zip", "zip bytes");
+    const auto sent = QCoro::waitFor(client.backup(qpath(local)));
+    ASSERT_TRUE(sent.isError());
+    EXPECT_TRUE(sent.message.contains(u"401"_s)) << sent.message.toStdString();
+    EXPECT_FALSE(fs::exists(root / "Pelko VPN"));
+    EXPECT_TRUE(QCoro::waitFor(client.restore()).isError());
+}
+
+TEST_F(DavAgainstRclone, AFailedDownloadKeepsTheOldBackupAndLeavesNoTempFile) {
+    const QString target = AppPath::instance().backupFilePath();
+    home.dir().write(fs::relative(target.toStdString(), home.path()).string(), "the previous archive");
+    DAVClient client(props(server.uri(), u"pelko"_s, u"s3cret pass"_s, u"missing.zip"_s));
+
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    EXPECT_TRUE(got.message.contains(u"404"_s)) << got.message.toStdString();
+    EXPECT_EQ(readFile(target.toStdString()), "the previous archive");
+    const QStringList left = QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{u"backup.zip"_s});
+}
+
+// rclone offers Basic only; Digest is checked against a scripted server.
+TEST(DavDigest, DigestLoginIsAnsweredAndAWrongPasswordRefused) {
+    DigestGate gate("pelko", "s3cret");
+    LoopbackHttpServer server([&](const HttpRequestSeen &req) -> std::optional<QByteArray> {
+        if (auto challenge = gate.check(req)) return challenge;
+        if (req.method == "OPTIONS") return LoopbackHttpServer::answer(200, "OK", {"DAV: 1"});
+        if (req.method == "MKCOL") return LoopbackHttpServer::answer(201, "Created");
+        if (req.method == "PUT") return LoopbackHttpServer::answer(201, "Created");
+        return LoopbackHttpServer::answer(404, "Not Found");
+    });
+    const QString uri = u"http://127.0.0.1:%1/base"_s.arg(server.port());
+
+    DAVClient good(props(uri, u"pelko"_s, u"s3cret"_s));
+    EXPECT_TRUE(QCoro::waitFor(good.pingCompleter()));
+    pelko::testing::TempDir dir;
+    const auto sent = QCoro::waitFor(good.backup(qpath(dir.write("a.zip", "zip"))));
+    EXPECT_TRUE(sent.isSuccess()) << sent.message.toStdString();
+    EXPECT_GE(gate.accepted(), 3);
+
+    // The folder and the file are percent-encoded below the base path, and the
+    // fixed headers go with every request.
+    QList<QByteArray> targets;
+    for (const auto &r : server.requests()) {
+        targets.append(r.method + ' ' + r.target);
+        EXPECT_EQ(r.headers.value("accept-charset"), "utf-8");
+        EXPECT_EQ(r.headers.value("content-type"), "text/xml");
+    }
+    EXPECT_TRUE(targets.contains("OPTIONS /base/"));
+    EXPECT_TRUE(targets.contains("MKCOL /base/Pelko%20VPN"));
+    EXPECT_TRUE(targets.contains("PUT /base/Pelko%20VPN/backup.zip"));
+
+    DAVClient bad(props(uri, u"pelko"_s, u"nope"_s));
+    EXPECT_FALSE(QCoro::waitFor(bad.pingCompleter()));
+}
+
+TEST(DavStatus, FolderAndPingAnswersAreJudgedByStatus) {
+    struct Case {
+        const char *name;
+        int options;
+        int mkcol;
+        bool ping;
+        bool backup;
+    };
+    const Case cases[] = {
+        {"204 to OPTIONS is not connected, backup still works", 204, 201, false, true},
+        {"405 folder already there", 200, 405, true, true},
+        {"409 folder refused", 200, 409, true, false},
+        {"500 folder refused", 200, 500, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](const HttpRequestSeen &req) -> std::optional<QByteArray> {
+            if (req.method == "OPTIONS") return LoopbackHttpServer::answer(c.options, "X");
+            if (req.method == "MKCOL") return LoopbackHttpServer::answer(c.mkcol, "X");
+            if (req.method == "PUT") return LoopbackHttpServer::answer(204, "No Content");
+            return LoopbackHttpServer::answer(404, "Not Found");
+        });
+        DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s));
+        EXPECT_EQ(QCoro::waitFor(client.pingCompleter()), c.ping);
+        pelko::testing::TempDir dir;
+        EXPECT_EQ(QCoro::waitFor(client.backup(qpath(dir.write("a.zip", "zip")))).isSuccess(), c.backup);
+    }
+}
+
+// The connect limit covers reaching the server (TCP and TLS); the transfer limit
+// a request that stops moving. Each is checked with the other one long.
+TEST(DavLimits, AServerThatNeverCompletesTlsFailsOnTheConnectLimit) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    QTcpServer silent;  // accepts, never speaks TLS
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    DAVClient client(props(u"https://127.0.0.1:%1"_s.arg(silent.serverPort()), u"u"_s, u"p"_s),
+                     WebDavTimings{300ms, 30s});
+    QElapsedTimer t;
+    t.start();
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    EXPECT_TRUE(got.message.contains(u"no connection"_s)) << got.message.toStdString();
+    EXPECT_LT(t.elapsed(), 15'000);
+    EXPECT_FALSE(QCoro::waitFor(client.pingCompleter()));
+}
+
+TEST(DavLimits, AnAnswerThatNeverComesFailsOnTheTransferLimit) {
+    LoopbackHttpServer server([](const HttpRequestSeen &req) -> std::optional<QByteArray> {
+        if (req.method == "MKCOL") return LoopbackHttpServer::answer(201, "Created");
+        return std::nullopt;  // reads the request, never answers
+    });
+    pelko::testing::TempHome home;
+    DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s), WebDavTimings{30s, 300ms});
+    QElapsedTimer t;
+    t.start();
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    EXPECT_TRUE(got.message.contains(u"stalled"_s)) << got.message.toStdString();
+    EXPECT_LT(t.elapsed(), 15'000);
+    EXPECT_FALSE(QFile::exists(AppPath::instance().backupFilePath()));
+    EXPECT_TRUE(QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(DavLimits, AStalledDownloadAfterTheFirstBytesFailsAndKeepsNothing) {
+    LoopbackHttpServer server([](const HttpRequestSeen &req) -> std::optional<QByteArray> {
+        if (req.method == "MKCOL") return LoopbackHttpServer::answer(405, "Method Not Allowed");
+        // Announces 1000 bytes, sends 5 and stops.
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nPK\x03\x04x");
+    });
+    pelko::testing::TempHome home;
+    DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s), WebDavTimings{30s, 300ms});
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    EXPECT_TRUE(got.message.contains(u"stalled"_s)) << got.message.toStdString();
+    EXPECT_TRUE(QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace

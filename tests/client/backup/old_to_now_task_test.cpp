@@ -1,0 +1,146 @@
+#include "common/task/old_to_now_task.h"
+#include "common/task/restore_task.h"
+#include "support/temp_home.h"
+#include "zip_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString q(const std::filesystem::path &p) { return QString::fromStdString(p.string()); }
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Settings of the first layout: two profiles, global rules, scripts with text
+// ids, one script unusable and one old id ("s1") shared by a script and a rule.
+const char *oldSettings = R"({
+  "isAccessControl": true,
+  "accessControl": {"mode": "rejectSelected"},
+  "vpnProps": {"enable": true},
+  "dav": {"uri": "https://dav.example", "user": "me", "password": ""},
+  "appSetting": {"recoveryStrategy": "override", "locale": "en"},
+  "proxiesStyle": {"type": "list"},
+  "scripts": [
+    {"id": "s1", "label": "rewrite", "content": "function main(c) { return c }"},
+    {"id": "s2", "label": "no content"}
+  ],
+  "rules": [{"id": "g1", "value": "DOMAIN,a.com,DIRECT"}, {"id": "s1", "value": "MATCH,PROXY"}],
+  "profiles": [
+    {"id": "1001", "label": "Home", "autoUpdateDuration": 86400000000,
+     "overwrite": {"type": "standard",
+                   "standardOverwrite": {"addedRules": [{"id": "r1", "value": "DOMAIN,b.com,REJECT", "order": "a0"}],
+                                         "disabledRuleIds": ["g1", "r2", "unknown"]}}},
+    {"id": "1002", "label": "Work", "autoUpdateDuration": 86400000000,
+     "overwrite": {"type": "script", "scriptOverwrite": {"scriptId": "s2"},
+                   "standardOverwrite": {"addedRules": [{"id": "r2", "value": "DOMAIN,c.com,DIRECT"},
+                                                        {"id": "r1", "value": "DOMAIN,b.com,REJECT"}]}}},
+    {"label": "no id: skipped"}
+  ],
+  "currentProfileId": "1002"
+})";
+
+TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
+    pelko::testing::TempDir dir;
+    const QString home = q(dir / "home");
+    const QString archive = q(dir / "backup.zip");
+    ASSERT_TRUE(writeZipFixture(archive, {{"config.json", oldSettings},
+                                          {"database.sqlite", "ignored for the old layout"},
+                                          {"profiles/1001.yaml", "profile one"},
+                                          {"profiles/1002.yaml", "profile two"}}));
+    const auto restored = _restoreTask(archive, home + u"/restore"_s, home);
+    ASSERT_TRUE(restored.isSuccess()) << restored.message.toStdString();
+    ASSERT_TRUE(restored->migrated.has_value());
+    EXPECT_FALSE(restored->databasePath.has_value());
+    const OldDataMigration &m = *restored->migrated;
+
+    // Settings under the current keys, old keys kept beside them.
+    const Json &c = m.configMap;
+    EXPECT_EQ(c["accessControl"]["enable"], true);
+    EXPECT_EQ(c["vpnProps"]["accessControl"]["mode"], "rejectSelected");
+    EXPECT_EQ(c["vpnProps"]["accessControlProps"]["enable"], true);
+    EXPECT_EQ(c["davProps"]["uri"], "https://dav.example");
+    EXPECT_EQ(c["appSettingProps"]["restoreStrategy"], "override");
+    EXPECT_EQ(c["appSettingProps"]["locale"], "en");
+    EXPECT_EQ(c["proxiesStyleProps"]["type"], "list");
+    EXPECT_TRUE(c.contains("dav"));
+    EXPECT_EQ(restored->configMap, std::optional<Json>(c));
+
+    // One id table: "s1" is a script and a rule with one new id; r1 met twice.
+    ASSERT_EQ(m.scripts.size(), 1);
+    const qint64 s1 = m.scripts[0].id;
+    EXPECT_EQ(m.scripts[0].label, u"rewrite"_s);
+    EXPECT_EQ(readFile(home + u"/scripts/%1.js"_s.arg(s1)), "function main(c) { return c }");
+    ASSERT_EQ(m.rules.size(), 5);
+    const qint64 g1 = m.rules[0].id, r1 = m.rules[2].id, r2 = m.rules[3].id;
+    EXPECT_EQ(m.rules[1].id, s1);
+    EXPECT_EQ(m.rules[4].id, r1);
+    EXPECT_EQ(m.rules[2].order, std::optional<QString>(u"a0"_s));
+
+    ASSERT_EQ(m.profiles.size(), 2);
+    const qint64 p1 = m.profiles[0]["id"].get<qint64>(), p2 = m.profiles[1]["id"].get<qint64>();
+    // r2 is added by the later profile: p1 cannot disable it; "unknown" is dropped.
+    const QList<MigratedLink> links{{std::nullopt, g1, std::nullopt}, {std::nullopt, s1, std::nullopt},
+                                    {p1, r1, u"added"_s},           {p1, g1, u"disabled"_s},
+                                    {p2, r2, u"added"_s},           {p2, r1, u"added"_s}};
+    EXPECT_EQ(m.links, links);
+    EXPECT_EQ(m.profiles[0]["overwriteType"], "standard");
+    EXPECT_TRUE(m.profiles[1]["scriptId"].is_null());  // s2 had no content
+    EXPECT_EQ(m.profiles[1]["overwriteType"], "script");
+    EXPECT_EQ(c["currentProfileId"], p2);
+
+    // The profile files come out of the archive under their new ids.
+    EXPECT_EQ(readFile(home + u"/profiles/%1.yaml"_s.arg(p1)), "profile one");
+    EXPECT_EQ(readFile(home + u"/profiles/%1.yaml"_s.arg(p2)), "profile two");
+    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/1001.yaml"_s));
+}
+
+TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
+    pelko::testing::TempDir dir;
+    const QString home = q(dir / "home");
+    QDir().mkpath(home + u"/profiles"_s);
+    QFile f(home + u"/profiles/1700000000.yaml"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old file");
+    f.close();
+    Json settings = Json::parse(R"({"profiles":[{"id":"1700000000","autoUpdateDuration":1},{"id":"9"}],
+                                    "currentProfileId":"nope"})");
+    const auto m = _oldToNowTask(settings, home, home);
+    ASSERT_TRUE(m.isSuccess()) << m.message.toStdString();
+    const qint64 moved = m->profiles[0]["id"].get<qint64>();
+    EXPECT_EQ(readFile(home + u"/profiles/%1.yaml"_s.arg(moved)), "old file");
+    EXPECT_TRUE(QFileInfo::exists(home + u"/profiles/1700000000.yaml"_s));  // the old name stays for pruning
+    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/%1.yaml"_s.arg(m->profiles[1]["id"].get<qint64>())));
+    EXPECT_TRUE(m->configMap["currentProfileId"].is_null());
+}
+
+TEST(OldToNowTask, ScriptsComeFromTheOlderPlaceWhenTheListIsEmpty) {
+    pelko::testing::TempDir dir;
+    const QString home = q(dir / "home");
+    Json settings = Json::parse(R"({"scripts":[],"scriptProps":{"scripts":[{"id":"a","label":"A","content":"x"}]}})");
+    const auto m = _oldToNowTask(settings, home, home);
+    ASSERT_TRUE(m.isSuccess()) << m.message.toStdString();
+    ASSERT_EQ(m->scripts.size(), 1);
+    EXPECT_EQ(readFile(home + u"/scripts/%1.js"_s.arg(m->scripts[0].id)), "x");
+}
+
+TEST(OldToNowTask, ValuesOfTheWrongKindFailTheWholeConversion) {
+    pelko::testing::TempDir dir;
+    const QString home = q(dir / "home");
+    for (const char *bad : {R"({"rules":[{"id":7,"value":"MATCH,DIRECT"}]})", R"({"rules":[{"id":"a"}]})",
+                            R"({"profiles":[{"id":5}]})", R"({"scripts":[{"id":"a","label":"A","content":3}]})",
+                            R"({"rules":{"id":"a"}})", R"({"appSetting":[]})", R"([1,2])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(_oldToNowTask(Json::parse(bad), home, home).isError());
+    }
+}
+
+}  // namespace

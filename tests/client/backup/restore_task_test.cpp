@@ -1,0 +1,149 @@
+#include "common/task/restore_task.h"
+#include "support/temp_home.h"
+#include "zip_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString q(const std::filesystem::path &p) { return QString::fromStdString(p.string()); }
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A database of this client's layout with the given profile and script ids.
+QByteArray makeDatabase(const QString &path, const QList<qint64> &profiles, const QList<qint64> &scripts,
+                        int userVersion = 1) {
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(R"(CREATE TABLE profiles (id INTEGER NOT NULL, label TEXT NOT NULL, current_group_name TEXT,
+                   url TEXT NOT NULL, last_update_date INTEGER, overwrite_type TEXT NOT NULL, script_id INTEGER,
+                   auto_update_duration_millis INTEGER NOT NULL, subscription_info TEXT,
+                   auto_update INTEGER NOT NULL CHECK ("auto_update" IN (0, 1)), selected_map TEXT NOT NULL,
+                   unfold_set TEXT NOT NULL, "order" INTEGER, PRIMARY KEY (id));
+                   CREATE TABLE scripts (id INTEGER NOT NULL, label TEXT NOT NULL, last_update_time INTEGER NOT NULL, PRIMARY KEY (id));
+                   CREATE TABLE rules (id INTEGER NOT NULL, value TEXT NOT NULL, PRIMARY KEY (id));
+                   CREATE TABLE profile_rule_mapping (id TEXT NOT NULL, profile_id INTEGER, rule_id INTEGER NOT NULL,
+                   scene TEXT, "order" TEXT, PRIMARY KEY (id));)");
+        for (qint64 id : profiles)
+            db.exec("INSERT INTO profiles VALUES (" + std::to_string(id) +
+                    ", 'p', NULL, '', NULL, 'standard', NULL, 86400000, NULL, 1, '{}', '[]', NULL)");
+        for (qint64 id : scripts) db.exec("INSERT INTO scripts VALUES (" + std::to_string(id) + ", 's', 0)");
+        db.exec("PRAGMA user_version = " + std::to_string(userVersion));
+    }
+    return readFile(path);
+}
+
+class RestoreTaskTest : public ::testing::Test {
+protected:
+    pelko::testing::TempDir dir;
+    QString archive = q(dir / "backup.zip");
+    QString restore = q(dir / "home" / "restore");
+    QString home = q(dir / "home");
+
+    Result<RestoredArchive> run(const QList<ZipFixtureEntry> &entries) {
+        EXPECT_TRUE(writeZipFixture(archive, entries));
+        return _restoreTask(archive, restore, home);
+    }
+};
+
+TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
+    const QByteArray db = makeDatabase(q(dir / "made.sqlite"), {42, 43, 44}, {7});
+    QDir().mkpath(home + u"/profiles"_s);
+    QFile keep(home + u"/profiles/43.yaml"_s);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("kept: the archive has no file for 43");
+    keep.close();
+
+    const auto out = run({{"database.sqlite", db},
+                          {"config.json", R"({"overrideDns":true,"version":1})"},
+                          {"profiles/42.yaml", "forty-two"},
+                          {"profiles/99.yaml", "no row: stays in the restore folder"},
+                          {"scripts/7.js", "seven"}});
+    ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
+    EXPECT_EQ(out->version, 1);
+    EXPECT_EQ((*out->configMap)["overrideDns"], true);
+    ASSERT_TRUE(out->databasePath.has_value());
+    EXPECT_EQ(QList<qint64>(out->profileIds), (QList<qint64>{42, 43, 44}));
+    EXPECT_EQ(readFile(home + u"/profiles/42.yaml"_s), "forty-two");
+    EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "kept: the archive has no file for 43");
+    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/44.yaml"_s));
+    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/99.yaml"_s));
+    EXPECT_EQ(readFile(home + u"/scripts/7.js"_s), "seven");
+    // The checked copy was read without SQLite leaving files beside it.
+    EXPECT_FALSE(QFileInfo::exists(*out->databasePath + u"-wal"_s));
+    EXPECT_FALSE(QFileInfo::exists(*out->databasePath + u"-journal"_s));
+}
+
+TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
+    const QByteArray db = makeDatabase(q(dir / "made.sqlite"), {42}, {});
+    struct Case {
+        const char *name;
+        QByteArray config;
+        qint64 version;
+    };
+    for (const Case &c : {Case{"version missing", R"({"a":1})", 0}, Case{"version null", R"({"version":null})", 0},
+                          Case{"version 0", R"({"version":0})", 0}}) {
+        SCOPED_TRACE(c.name);
+        const auto out = run({{"config.json", c.config}, {"database.sqlite", db}, {"profiles/42.yaml", "x"}});
+        ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
+        EXPECT_EQ(out->version, c.version);
+        EXPECT_FALSE(out->databasePath.has_value());
+        EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/42.yaml"_s));
+    }
+    const auto settingsOnly = run({{"config.json", R"({"version":1})"}});
+    ASSERT_TRUE(settingsOnly.isSuccess());
+    EXPECT_FALSE(settingsOnly->databasePath.has_value());
+    EXPECT_TRUE(settingsOnly->profileIds.isEmpty());
+
+    // JSON null: no settings, and the database is read.
+    const auto nullSettings = run({{"config.json", "null"}, {"database.sqlite", db}});
+    ASSERT_TRUE(nullSettings.isSuccess()) << nullSettings.message.toStdString();
+    EXPECT_FALSE(nullSettings->configMap.has_value());
+    EXPECT_TRUE(nullSettings->databasePath.has_value());
+}
+
+TEST_F(RestoreTaskTest, BadArchivesFailAndDamagedDatabasesAreNotUsed) {
+    const QByteArray good = makeDatabase(q(dir / "good.sqlite"), {1}, {});
+    const QByteArray v2 = makeDatabase(q(dir / "v2.sqlite"), {1}, {}, 2);
+    QByteArray torn = good;
+    torn.truncate(torn.size() / 2);
+    torn.append(QByteArray(4096, '\x5a'));
+    struct Case {
+        const char *name;
+        QList<ZipFixtureEntry> entries;
+        QString message;  // empty: any error
+    };
+    const Case cases[] = {
+        {"no config.json", {{"database.sqlite", good}}, u"Invalid backup file"_s},
+        {"entry climbs out", {{"config.json", "{}"}, {"../x", "x"}}, u"Invalid backup file"_s},
+        {"config.json is no JSON", {{"config.json", "{not json"}}, {}},
+        {"config.json is a list", {{"config.json", "[1]"}}, {}},
+        {"database is no database", {{"config.json", R"({"version":1})"}, {"database.sqlite", "hello"}}, {}},
+        {"database torn", {{"config.json", R"({"version":1})"}, {"database.sqlite", torn}}, {}},
+        {"database of another schema version", {{"config.json", R"({"version":1})"}, {"database.sqlite", v2}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = run(c.entries);
+        ASSERT_TRUE(out.isError());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(out.message, c.message);
+        }
+        EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/1.yaml"_s));
+    }
+    writeZipFixture(archive, {});
+    QFile::resize(archive, 3);
+    EXPECT_TRUE(_restoreTask(archive, restore, home).isError());
+}
+
+}  // namespace
