@@ -16,12 +16,7 @@ namespace {
 
 qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
-ConfigRequestHooks defaults() {
-    auto counter = std::make_shared<qint64>(0);
-    return {[] { return QString(); }, [counter](const QString &) { return ++*counter; },
-            []() -> QCoro::Task<QString> { co_return u"unknown"_s; },
-            [](const nlohmann::ordered_json &, const QString &, qint64) {}};
-}
+ConfigRequestHooks defaults() { return {}; }
 
 // The request in flight per client, with the region context it was sent in:
 // a new context does not join a request of the old one.
@@ -46,17 +41,16 @@ void resetConfigRequestHooks() { configRequestHooks() = defaults(); }
 QCoro::Task<GwOutcome<GwResult>> fetchConfigNetwork(GatewayClient &client) {
     const ConfigRequestHooks hooks = configRequestHooks();
     const int generation = client.regionGeneration();
-    const QString context = hooks.schedulerContext ? hooks.schedulerContext() : QString();
-    const qint64 sequence = hooks.beginRequest ? hooks.beginRequest(context) : 0;
+    const QString context = hooks.schedulerContext ? hooks.schedulerContext() : client.schedulerContext();
+    const qint64 sequence =
+        hooks.beginRequest ? hooks.beginRequest(context) : gatewayNeighbours().beginRequest(context).sequence;
 
     QString networkType = u"unknown"_s;
-    if (hooks.networkType) {
-        try {
-            auto type = hooks.networkType();
-            networkType = co_await type;
-        } catch (...) {
-            networkType = u"unknown"_s;
-        }
+    try {
+        auto type = hooks.networkType ? hooks.networkType() : client._observationNetworkType();
+        networkType = co_await type;
+    } catch (...) {
+        networkType = u"unknown"_s;
     }
     auto collect = collectRegionSignals([&client] { return client.networkEpoch(); });
     auto bounded = FutureExt::withTimeout<nlohmann::ordered_json>(std::move(collect), kRegionSignalsLimit, [&client] {
@@ -78,9 +72,10 @@ QCoro::Task<GwOutcome<GwResult>> fetchConfigNetwork(GatewayClient &client) {
     auto call = client._call(u"/config"_s, client.uid() > 0, params, u"control"_s);
     auto answer = co_await call;
     if (answer && answer.value().code == 0 && client.regionGeneration() == generation) {
-        if (answer.value().data && hooks.ingestObservation) {
+        if (answer.value().data) {
             try {
-                hooks.ingestObservation(*answer.value().data, context, sequence);
+                if (hooks.ingestObservation) hooks.ingestObservation(*answer.value().data, context, sequence);
+                else gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
             } catch (...) {
             }
         }

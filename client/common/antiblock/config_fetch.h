@@ -12,9 +12,9 @@
 
 class GatewayClient;
 
-// What the "/config" request asks of the scheduling side; that side installs
-// its own functions at start-up. The defaults send an empty context, count
-// requests, report an unknown network and keep no observation.
+// What the "/config" request asks of the scheduling side. Unset functions
+// (the default) go to the client's scheduler context and network type and to
+// the installed gateway neighbours; tests set their own.
 struct ConfigRequestHooks {
     std::function<QString()> schedulerContext;
     std::function<qint64(const QString &context)> beginRequest;  // the ticket's sequence number
