@@ -5,6 +5,7 @@
 #include "common/file_ext.h"
 #include "common/string_ext.h"
 #include "common/task/seeding.h"
+#include "common/task/to_groups_task.h"
 #include "common/antiblock/gw_layer.h"
 #include "core/core_service.h"
 
@@ -165,14 +166,19 @@ QCoro::Task<> CoreController::destroy() { co_await _interface.destroy(); }
 QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
                                                            SelectedMap selectedMap, ProxiesSortType sortType) {
     ProxiesData proxies = co_await _interface.getProxies();
-    if (!_options.buildGroups) {
-        log(u"getProxiesGroups: no group builder installed"_s, LogLevel::warning);
-        co_return QList<Group>{};
-    }
     ComputeGroupsState state{std::move(proxies), sortType, std::move(delayMap), std::move(selectedMap),
                              std::move(defaultTestUrl)};
-    QCoro::Task<QList<Group>> building = _options.buildGroups(std::move(state));
-    co_return co_await std::move(building);
+    if (_options.buildGroups) {
+        QCoro::Task<QList<Group>> building = _options.buildGroups(std::move(state));
+        co_return co_await std::move(building);
+    }
+    QCoro::Task<Result<QList<Group>>> building = toGroupsTask(std::move(state));
+    Result<QList<Group>> built = co_await std::move(building);
+    if (!built || !built.data) {
+        log(u"getProxiesGroups: groups not built: "_s + built.message, LogLevel::warning);
+        co_return QList<Group>{};
+    }
+    co_return std::move(*built.data);
 }
 
 QCoro::Task<std::optional<QString>> CoreController::readSelectedProxy(QString groupName) {

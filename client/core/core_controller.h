@@ -41,6 +41,7 @@ struct CoreControllerOptions {
     // Runs when the geodata cannot be put in place: the engine must not run
     // without it. Default: the event loop ends with exit code 1.
     std::function<void(int exitCode)> onFatal;
+    // Empty: the standard group building in a worker.
     GroupsBuilder buildGroups;
 };
 

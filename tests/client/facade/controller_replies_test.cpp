@@ -235,3 +235,16 @@ TEST_F(ControllerReplies, PassThroughOperationsSendTheirData) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(ControllerReplies, GroupsAreBuiltFromTheEngineListByDefault) {
+    const Json data = Json::parse(R"({"proxies":{"G":{"name":"G","type":"Selector","all":["A"],"now":"A"},
+                                                "A":{"name":"A","type":"Shadowsocks"}},"all":["G"]})");
+    const auto groups =
+        answered(f.controller->getProxiesGroups(q("http://t/"), {}, {}, ProxiesSortType::none), "getProxies", data);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.front().name, q("G"));
+    ASSERT_EQ(groups.front().all.size(), 1);
+    EXPECT_EQ(groups.front().all.front().name, q("A"));
+}
+}  // namespace
