@@ -1,0 +1,2 @@
+# The profile and rule store's state cells.
+add_subdirectory(database)
