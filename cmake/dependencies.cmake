@@ -9,6 +9,8 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 qt_standard_project_setup()
+# No Designer forms here; uic would take every "ui_*.h" include for one.
+set(CMAKE_AUTOUIC OFF)
 qcoro_enable_coroutines()
 
 # Reading YAML (the engine configuration is written by our own writer), the
