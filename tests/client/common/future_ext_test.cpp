@@ -2,6 +2,7 @@
 #include "common/future_ext.h"
 #include "common/utils.h"
 #include "support/fake_clock.h"
+#include "support/task_await.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,11 @@ QCoro::Task<int> failAfter(std::chrono::milliseconds d) {
     throw std::runtime_error("job failed");
 }
 
-// The outcome of a finished task, its exception rethrown. (waitFor would spin
-// a nested loop forever on a task that failed.)
+// The outcome of a finished task, its exception rethrown.
 template <class T>
 T take(QCoro::Task<T> &task) {
     EXPECT_TRUE(task.isReady());
-    std::optional<T> value;
-    std::exception_ptr error;
-    [](QCoro::Task<T> &t, std::optional<T> &v, std::exception_ptr &e) -> QCoro::Task<> {
-        try {
-            v.emplace(co_await t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(task, value, error);
-    if (error) std::rethrow_exception(error);
-    if (!value) throw std::logic_error("task not finished");
-    return std::move(*value);
+    return takeFinished(task);
 }
 
 }  // namespace

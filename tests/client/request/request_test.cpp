@@ -1,4 +1,4 @@
-#include "await.h"
+#include "support/task_await.h"
 #include "loopback_http.h"
 
 #include "common/request/http_overrides.h"

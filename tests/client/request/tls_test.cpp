@@ -1,4 +1,4 @@
-#include "await.h"
+#include "support/task_await.h"
 
 #include "common/request/request.h"
 
