@@ -5,67 +5,118 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <map>
+#include <mutex>
+
+struct PreferencesStore::Shared {
+    std::mutex mutex;
+    nlohmann::json data = nlohmann::json::object();
+    bool available = true;
+};
+
 namespace {
 constexpr qint64 kMaxStoreBytes = 64LL * 1024 * 1024;
+
+// One shared copy per file, kept while any store on it lives.
+std::shared_ptr<PreferencesStore::Shared> sharedFor(const QString &path) {
+    static std::mutex registryMutex;
+    static std::map<QString, std::weak_ptr<PreferencesStore::Shared>> registry;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    std::lock_guard lock(registryMutex);
+    for (auto it = registry.begin(); it != registry.end();) it = it->second.expired() ? registry.erase(it) : std::next(it);
+    auto &slot = registry[key];
+    auto shared = slot.lock();
+    if (!shared) {
+        shared = std::make_shared<PreferencesStore::Shared>();
+        slot = shared;
+    }
+    return shared;
 }
 
-PreferencesStore::PreferencesStore(QString filePath) : _path(std::move(filePath)) { reload(); }
+// Writes the whole object beside the file and renames it into place.
+bool writeFile(const QString &path, const nlohmann::json &next) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string text = next.dump();
+    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+}  // namespace
+
+PreferencesStore::PreferencesStore(QString filePath) : _path(std::move(filePath)), _shared(sharedFor(_path)) {
+    reload();
+}
+
+bool PreferencesStore::available() const {
+    std::lock_guard lock(_shared->mutex);
+    return _shared->available;
+}
 
 void PreferencesStore::reload() {
+    std::lock_guard lock(_shared->mutex);
     QFile f(_path);
     if (!f.exists()) {
-        _data = nlohmann::json::object();
-        _available = true;
+        _shared->data = nlohmann::json::object();
+        _shared->available = true;
         return;
     }
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStoreBytes) {
-        _available = false;
+        _shared->available = false;
         return;
     }
     const QByteArray bytes = f.readAll();
     auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!parsed.is_object()) {
-        _available = false;
+        _shared->available = false;
         return;
     }
-    _data = std::move(parsed);
-    _available = true;
+    _shared->data = std::move(parsed);
+    _shared->available = true;
 }
 
-const nlohmann::json *PreferencesStore::find(const QString &key) const {
-    if (!_available) return nullptr;
-    const auto it = _data.find(key.toStdString());
-    return it == _data.end() ? nullptr : &*it;
+std::optional<nlohmann::json> PreferencesStore::find(const QString &key) const {
+    std::lock_guard lock(_shared->mutex);
+    if (!_shared->available) return std::nullopt;
+    const auto it = _shared->data.find(key.toStdString());
+    if (it == _shared->data.end()) return std::nullopt;
+    return *it;
 }
 
-bool PreferencesStore::contains(const QString &key) const { return find(key) != nullptr; }
+bool PreferencesStore::contains(const QString &key) const { return find(key).has_value(); }
 
 std::optional<QString> PreferencesStore::getString(const QString &key) const {
-    const auto *v = find(key);
+    const auto v = find(key);
     if (!v || !v->is_string()) return std::nullopt;
     return QString::fromStdString(v->get<std::string>());
 }
 
 std::optional<qint64> PreferencesStore::getInt(const QString &key) const {
-    const auto *v = find(key);
+    const auto v = find(key);
     if (!v || !v->is_number_integer()) return std::nullopt;
     return v->get<qint64>();
 }
 
 std::optional<bool> PreferencesStore::getBool(const QString &key) const {
-    const auto *v = find(key);
+    const auto v = find(key);
     if (!v || !v->is_boolean()) return std::nullopt;
     return v->get<bool>();
 }
 
 std::optional<double> PreferencesStore::getDouble(const QString &key) const {
-    const auto *v = find(key);
+    const auto v = find(key);
     if (!v || !v->is_number()) return std::nullopt;
     return v->get<double>();
 }
 
 std::optional<QStringList> PreferencesStore::getStringList(const QString &key) const {
-    const auto *v = find(key);
+    const auto v = find(key);
     if (!v || !v->is_array()) return std::nullopt;
     QStringList out;
     for (const auto &e : *v) {
@@ -87,32 +138,22 @@ bool PreferencesStore::setStringList(const QString &key, const QStringList &valu
 }
 
 bool PreferencesStore::remove(const QString &key) {
-    if (!_available) return false;
-    if (!_data.contains(key.toStdString())) return true;
-    nlohmann::json next = _data;
+    std::lock_guard lock(_shared->mutex);
+    if (!_shared->available) return false;
+    if (!_shared->data.contains(key.toStdString())) return true;
+    nlohmann::json next = _shared->data;
     next.erase(key.toStdString());
-    return commit(next);
+    if (!writeFile(_path, next)) return false;
+    _shared->data = std::move(next);
+    return true;
 }
 
 bool PreferencesStore::put(const QString &key, nlohmann::json value) {
-    if (!_available) return false;
-    nlohmann::json next = _data;
+    std::lock_guard lock(_shared->mutex);
+    if (!_shared->available) return false;
+    nlohmann::json next = _shared->data;
     next[key.toStdString()] = std::move(value);
-    return commit(next);
-}
-
-bool PreferencesStore::commit(const nlohmann::json &next) {
-    QDir().mkpath(QFileInfo(_path).absolutePath());
-    QSaveFile f(_path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const std::string text = next.dump();
-    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) return false;
-    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    _data = next;
+    if (!writeFile(_path, next)) return false;
+    _shared->data = std::move(next);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 
 // The current user's raw key-value store: one JSON object in the file
@@ -13,12 +14,15 @@
 // atomically with mode 0600. A file that exists but cannot be read as a JSON
 // object makes the store unavailable: reads give nothing and writes fail, so a
 // damaged file is never overwritten with an empty one (the caller decides what
-// to do with it).
+// to do with it). Every store opened on one path in this process shares one
+// copy of the contents, so two owners of the file (the settings and the
+// gateway) never write back each other's stale keys; it may be used from any
+// thread.
 class PreferencesStore {
 public:
     explicit PreferencesStore(QString filePath);
 
-    [[nodiscard]] bool available() const { return _available; }
+    [[nodiscard]] bool available() const;
     [[nodiscard]] const QString &filePath() const { return _path; }
 
     // Re-reads the file (another process may have written it).
@@ -39,12 +43,12 @@ public:
     [[nodiscard]] bool setStringList(const QString &key, const QStringList &value);
     [[nodiscard]] bool remove(const QString &key);
 
+    struct Shared;
+
 private:
     [[nodiscard]] bool put(const QString &key, nlohmann::json value);
-    [[nodiscard]] bool commit(const nlohmann::json &next);
-    [[nodiscard]] const nlohmann::json *find(const QString &key) const;
+    [[nodiscard]] std::optional<nlohmann::json> find(const QString &key) const;
 
     QString _path;
-    nlohmann::json _data = nlohmann::json::object();
-    bool _available = true;
+    std::shared_ptr<Shared> _shared;
 };

@@ -1,6 +1,7 @@
 // Preferences on a real store file in a temporary home.
 
 #include "common/preferences.h"
+#include "platform/preferences_store.h"
 #include "support/child_process.h"
 #include "support/memory_secure_storage.h"
 #include "support/temp_home.h"
@@ -205,3 +206,22 @@ TEST_F(PreferencesTest, AtomicWriteSurvivesAKilledWriter) {
 }
 
 }  // namespace
+
+// The settings and the gateway each open the one file; a write through either
+// must not put back a key the other has just written or removed.
+TEST_F(PreferencesTest, TwoOwnersOfTheFileKeepEachOthersKeys) {
+    auto settings = open();
+    PreferencesStore gateway(storePath());
+    ASSERT_TRUE(gateway.setString(QStringLiteral("gw_uid"), QStringLiteral("42")));
+    ASSERT_TRUE(run(settings->saveConfig(Config{})));
+    ASSERT_TRUE(gateway.setInt(QStringLiteral("gw_is_guest"), 1));
+
+    PreferencesStore reread(storePath());
+    EXPECT_EQ(reread.getString(QStringLiteral("gw_uid")), QStringLiteral("42"));
+    EXPECT_EQ(reread.getInt(QStringLiteral("gw_is_guest")), 1);
+    EXPECT_TRUE(run(settings->getConfigMap()).has_value());
+
+    ASSERT_TRUE(gateway.remove(QStringLiteral("gw_uid")));
+    ASSERT_TRUE(run(settings->saveConfig(Config{})));
+    EXPECT_FALSE(PreferencesStore(storePath()).contains(QStringLiteral("gw_uid")));
+}
