@@ -1,5 +1,5 @@
-# The module's QML files and assets.
-set(pelko_ui_qml_files
+# The foundation: style helpers, kit, cards, dialogs, list items, scaffold.
+list(APPEND pelko_ui_qml_files
   ActivateBox.qml
   AddDialog.qml
   CommonCard.qml
@@ -47,7 +47,7 @@ set(pelko_ui_qml_files
   ThemeAwareSvg.qml
   TooltipText.qml
 )
-set(pelko_ui_resources
+list(APPEND pelko_ui_resources
   assets/images/empty/connection.svg
   assets/images/empty/data.svg
   assets/images/empty/log.svg
@@ -55,3 +55,21 @@ set(pelko_ui_resources
   assets/images/empty/proxy.svg
   assets/images/empty/rule.svg
 )
+list(APPEND pelko_ui_sources
+    back_block.cpp back_block.h
+    color_ext_qml.cpp color_ext_qml.h
+    color_palette.cpp color_palette.h
+    color_scheme_object.cpp color_scheme_object.h
+    common_theme.cpp common_theme.h
+    dialog_geometry.cpp dialog_geometry.h
+    emoji_runs.cpp emoji_runs.h
+    l10n_qml.h
+    measure.cpp measure.h
+    palette_geometry.cpp palette_geometry.h
+    star_path.cpp star_path.h
+    star_shape.cpp star_shape.h
+    svg_assets.cpp svg_assets.h
+    text_theme.cpp text_theme.h
+    theme.cpp theme.h
+    ui_geometry_qml.cpp ui_geometry_qml.h)
+set_source_files_properties(Curves.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
