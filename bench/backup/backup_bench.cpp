@@ -1,17 +1,17 @@
 // A backup and a restore of a home with 200 profiles of 1 MB each: the archive
-// written (DEFLATE) and read back through the guarded unpacking, files copied.
+// written (DEFLATE) with the database copied by SQLite's online backup, and
+// read back through the guarded unpacking, database rows read, files copied.
 
 #include "common/app_path.h"
 #include "common/task/backup_task.h"
 #include "common/task/restore_task.h"
+#include "database/database.h"
 #include "support/temp_home.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
@@ -33,34 +33,28 @@ QByteArray profileText(int seed) {
     return out;
 }
 
-void makeHome(QStringList &allowed) {
+void makeHome(Database &db, QStringList &allowed) {
     const AppPath &paths = AppPath::instance();
     QDir().mkpath(paths.profilesPath());
-    SQLite::Database db(paths.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(R"(CREATE TABLE profiles (id INTEGER NOT NULL PRIMARY KEY, label TEXT NOT NULL);
-               CREATE TABLE scripts (id INTEGER NOT NULL PRIMARY KEY, label TEXT NOT NULL);
-               CREATE TABLE rules (id INTEGER NOT NULL PRIMARY KEY, value TEXT NOT NULL);
-               CREATE TABLE profile_rule_mapping (id TEXT NOT NULL PRIMARY KEY, rule_id INTEGER NOT NULL);
-               PRAGMA user_version = 1;)");
+    QList<Profile> profiles;
     for (int i = 0; i < profileCount; ++i) {
-        const qint64 id = 1'000'000 + i;
-        db.exec("INSERT INTO profiles VALUES (" + std::to_string(id) + ", 'p')");
-        QFile f(paths.getProfilePath(QString::number(id)));
+        Profile p = Profile::normal(QStringLiteral("p%1").arg(i));
+        p.id = 1'000'000 + i;
+        profiles.append(p);
+        QFile f(paths.getProfilePath(QString::number(p.id)));
         if (f.open(QIODevice::WriteOnly)) f.write(profileText(i));
-        allowed.append(QString::number(id) + QStringLiteral(".yaml"));
+        allowed.append(QString::number(p.id) + QStringLiteral(".yaml"));
     }
+    auto written = db.restore(profiles, {}, {}, {}, true);
+    written.waitForFinished();
 }
 
 void BM_BackupThenRestore200Profiles(benchmark::State &state) {
     pelko::testing::TempHome home;
     QStringList allowed;
-    makeHome(allowed);
-    const DatabaseCopier copier = [](QString target) {
-        return QtConcurrent::run([target] {
-            return QFile::copy(AppPath::instance().databasePath(), target) ? Result<void>::success()
-                                                                             : Result<void>::error(QStringLiteral("copy"));
-        });
-    };
+    Database db(AppPath::instance().databasePath());
+    makeHome(db, allowed);
+    const DatabaseCopier copier = [&db](QString target) { return db.backupTo(target); };
     for (auto _ : state) {
         auto backup = backupTask(Json{{"version", 1}}, allowed, copier);
         const Result<QString> archive = QCoro::waitFor(backup);
@@ -71,7 +65,7 @@ void BM_BackupThenRestore200Profiles(benchmark::State &state) {
         QFile::remove(AppPath::instance().backupFilePath());
         QFile::rename(*archive, AppPath::instance().backupFilePath());
         const auto restored = QCoro::waitFor(restoreTask());
-        if (restored.isError() || restored->profileIds.size() != profileCount) {
+        if (restored.isError() || restored->profiles.size() != profileCount) {
             state.SkipWithError("restore failed");
             break;
         }

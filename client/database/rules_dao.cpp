@@ -135,22 +135,26 @@ QFuture<Result<bool>> RulesDao::delDisabledLink(qint64 profileId, qint64 ruleId)
     });
 }
 
+QList<Rule> RulesDao::allRules(SQLite::Database &db) {
+    SQLite::Statement q(db, R"(SELECT "id", "value" FROM "rules")");
+    QList<Rule> out;
+    while (q.executeStep()) out.push_back(RawRuleExt::toRule(RawRule::fromRow(q)));
+    return out;
+}
+
+QList<ProfileRuleLink> RulesDao::allLinks(SQLite::Database &db) {
+    SQLite::Statement q(db, std::string("SELECT ") + RawProfileRuleLink::selectColumns + R"( FROM "profile_rule_mapping")");
+    QList<ProfileRuleLink> out;
+    while (q.executeStep()) out.push_back(RawProfileRuleLinkExt::toLink(RawProfileRuleLink::fromRow(q)));
+    return out;
+}
+
 QFuture<Result<QList<Rule>>> RulesDao::allRules() {
-    return _db.read<QList<Rule>>([](SQLite::Database &db) {
-        SQLite::Statement q(db, R"(SELECT "id", "value" FROM "rules")");
-        QList<Rule> out;
-        while (q.executeStep()) out.push_back(RawRuleExt::toRule(RawRule::fromRow(q)));
-        return out;
-    });
+    return _db.read<QList<Rule>>([](SQLite::Database &db) { return allRules(db); });
 }
 
 QFuture<Result<QList<ProfileRuleLink>>> RulesDao::allLinks() {
-    return _db.read<QList<ProfileRuleLink>>([](SQLite::Database &db) {
-        SQLite::Statement q(db, std::string("SELECT ") + RawProfileRuleLink::selectColumns + R"( FROM "profile_rule_mapping")");
-        QList<ProfileRuleLink> out;
-        while (q.executeStep()) out.push_back(RawProfileRuleLinkExt::toLink(RawProfileRuleLink::fromRow(q)));
-        return out;
-    });
+    return _db.read<QList<ProfileRuleLink>>([](SQLite::Database &db) { return allLinks(db); });
 }
 
 void RulesDao::restoreWithBatch(DbBatch &batch, const QList<Rule> &rules, const QList<ProfileRuleLink> &links) {

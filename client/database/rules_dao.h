@@ -56,6 +56,8 @@ public:
     // Every rule row (no key) and every link row, for the backup reader.
     QFuture<Result<QList<Rule>>> allRules();
     QFuture<Result<QList<ProfileRuleLink>>> allLinks();
+    static QList<Rule> allRules(SQLite::Database &db);
+    static QList<ProfileRuleLink> allLinks(SQLite::Database &db);
 
     // The tables hold exactly these rules and links.
     static void restoreWithBatch(DbBatch &batch, const QList<Rule> &rules, const QList<ProfileRuleLink> &links);

@@ -66,9 +66,9 @@ Rule readRule(Json &entry, IdTable &ids) {
     return rule;
 }
 
-OldDataMigration convert(Json settings, const QString &sourceRoot, const QString &targetRoot) {
+MigrationData convert(Json settings, const QString &sourceRoot, const QString &targetRoot) {
     if (!settings.is_object()) throw std::runtime_error("the settings are not an object");
-    OldDataMigration out;
+    MigrationData out;
     IdTable ids;
 
     if (settings.contains("accessControl")) {
@@ -114,7 +114,7 @@ OldDataMigration convert(Json settings, const QString &sourceRoot, const QString
         if (!rules.is_array()) throw std::runtime_error("rules is not a list");
         for (Json &entry : rules) {
             out.rules.append(readRule(entry, ids));
-            out.links.append({std::nullopt, out.rules.last().id, std::nullopt});
+            out.links.append(ProfileRuleLink{std::nullopt, out.rules.last().id, std::nullopt, std::nullopt});
         }
     }
 
@@ -137,12 +137,12 @@ OldDataMigration convert(Json settings, const QString &sourceRoot, const QString
                         if (!added.is_array()) throw std::runtime_error("addedRules is not a list");
                         for (Json &rule : added) {
                             out.rules.append(readRule(rule, ids));
-                            out.links.append({id, out.rules.last().id, u"added"_s});
+                            out.links.append(ProfileRuleLink{id, out.rules.last().id, RuleScene::added, std::nullopt});
                         }
                     }
                     for (const Json &disabled : listOrEmpty(standard, "disabledRuleIds")) {
                         if (const auto ruleId = ids.known(text(disabled, "disabled rule id")))
-                            out.links.append({id, *ruleId, u"disabled"_s});
+                            out.links.append(ProfileRuleLink{id, *ruleId, RuleScene::disabled, std::nullopt});
                     }
                 }
                 std::optional<Json> scriptId;
@@ -161,7 +161,7 @@ OldDataMigration convert(Json settings, const QString &sourceRoot, const QString
             if (auto c = FileExt::safeCopy(_getProfilePath(sourceRoot, oldId), _getProfilePath(targetRoot, QString::number(id)));
                 !c)
                 throw std::runtime_error(c.message.toStdString());
-            out.profiles.append(entry);
+            out.profiles.append(Profile::fromJson(entry));
         }
     }
 
@@ -175,15 +175,15 @@ OldDataMigration convert(Json settings, const QString &sourceRoot, const QString
 
 }  // namespace
 
-Result<OldDataMigration> _oldToNowTask(Json settings, const QString &sourceRoot, const QString &targetRoot) {
+Result<MigrationData> _oldToNowTask(Json settings, const QString &sourceRoot, const QString &targetRoot) {
     try {
-        return Result<OldDataMigration>::success(convert(std::move(settings), sourceRoot, targetRoot));
+        return Result<MigrationData>::success(convert(std::move(settings), sourceRoot, targetRoot));
     } catch (const std::exception &e) {
-        return Result<OldDataMigration>::error(QString::fromUtf8(e.what()));
+        return Result<MigrationData>::error(QString::fromUtf8(e.what()));
     }
 }
 
-QCoro::Task<Result<OldDataMigration>> oldToNowTask(Json settings) {
+QCoro::Task<Result<MigrationData>> oldToNowTask(Json settings) {
     const QString home = AppPath::instance().homeDirPath();
     auto job = pelko::task::runInWorker([settings = std::move(settings), home] { return _oldToNowTask(settings, home, home); });
     co_return co_await job;

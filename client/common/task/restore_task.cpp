@@ -3,6 +3,9 @@
 #include "common/app_path.h"
 #include "common/file_ext.h"
 #include "common/task/worker.h"
+#include "database/profiles_dao.h"
+#include "database/rules_dao.h"
+#include "database/scripts_dao.h"
 #include "l10n/app_localizations.h"
 
 #include <QDir>
@@ -56,7 +59,7 @@ QString _getScriptPath(const QString &root, const QString &id) {
     return QDir(root).filePath(u"scripts/"_s + id + u".js"_s);
 }
 
-Result<CheckedDatabaseIds> checkArchiveDatabase(const QString &path) {
+Result<MigrationData> readArchiveDatabase(const QString &path) {
     try {
         // Immutable and read-only: the copy is never written, SQLite makes no
         // journal files beside it, and a database in WAL mode reads as its main file.
@@ -70,78 +73,72 @@ Result<CheckedDatabaseIds> checkArchiveDatabase(const QString &path) {
 
         SQLite::Statement check(db, "PRAGMA quick_check");
         if (!check.executeStep() || check.getColumn(0).getString() != "ok")
-            return Result<CheckedDatabaseIds>::error(u"the backup's database is damaged"_s);
+            return Result<MigrationData>::error(u"the backup's database is damaged"_s);
         SQLite::Statement version(db, "PRAGMA user_version");
         if (!version.executeStep() || version.getColumn(0).getInt() != 1)
-            return Result<CheckedDatabaseIds>::error(u"the backup's database has an unknown schema version"_s);
+            return Result<MigrationData>::error(u"the backup's database has an unknown schema version"_s);
         SQLite::Statement tables(db,
                                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                                  "('profiles', 'scripts', 'rules', 'profile_rule_mapping')");
         if (!tables.executeStep() || tables.getColumn(0).getInt() != 4)
-            return Result<CheckedDatabaseIds>::error(u"the backup's database lacks tables of this client"_s);
+            return Result<MigrationData>::error(u"the backup's database lacks tables of this client"_s);
 
-        CheckedDatabaseIds ids;
-        SQLite::Statement profiles(db, "SELECT id FROM profiles");
-        while (profiles.executeStep()) ids.profileIds.append(profiles.getColumn(0).getInt64());
-        SQLite::Statement scripts(db, "SELECT id FROM scripts");
-        while (scripts.executeStep()) ids.scriptIds.append(scripts.getColumn(0).getInt64());
-        return Result<CheckedDatabaseIds>::success(std::move(ids));
+        MigrationData rows;
+        rows.profiles = ProfilesDao::all(db);
+        rows.scripts = ScriptsDao::all(db);
+        rows.rules = RulesDao::allRules(db);
+        rows.links = RulesDao::allLinks(db);
+        return Result<MigrationData>::success(std::move(rows));
     } catch (const std::exception &e) {
-        return Result<CheckedDatabaseIds>::error(u"cannot read the backup's database: "_s + QString::fromUtf8(e.what()));
+        return Result<MigrationData>::error(u"cannot read the backup's database: "_s + QString::fromUtf8(e.what()));
     }
 }
 
-Result<RestoredArchive> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
-                                     const ExtractLimits &limits) {
+Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
+                                   const ExtractLimits &limits) {
     const ExtractOutcome unpacked = extractBackupArchive(archive, restoreDir, limits);
-    if (unpacked.kind == ExtractOutcome::Kind::refused) return Result<RestoredArchive>::error(invalidBackupFile());
-    if (unpacked.kind == ExtractOutcome::Kind::failed) return Result<RestoredArchive>::error(unpacked.message);
+    if (unpacked.kind == ExtractOutcome::Kind::refused) return Result<MigrationData>::error(invalidBackupFile());
+    if (unpacked.kind == ExtractOutcome::Kind::failed) return Result<MigrationData>::error(unpacked.message);
 
     const QString settingsPath = QDir(restoreDir).filePath(u"config.json"_s);
-    if (!QFileInfo(settingsPath).isFile()) return Result<RestoredArchive>::error(invalidBackupFile());
+    if (!QFileInfo(settingsPath).isFile()) return Result<MigrationData>::error(invalidBackupFile());
     auto settings = readSettings(settingsPath);
-    if (settings.isError()) return Result<RestoredArchive>::error(settings.message);
+    if (settings.isError()) return Result<MigrationData>::error(settings.message);
     const auto version = versionOf(*settings);
-    if (version.isError()) return Result<RestoredArchive>::error(version.message);
+    if (version.isError()) return Result<MigrationData>::error(version.message);
 
-    RestoredArchive out;
-    out.configMap = *settings;
-    out.version = *version;
-    if (out.version == 0 && out.configMap) {
-        auto migrated = _oldToNowTask(*out.configMap, restoreDir, home);
-        if (migrated.isError()) return Result<RestoredArchive>::error(migrated.message);
-        out.configMap = migrated->configMap;
-        out.migrated = std::move(*migrated.data);
-        return Result<RestoredArchive>::success(std::move(out));
-    }
+    if (*version == 0 && *settings) return _oldToNowTask(**settings, restoreDir, home);
 
     const QString databasePath = QDir(restoreDir).filePath(u"database.sqlite"_s);
-    if (!QFileInfo(databasePath).isFile()) return Result<RestoredArchive>::success(std::move(out));
-    auto ids = checkArchiveDatabase(databasePath);
-    if (ids.isError()) return Result<RestoredArchive>::error(ids.message);
-    out.databasePath = databasePath;
-    out.profileIds = ids->profileIds;
-    out.scriptIds = ids->scriptIds;
+    if (!QFileInfo(databasePath).isFile()) {
+        MigrationData settingsOnly;
+        settingsOnly.configMap = *settings;
+        return Result<MigrationData>::success(std::move(settingsOnly));
+    }
+    auto rows = readArchiveDatabase(databasePath);
+    if (rows.isError()) return rows;
+    MigrationData out = std::move(*rows.data);
+    out.configMap = *settings;
 
     // A file the archive lacks is not copied: the target keeps what it had.
     auto copyPresent = [](const QString &from, const QString &to) -> Result<void> {
         if (!QFileInfo(from).isFile()) return Result<void>::success();
         return FileExt::safeCopy(from, to);
     };
-    for (const qint64 id : out.profileIds) {
-        const QString name = QString::number(id);
+    for (const Profile &profile : std::as_const(out.profiles)) {
+        const QString name = QString::number(profile.id);
         if (auto c = copyPresent(_getProfilePath(restoreDir, name), _getProfilePath(home, name)); !c)
-            return Result<RestoredArchive>::error(c.message);
+            return Result<MigrationData>::error(c.message);
     }
-    for (const qint64 id : out.scriptIds) {
-        const QString name = QString::number(id);
+    for (const Script &script : std::as_const(out.scripts)) {
+        const QString name = QString::number(script.id);
         if (auto c = copyPresent(_getScriptPath(restoreDir, name), _getScriptPath(home, name)); !c)
-            return Result<RestoredArchive>::error(c.message);
+            return Result<MigrationData>::error(c.message);
     }
-    return Result<RestoredArchive>::success(std::move(out));
+    return Result<MigrationData>::success(std::move(out));
 }
 
-QCoro::Task<Result<RestoredArchive>> restoreTask() {
+QCoro::Task<Result<MigrationData>> restoreTask() {
     const AppPath &paths = AppPath::instance();
     auto job = pelko::task::runInWorker(
         [archive = paths.backupFilePath(), restoreDir = paths.restoreDirPath(), home = paths.homeDirPath()] {

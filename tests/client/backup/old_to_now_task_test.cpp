@@ -58,12 +58,11 @@ TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
                                           {"profiles/1002.yaml", "profile two"}}));
     const auto restored = _restoreTask(archive, home + u"/restore"_s, home);
     ASSERT_TRUE(restored.isSuccess()) << restored.message.toStdString();
-    ASSERT_TRUE(restored->migrated.has_value());
-    EXPECT_FALSE(restored->databasePath.has_value());
-    const OldDataMigration &m = *restored->migrated;
+    const MigrationData &m = *restored;
 
     // Settings under the current keys, old keys kept beside them.
-    const Json &c = m.configMap;
+    ASSERT_TRUE(m.configMap.has_value());
+    const Json &c = *m.configMap;
     EXPECT_EQ(c["accessControl"]["enable"], true);
     EXPECT_EQ(c["vpnProps"]["accessControl"]["mode"], "rejectSelected");
     EXPECT_EQ(c["vpnProps"]["accessControlProps"]["enable"], true);
@@ -72,7 +71,6 @@ TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
     EXPECT_EQ(c["appSettingProps"]["locale"], "en");
     EXPECT_EQ(c["proxiesStyleProps"]["type"], "list");
     EXPECT_TRUE(c.contains("dav"));
-    EXPECT_EQ(restored->configMap, std::optional<Json>(c));
 
     // One id table: "s1" is a script and a rule with one new id; r1 met twice.
     ASSERT_EQ(m.scripts.size(), 1);
@@ -86,15 +84,19 @@ TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
     EXPECT_EQ(m.rules[2].order, std::optional<QString>(u"a0"_s));
 
     ASSERT_EQ(m.profiles.size(), 2);
-    const qint64 p1 = m.profiles[0]["id"].get<qint64>(), p2 = m.profiles[1]["id"].get<qint64>();
+    const qint64 p1 = m.profiles[0].id, p2 = m.profiles[1].id;
+    EXPECT_EQ(m.profiles[0].label, u"Home"_s);
     // r2 is added by the later profile: p1 cannot disable it; "unknown" is dropped.
-    const QList<MigratedLink> links{{std::nullopt, g1, std::nullopt}, {std::nullopt, s1, std::nullopt},
-                                    {p1, r1, u"added"_s},           {p1, g1, u"disabled"_s},
-                                    {p2, r2, u"added"_s},           {p2, r1, u"added"_s}};
+    const auto link = [](std::optional<qint64> profile, qint64 rule, std::optional<RuleScene> scene) {
+        return ProfileRuleLink{profile, rule, scene, std::nullopt};
+    };
+    const QList<ProfileRuleLink> links{link(std::nullopt, g1, std::nullopt), link(std::nullopt, s1, std::nullopt),
+                                       link(p1, r1, RuleScene::added),       link(p1, g1, RuleScene::disabled),
+                                       link(p2, r2, RuleScene::added),       link(p2, r1, RuleScene::added)};
     EXPECT_EQ(m.links, links);
-    EXPECT_EQ(m.profiles[0]["overwriteType"], "standard");
-    EXPECT_TRUE(m.profiles[1]["scriptId"].is_null());  // s2 had no content
-    EXPECT_EQ(m.profiles[1]["overwriteType"], "script");
+    EXPECT_EQ(m.profiles[0].overwriteType, OverwriteType::standard);
+    EXPECT_FALSE(m.profiles[1].scriptId.has_value());  // s2 had no content
+    EXPECT_EQ(m.profiles[1].overwriteType, OverwriteType::script);
     EXPECT_EQ(c["currentProfileId"], p2);
 
     // The profile files come out of the archive under their new ids.
@@ -111,15 +113,15 @@ TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("old file");
     f.close();
-    Json settings = Json::parse(R"({"profiles":[{"id":"1700000000","autoUpdateDuration":1},{"id":"9"}],
+    Json settings = Json::parse(R"({"profiles":[{"id":"1700000000","autoUpdateDuration":1},{"id":"9","autoUpdateDuration":1}],
                                     "currentProfileId":"nope"})");
     const auto m = _oldToNowTask(settings, home, home);
     ASSERT_TRUE(m.isSuccess()) << m.message.toStdString();
-    const qint64 moved = m->profiles[0]["id"].get<qint64>();
+    const qint64 moved = m->profiles[0].id;
     EXPECT_EQ(readFile(home + u"/profiles/%1.yaml"_s.arg(moved)), "old file");
     EXPECT_TRUE(QFileInfo::exists(home + u"/profiles/1700000000.yaml"_s));  // the old name stays for pruning
-    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/%1.yaml"_s.arg(m->profiles[1]["id"].get<qint64>())));
-    EXPECT_TRUE(m->configMap["currentProfileId"].is_null());
+    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/%1.yaml"_s.arg(m->profiles[1].id)));
+    EXPECT_TRUE((*m->configMap)["currentProfileId"].is_null());
 }
 
 TEST(OldToNowTask, ScriptsComeFromTheOlderPlaceWhenTheListIsEmpty) {

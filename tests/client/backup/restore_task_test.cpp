@@ -50,7 +50,7 @@ protected:
     QString restore = q(dir / "home" / "restore");
     QString home = q(dir / "home");
 
-    Result<RestoredArchive> run(const QList<ZipFixtureEntry> &entries) {
+    Result<MigrationData> run(const QList<ZipFixtureEntry> &entries) {
         EXPECT_TRUE(writeZipFixture(archive, entries));
         return _restoreTask(archive, restore, home);
     }
@@ -70,46 +70,46 @@ TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
                           {"profiles/99.yaml", "no row: stays in the restore folder"},
                           {"scripts/7.js", "seven"}});
     ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
-    EXPECT_EQ(out->version, 1);
     EXPECT_EQ((*out->configMap)["overrideDns"], true);
-    ASSERT_TRUE(out->databasePath.has_value());
-    EXPECT_EQ(QList<qint64>(out->profileIds), (QList<qint64>{42, 43, 44}));
+    QList<qint64> profileIds;
+    for (const Profile &p : out->profiles) profileIds.append(p.id);
+    EXPECT_EQ(profileIds, (QList<qint64>{42, 43, 44}));
+    ASSERT_EQ(out->scripts.size(), 1);
+    EXPECT_EQ(out->scripts[0].id, 7);
     EXPECT_EQ(readFile(home + u"/profiles/42.yaml"_s), "forty-two");
     EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "kept: the archive has no file for 43");
     EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/44.yaml"_s));
     EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/99.yaml"_s));
     EXPECT_EQ(readFile(home + u"/scripts/7.js"_s), "seven");
     // The checked copy was read without SQLite leaving files beside it.
-    EXPECT_FALSE(QFileInfo::exists(*out->databasePath + u"-wal"_s));
-    EXPECT_FALSE(QFileInfo::exists(*out->databasePath + u"-journal"_s));
+    EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite-wal"_s));
+    EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite-journal"_s));
 }
 
 TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
     const QByteArray db = makeDatabase(q(dir / "made.sqlite"), {42}, {});
-    struct Case {
-        const char *name;
-        QByteArray config;
-        qint64 version;
-    };
-    for (const Case &c : {Case{"version missing", R"({"a":1})", 0}, Case{"version null", R"({"version":null})", 0},
-                          Case{"version 0", R"({"version":0})", 0}}) {
-        SCOPED_TRACE(c.name);
-        const auto out = run({{"config.json", c.config}, {"database.sqlite", db}, {"profiles/42.yaml", "x"}});
+    // An old-layout object without profiles converts to empty lists: the
+    // archive's database (which holds profile 42) is never read.
+    for (const char *config : {R"({"a":1})", R"({"version":null})", R"({"version":0})"}) {
+        SCOPED_TRACE(config);
+        const auto out = run({{"config.json", config}, {"database.sqlite", db}, {"profiles/42.yaml", "x"}});
         ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
-        EXPECT_EQ(out->version, c.version);
-        EXPECT_FALSE(out->databasePath.has_value());
+        EXPECT_TRUE(out->profiles.isEmpty());
+        ASSERT_TRUE(out->configMap.has_value());
+        EXPECT_TRUE(out->configMap->contains("appSettingProps")) << "converted to the current keys";
         EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/42.yaml"_s));
     }
-    const auto settingsOnly = run({{"config.json", R"({"version":1})"}});
+    const auto settingsOnly = run({{"config.json", R"({"version":1,"overrideDns":true})"}});
     ASSERT_TRUE(settingsOnly.isSuccess());
-    EXPECT_FALSE(settingsOnly->databasePath.has_value());
-    EXPECT_TRUE(settingsOnly->profileIds.isEmpty());
+    EXPECT_EQ((*settingsOnly->configMap)["overrideDns"], true);
+    EXPECT_TRUE(settingsOnly->profiles.isEmpty() && settingsOnly->scripts.isEmpty() && settingsOnly->rules.isEmpty() &&
+                settingsOnly->links.isEmpty());
 
     // JSON null: no settings, and the database is read.
     const auto nullSettings = run({{"config.json", "null"}, {"database.sqlite", db}});
     ASSERT_TRUE(nullSettings.isSuccess()) << nullSettings.message.toStdString();
     EXPECT_FALSE(nullSettings->configMap.has_value());
-    EXPECT_TRUE(nullSettings->databasePath.has_value());
+    EXPECT_EQ(nullSettings->profiles.size(), 1);
 }
 
 TEST_F(RestoreTaskTest, BadArchivesFailAndDamagedDatabasesAreNotUsed) {
