@@ -8,12 +8,18 @@ FrameTicker::FrameTicker(std::function<void()> onFrame, QObject *parent)
     : QAbstractAnimation(parent), _onFrame(std::move(onFrame)) {}
 
 int FrameTicker::ensureRunning() {
-    if (state() != QAbstractAnimation::Running) start();
+    if (state() != QAbstractAnimation::Running) {
+        // start() delivers time 0 at once; a frame then would find nothing
+        // running yet and stop the ticker under the caller.
+        _starting = true;
+        start();
+        _starting = false;
+    }
     return currentTime();
 }
 
 void FrameTicker::updateCurrentTime(int) {
-    if (_onFrame) _onFrame();
+    if (_onFrame && !_starting) _onFrame();
 }
 
 void SpringProgress::restart(int nowMs) {

@@ -18,7 +18,8 @@ public:
     explicit FrameTicker(std::function<void()> onFrame, QObject *parent = nullptr);
 
     [[nodiscard]] int duration() const override { return -1; }
-    // Starts when stopped; returns the current time either way.
+    // Starts when stopped; returns the current time either way. The first
+    // frame comes later, so a caller can start animations right after.
     int ensureRunning();
     [[nodiscard]] int now() const { return currentTime(); }
 
@@ -27,6 +28,7 @@ protected:
 
 private:
     std::function<void()> _onFrame;
+    bool _starting = false;
 };
 
 // A controller value 0..1 that runs along the thumb spring from 0 whenever it
