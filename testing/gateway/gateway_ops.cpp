@@ -89,7 +89,7 @@ void Gateway::configure(const nlohmann::json &patch) {
     if (patch.contains("skewMs")) _skewMs = patch["skewMs"].get<long long>();
     for (const char *key : {"slowMs", "chunked", "endpoints", "listVersion", "doh", "subscriptionYaml", "regionData",
                             "answers", "subscriptionCode", "subscriptionTamper", "configData", "guestMode",
-                            "regionAccess", "emailCode", "version", "plans", "walletBalance"})
+                            "regionAccess", "emailCode", "version", "plans", "walletBalance", "clientReportSample"})
         if (patch.contains(key)) _config[key] = patch[key];
 }
 

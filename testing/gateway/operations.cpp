@@ -86,9 +86,18 @@ json Gateway::operation(const std::string &op, long long uid, const json &params
     }
     if (op == "/client/events") {
         if (!params.contains("events") || !params["events"].is_array()) return refuse(4220, "events missing");
-        return ok({{"accepted", params["events"].size()}});
+        // Takes every event it was sent and acknowledges each by its id.
+        json acked = json::array();
+        for (const auto &e : params["events"])
+            if (e.is_object() && e.contains("event_id")) acked.push_back(e["event_id"]);
+        json data{{"accepted", params["events"].size()}, {"acked", acked}};
+        if (_config.contains("clientReportSample")) data["sample"] = _config["clientReportSample"];
+        return ok(data);
     }
-    if (op == "/client/crash") return ok({{"accepted", 1}});
+    if (op == "/client/crash") {
+        if (!params.contains("kind")) return refuse(4220, "crash kind missing");
+        return ok({{"accepted", true}});
+    }
     if (op == "/version") {
         if (text(params, "platform") != "windows" || !params.value("version_code", json()).is_number_integer())
             return refuse(4220, "bad version request");

@@ -1,0 +1,158 @@
+#include "common/analytics/client_report_outbox.h"
+#include "common/analytics/gateway_report_sender.h"
+#include "ops_fixture.h"
+#include "report_fakes.h"
+#include "support/task_await.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+
+namespace {
+
+const QString kFlow = u"0123456789abcdef0123456789abcdef"_s;
+
+template <class T>
+T finish(QCoro::Task<T> task) {
+    return awaitTask(task, 30s);
+}
+
+void finish(QCoro::Task<> task) {
+    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await t;
+        co_return true;
+    }(std::move(task));
+    awaitTask(wrapped, 30s);
+}
+
+ReportStep failedStep(const QString &name) {
+    ReportStep s;
+    s.flow = u"connect"_s;
+    s.flowId = kFlow;
+    s.step = name;
+    s.outcome = ReportOutcome::fail;
+    s.errCode = u"frozen"_s;
+    return s;
+}
+
+// An outbox over an in-memory store that reports through a signed-in client
+// of the stand-in gateway.
+class ReportGatewayTest : public OpsTest {
+protected:
+    void SetUp() override {
+        OpsTest::SetUp();
+        client = std::make_unique<OpsClient>(gw, dir);
+        client->signInAsGuest();
+        outbox.installId = client->client.installId();
+        outbox.appVersion = u"2.8.0"_s;
+        outbox.device = u"windows"_s;
+        outbox.sender = std::make_shared<GatewayReportSender>(client->client);
+        gw.clearRequests();
+    }
+    void TearDown() override {
+        EndpointPool::unreachableHook() = nullptr;
+        client.reset();
+        OpsTest::TearDown();
+    }
+
+    [[nodiscard]] size_t stored(const QString &key) const {
+        return json::parse(store->strings.value(key, u"[]"_s).toStdString()).size();
+    }
+
+    std::shared_ptr<MemoryReportStore> store = std::make_shared<MemoryReportStore>();
+    ClientReportOutbox outbox{store};
+    std::unique_ptr<OpsClient> client;
+};
+
+}  // namespace
+
+TEST_F(ReportGatewayTest, FlushDeliversCrashesThenStepsAndEmptiesTheOutbox) {
+    finish(outbox.record(failedStep(u"node_reach"_s)));
+    finish(outbox.record(failedStep(u"data_flow"_s)));
+    finish(outbox.recordCrash(u"fatal"_s, u"StateError"_s, 1'767'268'800'000, u"bad state"_s, u"at main"_s));
+    finish(outbox.flushAll());
+
+    const auto crashes = requestsTo("/client/crash");
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_EQ(bodyKeys(crashes[0]), (std::vector<std::string>{"kind", "name", "reason", "stack", "platform", "app_ver",
+                                                              "device", "occurred_at_ms", "dedupe_key"}));
+    const auto events = requestsTo("/client/events");
+    ASSERT_EQ(events.size(), 1u);
+    const json sent = bodyOf(events[0])["events"];
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["step"], "node_reach");
+    EXPECT_EQ(sent[0]["device"], "windows");
+    EXPECT_FALSE(sent[0].contains("_run"));
+    EXPECT_NE(headerOf(events[0], "x-uid"), "0");  // signed with the session
+
+    EXPECT_EQ(stored(ClientReportOutbox::kEventsKey), 0u);
+    EXPECT_EQ(stored(ClientReportOutbox::kCrashesKey), 0u);
+}
+
+TEST_F(ReportGatewayTest, ServerSampleIsLimitedAndKept) {
+    gw.configure({{"clientReportSample", -5}});
+    finish(outbox.record(failedStep(u"a"_s)));
+    finish(outbox.flushEvents());
+    EXPECT_EQ(outbox.sample(), 0);
+    EXPECT_EQ(store->ints.value(ClientReportOutbox::kSampleKey), 0);
+}
+
+TEST_F(ReportGatewayTest, RefusedReportsStayStored) {
+    finish(outbox.record(failedStep(u"a"_s)));
+    finish(outbox.recordCrash(u"crash"_s, u"E"_s, 1));
+    gw.configure({{"answers",
+                   {{"/client/events", {{"code", 5000}, {"msg", "busy"}}},
+                    {"/client/crash", {{"code", 0}, {"data", {{"accepted", false}}}}}}}});
+    finish(outbox.flushAll());
+    EXPECT_EQ(requestsTo("/client/crash").size(), 1u);
+    EXPECT_EQ(requestsTo("/client/events").size(), 1u);
+    EXPECT_EQ(stored(ClientReportOutbox::kEventsKey), 1u);
+    EXPECT_EQ(stored(ClientReportOutbox::kCrashesKey), 1u);
+    EXPECT_FALSE(outbox.busy());
+}
+
+TEST_F(ReportGatewayTest, CrashCountsAsAcceptedOnlyOnATrueFlag) {
+    GatewayReportSender sender(client->client);
+    const struct {
+        const char *name;
+        json answer;
+        bool accepted;
+    } cases[] = {
+        {"accepted true", {{"code", 0}, {"data", {{"accepted", true}}}}, true},
+        {"accepted 1", {{"code", 0}, {"data", {{"accepted", 1}}}}, false},
+        {"no flag", {{"code", 0}, {"data", json::object()}}, false},
+        {"data not an object", {{"code", 0}, {"data", json::array({true})}}, false},
+        {"refused", {{"code", 4220}, {"data", {{"accepted", true}}}}, false},
+    };
+    for (const auto &c : cases) {
+        gw.configure({{"answers", {{"/client/crash", c.answer}}}});
+        EXPECT_EQ(finish(sender.sendCrash(Json{{"kind", "crash"}})), c.accepted) << c.name;
+    }
+}
+
+TEST_F(ReportGatewayTest, EmptyBatchSendsNothing) {
+    GatewayReportSender sender(client->client);
+    EXPECT_FALSE(finish(sender.sendEvents({})).has_value());
+    EXPECT_EQ(requestsTo("/client/events").size(), 0u);
+}
+
+// A report request that fails everywhere must not report itself; any other
+// request that fails everywhere is recorded.
+TEST_F(ReportGatewayTest, UnreachableGatewayIsRecordedExceptForReports) {
+    EndpointPool::unreachableHook() = [this](const GwError &e) { (void)outbox.recordGatewayFailure(e); };
+    finish(outbox.record(failedStep(u"a"_s)));
+    client->table({QString::fromLatin1(kSilent)});
+
+    finish(outbox.flushEvents());
+    const json afterFlush = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString());
+    ASSERT_EQ(afterFlush.size(), 1u);
+    EXPECT_EQ(afterFlush[0]["step"], "a");
+
+    (void)finish(client->client.checkVersion());
+    ASSERT_TRUE(spinUntil([&] { return stored(ClientReportOutbox::kEventsKey) == 2; }));
+    const json failure = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString())[1];
+    EXPECT_EQ(failure["flow"], "gw_req");
+    EXPECT_EQ(failure["step"], "gw_all_endpoints_failed");
+    EXPECT_EQ(failure["node"], "vps#7");
+    EXPECT_GE(failure["detail"]["n"].get<int>(), 1);
+}
