@@ -246,6 +246,9 @@ void CommonTabBar::relayout() {
     const double available = width() > 0 ? width() - 2 * _padding : n * natural + totalSeparatorWidth(n);
     _segmentWidth = n > 0 ? std::max(0.0, segmentWidth(widths, available, available)) : 0;
     _segmentRects = segmentRects(n, _segmentWidth, _rowHeight);
+    // Labels are centred in the row, so their common baseline aligns the bar
+    // with text beside it.
+    if (n > 0) setBaselineOffset(_padding + (_rowHeight - metrics.height()) / 2 + metrics.ascent());
     scheduleFrame();
 }
 

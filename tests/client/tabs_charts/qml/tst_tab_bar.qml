@@ -52,6 +52,7 @@ Item {
             verify(bar.height >= 28)
             verify(thumbSitsOn(0))
             compare(bar.thumbRect.height, bar.segmentRect(0).height)
+            verify(bar.baselineOffset > 0 && bar.baselineOffset < bar.height)
         }
 
         function test_tapSelectedReportsNothingAndPulsesTheThumb() {
@@ -193,6 +194,18 @@ Item {
             // A gap position belongs to the segment on its right, in visual terms.
             mouseClick(bar, 100.5, cy())
             compare(picked.signalArguments[1][0], "global")
+        }
+
+        function test_resizeMidTravelHeadsForTheNewTarget() {
+            bar.groupValue = "direct"
+            tryVerify(() => bar.thumbRect.x > bar.segmentRect(0).x + 20)
+            verify(bar.animating)
+            const before = bar.thumbRect.x
+            bar.width = 452
+            // No jump: the travel goes on from the painted thumb.
+            verify(Math.abs(bar.thumbRect.x - before) < 0.5)
+            compare(bar.segmentRect(2).x, 302)
+            tryVerify(() => !bar.animating && thumbSitsOn(2))
         }
 
         function test_secondHighlightStartsFromThePaintedThumb() {
