@@ -295,15 +295,19 @@ void CommonTabBar::onFrame() {
     const int now = _ticker.now();
     _thumbController.advance(now);
     _thumbScaleController.advance(now);
-    bool running = _thumbController.isRunning() || _thumbScaleController.isRunning();
+    bool segmentsMoved = false;
     for (const auto &s : _segments) {
+        segmentsMoved = segmentsMoved || s->isRunning();
         s->pressScale.advance(now);
         s->opacity.advance(now);
         s->weight.advance(now);
         s->disabled.advance(now);
-        running = running || s->isRunning();
     }
-    scheduleFrame();
+    const bool running = _thumbController.isRunning() || _thumbScaleController.isRunning() ||
+                         std::any_of(_segments.begin(), _segments.end(), [](const auto &s) { return s->isRunning(); });
+    // A thumb scale with no thumb to show costs no paint.
+    updateThumb();
+    if (segmentsMoved || !_paintedThumb.isNull()) update();
     if (!running) _ticker.stop();
     Q_EMIT frameChanged();
 }
