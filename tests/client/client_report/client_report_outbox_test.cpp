@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -270,6 +272,22 @@ TEST_F(OutboxTest, FlushesClearBusyOnEveryExit) {
 
     finish(outbox.recordGatewayFailure(GwError::unreachable(u"all endpoints failed for control"_s, {})));
     EXPECT_EQ(stepsOf(events()), std::vector<std::string>{"gw_all_endpoints_failed"});
+}
+
+TEST_F(OutboxTest, ASenderThatThrowsLeavesEverythingAndTheNextFlushWorks) {
+    finish(outbox.record(step(u"a"_s)));
+    finish(outbox.recordCrash(u"crash"_s, u"E"_s, 1));
+    useSender();
+    sender->during = [] { throw std::runtime_error("socket gone"); };
+    finish(outbox.flushAll());
+    EXPECT_FALSE(outbox.busy());
+    EXPECT_EQ(events().size(), 1u);
+    EXPECT_EQ(crashes().size(), 1u);
+
+    sender->during = nullptr;
+    finish(outbox.flushAll());
+    EXPECT_EQ(events().size(), 0u);
+    EXPECT_EQ(crashes().size(), 0u);
 }
 
 TEST_F(OutboxTest, GatewayFailureRecord) {
