@@ -1,5 +1,6 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/gateway_report_sender.h"
+#include "common/analytics/subscription_funnel.h"
 #include "ops_fixture.h"
 #include "report_fakes.h"
 #include "support/task_await.h"
@@ -155,4 +156,29 @@ TEST_F(ReportGatewayTest, UnreachableGatewayIsRecordedExceptForReports) {
     EXPECT_EQ(failure["step"], "gw_all_endpoints_failed");
     EXPECT_EQ(failure["node"], "vps#7");
     EXPECT_GE(failure["detail"]["n"].get<int>(), 1);
+}
+
+// The subscription download reports its fetch and decrypt steps through the
+// funnel session it is given; the 4004 refusal carries its business code.
+TEST_F(ReportGatewayTest, SubscriptionDownloadReportsItsSteps) {
+    auto session = SubscriptionFunnel::begin(SubFunnelTrigger::manual, outbox);
+    const auto fetched = finish(client->client.fetchSubscription(true, session.get()));
+    ASSERT_TRUE(fetched.ok()) << fetched.error().toString().toStdString();
+    session->parsed(fetched.value().yaml);
+
+    gw.configure({{"subscriptionCode", 4004}});
+    auto refused = SubscriptionFunnel::begin(SubFunnelTrigger::purchase, outbox);
+    (void)finish(client->client.fetchSubscription(true, refused.get()));
+
+    const json r = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString());
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0]["step"], "sub_fetch");
+    EXPECT_EQ(r[0]["detail"], (json{{"trigger", "manual"}, {"src", "net"}}));
+    EXPECT_EQ(r[1]["step"], "sub_decrypt");
+    EXPECT_EQ(r[1]["outcome"], "ok");
+    EXPECT_EQ(r[2]["step"], "sub_parse");
+    EXPECT_EQ(r[2]["detail"]["n"], 2);  // the stand-in's profile lists two nodes
+    EXPECT_EQ(r[3]["flow_id"], refused->flowId().toStdString());
+    EXPECT_EQ(r[3]["err_code"], "4004_no_plan");
+    EXPECT_FALSE(r[3].contains("layer"));
 }
