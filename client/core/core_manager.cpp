@@ -26,9 +26,11 @@ CoreManager::CoreManager(CoreController &controller, CoreManagerCells cells, Cor
 
     _cells.currentSetupState.listen(this, [this](const std::optional<SetupState> &prev,
                                                  const std::optional<SetupState> &next) {
-        const auto before = prev ? prev->profileId : std::nullopt;
-        const auto after = next ? next->profileId : std::nullopt;
-        if (before != after) _hooks.fullSetup();
+        // Compared without optional temporaries: GCC 12 at -O3 takes their
+        // empty payload for an uninitialised read and fails the build.
+        const bool hadProfile = prev && prev->profileId.has_value();
+        const bool hasProfile = next && next->profileId.has_value();
+        if (hadProfile != hasProfile || (hasProfile && *prev->profileId != *next->profileId)) _hooks.fullSetup();
     });
     _cells.updateParams.listen(this, [this](const UpdateParams &prev, const UpdateParams &next) {
         if (prev != next) updateConfigDebounce();
