@@ -1,0 +1,176 @@
+import QtQuick
+import Pelko
+import QtQuick.Templates as T
+
+// The entry list of a popup menu, and of each of its sub-menus.
+Item {
+    id: root
+    property var items: []
+    property var closePopup: null
+
+    // The sub-menu last opened; kept while sliding back so the slide shows it.
+    property var subItems: []
+    property string subTitle: ""
+    property bool subMenu: false
+
+    implicitWidth: slide.implicitWidth
+    implicitHeight: slide.implicitHeight
+
+    function press(entry) {
+        const hasSub = entry.subItems !== undefined && entry.subItems !== null && entry.subItems.length > 0
+        if (hasSub) {
+            subItems = entry.subItems
+            subTitle = entry.label
+            subMenu = true
+            return
+        }
+        if (!entry.onPressed) return
+        if (root.closePopup) root.closePopup()
+        entry.onPressed()
+    }
+
+    AnimatedCrossSlide {
+        id: slide
+        objectName: "popupSlide"
+        width: parent.width
+        duration: 250
+        crossSlideState: root.subMenu ? "showSecond" : "showFirst"
+        firstChild: Item {
+          implicitWidth: { let w = 0; for (let i = 0; i < rep.count; ++i) if (rep.itemAt(i)) w = Math.max(w, rep.itemAt(i).implicitWidth); return w }
+          implicitHeight: column.implicitHeight
+          Column {
+            id: column
+            objectName: "popupEntries"
+            width: parent.width
+            Repeater {
+                id: rep
+                model: root.items
+                delegate: Item {
+                    id: row
+                    required property var modelData
+                    required property int index
+                    readonly property bool hasSub: modelData.subItems !== undefined && modelData.subItems !== null
+                                                   && modelData.subItems.length > 0
+                    readonly property bool actionable: hasSub || !!modelData.onPressed
+                    readonly property bool danger: !!modelData.danger
+                    readonly property color foreground: danger ? Theme.scheme.onError : Theme.scheme.onSurface
+                    implicitWidth: button.implicitWidth
+                    implicitHeight: button.implicitHeight
+                    width: column.width
+                    T.AbstractButton {
+                        id: button
+                        objectName: "popupEntry_" + row.index
+                        width: parent.width
+                        enabled: row.actionable
+                        implicitWidth: Math.max(200, 16 + content.implicitWidth + 64)
+                        implicitHeight: 16 + content.implicitHeight + 16
+                        onClicked: root.press(row.modelData)
+                        // Entries at the ends round off with the card.
+                        background: Rectangle {
+                            readonly property bool isFirst: row.index === 0
+                            readonly property bool isLast: row.index === rep.count - 1
+                            radius: isFirst || isLast ? 14 : 0
+                            color: row.danger ? Theme.scheme.error : Theme.scheme.surfaceContainer
+                            Rectangle {
+                                visible: parent.radius > 0 && !(parent.isFirst && parent.isLast)
+                                y: parent.isFirst ? parent.height - height : 0
+                                width: parent.width; height: parent.height / 2
+                                color: parent.color
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                color: row.foreground
+                                opacity: button.down ? 0.1 : button.hovered ? 0.08 : 0
+                            }
+                        }
+                        contentItem: Item {}
+                        Row {
+                            id: content
+                            x: 16; y: 16
+                            width: button.width - 16 - 64
+                            spacing: 16
+                            opacity: row.actionable ? 1 : 77 / 255
+                            Icon {
+                                visible: !!row.modelData.icon
+                                name: row.modelData.icon || ""
+                                size: 19
+                                color: row.foreground
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                objectName: "popupEntryLabel"
+                                width: Math.min(implicitWidth, content.width - (row.modelData.icon ? 35 : 0))
+                                text: row.modelData.label
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font.family: Theme.bodyMedium.family
+                                font.weight: Theme.bodyMedium.weight
+                                font.pixelSize: 15
+                                color: row.foreground
+                            }
+                        }
+                    }
+                    // A hairline between entries, taking no room.
+                    Rectangle {
+                        objectName: "popupDivider"
+                        visible: row.index < rep.count - 1
+                        y: parent.height
+                        width: parent.width
+                        height: 1
+                        z: 1
+                        color: Theme.scheme.outlineVariant
+                    }
+                }
+            }
+          }
+        }
+        secondChild: Item {
+          implicitWidth: Math.max(header.implicitWidth, nested.item ? nested.item.implicitWidth : 0)
+          implicitHeight: sub.implicitHeight
+          Column {
+            id: sub
+            objectName: "popupSubMenu"
+            width: parent.width
+            Row {
+                id: header
+                spacing: 4
+                leftPadding: 8; topPadding: 6; bottomPadding: 2
+                T.AbstractButton {
+                    id: backButton
+                    objectName: "popupSubBack"
+                    padding: 8
+                    implicitWidth: 34; implicitHeight: 34
+                    onClicked: root.subMenu = false
+                    contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }
+                    background: Rectangle { radius: width / 2; color: header.tint
+                        opacity: backButton.down ? 0.1 : backButton.hovered ? 0.08 : 0 }
+                }
+                readonly property color tint: Qt.rgba(Theme.scheme.onSurfaceVariant.r, Theme.scheme.onSurfaceVariant.g,
+                                                      Theme.scheme.onSurfaceVariant.b, 204 / 255)
+                Text {
+                    objectName: "popupSubTitle"
+                    visible: root.subTitle !== ""
+                    anchors.verticalCenter: backButton.verticalCenter
+                    text: root.subTitle
+                    textFormat: Text.PlainText
+                    font: Theme.bodySmall
+                    color: header.tint
+                }
+            }
+            // Loaded by URL: a sub-menu is itself an entry list, to any depth.
+            Loader {
+                id: nested
+                width: sub.width
+                active: root.subItems.length > 0
+                source: "PopupMenuItems.qml"
+                onLoaded: {
+                    item.items = Qt.binding(() => root.subItems)
+                    item.closePopup = Qt.binding(() => root.closePopup)
+                    item.width = Qt.binding(() => nested.width)
+                }
+                height: item ? item.implicitHeight : 0
+            }
+          }
+        }
+    }
+}

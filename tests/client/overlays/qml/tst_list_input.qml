@@ -1,0 +1,142 @@
+import QtQuick
+import QtTest
+import Pelko
+
+Item {
+    id: root
+    width: 760; height: 760
+
+    property var returned: "unset"
+    property int calls: 0
+
+    Navigator { id: nav; anchors.fill: parent; initialItem: Item {} }
+    DialogHost { id: dialogs }
+    Component { id: pageComponent; ListInputPage {} }
+
+    TestCase {
+        name: "ListInputPage"
+        when: windowShown
+        property Item page: null
+
+        function init() {
+            root.returned = "unset"; root.calls = 0
+            page = nav.open(pageComponent, { title: "Bypass", items: ["a.com", "b.com", "c.com"],
+                                             navigator: nav, dialogHost: dialogs },
+                            function (r) { root.returned = r; root.calls += 1 })
+            tryCompare(nav, "busy", false)
+            waitForRendering(page)
+        }
+        function cleanup() {
+            if (dialogs.openCount > 0) dialogs.lastDialog.done(undefined)
+            tryCompare(dialogs, "openCount", 0)
+            while (nav.depth > 1) nav.popWith(undefined)
+        }
+        function visibleButton(name) { const b = findChild(page, name); return b !== null && b.visible }
+        function submit(text) {
+            tryVerify(function () { return dialogs.openCount === 1 })
+            const d = dialogs.lastDialog
+            findChild(d, "addField").text = text
+            d.submit()
+            return d
+        }
+
+        function test_addingAnExistingTextIsRefused() {
+            page.handleAddOrEdit(undefined)
+            const d = submit("b.com")
+            compare(d.errorText, "Current Value already exists")
+            compare(dialogs.openCount, 1)
+            findChild(d, "addField").text = "d.com"
+            d.submit()
+            tryCompare(dialogs, "openCount", 0)
+            compare(page.model.items, ["a.com", "b.com", "c.com", "d.com"])
+        }
+
+        function test_editRules_data() {
+            return [ { tag: "saved unchanged", entry: "b.com", text: "b.com", closes: true, items: ["a.com", "b.com", "c.com"] },
+                     { tag: "onto another entry", entry: "b.com", text: "c.com", closes: false, items: ["a.com", "b.com", "c.com"] },
+                     { tag: "renamed in place", entry: "b.com", text: "x.com", closes: true, items: ["a.com", "x.com", "c.com"] } ]
+        }
+        function test_editRules(data) {
+            mouseClick(findChild(page, "entry_" + data.entry))
+            const d = submit(data.text)
+            if (data.closes) tryCompare(dialogs, "openCount", 0)
+            else { wait(20); compare(dialogs.openCount, 1) }
+            compare(page.model.items, data.items)
+        }
+
+        function test_actionsFollowTheState() {
+            verify(visibleButton("addButton"))
+            verify(!visibleButton("resetButton"))
+            verify(!visibleButton("deleteButton"))
+            mouseClick(findChild(findChild(page, "entry_a.com"), "entryCheck"))
+            verify(visibleButton("deleteButton"))
+            verify(visibleButton("selectAllButton"))
+            verify(!visibleButton("resetButton"))
+            // While selecting, a tap on a row toggles it instead of editing.
+            mouseClick(findChild(page, "entry_b.com"))
+            compare(page.model.selectedCount, 2)
+            compare(dialogs.openCount, 0)
+        }
+
+        function test_deleteAllShowsEmptyStateThenResetRestores() {
+            page.model.selectAll()
+            waitForRendering(page)
+            mouseClick(findChild(page, "deleteButton"))
+            compare(page.model.count, 0)
+            verify(findChild(page, "emptyState").visible)
+            compare(findChild(page, "nullStatusLabel").text, "No data")
+            verify(visibleButton("resetButton"))
+            waitForRendering(page)
+            mouseClick(findChild(page, "resetButton"))
+            tryVerify(function () { return dialogs.openCount === 1 })
+            mouseClick(findChild(dialogs.lastDialog, "confirmButton"))
+            tryCompare(page.model, "count", 3)
+            verify(!visibleButton("resetButton"))
+        }
+
+        function test_resetCancelledChangesNothing() {
+            page.model.selectAll()
+            page.model.deleteSelected()
+            page.handleReset()
+            tryVerify(function () { return dialogs.openCount === 1 })
+            mouseClick(findChild(dialogs.lastDialog, "cancelButton"))
+            tryCompare(dialogs, "openCount", 0)
+            compare(page.model.count, 0)
+        }
+
+        function test_selectAllWithEverythingSelectedClears() {
+            page.model.toggleSelected("a.com")
+            waitForRendering(page)
+            mouseClick(findChild(page, "selectAllButton"))
+            compare(page.model.selectedCount, 3)
+            mouseClick(findChild(page, "selectAllButton"))
+            compare(page.model.selectedCount, 0)
+        }
+
+        function test_dragFirstOntoLast() {
+            const first = findChild(page, "entry_a.com")
+            const area = findChild(first, "entryArea")
+            mousePress(area, 50, 28)
+            wait(1000)  // long press starts the drag
+            for (let dy = 10; dy <= 150; dy += 10) mouseMove(area, 50, 28 + dy)
+            mouseRelease(area, 50, 28 + 150)
+            tryCompare(page.model, "items", ["b.com", "c.com", "a.com"])
+            verify(visibleButton("resetButton"))
+            page.model.reorder(2, 0)
+            verify(!visibleButton("resetButton"))
+        }
+
+        function test_backClearsSelectionThenHandsBackTheList() {
+            page.model.toggleSelected("a.com")
+            page.model.toggleSelected("b.com")
+            verify(!nav.back())
+            compare(nav.depth, 2)
+            compare(page.model.selectedCount, 0)
+            page.model.addOrEdit("", "z.com", true)
+            verify(!nav.back())
+            tryCompare(root, "calls", 1)
+            compare(root.returned, ["a.com", "b.com", "c.com", "z.com"])
+            compare(nav.depth, 1)
+        }
+    }
+}

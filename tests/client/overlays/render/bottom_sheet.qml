@@ -1,0 +1,25 @@
+import QtQuick
+import Pelko
+
+Rectangle {
+    color: Theme.scheme.surface
+    Item {
+        width: 560; height: parent.height
+        anchors.horizontalCenter: parent.horizontalCenter
+        Rectangle { anchors.fill: parent; color: Theme.scheme.surfaceContainerLow }
+        SheetHost { id: host }
+    }
+    Component {
+        id: sheet
+        AdaptiveSheetScaffold {
+            title: "Quick settings"
+            Column {
+                width: parent ? parent.width : 0
+                ListItem { width: parent.width; title: "System proxy" }
+                ListItem { width: parent.width; title: "TUN" }
+                ListItem { width: parent.width; title: "Allow LAN" }
+            }
+        }
+    }
+    Timer { interval: 50; running: true; onTriggered: host.showSheet(sheet, function () {}) }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Pelko
+
+Rectangle {
+    color: Theme.scheme.surface
+    ListInputPage {
+        id: page
+        anchors.fill: parent
+        title: "Bypass domains"
+        items: ["localhost", "*.local", "127.*", "10.*", "192.168.*"]
+    }
+    Timer { interval: 50; running: true; onTriggered: { page.model.addOrEdit("", "example.org", true)
+                                                       page.model.toggleSelected("127.*") } }
+}

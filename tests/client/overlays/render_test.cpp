@@ -1,0 +1,64 @@
+// Renders each component state family to a PNG under the build tree, to look
+// at and to compare by eye after a change.
+#include "widgets/theme.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+
+namespace {
+
+QImage render(const QString &file, bool dark) {
+    Theme::instance().setDark(dark);
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(760, 760);
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_RENDER_QML "/") + file));
+    EXPECT_EQ(view.status(), QQuickView::Ready) << file.toStdString();
+    for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
+    view.show();
+    // Let enter animations settle (300 ms at most) before the picture.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return view.grabWindow();
+}
+
+TEST(RenderTest, EachStateFamilyRenders) {
+    QDir().mkpath(QStringLiteral(PELKO_RENDER_OUT));
+    const QStringList files = QDir(QStringLiteral(PELKO_RENDER_QML)).entryList({QStringLiteral("*.qml")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &file : files) {
+        for (bool dark : {false, true}) {
+            const QImage image = render(file, dark);
+            ASSERT_FALSE(image.isNull()) << file.toStdString();
+            EXPECT_EQ(image.size(), QSize(760, 760));
+            // Something other than the background was drawn.
+            const QRgb corner = image.pixel(0, 0);
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; y += 7)
+                for (int x = 0; x < image.width() && !drawn; x += 7) drawn = image.pixel(x, y) != corner;
+            EXPECT_TRUE(drawn) << file.toStdString();
+            const QString name = file.chopped(4) + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"));
+            EXPECT_TRUE(image.save(QStringLiteral(PELKO_RENDER_OUT "/") + name));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
