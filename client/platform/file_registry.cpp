@@ -1,0 +1,88 @@
+#include "platform/file_registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Registry files are tiny; anything larger is not ours.
+constexpr qint64 kMaxFileBytes = 1 << 20;
+
+struct Loaded {
+    nlohmann::json doc = nlohmann::json::object();
+    QString error;  // empty when the document is usable
+};
+
+Loaded load(const QString &path) {
+    Loaded out;
+    QFile f(path);
+    if (!f.exists()) return out;
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.error = f.errorString();
+        return out;
+    }
+    if (f.size() > kMaxFileBytes) {
+        out.error = u"registry file too large"_s;
+        return out;
+    }
+    const QByteArray bytes = f.readAll();
+    out.doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!out.doc.is_object()) out.error = u"registry file unreadable"_s;
+    return out;
+}
+
+std::string keyName(const QString &keyPath) { return keyPath.toLower().toStdString(); }
+
+}  // namespace
+
+FileRegistry::FileRegistry(QString filePath) : _path(std::move(filePath)) {}
+
+QString FileRegistry::defaultPath() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(u"pelkovpn/registry.json"_s);
+}
+
+Result<quint32> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+    const Loaded l = load(_path);
+    if (!l.error.isEmpty()) return Result<quint32>::error(l.error);
+    const auto key = l.doc.find(keyName(keyPath));
+    if (key == l.doc.end() || !key->is_object()) return Result<quint32>::error(u"not found"_s);
+    const auto value = key->find(valueName.toStdString());
+    if (value == key->end()) return Result<quint32>::error(u"not found"_s);
+    if (!value->is_object() || value->value("type", std::string()) != "dword" || !value->contains("data") ||
+        !(*value)["data"].is_number_unsigned() || (*value)["data"].get<quint64>() > 0xFFFFFFFFu)
+        return Result<quint32>::error(u"wrong type"_s);
+    return Result<quint32>::success(quint32((*value)["data"].get<quint64>()));
+}
+
+Result<void> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
+    const QFileInfo info(_path);
+    if (!QDir().mkpath(info.absolutePath())) return Result<void>::error(u"cannot create the registry folder"_s);
+    QLockFile lock(_path + u".lock"_s);
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(5000)) return Result<void>::error(u"registry is locked"_s);
+    Loaded l = load(_path);
+    if (!l.error.isEmpty()) return Result<void>::error(l.error);
+    auto &key = l.doc[keyName(keyPath)];
+    if (!key.is_object()) key = nlohmann::json::object();
+    key[valueName.toStdString()] = {{"type", "dword"}, {"data", value}};
+    QSaveFile out(_path);
+    if (!out.open(QIODevice::WriteOnly)) return Result<void>::error(out.errorString());
+    const std::string text = l.doc.dump(2);
+    out.write(text.data(), qint64(text.size()));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!out.commit()) return Result<void>::error(out.errorString());
+    return Result<void>::success();
+}
+
+std::shared_ptr<Registry> currentUserRegistry() { return std::make_shared<FileRegistry>(FileRegistry::defaultPath()); }

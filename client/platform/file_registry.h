@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/registry.h"
+
+// The registry where the operating system has none: one JSON file
+// {"<key path>": {"<value name>": {"type": "dword", "data": n}}}, kept outside
+// the client's home folder so that it outlives the preferences, as the real
+// hive does. Key paths compare without regard to letter case, as on Windows.
+// Every write replaces the file atomically under a lock file, so two processes
+// never lose each other's values. An existing file that is not such a document
+// fails every read and write rather than being replaced.
+class FileRegistry final : public Registry {
+public:
+    explicit FileRegistry(QString filePath);
+
+    [[nodiscard]] Result<quint32> readDword(const QString &keyPath, const QString &valueName) const override;
+    [[nodiscard]] Result<void> writeDword(const QString &keyPath, const QString &valueName, quint32 value) override;
+
+    // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
+    [[nodiscard]] static QString defaultPath();
+
+private:
+    QString _path;
+};

@@ -1,0 +1,43 @@
+#include "platform/file_registry.h"
+
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kKey = u"Software\\PelkoVPN\\Analytics"_s;
+const QString kValue = u"windows_new_install_direct_v2_seen"_s;
+
+QString pathIn(const pelko::testing::TempDir &dir) { return QString::fromStdString((dir / "cfg/registry.json").string()); }
+
+TEST(FileRegistry, WrittenValueReadsBackAcrossInstancesAndKeyCase) {
+    pelko::testing::TempDir dir;
+    EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).message, u"not found"_s);
+    ASSERT_TRUE(FileRegistry(pathIn(dir)).writeDword(kKey, kValue, 1).isSuccess());
+    ASSERT_TRUE(FileRegistry(pathIn(dir)).writeDword(kKey, u"other"_s, 7).isSuccess());
+    const auto v = FileRegistry(pathIn(dir)).readDword(u"software\\pelkovpn\\ANALYTICS"_s, kValue);
+    ASSERT_TRUE(v.isSuccess());
+    EXPECT_EQ(*v, 1u);
+    EXPECT_EQ(*FileRegistry(pathIn(dir)).readDword(kKey, u"other"_s), 7u);
+}
+
+TEST(FileRegistry, DamagedFileFailsAndIsKept) {
+    pelko::testing::TempDir dir;
+    dir.write("cfg/registry.json", "not json");
+    FileRegistry reg(pathIn(dir));
+    EXPECT_TRUE(reg.readDword(kKey, kValue).isError());
+    EXPECT_TRUE(reg.writeDword(kKey, kValue, 1).isError());
+    EXPECT_EQ(dir.read("cfg/registry.json"), "not json");
+}
+
+TEST(FileRegistry, ValueOfAnotherTypeIsWrongType) {
+    pelko::testing::TempDir dir;
+    dir.write("cfg/registry.json",
+              R"({"software\\pelkovpn\\analytics": {"windows_new_install_direct_v2_seen": {"type": "sz", "data": "1"}}})");
+    EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).message, u"wrong type"_s);
+}
+
+}  // namespace
