@@ -134,7 +134,12 @@ QCoro::Task<Result<int>> Analytics::post(QByteArray body) {
     }
     req.setSslConfiguration(tls);
 
-    std::unique_ptr<QNetworkReply> reply{_nam->post(req, body)};
+    // Deleted later: the coroutine resumes from inside the reply's finished
+    // signal, and the reply must outlive its own emission.
+    struct LaterDeleter {
+        void operator()(QNetworkReply *r) const { r->deleteLater(); }
+    };
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply{_nam->post(req, body)};
     // Each phase (connect, send, answer) gets the full limit: any progress
     // re-arms the timer, silence for the whole limit aborts the request.
     bool timedOut = false;
