@@ -1,4 +1,5 @@
 #include "common/analytics/analytics.h"
+#include "common/analytics/analytics_settings.h"
 #include "common/analytics/telemetry_environment.h"
 #include "common/antiblock/crypto.h"
 
@@ -77,6 +78,29 @@ TEST(SanitizeCrashText, MasksUserFoldersAndSecrets) {
     };
     for (const auto &r : rows) EXPECT_EQ(Analytics::sanitizeCrashText(r.in, 1000), r.out) << r.in.toStdString();
     EXPECT_EQ(Analytics::sanitizeCrashText(u"  abcdef  "_s, 3), u"abc"_s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnalyticsSettings, ZonePicksTheHostAndOverridesMoveOnlyTheHosts) {
+    AnalyticsSettings s;
+    s.apiKey = u"0123456789abcdef0123456789abcdef"_s;
+    s.hostEu = u"eu.example"_s;
+    s.hostUs = u"us.example"_s;
+    EXPECT_EQ(s.endpointFor(u"EU"_s), u"https://eu.example/2/httpapi"_s);
+    EXPECT_EQ(s.endpointFor(u"us"_s), u"https://us.example/2/httpapi"_s);
+    EXPECT_EQ(s.endpointFor(u"asia"_s), u"https://eu.example/2/httpapi"_s);
+
+    ASSERT_TRUE(s.applyOverrides(R"({"analyticsHostEu": "127.0.0.1:4431", "apiKey": "ffff", "hostA1": "x"})"));
+    EXPECT_EQ(s.endpointFor(u"EU"_s), u"https://127.0.0.1:4431/2/httpapi"_s);
+    EXPECT_EQ(s.apiKey, u"0123456789abcdef0123456789abcdef"_s);  // never from the override file
+
+    AnalyticsSettings before = s;
+    EXPECT_FALSE(s.applyOverrides(R"({"analyticsHostEu": "a", "analyticsHostUs": 5})"));
+    EXPECT_EQ(s.hostEu, before.hostEu);
+    EXPECT_FALSE(s.applyOverrides("not json"));
 }
 
 }  // namespace
