@@ -182,6 +182,21 @@ TEST_F(AnalyticsRetention, FreshInstallWaitsForItsIdThenSendsOnce) {
     EXPECT_EQ(a->directCount(), 0);
 }
 
+TEST_F(AnalyticsRetention, DirectOutboxKeepsTheNewest300) {
+    setInstallId(u"inst-1"_s);
+    QStringList items;
+    for (int i = 0; i < 300; ++i)
+        items << pelko::json::dumpText(Json{{"event", {{"event_id", u"d-%1"_s.arg(i).toStdString()}}}, {"created_at_ms", i}});
+    ASSERT_TRUE(prefs().setStringList(u"amp_direct_retention_outbox_v2"_s, items));
+    auto a = started(QString());  // switched off: direct events still queue
+    ASSERT_EQ(a->directCount(), 300);
+    await(a->trackWindowsTrafficDailyDirect());
+    ASSERT_EQ(a->directCount(), 300);
+    EXPECT_EQ(text(a->directItems().front()["event"], "event_id"), u"d-1"_s);
+    EXPECT_EQ(text(a->directItems().back()["event"], "event_type"), u"windows_traffic_daily_direct_v2"_s);
+    EXPECT_EQ(prefs().getStringList(u"amp_direct_retention_outbox_v2"_s).value_or(QStringList()).size(), 300);
+}
+
 TEST_F(AnalyticsRetention, BatchesGoDirectFirstThenRetentionThenOrdinary) {
     setInstallId(u"inst-1"_s);
     auto a = started();
