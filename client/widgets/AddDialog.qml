@@ -21,22 +21,29 @@ CommonDialog {
 
     actions: [ TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: root.submit() } ]
 
-    TextArea {
-        id: input
-        objectName: "addField"
+    // One line at first, growing to three, then scrolling.
+    FontMetrics { id: inputMetrics; font: input.font }
+    ScrollView {
+        id: inputBox
         width: root.box.width
-        text: root.field.value || ""
-        placeholderText: root.field.label
-        wrapMode: TextEdit.Wrap
-        focus: true
-        color: Theme.scheme.onSurface
-        font: Theme.bodyLarge
-        background: Rectangle { radius: 4; color: "transparent"; border.width: 1
-            border.color: root.errorText !== "" ? Theme.scheme.error : Theme.scheme.outline }
-        property bool _started: false
-        onTextChanged: if (_started) root.validate()
-        Component.onCompleted: _started = true
-        Keys.onReturnPressed: function (e) { root.submit() }
+        height: Math.min(input.implicitHeight, input.topPadding + input.bottomPadding + 3 * inputMetrics.lineSpacing)
+        TextArea {
+            id: input
+            inputMethodHints: Qt.ImhNone
+            objectName: "addField"
+            text: root.field.value || ""
+            placeholderText: root.field.label
+            wrapMode: TextEdit.Wrap
+            focus: true
+            color: Theme.scheme.onSurface
+            font: Theme.bodyLarge
+            background: Rectangle { radius: 4; color: "transparent"; border.width: 1
+                border.color: root.errorText !== "" ? Theme.scheme.error : Theme.scheme.outline }
+            property bool _started: false
+            onTextChanged: if (_started) root.validate()
+            Component.onCompleted: _started = true
+            Keys.onReturnPressed: function (e) { root.submit() }
+        }
     }
     Text {
         objectName: "addError"

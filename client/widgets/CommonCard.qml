@@ -9,23 +9,30 @@ T.AbstractButton {
     property string type: "plain"          // "plain" | "filled"
     property bool isSelected: false
     property real cornerRadius: 14
+    // Per-corner radii for rows of a rounded group; negative follows cornerRadius.
+    property real topLeftRadius: -1
+    property real topRightRadius: -1
+    property real bottomRightRadius: -1
+    property real bottomLeftRadius: -1
     property var info: null                 // {label, iconData}
     property Component selectedOverlay: null
     property bool animateIn: false
+    // A preview (a colour-scheme tile) draws the card in its own scheme.
+    property ColorSchemeObject scheme: Theme.scheme
     // Without a press action the card looks the same but ignores presses.
     property var pressAction: null
     default property alias content: body.data
 
     readonly property bool interacting: hovered || visualFocus || down
     readonly property color backgroundColor: type === "filled"
-        ? (isSelected ? ColorExt.opacity80(Theme.scheme.secondaryContainer) : Theme.scheme.surfaceContainerHigh)
-        : (isSelected ? Theme.scheme.secondaryContainer : Theme.scheme.surfaceContainerLow)
-    readonly property color foregroundColor: isSelected ? Theme.scheme.onSecondaryContainer
-                                                        : Theme.scheme.onSurfaceVariant
+        ? (isSelected ? ColorExt.opacity80(root.scheme.secondaryContainer) : root.scheme.surfaceContainerHigh)
+        : (isSelected ? root.scheme.secondaryContainer : root.scheme.surfaceContainerLow)
+    readonly property color foregroundColor: isSelected ? root.scheme.onSecondaryContainer
+                                                        : root.scheme.onSurfaceVariant
     readonly property real borderWidth: type === "filled" ? 0 : 1
     readonly property color borderColor: type === "filled" ? "transparent"
-        : interacting ? (isSelected ? ColorExt.opacity80(Theme.scheme.primary) : ColorExt.opacity60(Theme.scheme.primary))
-                      : (isSelected ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest)
+        : interacting ? (isSelected ? ColorExt.opacity80(root.scheme.primary) : ColorExt.opacity60(root.scheme.primary))
+                      : (isSelected ? root.scheme.primary : root.scheme.surfaceContainerHighest)
 
     hoverEnabled: true
     enabled: true
@@ -44,14 +51,23 @@ T.AbstractButton {
         easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInOut }
     function _decel(t) { return 1 - Math.pow(1 - t, 3) }
 
-    background: Rectangle {
+    background: SuperellipseShape {
+        objectName: "cardBackground"
         radius: root.cornerRadius
+        topLeftRadius: root.topLeftRadius
+        topRightRadius: root.topRightRadius
+        bottomRightRadius: root.bottomRightRadius
+        bottomLeftRadius: root.bottomLeftRadius
         color: root.backgroundColor
-        border.width: root.borderWidth
-        border.color: root.borderColor
-        Rectangle {
+        borderWidth: root.borderWidth
+        borderColor: root.borderColor
+        SuperellipseShape {
             anchors.fill: parent
             radius: parent.radius
+            topLeftRadius: root.topLeftRadius
+            topRightRadius: root.topRightRadius
+            bottomRightRadius: root.bottomRightRadius
+            bottomLeftRadius: root.bottomLeftRadius
             color: root.foregroundColor
             opacity: !root.pressAction ? 0 : root.down ? 0.10 : root.visualFocus ? 0.10 : root.hovered ? 0.08 : 0
         }

@@ -19,10 +19,13 @@ Rectangle {
     border.color: Theme.scheme.outlineVariant
     clip: true
 
+    // Each handler takes the press for itself, so a tap reaches one chip and
+    // never also whatever lies beneath it (a card, a row, another chip).
     TapHandler {
         id: bodyArea
         objectName: "chipBody"
         enabled: root.type === "action"
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.chipPressed()
     }
     Row {
@@ -45,7 +48,7 @@ Rectangle {
             name: "close"; size: 18
             color: Theme.scheme.onSurfaceVariant
             anchors.verticalCenter: parent.verticalCenter
-            TapHandler { onTapped: root.chipPressed() }
+            MouseArea { anchors.fill: parent; onClicked: root.chipPressed() }
         }
     }
 }

@@ -19,6 +19,8 @@ Rectangle {
     property Flickable scrollTarget: null
     default property alias body: bodySlot.data
     color: Theme.scheme.surface
+    // Lets rows below find their page frame (ViewContext.commonScaffoldState).
+    readonly property bool isCommonScaffold: true
 
     // State, created from the parameters once and then owned here.
     property var _search: searchState

@@ -6,12 +6,24 @@ import QtQuick.Templates as T
 T.Button {
     id: root
     property bool tonal: false
-    implicitHeight: 40
-    implicitWidth: Math.max(48, label.implicitWidth + 32)
+    // Set inside a CommonMinFilledButtonTheme.
+    readonly property bool isMin: _inTheme(parent)
+    function _inTheme(p) {
+        for (; p; p = p.parent) if (p.minFilledButtonTheme === true) return true
+        return false
+    }
+    leftPadding: isMin ? 8 : 16
+    rightPadding: isMin ? 8 : 16
+    topPadding: 0
+    bottomPadding: 0
+    // Compact density takes 8 off the height; the tap target is the button.
+    implicitHeight: isMin ? 32 : 40
+    implicitWidth: isMin ? label.implicitWidth + leftPadding + rightPadding
+                         : Math.max(48, label.implicitWidth + leftPadding + rightPadding)
     background: Rectangle {
-        radius: 20
+        radius: height / 2
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary
-        Rectangle { anchors.fill: parent; radius: 20; color: label.color; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        Rectangle { anchors.fill: parent; radius: height / 2; color: label.color; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
     }
     contentItem: Text { id: label; text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
         color: root.tonal ? Theme.scheme.onSecondaryContainer : Theme.scheme.onPrimary

@@ -6,8 +6,19 @@ T.AbstractButton {
     id: root
     property string iconName: ""
     property color iconColor: Theme.scheme.onSurfaceVariant
-    implicitWidth: 40
-    implicitHeight: 40
+    // Set inside a CommonMinIconButtonTheme.
+    readonly property bool isMin: _inTheme(parent)
+    function _inTheme(p) {
+        for (; p; p = p.parent) if (p.minIconButtonTheme === true) return true
+        return false
+    }
+    readonly property real iconSize: isMin ? 20 * Theme.apFactor : 24
+    leftPadding: isMin ? 4 : 8
+    rightPadding: isMin ? 4 : 8
+    topPadding: isMin ? 0 : 8
+    bottomPadding: isMin ? 0 : 8
+    implicitWidth: isMin ? Math.max(32, iconSize + leftPadding + rightPadding) : 40
+    implicitHeight: isMin ? Math.max(iconSize, 32) : 40
     background: Rectangle { radius: width / 2; color: root.iconColor; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
-    contentItem: Icon { name: root.iconName; size: 24; color: root.iconColor }
+    contentItem: Icon { name: root.iconName; size: root.iconSize; color: root.iconColor }
 }

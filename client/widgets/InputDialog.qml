@@ -37,22 +37,29 @@ CommonDialog {
         TextButton { objectName: "submitButton"; text: L10n.submit; onClicked: root.submit() }
     ]
 
-    TextArea {
-        id: field
-        objectName: "inputField"
+    // One line at first, growing to five, then scrolling.
+    FontMetrics { id: fieldMetrics; font: field.font }
+    ScrollView {
+        id: fieldBox
         width: root.box.width
-        text: root.value
-        placeholderText: root.labelText
-        wrapMode: TextEdit.Wrap
-        focus: true
-        color: Theme.scheme.onSurface
-        font: Theme.bodyLarge
-        background: Rectangle { radius: 4; color: "transparent"; border.width: 1
-            border.color: root.errorText !== "" ? Theme.scheme.error : Theme.scheme.outline }
-        onTextChanged: { root._touched = true; if (root.autovalidateMode === "interaction") root.validate() }
-        onActiveFocusChanged: if (!activeFocus && root.autovalidateMode === "unfocus") root.validate()
-        Keys.onReturnPressed: function (e) { root.submit() }
-        Keys.onEnterPressed: function (e) { root.submit() }
+        height: Math.min(field.implicitHeight, field.topPadding + field.bottomPadding + 5 * fieldMetrics.lineSpacing)
+        TextArea {
+            id: field
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+            objectName: "inputField"
+            text: root.value
+            placeholderText: root.labelText
+            wrapMode: TextEdit.Wrap
+            focus: true
+            color: Theme.scheme.onSurface
+            font: Theme.bodyLarge
+            background: Rectangle { radius: 4; color: "transparent"; border.width: 1
+                border.color: root.errorText !== "" ? Theme.scheme.error : Theme.scheme.outline }
+            onTextChanged: { root._touched = true; if (root.autovalidateMode === "interaction") root.validate() }
+            onActiveFocusChanged: if (!activeFocus && root.autovalidateMode === "unfocus") root.validate()
+            Keys.onReturnPressed: function (e) { root.submit() }
+            Keys.onEnterPressed: function (e) { root.submit() }
+        }
     }
     Text {
         objectName: "inputError"

@@ -2,15 +2,24 @@
 list(APPEND pelko_ui_qml_files
   ActivateBox.qml
   AddDialog.qml
+  BaseScaffold.qml
+  ColorSchemeBox.qml
   CommonCard.qml
   CommonCheckBox.qml
   CommonChip.qml
   CommonCircleLoading.qml
   CommonDialog.qml
   CommonFloatingActionButton.qml
+  CommonInputListItem.qml
+  CommonMinFilledButtonTheme.qml
+  CommonMinIconButtonTheme.qml
+  CommonPopScope.qml
   CommonRadio.qml
   CommonScaffold.qml
+  CommonSelectedInputListItem.qml
+  CommonSelectedListItem.qml
   CommonSwitch.qml
+  CommonTargetIcon.qml
   ConnectionEmptyIllustration.qml
   Curves.qml
   DataEmptyIllustration.qml
@@ -23,11 +32,17 @@ list(APPEND pelko_ui_qml_files
   FadeScaleEnterBox.qml
   FadeThroughBox.qml
   FilledButton.qml
+  GenActions.qml
+  GenerateListView.qml
+  GenerateSection.qml
+  GenerateSectionV2.qml
   Icon.qml
   IconButton.qml
+  ImageCacheWidget.qml
   InfoHeader.qml
   InputDelegate.qml
   InputDialog.qml
+  ListHeader.qml
   ListItem.qml
   ListRadioDelegate.qml
   ListSwitchDelegate.qml
@@ -43,6 +58,7 @@ list(APPEND pelko_ui_qml_files
   SelectIcon.qml
   SettingInfoCard.qml
   SettingTextCard.qml
+  StatusManager.qml
   TextButton.qml
   ThemeAwareSvg.qml
   TooltipText.qml
@@ -60,15 +76,23 @@ list(APPEND pelko_ui_sources
     color_ext_qml.cpp color_ext_qml.h
     color_palette.cpp color_palette.h
     color_scheme_object.cpp color_scheme_object.h
+    color_scheme_swatch.cpp color_scheme_swatch.h
     common_theme.cpp common_theme.h
     dialog_geometry.cpp dialog_geometry.h
     emoji_runs.cpp emoji_runs.h
+    file_cache.cpp file_cache.h
+    image_cache_loader.cpp image_cache_loader.h
     l10n_qml.h
     measure.cpp measure.h
     palette_geometry.cpp palette_geometry.h
+    primary_color_box.cpp primary_color_box.h
     star_path.cpp star_path.h
     star_shape.cpp star_shape.h
+    status_manager.cpp status_manager.h
+    superellipse_path.cpp superellipse_path.h
+    superellipse_shape.cpp superellipse_shape.h
     svg_assets.cpp svg_assets.h
+    target_icon.cpp target_icon.h
     text_theme.cpp text_theme.h
     theme.cpp theme.h
     ui_geometry_qml.cpp ui_geometry_qml.h)

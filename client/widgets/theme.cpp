@@ -31,6 +31,8 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *) {
     return &instance();
 }
 
+Argb Theme::accentColor() { return Argb(defaultPrimaryColors().value(0)); }
+
 QFont Theme::styleFont(const QString &style) const { return textStyleSpec(style).font(_textScale); }
 
 void Theme::setSeedColor(const QColor &seed) {

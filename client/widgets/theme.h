@@ -30,6 +30,7 @@ class Theme : public QObject {
     Q_PROPERTY(double textScaleFactor READ textScaleFactor NOTIFY textScaleChanged)
     Q_PROPERTY(double apFactor READ apFactor NOTIFY textScaleChanged)
     Q_PROPERTY(double mApFactor READ mApFactor NOTIFY textScaleChanged)
+    Q_PROPERTY(QColor seedColor READ seedQColor NOTIFY rebuilt)
     Q_PROPERTY(Measure *measure READ measure NOTIFY rebuilt)
     Q_PROPERTY(CommonTheme *common READ common NOTIFY rebuilt)
     Q_PROPERTY(QFont labelSmall READ labelSmall NOTIFY textScaleChanged)
@@ -69,6 +70,16 @@ public:
     [[nodiscard]] QFont titleLarge() const { return styleFont(QStringLiteral("titleLarge")); }
     [[nodiscard]] QFont headlineSmall() const { return styleFont(QStringLiteral("headlineSmall")); }
     [[nodiscard]] QFont styleFont(const QString &style) const;
+
+    // What the current scheme was generated from.
+    [[nodiscard]] pelko::color::Argb seedColor() const { return _seed; }
+    [[nodiscard]] QColor seedQColor() const { return QColor::fromRgba(_seed); }
+    [[nodiscard]] int variant() const { return _variant; }
+    [[nodiscard]] bool isDark() const { return _dark; }
+    // The seed a preview uses when it is given no colour and ignores the
+    // configured one: the platform has no dynamic palette here, so the
+    // application's accent colour.
+    [[nodiscard]] static pelko::color::Argb accentColor();
 
     Q_INVOKABLE void setSeedColor(const QColor &seed);
     Q_INVOKABLE void setVariant(int variant);

@@ -92,6 +92,33 @@ Item {
             }
         }
 
+        // The field asks for an address keyboard and grows from one line to
+        // five, then scrolls; the add dialog's plain field stops at three.
+        function test_fieldKeyboardAndLineLimits_data() {
+            return [ { tag: "input", component: input, field: "inputField", lines: 5, url: true,
+                       props: { title: "T", value: "one" } },
+                     { tag: "add", component: add, field: "addField", lines: 3, url: false,
+                       props: { title: "T", field: { label: "Value", value: "one", validator: null } } } ]
+        }
+        function test_fieldKeyboardAndLineLimits(data) {
+            const d = host.showCommonDialog(data.component, data.props, record)
+            const field = findChild(d, data.field)
+            compare(!!(field.inputMethodHints & Qt.ImhUrlCharactersOnly), data.url)
+            const box = field.parent.parent  // the scrolling box around the field
+            const oneLine = box.height
+            verify(oneLine > 0)
+            field.text = "1\n2"
+            verify(box.height > oneLine)
+            field.text = "1\n2\n3\n4\n5\n6\n7\n8"
+            const capped = box.height
+            verify(field.implicitHeight > capped)
+            const lineStep = (capped - oneLine) / (data.lines - 1)
+            field.text = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"
+            compare(box.height, capped)
+            verify(lineStep > 10)
+            d.done(undefined)
+        }
+
         function test_addDialogChecks() {
             const d = host.showCommonDialog(add, { title: "Add", field: { label: "Value", value: "",
                 validator: function (t) { return t === "dup" ? "exists" : null } } }, record)

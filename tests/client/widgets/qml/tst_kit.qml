@@ -10,6 +10,40 @@ Item {
     Component { id: checkComponent; CommonCheckBox {} }
     Component { id: chipComponent; CommonChip { label: "DIRECT" } }
     Component { id: tooltipComponent; TooltipText { text: "A fairly long node name" } }
+    // A chip over something pressable: a tap must reach the chip alone.
+    Component {
+        id: chipOverAreaComponent
+        Item {
+            width: 200; height: 60
+            property string chipType: "action"
+            property alias under: underArea
+            property alias chip: chipItem
+            MouseArea { id: underArea; anchors.fill: parent; property int clicks: 0; onClicked: clicks += 1 }
+            CommonChip { id: chipItem; x: 10; y: 10; label: "DIRECT"; type: parent.chipType }
+        }
+    }
+    Component {
+        id: minThemesComponent
+        Row {
+            property alias plain: plainButton
+            property alias min: minButton
+            property alias plainIcon: plainIconButton
+            property alias minIcon: minIconButton
+            FilledButton { id: plainButton; text: "Save" }
+            CommonMinFilledButtonTheme { Item { width: 200; height: 40; FilledButton { id: minButton; text: "Save" } } }
+            IconButton { id: plainIconButton; iconName: "add" }
+            CommonMinIconButtonTheme { IconButton { id: minIconButton; iconName: "add" } }
+        }
+    }
+    Component {
+        id: statusComponent
+        StatusManager {
+            width: 300; height: 200
+            property alias leaf: leafItem
+            Item { Item { id: leafItem } }
+        }
+    }
+    Component { id: strayComponent; Item {} }
     Component { id: maskComponent; DisabledMask { width: 100; height: 40; Rectangle { objectName: "inner"; width: 100; height: 40; color: "red" } } }
 
     TestCase {
@@ -34,18 +68,64 @@ Item {
         }
 
         function test_chipKinds() {
-            skip("open: one tap on a chip reports twice on the offscreen platform")
             let n = 0
             const action = createTemporaryObject(chipComponent, root, { type: "action" })
             action.chipPressed.connect(() => n += 1)
             mouseClick(action)
             compare(n, 1)
-            const del = createTemporaryObject(chipComponent, root, { type: "delete" })
+            const del = createTemporaryObject(chipComponent, root, { type: "delete", y: 100 })
             del.chipPressed.connect(() => n += 10)
             mouseClick(del, 8, del.height / 2)
             compare(n, 1)
             mouseClick(findChild(del, "chipDelete"))
             compare(n, 11)
+        }
+
+        // The fault behind taps counted twice: the chip's handler shared the
+        // press with what lay beneath it.
+        function test_chipTapStaysOnTheChip_data() {
+            return [ { tag: "action body", type: "action", at: "body", chip: 1, under: 0 },
+                     { tag: "delete icon", type: "delete", at: "icon", chip: 1, under: 0 } ]
+        }
+        function test_chipTapStaysOnTheChip(data) {
+            const holder = createTemporaryObject(chipOverAreaComponent, root, { chipType: data.type })
+            waitForRendering(holder)  // the chip's row lays out its icon
+            let n = 0
+            holder.chip.chipPressed.connect(() => n += 1)
+            if (data.at === "icon") mouseClick(findChild(holder.chip, "chipDelete"))
+            else mouseClick(holder.chip)
+            compare(n, data.chip)
+            compare(holder.under.clicks, data.under)
+        }
+
+        function test_minButtonThemes() {
+            const r = createTemporaryObject(minThemesComponent, root)
+            verify(!r.plain.isMin)
+            verify(r.min.isMin)
+            compare(r.min.leftPadding, 8)
+            compare(r.min.rightPadding, 8)
+            compare(r.min.topPadding, 0)
+            compare(r.min.implicitHeight, 32)
+            verify(r.min.implicitWidth < r.plain.implicitWidth)
+            verify(!r.plainIcon.isMin)
+            verify(r.minIcon.isMin)
+            compare(r.minIcon.leftPadding, 4)
+            compare(r.minIcon.topPadding, 0)
+            compare(r.minIcon.iconSize, 20 * Theme.apFactor)
+            compare(r.minIcon.implicitHeight, 32)
+        }
+
+        function test_notifierReachesTheNearestStatusManager() {
+            const m = createTemporaryObject(statusComponent, root)
+            ViewContext.showNotifier(m.leaf, "Saved")
+            verify(m.statusManagerState.showing)
+            compare(m.statusManagerState.currentText, "Saved")
+            const line = findChild(m, "statusMessage")
+            verify(line.visible)
+            // Outside any status manager nothing shows and nothing fails.
+            const stray = createTemporaryObject(strayComponent, root)
+            ViewContext.showNotifier(stray, "lost")
+            compare(m.statusManagerState.pending, 0)
         }
 
         function test_tooltipOnlyWhenCut() {

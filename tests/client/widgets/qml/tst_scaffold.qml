@@ -35,6 +35,97 @@ Item {
         }
     }
 
+    Component {
+        id: actionsComponent
+        GenActions {
+            Item { width: 40; height: 40 }
+            Item { width: 30; height: 40 }
+            Item { width: 20; height: 40; visible: false }
+        }
+    }
+    Component { id: emptyActions; GenActions {} }
+    Component {
+        id: scaffoldWithRow
+        CommonScaffold {
+            anchors.fill: parent
+            title: "Logs"
+            property alias row: deepRow
+            Item { Item { id: deepRow } }
+        }
+    }
+    Component {
+        id: listViewComponent
+        GenerateListView {
+            width: 300; height: 200
+            Rectangle { width: 300; height: 150 }
+            Rectangle { width: 300; height: 150 }
+        }
+    }
+    Navigator { id: nav; anchors.fill: parent; z: -1 }
+    Component { id: plainPage; Item {} }
+    Component {
+        id: guardedPage
+        CommonPopScope {
+            property var answer: true
+            popAction: function () { return answer }
+        }
+    }
+
+    TestCase {
+        name: "ScaffoldParts"
+        when: windowShown
+
+        function test_genActionsSpacing() {
+            const a = createTemporaryObject(actionsComponent, root)
+            compare(a.width, 40 + 4 + 30 + 8)
+            a.space = 8
+            tryCompare(a, "width", 40 + 8 + 30 + 8)
+            compare(createTemporaryObject(emptyActions, root).width, 8)
+        }
+
+        // Rows reach their page frame to add a keyword; outside one there is none.
+        function test_rowsFindTheirScaffold() {
+            const s = createTemporaryObject(scaffoldWithRow, root)
+            const found = ViewContext.commonScaffoldState(s.row)
+            compare(found, s)
+            found.addKeyword("tcp")
+            compare(s.keywords, ["tcp"])
+            compare(ViewContext.commonScaffoldState(root), null)
+        }
+
+        function test_listViewKeepsRoomBelowTheLastRow() {
+            const l = createTemporaryObject(listViewComponent, root)
+            compare(l.count, 2)
+            compare(l.bottomMargin, 16)
+            l.contentY = 1000
+            l.returnToBounds()
+            tryCompare(l, "contentY", 300 + 16 - 200)
+        }
+
+        // Leaving is decided by the pop action, possibly later; the page never goes on
+        // its own and stays when the answer is false.
+        function test_popScopeAsksBeforeLeaving_data() {
+            return [ { tag: "yes", answer: true, left: true },
+                     { tag: "no", answer: false, left: false },
+                     { tag: "yes later", answer: "promise-yes", left: true },
+                     { tag: "no later", answer: "promise-no", left: false } ]
+        }
+        function test_popScopeAsksBeforeLeaving(data) {
+            nav.clear()
+            nav.push(plainPage)
+            let closed = 0
+            const page = nav.open(guardedPage, {}, function () { closed += 1 })
+            page.answer = data.answer === "promise-yes" ? Promise.resolve(true)
+                        : data.answer === "promise-no" ? Promise.resolve(false) : data.answer
+            compare(nav.back(), false)
+            compare(nav.depth, 2)
+            wait(20)
+            compare(nav.depth, data.left ? 1 : 2)
+            compare(closed, data.left ? 1 : 0)
+            nav.clear()
+        }
+    }
+
     TestCase {
         name: "CommonScaffold"
         when: windowShown

@@ -1,0 +1,38 @@
+import QtQuick
+import Pelko
+
+// The title of a group of list rows, with optional actions on the right.
+Item {
+    id: root
+    property string title: ""
+    default property alias actions: actionsRow.data
+    // 16 left, 24 top, 8 right, 8 bottom, shrinking with a small text scale.
+    property real leftInset: 16 * Theme.mApFactor
+    property real topInset: 24 * Theme.mApFactor
+    property real rightInset: 8 * Theme.mApFactor
+    property real bottomInset: 8 * Theme.mApFactor
+
+    implicitWidth: leftInset + titleText.implicitWidth + actionsRow.implicitWidth + rightInset
+    implicitHeight: topInset + Math.max(titleText.implicitHeight, actionsRow.implicitHeight) + bottomInset
+
+    Text {
+        id: titleText
+        objectName: "listHeaderTitle"
+        x: root.leftInset
+        y: root.topInset + (root.height - root.topInset - root.bottomInset - height) / 2
+        width: actionsRow.x - x
+        text: root.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.pixelSize: Theme.labelLarge.pixelSize
+        font.letterSpacing: Theme.labelLarge.letterSpacing
+        font.weight: 600
+        color: ColorExt.opacity80(Theme.scheme.onSurfaceVariant)
+    }
+    GenActions {
+        id: actionsRow
+        objectName: "listHeaderActions"
+        x: root.width - root.rightInset - width
+        y: root.topInset + (root.height - root.topInset - root.bottomInset - height) / 2
+    }
+}
