@@ -6,7 +6,7 @@ target_sources(pelko_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/crash_reporter.cpp ${CMAKE_CURRENT_LIST_DIR}/crash_reporter.h
   ${CMAKE_CURRENT_LIST_DIR}/crash_reporting_application.h
   ${CMAKE_CURRENT_LIST_DIR}/detached_task.cpp ${CMAKE_CURRENT_LIST_DIR}/detached_task.h
-  ${CMAKE_CURRENT_LIST_DIR}/crash_text.cpp ${CMAKE_CURRENT_LIST_DIR}/crash_text.h
+  ${CMAKE_CURRENT_LIST_DIR}/telemetry_crash_sinks.cpp ${CMAKE_CURRENT_LIST_DIR}/telemetry_crash_sinks.h
   ${CMAKE_CURRENT_LIST_DIR}/native_crash_marker.cpp ${CMAKE_CURRENT_LIST_DIR}/native_crash_marker.h
   ${CMAKE_CURRENT_LIST_DIR}/native_crash_marker_reporter.cpp ${CMAKE_CURRENT_LIST_DIR}/native_crash_marker_reporter.h
   ${PROJECT_SOURCE_DIR}/client/platform/native_crash_host.h

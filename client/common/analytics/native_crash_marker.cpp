@@ -1,6 +1,7 @@
 #include "common/analytics/native_crash_marker.h"
 
-#include "common/analytics/crash_text.h"
+#include "common/analytics/analytics.h"
+#include "common/analytics/telemetry_environment.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -43,9 +44,9 @@ std::optional<NativeCrashMarker> NativeCrashMarker::tryParse(const QString &text
     m.occurredAtMs = occurredAt;
     m.appVersion = map.value(u"app_version"_s);
     const auto env = map.constFind(u"telemetry_environment"_s);
-    m.telemetryEnvironment = env == map.cend() ? u"legacy_unknown"_s : CrashText::normalizeEnvironment(*env);
+    m.telemetryEnvironment = env == map.cend() ? u"legacy_unknown"_s : normalizeTelemetryEnvironment(*env);
     m.exceptionCode = map.value(u"exception_code"_s);
-    m.module = CrashText::sanitize(map.value(u"module"_s), 128);
+    m.module = Analytics::sanitizeCrashText(map.value(u"module"_s), 128);
     m.moduleOffset = map.value(u"module_offset"_s);
     m.hasLocalMinidump = map.value(u"has_minidump"_s) == u"1"_s;
     m.kind = map.value(u"vesk_kind"_s);

@@ -1,6 +1,7 @@
 #include "common/analytics/native_crash_marker_reporter.h"
 
-#include "common/analytics/crash_text.h"
+#include "common/analytics/analytics.h"
+#include "common/analytics/telemetry_environment.h"
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -395,9 +396,9 @@ void NativeCrashMarkerReporter::recordVeskFailure(bool fatal, const QString &cra
         fields.occurredAtMs = timeMs;
         fields.crashKind = crashKind;
         fields.fatal = fatal;
-        fields.errorType = CrashText::sanitize(errorType, 128);
-        fields.reason = CrashText::sanitize(reason, 512);
-        fields.stack = CrashText::sanitize(stack.value_or(QString()), 1024);
+        fields.errorType = Analytics::sanitizeCrashText(errorType, 128);
+        fields.reason = Analytics::sanitizeCrashText(reason, 512);
+        fields.stack = Analytics::sanitizeCrashText(stack.value_or(QString()), 1024);
         const QByteArray text = renderVeskMarker(fields);
 
         const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

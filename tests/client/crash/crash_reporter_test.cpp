@@ -214,6 +214,14 @@ TEST_F(MarkerWriter, TakesTheNewestSessionMarkerOfThisProcess) {
     EXPECT_EQ(m.stack, u"s"_s);
 }
 
+TEST_F(MarkerWriter, MasksUserFoldersAndSecrets) {
+    markers.recordVeskFailure(true, u"uncaught_async"_s, u"E"_s, 1700000005000,
+                              u"GET /x?token=abc123&page=2"_s, u"at C:\\Users\\alice\\app\\main.cpp:12"_s);
+    const NativeCrashMarker m = written();
+    EXPECT_EQ(m.reason, u"GET /x?token=<redacted>&page=2"_s);
+    EXPECT_EQ(m.stack, u"at C:\\Users\\<user>\\app\\main.cpp:12"_s);
+}
+
 TEST_F(MarkerWriter, TheReportedSessionOfThisProcessWins) {
     writeSession(u"windows_native_session_v1_1700000000001_77.txt"_s, u"1.0"_s);
     QCoro::Task<> pass = markers.reportPending(8s, 1);  // reports (and deletes) that marker
