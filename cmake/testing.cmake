@@ -24,3 +24,41 @@ function(pelko_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# Tests of the QML module "Pelko" (they need pelko_ui, so client builds only).
+# pelko_add_gui_test: C++ tests inside a QGuiApplication (fonts, images, items).
+function(pelko_add_gui_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/gui_test_main.cpp" ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui Qt6::Test GTest::gmock ${T_LIBS})
+  _pelko_ui_test(${name} "${T_LABEL}" "${T_TIMEOUT}" ${name})
+endfunction()
+
+# pelko_add_qml_test: every tst_*.qml below DIR in Qt Quick Test.
+function(pelko_add_qml_test name)
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "" ${ARGN})
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/qml_test_main.cpp")
+  target_compile_definitions(${name} PRIVATE PELKO_QML_TEST_NAME="${name}")
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin Qt6::QuickTest)
+  _pelko_ui_test(${name} ui "${T_TIMEOUT}" ${name} -input "${T_DIR}")
+endfunction()
+
+# pelko_add_render_test: each page in DIR rendered to PNGs under
+# build/tests/artifacts/<OUT>.
+function(pelko_add_render_test name)
+  cmake_parse_arguments(T "" "DIR;OUT" "" ${ARGN})
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
+  target_compile_definitions(${name} PRIVATE
+    PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}")
+  _pelko_ui_test(${name} ui "" ${name})
+endfunction()
+
+function(_pelko_ui_test name label timeout)
+  if(NOT timeout)
+    set(timeout 300)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

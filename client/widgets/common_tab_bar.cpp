@@ -1,4 +1,5 @@
 #include "widgets/common_tab_bar.h"
+#include "widgets/superellipse_path.h"
 
 #include "common/clock.h"
 #include "widgets/theme.h"
@@ -32,10 +33,9 @@ bool same(const QVariant &a, const QVariant &b) {
     return !a.isValid() || a == b;
 }
 
+// The outline and the thumb take the continuous corner of every other card.
 QPainterPath roundedShape(const QRectF &rect, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
+    return superellipsePath(rect, CornerRadii::all(radius));
 }
 
 QColor mix(const QColor &a, const QColor &b, double t) {

@@ -1,6 +1,7 @@
 #include "common/app_path.h"
 #include "common/task/backup_archive.h"
 #include "common/task/backup_task.h"
+#include "file_fixture.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"
 
@@ -24,20 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString q(const fs::path &p) { return QString::fromStdString(p.string()); }
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A temporary home with its own temporary folder, so the test can see that
 // a backup leaves nothing behind in either.
 class BackupTaskTest : public ::testing::Test {
@@ -51,7 +38,7 @@ protected:
         else qputenv("TMPDIR", _oldTmp);
     }
 
-    QStringList tempFiles() const { return QDir(q(tmp.path())).entryList(QDir::Files | QDir::Hidden); }
+    QStringList tempFiles() const { return QDir(qpath(tmp.path())).entryList(QDir::Files | QDir::Hidden); }
 
     static DatabaseCopier fileCopier() {
         return [](QString target) {
@@ -154,8 +141,8 @@ TEST_F(BackupTaskTest, AFailedBackupLeavesNoTemporaryFile) {
 class ExtractTest : public ::testing::Test {
 protected:
     pelko::testing::TempDir dir;
-    QString archive = q(dir / "in.zip");
-    QString restore = q(dir / "home" / "restore");
+    QString archive = qpath(dir / "in.zip");
+    QString restore = qpath(dir / "home" / "restore");
 
     QStringList restoredFiles() const {
         QStringList out;
@@ -212,8 +199,8 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWhole) {
         ASSERT_TRUE(writeZipFixture(archive, c.entries));
         const ExtractOutcome out = extractBackupArchive(archive, restore, c.limits);
         EXPECT_EQ(out.kind, ExtractOutcome::Kind::refused) << out.message.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(q(dir / "evil.sh")));
-        EXPECT_FALSE(QFileInfo::exists(q(dir / "home" / "evil.sh")));
+        EXPECT_FALSE(QFileInfo::exists(qpath(dir / "evil.sh")));
+        EXPECT_FALSE(QFileInfo::exists(qpath(dir / "home" / "evil.sh")));
         EXPECT_FALSE(QFileInfo::exists(u"/tmp/pelko-evil.sh"_s));
         EXPECT_FALSE(QFileInfo(restore + u"/config.json"_s).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite"_s));

@@ -10,6 +10,7 @@
 #include "database/rules_dao.h"
 #include "database/scripts_dao.h"
 #include "support/task_await.h"
+#include "file_fixture.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -26,18 +27,6 @@ template <class T>
 T get(QFuture<T> future) {
     future.waitForFinished();
     return future.result();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct Snapshot {

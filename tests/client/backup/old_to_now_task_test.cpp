@@ -1,5 +1,6 @@
 #include "common/task/old_to_now_task.h"
 #include "common/task/restore_task.h"
+#include "file_fixture.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"
 
@@ -12,13 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::filesystem::path &p) { return QString::fromStdString(p.string()); }
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Settings of the first layout: two profiles, global rules, scripts with text
 // ids, one script unusable and one old id ("s1") shared by a script and a rule.
@@ -50,8 +44,8 @@ const char *oldSettings = R"({
 
 TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
     pelko::testing::TempDir dir;
-    const QString home = q(dir / "home");
-    const QString archive = q(dir / "backup.zip");
+    const QString home = qpath(dir / "home");
+    const QString archive = qpath(dir / "backup.zip");
     ASSERT_TRUE(writeZipFixture(archive, {{"config.json", oldSettings},
                                           {"database.sqlite", "ignored for the old layout"},
                                           {"profiles/1001.yaml", "profile one"},
@@ -107,7 +101,7 @@ TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
 
 TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
     pelko::testing::TempDir dir;
-    const QString home = q(dir / "home");
+    const QString home = qpath(dir / "home");
     QDir().mkpath(home + u"/profiles"_s);
     QFile f(home + u"/profiles/1700000000.yaml"_s);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -126,7 +120,7 @@ TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
 
 TEST(OldToNowTask, ScriptsComeFromTheOlderPlaceWhenTheListIsEmpty) {
     pelko::testing::TempDir dir;
-    const QString home = q(dir / "home");
+    const QString home = qpath(dir / "home");
     Json settings = Json::parse(R"({"scripts":[],"scriptProps":{"scripts":[{"id":"a","label":"A","content":"x"}]}})");
     const auto m = _oldToNowTask(settings, home, home);
     ASSERT_TRUE(m.isSuccess()) << m.message.toStdString();
@@ -136,7 +130,7 @@ TEST(OldToNowTask, ScriptsComeFromTheOlderPlaceWhenTheListIsEmpty) {
 
 TEST(OldToNowTask, ValuesOfTheWrongKindFailTheWholeConversion) {
     pelko::testing::TempDir dir;
-    const QString home = q(dir / "home");
+    const QString home = qpath(dir / "home");
     for (const char *bad : {R"({"rules":[{"id":7,"value":"MATCH,DIRECT"}]})", R"({"rules":[{"id":"a"}]})",
                             R"({"profiles":[{"id":5}]})", R"({"scripts":[{"id":"a","label":"A","content":3}]})",
                             R"({"rules":{"id":"a"}})", R"({"appSetting":[]})", R"([1,2])"}) {

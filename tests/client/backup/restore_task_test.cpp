@@ -1,4 +1,5 @@
 #include "common/task/restore_task.h"
+#include "file_fixture.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"
 
@@ -12,13 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::filesystem::path &p) { return QString::fromStdString(p.string()); }
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A database of this client's layout with the given profile and script ids.
 QByteArray makeDatabase(const QString &path, const QList<qint64> &profiles, const QList<qint64> &scripts,
@@ -46,9 +40,9 @@ QByteArray makeDatabase(const QString &path, const QList<qint64> &profiles, cons
 class RestoreTaskTest : public ::testing::Test {
 protected:
     pelko::testing::TempDir dir;
-    QString archive = q(dir / "backup.zip");
-    QString restore = q(dir / "home" / "restore");
-    QString home = q(dir / "home");
+    QString archive = qpath(dir / "backup.zip");
+    QString restore = qpath(dir / "home" / "restore");
+    QString home = qpath(dir / "home");
 
     Result<MigrationData> run(const QList<ZipFixtureEntry> &entries) {
         EXPECT_TRUE(writeZipFixture(archive, entries));
@@ -57,7 +51,7 @@ protected:
 };
 
 TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
-    const QByteArray db = makeDatabase(q(dir / "made.sqlite"), {42, 43, 44}, {7});
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42, 43, 44}, {7});
     QDir().mkpath(home + u"/profiles"_s);
     QFile keep(home + u"/profiles/43.yaml"_s);
     ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
@@ -87,7 +81,7 @@ TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
 }
 
 TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
-    const QByteArray db = makeDatabase(q(dir / "made.sqlite"), {42}, {});
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42}, {});
     // An old-layout object without profiles converts to empty lists: the
     // archive's database (which holds profile 42) is never read.
     for (const char *config : {R"({"a":1})", R"({"version":null})", R"({"version":0})"}) {
@@ -113,8 +107,8 @@ TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
 }
 
 TEST_F(RestoreTaskTest, BadArchivesFailAndDamagedDatabasesAreNotUsed) {
-    const QByteArray good = makeDatabase(q(dir / "good.sqlite"), {1}, {});
-    const QByteArray v2 = makeDatabase(q(dir / "v2.sqlite"), {1}, {}, 2);
+    const QByteArray good = makeDatabase(qpath(dir / "good.sqlite"), {1}, {});
+    const QByteArray v2 = makeDatabase(qpath(dir / "v2.sqlite"), {1}, {}, 2);
     QByteArray torn = good;
     torn.truncate(torn.size() / 2);
     torn.append(QByteArray(4096, '\x5a'));

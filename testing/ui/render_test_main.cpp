@@ -1,5 +1,6 @@
-// Renders each component state family to a PNG under the build tree, to look
-// at and to compare by eye after a change.
+// Renders each page of PELKO_RENDER_QML (one per component state family) to
+// PNGs under PELKO_RENDER_OUT, light and dark, to look at and to compare by
+// eye after a change.
 #include "widgets/theme.h"
 
 #include <QDir>
