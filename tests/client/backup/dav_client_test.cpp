@@ -1,5 +1,6 @@
 #include "common/app_path.h"
 #include "common/dav_client/dav_client.h"
+#include "common/dav_client/temporary_backup_upload.h"
 #include "loopback_http_server.h"
 #include "rclone_webdav.h"
 #include "support/temp_home.h"
@@ -90,6 +91,20 @@ TEST_F(DavAgainstRclone, AWrongPasswordFailsPingBackupAndRestore) {
     EXPECT_TRUE(sent.message.contains(u"401"_s)) << sent.message.toStdString();
     EXPECT_FALSE(fs::exists(root / "Pelko VPN"));
     EXPECT_TRUE(QCoro::waitFor(client.restore()).isError());
+}
+
+TEST_F(DavAgainstRclone, TheTemporaryArchiveIsDeletedWhetherTheUploadWorkedOrNot) {
+    DAVClient good(props(server.uri(), u"pelko"_s, u"s3cret pass"_s));
+    const fs::path sentArchive = home.dir().write("sent.zip", "profiles and settings");
+    const auto sent = QCoro::waitFor(uploadTemporaryBackup(good, qpath(sentArchive)));
+    ASSERT_TRUE(sent.isSuccess()) << sent.message.toStdString();
+    EXPECT_EQ(readFile(root / "Pelko VPN" / "backup.zip"), "profiles and settings");
+    EXPECT_FALSE(fs::exists(sentArchive));
+
+    DAVClient refused(props(server.uri(), u"pelko"_s, u"wrong"_s));
+    const fs::path refusedArchive = home.dir().write("refused.zip", "profiles and settings");
+    EXPECT_TRUE(QCoro::waitFor(uploadTemporaryBackup(refused, qpath(refusedArchive))).isError());
+    EXPECT_FALSE(fs::exists(refusedArchive));
 }
 
 TEST_F(DavAgainstRclone, AFailedDownloadKeepsTheOldBackupAndLeavesNoTempFile) {
