@@ -186,10 +186,12 @@ TEST(DatabaseRestore, FourEmptyListsWriteNothingEvenWhenOverriding) {
     int notified = 0;
     QObject::connect(&f.db, &Database::tablesChanged, [&] { ++notified; });
     ok(f.db.profilesDao().put(ProfilesCompanionExt::toCompanion(profile(1))));
+    // The put's notice reaches this thread through its event queue, possibly
+    // after the put's future has finished.
+    ASSERT_TRUE(waitUntil([&] { return notified == 1; }));
     ok(f.db.restore({}, {}, {}, {}, true));
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(waitUntil([&] { return notified > 1; }, 200)) << "an empty restore woke the watchers";
     EXPECT_EQ(ok(f.db.profilesDao().all()).size(), 1);
-    EXPECT_EQ(notified, 1);
 }
 
 TEST(DatabaseRestore, CompatibleKeepsOtherProfilesAndTheirOrders) {
