@@ -11,10 +11,10 @@ TEST_F(AnalyticsDiagnostic, CrashEventIsQueuedOnceAndSentWithItsStableInsertId) 
     setInstallId(u"inst-1"_s);
     sink.hold(true);
     auto a = started();
-    const bool first = await(a->trackWindowsCrashDirect(true, u"dart"_s, u"StateError"_s, 1000, u"bad state"_s,
+    const bool first = await(a->trackWindowsCrashDirect(true, u"uncaught_async"_s, u"StateError"_s, 1000, u"bad state"_s,
                                                         u"s1"_s, u"#0 C:\\Users\\Bob\\x.dll"_s,
                                                         {Json{{"extra", 1}}, u"1.4.2+37"_s, u"Staging"_s}));
-    const bool second = await(a->trackWindowsCrashDirect(true, u"dart"_s, u"StateError"_s, 1000, u"bad state"_s,
+    const bool second = await(a->trackWindowsCrashDirect(true, u"uncaught_async"_s, u"StateError"_s, 1000, u"bad state"_s,
                                                          u"s1"_s, u"#0 C:\\Users\\Bob\\x.dll"_s,
                                                          {Json{{"extra", 1}}, u"1.4.2+37"_s, u"Staging"_s}));
     EXPECT_TRUE(first);
@@ -41,7 +41,7 @@ TEST_F(AnalyticsDiagnostic, CrashEventIsQueuedOnceAndSentWithItsStableInsertId) 
     ASSERT_GE(sink.eventCount(), 1);
     const Json sent = sink.batches().back().events[0];
     EXPECT_FALSE(sent.contains("_windows_diagnostic_key"));
-    const QString key = u"s1|dart|1000|"_s + QString::fromStdString(p["signature"].get<std::string>());
+    const QString key = u"s1|uncaught_async|1000|"_s + QString::fromStdString(p["signature"].get<std::string>());
     EXPECT_EQ(sent["insert_id"],
               Json(Analytics::windowsDiagnosticEventIdFor(u"windows_crash_direct_v1"_s, u"inst-1"_s, key)));
 }
