@@ -11,9 +11,21 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
 endif()
 
+# ccache, configured by the build rather than the user's environment:
+# - the precompiled headers need the sloppiness ccache documents for them, or
+#   every unit that includes one is refused ("Could not use precompiled header");
+# - paths are made relative to the repository root and the working directory is
+#   left out of the hash, so a clean clone in another folder (CI) hits what the
+#   developer's own build put in the cache.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  get_filename_component(_pelko_repo_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    /usr/bin/env
+    "CCACHE_BASEDIR=${_pelko_repo_root}"
+    CCACHE_NOHASHDIR=1
+    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    "${CCACHE_PROGRAM}")
 endif()
 
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
