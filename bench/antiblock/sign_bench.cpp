@@ -14,7 +14,8 @@ static void BM_SignAndVerify64KiB(benchmark::State &state) {
         GatewayCrypto::hmacHex(key, (u"1\n1700000000000\n"_s + GatewayCrypto::sha256Hex(body)).toUtf8());
     for (auto _ : state) {
         const QString nonce = GatewaySigner::newNonce();
-        benchmark::DoNotOptimize(GatewaySigner::sign(body, key, nonce, u"/api/v1/heartbeat"_s, u"1700000000000"_s, u"12"_s));
+        benchmark::DoNotOptimize(
+            GatewaySigner::sign(body, key, nonce, u"/api/v1/heartbeat"_s, u"1700000000000"_s, u"12"_s));
         benchmark::DoNotOptimize(GatewaySigner::verifyResponse(text, key, u"1700000000000"_s, answerSign));
     }
     state.SetBytesProcessed(state.iterations() * body.size() * 2);

@@ -26,9 +26,9 @@ QByteArray profileText(int seed) {
     out.reserve(profileBytes);
     QRandomGenerator rng(quint32(seed + 1));
     while (out.size() < profileBytes)
-        out += "  - {name: node-" + QByteArray::number(rng.generate() % 100000) +
-               ", type: ss, server: 10.0." + QByteArray::number(rng.generate() % 255) +
-               ".1, port: " + QByteArray::number(rng.generate() % 65535) + ", cipher: aes-128-gcm}\n";
+        out += "  - {name: node-" + QByteArray::number(rng.generate() % 100000) + ", type: ss, server: 10.0." +
+               QByteArray::number(rng.generate() % 255) + ".1, port: " + QByteArray::number(rng.generate() % 65535) +
+               ", cipher: aes-128-gcm}\n";
     out.truncate(profileBytes);
     return out;
 }

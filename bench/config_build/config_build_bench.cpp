@@ -55,7 +55,8 @@ MakeRealProfileState benchState() {
     st.appendSystemDns = true;
     for (int i = 0; i < 50; ++i) {
         const QString target = i % 2 ? QStringLiteral("MATCH") : QStringLiteral("DIRECT");
-        st.addedRules.push_back(Rule{i + 1, QStringLiteral("DOMAIN,added%1.example,%2").arg(i).arg(target), std::nullopt});
+        st.addedRules.push_back(
+            Rule{i + 1, QStringLiteral("DOMAIN,added%1.example,%2").arg(i).arg(target), std::nullopt});
     }
     st.defaultUA = QStringLiteral("pelko/1.0");
     return st;

@@ -77,8 +77,12 @@ QString connectionsReply(qsizetype targetBytes) {
                   {"rule", "MATCH"},
                   {"rulePayload", ""},
                   {"metadata",
-                   {{"network", "tcp"}, {"type", "HTTP"}, {"host", QStringLiteral("www.example%1.com").arg(i).toStdString()},
-                    {"sourceIP", "127.0.0.1"}, {"sourcePort", "50000"}, {"destinationPort", "443"}}}};
+                   {{"network", "tcp"},
+                    {"type", "HTTP"},
+                    {"host", QStringLiteral("www.example%1.com").arg(i).toStdString()},
+                    {"sourceIP", "127.0.0.1"},
+                    {"sourcePort", "50000"},
+                    {"destinationPort", "443"}}}};
         size += qsizetype(c.dump().size());
         list.push_back(std::move(c));
     }

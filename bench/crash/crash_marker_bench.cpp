@@ -48,7 +48,8 @@ void fill(const QString &dir, int sessions, int crashes) {
     for (int i = 0; i < sessions; ++i) {
         QFile f(QDir(dir).filePath(u"windows_native_session_v1_%1_17.txt"_s.arg(1700000000000 + i)));
         (void)f.open(QIODevice::WriteOnly);
-        f.write(u"schema=1\nsession_id=%1_17\noccurred_at_ms=%1\napp_version=2.0.0\n"_s.arg(1700000000000 + i).toUtf8());
+        f.write(
+            u"schema=1\nsession_id=%1_17\noccurred_at_ms=%1\napp_version=2.0.0\n"_s.arg(1700000000000 + i).toUtf8());
     }
     for (int i = 0; i < crashes; ++i) {
         QFile f(QDir(dir).filePath(u"windows_vesk_crash_v1_%1_17.txt"_s.arg(1700000000000 + i)));

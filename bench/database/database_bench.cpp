@@ -33,7 +33,8 @@ void ProfilesAll(benchmark::State &state) {
     Database db(dir.filePath(QStringLiteral("database.sqlite")));
     QList<Profile> profiles;
     for (int i = 0; i < 1000; ++i) {
-        Profile p = Profile::normal(QStringLiteral("Profile %1").arg(i), QStringLiteral("https://sub.example.test/%1").arg(i));
+        Profile p =
+            Profile::normal(QStringLiteral("Profile %1").arg(i), QStringLiteral("https://sub.example.test/%1").arg(i));
         p.subscriptionInfo = SubscriptionInfo{i, i * 2, 1LL << 40, 1'900'000'000};
         p.lastUpdateDate = QDateTime::currentDateTime();
         for (int g = 0; g < 5; ++g)

@@ -18,8 +18,10 @@ Config sampleConfig() {
     c.currentProfileId = (qint64(1) << 60) + 7;
     c.davProps = DAVProps{QStringLiteral("https://dav.example/"), QStringLiteral("me"), QStringLiteral("pw"),
                           QStringLiteral("backup.zip")};
-    for (int i = 0; i < 5; ++i) c.hotKeyActions.push_back(HotKeyAction{HotAction(i), 458752 + i, {KeyboardModifier::control}});
-    for (int i = 0; i < 20; ++i) c.patchClashConfig.hosts.insert(QStringLiteral("h%1.example").arg(i), QStringLiteral("10.0.0.%1").arg(i));
+    for (int i = 0; i < 5; ++i)
+        c.hotKeyActions.push_back(HotKeyAction{HotAction(i), 458752 + i, {KeyboardModifier::control}});
+    for (int i = 0; i < 20; ++i)
+        c.patchClashConfig.hosts.insert(QStringLiteral("h%1.example").arg(i), QStringLiteral("10.0.0.%1").arg(i));
     return c;
 }
 
@@ -63,7 +65,8 @@ struct SortFixture {
             main.all.push_back(Proxy{name, QStringLiteral("Shadowsocks"), std::nullopt});
             // Mixed classes: measured, none and failed.
             const int r = (i * 7919) % 1000;
-            byName.insert(name, r < 700 ? std::optional<qint64>(20 + r) : (r < 850 ? std::optional<qint64>(0) : std::optional<qint64>(-1)));
+            byName.insert(name, r < 700 ? std::optional<qint64>(20 + r)
+                                        : (r < 850 ? std::optional<qint64>(0) : std::optional<qint64>(-1)));
         }
         Group nested;
         nested.name = QStringLiteral("Auto");

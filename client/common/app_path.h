@@ -10,19 +10,19 @@ public:
     static AppPath &instance();
 
     [[nodiscard]] QString homeDirPath() const;
-    [[nodiscard]] QString databasePath() const;        // home/database.sqlite
-    [[nodiscard]] QString configFilePath() const;      // home/config.yaml
-    [[nodiscard]] QString profilesPath() const;        // home/profiles
+    [[nodiscard]] QString databasePath() const;                          // home/database.sqlite
+    [[nodiscard]] QString configFilePath() const;                        // home/config.yaml
+    [[nodiscard]] QString profilesPath() const;                          // home/profiles
     [[nodiscard]] QString getProfilePath(const QString &id) const;       // home/profiles/<id>.yaml
     [[nodiscard]] QString getProvidersRootPath() const;                  // home/profiles/providers
     [[nodiscard]] QString getProvidersDirPath(const QString &id) const;  // home/profiles/providers/<id>
     [[nodiscard]] QString scriptsDirPath() const;                        // home/scripts
     [[nodiscard]] QString getScriptPath(const QString &id) const;        // home/scripts/<id>.js
-    [[nodiscard]] QString backupFilePath() const;      // home/backup.zip
-    [[nodiscard]] QString restoreDirPath() const;      // home/restore
-    [[nodiscard]] QString sharedPreferencesPath() const;  // home/shared_preferences.json
-    [[nodiscard]] QString lockFilePath() const;        // home/PelkoClient.lock
-    [[nodiscard]] QString logsDirPath() const;         // home/logs
+    [[nodiscard]] QString backupFilePath() const;                        // home/backup.zip
+    [[nodiscard]] QString restoreDirPath() const;                        // home/restore
+    [[nodiscard]] QString sharedPreferencesPath() const;                 // home/shared_preferences.json
+    [[nodiscard]] QString lockFilePath() const;                          // home/PelkoClient.lock
+    [[nodiscard]] QString logsDirPath() const;                           // home/logs
     // A new name on every call: temp dir + "temp" + Utils::id(), no extension.
     [[nodiscard]] QString tempFilePath() const;
     [[nodiscard]] QString downloadDirPath() const;

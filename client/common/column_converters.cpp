@@ -31,10 +31,12 @@ Result<QList<std::pair<QString, QString>>> fromSql(const QString &column) {
     using R = Result<QList<std::pair<QString, QString>>>;
     const auto parsed = pelko::json::parse(column);
     if (!parsed.value) return R::error(parsed.error);
-    if (!parsed.value->is_object()) return R::error(QStringLiteral("type error: expected object, got ") + pelko::json::kindName(*parsed.value));
+    if (!parsed.value->is_object())
+        return R::error(QStringLiteral("type error: expected object, got ") + pelko::json::kindName(*parsed.value));
     QList<std::pair<QString, QString>> out;
     for (auto it = parsed.value->begin(); it != parsed.value->end(); ++it) {
-        if (!it->is_string()) return R::error(QStringLiteral("type error: expected string, got ") + pelko::json::kindName(*it));
+        if (!it->is_string())
+            return R::error(QStringLiteral("type error: expected string, got ") + pelko::json::kindName(*it));
         out.push_back({QString::fromStdString(it.key()), QString::fromStdString(it->get<std::string>())});
     }
     return R::success(out);

@@ -50,7 +50,8 @@ void CommonPrint::log(const QString &message, LogLevel level) {
 void CommonPrint::deliver(const Log &entry) {
     // The list belongs to the UI thread; a line logged from a worker is handed over.
     if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [this, entry] { deliver(entry); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [this, entry] { deliver(entry); }, Qt::QueuedConnection);
         return;
     }
     std::optional<LogListTarget> target;
@@ -143,7 +144,8 @@ void CommonPrint::initFile() {
     }
 
     const QDate d = now.date();
-    const QString name = u"app-"_s + QString::number(d.year()) + u'-' + two(d.month()) + u'-' + two(d.day()) + u".log"_s;
+    const QString name =
+        u"app-"_s + QString::number(d.year()) + u'-' + two(d.month()) + u'-' + two(d.day()) + u".log"_s;
     _filePath = QDir(folder).filePath(name);
     const QFileInfo existing(*_filePath);
     _writtenLength = existing.exists() ? existing.size() : 0;

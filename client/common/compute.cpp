@@ -48,7 +48,8 @@ QList<Group> computeSort(const QList<Group> &groups, ProxiesSortType sortType, c
         case ProxiesSortType::none:
             break;
         case ProxiesSortType::delay:
-            copy.all = sortOfDelay(groups, group.all, delayMap, selectedMap, takeFirstValid(group.testUrl, defaultTestUrl));
+            copy.all =
+                sortOfDelay(groups, group.all, delayMap, selectedMap, takeFirstValid(group.testUrl, defaultTestUrl));
             break;
         case ProxiesSortType::name:
             copy.all = sortOfName(group.all);

@@ -49,20 +49,30 @@ concept PelkoEnum = std::is_enum_v<E> && requires(E e) {
 };
 
 template <PelkoEnum E>
-const EnumMeta &metaOf() { return enumMeta(E{}); }
+const EnumMeta &metaOf() {
+    return enumMeta(E{});
+}
 
 template <PelkoEnum E>
-constexpr int enumIndex(E e) { return static_cast<int>(e); }
+constexpr int enumIndex(E e) {
+    return static_cast<int>(e);
+}
 
 template <PelkoEnum E>
-QString enumName(E e) { return metaOf<E>().names().value(enumIndex(e)); }
+QString enumName(E e) {
+    return metaOf<E>().names().value(enumIndex(e));
+}
 
 // The text form used in logs and messages: "CoreStatus.connected".
 template <PelkoEnum E>
-QString enumText(E e) { return metaOf<E>().typeName() + u'.' + enumName(e); }
+QString enumText(E e) {
+    return metaOf<E>().typeName() + u'.' + enumName(e);
+}
 
 template <PelkoEnum E>
-QString enumJsonName(E e) { return metaOf<E>().jsonNames().value(enumIndex(e)); }
+QString enumJsonName(E e) {
+    return metaOf<E>().jsonNames().value(enumIndex(e));
+}
 
 template <PelkoEnum E>
 QList<E> enumValues() {
@@ -94,7 +104,7 @@ namespace pelko::json {
 // Reads an enumeration by its JSON name; an unknown name or a non-text value
 // fails with the argument error text readers report.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void read(const Json &j, E &out) {
     static_assert(PelkoEnum<E>, "declare the enumeration with PELKO_ENUM");
     const EnumMeta &meta = metaOf<E>();
@@ -116,16 +126,20 @@ struct adl_serializer<E, void> {
 };
 }  // namespace nlohmann
 
+// clang-format off
 #define PELKO_ENUM(Name, ...)                                              \
     enum class Name { __VA_ARGS__ };                                       \
     inline const ::pelko::EnumMeta &enumMeta(Name) {                       \
         static const ::pelko::EnumMeta meta(#Name, #__VA_ARGS__);          \
         return meta;                                                       \
     }
+// clang-format on
 
+// clang-format off
 #define PELKO_ENUM_JSON(Name, JsonNames, ...)                              \
     enum class Name { __VA_ARGS__ };                                       \
     inline const ::pelko::EnumMeta &enumMeta(Name) {                       \
         static const ::pelko::EnumMeta meta(#Name, #__VA_ARGS__, JsonNames); \
         return meta;                                                       \
     }
+// clang-format on

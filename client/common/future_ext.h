@@ -22,8 +22,8 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds duration);
 // waiting `delay` between attempts (not after the last); returns the last
 // value. An exception of `task` or `retryIf` ends the retry with it.
 template <class T>
-QCoro::Task<T> retry(std::function<QCoro::Task<T>()> task, std::function<bool(const T &)> retryIf,
-                     int maxAttempts = 3, std::chrono::milliseconds delay = std::chrono::milliseconds(200)) {
+QCoro::Task<T> retry(std::function<QCoro::Task<T>()> task, std::function<bool(const T &)> retryIf, int maxAttempts = 3,
+                     std::chrono::milliseconds delay = std::chrono::milliseconds(200)) {
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         T value = co_await task();
         if (!retryIf(value)) co_return value;

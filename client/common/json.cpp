@@ -42,15 +42,23 @@ size_t qHash(const Number &n, size_t seed) {
 
 QString kindName(const Json &value) {
     switch (value.type()) {
-    case Json::value_t::null: return u"null"_s;
-    case Json::value_t::boolean: return u"boolean"_s;
+    case Json::value_t::null:
+        return u"null"_s;
+    case Json::value_t::boolean:
+        return u"boolean"_s;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return u"integer"_s;
-    case Json::value_t::number_float: return u"real"_s;
-    case Json::value_t::string: return u"string"_s;
-    case Json::value_t::array: return u"array"_s;
-    case Json::value_t::object: return u"object"_s;
-    default: return u"binary"_s;
+    case Json::value_t::number_unsigned:
+        return u"integer"_s;
+    case Json::value_t::number_float:
+        return u"real"_s;
+    case Json::value_t::string:
+        return u"string"_s;
+    case Json::value_t::array:
+        return u"array"_s;
+    case Json::value_t::object:
+        return u"object"_s;
+    default:
+        return u"binary"_s;
     }
 }
 
@@ -107,14 +115,19 @@ void read(const Json &j, bool &out) {
 
 void read(const Json &j, Number &out) {
     switch (j.type()) {
-    case Json::value_t::number_integer: out = Number(j.get<qint64>()); return;
+    case Json::value_t::number_integer:
+        out = Number(j.get<qint64>());
+        return;
     case Json::value_t::number_unsigned: {
         const auto u = j.get<quint64>();
         out = u > quint64(std::numeric_limits<qint64>::max()) ? Number(double(u)) : Number(qint64(u));
         return;
     }
-    case Json::value_t::number_float: out = Number(j.get<double>()); return;
-    default: failKind(j, "number");
+    case Json::value_t::number_float:
+        out = Number(j.get<double>());
+        return;
+    default:
+        failKind(j, "number");
     }
 }
 
@@ -158,9 +171,7 @@ const Json *field(const Json &object, const char *key) {
     return &*it;
 }
 
-void failMissing(const char *key) {
-    throw JsonError(u"missing required key \""_s + QString::fromUtf8(key) + u"\""_s);
-}
+void failMissing(const char *key) { throw JsonError(u"missing required key \""_s + QString::fromUtf8(key) + u"\""_s); }
 
 }  // namespace pelko::json
 

@@ -38,9 +38,9 @@ public:
 class Number {
 public:
     Number() = default;
-    Number(qint64 v) : _value(v) {}   // NOLINT(google-explicit-constructor)
+    Number(qint64 v) : _value(v) {}       // NOLINT(google-explicit-constructor)
     Number(int v) : _value(qint64(v)) {}  // NOLINT(google-explicit-constructor)
-    Number(double v) : _value(v) {}   // NOLINT(google-explicit-constructor)
+    Number(double v) : _value(v) {}       // NOLINT(google-explicit-constructor)
 
     [[nodiscard]] bool isInteger() const { return std::holds_alternative<qint64>(_value); }
     [[nodiscard]] qint64 toInt() const;  // truncated toward zero
@@ -74,23 +74,27 @@ QByteArray dumpPretty(const Json &value, int indent = 2);
 void read(const Json &j, QString &out);
 void read(const Json &j, QByteArray &out);  // a UTF-8 string
 void read(const Json &j, bool &out);
-void read(const Json &j, qint64 &out);      // integer or real, truncated toward zero
+void read(const Json &j, qint64 &out);  // integer or real, truncated toward zero
 void read(const Json &j, int &out);
-void read(const Json &j, double &out);      // integer or real
+void read(const Json &j, double &out);  // integer or real
 void read(const Json &j, Number &out);
-void read(const Json &j, QDateTime &out);   // ISO 8601 text
-void read(const Json &j, Json &out);        // any value, taken as is
+void read(const Json &j, QDateTime &out);  // ISO 8601 text
+void read(const Json &j, Json &out);       // any value, taken as is
 
 // Enumerations read by their JSON names; defined in common/enum_meta.h.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void read(const Json &j, E &out);
 
 template <class T>
-concept HasReadJson = requires(T &t, const Json &j) { t.readJson(j); };
+concept HasReadJson = requires(T &t, const Json &j) {
+    t.readJson(j);
+};
 
 template <HasReadJson T>
-void read(const Json &j, T &out) { out.readJson(j); }
+void read(const Json &j, T &out) {
+    out.readJson(j);
+}
 
 template <class T>
 void read(const Json &j, std::optional<T> &out) {

@@ -14,21 +14,23 @@ bool holdsRouteEntry(const Group &g) {
 }  // namespace
 
 const QStringList &builtInProxyNames() {
-    static const QStringList names{QStringLiteral("DIRECT"), QStringLiteral("REJECT"), QStringLiteral("REJECT-DROP"),
-                                   QStringLiteral("PASS"),   QStringLiteral("COMPATIBLE"), kGlobal};
+    static const QStringList names{QStringLiteral("DIRECT"),      QStringLiteral("REJECT"),
+                                   QStringLiteral("REJECT-DROP"), QStringLiteral("PASS"),
+                                   QStringLiteral("COMPATIBLE"),  kGlobal};
     return names;
 }
 
 const QStringList &nonSelectableProxyTypes() {
-    static const QStringList types{QStringLiteral("Fallback"), kSelector,
+    static const QStringList types{QStringLiteral("Fallback"),    kSelector,
                                    QStringLiteral("LoadBalance"), QStringLiteral("Relay"),
-                                   QStringLiteral("Direct"),   QStringLiteral("Reject")};
+                                   QStringLiteral("Direct"),      QStringLiteral("Reject")};
     return types;
 }
 
 bool isInfoNode(const QString &name) {
-    static const QStringList words{QStringLiteral("剩余流量"), QStringLiteral("距离下次重置"), QStringLiteral("套餐到期"),
-                                   QStringLiteral("到期"),     QStringLiteral("流量重置"),     QStringLiteral("套餐")};
+    static const QStringList words{QStringLiteral("剩余流量"), QStringLiteral("距离下次重置"),
+                                   QStringLiteral("套餐到期"), QStringLiteral("到期"),
+                                   QStringLiteral("流量重置"), QStringLiteral("套餐")};
     return std::any_of(words.begin(), words.end(), [&](const QString &w) { return name.contains(w); });
 }
 

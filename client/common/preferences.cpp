@@ -111,7 +111,8 @@ QCoro::Task<bool> Preferences::clearPreferences() {
     // A reset must not leave the secret behind in secure storage.
     _memoryPassword.reset();
     const SecureResult removed = co_await _secure->remove(kDavPasswordEntry);
-    if (!removed.ok()) qCWarning(lcPreferences) << "secure storage: removing the WebDAV password failed:" << removed.error;
+    if (!removed.ok())
+        qCWarning(lcPreferences) << "secure storage: removing the WebDAV password failed:" << removed.error;
     // Removing the file is one atomic step; the store then starts empty.
     auto job = onStore([](PreferencesStore &s) {
         const QString path = s.filePath();

@@ -28,10 +28,10 @@ class PreferencesStore;
 class Preferences final {
 public:
     // The keys this class owns in the store.
-    static const QString kConfigKey;             // "config"
-    static const QString kVersionKey;            // "version"
-    static const QString kBootDefaultsKey;       // "boot_defaults_applied_v2"
-    static const QString kClashConfigKey;        // "clash_config"
+    static const QString kConfigKey;        // "config"
+    static const QString kVersionKey;       // "version"
+    static const QString kBootDefaultsKey;  // "boot_defaults_applied_v2"
+    static const QString kClashConfigKey;   // "clash_config"
     // The secure-storage entry of the WebDAV password.
     static const QString kDavPasswordEntry;
 

@@ -39,7 +39,9 @@ enum class FieldMode { Required, Optional, WriteOnly, Skip };
 // ---- text form -------------------------------------------------------------
 
 template <class T>
-concept HasToString = requires(const T &t) { { t.toString() } -> std::same_as<QString>; };
+concept HasToString = requires(const T &t) {
+    { t.toString() } -> std::same_as<QString>;
+};
 
 QString text(const QString &v);
 QString text(bool v);
@@ -47,14 +49,19 @@ QString text(double v);
 QString text(const QDateTime &v);  // "2024-01-01 12:00:00.000"
 QString text(const Json &v);
 template <class T>
-    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-QString text(T v) { return QString::number(v); }
+requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)QString text(T v) { return QString::number(v); }
 template <PelkoEnum E>
-QString text(E v) { return enumText(v); }
+QString text(E v) {
+    return enumText(v);
+}
 template <HasToString T>
-QString text(const T &v) { return v.toString(); }
+QString text(const T &v) {
+    return v.toString();
+}
 template <class T>
-QString text(const std::optional<T> &v) { return v ? text(*v) : QStringLiteral("null"); }
+QString text(const std::optional<T> &v) {
+    return v ? text(*v) : QStringLiteral("null");
+}
 template <class T>
 QString text(const QList<T> &v) {
     QString out = QStringLiteral("[");
@@ -95,7 +102,9 @@ private:
 // ---- hash ------------------------------------------------------------------
 
 template <class T>
-concept HasRecordHash = requires(const T &t) { { t.recordHash(size_t(0)) } -> std::same_as<size_t>; };
+concept HasRecordHash = requires(const T &t) {
+    { t.recordHash(size_t(0)) } -> std::same_as<size_t>;
+};
 
 inline size_t combine(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b9 + (seed << 6) + (seed >> 2)); }
 
@@ -107,7 +116,9 @@ size_t hashOf(const T &v, size_t seed) {
     else return qHash(v, seed);
 }
 template <class T>
-size_t hashOf(const std::optional<T> &v, size_t seed) { return v ? hashOf(*v, seed) : combine(seed, 0); }
+size_t hashOf(const std::optional<T> &v, size_t seed) {
+    return v ? hashOf(*v, seed) : combine(seed, 0);
+}
 template <class T>
 size_t hashOf(const QList<T> &v, size_t seed) {
     size_t h = combine(seed, size_t(v.size()));
@@ -130,7 +141,6 @@ void readField(const Json &object, const char *key, T &out, FieldMode mode) {
     if (v == nullptr) {
         if (mode == FieldMode::Required) json::failMissing(key);
         return;  // the member keeps its default
-
     }
     try {
         json::read(*v, out);
@@ -150,12 +160,17 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
 
 #define PELKO_RECORD_TEXT_FIELD_(name, key, mode) _b.add(#name, ::pelko::record::text(name));
 #define PELKO_RECORD_HASH_FIELD_(name, key, mode) _h = ::pelko::record::combine(_h, ::pelko::record::hashOf(name, 0));
+// clang-format off
 #define PELKO_RECORD_WRITE_FIELD_(name, key, mode) \
     ::pelko::record::writeField(_j, key, name, ::pelko::record::FieldMode::mode);
+// clang-format on
+// clang-format off
 #define PELKO_RECORD_READ_FIELD_(name, key, mode) \
     ::pelko::record::readField(_j, key, name, ::pelko::record::FieldMode::mode);
+// clang-format on
 
 // Equality, hash and text form "Type(field: value, ...)".
+// clang-format off
 #define PELKO_RECORD(Type, FIELDS)                                                    \
     bool operator==(const Type &) const = default;                                    \
     static constexpr const char *recordName = #Type;                                  \
@@ -170,8 +185,10 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
         return _h;                                                                    \
     }                                                                                 \
     friend size_t qHash(const Type &v, size_t seed = 0) { return v.recordHash(seed); }
+// clang-format on
 
 // JSON writer: every field under its key, absent values as null.
+// clang-format off
 #define PELKO_RECORD_TO_JSON(Type, FIELDS)                                            \
     [[nodiscard]] Json toJson() const {                                               \
         Json _j = Json::object();                                                     \
@@ -179,10 +196,12 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
         return _j;                                                                    \
     }                                                                                 \
     friend void to_json(Json &j, const Type &v) { j = v.toJson(); }
+// clang-format on
 
 // JSON reader: readJson(object) fills the fields in place and throws
 // pelko::json::JsonError on the first field that does not read. Records read
 // through pelko::json::decode<T>() get the failure as a value.
+// clang-format off
 #define PELKO_RECORD_FROM_JSON(Type, FIELDS)                                          \
     void readJson(const Json &_j) {                                                   \
         ::pelko::json::requireKind(_j, Json::value_t::object, "object");             \
@@ -195,7 +214,10 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
         return v;                                                                     \
     }                                                                                 \
     friend void from_json(const Json &j, Type &v) { v.readJson(j); }
+// clang-format on
 
+// clang-format off
 #define PELKO_RECORD_JSON(Type, FIELDS) \
     PELKO_RECORD_TO_JSON(Type, FIELDS)  \
     PELKO_RECORD_FROM_JSON(Type, FIELDS)
+// clang-format on

@@ -53,7 +53,8 @@ QString uuidV4() {
     b[6] = (b[6] & 0x0F) | 0x40;
     b[8] = (b[8] & 0x3F) | 0x80;
     const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(b), 16).toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20, 12);
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
+           hex.mid(20, 12);
 }
 
 QString generateRandomString() {
@@ -162,10 +163,14 @@ std::optional<LocaleParts> getLocaleForString(const std::optional<QString> &text
     if (!text) return std::nullopt;
     const QStringList p = text->split(u'_');
     switch (p.size()) {
-    case 1: return LocaleParts{p[0], std::nullopt, std::nullopt};
-    case 2: return LocaleParts{p[0], std::nullopt, p[1]};
-    case 3: return LocaleParts{p[0], p[1], p[2]};
-    default: return std::nullopt;
+    case 1:
+        return LocaleParts{p[0], std::nullopt, std::nullopt};
+    case 2:
+        return LocaleParts{p[0], std::nullopt, p[1]};
+    case 3:
+        return LocaleParts{p[0], p[1], p[2]};
+    default:
+        return std::nullopt;
     }
 }
 

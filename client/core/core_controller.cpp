@@ -77,8 +77,7 @@ DataProbeResult probeFailure(const QString &code) { return DataProbeResult{false
 
 QString DataProbeResult::toString() const {
     return u"DataProbeResult(ok: "_s + (ok ? u"true"_s : u"false"_s) + u", bytes: "_s + QString::number(bytes) +
-           u", ms: "_s + QString::number(ms) + u", layer: "_s + gwLayerText(layer) + u", errCode: "_s + errCode +
-           u')';
+           u", ms: "_s + QString::number(ms) + u", layer: "_s + gwLayerText(layer) + u", errCode: "_s + errCode + u')';
 }
 
 CoreController &CoreController::instance() {
@@ -349,7 +348,9 @@ QCoro::Task<qint64> CoreController::getMemory() {
 
 // ---- passed through ------------------------------------------------------------
 
-QCoro::Task<QString> CoreController::validateConfig(QString path) { co_return co_await _interface.validateConfig(path); }
+QCoro::Task<QString> CoreController::validateConfig(QString path) {
+    co_return co_await _interface.validateConfig(path);
+}
 QCoro::Task<QString> CoreController::updateConfig(UpdateParams params) {
     co_return co_await _interface.updateConfig(std::move(params));
 }

@@ -40,9 +40,15 @@ void CoreEventManager::deliver(const CoreEvent &event) {
         for (CoreEventListener *l : listeners) {
             if (!_listeners.contains(l)) continue;  // removed by an earlier listener of this walk
             switch (event.type) {
-            case CoreEventType::log: l->onLog(Log::fromJson(event.data)); break;
-            case CoreEventType::delay: l->onDelay(Delay::fromJson(event.data)); break;
-            case CoreEventType::request: l->onRequest(TrackerInfo::fromJson(event.data)); break;
+            case CoreEventType::log:
+                l->onLog(Log::fromJson(event.data));
+                break;
+            case CoreEventType::delay:
+                l->onDelay(Delay::fromJson(event.data));
+                break;
+            case CoreEventType::request:
+                l->onRequest(TrackerInfo::fromJson(event.data));
+                break;
             case CoreEventType::loaded: {
                 QString name;
                 pelko::json::read(event.data, name);

@@ -43,9 +43,7 @@ QCoro::Task<QString> CoreHandlerInterface::textRequest(ActionMethod method, Json
 
 void CoreHandlerInterface::fireAndForget(ActionMethod method) {
     // Still a request with an id that ends by its limit; nobody waits for it.
-    [](CoreHandlerInterface *self, ActionMethod m) -> QCoro::Task<> {
-        co_await self->_invoke(m);
-    }(this, method);
+    [](CoreHandlerInterface *self, ActionMethod m) -> QCoro::Task<> { co_await self->_invoke(m); }(this, method);
 }
 
 QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {

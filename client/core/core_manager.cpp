@@ -24,14 +24,14 @@ CoreManager::CoreManager(CoreController &controller, CoreManagerCells cells, Cor
     : QObject(parent), _controller(controller), _cells(cells), _hooks(hooks), _events(events) {
     _events.addListener(this);
 
-    _cells.currentSetupState.listen(this, [this](const std::optional<SetupState> &prev,
-                                                 const std::optional<SetupState> &next) {
-        // Compared without optional temporaries: GCC 12 at -O3 takes their
-        // empty payload for an uninitialised read and fails the build.
-        const bool hadProfile = prev && prev->profileId.has_value();
-        const bool hasProfile = next && next->profileId.has_value();
-        if (hadProfile != hasProfile || (hasProfile && *prev->profileId != *next->profileId)) _hooks.fullSetup();
-    });
+    _cells.currentSetupState.listen(
+        this, [this](const std::optional<SetupState> &prev, const std::optional<SetupState> &next) {
+            // Compared without optional temporaries: GCC 12 at -O3 takes their
+            // empty payload for an uninitialised read and fails the build.
+            const bool hadProfile = prev && prev->profileId.has_value();
+            const bool hasProfile = next && next->profileId.has_value();
+            if (hadProfile != hasProfile || (hasProfile && *prev->profileId != *next->profileId)) _hooks.fullSetup();
+        });
     _cells.updateParams.listen(this, [this](const UpdateParams &prev, const UpdateParams &next) {
         if (prev != next) updateConfigDebounce();
     });

@@ -26,10 +26,14 @@ QCoro::Task<T> awaitCompleter(Completer<T> c) {
 
 bool replyFits(ReplyKind kind, const Json &data) {
     switch (kind) {
-    case ReplyKind::any: return true;
-    case ReplyKind::boolean: return data.is_boolean();
-    case ReplyKind::text: return data.is_string();
-    case ReplyKind::object: return data.is_object();
+    case ReplyKind::any:
+        return true;
+    case ReplyKind::boolean:
+        return data.is_boolean();
+    case ReplyKind::text:
+        return data.is_string();
+    case ReplyKind::object:
+        return data.is_object();
     }
     return false;
 }
@@ -51,8 +55,8 @@ CoreService::CoreService(Options options) : _options(std::move(options)), _write
     if (_options.corePath.isEmpty()) _options.corePath = AppPath::instance().corePath();
     if (_options.helperPort == 0) _options.helperPort = HelperClient::portFromEnvironment();
     if (_options.expectedDigest.isEmpty()) _options.expectedDigest = CoreDigest::coreSHA256();
-    _helper = std::make_unique<HelperClient>(HelperClient::Options{
-        _options.helperPort, _options.expectedDigest, _options.corePath, _options.helperLimit});
+    _helper = std::make_unique<HelperClient>(
+        HelperClient::Options{_options.helperPort, _options.expectedDigest, _options.corePath, _options.helperLimit});
     _initServer();
 }
 
@@ -331,14 +335,13 @@ QCoro::Task<Result<void>> CoreService::waitChildConnected() {
     if (isCompleted()) co_return Result<void>::success();
     QPointer<CoreService> self(this);
     Completer<Result<void>> done;
-    auto timer = Clock::instance().createTimer([done]() mutable {
-        done.complete(Result<void>::error(QStringLiteral("engine did not connect in time")));
-    });
+    auto timer = Clock::instance().createTimer(
+        [done]() mutable { done.complete(Result<void>::error(QStringLiteral("engine did not connect in time"))); });
     timer->start(_options.childConnectLimit, false);
     QProcess *p = _process.get();
     const auto onExit = connect(p, &QProcess::finished, this, [done](int code, QProcess::ExitStatus) mutable {
-        done.complete(Result<void>::error(QStringLiteral("engine exited before connecting, code ") +
-                                          QString::number(code)));
+        done.complete(
+            Result<void>::error(QStringLiteral("engine exited before connecting, code ") + QString::number(code)));
     });
     const auto onError = connect(p, &QProcess::errorOccurred, this, [done, p](QProcess::ProcessError e) mutable {
         if (e == QProcess::FailedToStart)

@@ -43,7 +43,6 @@ struct CoreServiceOptions {
     std::function<void()> onListenFailed;
 };
 
-
 class CoreService final : public QObject, public CoreHandlerInterface {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CoreService)

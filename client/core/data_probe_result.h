@@ -12,7 +12,7 @@ struct DataProbeResult {
     qint64 bytes = -1;  // -1: nothing measured
     qint64 ms = -1;     // -1: not measured
     GwLayer layer = GwLayer::none;
-    QString errCode;    // empty when ok
+    QString errCode;  // empty when ok
 
     friend bool operator==(const DataProbeResult &, const DataProbeResult &) = default;
     [[nodiscard]] QString toString() const;

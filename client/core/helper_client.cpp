@@ -60,7 +60,8 @@ QCoro::Task<bool> HelperClient::startCoreByHelper(QString arg) {
     body["arg"] = arg;
     const auto a = co_await call(QStringLiteral("/start"), "POST", pelko::json::dump(body));
     if (a.status != 200 || !a.body.isEmpty())
-        CoreLog::log(QStringLiteral("core helper /start refused: status ") + QString::number(a.status), LogLevel::warning);
+        CoreLog::log(QStringLiteral("core helper /start refused: status ") + QString::number(a.status),
+                     LogLevel::warning);
     co_return a.status == 200 && a.body.isEmpty();
 }
 

@@ -71,7 +71,8 @@ void Database::enqueue(DbTables writes, Job job) {
 }
 
 void Database::notifyCommitted(DbTables tables) {
-    QMetaObject::invokeMethod(this, [this, tables] { Q_EMIT tablesChanged(tables); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, tables] { Q_EMIT tablesChanged(tables); }, Qt::QueuedConnection);
 }
 
 void Database::runInTransaction(SQLite::Database &db, const std::function<void(SQLite::Database &)> &fn) {
@@ -127,7 +128,9 @@ QFuture<Result<void>> Database::backupTo(const QString &target) {
                }
                return true;
            })
-        .then([](const Result<bool> &r) { return r.isSuccess() ? Result<void>::success() : Result<void>::error(r.message); });
+        .then([](const Result<bool> &r) {
+            return r.isSuccess() ? Result<void>::success() : Result<void>::error(r.message);
+        });
 }
 
 void Database::close() {

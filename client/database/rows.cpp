@@ -62,7 +62,8 @@ RawProfile RawProfile::fromRow(SQLite::Statement &q, int f) {
     r.subscriptionInfo =
         converted(SubscriptionInfoConverter::fromSql(Sql::optionalText(q, f + 8)), "subscription_info");
     r.autoUpdate = Sql::requireInt(q, f + 9) != 0;
-    r.selectedMap = OrderedStringMap(converted(StringMapConverter::fromSql(Sql::requireText(q, f + 10)), "selected_map"));
+    r.selectedMap =
+        OrderedStringMap(converted(StringMapConverter::fromSql(Sql::requireText(q, f + 10)), "selected_map"));
     r.unfoldSet = OrderedStringSet(converted(StringSetConverter::fromSql(Sql::requireText(q, f + 11)), "unfold_set"));
     r.order = Sql::optionalInt(q, f + 12);
     return r;
@@ -72,7 +73,9 @@ RawScript RawScript::fromRow(SQLite::Statement &q, int f) {
     return RawScript{Sql::requireInt(q, f), Sql::requireText(q, f + 1), DbDate::fromSql(Sql::requireInt(q, f + 2))};
 }
 
-RawRule RawRule::fromRow(SQLite::Statement &q, int f) { return RawRule{Sql::requireInt(q, f), Sql::requireText(q, f + 1)}; }
+RawRule RawRule::fromRow(SQLite::Statement &q, int f) {
+    return RawRule{Sql::requireInt(q, f), Sql::requireText(q, f + 1)};
+}
 
 RawProfileRuleLink RawProfileRuleLink::fromRow(SQLite::Statement &q, int f) {
     RawProfileRuleLink r;
@@ -95,7 +98,8 @@ QList<SqlColumn> ProfilesCompanion::columns() const {
     if (overwriteType) c.push_back({"overwrite_type", pelko::enumName(*overwriteType)});
     if (scriptId) c.push_back({"script_id", nullable(*scriptId)});
     if (autoUpdateDurationMillis) c.push_back({"auto_update_duration_millis", *autoUpdateDurationMillis});
-    if (subscriptionInfo) c.push_back({"subscription_info", nullable(SubscriptionInfoConverter::toSql(*subscriptionInfo))});
+    if (subscriptionInfo)
+        c.push_back({"subscription_info", nullable(SubscriptionInfoConverter::toSql(*subscriptionInfo))});
     if (autoUpdate) c.push_back({"auto_update", qint64(*autoUpdate ? 1 : 0)});
     if (selectedMap) c.push_back({"selected_map", StringMapConverter::toSql(selectedMap->entries())});
     if (unfoldSet) c.push_back({"unfold_set", StringSetConverter::toSql(unfoldSet->values())});
@@ -183,7 +187,8 @@ ProfilesCompanion toCompanion(const Profile &p, std::optional<std::optional<qint
     c.lastUpdateDate = p.lastUpdateDate;
     c.overwriteType = p.overwriteType;
     c.scriptId = p.scriptId;
-    c.autoUpdateDurationMillis = qint64(std::chrono::duration_cast<std::chrono::milliseconds>(p.autoUpdateDuration).count());
+    c.autoUpdateDurationMillis =
+        qint64(std::chrono::duration_cast<std::chrono::milliseconds>(p.autoUpdateDuration).count());
     c.subscriptionInfo = p.subscriptionInfo;
     c.autoUpdate = p.autoUpdate;
     c.selectedMap = p.selectedMap;
@@ -210,7 +215,9 @@ RulesCompanion toCompanion(const Rule &rule) { return RulesCompanion{rule.id, ru
 }  // namespace RulesCompanionExt
 
 namespace RawProfileRuleLinkExt {
-ProfileRuleLink toLink(const RawProfileRuleLink &row) { return ProfileRuleLink{row.profileId, row.ruleId, row.scene, row.order}; }
+ProfileRuleLink toLink(const RawProfileRuleLink &row) {
+    return ProfileRuleLink{row.profileId, row.ruleId, row.scene, row.order};
+}
 }  // namespace RawProfileRuleLinkExt
 
 namespace ProfileRuleLinksCompanionExt {

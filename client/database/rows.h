@@ -38,12 +38,14 @@ struct RawProfile {
     OrderedStringSet unfoldSet;
     std::optional<qint64> order;
 
+// clang-format off
 #define RAW_PROFILE_FIELDS(F)                                                                              \
     F(id, "id", Skip) F(label, "label", Skip) F(currentGroupName, "currentGroupName", Skip) F(url, "url", Skip) \
     F(lastUpdateDate, "lastUpdateDate", Skip) F(overwriteType, "overwriteType", Skip)                      \
     F(scriptId, "scriptId", Skip) F(autoUpdateDurationMillis, "autoUpdateDurationMillis", Skip)             \
     F(subscriptionInfo, "subscriptionInfo", Skip) F(autoUpdate, "autoUpdate", Skip)                         \
     F(selectedMap, "selectedMap", Skip) F(unfoldSet, "unfoldSet", Skip) F(order, "order", Skip)
+    // clang-format on
     PELKO_RECORD(RawProfile, RAW_PROFILE_FIELDS)
 #undef RAW_PROFILE_FIELDS
 
@@ -85,8 +87,10 @@ struct RawProfileRuleLink {
     std::optional<RuleScene> scene;
     std::optional<QString> order;
 
+// clang-format off
 #define RAW_LINK_FIELDS(F) \
     F(id, "id", Skip) F(profileId, "profileId", Skip) F(ruleId, "ruleId", Skip) F(scene, "scene", Skip) F(order, "order", Skip)
+    // clang-format on
     PELKO_RECORD(RawProfileRuleLink, RAW_LINK_FIELDS)
 #undef RAW_LINK_FIELDS
 
@@ -159,7 +163,7 @@ Profile toProfile(const RawProfile &row);
 namespace ProfilesCompanionExt {
 // All thirteen columns; `order` when given, else the profile's own.
 ProfilesCompanion toCompanion(const Profile &profile, std::optional<std::optional<qint64>> order = std::nullopt);
-}
+}  // namespace ProfilesCompanionExt
 namespace RawScriptExt {
 Script toScript(const RawScript &row);
 }

@@ -70,7 +70,9 @@ QFuture<Result<QList<Rule>>> RulesDao::get(std::optional<qint64> profileId, std:
     return _db.read<QList<Rule>>([profileId, scene](SQLite::Database &db) { return get(db, profileId, scene); });
 }
 
-QFuture<Result<QList<Rule>>> RulesDao::allProfileAddedRules(qint64 profileId) { return get(profileId, RuleScene::added); }
+QFuture<Result<QList<Rule>>> RulesDao::allProfileAddedRules(qint64 profileId) {
+    return get(profileId, RuleScene::added);
+}
 
 QFuture<Result<QList<Rule>>> RulesDao::allProfileDisabledRules(qint64 profileId) {
     return get(profileId, RuleScene::disabled);
@@ -86,10 +88,11 @@ QFuture<Result<void>> RulesDao::put(const Rule &rule, qint64 profileId) {
     batch.add(DbTable::links, [link](SQLite::Database &db) {
         // The key is written only with a new link: on a clash the update
         // leaves "order" alone.
-        SQLite::Statement q(db, R"(INSERT INTO "profile_rule_mapping" ("id", "profile_id", "rule_id", "scene", "order") )"
-                                R"(VALUES (?, ?, ?, ?, ?) ON CONFLICT ("id") DO UPDATE SET )"
-                                R"("profile_id" = excluded."profile_id", "rule_id" = excluded."rule_id", )"
-                                R"("scene" = excluded."scene")");
+        SQLite::Statement q(db,
+                            R"(INSERT INTO "profile_rule_mapping" ("id", "profile_id", "rule_id", "scene", "order") )"
+                            R"(VALUES (?, ?, ?, ?, ?) ON CONFLICT ("id") DO UPDATE SET )"
+                            R"("profile_id" = excluded."profile_id", "rule_id" = excluded."rule_id", )"
+                            R"("scene" = excluded."scene")");
         q.bind(1, ProfileRuleLinkExt::key(link).toStdString());
         q.bind(2, static_cast<int64_t>(*link.profileId));
         q.bind(3, static_cast<int64_t>(link.ruleId));
@@ -102,14 +105,17 @@ QFuture<Result<void>> RulesDao::put(const Rule &rule, qint64 profileId) {
 }
 
 QFuture<Result<int>> RulesDao::orderProfileAddedRule(qint64 profileId, const QString &key, qint64 ruleId) {
-    return _db.write<int>(DbTable::links,
-                          [profileId, key, ruleId](SQLite::Database &db) { return setOrder(db, profileId, ruleId, key); });
+    return _db.write<int>(DbTable::links, [profileId, key, ruleId](SQLite::Database &db) {
+        return setOrder(db, profileId, ruleId, key);
+    });
 }
 
-QFuture<Result<void>> RulesDao::orderProfileAddedRules(qint64 profileId, const QList<std::pair<qint64, QString>> &keys) {
+QFuture<Result<void>> RulesDao::orderProfileAddedRules(qint64 profileId,
+                                                       const QList<std::pair<qint64, QString>> &keys) {
     DbBatch batch;
     for (const auto &[ruleId, key] : keys)
-        batch.add(DbTable::links, [profileId, ruleId, key](SQLite::Database &db) { setOrder(db, profileId, ruleId, key); });
+        batch.add(DbTable::links,
+                  [profileId, ruleId, key](SQLite::Database &db) { setOrder(db, profileId, ruleId, key); });
     return _db.commit(std::move(batch));
 }
 
@@ -119,7 +125,8 @@ QFuture<Result<int>> RulesDao::delAll(const QSet<qint64> &ruleIds) {
 }
 
 QFuture<Result<qint64>> RulesDao::putDisabledLink(qint64 profileId, qint64 ruleId) {
-    const auto form = ProfileRuleLinksCompanionExt::toCompanion(ProfileRuleLink{profileId, ruleId, RuleScene::disabled, {}});
+    const auto form =
+        ProfileRuleLinksCompanionExt::toCompanion(ProfileRuleLink{profileId, ruleId, RuleScene::disabled, {}});
     return _db.write<qint64>(DbTable::links, [form](SQLite::Database &db) {
         if (const QString m = form.missingRequired(); !m.isEmpty()) throw std::runtime_error(m.toStdString());
         return Sql::upsert(db, "profile_rule_mapping", form.columns());
@@ -143,7 +150,8 @@ QList<Rule> RulesDao::allRules(SQLite::Database &db) {
 }
 
 QList<ProfileRuleLink> RulesDao::allLinks(SQLite::Database &db) {
-    SQLite::Statement q(db, std::string("SELECT ") + RawProfileRuleLink::selectColumns + R"( FROM "profile_rule_mapping")");
+    SQLite::Statement q(db,
+                        std::string("SELECT ") + RawProfileRuleLink::selectColumns + R"( FROM "profile_rule_mapping")");
     QList<ProfileRuleLink> out;
     while (q.executeStep()) out.push_back(RawProfileRuleLinkExt::toLink(RawProfileRuleLink::fromRow(q)));
     return out;
@@ -161,9 +169,8 @@ void RulesDao::restoreWithBatch(DbBatch &batch, const QList<Rule> &rules, const 
     QList<qint64> ruleIds;
     for (const Rule &rule : rules) {
         const RulesCompanion form = RulesCompanionExt::toCompanion(rule);
-        batch.add(DbTable::rules, [form](SQLite::Database &db) {
-            upsertChecked(db, "rules", form.missingRequired(), form.columns());
-        });
+        batch.add(DbTable::rules,
+                  [form](SQLite::Database &db) { upsertChecked(db, "rules", form.missingRequired(), form.columns()); });
         ruleIds.push_back(rule.id);
     }
     batch.add(DbTable::rules, [ruleIds](SQLite::Database &db) { Sql::deleteIdsNotIn(db, "rules", ruleIds); });

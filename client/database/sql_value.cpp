@@ -47,7 +47,8 @@ qint64 upsert(SQLite::Database &db, const char *table, const QList<SqlColumn> &c
         if (!updates.empty()) updates += ", ";
         updates += quoted(c.name) + " = excluded." + quoted(c.name);
     }
-    std::string sql = "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ") ON CONFLICT (\"id\") DO ";
+    std::string sql =
+        "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ") ON CONFLICT (\"id\") DO ";
     sql += updates.empty() ? std::string("NOTHING") : "UPDATE SET " + updates;
     SQLite::Statement q(db, sql);
     for (int i = 0; i < int(columns.size()); ++i) bind(q, i + 1, columns.at(i).value);

@@ -13,7 +13,7 @@
 namespace SQLite {
 class Database;
 class Statement;
-}
+}  // namespace SQLite
 
 // NULL, INTEGER or TEXT.
 using SqlValue = std::variant<std::monostate, qint64, QString>;
@@ -21,7 +21,9 @@ using SqlValue = std::variant<std::monostate, qint64, QString>;
 struct SqlColumn {
     const char *name;
     SqlValue value;
-    bool operator==(const SqlColumn &other) const { return QLatin1StringView(name) == QLatin1StringView(other.name) && value == other.value; }
+    bool operator==(const SqlColumn &other) const {
+        return QLatin1StringView(name) == QLatin1StringView(other.name) && value == other.value;
+    }
 };
 
 namespace Sql {

@@ -40,16 +40,17 @@ bool hasParams(RuleAction action) {
     case RuleAction::IP_CIDR:
     case RuleAction::IP_CIDR6:
     case RuleAction::IP_SUFFIX:
-    case RuleAction::RULE_SET: return true;
-    default: return false;
+    case RuleAction::RULE_SET:
+        return true;
+    default:
+        return false;
     }
 }
 
 QList<RuleAction> addedRuleActions() {
     QList<RuleAction> out = pelko::enumValues<RuleAction>();
-    out.removeIf([](RuleAction a) {
-        return a == RuleAction::MATCH || a == RuleAction::RULE_SET || a == RuleAction::SUB_RULE;
-    });
+    out.removeIf(
+        [](RuleAction a) { return a == RuleAction::MATCH || a == RuleAction::RULE_SET || a == RuleAction::SUB_RULE; });
     return out;
 }
 
@@ -83,12 +84,25 @@ quint32 darken(quint32 argb, double amount) {
     const double x = chroma * (1 - std::abs(std::fmod(hue / 60, 2) - 1));
     const double m = light - chroma / 2;
     double rr = 0, gg = 0, bb = 0;
-    if (hue < 60) { rr = chroma; gg = x; }
-    else if (hue < 120) { rr = x; gg = chroma; }
-    else if (hue < 180) { gg = chroma; bb = x; }
-    else if (hue < 240) { gg = x; bb = chroma; }
-    else if (hue < 300) { rr = x; bb = chroma; }
-    else { rr = chroma; bb = x; }
+    if (hue < 60) {
+        rr = chroma;
+        gg = x;
+    } else if (hue < 120) {
+        rr = x;
+        gg = chroma;
+    } else if (hue < 180) {
+        gg = chroma;
+        bb = x;
+    } else if (hue < 240) {
+        gg = x;
+        bb = chroma;
+    } else if (hue < 300) {
+        rr = x;
+        bb = chroma;
+    } else {
+        rr = chroma;
+        bb = x;
+    }
     const auto channel = [](double v) { return quint32(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return (argb & 0xFF000000u) | (channel(rr + m) << 16) | (channel(gg + m) << 8) | channel(bb + m);
 }
@@ -97,11 +111,16 @@ quint32 darken(quint32 argb, double amount) {
 
 std::optional<quint32> color(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return 0xFFBDBDBDu;                 // grey 400
-    case LogLevel::info: return std::nullopt;
-    case LogLevel::warning: return darken(0xFFFFAB40u, 0.1);  // orange A200, darkened
-    case LogLevel::error: return 0xFFFF5252u;                 // red A200
-    case LogLevel::silent: return 0xFF616161u;                // grey 700
+    case LogLevel::debug:
+        return 0xFFBDBDBDu;  // grey 400
+    case LogLevel::info:
+        return std::nullopt;
+    case LogLevel::warning:
+        return darken(0xFFFFAB40u, 0.1);  // orange A200, darkened
+    case LogLevel::error:
+        return 0xFFFF5252u;  // red A200
+    case LogLevel::silent:
+        return 0xFF616161u;  // grey 700
     }
     return std::nullopt;
 }
@@ -128,12 +147,18 @@ namespace KeyboardModifierExt {
 
 QStringList physicalKeys(KeyboardModifier modifier) {
     switch (modifier) {
-    case KeyboardModifier::alt: return {u"Alt Left"_s, u"Alt Right"_s};
-    case KeyboardModifier::capsLock: return {u"Caps Lock"_s};
-    case KeyboardModifier::control: return {u"Control Left"_s, u"Control Right"_s};
-    case KeyboardModifier::fn: return {u"Fn"_s};
-    case KeyboardModifier::meta: return {u"Meta Left"_s, u"Meta Right"_s};
-    case KeyboardModifier::shift: return {u"Shift Left"_s, u"Shift Right"_s};
+    case KeyboardModifier::alt:
+        return {u"Alt Left"_s, u"Alt Right"_s};
+    case KeyboardModifier::capsLock:
+        return {u"Caps Lock"_s};
+    case KeyboardModifier::control:
+        return {u"Control Left"_s, u"Control Right"_s};
+    case KeyboardModifier::fn:
+        return {u"Fn"_s};
+    case KeyboardModifier::meta:
+        return {u"Meta Left"_s, u"Meta Right"_s};
+    case KeyboardModifier::shift:
+        return {u"Shift Left"_s, u"Shift Right"_s};
     }
     return {};
 }
@@ -144,10 +169,13 @@ namespace DashboardWidgetExt {
 
 QList<SupportPlatform> platforms(DashboardWidget widget) {
     switch (widget) {
-    case DashboardWidget::vpnButton: return {SupportPlatform::android};
+    case DashboardWidget::vpnButton:
+        return {SupportPlatform::android};
     case DashboardWidget::tunButton:
-    case DashboardWidget::systemProxyButton: return {SupportPlatform::windows, SupportPlatform::linux_, SupportPlatform::macOS};
-    default: return pelko::enumValues<SupportPlatform>();
+    case DashboardWidget::systemProxyButton:
+        return {SupportPlatform::windows, SupportPlatform::linux_, SupportPlatform::macOS};
+    default:
+        return pelko::enumValues<SupportPlatform>();
     }
 }
 

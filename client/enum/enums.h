@@ -40,26 +40,25 @@ PELKO_ENUM(HotAction, start, view, mode, proxy, tun)
 PELKO_ENUM(ProxiesIconStyle, none, standard, icon)
 PELKO_ENUM(RouteMode, bypassPrivate, config)
 // The wire names of the engine's requests, in the engine's order.
-PELKO_ENUM(ActionMethod, message, initClash, getIsInit, forceGc, shutdown, validateConfig, updateConfig,
-           getConfig, getProxies, schedulerPolicy, changeProxy, getTraffic, getTotalTraffic, resetTraffic,
-           asyncTestDelay, asyncProbeData, getConnections, closeConnections, resetConnections,
-           closeConnection, getExternalProviders, getExternalProvider, updateGeoData,
-           updateExternalProvider, sideLoadExternalProvider, startLog, stopLog, startListener,
-           stopListener, getCountryCode, getMemory, crash, setupConfig, deleteFile, setState, startTun,
+PELKO_ENUM(ActionMethod, message, initClash, getIsInit, forceGc, shutdown, validateConfig, updateConfig, getConfig,
+           getProxies, schedulerPolicy, changeProxy, getTraffic, getTotalTraffic, resetTraffic, asyncTestDelay,
+           asyncProbeData, getConnections, closeConnections, resetConnections, closeConnection, getExternalProviders,
+           getExternalProvider, updateGeoData, updateExternalProvider, sideLoadExternalProvider, startLog, stopLog,
+           startListener, stopListener, getCountryCode, getMemory, crash, setupConfig, deleteFile, setState, startTun,
            stopTun, getRunTime, updateDns, getAndroidVpnOptions, getCurrentProfileName)
 PELKO_ENUM(AuthorizeCode, none, success, error)
 PELKO_ENUM(WindowsHelperServiceStatus, none, presence, running)
-PELKO_ENUM(FunctionTag, applyProfile, autoLaunch, changeProxy, checkIp, loadedProvider, logs, renderPause,
-           requests, savePreferences, updateConfig, updateDelay, updateGroups, updateStatus)
-PELKO_ENUM(DashboardWidget, networkSpeed, outboundModeV2, outboundMode, trafficUsage, networkDetection,
-           tunButton, vpnButton, systemProxyButton, intranetIp, memoryInfo)
+PELKO_ENUM(FunctionTag, applyProfile, autoLaunch, changeProxy, checkIp, loadedProvider, logs, renderPause, requests,
+           savePreferences, updateConfig, updateDelay, updateGroups, updateStatus)
+PELKO_ENUM(DashboardWidget, networkSpeed, outboundModeV2, outboundMode, trafficUsage, networkDetection, tunButton,
+           vpnButton, systemProxyButton, intranetIp, memoryInfo)
 PELKO_ENUM(GeodataLoader, standard, memconservative)
-PELKO_ENUM(PageLabel, dashboard, proxies, profiles, requests, connections, resources, logs, tools, settings,
-           share, store, account)
-PELKO_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6,
-           IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT,
-           IN_PORT, IN_TYPE, IN_USER, IN_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_NAME,
-           PROCESS_NAME_REGEX, UID, NETWORK, DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH)
+PELKO_ENUM(PageLabel, dashboard, proxies, profiles, requests, connections, resources, logs, tools, settings, share,
+           store, account)
+PELKO_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX,
+           IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE,
+           IN_USER, IN_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_NAME, PROCESS_NAME_REGEX, UID, NETWORK, DSCP,
+           RULE_SET, AND, OR, NOT, SUB_RULE, MATCH)
 PELKO_ENUM(OverwriteType, standard, script)
 PELKO_ENUM(RuleTarget, DIRECT, REJECT, MATCH)
 PELKO_ENUM(RestoreStrategy, compatible, override)

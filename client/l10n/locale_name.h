@@ -16,5 +16,5 @@
 
 // The first candidate the predicate knows: the name, its canonical form, its
 // language part, the name with an old/new language code swapped, "fallback".
-[[nodiscard]] std::optional<QString> matchLocaleName(
-    const QString &name, const std::function<bool(const QString &)> &isKnown);
+[[nodiscard]] std::optional<QString> matchLocaleName(const QString &name,
+                                                     const std::function<bool(const QString &)> &isKnown);

@@ -2,33 +2,21 @@
 
 namespace {
 
-QString scriptOf(const Locale &l)
-{
-    return l.script.value_or(QString());
-}
+QString scriptOf(const Locale &l) { return l.script.value_or(QString()); }
 
-QString countryOf(const Locale &l)
-{
-    return canonicalCountryCode(l.country.value_or(QString()));
-}
+QString countryOf(const Locale &l) { return canonicalCountryCode(l.country.value_or(QString())); }
 
-QString languageOf(const Locale &l)
-{
-    return canonicalLanguageCode(l.language);
-}
+QString languageOf(const Locale &l) { return canonicalLanguageCode(l.language); }
 
-const Locale *firstWith(const QList<Locale> &supported, auto &&pred)
-{
+const Locale *firstWith(const QList<Locale> &supported, auto &&pred) {
     for (const Locale &s : supported)
-        if (pred(s))
-            return &s;
+        if (pred(s)) return &s;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-const QList<Locale> &supportedLocales()
-{
+const QList<Locale> &supportedLocales() {
     static const QList<Locale> list = {
         Locale{QStringLiteral("en"), std::nullopt, std::nullopt},
         Locale{QStringLiteral("fa"), std::nullopt, std::nullopt},
@@ -40,11 +28,9 @@ const QList<Locale> &supportedLocales()
     return list;
 }
 
-Locale resolveUiLocale(const QList<Locale> &requested, const QList<Locale> &supported)
-{
+Locale resolveUiLocale(const QList<Locale> &requested, const QList<Locale> &supported) {
     const Locale fallback = supported.isEmpty() ? Locale{QStringLiteral("en"), {}, {}} : supported.first();
-    if (requested.isEmpty())
-        return fallback;
+    if (requested.isEmpty()) return fallback;
 
     const Locale *languageMatch = nullptr;
     const Locale *countryMatch = nullptr;
@@ -59,49 +45,37 @@ Locale resolveUiLocale(const QList<Locale> &requested, const QList<Locale> &supp
             }))
             return r;
         if (!script.isEmpty()) {
-            if (auto *s = firstWith(supported, [&](const Locale &s) {
-                    return languageOf(s) == language && scriptOf(s) == script;
-                }))
+            if (auto *s = firstWith(
+                    supported, [&](const Locale &s) { return languageOf(s) == language && scriptOf(s) == script; }))
                 return *s;
         }
         if (!country.isEmpty()) {
-            if (auto *s = firstWith(supported, [&](const Locale &s) {
-                    return languageOf(s) == language && countryOf(s) == country;
-                }))
+            if (auto *s = firstWith(
+                    supported, [&](const Locale &s) { return languageOf(s) == language && countryOf(s) == country; }))
                 return *s;
         }
-        if (languageMatch)
-            return *languageMatch;
+        if (languageMatch) return *languageMatch;
         if (auto *s = firstWith(supported, [&](const Locale &s) { return languageOf(s) == language; })) {
             languageMatch = s;
             // Alone, or followed by another language: the language match wins now.
             // Followed by the same language, the next entry may still match exactly.
-            if (i == 0 && (requested.size() == 1 || languageOf(requested.at(1)) != language))
-                return *s;
+            if (i == 0 && (requested.size() == 1 || languageOf(requested.at(1)) != language)) return *s;
         }
         if (!countryMatch && !country.isEmpty())
             countryMatch = firstWith(supported, [&](const Locale &s) { return countryOf(s) == country; });
     }
-    if (languageMatch)
-        return *languageMatch;
-    if (countryMatch)
-        return *countryMatch;
+    if (languageMatch) return *languageMatch;
+    if (countryMatch) return *countryMatch;
     return fallback;
 }
 
-Locale startupLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales)
-{
-    if (auto parsed = Locale::fromSettingText(setting))
-        return *parsed;
-    if (!systemLocales.isEmpty())
-        return systemLocales.first();
+Locale startupLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales) {
+    if (auto parsed = Locale::fromSettingText(setting)) return *parsed;
+    if (!systemLocales.isEmpty()) return systemLocales.first();
     return Locale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")};
 }
 
-QList<Locale> requestedUiLocales(const std::optional<QString> &setting,
-                                 const QList<Locale> &systemLocales)
-{
-    if (auto parsed = Locale::fromSettingText(setting))
-        return {*parsed};
+QList<Locale> requestedUiLocales(const std::optional<QString> &setting, const QList<Locale> &systemLocales) {
+    if (auto parsed = Locale::fromSettingText(setting)) return {*parsed};
     return systemLocales;
 }

@@ -15,8 +15,7 @@
 
 // What the start-up load uses: the parsed setting, else the system's first
 // preferred locale unchanged (it is not matched against the supported list).
-[[nodiscard]] Locale startupLocale(const std::optional<QString> &setting,
-                                   const QList<Locale> &systemLocales);
+[[nodiscard]] Locale startupLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales);
 
 // The list the screens resolve against: the parsed setting alone, else the
 // system's preferred locales.

@@ -16,7 +16,7 @@ enum class PluralCategory { One, Few, Many, Other };
 class Message {
 public:
     struct Piece {
-        QString text;     // used when arg < 0
+        QString text;  // used when arg < 0
         qsizetype arg = -1;
     };
     using Form = QList<Piece>;

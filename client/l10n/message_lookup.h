@@ -13,8 +13,7 @@ public:
         : _localeName(std::move(localeName)), _messages(std::move(messages)) {}
 
     [[nodiscard]] const QString &localeName() const { return _localeName; }
-    [[nodiscard]] const Message *find(const QString &key) const
-    {
+    [[nodiscard]] const Message *find(const QString &key) const {
         auto it = _messages.constFind(key);
         return it == _messages.cend() ? nullptr : &*it;
     }

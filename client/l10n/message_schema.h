@@ -6,9 +6,9 @@
 // The shape all catalogues share, generated from intl/schema.json.
 struct RoutineSpec {
     QStringView key;
-    QStringView routine;      // m0 .. m31
-    QStringList args;         // argument names, in the accessor's order
-    bool plural = false;      // the first argument is a count
+    QStringView routine;  // m0 .. m31
+    QStringList args;     // argument names, in the accessor's order
+    bool plural = false;  // the first argument is a count
 };
 
 // The 856 keys in catalogue order.

@@ -13,7 +13,7 @@
 // One member of a group: a node, a built-in outbound or another group.
 struct Proxy {
     QString name;
-    QString type;  // the engine's type text ("Selector", "Direct", "Shadowsocks", ...)
+    QString type;                // the engine's type text ("Selector", "Direct", "Shadowsocks", ...)
     std::optional<QString> now;  // for a member that is itself a group
 
 #define PROXY_FIELDS(F) F(name, "name", Required) F(type, "type", Required) F(now, "now", Optional)
@@ -31,9 +31,11 @@ struct Group {
     QString icon;
     QString name;
 
+// clang-format off
 #define GROUP_FIELDS(F)                                                                                  \
     F(type, "type", Required) F(all, "all", Optional) F(now, "now", Optional) F(hidden, "hidden", Optional) \
     F(testUrl, "testUrl", Optional) F(icon, "icon", Optional) F(name, "name", Required)
+    // clang-format on
     PELKO_RECORD(Group, GROUP_FIELDS)
     PELKO_RECORD_JSON(Group, GROUP_FIELDS)
 #undef GROUP_FIELDS

@@ -16,8 +16,8 @@ struct IpInfo {
     PELKO_RECORD(IpInfo, IP_INFO_FIELDS)
 #undef IP_INFO_FIELDS
 
-    static Result<IpInfo> fromIpCountryJson(const Json &j);          // "ip", "country"
-    static Result<IpInfo> fromIpCountryCodeJson(const Json &j);      // "ip", "country_code"
-    static Result<IpInfo> fromQueryCountryCodeJson(const Json &j);   // "query", "countryCode"
-    static Result<IpInfo> fromIpCcJson(const Json &j);               // "ip", "cc"
+    static Result<IpInfo> fromIpCountryJson(const Json &j);         // "ip", "country"
+    static Result<IpInfo> fromIpCountryCodeJson(const Json &j);     // "ip", "country_code"
+    static Result<IpInfo> fromQueryCountryCodeJson(const Json &j);  // "query", "countryCode"
+    static Result<IpInfo> fromIpCcJson(const Json &j);              // "ip", "cc"
 };

@@ -11,7 +11,8 @@ struct Log {
     QString payload;
     QString dateTime;  // local "yyyy-MM-dd HH:mm:ss"
 
-#define LOG_FIELDS(F) F(logLevel, "LogLevel", Optional) F(payload, "Payload", Optional) F(dateTime, "dateTime", WriteOnly)
+#define LOG_FIELDS(F)                                                                                                  \
+    F(logLevel, "LogLevel", Optional) F(payload, "Payload", Optional) F(dateTime, "dateTime", WriteOnly)
     PELKO_RECORD(Log, LOG_FIELDS)
     PELKO_RECORD_TO_JSON(Log, LOG_FIELDS)
 

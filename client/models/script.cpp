@@ -11,8 +11,7 @@ QString path(const Script &script) { return AppPath::instance().getScriptPath(QS
 Result<std::optional<QString>> content(const Script &script) {
     QFile file(path(script));
     if (!file.exists()) return Result<std::optional<QString>>::success(std::nullopt);
-    if (!file.open(QIODevice::ReadOnly))
-        return Result<std::optional<QString>>::error(file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) return Result<std::optional<QString>>::error(file.errorString());
     return Result<std::optional<QString>>::success(QString::fromUtf8(file.readAll()));
 }
 

@@ -29,6 +29,7 @@ struct Metadata {
     QString specialRules;
     QString specialProxy;
 
+// clang-format off
 #define METADATA_FIELDS(F)                                                                                 \
     F(uid, "uid", Optional) F(network, "network", Optional) F(sourceIP, "sourceIP", Optional)              \
     F(sourcePort, "sourcePort", Optional) F(destinationIP, "destinationIP", Optional)                      \
@@ -38,6 +39,7 @@ struct Metadata {
     F(destinationGeoIP, "destinationGeoIP", Optional) F(destinationIPASN, "destinationIPASN", Optional)     \
     F(sourceIPASN, "sourceIPASN", Optional) F(specialRules, "specialRules", Optional)                       \
     F(specialProxy, "specialProxy", Optional)
+    // clang-format on
     PELKO_RECORD(Metadata, METADATA_FIELDS)
     PELKO_RECORD_JSON(Metadata, METADATA_FIELDS)
 #undef METADATA_FIELDS
@@ -56,11 +58,13 @@ struct TrackerInfo {
     std::optional<qint64> downloadSpeed;
     std::optional<qint64> uploadSpeed;
 
+// clang-format off
 #define TRACKER_INFO_FIELDS(F)                                                                            \
     F(id, "id", Required) F(upload, "upload", Optional) F(download, "download", Optional)                  \
     F(start, "start", Required) F(metadata, "metadata", Required) F(chains, "chains", Required)            \
     F(rule, "rule", Required) F(rulePayload, "rulePayload", Required)                                      \
     F(downloadSpeed, "downloadSpeed", Optional) F(uploadSpeed, "uploadSpeed", Optional)
+    // clang-format on
     PELKO_RECORD(TrackerInfo, TRACKER_INFO_FIELDS)
     PELKO_RECORD_JSON(TrackerInfo, TRACKER_INFO_FIELDS)
 #undef TRACKER_INFO_FIELDS

@@ -23,7 +23,8 @@ std::shared_ptr<PreferencesStore::Shared> sharedFor(const QString &path) {
     static std::map<QString, std::weak_ptr<PreferencesStore::Shared>> registry;
     const QString key = QFileInfo(path).absoluteFilePath();
     std::lock_guard lock(registryMutex);
-    for (auto it = registry.begin(); it != registry.end();) it = it->second.expired() ? registry.erase(it) : std::next(it);
+    for (auto it = registry.begin(); it != registry.end();)
+        it = it->second.expired() ? registry.erase(it) : std::next(it);
     auto &slot = registry[key];
     auto shared = slot.lock();
     if (!shared) {

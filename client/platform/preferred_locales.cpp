@@ -2,7 +2,4 @@
 
 #include "platform/linux/env_preferred_locales.h"
 
-std::unique_ptr<PreferredLocales> makePreferredLocales()
-{
-    return std::make_unique<EnvPreferredLocales>();
-}
+std::unique_ptr<PreferredLocales> makePreferredLocales() { return std::make_unique<EnvPreferredLocales>(); }

@@ -14,8 +14,8 @@
 struct SecureResult {
     enum class Status { ok, notFound, unusable };
     Status status = Status::ok;
-    QString value;   // read: the secret
-    QString error;   // unusable: the reason
+    QString value;  // read: the secret
+    QString error;  // unusable: the reason
     [[nodiscard]] bool ok() const { return status == Status::ok; }
 };
 

@@ -27,7 +27,9 @@ template <class T>
 using Shared = std::shared_ptr<const T>;
 
 template <class T, class... Args>
-Shared<T> makeShared(Args &&...args) { return std::make_shared<const T>(std::forward<Args>(args)...); }
+Shared<T> makeShared(Args &&...args) {
+    return std::make_shared<const T>(std::forward<Args>(args)...);
+}
 
 namespace pelko::detail {
 template <class T>
@@ -61,7 +63,9 @@ public:
 
     // Makes this a derived cell.
     template <class Fn>
-    void bindTo(Fn &&fn) { _value.setBinding(std::forward<Fn>(fn)); }
+    void bindTo(Fn &&fn) {
+        _value.setBinding(std::forward<Fn>(fn));
+    }
     [[nodiscard]] QBindable<T> bindable() { return QBindable<T>(&_value); }
 
     // Calls fn(previous, next) on context's thread after every change, queued,
@@ -74,7 +78,8 @@ public:
             T prev = std::exchange(*previous, next);
             if (guard.isNull()) return;
             QMetaObject::invokeMethod(
-                guard.data(), [guard, fn, prev = std::move(prev), next = std::move(next)] {
+                guard.data(),
+                [guard, fn, prev = std::move(prev), next = std::move(next)] {
                     if (!guard.isNull()) fn(prev, next);
                 },
                 Qt::QueuedConnection);

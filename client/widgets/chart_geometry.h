@@ -15,8 +15,7 @@ namespace chart {
 
 // The current points, each moved from its previous place by t where it had
 // one; points beyond the previous list stand at their final place.
-[[nodiscard]] QList<QPointF> interpolatePoints(const QList<QPointF> &previous, const QList<QPointF> &current,
-                                               double t);
+[[nodiscard]] QList<QPointF> interpolatePoints(const QList<QPointF> &previous, const QList<QPointF> &current, double t);
 
 // The smoothed line through normalised points over the top 70 % of `size`.
 [[nodiscard]] QPainterPath linePath(const QList<QPointF> &points, QSizeF size);
@@ -41,9 +40,9 @@ struct DonutChartData {
                                                      const QList<DonutChartData> &newData, double t);
 
 struct DonutArc {
-    int slice;         // index into the slices
-    double start;      // radians, clockwise from three o'clock
-    double sweep;      // radians, clockwise
+    int slice;     // index into the slices
+    double start;  // radians, clockwise from three o'clock
+    double sweep;  // radians, clockwise
 };
 
 struct DonutGeometry {

@@ -33,8 +33,7 @@ QString ColorExtQml::emojiRichText(const QString &text, const QString &emojiFami
         piece.replace(u'\n', QStringLiteral("<br>"));
         if (run.emoji)
             out += QStringLiteral("<span style=\"font-family:'%1'\">%2</span>").arg(emojiFamily.toHtmlEscaped(), piece);
-        else
-            out += piece;
+        else out += piece;
     }
     return out;
 }

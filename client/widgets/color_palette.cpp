@@ -30,8 +30,8 @@ void ColorPalette::setColor(const QColor &color) {
 }
 
 void ColorPalette::handleChange() {
-    const QColor next = QColor::fromHsvF(float(std::fmod(_hue, 360.0) / 360.0), float(_saturation), float(_value),
-                                         _color.alphaF());
+    const QColor next =
+        QColor::fromHsvF(float(std::fmod(_hue, 360.0) / 360.0), float(_saturation), float(_value), _color.alphaF());
     _initialised = true;
     if (next != _color) {
         _color = next;
@@ -107,8 +107,8 @@ void ColorPalette::paint(QPainter *p) {
     const double r = g.ringCenterRadius;
     const QRectF arcBox(g.center.x() - r, g.center.y() - r, 2 * r, 2 * r);
     for (int i = 0; i < 360; ++i) {
-        p->setPen(QPen(QColor::fromHsvF(float(i / 360.0), 1, 1), PaletteGeometry::kTrackWidth, Qt::SolidLine,
-                       Qt::FlatCap));
+        p->setPen(
+            QPen(QColor::fromHsvF(float(i / 360.0), 1, 1), PaletteGeometry::kTrackWidth, Qt::SolidLine, Qt::FlatCap));
         // QPainter angles run counter-clockwise; the ring's run clockwise.
         p->drawArc(arcBox, int(-(i - 0.5) * 16), int(1.5 * 16));
     }

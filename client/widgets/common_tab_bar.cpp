@@ -192,7 +192,9 @@ int CommonTabBar::indexOf(const QVariant &value) const {
     return int(_values.indexOf(value));
 }
 
-bool CommonTabBar::isDisabled(const QVariant &value) const { return value.isValid() && _disabledValues.contains(value); }
+bool CommonTabBar::isDisabled(const QVariant &value) const {
+    return value.isValid() && _disabledValues.contains(value);
+}
 
 std::optional<int> CommonTabBar::highlightedVisualIndex() const {
     const int i = highlightedIndex();
@@ -213,8 +215,8 @@ void CommonTabBar::syncSegments() {
     std::vector<std::unique_ptr<Segment>> next;
     next.reserve(_values.size());
     for (const QVariant &value : std::as_const(_values)) {
-        auto found = std::find_if(_segments.begin(), _segments.end(),
-                                  [&](const auto &s) { return s && same(s->value, value); });
+        auto found =
+            std::find_if(_segments.begin(), _segments.end(), [&](const auto &s) { return s && same(s->value, value); });
         if (found != _segments.end()) {
             next.push_back(std::move(*found));
             continue;

@@ -33,8 +33,8 @@ class CommonTabBar : public QQuickPaintedItem {
     Q_PROPERTY(QColor thumbColor READ thumbColor WRITE setThumbColor NOTIFY thumbColorChanged)
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor RESET resetTextColor NOTIFY textColorChanged)
     Q_PROPERTY(double padding READ padding WRITE setPadding NOTIFY paddingChanged)
-    Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection WRITE setLayoutDirection NOTIFY
-                   layoutDirectionChanged)
+    Q_PROPERTY(
+        Qt::LayoutDirection layoutDirection READ layoutDirection WRITE setLayoutDirection NOTIFY layoutDirectionChanged)
     // Observed state, for the views and checks that follow the control.
     Q_PROPERTY(int highlightedIndex READ highlightedIndex NOTIFY stateChanged)
     Q_PROPERTY(int pressedIndex READ pressedIndex NOTIFY stateChanged)
@@ -157,7 +157,7 @@ private:
     QRectF _paintedThumb;                     // row coordinates, scaled
 
     std::vector<std::unique_ptr<Segment>> _segments;  // entry order
-    QList<QRectF> _segmentRects;                       // visual order, row coordinates
+    QList<QRectF> _segmentRects;                      // visual order, row coordinates
     double _segmentWidth = 0;
     double _rowHeight = segmented::kMinRowHeight;
 

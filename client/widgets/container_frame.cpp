@@ -28,9 +28,7 @@ const QEasingCurve &fastOutSlowIn() {
     return c;
 }
 
-bool isRunning(std::optional<RouteStatus> s) {
-    return s == RouteStatus::Forward || s == RouteStatus::Reverse;
-}
+bool isRunning(std::optional<RouteStatus> s) { return s == RouteStatus::Forward || s == RouteStatus::Reverse; }
 
 }  // namespace
 

@@ -31,9 +31,12 @@ DampedSpring::DampedSpring(Description spring, double start, double end, double 
 
 double DampedSpring::x(double t) const {
     switch (_kind) {
-    case Kind::critical: return _end + (_c1 + _c2 * t) * std::exp(_r1 * t);
-    case Kind::over: return _end + _c1 * std::exp(_r1 * t) + _c2 * std::exp(_r2 * t);
-    case Kind::under: return _end + std::exp(_r1 * t) * (_c1 * std::cos(_w * t) + _c2 * std::sin(_w * t));
+    case Kind::critical:
+        return _end + (_c1 + _c2 * t) * std::exp(_r1 * t);
+    case Kind::over:
+        return _end + _c1 * std::exp(_r1 * t) + _c2 * std::exp(_r2 * t);
+    case Kind::under:
+        return _end + std::exp(_r1 * t) * (_c1 * std::cos(_w * t) + _c2 * std::sin(_w * t));
     }
     return _end;
 }
@@ -44,7 +47,8 @@ double DampedSpring::dx(double t) const {
         const double power = std::exp(_r1 * t);
         return _r1 * (_c1 + _c2 * t) * power + _c2 * power;
     }
-    case Kind::over: return _c1 * _r1 * std::exp(_r1 * t) + _c2 * _r2 * std::exp(_r2 * t);
+    case Kind::over:
+        return _c1 * _r1 * std::exp(_r1 * t) + _c2 * _r2 * std::exp(_r2 * t);
     case Kind::under: {
         const double power = std::exp(_r1 * t);
         const double cosine = std::cos(_w * t);
@@ -55,8 +59,6 @@ double DampedSpring::dx(double t) const {
     return 0;
 }
 
-bool DampedSpring::isDone(double t) const {
-    return std::abs(x(t) - _end) < kTolerance && std::abs(dx(t)) < kTolerance;
-}
+bool DampedSpring::isDone(double t) const { return std::abs(x(t) - _end) < kTolerance && std::abs(dx(t)) < kTolerance; }
 
 DampedSpring thumbSpring() { return DampedSpring({1.0, 503.551, 44.8799}, 0, 1, 0); }

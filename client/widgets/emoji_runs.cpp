@@ -7,9 +7,9 @@ namespace {
 const QRegularExpression &emojiPattern() {
     // One emoji element: a pictograph with an optional presentation selector or
     // skin-tone modifier and an optional tag sequence (subdivision flags).
-    static const QString element = QStringLiteral(
-        "(?:\\p{Extended_Pictographic}|\\p{Emoji_Presentation})(?:\\x{FE0F}|\\p{Emoji_Modifier})?"
-        "(?:[\\x{E0020}-\\x{E007E}]+\\x{E007F})?");
+    static const QString element =
+        QStringLiteral("(?:\\p{Extended_Pictographic}|\\p{Emoji_Presentation})(?:\\x{FE0F}|\\p{Emoji_Modifier})?"
+                       "(?:[\\x{E0020}-\\x{E007E}]+\\x{E007F})?");
     static const QRegularExpression re(QStringLiteral("\\p{Regional_Indicator}\\p{Regional_Indicator}"
                                                       "|[#*0-9]\\x{FE0F}?\\x{20E3}|") +
                                        element + QStringLiteral("(?:\\x{200D}") + element + QStringLiteral(")*"));

@@ -80,9 +80,8 @@ void FileCache::prune() {
         }
     }
     while (_index.size() > _limits.maxFiles) {
-        auto oldest = std::min_element(_index.begin(), _index.end(), [](const Record &a, const Record &b) {
-            return a.lastUsedMs < b.lastUsedMs;
-        });
+        auto oldest = std::min_element(_index.begin(), _index.end(),
+                                       [](const Record &a, const Record &b) { return a.lastUsedMs < b.lastUsedMs; });
         QFile::remove(QDir(_directory).filePath(oldest->file));
         _index.erase(oldest);
         changed = true;

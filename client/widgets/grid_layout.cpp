@@ -42,8 +42,8 @@ Layout computeLayout(double maxWidth, int crossAxisCount, double mainAxisSpacing
         const ChildSpans &child = children[index];
         const int span = std::clamp(child.crossAxisCellCount.value_or(1), 1, n);
         const double width = span * stride - crossAxisSpacing;
-        const double height = child.mainAxisCellCount ? *child.mainAxisCellCount * stride - mainAxisSpacing
-                                                      : naturalHeight(index, width);
+        const double height =
+            child.mainAxisCellCount ? *child.mainAxisCellCount * stride - mainAxisSpacing : naturalHeight(index, width);
         const Origin origin = getOrigin(bottoms, span);
         layout.children.append({QPointF(origin.crossAxisIndex * stride, origin.mainAxisOffset), QSizeF(width, height)});
         for (int c = origin.crossAxisIndex; c < origin.crossAxisIndex + span; ++c)

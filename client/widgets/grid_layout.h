@@ -40,8 +40,8 @@ struct Layout {
 
 // `naturalHeight(index, width)` gives a child's own height at a width; it is
 // asked only for children without a cell height.
-[[nodiscard]] Layout computeLayout(double maxWidth, int crossAxisCount, double mainAxisSpacing,
-                                   double crossAxisSpacing, const QList<ChildSpans> &children,
+[[nodiscard]] Layout computeLayout(double maxWidth, int crossAxisCount, double mainAxisSpacing, double crossAxisSpacing,
+                                   const QList<ChildSpans> &children,
                                    const std::function<double(int, double)> &naturalHeight);
 
 }  // namespace grid

@@ -9,10 +9,14 @@ QVariant ListInputModel::data(const QModelIndex &index, int role) const {
     const QString &text = _items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case TextRole: return text;
-    case SelectedRole: return _selection.contains(text);
-    case IndexRole: return index.row();
-    default: return {};
+    case TextRole:
+        return text;
+    case SelectedRole:
+        return _selection.contains(text);
+    case IndexRole:
+        return index.row();
+    default:
+        return {};
     }
 }
 

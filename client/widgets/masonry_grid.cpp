@@ -118,13 +118,13 @@ void Grid::performLayout() {
         const auto *attached = qobject_cast<GridItem *>(qmlAttachedPropertiesObject<Grid>(child, false));
         spans.append(attached ? grid::ChildSpans{attached->crossSpan(), attached->mainSpan()} : grid::ChildSpans{});
     }
-    const grid::Layout layout = grid::computeLayout(
-        width(), _crossAxisCount, _mainAxisSpacing, _crossAxisSpacing, spans, [&](int index, double w) {
-            QQuickItem *child = children[index];
-            child->setWidth(w);
-            child->resetHeight();
-            return child->implicitHeight();
-        });
+    const grid::Layout layout = grid::computeLayout(width(), _crossAxisCount, _mainAxisSpacing, _crossAxisSpacing,
+                                                    spans, [&](int index, double w) {
+                                                        QQuickItem *child = children[index];
+                                                        child->setWidth(w);
+                                                        child->resetHeight();
+                                                        return child->implicitHeight();
+                                                    });
     for (int i = 0; i < children.size(); ++i) {
         children[i]->setPosition(layout.children[i].offset);
         children[i]->setSize(layout.children[i].size);

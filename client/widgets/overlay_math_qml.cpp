@@ -26,8 +26,7 @@ QPointF OverlayMathQml::popupPosition(double anchorX, double anchorY, double pop
     return ::popupPosition({anchorX, anchorY}, {popupWidth, popupHeight}, {areaWidth, areaHeight});
 }
 
-QVariantMap OverlayMathQml::planFling(double position, double min, double max, double velocity,
-                                      double minVelocity) {
+QVariantMap OverlayMathQml::planFling(double position, double min, double max, double velocity, double minVelocity) {
     const FlingPlan plan = planClampingFling(position, min, max, velocity, minVelocity);
     const QString kind = plan.kind == FlingPlan::Settle  ? QStringLiteral("settle")
                          : plan.kind == FlingPlan::Fling ? QStringLiteral("fling")

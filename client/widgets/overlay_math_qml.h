@@ -21,8 +21,8 @@ public:
     Q_INVOKABLE static double curve(const QVariantList &controlPoints, double t);
     // The same curve played backwards: 1 − c(1 − t).
     Q_INVOKABLE static double flippedCurve(const QVariantList &controlPoints, double t);
-    Q_INVOKABLE static QPointF popupPosition(double anchorX, double anchorY, double popupWidth,
-                                             double popupHeight, double areaWidth, double areaHeight);
+    Q_INVOKABLE static QPointF popupPosition(double anchorX, double anchorY, double popupWidth, double popupHeight,
+                                             double areaWidth, double areaHeight);
     // {kind: "none" | "settle" | "fling", target}
     Q_INVOKABLE static QVariantMap planFling(double position, double min, double max, double velocity,
                                              double minVelocity);

@@ -5,10 +5,8 @@
 #include <numbers>
 
 PaletteGeometry::PaletteGeometry(QSizeF area)
-    : center(area.width() / 2, area.height() / 2),
-      side(std::min(area.width(), area.height())),
-      trackRadius(side / 2 - kTrackWidth),
-      ringCenterRadius(side / 2 - kTrackWidth / 2),
+    : center(area.width() / 2, area.height() / 2), side(std::min(area.width(), area.height())),
+      trackRadius(side / 2 - kTrackWidth), ringCenterRadius(side / 2 - kTrackWidth / 2),
       squareHalf((trackRadius - kSquareGap) / std::numbers::sqrt2) {}
 
 PaletteGeometry::Hit PaletteGeometry::hitTest(QPointF d) const {
@@ -18,9 +16,7 @@ PaletteGeometry::Hit PaletteGeometry::hitTest(QPointF d) const {
     return Hit::none;
 }
 
-double PaletteGeometry::saturationAt(QPointF d) const {
-    return std::clamp(d.x() * 0.5 / squareHalf + 0.5, 0.0, 1.0);
-}
+double PaletteGeometry::saturationAt(QPointF d) const { return std::clamp(d.x() * 0.5 / squareHalf + 0.5, 0.0, 1.0); }
 
 double PaletteGeometry::valueAt(QPointF d) const { return std::clamp(0.5 - d.y() * 0.5 / squareHalf, 0.0, 1.0); }
 

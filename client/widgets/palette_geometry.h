@@ -14,7 +14,7 @@ struct PaletteGeometry {
     double side = 0;         // min(width, height)
     double trackRadius = 0;  // inner edge of the ring
     double ringCenterRadius = 0;
-    double squareHalf = 0;   // half the square's side
+    double squareHalf = 0;  // half the square's side
 
     enum class Hit { none, square, ring };
     // `offset` is relative to the centre. The square is strict, the ring inclusive.

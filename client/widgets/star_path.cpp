@@ -56,8 +56,9 @@ QPainterPath starPath(const StarParams &p, const QRectF &box) {
         const QPointF a = vertices[i].at, b = vertices[towards].at;
         const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
         const QPointF prev = vertices[(i + n - 1) % n].at, next = vertices[(i + 1) % n].at;
-        const double half = std::min(std::hypot(prev.x() - a.x(), prev.y() - a.y()),
-                                     std::hypot(next.x() - a.x(), next.y() - a.y())) / 2;
+        const double half =
+            std::min(std::hypot(prev.x() - a.x(), prev.y() - a.y()), std::hypot(next.x() - a.x(), next.y() - a.y())) /
+            2;
         const double t = len == 0 ? 0 : vertices[i].rounding * half / len;
         return a + (b - a) * t;
     };

@@ -25,7 +25,6 @@ Q_SIGNALS:
     void shapeChanged();
 
 private:
-    double _points = 5, _innerRadiusRatio = 0.5, _pointRounding = 0, _valleyRounding = 0, _rotation = 0,
-           _squash = 0;
+    double _points = 5, _innerRadiusRatio = 0.5, _pointRounding = 0, _valleyRounding = 0, _rotation = 0, _squash = 0;
     QColor _color = Qt::black;
 };

@@ -45,8 +45,7 @@ QPainterPath superellipsePath(const QRectF &rect, CornerRadii radii) {
 
     path.moveTo(l + r.topLeft, t);
     path.lineTo(rt - r.topRight, t);
-    if (r.topRight > 0)
-        path.cubicTo(rt - r.topRight * (1 - k), t, rt, t + r.topRight * (1 - k), rt, t + r.topRight);
+    if (r.topRight > 0) path.cubicTo(rt - r.topRight * (1 - k), t, rt, t + r.topRight * (1 - k), rt, t + r.topRight);
     path.lineTo(rt, b - r.bottomRight);
     if (r.bottomRight > 0)
         path.cubicTo(rt, b - r.bottomRight * (1 - k), rt - r.bottomRight * (1 - k), b, rt - r.bottomRight, b);
@@ -54,8 +53,7 @@ QPainterPath superellipsePath(const QRectF &rect, CornerRadii radii) {
     if (r.bottomLeft > 0)
         path.cubicTo(l + r.bottomLeft * (1 - k), b, l, b - r.bottomLeft * (1 - k), l, b - r.bottomLeft);
     path.lineTo(l, t + r.topLeft);
-    if (r.topLeft > 0)
-        path.cubicTo(l, t + r.topLeft * (1 - k), l + r.topLeft * (1 - k), t, l + r.topLeft, t);
+    if (r.topLeft > 0) path.cubicTo(l, t + r.topLeft * (1 - k), l + r.topLeft * (1 - k), t, l + r.topLeft, t);
     path.closeSubpath();
     return path;
 }

@@ -13,8 +13,7 @@
 using namespace pelko::color;
 
 Theme::Theme(QObject *parent)
-    : QObject(parent),
-      _seed(Argb(defaultThemeProps().primaryColor.value_or(defaultPrimaryColors().value(0)))),
+    : QObject(parent), _seed(Argb(defaultThemeProps().primaryColor.value_or(defaultPrimaryColors().value(0)))),
       _variant(int(defaultThemeProps().schemeVariant)) {
     rebuild();
 }
@@ -64,8 +63,8 @@ void Theme::setTextScale(double factor) {
 }
 
 void Theme::rebuild() {
-    ColorScheme scheme = generateColorScheme(_seed, DynamicSchemeVariant(_variant),
-                                             _dark ? Brightness::dark : Brightness::light);
+    ColorScheme scheme =
+        generateColorScheme(_seed, DynamicSchemeVariant(_variant), _dark ? Brightness::dark : Brightness::light);
     if (_dark) scheme = toPureBlack(scheme, _pureBlack);
     _scheme.setScheme(scheme);
     if (_measure) _measure->deleteLater();

@@ -33,8 +33,7 @@ AnalyticsSink::AnalyticsSink() : _server(std::make_unique<QSslServer>()) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(QSslCertificate(QByteArray::fromStdString(pki.server.certPem)));
     tls.setPrivateKey(QSslKey(QByteArray::fromStdString(pki.server.keyPem), QSsl::Ec));
-    if (tls.privateKey().isNull())
-        tls.setPrivateKey(QSslKey(QByteArray::fromStdString(pki.server.keyPem), QSsl::Rsa));
+    if (tls.privateKey().isNull()) tls.setPrivateKey(QSslKey(QByteArray::fromStdString(pki.server.keyPem), QSsl::Rsa));
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     _server->setSslConfiguration(tls);
     // A TLS server reports a connection once its handshake is done.
@@ -103,7 +102,8 @@ void AnalyticsSink::onReadable(Conn &c) {
 
     const QList<QByteArray> lines = head.split('\n');
     const QByteArray requestLine = lines.value(0).trimmed();
-    if (requestLine != "POST /2/httpapi HTTP/1.1") _violations << u"unexpected request line: "_s + QString::fromLatin1(requestLine);
+    if (requestLine != "POST /2/httpapi HTTP/1.1")
+        _violations << u"unexpected request line: "_s + QString::fromLatin1(requestLine);
     if (!head.toLower().contains("content-type: application/json")) _violations << u"missing JSON content type"_s;
 
     Batch batch;
@@ -135,8 +135,10 @@ void AnalyticsSink::answer(QSslSocket *socket) {
         _statuses.pop_front();
     }
     const QByteArray body = status == 200 ? QByteArray("{\"code\":200}") : QByteArray("{\"error\":\"scripted\"}");
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\nContent-Type: application/json\r\n"
-                       "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
+                       " Scripted\r\nContent-Type: application/json\r\n"
+                       "Content-Length: " +
+                       QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
     socket->write(reply);
 }
 

@@ -45,12 +45,18 @@ std::optional<Behaviour> parseBehaviour(std::string_view text) {
 
 std::string behaviourText(const Behaviour &b) {
     switch (b.kind) {
-    case BehaviourKind::Ok: return "ok";
-    case BehaviourKind::Dead: return "dead";
-    case BehaviourKind::Silent: return "silent";
-    case BehaviourKind::Blackhole: return "blackhole";
-    case BehaviourKind::Slow: return "slow:" + std::to_string(b.amount);
-    case BehaviourKind::Frozen: return "frozen:" + std::to_string(b.amount);
+    case BehaviourKind::Ok:
+        return "ok";
+    case BehaviourKind::Dead:
+        return "dead";
+    case BehaviourKind::Silent:
+        return "silent";
+    case BehaviourKind::Blackhole:
+        return "blackhole";
+    case BehaviourKind::Slow:
+        return "slow:" + std::to_string(b.amount);
+    case BehaviourKind::Frozen:
+        return "frozen:" + std::to_string(b.amount);
     }
     return "ok";
 }
@@ -59,7 +65,8 @@ std::optional<ListenerFault> parseListenerFault(std::string_view text) {
     if (text == "ok") return ListenerFault{};
     if (text == "never") return ListenerFault{ListenerFaultKind::Never, 0};
     auto parts = split(text, -1);
-    if (parts && parts->first == "late") return ListenerFault{ListenerFaultKind::Late, parts->second < 0 ? 1000 : parts->second};
+    if (parts && parts->first == "late")
+        return ListenerFault{ListenerFaultKind::Late, parts->second < 0 ? 1000 : parts->second};
     return std::nullopt;
 }
 

@@ -15,8 +15,8 @@ std::string isoNow() {
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return buf;
 }
 
@@ -32,8 +32,9 @@ std::string newConnectionId() {
 }
 
 Json Connection::toJson() const {
-    return {{"id", id},           {"upload", upload}, {"download", download},      {"start", start},
-            {"metadata", metadata}, {"chains", chains}, {"rule", rule}, {"rulePayload", rulePayload}};
+    return {{"id", id},       {"upload", upload},          {"download", download},
+            {"start", start}, {"metadata", metadata},      {"chains", chains},
+            {"rule", rule},   {"rulePayload", rulePayload}};
 }
 
 std::shared_ptr<Connection> ConnectionTable::add(Connection c) {
@@ -67,9 +68,7 @@ void ConnectionTable::sample() {
     _lastProxied = _proxied;
 }
 
-void ConnectionTable::resetTraffic() {
-    _all = _proxied = _lastAll = _lastProxied = _rateAll = _rateProxied = {};
-}
+void ConnectionTable::resetTraffic() { _all = _proxied = _lastAll = _lastProxied = _rateAll = _rateProxied = {}; }
 
 bool ConnectionTable::close(const std::string &id) {
     auto it = _open.find(id);

@@ -84,7 +84,8 @@ awaitable<std::optional<Exchange>> exchange(ProxyContext &context, const TestReq
     });
     const auto started = Clock::now();
     auto elapsed = [&] {
-        return std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+        return std::max<std::int64_t>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
     };
     // A stalled node: nothing arrives until the deadline.
     auto stall = [&](const char *phase) -> awaitable<void> {
@@ -117,7 +118,8 @@ awaitable<std::optional<Exchange>> exchange(ProxyContext &context, const TestReq
         }
         co_return x;
     }
-    const std::string request = "GET " + url->path + " HTTP/1.1\r\nHost: " + url->host + "\r\nUser-Agent: standin\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + url->path + " HTTP/1.1\r\nHost: " + url->host + "\r\nUser-Agent: standin\r\nConnection: close\r\n\r\n";
     ec_t ec;
     co_await asio::async_write(*socket, asio::buffer(request), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
@@ -139,7 +141,8 @@ awaitable<std::optional<Exchange>> exchange(ProxyContext &context, const TestReq
             }
             want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
         }
-        const auto n = co_await socket->async_read_some(asio::buffer(buf.data(), want), asio::redirect_error(asio::use_awaitable, ec));
+        const auto n = co_await socket->async_read_some(asio::buffer(buf.data(), want),
+                                                        asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             x.phase = headDone ? "read" : "http";
             x.err = guard->expired ? "timeout" : ec == asio::error::eof ? "eof" : "read_failed";

@@ -18,9 +18,13 @@ awaitable<DialOutcome> dialThrough(const Resolved &via, bool blocked, std::strin
     const auto b = direct ? Behaviour{} : via.behaviour;
     auto ex = co_await asio::this_coro::executor;
     switch (b.kind) {
-    case BehaviourKind::Dead: out.err = "connect_failed"; co_return out;
+    case BehaviourKind::Dead:
+        out.err = "connect_failed";
+        co_return out;
     case BehaviourKind::Blackhole:
-    case BehaviourKind::Silent: out.kind = DialOutcome::Kind::Hold; co_return out;
+    case BehaviourKind::Silent:
+        out.kind = DialOutcome::Kind::Hold;
+        co_return out;
     case BehaviourKind::Slow: {
         auto timer = std::make_shared<asio::steady_timer>(ex, std::chrono::milliseconds(b.amount));
         if (guard) guard->onExpire([timer] { timer->cancel(); });
@@ -32,15 +36,18 @@ awaitable<DialOutcome> dialThrough(const Resolved &via, bool blocked, std::strin
         }
         break;
     }
-    case BehaviourKind::Frozen: out.freezeAfter = b.amount; break;
-    case BehaviourKind::Ok: break;
+    case BehaviourKind::Frozen:
+        out.freezeAfter = b.amount;
+        break;
+    case BehaviourKind::Ok:
+        break;
     }
 
     boost::system::error_code ec;
     auto resolver = std::make_shared<tcp::resolver>(ex);
     if (guard) guard->onExpire([resolver] { resolver->cancel(); });
-    auto endpoints = co_await resolver->async_resolve(host, std::to_string(port),
-                                                      asio::redirect_error(asio::use_awaitable, ec));
+    auto endpoints =
+        co_await resolver->async_resolve(host, std::to_string(port), asio::redirect_error(asio::use_awaitable, ec));
     if (guard && guard->expired) {
         out.err = "timeout";
         co_return out;
@@ -50,7 +57,8 @@ awaitable<DialOutcome> dialThrough(const Resolved &via, bool blocked, std::strin
         co_return out;
     }
     auto socket = std::make_shared<tcp::socket>(ex);
-    if (guard) guard->onExpire([socket] {
+    if (guard)
+        guard->onExpire([socket] {
             boost::system::error_code ignored;
             socket->close(ignored);
         });

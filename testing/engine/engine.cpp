@@ -60,10 +60,9 @@ std::string trim(const std::string &s) {
 }  // namespace
 
 Engine::Engine(asio::io_context &io)
-    : _io(io),
-      _link(io, [this](std::string line) { handleLine(std::move(line)); }, [this] { _io.stop(); }),
-      _mixed(io, *this),
-      _trafficTimer(io) {
+    : _io(io), _link(
+                   io, [this](std::string line) { handleLine(std::move(line)); }, [this] { _io.stop(); }),
+      _mixed(io, *this), _trafficTimer(io) {
     _table.load(Profile{}, {});
 }
 
@@ -102,9 +101,7 @@ void Engine::log(const std::string &level, const std::string &payload) {
     event("log", {{"LogLevel", level}, {"Payload", payload}});
 }
 
-void Engine::connectionOpened(const Connection &c) {
-    event("request", c.toJson());
-}
+void Engine::connectionOpened(const Connection &c) { event("request", c.toJson()); }
 
 RouteDecision Engine::decide(const std::string &host) {
     RouteDecision d;
@@ -331,7 +328,8 @@ void Engine::runTest(const std::string &method, const std::string &id, const Jso
     req.testUrl = textOf(params, "test-url");
     if (req.testUrl.empty()) req.testUrl = _testUrl;
     if (auto it = params.find("timeout"); it != params.end() && it->is_number()) req.timeoutMs = it->get<int>();
-    if (auto it = params.find("min-bytes"); it != params.end() && it->is_number()) req.minBytes = it->get<std::int64_t>();
+    if (auto it = params.find("min-bytes"); it != params.end() && it->is_number())
+        req.minBytes = it->get<std::int64_t>();
     asio::co_spawn(_io, testTask(method, id, std::move(req), probe), asio::detached);
 }
 

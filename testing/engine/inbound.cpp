@@ -82,7 +82,8 @@ awaitable<std::optional<Inbound>> readInbound(tcp::socket &client) {
     std::string in;
     std::array<char, 4096> buf;
     auto readMore = [&]() -> awaitable<bool> {
-        const auto n = co_await client.async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
+        const auto n =
+            co_await client.async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return false;
         in.append(buf.data(), n);
         co_return true;
@@ -114,7 +115,10 @@ awaitable<std::optional<Inbound>> readInbound(tcp::socket &client) {
         if (!got) co_return std::nullopt;
         const auto cmd = static_cast<unsigned char>(in[1]);
         const auto atyp = static_cast<unsigned char>(in[3]);
-        std::size_t addrLen = atyp == 0x01 ? 4 : atyp == 0x04 ? 16 : atyp == 0x03 ? 1 + static_cast<unsigned char>(in[4]) : 0;
+        std::size_t addrLen = atyp == 0x01   ? 4
+                              : atyp == 0x04 ? 16
+                              : atyp == 0x03 ? 1 + static_cast<unsigned char>(in[4])
+                                             : 0;
         auto fail = [&](std::uint8_t code) -> awaitable<void> {
             const std::array<char, 10> reply{0x05, static_cast<char>(code), 0, 0x01, 0, 0, 0, 0, 0, 0};
             co_await asio::async_write(client, asio::buffer(reply), asio::redirect_error(asio::use_awaitable, ec));
@@ -176,7 +180,8 @@ awaitable<std::optional<Inbound>> readInbound(tcp::socket &client) {
             out.forward = originHead(head, method, path, version) + rest;
         }
         if (!t) {
-            co_await asio::async_write(client, asio::buffer(kBadRequest, sizeof kBadRequest - 1), asio::redirect_error(asio::use_awaitable, ec));
+            co_await asio::async_write(client, asio::buffer(kBadRequest, sizeof kBadRequest - 1),
+                                       asio::redirect_error(asio::use_awaitable, ec));
             co_return std::nullopt;
         }
         out.host = t->host;

@@ -20,9 +20,7 @@ std::string Link::connect(std::uint16_t port) {
     return {};
 }
 
-void Link::start() {
-    asio::co_spawn(_io, readLoop(), asio::detached);
-}
+void Link::start() { asio::co_spawn(_io, readLoop(), asio::detached); }
 
 awaitable<void> Link::readLoop() {
     std::string pending;
@@ -30,7 +28,8 @@ awaitable<void> Link::readLoop() {
     bool lastWasCr = false;
     for (;;) {
         boost::system::error_code ec;
-        const auto n = co_await _socket.async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
+        const auto n =
+            co_await _socket.async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
         if (ec) break;
         for (std::size_t i = 0; i < n; ++i) {
             const char c = buf[i];
@@ -71,16 +70,17 @@ void Link::writeNext() {
         return;
     }
     _writing = true;
-    asio::async_write(_socket, asio::buffer(_queue.front().first), [this](const boost::system::error_code &ec, std::size_t) {
-        auto after = std::move(_queue.front().second);
-        _queue.pop_front();
-        if (ec) {
-            _writing = false;
-            return;  // the read side sees the end and closes the link
-        }
-        if (after) after();
-        writeNext();
-    });
+    asio::async_write(_socket, asio::buffer(_queue.front().first),
+                      [this](const boost::system::error_code &ec, std::size_t) {
+                          auto after = std::move(_queue.front().second);
+                          _queue.pop_front();
+                          if (ec) {
+                              _writing = false;
+                              return;  // the read side sees the end and closes the link
+                          }
+                          if (after) after();
+                          writeNext();
+                      });
 }
 
 }  // namespace pelko::standin

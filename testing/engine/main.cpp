@@ -15,7 +15,8 @@ int main(int argc, char **argv) {
     }
     int port = 0;
     const char *end = argv[1] + std::strlen(argv[1]);
-    if (auto [p, ec] = std::from_chars(argv[1], end, port); ec != std::errc() || p != end || port <= 0 || port > 65535) {
+    if (auto [p, ec] = std::from_chars(argv[1], end, port);
+        ec != std::errc() || p != end || port <= 0 || port > 65535) {
         std::cerr << "PelkoClientCore: not a port: " << argv[1] << "\n";
         return 2;
     }

@@ -79,7 +79,8 @@ awaitable<void> pumpUp(std::shared_ptr<Pipe> pipe, ConnectionTable &table) {
     std::array<char, kChunk> buf;
     for (;;) {
         ec_t ec;
-        const auto n = co_await pipe->client->async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
+        const auto n =
+            co_await pipe->client->async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             // The client is gone or half-closed: a frozen or failed route ends here,
             // otherwise the target may still answer what it has.
@@ -92,7 +93,8 @@ awaitable<void> pumpUp(std::shared_ptr<Pipe> pipe, ConnectionTable &table) {
             co_return;
         }
         if (!pipe->upstream || pipe->frozen) continue;  // blackhole or frozen: swallow
-        co_await asio::async_write(*pipe->upstream, asio::buffer(buf.data(), n), asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_write(*pipe->upstream, asio::buffer(buf.data(), n),
+                                   asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             pipe->closeBoth();
             co_return;
@@ -105,7 +107,8 @@ awaitable<void> pumpDown(std::shared_ptr<Pipe> pipe, ConnectionTable &table) {
     std::array<char, kChunk> buf;
     for (;;) {
         ec_t ec;
-        const auto n = co_await pipe->upstream->async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
+        const auto n =
+            co_await pipe->upstream->async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             pipe->closeBoth();
             co_return;
@@ -113,10 +116,12 @@ awaitable<void> pumpDown(std::shared_ptr<Pipe> pipe, ConnectionTable &table) {
         std::size_t allowed = n;
         if (pipe->freezeAfter >= 0) {
             const auto left = pipe->freezeAfter - pipe->conn->download;
-            allowed = static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(left, static_cast<std::int64_t>(n))));
+            allowed = static_cast<std::size_t>(
+                std::max<std::int64_t>(0, std::min<std::int64_t>(left, static_cast<std::int64_t>(n))));
         }
         if (allowed > 0) {
-            co_await asio::async_write(*pipe->client, asio::buffer(buf.data(), allowed), asio::redirect_error(asio::use_awaitable, ec));
+            co_await asio::async_write(*pipe->client, asio::buffer(buf.data(), allowed),
+                                       asio::redirect_error(asio::use_awaitable, ec));
             if (ec) {
                 pipe->closeBoth();
                 co_return;
@@ -138,7 +143,6 @@ std::uint8_t socksReplyCode(const std::string &err) {
     if (err == "dns_failed") return 0x04;
     return 0x05;
 }
-
 
 }  // namespace
 
@@ -192,18 +196,20 @@ awaitable<void> MixedPort::session(std::shared_ptr<tcp::socket> client) {
     pipe->conn = conn;
     _context.connectionOpened(*conn);
     const std::string where = target.host + ":" + std::to_string(target.port);
-    _context.log("info", "[TCP] " + remote.address().to_string() + ":" + std::to_string(remote.port()) + " --> " + where +
-                             " match " + decision.choice.rule + " using " + decision.via.chains.back() + "[" +
+    _context.log("info", "[TCP] " + remote.address().to_string() + ":" + std::to_string(remote.port()) + " --> " +
+                             where + " match " + decision.choice.rule + " using " + decision.via.chains.back() + "[" +
                              decision.via.node + "]");
 
     auto outcome = co_await dialThrough(decision.via, decision.blocked, target.host, target.port, nullptr);
     if (outcome.kind == DialOutcome::Kind::Failed) {
         _context.log("warning", "[TCP] dial " + decision.via.node + " to " + where + " failed: " + outcome.err);
         if (kind == InboundKind::Socks5) {
-            const std::array<char, 10> reply{0x05, static_cast<char>(socksReplyCode(outcome.err)), 0, 0x01, 0, 0, 0, 0, 0, 0};
+            const std::array<char, 10> reply{
+                0x05, static_cast<char>(socksReplyCode(outcome.err)), 0, 0x01, 0, 0, 0, 0, 0, 0};
             co_await asio::async_write(*client, asio::buffer(reply), asio::redirect_error(asio::use_awaitable, ec));
         } else {
-            co_await asio::async_write(*client, asio::buffer(kBadGateway, sizeof kBadGateway - 1), asio::redirect_error(asio::use_awaitable, ec));
+            co_await asio::async_write(*client, asio::buffer(kBadGateway, sizeof kBadGateway - 1),
+                                       asio::redirect_error(asio::use_awaitable, ec));
         }
         pipe->closeBoth();
         table.remove(conn->id);
@@ -214,7 +220,8 @@ awaitable<void> MixedPort::session(std::shared_ptr<tcp::socket> client) {
         co_await asio::async_write(*client, asio::buffer(reply), asio::redirect_error(asio::use_awaitable, ec));
     } else if (kind == InboundKind::Connect) {
         static const char ok[] = "HTTP/1.1 200 Connection established\r\n\r\n";
-        co_await asio::async_write(*client, asio::buffer(ok, sizeof ok - 1), asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_write(*client, asio::buffer(ok, sizeof ok - 1),
+                                   asio::redirect_error(asio::use_awaitable, ec));
     }
     if (ec || pipe->closed) {
         pipe->closeBoth();
@@ -230,7 +237,8 @@ awaitable<void> MixedPort::session(std::shared_ptr<tcp::socket> client) {
     pipe->upstream = outcome.socket;
     pipe->freezeAfter = outcome.freezeAfter;
     if (!forward.empty()) {
-        co_await asio::async_write(*pipe->upstream, asio::buffer(forward), asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_write(*pipe->upstream, asio::buffer(forward),
+                                   asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             pipe->closeBoth();
             table.remove(conn->id);

@@ -16,10 +16,11 @@ constexpr std::uintmax_t kMaxProfileBytes = 64u * 1024 * 1024;
 
 std::string nodeType(const std::string &t) {
     static const std::pair<const char *, const char *> table[] = {
-        {"ss", "Shadowsocks"}, {"ssr", "ShadowsocksR"}, {"vmess", "Vmess"},   {"vless", "Vless"},
-        {"trojan", "Trojan"},  {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"},
-        {"tuic", "Tuic"},      {"wireguard", "WireGuard"}, {"socks5", "Socks5"}, {"http", "Http"},
-        {"snell", "Snell"},    {"direct", "Direct"},     {"ssh", "Ssh"}};
+        {"ss", "Shadowsocks"},      {"ssr", "ShadowsocksR"}, {"vmess", "Vmess"},
+        {"vless", "Vless"},         {"trojan", "Trojan"},    {"hysteria", "Hysteria"},
+        {"hysteria2", "Hysteria2"}, {"tuic", "Tuic"},        {"wireguard", "WireGuard"},
+        {"socks5", "Socks5"},       {"http", "Http"},        {"snell", "Snell"},
+        {"direct", "Direct"},       {"ssh", "Ssh"}};
     for (const auto &[k, v] : table)
         if (t == k) return v;
     std::string out = t;

@@ -32,8 +32,12 @@ void Providers::load(const Profile &profile) {
 }
 
 Json Providers::toJson(const Entry &e) {
-    return {{"name", e.spec.name}, {"type", e.spec.kind}, {"path", e.spec.path}, {"count", e.count},
-            {"vehicle-type", e.spec.vehicle}, {"update-at", e.updatedAt}};
+    return {{"name", e.spec.name},
+            {"type", e.spec.kind},
+            {"path", e.spec.path},
+            {"count", e.count},
+            {"vehicle-type", e.spec.vehicle},
+            {"update-at", e.updatedAt}};
 }
 
 Json Providers::list() const {

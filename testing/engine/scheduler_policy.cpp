@@ -36,7 +36,8 @@ Json SchedulerPolicy::handle(const Json &op, const std::string &configSha256) {
     if (kind == "status") return ack(true, "status", configSha256);
     if (kind != "bind" && kind != "install") return ack(false, "unknown_op", configSha256);
     if (numberOf(op, "generation") != _generation) return ack(false, "generation_mismatch", configSha256);
-    if (configSha256.empty() || textOf(op, "config_sha256") != configSha256) return ack(false, "config_mismatch", configSha256);
+    if (configSha256.empty() || textOf(op, "config_sha256") != configSha256)
+        return ack(false, "config_mismatch", configSha256);
     const auto context = textOf(op, "context");
     if (!isHex(context, 32)) return ack(false, "invalid_request", configSha256);
     if (kind == "bind") {

@@ -25,7 +25,8 @@ nlohmann::ordered_json plainScalar(const std::string &s) {
 nlohmann::ordered_json yamlToJson(const YAML::Node &node) {
     switch (node.Type()) {
     case YAML::NodeType::Null:
-    case YAML::NodeType::Undefined: return nullptr;
+    case YAML::NodeType::Undefined:
+        return nullptr;
     case YAML::NodeType::Scalar:
         // yaml-cpp tags quoted scalars "!": they are texts whatever they spell.
         if (node.Tag() == "!") return node.Scalar();

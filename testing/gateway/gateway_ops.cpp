@@ -31,17 +31,22 @@ std::string b64(const std::string &in) {
 
 std::string fromHex(const std::string &hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
 }  // namespace
 
 Mode modeFromName(const std::string &name) {
-    static const std::map<std::string, Mode> names{
-        {"ok", Mode::ok},           {"blackhole", Mode::blackhole}, {"slow", Mode::slow},
-        {"tls_fail", Mode::tlsFail}, {"wrong_pin", Mode::wrongPin},  {"decoy", Mode::decoy},
-        {"bad_sig", Mode::badSig},   {"code", Mode::code}};
+    static const std::map<std::string, Mode> names{{"ok", Mode::ok},
+                                                   {"blackhole", Mode::blackhole},
+                                                   {"slow", Mode::slow},
+                                                   {"tls_fail", Mode::tlsFail},
+                                                   {"wrong_pin", Mode::wrongPin},
+                                                   {"decoy", Mode::decoy},
+                                                   {"bad_sig", Mode::badSig},
+                                                   {"code", Mode::code}};
     const auto it = names.find(name);
     if (it == names.end()) throw std::runtime_error("unknown mode " + name);
     return it->second;
@@ -57,7 +62,8 @@ Gateway::Gateway(nlohmann::json config) : _config(std::move(config)) {
     _appSecret = fromHex(_config.value("appSecretHex", std::string()));
     _skewMs = _config.value("skewMs", 0LL);
     for (const auto &a : _config.value("addresses", nlohmann::json::array()))
-        _behaviour[a.at("ip").get<std::string>()] = {modeFromName(a.value("mode", std::string("ok"))), a.value("code", 0)};
+        _behaviour[a.at("ip").get<std::string>()] = {modeFromName(a.value("mode", std::string("ok"))),
+                                                     a.value("code", 0)};
 }
 
 long long Gateway::nowMs() const {
@@ -165,10 +171,11 @@ nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
     s.guest = guest;
     const long long uid = _nextUid++;
     _sessions[uid] = s;
-    nlohmann::json data{{"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email},
-                        {"fresh", true}};
+    nlohmann::json data{
+        {"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email}, {"fresh", true}};
     if (_config.contains("endpoints"))
-        data["sub_endpoints"] = {{"endpoints", _config["endpoints"]}, {"list_version", _config.value("listVersion", "")}};
+        data["sub_endpoints"] = {{"endpoints", _config["endpoints"]},
+                                 {"list_version", _config.value("listVersion", "")}};
     return data;
 }
 
@@ -182,7 +189,8 @@ nlohmann::json Gateway::sealSubscription(const std::string &aesKey) {
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(aesKey.data()),
                        reinterpret_cast<const unsigned char *>(iv.data()));
-    EVP_EncryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(aad.data()), static_cast<int>(aad.size()));
+    EVP_EncryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(aad.data()),
+                      static_cast<int>(aad.size()));
     EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(ct.data()), &len,
                       reinterpret_cast<const unsigned char *>(plain.data()), static_cast<int>(plain.size()));
     total = len;
@@ -191,7 +199,11 @@ nlohmann::json Gateway::sealSubscription(const std::string &aesKey) {
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
     EVP_CIPHER_CTX_free(ctx);
     ct.resize(static_cast<size_t>(total));
-    return {{"iv", b64(iv)}, {"ct", b64(ct)}, {"tag", b64(tag)}, {"aad", aad}, {"userinfo", "upload=1; download=2; total=1073741824; expire=0"}};
+    return {{"iv", b64(iv)},
+            {"ct", b64(ct)},
+            {"tag", b64(tag)},
+            {"aad", aad},
+            {"userinfo", "upload=1; download=2; total=1073741824; expire=0"}};
 }
 
 HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &localIp, nlohmann::json &record) {
@@ -207,8 +219,8 @@ HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &local
     };
     if (request.path.rfind(kPrefix, 0) != 0) return reject("bad_path");
     const std::string op = request.path.substr(kPrefix.size());
-    const std::string ts = request.header("x-ts"), nonce = request.header("x-nonce"),
-                      uidText = request.header("x-uid"), sign = request.header("x-sign");
+    const std::string ts = request.header("x-ts"), nonce = request.header("x-nonce"), uidText = request.header("x-uid"),
+                      sign = request.header("x-sign");
     if (request.header("x-proto") != "1" || ts.empty() || nonce.empty() || uidText.empty() || sign.empty())
         return reject("missing_headers");
     long long uid = 0;

@@ -68,7 +68,9 @@ void setTimeouts(int fd, int seconds) {
 struct Stream {
     int fd;
     SSL *ssl = nullptr;
-    int read(char *buf, int n) { return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::recv(fd, buf, static_cast<size_t>(n), 0)); }
+    int read(char *buf, int n) {
+        return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::recv(fd, buf, static_cast<size_t>(n), 0));
+    }
     bool write(const std::string &s) {
         size_t off = 0;
         while (off < s.size()) {
@@ -284,8 +286,11 @@ int main(int argc, char **argv) {
     const int adminFd = listenOn("127.0.0.1", 0, 64);
     std::thread(acceptLoop, std::ref(srv), adminFd, std::string("127.0.0.1"), false).detach();
 
-    nlohmann::json ready{{"port", port}, {"adminPort", portOf(adminFd)}, {"pin", pki.server.pin},
-                         {"wrongPin", pki.stray.pin}, {"caFile", (dir / "ca.pem").string()}};
+    nlohmann::json ready{{"port", port},
+                         {"adminPort", portOf(adminFd)},
+                         {"pin", pki.server.pin},
+                         {"wrongPin", pki.stray.pin},
+                         {"caFile", (dir / "ca.pem").string()}};
     {
         std::ofstream out(dir / "ready.json.tmp");
         out << ready.dump();

@@ -130,7 +130,8 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
     if (op == "/login") {
         bool found = false;
         for (const auto &u : _config.value("users", json::array()))
-            found = found || (u.value("email", "") == text(params, "email") && u.value("passwd", "") == text(params, "passwd"));
+            found = found ||
+                    (u.value("email", "") == text(params, "email") && u.value("passwd", "") == text(params, "passwd"));
         if (!found) return refuse(4010, "wrong e-mail or password");
         json data = issueSession(text(params, "email"), false);
         rememberDevice(data["uid"], params, request);
@@ -153,9 +154,14 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
         return ok(data);
     }
     if (uid == 0) {
-        static const std::vector<std::string> sessionOps{
-            "/guest/bind", "/usage", "/devices", "/devices/revoke", "/traffic/reset-status",
-            "/traffic/reset-request", "/checkin/status", "/checkin/do"};
+        static const std::vector<std::string> sessionOps{"/guest/bind",
+                                                         "/usage",
+                                                         "/devices",
+                                                         "/devices/revoke",
+                                                         "/traffic/reset-status",
+                                                         "/traffic/reset-request",
+                                                         "/checkin/status",
+                                                         "/checkin/do"};
         for (const auto &s : sessionOps)
             if (op == s) return refuse(4001, "login required");
         handled = false;
@@ -177,15 +183,24 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
     }
     if (op == "/usage") {
         const long long total = 10LL << 30, up = 1 << 20, down = 5 << 20;
-        return ok({{"upload", up}, {"download", down}, {"used", up + down}, {"total", total},
-                   {"remaining", total - up - down}, {"unlimited", false}, {"updated_at", wallSeconds()},
+        return ok({{"upload", up},
+                   {"download", down},
+                   {"used", up + down},
+                   {"total", total},
+                   {"remaining", total - up - down},
+                   {"unlimited", false},
+                   {"updated_at", wallSeconds()},
                    {"expired_at", wallSeconds() + 30 * 86400}});
     }
     if (op == "/devices") {
         json list = json::array();
         for (const auto &d : _devices[accountKey(uid, session.email)])
-            list.push_back({{"install_id", d.installId}, {"device_name", d.name}, {"platform", d.platform},
-                            {"last_seen_at", d.lastSeenAt}, {"ip", "127.0.0.1"}, {"geo", "ZZ"},
+            list.push_back({{"install_id", d.installId},
+                            {"device_name", d.name},
+                            {"platform", d.platform},
+                            {"last_seen_at", d.lastSeenAt},
+                            {"ip", "127.0.0.1"},
+                            {"geo", "ZZ"},
                             {"current", d.installId == request.header("x-install-id")}});
         return ok({{"devices", list}});
     }
@@ -216,9 +231,9 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
 }
 
 json Gateway::shopOperation(const std::string &op, long long uid, const json &params, bool &handled) {
-    static const std::vector<std::string> shopOps{"/plans",          "/wallet",         "/orders",
-                                                  "/payments",       "/order/create",   "/coupon/check",
-                                                  "/order/checkout", "/order/check",    "/order/cancel"};
+    static const std::vector<std::string> shopOps{"/plans",          "/wallet",       "/orders",
+                                                  "/payments",       "/order/create", "/coupon/check",
+                                                  "/order/checkout", "/order/check",  "/order/cancel"};
     handled = std::find(shopOps.begin(), shopOps.end(), op) != shopOps.end();
     if (!handled) return {};
     if (uid == 0) return refuse(4001, "login required");
@@ -236,8 +251,11 @@ json Gateway::shopOperation(const std::string &op, long long uid, const json &pa
     if (op == "/orders") {
         json list = json::array();
         for (const auto &o : _orders[account])
-            list.push_back({{"trade_no", o.tradeNo}, {"plan_id", o.planId}, {"period", o.period},
-                            {"status", o.status}, {"total_amount", o.amount}});
+            list.push_back({{"trade_no", o.tradeNo},
+                            {"plan_id", o.planId},
+                            {"period", o.period},
+                            {"status", o.status},
+                            {"total_amount", o.amount}});
         return ok({{"orders", list}});
     }
     if (op == "/payments") {

@@ -47,7 +47,8 @@ X509 *newCert(EVP_PKEY *key, const std::string &cn, long serial) {
     X509_gmtime_adj(X509_getm_notAfter(c), 7 * 24 * 3600);
     X509_set_pubkey(c, key);
     X509_NAME *name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(cn.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(cn.c_str()), -1, -1,
+                               0);
     return c;
 }
 

@@ -179,8 +179,7 @@ ExitStatus ChildProcess::terminate(std::chrono::milliseconds grace) {
     if (auto s = waitForExit(grace)) return *s;
     ::kill(_pid, SIGKILL);
     int raw = 0;
-    while (::waitpid(_pid, &raw, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(_pid, &raw, 0) < 0 && errno == EINTR) {}
     _status = decode(raw);
     return *_status;
 }

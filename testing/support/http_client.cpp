@@ -124,7 +124,8 @@ std::optional<HttpResponse> HttpConnection::readResponse(std::chrono::millisecon
         const Parse p = parseResponse(_buffer, closed, r);
         if (p == Parse::Done) return r;
         if (p == Parse::Bad || closed || _fd < 0) return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd pfd{_fd, POLLIN, 0};
         const int pr = ::poll(&pfd, 1, static_cast<int>(left.count()));
@@ -141,7 +142,8 @@ std::optional<HttpResponse> HttpConnection::readResponse(std::chrono::millisecon
 bool HttpConnection::waitForClose(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (_fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd pfd{_fd, POLLIN, 0};
         const int pr = ::poll(&pfd, 1, static_cast<int>(left.count()));

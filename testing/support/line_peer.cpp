@@ -13,7 +13,8 @@ namespace pelko::testing {
 namespace {
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
@@ -61,9 +62,7 @@ bool LinePeer::sendRaw(const std::string &bytes) {
     return true;
 }
 
-bool LinePeer::sendLine(const std::string &line) {
-    return sendRaw(line + "\n");
-}
+bool LinePeer::sendLine(const std::string &line) { return sendRaw(line + "\n"); }
 
 bool LinePeer::fill(std::chrono::steady_clock::time_point deadline) {
     if (_conn < 0 || _eof) return false;

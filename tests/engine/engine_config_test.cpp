@@ -63,7 +63,7 @@ TEST_F(EngineConfig, ProviderFilesStayInsideTheHomeFolder) {
     EXPECT_EQ(rel["path"], (h.dir / "home/providers/in.yaml").string());
 
     for (const std::string &path : {(h.dir / "outside.yaml").string(), std::string("../outside.yaml"),
-                                   std::string("providers/../../outside.yaml"), std::string("/etc/passwd")}) {
+                                    std::string("providers/../../outside.yaml"), std::string("/etc/passwd")}) {
         SCOPED_TRACE(path);
         const std::string yaml = h.standardProfile() + "proxy-providers:\n  p: {type: file, path: \"" + path + "\"}\n";
         h.dir.write("home/config.yaml", yaml);
@@ -96,8 +96,9 @@ TEST_F(EngineConfig, MalformedYamlIsRefusedWithTheParsersMessage) {
 
 TEST_F(EngineConfig, UrlTestGroupsWithAnIntervalMeasureThemselvesAndPushDelays) {
     std::string profile = h.standardProfile();
-    profile.insert(profile.find("rules:\n"), R"(  - {name: "Timed", type: url-test, proxies: [Slow, Dead, Fast], url: ")" +
-                                                h.origin.url("/hello") + "\", interval: 300}\n");
+    profile.insert(profile.find("rules:\n"),
+                   R"(  - {name: "Timed", type: url-test, proxies: [Slow, Dead, Fast], url: ")" +
+                       h.origin.url("/hello") + "\", interval: 300}\n");
     h.initAndSetup(profile);
     // Nobody asked for a delay test; the group did.
     for (const std::string name : {"Fast", "Dead", "Slow"})

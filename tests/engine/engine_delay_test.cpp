@@ -14,13 +14,15 @@ protected:
     }
     std::optional<Json> delay(const std::string &proxy, int timeoutMs, const std::string &path = "/hello",
                               std::chrono::milliseconds limit = 5s) {
-        auto reply = h.callWith("asyncTestDelay", {{"proxy-name", proxy}, {"timeout", timeoutMs}, {"test-url", h.origin.url(path)}}, limit);
+        auto reply = h.callWith(
+            "asyncTestDelay", {{"proxy-name", proxy}, {"timeout", timeoutMs}, {"test-url", h.origin.url(path)}}, limit);
         if (!reply) return std::nullopt;
         return Json::parse((*reply)["data"].get<std::string>());
     }
     std::optional<Json> probe(const std::string &proxy, int timeoutMs, const std::string &path) {
-        auto reply = h.callWith("asyncProbeData", {{"proxy-name", proxy}, {"timeout", timeoutMs},
-                                                   {"test-url", h.origin.url(path)}, {"min-bytes", 16384}});
+        auto reply = h.callWith(
+            "asyncProbeData",
+            {{"proxy-name", proxy}, {"timeout", timeoutMs}, {"test-url", h.origin.url(path)}, {"min-bytes", 16384}});
         if (!reply) return std::nullopt;
         return Json::parse((*reply)["data"].get<std::string>());
     }
@@ -125,13 +127,16 @@ TEST_F(DelayTests, SchedulerExclusionsHoldUnderTheBoundContextOnly) {
     const std::string sha = status["config_sha256"];
     EXPECT_EQ(sha.size(), 64u);
     const std::string context(32, 'a');
-    const auto bound = ask({{"op", "bind"}, {"generation", status["generation"]}, {"config_sha256", sha}, {"context", context}});
+    const auto bound =
+        ask({{"op", "bind"}, {"generation", status["generation"]}, {"config_sha256", sha}, {"context", context}});
     ASSERT_EQ(bound["ok"], true);
     EXPECT_EQ(bound["context"], context);
     const auto farFuture = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch() + std::chrono::hours(1)).count();
-    const Json install = {{"op", "install"}, {"generation", bound["generation"]}, {"config_sha256", sha},
-                          {"context", context}, {"revision", 3}, {"expires_at_ms", farFuture}, {"blocked", {"Fast"}}};
+                               std::chrono::system_clock::now().time_since_epoch() + std::chrono::hours(1))
+                               .count();
+    const Json install = {
+        {"op", "install"}, {"generation", bound["generation"]}, {"config_sha256", sha}, {"context", context},
+        {"revision", 3},   {"expires_at_ms", farFuture},        {"blocked", {"Fast"}}};
     const auto installed = ask(install);
     EXPECT_EQ(installed["code"], "installed");
     EXPECT_EQ(installed["revision"], 3);
@@ -144,7 +149,9 @@ TEST_F(DelayTests, SchedulerExclusionsHoldUnderTheBoundContextOnly) {
     EXPECT_EQ(ask(wrongSha)["ok"], false);
 
     // A new binding drops the exclusions of the old one.
-    const auto rebound = ask({{"op", "bind"}, {"generation", installed["generation"]}, {"config_sha256", sha},
+    const auto rebound = ask({{"op", "bind"},
+                              {"generation", installed["generation"]},
+                              {"config_sha256", sha},
                               {"context", std::string(32, 'b')}});
     ASSERT_EQ(rebound["ok"], true);
     EXPECT_GE((*delay("Fast", 500))["value"].get<int>(), 1);

@@ -37,8 +37,8 @@ TEST_F(EngineGroups, GroupsCarryEngineTypesMembersAndCurrentSelection) {
     }
     EXPECT_EQ(p["Proxy"]["all"], Json({"Auto", "Fast", "Dead", "Slow", "Frozen", "Silent", "Hole", "DIRECT"}));
     EXPECT_EQ(p["Auto"]["testUrl"], h.origin.url("/hello"));
-    EXPECT_EQ(p["GLOBAL"]["all"], Json({"DIRECT", "REJECT", "Proxy", "Auto", "Backup", "Fast", "Dead", "Slow",
-                                        "Frozen", "Silent", "Hole"}));
+    EXPECT_EQ(p["GLOBAL"]["all"], Json({"DIRECT", "REJECT", "Proxy", "Auto", "Backup", "Fast", "Dead", "Slow", "Frozen",
+                                        "Silent", "Hole"}));
     EXPECT_EQ(p["Fast"]["type"], "Shadowsocks");
     EXPECT_EQ(p["Dead"]["type"], "Vmess");
     EXPECT_EQ(p["DIRECT"]["type"], "Direct");
@@ -46,9 +46,10 @@ TEST_F(EngineGroups, GroupsCarryEngineTypesMembersAndCurrentSelection) {
 }
 
 TEST_F(EngineGroups, AProfileMayDefineGlobalItself) {
-    h.initAndSetup("proxies:\n  - {name: A, type: ss}\n  - {name: B, type: ss}\n"
-                   "proxy-groups:\n  - {name: GLOBAL, type: select, proxies: [B, A]}\n  - {name: P, type: select, proxies: [A]}\n",
-                   {{"GLOBAL", "A"}});
+    h.initAndSetup(
+        "proxies:\n  - {name: A, type: ss}\n  - {name: B, type: ss}\n"
+        "proxy-groups:\n  - {name: GLOBAL, type: select, proxies: [B, A]}\n  - {name: P, type: select, proxies: [A]}\n",
+        {{"GLOBAL", "A"}});
     const auto data = proxies();
     EXPECT_EQ(data["all"], Json({"P", "GLOBAL"}));
     EXPECT_EQ(data["proxies"]["GLOBAL"]["all"], Json({"B", "A"}));
@@ -79,7 +80,8 @@ TEST_F(EngineGroups, ChangeProxyMovesSelectorsAndRefusesWhatItCannot) {
 TEST_F(EngineGroups, UrlTestAndFallbackFollowDelayResults) {
     h.initAndSetup(h.standardProfile());
     for (const auto &name : {"Slow", "Fast", "Dead"})
-        ASSERT_TRUE(h.callWith("asyncTestDelay", {{"proxy-name", name}, {"timeout", 2000}, {"test-url", h.origin.url("/hello")}}));
+        ASSERT_TRUE(h.callWith("asyncTestDelay",
+                               {{"proxy-name", name}, {"timeout", 2000}, {"test-url", h.origin.url("/hello")}}));
     const auto p = proxies()["proxies"];
     EXPECT_EQ(p["Auto"]["now"], "Fast");    // the quicker of the two
     EXPECT_EQ(p["Backup"]["now"], "Fast");  // the first that is alive
@@ -100,7 +102,8 @@ TEST_F(EngineGroups, SetupWithoutInitOrWithABrokenProfileFailsWithAMessage) {
 }
 
 TEST_F(EngineGroups, ProvidersAreListedAndSideLoadedContentCounted) {
-    const auto file = h.dir.write("home/providers/list.yaml", "proxies:\n  - {name: a, type: ss}\n  - {name: b, type: ss}\n");
+    const auto file =
+        h.dir.write("home/providers/list.yaml", "proxies:\n  - {name: a, type: ss}\n  - {name: b, type: ss}\n");
     h.initAndSetup(h.standardProfile() + "proxy-providers:\n  subs: {type: file, path: \"" + file.string() + "\"}\n");
     auto list = h.call("getExternalProviders");
     ASSERT_TRUE(list);
@@ -112,7 +115,8 @@ TEST_F(EngineGroups, ProvidersAreListedAndSideLoadedContentCounted) {
     EXPECT_EQ(providers[0]["count"], 2);
     EXPECT_TRUE(providers[0]["update-at"].is_string());
 
-    auto loaded = h.callWith("sideLoadExternalProvider", {{"providerName", "subs"}, {"data", "proxies:\n  - {name: c, type: ss}\n"}});
+    auto loaded = h.callWith("sideLoadExternalProvider",
+                             {{"providerName", "subs"}, {"data", "proxies:\n  - {name: c, type: ss}\n"}});
     ASSERT_TRUE(loaded);
     EXPECT_EQ((*loaded)["data"], "");
     EXPECT_TRUE(h.waitForEvent("loaded", [](const Json &d) { return d == "subs"; }));

@@ -7,9 +7,8 @@
 namespace pelko::testing {
 
 OriginServer::OriginServer() : _server(std::make_unique<httplib::Server>()) {
-    _server->Get("/hello", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content("hello", "text/plain");
-    });
+    _server->Get("/hello",
+                 [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
     _server->Get(R"(/bytes/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "application/octet-stream");
     });
@@ -38,7 +37,8 @@ proxies:
   - {name: "Hole", type: ss, server: 192.0.2.6, port: 1, cipher: aes-128-gcm, password: x, x-standin: blackhole}
 proxy-groups:
   - {name: "Proxy", type: select, proxies: [Auto, Fast, Dead, Slow, Frozen, Silent, Hole, DIRECT]}
-  - {name: "Auto", type: url-test, proxies: [Slow, Fast], url: ")" + origin.url("/hello") + R"("}
+  - {name: "Auto", type: url-test, proxies: [Slow, Fast], url: ")" +
+           origin.url("/hello") + R"("}
   - {name: "Backup", type: fallback, proxies: [Dead, Fast], hidden: true}
 rules:
   - DOMAIN,direct.test,DIRECT
@@ -69,7 +69,8 @@ std::optional<Json> EngineHarness::call(const std::string &method, const Json &d
     if (!peer.sendLine(Json{{"method", method}, {"data", data}, {"id", id}}.dump())) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         auto line = peer.readLine(left);
         if (!line) return std::nullopt;
@@ -80,7 +81,8 @@ std::optional<Json> EngineHarness::call(const std::string &method, const Json &d
     }
 }
 
-std::optional<Json> EngineHarness::callWith(const std::string &method, const Json &params, std::chrono::milliseconds limit) {
+std::optional<Json> EngineHarness::callWith(const std::string &method, const Json &params,
+                                            std::chrono::milliseconds limit) {
     return call(method, params.dump(), limit);
 }
 
@@ -90,8 +92,10 @@ std::optional<Json> EngineHarness::waitForEvent(const std::string &type, const s
     std::size_t seen = 0;
     for (;;) {
         for (; seen < events.size(); ++seen)
-            if (events[seen].value("type", std::string()) == type && test(events[seen]["data"])) return events[seen]["data"];
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (events[seen].value("type", std::string()) == type && test(events[seen]["data"]))
+                return events[seen]["data"];
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         auto line = peer.readLine(left);
         if (!line) return std::nullopt;

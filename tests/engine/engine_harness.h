@@ -63,8 +63,7 @@ public:
     std::optional<Json> call(const std::string &method, const Json &data = nullptr,
                              std::chrono::milliseconds limit = 5s);
     // The same for requests with parameters: the record goes as JSON text.
-    std::optional<Json> callWith(const std::string &method, const Json &params,
-                                 std::chrono::milliseconds limit = 5s);
+    std::optional<Json> callWith(const std::string &method, const Json &params, std::chrono::milliseconds limit = 5s);
     // Waits for an event of the type that satisfies the test.
     std::optional<Json> waitForEvent(const std::string &type, const std::function<bool(const Json &)> &test,
                                      std::chrono::milliseconds limit = 3s);
@@ -76,7 +75,7 @@ public:
     LinePeer peer;
     ChildProcess engine;
     std::uint16_t mixedPort = 0;
-    std::vector<Json> events;  // data objects of the event lines, in order
+    std::vector<Json> events;           // data objects of the event lines, in order
     std::vector<std::string> eventIds;  // the "id" of each of them
 
 private:

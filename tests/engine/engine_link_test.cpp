@@ -23,15 +23,21 @@ struct KindCase {
 bool hasKind(const Json &data, Kind kind) {
     auto inner = [&] { return data.is_string() ? Json::parse(data.get<std::string>(), nullptr, false) : Json(); };
     switch (kind) {
-    case Kind::Bool: return data.is_boolean();
-    case Kind::Text: return data.is_string();
-    case Kind::EmptyText: return data == "";
-    case Kind::TextObject: return inner().is_object();
-    case Kind::TextArray: return inner().is_array();
+    case Kind::Bool:
+        return data.is_boolean();
+    case Kind::Text:
+        return data.is_string();
+    case Kind::EmptyText:
+        return data == "";
+    case Kind::TextObject:
+        return inner().is_object();
+    case Kind::TextArray:
+        return inner().is_array();
     case Kind::TextNumber:
         return data.is_string() && !data.get<std::string>().empty() &&
                data.get<std::string>().find_first_not_of("0123456789") == std::string::npos;
-    case Kind::Object: return data.is_object();
+    case Kind::Object:
+        return data.is_object();
     }
     return false;
 }
@@ -48,10 +54,18 @@ protected:
 TEST_F(EngineLink, EveryRequestIsAnsweredWithItsDataKindAndCode) {
     const auto config = (h.dir / "home/config.yaml").string();
     const Json test = {{"proxy-name", "Fast"}, {"timeout", 2000}, {"test-url", h.origin.url("/hello")}};
-    const Json probe = {{"proxy-name", "Fast"}, {"timeout", 2000}, {"test-url", h.origin.url("/bytes/20000")}, {"min-bytes", 16384}};
-    const Json update = {{"tun", {{"enable", false}}}, {"mixed-port", h.mixedPort}, {"allow-lan", false},
-                         {"find-process-mode", "off"}, {"mode", "rule"}, {"log-level", "info"}, {"ipv6", false},
-                         {"tcp-concurrent", true}, {"external-controller", ""}, {"unified-delay", true}};
+    const Json probe = {
+        {"proxy-name", "Fast"}, {"timeout", 2000}, {"test-url", h.origin.url("/bytes/20000")}, {"min-bytes", 16384}};
+    const Json update = {{"tun", {{"enable", false}}},
+                         {"mixed-port", h.mixedPort},
+                         {"allow-lan", false},
+                         {"find-process-mode", "off"},
+                         {"mode", "rule"},
+                         {"log-level", "info"},
+                         {"ipv6", false},
+                         {"tcp-concurrent", true},
+                         {"external-controller", ""},
+                         {"unified-delay", true}};
     const std::vector<KindCase> cases = {
         {"initClash", Json{{"home-dir", (h.dir / "home").string()}, {"version", 1}}.dump(), Kind::Bool},
         {"getIsInit", nullptr, Kind::Bool},
@@ -81,7 +95,8 @@ TEST_F(EngineLink, EveryRequestIsAnsweredWithItsDataKindAndCode) {
         {"startListener", nullptr, Kind::Bool},
         {"stopListener", nullptr, Kind::Bool},
         {"getMemory", nullptr, Kind::TextNumber},
-        {"setupConfig", Json{{"selected-map", Json::object()}, {"test-url", h.origin.url("/hello")}}.dump(), Kind::EmptyText},
+        {"setupConfig", Json{{"selected-map", Json::object()}, {"test-url", h.origin.url("/hello")}}.dump(),
+         Kind::EmptyText},
         {"deleteFile", (h.dir / "home/nothing-here").string(), Kind::EmptyText},
     };
     for (const auto &c : cases) {
@@ -150,7 +165,8 @@ TEST_F(EngineLink, EventsCarryAnEmptyIdAndLogsFlowOnlyWhileLoggingIsOn) {
     ASSERT_TRUE(h.call("startListener"));
     ASSERT_TRUE(h.call("startLog"));
     ASSERT_TRUE(h.callWith("changeProxy", {{"group-name", "Proxy"}, {"proxy-name", "Fast"}}));
-    auto log = h.waitForEvent("log", [](const Json &d) { return d.value("Payload", "").find("Fast") != std::string::npos; });
+    auto log =
+        h.waitForEvent("log", [](const Json &d) { return d.value("Payload", "").find("Fast") != std::string::npos; });
     ASSERT_TRUE(log);
     EXPECT_EQ((*log)["LogLevel"], "info");
     ASSERT_TRUE(h.call("stopLog"));

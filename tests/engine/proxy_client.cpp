@@ -75,8 +75,8 @@ ProxyReply viaHttpConnect(std::uint16_t proxyPort, std::uint16_t targetPort, con
                           std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     Fd fd(proxyPort);
-    fd.send("CONNECT 127.0.0.1:" + std::to_string(targetPort) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-            std::to_string(targetPort) + "\r\n\r\n");
+    fd.send("CONNECT 127.0.0.1:" + std::to_string(targetPort) +
+            " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(targetPort) + "\r\n\r\n");
     ProxyReply r;
     while (r.bytes.find("\r\n\r\n") == std::string::npos && !r.closed && Clock::now() < deadline)
         fd.readUntil(r, r.bytes.size() + 1, deadline);

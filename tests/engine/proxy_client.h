@@ -8,8 +8,8 @@ namespace pelko::testing {
 
 // What a client got back through the mixed port within its time limit.
 struct ProxyReply {
-    std::string bytes;   // everything received, the proxy's own answers included
-    bool closed = false; // the proxy side closed before the limit
+    std::string bytes;    // everything received, the proxy's own answers included
+    bool closed = false;  // the proxy side closed before the limit
 };
 
 // One request through the mixed port at 127.0.0.1:proxyPort to a loopback target.

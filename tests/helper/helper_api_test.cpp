@@ -146,20 +146,38 @@ TEST_F(HelperApi, MalformedStartRequestsAreRefusedAndTouchNothing) {
     const std::string deserialize = "Request body deserialize error: ";
     const Case cases[] = {
         {"bad JSON", {}, "{\"path\":", 400, deserialize + "parse error"},
-        {"duplicate member", {}, "{\"path\":\"" + child + "\",\"path\":\"x\",\"arg\":\"7100\"}", 400,
+        {"duplicate member",
+         {},
+         "{\"path\":\"" + child + "\",\"path\":\"x\",\"arg\":\"7100\"}",
+         400,
          deserialize + "duplicate field \"path\""},
         {"wrong type", {}, "{\"path\":\"" + child + "\",\"arg\":7100}", 400, deserialize + "invalid type: integer"},
         {"trailing text", {}, startBody(child, "7100") + " x", 400, deserialize + "parse error"},
-        {"wrong-length array", {}, "[\"" + child + "\"]", 400,
+        {"wrong-length array",
+         {},
+         "[\"" + child + "\"]",
+         400,
          deserialize + "invalid length 1, expected struct StartParams with 2 elements"},
-        {"missing arg", {}, "{\"path\":\"" + child + "\"}", 400,
+        {"missing arg",
+         {},
+         "{\"path\":\"" + child + "\"}",
+         400,
          deserialize + "missing field \"arg\" in struct StartParams"},
         {"empty body", {"Content-Type: application/json"}, "", 400, deserialize + "unexpected end of input"},
-        {"arg not a port", {}, startBody(child, "--config=/etc/shadow"), 400,
+        {"arg not a port",
+         {},
+         startBody(child, "--config=/etc/shadow"),
+         400,
          deserialize + "invalid value: \"arg\" must be a decimal port number from 1 to 65535"},
-        {"text/plain", {"Content-Type: text/plain"}, startBody(child, "7100"), 415,
+        {"text/plain",
+         {"Content-Type: text/plain"},
+         startBody(child, "7100"),
+         415,
          "The request's content-type is not supported"},
-        {"unparsable type", {"Content-Type: json"}, startBody(child, "7100"), 415,
+        {"unparsable type",
+         {"Content-Type: json"},
+         startBody(child, "7100"),
+         415,
          "The request's content-type is not supported"},
     };
     for (const auto &c : cases) {
@@ -217,8 +235,7 @@ TEST_F(HelperApi, StartWhileRunningEndsTheOldChildFirst) {
 TEST_F(HelperApi, OverlappingStartsLeaveExactlyOneTrackedChild) {
     requireRoot();
     std::vector<std::thread> callers;
-    for (int i = 0; i < 6; ++i)
-        callers.emplace_back([this, i] { (void)helper.startChild(std::to_string(7200 + i)); });
+    for (int i = 0; i < 6; ++i) callers.emplace_back([this, i] { (void)helper.startChild(std::to_string(7200 + i)); });
     for (auto &t : callers) t.join();
     // A child killed by a later start before it ran may never record itself;
     // every child that did run is counted.
@@ -234,7 +251,8 @@ TEST_F(HelperApi, OverlappingStartsLeaveExactlyOneTrackedChild) {
         return alive;
     };
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (aliveCount(recorded()) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    while (aliveCount(recorded()) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);  // time for any stray child to show up
     const auto pids = recorded();
     EXPECT_EQ(aliveCount(pids), 1);
@@ -246,8 +264,9 @@ TEST_F(HelperApi, InvalidUtf8StopsTheLogButTheChildKeepsWriting) {
     requireRoot();
     // ~200 KB after the bad line: far more than a pipe holds, so a reader that
     // stopped reading would block or kill the child before it reaches "touch".
-    helper.script("7010", "err good\nraw 6261642dff0a\nerr hidden\nlines 3000 filler-line-of-some-length-to-fill-the-pipe-\n"
-                          "touch survived\n");
+    helper.script("7010",
+                  "err good\nraw 6261642dff0a\nerr hidden\nlines 3000 filler-line-of-some-length-to-fill-the-pipe-\n"
+                  "touch survived\n");
     ASSERT_EQ(helper.startChild("7010")->body, "");
     ASSERT_TRUE(helper.waitForChild("7010"));
     const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -49,7 +49,8 @@ protected:
 TEST_F(HelperCallers, TheClientNextToTheServiceIsLetIn) {
     EXPECT_EQ(call("PelkoClient", "/logs"), "200\n");
     EXPECT_EQ(call("PelkoClient", "/stop"), "200\n");
-    EXPECT_EQ(call("PelkoClient", "/start"), "400\nRequest body deserialize error: unexpected end of input, expected struct StartParams");
+    EXPECT_EQ(call("PelkoClient", "/start"),
+              "400\nRequest body deserialize error: unexpected end of input, expected struct StartParams");
 }
 
 TEST_F(HelperCallers, AnyOtherUnprivilegedProgramIsRefused) {

@@ -69,7 +69,8 @@ TEST(HelperService, InterrogateIsAnsweredAndOtherCodesAreNotImplemented) {
     HelperUnderManager helper;
     ASSERT_TRUE(helper.start());
     EXPECT_EQ(helper.channel().control(4, 5s), 0u);
-    for (const std::uint32_t code : {2u, 3u, 5u, 15u, 200u}) EXPECT_EQ(helper.channel().control(code, 5s), 120u) << code;
+    for (const std::uint32_t code : {2u, 3u, 5u, 15u, 200u})
+        EXPECT_EQ(helper.channel().control(code, 5s), 120u) << code;
     EXPECT_TRUE(helper.process().running());
     EXPECT_EQ(helper.request("GET", "/ping")->status, 200);
 }

@@ -56,12 +56,12 @@ std::string readAll(std::vector<std::string> chunks, std::size_t *consumed = nul
 TEST(StderrReader, SplitsLines) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"a\nb\n"}, "a\n\nb\n"},
-        {{"a\r\nb\r\n"}, "a\n\nb\n"},                       // CRLF stripped
-        {{"a\r\r\n"}, "a\r\n"},                             // only one CR goes
-        {{"a\rb\n"}, "a\rb\n"},                             // a CR inside stays
-        {{"tail"}, "tail\n"},                               // last line without LF kept
+        {{"a\r\nb\r\n"}, "a\n\nb\n"},  // CRLF stripped
+        {{"a\r\r\n"}, "a\r\n"},        // only one CR goes
+        {{"a\rb\n"}, "a\rb\n"},        // a CR inside stays
+        {{"tail"}, "tail\n"},          // last line without LF kept
         {{"x\n", "ta", "il"}, "x\n\ntail\n"},
-        {{"sp", "lit\n", "\n"}, "split\n\n\n"},             // an empty line is an entry
+        {{"sp", "lit\n", "\n"}, "split\n\n\n"},  // an empty line is an entry
         {{""}, ""},
         {{std::string(20000, 'z') + "\n"}, std::string(20000, 'z') + "\n"},  // longer than the buffer
     };

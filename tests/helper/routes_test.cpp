@@ -8,13 +8,27 @@ namespace {
 
 TEST(Routes, FirstPathSegmentAloneDecides) {
     const std::pair<const char *, Route> cases[] = {
-        {"/ping", Route::Ping},         {"/ping/", Route::Ping},         {"/ping/more?x=1", Route::Ping},
-        {"/ping?x=/start", Route::Ping}, {"/start", Route::Start},       {"/start/", Route::Start},
-        {"/stop", Route::Stop},         {"/stop?now", Route::Stop},      {"/logs", Route::Logs},
-        {"/logs/a/b", Route::Logs},     {"/PING", Route::None},          {"/pingx", Route::None},
-        {"/Start", Route::None},        {"/", Route::None},              {"", Route::None},
-        {"//ping", Route::None},        {"/p%69ng", Route::None},        {"ping", Route::None},
-        {"*", Route::None},             {"/?ping", Route::None},         {"/log", Route::None},
+        {"/ping", Route::Ping},
+        {"/ping/", Route::Ping},
+        {"/ping/more?x=1", Route::Ping},
+        {"/ping?x=/start", Route::Ping},
+        {"/start", Route::Start},
+        {"/start/", Route::Start},
+        {"/stop", Route::Stop},
+        {"/stop?now", Route::Stop},
+        {"/logs", Route::Logs},
+        {"/logs/a/b", Route::Logs},
+        {"/PING", Route::None},
+        {"/pingx", Route::None},
+        {"/Start", Route::None},
+        {"/", Route::None},
+        {"", Route::None},
+        {"//ping", Route::None},
+        {"/p%69ng", Route::None},
+        {"ping", Route::None},
+        {"*", Route::None},
+        {"/?ping", Route::None},
+        {"/log", Route::None},
     };
     for (const auto &[target, route] : cases) EXPECT_EQ(routeFor(target), route) << target;
 }
@@ -54,7 +68,7 @@ TEST(RequestGuard, OnlyDirectLoopbackRequestsPass) {
         {"127.0.0.1:48732", false, true},
         {"localhost:48732", false, true},
         {"LocalHost:48732", false, true},
-        {"127.0.0.1:48732", true, false},   // a web page
+        {"127.0.0.1:48732", true, false},      // a web page
         {"evil.example:48732", false, false},  // DNS rebinding
         {"127.0.0.1", false, false},
         {"127.0.0.1:80", false, false},

@@ -15,7 +15,7 @@ TEST(TempHome, PointsHomeAndXdgIntoAPrivateFolderAndRestoresThem) {
         root = home.path();
         EXPECT_EQ(std::string(std::getenv("HOME")), root.string());
         EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), (root / ".config").string());
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(root.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         home.dir().write("a/b.txt", "x");

@@ -50,10 +50,8 @@ QStringList encodeAll(const std::vector<Json> &items) {
 }  // namespace
 
 Analytics::Analytics(Dependencies deps)
-    : _deps(std::move(deps)),
-      _store(std::make_unique<AnalyticsQueueStore>(_deps.prefs, _deps.registry)),
-      _nam(std::make_unique<QNetworkAccessManager>()),
-      _endpoint(_deps.settings.endpointFor(u"EU"_s)) {}
+    : _deps(std::move(deps)), _store(std::make_unique<AnalyticsQueueStore>(_deps.prefs, _deps.registry)),
+      _nam(std::make_unique<QNetworkAccessManager>()), _endpoint(_deps.settings.endpointFor(u"EU"_s)) {}
 
 Analytics::~Analytics() = default;
 
@@ -175,9 +173,9 @@ void Analytics::track(const QString &eventType, Json props) {
         if (!_enabled) return;
         const qint64 time = Clock::instance().now().toMSecsSinceEpoch();
         const std::size_t n = _general.size();
-        const QString insertId = GatewayCrypto::sha256Hex((u"amp-v1|"_s + eventType + u'|' + _deviceId + u'|' +
-                                                           QString::number(time) + u'|' + QString::number(n))
-                                                              .toUtf8());
+        const QString insertId = GatewayCrypto::sha256Hex(
+            (u"amp-v1|"_s + eventType + u'|' + _deviceId + u'|' + QString::number(time) + u'|' + QString::number(n))
+                .toUtf8());
         Json properties = Json::object();
         properties["build_code"] = _buildCode;
         if (props.is_object())

@@ -40,8 +40,8 @@ class Analytics final {
 public:
     // Signs a retention event with the gateway session (activity date, event
     // id, event type); none while there is no session.
-    using RetentionSigner =
-        std::function<std::optional<Json>(const QString &activityDate, const QString &eventId, const QString &eventType)>;
+    using RetentionSigner = std::function<std::optional<Json>(const QString &activityDate, const QString &eventId,
+                                                              const QString &eventType)>;
 
     struct Dependencies {
         std::shared_ptr<PreferencesStore> prefs;

@@ -170,14 +170,13 @@ QCoro::Task<void> Analytics::_flush() {
     if (!_enabled || _flushing) co_return;
 
     BatchKind kind;
-    std::vector<Json> batch;             // direct and retention: copies of the stored events
-    std::vector<quint64> generalSeqs;    // general: the identities of the events sent
+    std::vector<Json> batch;           // direct and retention: copies of the stored events
+    std::vector<quint64> generalSeqs;  // general: the identities of the events sent
     if (!_direct.empty()) {
         kind = BatchKind::direct;
         for (std::size_t i = 0; i < _direct.size() && batch.size() < kBatch; ++i) batch.push_back(_direct[i]);
-    } else if (std::any_of(_retention.begin(), _retention.end(), [](const Json &i) {
-                   return i.value("amp_sent", Json()) != true;
-               })) {
+    } else if (std::any_of(_retention.begin(), _retention.end(),
+                           [](const Json &i) { return i.value("amp_sent", Json()) != true; })) {
         kind = BatchKind::retention;
         for (const auto &item : _retention) {
             if (item.value("amp_sent", Json()) == true) continue;
@@ -217,8 +216,9 @@ QCoro::Task<void> Analytics::_flush() {
                 const QString id = textOf(copy["event"], "event_id");
                 batchIds.push_back(id);
                 // Sign the stored event, so a signature once given stays with it.
-                auto stored = std::find_if(_retention.begin(), _retention.end(),
-                                           [&](const Json &i) { return textOf(i.value("event", Json::object()), "event_id") == id; });
+                auto stored = std::find_if(_retention.begin(), _retention.end(), [&](const Json &i) {
+                    return textOf(i.value("event", Json::object()), "event_id") == id;
+                });
                 Json event = copy.value("event", Json::object());
                 if (stored != _retention.end() && (*stored)["event"].is_object()) {
                     _enhanceSignature((*stored)["event"]);
@@ -244,7 +244,9 @@ QCoro::Task<void> Analytics::_flush() {
         } else if (*answer == 200) {
             if (kind == BatchKind::direct) {
                 const QSet<QString> done(batchIds.begin(), batchIds.end());
-                std::erase_if(_direct, [&](const Json &i) { return done.contains(textOf(i.value("event", Json::object()), "event_id")); });
+                std::erase_if(_direct, [&](const Json &i) {
+                    return done.contains(textOf(i.value("event", Json::object()), "event_id"));
+                });
                 for (const auto &id : batchIds) _directIds.remove(id);
             } else if (kind == BatchKind::retention) {
                 const QSet<QString> done(batchIds.begin(), batchIds.end());

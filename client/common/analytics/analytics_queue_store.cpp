@@ -61,8 +61,7 @@ QCoro::Task<bool> AnalyticsQueueStore::registryFlagSet(QString keyPath, QString 
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::setRegistryFlag(QString keyPath, QString valueName) {
-    auto job = QtConcurrent::run(&_io, [r = _registry, keyPath, valueName] {
-        return r && r->writeDword(keyPath, valueName, 1).isSuccess();
-    });
+    auto job = QtConcurrent::run(
+        &_io, [r = _registry, keyPath, valueName] { return r && r->writeDword(keyPath, valueName, 1).isSuccess(); });
     co_return co_await job;
 }

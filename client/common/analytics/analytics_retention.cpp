@@ -185,7 +185,8 @@ QCoro::Task<void> Analytics::trackWindowsTrafficDailyDirect() {
 
 QCoro::Task<void> Analytics::_initialiseDirectInstallState() {
     if (co_await _store->getString(kInstallStateKey)) co_return;
-    const bool known = !_deviceId.isEmpty() || !(co_await _store->getString(u"gw_install_id"_s)).value_or(QString()).isEmpty();
+    const bool known =
+        !_deviceId.isEmpty() || !(co_await _store->getString(u"gw_install_id"_s)).value_or(QString()).isEmpty();
     const bool existing = known || co_await _store->registryFlagSet(kMarkerKeyPath, kMarkerValue);
     if (existing) {
         (void)co_await _store->setString(kInstallStateKey, kExisting);

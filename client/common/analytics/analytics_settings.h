@@ -17,7 +17,7 @@ struct AnalyticsSettings {
     QString zone;         // "EU" by default; "US" (any case) selects the US host
     QString environment;  // raw; normalised by the client
     qint64 buildCode = 0;
-    QString hostEu;       // host, or host:port
+    QString hostEu;  // host, or host:port
     QString hostUs;
     // Extra trusted roots (PEM file) besides the system store; empty in
     // production. Defaults to the gateway's, so one test CA serves both.

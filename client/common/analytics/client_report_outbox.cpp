@@ -45,9 +45,7 @@ ClientReportOutbox::ClientReportOutbox(std::shared_ptr<AnalyticsStateStore> stor
 
 ClientReportOutbox::~ClientReportOutbox() = default;
 
-cr::ReportIdentity ClientReportOutbox::identity() const {
-    return {installId, appVersion, osVersion, device, _runId};
-}
+cr::ReportIdentity ClientReportOutbox::identity() const { return {installId, appVersion, osVersion, device, _runId}; }
 
 QString ClientReportOutbox::newFlowId() const {
     quint32 words[4];
@@ -216,7 +214,8 @@ QCoro::Task<> ClientReportOutbox::flushEvents() {
         if (_events->isEmpty()) co_return;
         QList<Json> batch;
         const auto ids = identity();
-        for (qsizetype i = 0; i < _events->size() && i < cr::kMaxBatch; ++i) batch.append(cr::wireForm(_events->at(i), ids));
+        for (qsizetype i = 0; i < _events->size() && i < cr::kMaxBatch; ++i)
+            batch.append(cr::wireForm(_events->at(i), ids));
         auto keepSender = sender;
         auto send = keepSender->sendEvents(std::move(batch));
         const auto ack = co_await send;
@@ -266,8 +265,7 @@ QCoro::Task<> ClientReportOutbox::flushCrashes() {
             });
             co_await removal;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> ClientReportOutbox::flushAll() {

@@ -10,11 +10,16 @@ using namespace Qt::StringLiterals;
 
 QString reportOutcomeName(ReportOutcome outcome) {
     switch (outcome) {
-    case ReportOutcome::ok: return u"ok"_s;
-    case ReportOutcome::fail: return u"fail"_s;
-    case ReportOutcome::timeout: return u"timeout"_s;
-    case ReportOutcome::skip: return u"skip"_s;
-    case ReportOutcome::cancel: return u"cancel"_s;
+    case ReportOutcome::ok:
+        return u"ok"_s;
+    case ReportOutcome::fail:
+        return u"fail"_s;
+    case ReportOutcome::timeout:
+        return u"timeout"_s;
+    case ReportOutcome::skip:
+        return u"skip"_s;
+    case ReportOutcome::cancel:
+        return u"cancel"_s;
     }
     return u"ok"_s;
 }

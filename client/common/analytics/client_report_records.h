@@ -92,7 +92,7 @@ struct ReportIdentity {
 // A crash as reported, with its dedupe key fixed at that moment.
 struct CrashReport {
     QString kind;
-    QString name;   // clipped to 128
+    QString name;  // clipped to 128
     QString reason;
     QString stack;  // clipped to 16,384
     qint64 occurredAtMs = 0;

@@ -44,7 +44,8 @@ void ConnectTerminalEmitter::onFinish(qint64 elapsedMs, ConnectFlowPhase phase, 
     }
     const bool failure = terminal == ConnectTerminal::failure;
     const QString step = failure ? u"conn_failed"_s : u"conn_unknown"_s;
-    if (firstFor(round, step)) _emit(step, failure ? ReportOutcome::fail : ReportOutcome::skip, round, elapsedMs, phase);
+    if (firstFor(round, step))
+        _emit(step, failure ? ReportOutcome::fail : ReportOutcome::skip, round, elapsedMs, phase);
 }
 
 void ConnectTerminalEmitter::onAbandon(qint64 elapsedMs, int round) {

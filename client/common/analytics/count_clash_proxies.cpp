@@ -35,7 +35,7 @@ std::optional<int> countClashProxies(const QString &text) {
             continue;
         }
         if (line.startsWith(u' ')) continue;  // a key of the current item
-        break;                               // the next top-level key ends the list
+        break;                                // the next top-level key ends the list
     }
     if (!inSection) return std::nullopt;
     return count;

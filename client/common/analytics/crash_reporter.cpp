@@ -159,9 +159,8 @@ void CrashReporter::onFrameworkError(const FrameworkError &error) {
 void CrashReporter::onUncaughtAsync(const std::exception_ptr &error) {
     const ExceptionText what = describeException(error);
     CommonPrint::instance().log(u"uncaught async error: "_s + what.type + u": "_s + what.text, LogLevel::error);
-    onAppThread([this, what] {
-        _recordCrash(u"uncaught_async"_s, true, u"fatal"_s, what.type, what.text, std::nullopt);
-    });
+    onAppThread(
+        [this, what] { _recordCrash(u"uncaught_async"_s, true, u"fatal"_s, what.type, what.text, std::nullopt); });
 }
 
 void CrashReporter::recordDying(const QString &crashKind, const QString &errorType, const QString &reason,

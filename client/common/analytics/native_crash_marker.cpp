@@ -63,8 +63,8 @@ QString NativeCrashMarker::_decode(const QString &value) {
     while (normal.endsWith(u'=')) normal.chop(1);
     if (normal.size() % 4 == 1) return {};  // no Base64 text has this length
     while (normal.size() % 4 != 0) normal.append(u'=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        normal.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(normal.toLatin1(), QByteArray::Base64UrlEncoding |
+                                                                               QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return {};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(decoded.decoded);
@@ -79,10 +79,10 @@ QString NativeCrashMarker::_encode(const QString &text) {
 QString NativeCrashMarker::exceptionName() const {
     if (!errorType.isEmpty()) return errorType;
     static const QHash<QString, QString> names{
-        {u"0xc0000005"_s, u"access_violation"_s},      {u"0xc00000fd"_s, u"stack_overflow"_s},
-        {u"0xc000001d"_s, u"illegal_instruction"_s},   {u"0xc0000094"_s, u"integer_divide_by_zero"_s},
-        {u"0xc0000374"_s, u"heap_corruption"_s},       {u"0xc0000409"_s, u"stack_buffer_overrun"_s},
-        {u"0xc0000017"_s, u"out_of_memory"_s},         {u"0xe06d7363"_s, u"unhandled_cpp_exception"_s},
+        {u"0xc0000005"_s, u"access_violation"_s},    {u"0xc00000fd"_s, u"stack_overflow"_s},
+        {u"0xc000001d"_s, u"illegal_instruction"_s}, {u"0xc0000094"_s, u"integer_divide_by_zero"_s},
+        {u"0xc0000374"_s, u"heap_corruption"_s},     {u"0xc0000409"_s, u"stack_buffer_overrun"_s},
+        {u"0xc0000017"_s, u"out_of_memory"_s},       {u"0xe06d7363"_s, u"unhandled_cpp_exception"_s},
     };
     if (exceptionCode.isEmpty()) return u"native_exception"_s;
     return names.value(exceptionCode.toLower(), exceptionCode);

@@ -55,11 +55,13 @@ ReadOutcome readMarkerFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 size = file.size();
     QByteArray bytes;
-    if (size <= NativeCrashMarkerReporter::kMaxMarkerBytes) bytes = file.read(NativeCrashMarkerReporter::kMaxMarkerBytes + 1);
+    if (size <= NativeCrashMarkerReporter::kMaxMarkerBytes)
+        bytes = file.read(NativeCrashMarkerReporter::kMaxMarkerBytes + 1);
     if (file.error() != QFileDevice::NoError) return {};
     file.close();
     std::optional<NativeCrashMarker> marker;
-    if (size <= NativeCrashMarkerReporter::kMaxMarkerBytes) marker = NativeCrashMarker::tryParse(QString::fromUtf8(bytes));
+    if (size <= NativeCrashMarkerReporter::kMaxMarkerBytes)
+        marker = NativeCrashMarker::tryParse(QString::fromUtf8(bytes));
     if (!marker) {
         QFile::remove(path);
         return {ReadState::unparseable, std::nullopt};

@@ -9,12 +9,18 @@ using namespace Qt::StringLiterals;
 
 QString subFunnelTriggerText(SubFunnelTrigger trigger) {
     switch (trigger) {
-    case SubFunnelTrigger::boot: return u"boot"_s;
-    case SubFunnelTrigger::bootRetry: return u"boot_retry"_s;
-    case SubFunnelTrigger::manual: return u"manual"_s;
-    case SubFunnelTrigger::purchase: return u"purchase"_s;
-    case SubFunnelTrigger::connect: return u"connect"_s;
-    case SubFunnelTrigger::diag: return u"diag"_s;
+    case SubFunnelTrigger::boot:
+        return u"boot"_s;
+    case SubFunnelTrigger::bootRetry:
+        return u"boot_retry"_s;
+    case SubFunnelTrigger::manual:
+        return u"manual"_s;
+    case SubFunnelTrigger::purchase:
+        return u"purchase"_s;
+    case SubFunnelTrigger::connect:
+        return u"connect"_s;
+    case SubFunnelTrigger::diag:
+        return u"diag"_s;
     }
     return u"boot"_s;
 }
@@ -22,12 +28,18 @@ QString subFunnelTriggerText(SubFunnelTrigger trigger) {
 std::optional<QString> subFetchBizErrCode(std::optional<int> code) {
     if (!code || *code == 0) return std::nullopt;
     switch (*code) {
-    case 3: return u"3_upstream"_s;
-    case 4001: return u"4001_device_limit"_s;
-    case 4002: return u"4002_revoked"_s;
-    case 4003: return u"4003_reauth"_s;
-    case 4004: return u"4004_no_plan"_s;
-    default: return u"biz_"_s + QString::number(*code);
+    case 3:
+        return u"3_upstream"_s;
+    case 4001:
+        return u"4001_device_limit"_s;
+    case 4002:
+        return u"4002_revoked"_s;
+    case 4003:
+        return u"4003_reauth"_s;
+    case 4004:
+        return u"4004_no_plan"_s;
+    default:
+        return u"biz_"_s + QString::number(*code);
     }
 }
 

@@ -18,16 +18,15 @@ QCoro::Task<bool> TelemetryCrashSinks::trackCrash(CrashEvent e) {
 QCoro::Task<bool> TelemetryCrashSinks::trackSessionStart(qint64 timeMs, QString sessionId,
                                                          std::optional<QString> appVersion,
                                                          std::optional<QString> telemetryEnvironment) {
-    QCoro::Task<bool> tracking = _analytics.trackWindowsSessionStartDirect(timeMs, std::move(sessionId),
-                                                                           std::move(appVersion),
-                                                                           std::move(telemetryEnvironment));
+    QCoro::Task<bool> tracking = _analytics.trackWindowsSessionStartDirect(
+        timeMs, std::move(sessionId), std::move(appVersion), std::move(telemetryEnvironment));
     co_return co_await std::move(tracking);
 }
 
 QCoro::Task<bool> TelemetryCrashSinks::trackMarkerDrop(qint64 droppedCrashes, qint64 droppedSessions,
                                                        std::optional<qint64> newestMs, std::optional<qint64> oldestMs) {
-    QCoro::Task<bool> tracking = _analytics.trackWindowsMarkerDropDirect(droppedCrashes, droppedSessions, newestMs,
-                                                                         oldestMs);
+    QCoro::Task<bool> tracking =
+        _analytics.trackWindowsMarkerDropDirect(droppedCrashes, droppedSessions, newestMs, oldestMs);
     co_return co_await std::move(tracking);
 }
 

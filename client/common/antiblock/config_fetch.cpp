@@ -76,8 +76,7 @@ QCoro::Task<GwOutcome<GwResult>> fetchConfigNetwork(GatewayClient &client) {
             try {
                 if (hooks.ingestObservation) hooks.ingestObservation(*answer.value().data, context, sequence);
                 else gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         client.configCache = answer.value();
         client.configCachedAtMs = nowMs();

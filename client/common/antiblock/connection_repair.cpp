@@ -50,22 +50,32 @@ private:
 
 QString repairStepName(RepairStep step) {
     switch (step) {
-    case RepairStep::cdnPick: return u"cdnPick"_s;
-    case RepairStep::refresh: return u"refresh"_s;
-    case RepairStep::rescue: return u"rescue"_s;
-    case RepairStep::manifest: return u"manifest"_s;
-    case RepairStep::fallback: return u"fallback"_s;
+    case RepairStep::cdnPick:
+        return u"cdnPick"_s;
+    case RepairStep::refresh:
+        return u"refresh"_s;
+    case RepairStep::rescue:
+        return u"rescue"_s;
+    case RepairStep::manifest:
+        return u"manifest"_s;
+    case RepairStep::fallback:
+        return u"fallback"_s;
     }
     return {};
 }
 
 QString repairStepStatusName(RepairStepStatus status) {
     switch (status) {
-    case RepairStepStatus::pending: return u"pending"_s;
-    case RepairStepStatus::running: return u"running"_s;
-    case RepairStepStatus::ok: return u"ok"_s;
-    case RepairStepStatus::failed: return u"failed"_s;
-    case RepairStepStatus::skipped: return u"skipped"_s;
+    case RepairStepStatus::pending:
+        return u"pending"_s;
+    case RepairStepStatus::running:
+        return u"running"_s;
+    case RepairStepStatus::ok:
+        return u"ok"_s;
+    case RepairStepStatus::failed:
+        return u"failed"_s;
+    case RepairStepStatus::skipped:
+        return u"skipped"_s;
     }
     return {};
 }
@@ -98,8 +108,7 @@ QCoro::Task<RepairResult> repairConnection(RepairActions actions, RepairProgress
         bool hasSource = false;
         try {
             hasSource = actions.hasRescueSource && actions.hasRescueSource();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (hasSource) {
             steps.set(RepairStep::rescue, RepairStepStatus::running);
             auto rescuing = guarded(actions.autoRescue);

@@ -23,9 +23,8 @@ namespace GatewayCrypto {
                                                   const QByteArray &tag);
 
 // Opens a sealed envelope given as base64 texts; the plaintext must be well-formed UTF-8.
-[[nodiscard]] GwOutcome<QString> openSubscription(const QString &aad, const QByteArray &key,
-                                                  const QString &ciphertext, const QString &nonce,
-                                                  const QString &tag);
+[[nodiscard]] GwOutcome<QString> openSubscription(const QString &aad, const QByteArray &key, const QString &ciphertext,
+                                                  const QString &nonce, const QString &tag);
 
 // Equal-length texts compared without an early exit; case-sensitive.
 [[nodiscard]] bool constEq(const QString &a, const QString &b);

@@ -53,7 +53,8 @@ std::optional<QString> text(const nlohmann::ordered_json &j, const char *key) {
 
 GwOutcome<Endpoint> Endpoint::fromJson(const nlohmann::ordered_json &j) {
     const auto typeError = [](const char *what) {
-        return GwError::platform(GwError::Kind::format, u"endpoint field has the wrong type: "_s + QString::fromLatin1(what));
+        return GwError::platform(GwError::Kind::format,
+                                 u"endpoint field has the wrong type: "_s + QString::fromLatin1(what));
     };
     if (!j.is_object()) return typeError("endpoint");
     Endpoint e;

@@ -151,21 +151,19 @@ QCoro::Task<GwOutcome<GwResult>> EndpointPool::send(QString type, GwAttemptFn at
                 if (result) co_return result;
                 continue;
             }
-            const GwError dohError = _transport.lastDohError().value_or(
-                GwError::layered(u"doh_empty"_s, GwLayer::dns,
-                                 GwError::platform(GwError::Kind::format, u"doh empty answer"_s), 0));
+            const GwError dohError = _transport.lastDohError().value_or(GwError::layered(
+                u"doh_empty"_s, GwLayer::dns, GwError::platform(GwError::Kind::format, u"doh empty answer"_s), 0));
             record->add({endpoint.id, endpoint.provider, u"doh"_s, endpoint.port, GwLayer::dns, gwErrCodeOf(dohError),
                          (Clock::instance().monotonic() - start).count()});
         }
     }
     const QList<GwAttempt> attempts = record->attempts;
-    GwError failure = GwError::unreachable(u"all endpoints failed for "_s + type + u" ("_s +
-                                               QString::number(attempts.size()) + u" attempts)"_s,
-                                           attempts);
+    GwError failure = GwError::unreachable(
+        u"all endpoints failed for "_s + type + u" ("_s + QString::number(attempts.size()) + u" attempts)"_s, attempts);
     QStringList firstSix;
     for (qsizetype i = 0; i < attempts.size() && i < 6; ++i) firstSix.append(attempts[i].toString());
-    gwLog(u"all endpoints failed "_s + type + u" ("_s + QString::number(attempts.size()) + u" attempts, dominant layer="_s +
-          gwLayerName(classifyGwLayer(failure)) + u"): "_s + firstSix.join(u" | "_s));
+    gwLog(u"all endpoints failed "_s + type + u" ("_s + QString::number(attempts.size()) +
+          u" attempts, dominant layer="_s + gwLayerName(classifyGwLayer(failure)) + u"): "_s + firstSix.join(u" | "_s));
     if (const auto &hook = unreachableHook()) {
         try {
             hook(failure);

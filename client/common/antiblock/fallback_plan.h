@@ -13,13 +13,13 @@
 struct FallbackTier {
     QString name;
     bool enabled = true;
-    QStringList endpoints;  // hosts the primary and secondary tiers probe
+    QStringList endpoints;                 // hosts the primary and secondary tiers probe
     QList<QPair<QString, QString>> roles;  // carried and stored only
     int timeoutMs = 10'000;
     int maxAttempts = 3;
-    QString kind;                       // carried and stored only
-    std::optional<QString> manifest;    // carried and stored only
-    std::optional<QString> manifestUrl; // the emergency manifest
+    QString kind;                        // carried and stored only
+    std::optional<QString> manifest;     // carried and stored only
+    std::optional<QString> manifestUrl;  // the emergency manifest
 
     // None when a value has the wrong type.
     [[nodiscard]] static std::optional<FallbackTier> fromMap(const nlohmann::ordered_json &map, const QString &key);

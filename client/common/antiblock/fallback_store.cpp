@@ -17,8 +17,7 @@ void FallbackStore::saveConfig(const FallbackConfig &config) {
     try {
         const nlohmann::ordered_json j{{"cfg", config.toJson()}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_fb_config"_s, QString::fromStdString(j.dump()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
@@ -27,8 +26,8 @@ std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
         if (!text || text->isEmpty()) return std::nullopt;
         const auto j = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
         if (!j.is_object()) return std::nullopt;
-        if (const auto at = j.find("at"); at != j.end() && at->is_number_integer() &&
-                                          nowMs() - at->get<qint64>() > kMaxAgeMs)
+        if (const auto at = j.find("at");
+            at != j.end() && at->is_number_integer() && nowMs() - at->get<qint64>() > kMaxAgeMs)
             return std::nullopt;
         const auto cfg = j.find("cfg");
         if (cfg == j.end() || !cfg->is_object()) return std::nullopt;
@@ -50,14 +49,12 @@ void FallbackStore::saveLastGood(const QString &tier) {
     try {
         const nlohmann::ordered_json j{{"tier", tier.toStdString()}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_fb_lastgood"_s, QString::fromStdString(j.dump()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void FallbackStore::saveOssManifest(qint64 version) {
     try {
         const nlohmann::ordered_json j{{"version", version}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_oss_manifest"_s, QString::fromStdString(j.dump()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -58,8 +58,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::_call(QString path, bool isSigne
     if (answer.code == 4002 && isSigned && deviceRevokedHook) {
         try {
             deviceRevokedHook();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (answer.code == 45101) {
         if (_regionGeneration != generation || _regionCollector.networkEpoch() != epoch)
@@ -77,8 +76,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::_call(QString path, bool isSigne
         if (regionUnavailableHook) {
             try {
                 regionUnavailableHook(*decision);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     co_return result;

@@ -57,8 +57,8 @@ public:
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> login(QString email, QString password, bool forceReplace = false,
                                                          QString target = {});
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> guest();
-    QCoro::Task<GwOutcome<nlohmann::ordered_json>> registerAccount(QString email, QString emailCode,
-                                                                   QString inviteCode, QString password);
+    QCoro::Task<GwOutcome<nlohmann::ordered_json>> registerAccount(QString email, QString emailCode, QString inviteCode,
+                                                                   QString password);
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> sendEmailVerify(QString email);
     QCoro::Task<GwOutcome<GwResult>> checkVersion(QString locale = {});
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> guestBind(QString email, QString emailCode, QString password);
@@ -91,9 +91,8 @@ public:
                                                                  SubscriptionFunnelSink *funnel = nullptr);
     // "signature_uid", "signature_version", "signature"; none without a session
     // secret or install id.
-    [[nodiscard]] std::optional<nlohmann::ordered_json> signRetentionEvent(const QString &activityDate,
-                                                                           const QString &eventId,
-                                                                           const QString &eventType) const;
+    [[nodiscard]] std::optional<nlohmann::ordered_json>
+    signRetentionEvent(const QString &activityDate, const QString &eventId, const QString &eventType) const;
     // "wifi", "mobile", "ethernet", "none" or "unknown", waiting at most 1 s.
     QCoro::Task<QString> _observationNetworkType();
 

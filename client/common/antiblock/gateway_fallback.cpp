@@ -27,8 +27,7 @@ QCoro::Task<FallbackConfig> resolveFallbackConfig(GatewayParts parts) {
                 co_return *plan;
             }
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     if (const auto stored = store.loadFreshConfig()) co_return *stored;
     co_return FallbackConfig::builtIn();
 }
@@ -69,8 +68,7 @@ QCoro::Task<bool> probeOss(GatewayParts parts, FallbackTier tier) {
             auto seed = parts.pool.seedFromHosts(manifest->gateways, manifest->gatewayIps);
             const auto added = co_await seed;
             if (added && added.value() > 0) startRefreshInBackground(parts.client);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     co_return !manifest->gateways.isEmpty() || manifest->version > 0;
 }

@@ -41,10 +41,14 @@ QCoro::Task<QStringList> BasicGatewayNeighbours::connectionKinds() {
     if (!info) co_return QStringList{};
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected) co_return QStringList{u"none"_s};
     switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::Ethernet: co_return QStringList{u"ethernet"_s};
-    case QNetworkInformation::TransportMedium::WiFi: co_return QStringList{u"wifi"_s};
-    case QNetworkInformation::TransportMedium::Cellular: co_return QStringList{u"mobile"_s};
-    default: co_return QStringList{};
+    case QNetworkInformation::TransportMedium::Ethernet:
+        co_return QStringList{u"ethernet"_s};
+    case QNetworkInformation::TransportMedium::WiFi:
+        co_return QStringList{u"wifi"_s};
+    case QNetworkInformation::TransportMedium::Cellular:
+        co_return QStringList{u"mobile"_s};
+    default:
+        co_return QStringList{};
     }
 }
 

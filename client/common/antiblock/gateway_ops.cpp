@@ -24,8 +24,7 @@ std::optional<json> mapData(const GwResult &r) {
 
 }  // namespace
 
-QCoro::Task<GwOutcome<json>> GatewayClient::login(QString email, QString password, bool forceReplace,
-                                                  QString target) {
+QCoro::Task<GwOutcome<json>> GatewayClient::login(QString email, QString password, bool forceReplace, QString target) {
     json body;
     body["email"] = s(email);
     body["passwd"] = s(password);

@@ -38,16 +38,14 @@ QCoro::Task<> refreshWithRescue(GatewayParts parts) {
         if (!(co_await rescue)) co_return;
         auto again = refreshEndpoints(parts.client);
         (void)co_await again;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> pickInBackground(EndpointPool &pool) {
     try {
         auto pick = optimizeCloudflare(pool);
         (void)co_await pick;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace

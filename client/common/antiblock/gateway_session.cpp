@@ -201,8 +201,7 @@ QCoro::Task<void> GatewayClient::logout() {
 
 QString GatewayClient::_deriveInstallId() const {
     const auto id = machineIdReader ? machineIdReader() : readMachineId();
-    if (id && !id->isEmpty())
-        return GatewayCrypto::sha256Hex((u"pelko-install:"_s + *id).toUtf8()).left(32);
+    if (id && !id->isEmpty()) return GatewayCrypto::sha256Hex((u"pelko-install:"_s + *id).toUtf8()).left(32);
     QByteArray raw(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), 4);
     return QString::fromLatin1(raw.toHex());

@@ -34,8 +34,8 @@ QCoro::Task<QString> GatewayClient::_observationNetworkType() {
         auto asked = n->connectionKinds();
         co_return observedNetworkType(co_await asked);
     }(gatewayNeighboursShared());
-    auto limited = FutureExt::withTimeout<QString>(std::move(kinds), std::chrono::milliseconds(1000),
-                                                   [] { return u"unknown"_s; });
+    auto limited =
+        FutureExt::withTimeout<QString>(std::move(kinds), std::chrono::milliseconds(1000), [] { return u"unknown"_s; });
     co_return co_await limited;
 }
 
@@ -119,9 +119,8 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool
 std::optional<json> GatewayClient::signRetentionEvent(const QString &activityDate, const QString &eventId,
                                                       const QString &eventType) const {
     if (_uid <= 0 || !_hmacSecret || _installId.isEmpty()) return std::nullopt;
-    const QString canonical = QStringList{u"retention-v1"_s, eventId, eventType, activityDate, _installId,
-                                          QString::number(_uid)}
-                                  .join(u'\n');
+    const QString canonical =
+        QStringList{u"retention-v1"_s, eventId, eventType, activityDate, _installId, QString::number(_uid)}.join(u'\n');
     json m;
     m["signature_uid"] = _uid;
     m["signature_version"] = 1;

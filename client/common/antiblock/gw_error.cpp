@@ -4,14 +4,22 @@ using namespace Qt::StringLiterals;
 
 QString gwLayerName(GwLayer layer) {
     switch (layer) {
-    case GwLayer::none: return u"none"_s;
-    case GwLayer::dns: return u"dns"_s;
-    case GwLayer::tcp: return u"tcp"_s;
-    case GwLayer::tls: return u"tls"_s;
-    case GwLayer::http: return u"http"_s;
-    case GwLayer::verify: return u"verify"_s;
-    case GwLayer::core: return u"core"_s;
-    case GwLayer::proxy: return u"proxy"_s;
+    case GwLayer::none:
+        return u"none"_s;
+    case GwLayer::dns:
+        return u"dns"_s;
+    case GwLayer::tcp:
+        return u"tcp"_s;
+    case GwLayer::tls:
+        return u"tls"_s;
+    case GwLayer::http:
+        return u"http"_s;
+    case GwLayer::verify:
+        return u"verify"_s;
+    case GwLayer::core:
+        return u"core"_s;
+    case GwLayer::proxy:
+        return u"proxy"_s;
     }
     return u"none"_s;
 }
@@ -99,7 +107,8 @@ QString GwError::toString() const {
     case Kind::timeout:
         return u"TimeoutException: "_s + message;
     case Kind::socket:
-        return u"SocketException: "_s + message + (osCode >= 0 ? u" (OS Error: errno = "_s + QString::number(osCode) + u')' : QString());
+        return u"SocketException: "_s + message +
+               (osCode >= 0 ? u" (OS Error: errno = "_s + QString::number(osCode) + u')' : QString());
     case Kind::certificate:
     case Kind::tlsHandshake:
     case Kind::tlsOther:

@@ -58,11 +58,11 @@ struct GwError {
     GwLayer layer = GwLayer::none;  // gatewayError, subscriptionUnavailable, layerException
     QString code;                   // gatewayError, subscriptionUnavailable
     int osCode = -1;
-    QString phase;                  // layerException
-    qint64 elapsedMs = 0;           // layerException; duration of a timeout
+    QString phase;                         // layerException
+    qint64 elapsedMs = 0;                  // layerException; duration of a timeout
     std::shared_ptr<const GwError> cause;  // layerException
-    QList<GwAttempt> attempts;      // unreachable
-    std::vector<GwError> errors;    // raceFailure
+    QList<GwAttempt> attempts;             // unreachable
+    std::vector<GwError> errors;           // raceFailure
 
     static GwError gateway(QString message, GwLayer layer, QString code);
     static GwError subscriptionUnavailable(QString message);
@@ -80,8 +80,8 @@ struct GwError {
 template <class T>
 class GwOutcome {
 public:
-    GwOutcome() : _v(GwError{}) {}  // an unset outcome reads as a failure
-    GwOutcome(T value) : _v(std::move(value)) {}  // NOLINT: implicit on purpose
+    GwOutcome() : _v(GwError{}) {}                      // an unset outcome reads as a failure
+    GwOutcome(T value) : _v(std::move(value)) {}        // NOLINT: implicit on purpose
     GwOutcome(GwError error) : _v(std::move(error)) {}  // NOLINT
     [[nodiscard]] bool ok() const { return _v.index() == 0; }
     explicit operator bool() const { return ok(); }

@@ -36,12 +36,23 @@ bool NetworkTargets::applyOverrides(const QByteArray &json) {
     if (!j.is_object()) return false;
     NetworkTargets t = *this;
     const std::pair<const char *, QString *> texts[] = {
-        {"appSecretHex", &t.appSecretHex}, {"rescueHkdfInfo", &t.rescueHkdfInfo}, {"rescueAad", &t.rescueAad},
-        {"hostA1", &t.hostA1},             {"hostA2", &t.hostA2},                 {"hostB1", &t.hostB1},
-        {"hostB2", &t.hostB2},             {"addrE", &t.addrE},                   {"addrV", &t.addrV},
-        {"addrC1", &t.addrC1},             {"addrC2", &t.addrC2},                 {"resolverR1", &t.resolverR1},
-        {"resolverR2", &t.resolverR2},     {"resolverR3", &t.resolverR3},         {"manifestUrl", &t.manifestUrl},
-        {"extraCaFile", &t.extraCaFile},   {"internetProbeAddr", &t.internetProbeAddr},
+        {"appSecretHex", &t.appSecretHex},
+        {"rescueHkdfInfo", &t.rescueHkdfInfo},
+        {"rescueAad", &t.rescueAad},
+        {"hostA1", &t.hostA1},
+        {"hostA2", &t.hostA2},
+        {"hostB1", &t.hostB1},
+        {"hostB2", &t.hostB2},
+        {"addrE", &t.addrE},
+        {"addrV", &t.addrV},
+        {"addrC1", &t.addrC1},
+        {"addrC2", &t.addrC2},
+        {"resolverR1", &t.resolverR1},
+        {"resolverR2", &t.resolverR2},
+        {"resolverR3", &t.resolverR3},
+        {"manifestUrl", &t.manifestUrl},
+        {"extraCaFile", &t.extraCaFile},
+        {"internetProbeAddr", &t.internetProbeAddr},
     };
     const std::pair<const char *, QStringList *> lists[] = {
         {"cdnRanges", &t.cdnRanges}, {"cdnSeeds", &t.cdnSeeds}, {"rescueUrls", &t.rescueUrls}};

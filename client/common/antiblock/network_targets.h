@@ -23,11 +23,11 @@ struct NetworkTargets {
     QString resolverR1, resolverR2, resolverR3;
     int builtinPort = 443;
 
-    QStringList cdnRanges;  // CIDR ranges the CDN address optimiser draws from
-    QStringList cdnSeeds;   // CDN addresses tried first
-    int cdnProbePort = 443; // port the CDN address optimiser connects to
-    QString manifestUrl;    // emergency manifest in object storage
-    QStringList rescueUrls; // rescue endpoint lists in object storage
+    QStringList cdnRanges;   // CIDR ranges the CDN address optimiser draws from
+    QStringList cdnSeeds;    // CDN addresses tried first
+    int cdnProbePort = 443;  // port the CDN address optimiser connects to
+    QString manifestUrl;     // emergency manifest in object storage
+    QStringList rescueUrls;  // rescue endpoint lists in object storage
 
     // Extra trusted root certificates (PEM file) for certificate verification
     // of the gateway and the resolvers; empty in production, where the system

@@ -9,13 +9,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Keys that would carry credentials or nodes; a manifest may only name hosts.
-const QStringList kForbidden{u"token"_s,  u"subscribe"_s, u"subscription"_s, u"sub_url"_s,
-                             u"aes_key"_s, u"hmac"_s,     u"secret"_s,       u"accesskey"_s,
-                             u"access_key"_s, u"node"_s,  u"nodes"_s,        u"proxies"_s};
+const QStringList kForbidden{u"token"_s,  u"subscribe"_s, u"subscription"_s, u"sub_url"_s, u"aes_key"_s, u"hmac"_s,
+                             u"secret"_s, u"accesskey"_s, u"access_key"_s,   u"node"_s,    u"nodes"_s,   u"proxies"_s};
 
-bool isHexDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 }  // namespace
 

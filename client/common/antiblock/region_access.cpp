@@ -49,7 +49,8 @@ std::optional<RegionAccessDecision> RegionAccessDecision::tryParse(const nlohman
     const QString country = textOr(value, "observed_country", QString()).toUpper();
     d.observedCountry = twoLetters.match(country).hasMatch() ? country : QString();
     d.source = textOr(value, "source", u"unknown"_s);
-    if (!QStringList{u"direct_user_ip"_s, u"owned_node_egress"_s, u"signed_business_response"_s, u"unknown"_s}.contains(d.source))
+    if (!QStringList{u"direct_user_ip"_s, u"owned_node_egress"_s, u"signed_business_response"_s, u"unknown"_s}.contains(
+            d.source))
         d.source = u"unknown"_s;
     d.riskLevel = textOr(value, "risk_level", u"low"_s);
     if (!QStringList{u"low"_s, u"medium"_s, u"high"_s}.contains(d.riskLevel)) d.riskLevel = u"low"_s;

@@ -12,7 +12,7 @@
 // One reachability probe: a TCP connection and, when a server name is given, a
 // TLS handshake for that name with normal certificate verification.
 struct TlsProbeSpec {
-    QString address;     // IP literal, or a host name for the system resolver
+    QString address;  // IP literal, or a host name for the system resolver
     int port = 443;
     QString serverName;  // empty: TCP only
     QList<QSslCertificate> trusted;

@@ -83,8 +83,9 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
         const int r = co_await wait;
         QObject::disconnect(socket.get(), nullptr, &latch, nullptr);
         if (r != kOk) {
-            GwError cause = r == kFailed ? socketError(socket->error(), socket->errorString())
-                                         : GwError::timeoutAfter(u"TCP connect timed out"_s, _limits.connectTimeout.count());
+            GwError cause = r == kFailed
+                                ? socketError(socket->error(), socket->errorString())
+                                : GwError::timeoutAfter(u"TCP connect timed out"_s, _limits.connectTimeout.count());
             socket->abort();
             co_return GwError::layered(u"tcp_connect"_s, GwLayer::tcp, std::move(cause), since(start));
         }
@@ -133,8 +134,8 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
     co_return parseGwResponse(raw.value());
 }
 
-QCoro::Task<GwOutcome<AntiblockTransport::Fetched>> AntiblockTransport::httpsGet(
-    QUrl url, QList<QPair<QByteArray, QByteArray>> headers, qint64 cap) {
+QCoro::Task<GwOutcome<AntiblockTransport::Fetched>>
+AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers, qint64 cap) {
     QNetworkAccessManager nam;
     QNetworkRequest request(url);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -171,8 +172,10 @@ QCoro::Task<GwOutcome<AntiblockTransport::Fetched>> AntiblockTransport::httpsGet
         Kind kind = Kind::socket;
         if (e == QNetworkReply::SslHandshakeFailedError) kind = Kind::tlsHandshake;
         else if (e == QNetworkReply::TimeoutError || e == QNetworkReply::OperationCanceledError) kind = Kind::timeout;
-        else if (e == QNetworkReply::HostNotFoundError) co_return GwError::platform(Kind::socket, u"Failed host lookup"_s);
-        else if (e == QNetworkReply::ConnectionRefusedError) co_return GwError::platform(Kind::socket, reply->errorString(), ECONNREFUSED);
+        else if (e == QNetworkReply::HostNotFoundError)
+            co_return GwError::platform(Kind::socket, u"Failed host lookup"_s);
+        else if (e == QNetworkReply::ConnectionRefusedError)
+            co_return GwError::platform(Kind::socket, reply->errorString(), ECONNREFUSED);
         co_return GwError::platform(kind, reply->errorString());
     }
     const QByteArray data = reply->read(cap + 1);
@@ -200,7 +203,8 @@ QCoro::Task<QStringList> AntiblockTransport::resolveViaDoh(Endpoint endpoint, QS
     };
     QUrl url(doh);
     // Resolver URLs may come from the gateway's own lists: never ask one in clear.
-    if (!url.isValid() || url.scheme() != u"https") co_return fail(GwError::platform(Kind::httpProtocol, u"resolver URL is not https"_s));
+    if (!url.isValid() || url.scheme() != u"https")
+        co_return fail(GwError::platform(Kind::httpProtocol, u"resolver URL is not https"_s));
     QUrlQuery query;
     query.addQueryItem(u"name"_s, host);
     query.addQueryItem(u"type"_s, u"A"_s);
@@ -220,7 +224,8 @@ QCoro::Task<QStringList> AntiblockTransport::resolveViaDoh(Endpoint endpoint, QS
         const auto &answers = json["Answer"];
         if (!answers.is_array()) co_return fail(GwError::platform(Kind::format, u"resolver Answer is not a list"_s));
         for (const auto &a : answers) {
-            if (!a.is_object() || !a.contains("type") || !a["type"].is_number() || a["type"].get<double>() != 1.0) continue;
+            if (!a.is_object() || !a.contains("type") || !a["type"].is_number() || a["type"].get<double>() != 1.0)
+                continue;
             const QString data = a.contains("data") ? jsonText(nlohmann::ordered_json(a["data"])) : QString();
             if (!data.isEmpty() && data != u"null") ips.append(data);
         }
@@ -229,8 +234,8 @@ QCoro::Task<QStringList> AntiblockTransport::resolveViaDoh(Endpoint endpoint, QS
     }
     if (ips.isEmpty()) {
         gwLog(u"DoH "_s + gwMaskUrl(doh) + u" reachable but returned no A record for "_s + gwMaskHost(host));
-        _lastDohError = GwError::layered(u"doh_empty"_s, GwLayer::dns,
-                                         GwError::platform(Kind::format, u"doh empty answer"_s), 0);
+        _lastDohError =
+            GwError::layered(u"doh_empty"_s, GwLayer::dns, GwError::platform(Kind::format, u"doh empty answer"_s), 0);
         co_return QStringList();
     }
     _lastDohError.reset();

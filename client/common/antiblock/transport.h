@@ -36,8 +36,8 @@ public:
     explicit AntiblockTransport(TransportLimits limits = {}, QList<QSslCertificate> extraCa = {});
 
     // Fails with a layerException: tcp_connect, tls_handshake or http_io.
-    QCoro::Task<GwOutcome<GwResponse>> requestOnce(QByteArray body, Endpoint endpoint, QString path,
-                                                   GwHeaders headers, QString ip);
+    QCoro::Task<GwOutcome<GwResponse>> requestOnce(QByteArray body, Endpoint endpoint, QString path, GwHeaders headers,
+                                                   QString ip);
     // GET over ordinary HTTPS; none on any failure or a status other than 200.
     QCoro::Task<std::optional<QString>> fetchText(QString url);
     // IPv4 addresses of `host` from the endpoint's resolver; never fails, leaves

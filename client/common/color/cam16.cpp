@@ -23,15 +23,14 @@ const ViewingConditions &ViewingConditions::standard() {
         const double surround = 2.0;
         const Vec3 rgbW = matrixMultiply(white, cam16RgbFromXyz());
         const double f = 0.8 + surround / 10.0;
-        const double c = f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0)
-                                  : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
+        const double c =
+            f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0) : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
         double d = f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
         d = std::clamp(d, 0.0, 1.0);
         ViewingConditions out;
         out.nc = f;
         out.c = c;
-        out.rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d,
-                    d * (100.0 / rgbW[2]) + 1.0 - d};
+        out.rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d, d * (100.0 / rgbW[2]) + 1.0 - d};
         const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
         const double k4 = k * k * k * k;
         const double k4F = 1.0 - k4;

@@ -33,12 +33,25 @@ Argb fromHsl(const Hsl &hsl, int alpha) {
     const double x = chroma * (1 - std::abs(std::fmod(hp, 2) - 1));
     const double m = hsl.l - chroma / 2;
     double r = 0, g = 0, b = 0;
-    if (hp < 1) { r = chroma; g = x; }
-    else if (hp < 2) { r = x; g = chroma; }
-    else if (hp < 3) { g = chroma; b = x; }
-    else if (hp < 4) { g = x; b = chroma; }
-    else if (hp < 5) { r = x; b = chroma; }
-    else { r = chroma; b = x; }
+    if (hp < 1) {
+        r = chroma;
+        g = x;
+    } else if (hp < 2) {
+        r = x;
+        g = chroma;
+    } else if (hp < 3) {
+        g = chroma;
+        b = x;
+    } else if (hp < 4) {
+        g = x;
+        b = chroma;
+    } else if (hp < 5) {
+        r = x;
+        b = chroma;
+    } else {
+        r = chroma;
+        b = x;
+    }
     auto ch = [m](double v) { return std::clamp(int(std::lround((v + m) * 255)), 0, 255); };
     return argbFromChannels(alpha, ch(r), ch(g), ch(b));
 }
@@ -65,9 +78,7 @@ Argb blendDarken(Argb c, bool darkTheme, double fraction) {
     return lerpArgb(c, darkTheme ? 0xffffffffu : 0xff000000u, fraction);
 }
 
-QString hex(Argb c) {
-    return (u'#' + twoDigits(redOf(c)) + twoDigits(greenOf(c)) + twoDigits(blueOf(c))).toUpper();
-}
+QString hex(Argb c) { return (u'#' + twoDigits(redOf(c)) + twoDigits(greenOf(c)) + twoDigits(blueOf(c))).toUpper(); }
 
 QString colorToHex(Argb c) { return twoDigits(redOf(c)) + twoDigits(greenOf(c)) + twoDigits(blueOf(c)); }
 

@@ -48,14 +48,13 @@ double findDesiredChromaByTone(double hue, double chroma, double tone, bool byDe
 }
 
 struct Roles {
-    DynamicColor surface, surfaceDim, surfaceBright, surfaceContainerLowest, surfaceContainerLow,
-        surfaceContainer, surfaceContainerHigh, surfaceContainerHighest, onSurface, onSurfaceVariant,
-        inverseSurface, onInverseSurface, outline, outlineVariant, shadow, scrim, surfaceTint, primary, onPrimary,
-        primaryContainer, onPrimaryContainer, inversePrimary, secondary, onSecondary, secondaryContainer,
-        onSecondaryContainer, tertiary, onTertiary, tertiaryContainer, onTertiaryContainer, error, onError,
-        errorContainer, onErrorContainer, primaryFixed, primaryFixedDim, onPrimaryFixed, onPrimaryFixedVariant,
-        secondaryFixed, secondaryFixedDim, onSecondaryFixed, onSecondaryFixedVariant, tertiaryFixed,
-        tertiaryFixedDim, onTertiaryFixed, onTertiaryFixedVariant;
+    DynamicColor surface, surfaceDim, surfaceBright, surfaceContainerLowest, surfaceContainerLow, surfaceContainer,
+        surfaceContainerHigh, surfaceContainerHighest, onSurface, onSurfaceVariant, inverseSurface, onInverseSurface,
+        outline, outlineVariant, shadow, scrim, surfaceTint, primary, onPrimary, primaryContainer, onPrimaryContainer,
+        inversePrimary, secondary, onSecondary, secondaryContainer, onSecondaryContainer, tertiary, onTertiary,
+        tertiaryContainer, onTertiaryContainer, error, onError, errorContainer, onErrorContainer, primaryFixed,
+        primaryFixedDim, onPrimaryFixed, onPrimaryFixedVariant, secondaryFixed, secondaryFixedDim, onSecondaryFixed,
+        onSecondaryFixedVariant, tertiaryFixed, tertiaryFixedDim, onTertiaryFixed, onTertiaryFixedVariant;
 
     Roles();
 };
@@ -91,113 +90,210 @@ Roles::Roles() {
     scrim = {"scrim", neutralP, [](S) { return 0.0; }, false, {}, {}, 0, {}};
     surfaceTint = {"surfaceTint", primaryP, fixedTone(80, 40), true, {}, {}, 0, {}};
 
-    primary = {"primary", primaryP,
+    primary = {"primary",
+               primaryP,
                [](S s) { return isMonochrome(s) ? pick(s, 100, 0) : pick(s, 80, 40); },
-               true, highestSurface, {}, 4.5,
+               true,
+               highestSurface,
+               {},
+               4.5,
                pair(&primaryContainer, &primary, TonePolarity::nearer, false)};
-    onPrimary = {"onPrimary", primaryP,
+    onPrimary = {"onPrimary",
+                 primaryP,
                  [](S s) { return isMonochrome(s) ? pick(s, 10, 90) : pick(s, 20, 100); },
-                 false, on(&primary), {}, 7.0, {}};
-    primaryContainer = {"primaryContainer", primaryP,
+                 false,
+                 on(&primary),
+                 {},
+                 7.0,
+                 {}};
+    primaryContainer = {"primaryContainer",
+                        primaryP,
                         [](S s) {
                             if (isFidelity(s)) return s.source.tone;
                             return isMonochrome(s) ? pick(s, 85, 25) : pick(s, 30, 90);
                         },
-                        true, highestSurface, {}, 1.0,
+                        true,
+                        highestSurface,
+                        {},
+                        1.0,
                         pair(&primaryContainer, &primary, TonePolarity::nearer, false)};
-    onPrimaryContainer = {"onPrimaryContainer", primaryP,
+    onPrimaryContainer = {"onPrimaryContainer",
+                          primaryP,
                           [this](S s) {
                               if (isFidelity(s)) return DynamicColor::foregroundTone(primaryContainer.getTone(s), 4.5);
                               return isMonochrome(s) ? pick(s, 0, 100) : pick(s, 90, 10);
                           },
-                          false, on(&primaryContainer), {}, 7.0, {}};
+                          false,
+                          on(&primaryContainer),
+                          {},
+                          7.0,
+                          {}};
     inversePrimary = {"inversePrimary", primaryP, fixedTone(40, 80), false, on(&inverseSurface), {}, 4.5, {}};
 
-    secondary = {"secondary", secondaryP, fixedTone(80, 40), true, highestSurface, {}, 4.5,
+    secondary = {"secondary",
+                 secondaryP,
+                 fixedTone(80, 40),
+                 true,
+                 highestSurface,
+                 {},
+                 4.5,
                  pair(&secondaryContainer, &secondary, TonePolarity::nearer, false)};
-    onSecondary = {"onSecondary", secondaryP,
+    onSecondary = {"onSecondary",
+                   secondaryP,
                    [](S s) { return isMonochrome(s) ? pick(s, 10, 100) : pick(s, 20, 100); },
-                   false, on(&secondary), {}, 7.0, {}};
-    secondaryContainer = {"secondaryContainer", secondaryP,
+                   false,
+                   on(&secondary),
+                   {},
+                   7.0,
+                   {}};
+    secondaryContainer = {"secondaryContainer",
+                          secondaryP,
                           [](S s) {
                               const double initial = pick(s, 30, 90);
                               if (isMonochrome(s)) return pick(s, 30, 85);
                               if (!isFidelity(s)) return initial;
                               return findDesiredChromaByTone(s.secondary.hue, s.secondary.chroma, initial, !s.isDark);
                           },
-                          true, highestSurface, {}, 1.0,
+                          true,
+                          highestSurface,
+                          {},
+                          1.0,
                           pair(&secondaryContainer, &secondary, TonePolarity::nearer, false)};
-    onSecondaryContainer = {"onSecondaryContainer", secondaryP,
+    onSecondaryContainer = {"onSecondaryContainer",
+                            secondaryP,
                             [this](S s) {
                                 if (isMonochrome(s)) return pick(s, 90, 10);
                                 if (!isFidelity(s)) return pick(s, 90, 10);
                                 return DynamicColor::foregroundTone(secondaryContainer.getTone(s), 4.5);
                             },
-                            false, on(&secondaryContainer), {}, 7.0, {}};
+                            false,
+                            on(&secondaryContainer),
+                            {},
+                            7.0,
+                            {}};
 
-    tertiary = {"tertiary", tertiaryP,
+    tertiary = {"tertiary",
+                tertiaryP,
                 [](S s) { return isMonochrome(s) ? pick(s, 90, 25) : pick(s, 80, 40); },
-                true, highestSurface, {}, 4.5,
+                true,
+                highestSurface,
+                {},
+                4.5,
                 pair(&tertiaryContainer, &tertiary, TonePolarity::nearer, false)};
-    onTertiary = {"onTertiary", tertiaryP,
+    onTertiary = {"onTertiary",
+                  tertiaryP,
                   [](S s) { return isMonochrome(s) ? pick(s, 10, 90) : pick(s, 20, 100); },
-                  false, on(&tertiary), {}, 7.0, {}};
-    tertiaryContainer = {"tertiaryContainer", tertiaryP,
+                  false,
+                  on(&tertiary),
+                  {},
+                  7.0,
+                  {}};
+    tertiaryContainer = {"tertiaryContainer",
+                         tertiaryP,
                          [](S s) {
                              if (isMonochrome(s)) return pick(s, 60, 49);
                              if (!isFidelity(s)) return pick(s, 30, 90);
                              const Hct proposed = Hct::from(s.tertiary.hue, s.tertiary.chroma, s.source.tone);
                              return fixIfDisliked(proposed).tone;
                          },
-                         true, highestSurface, {}, 1.0,
+                         true,
+                         highestSurface,
+                         {},
+                         1.0,
                          pair(&tertiaryContainer, &tertiary, TonePolarity::nearer, false)};
-    onTertiaryContainer = {"onTertiaryContainer", tertiaryP,
+    onTertiaryContainer = {"onTertiaryContainer",
+                           tertiaryP,
                            [this](S s) {
                                if (isMonochrome(s)) return pick(s, 0, 100);
                                if (!isFidelity(s)) return pick(s, 90, 10);
                                return DynamicColor::foregroundTone(tertiaryContainer.getTone(s), 4.5);
                            },
-                           false, on(&tertiaryContainer), {}, 7.0, {}};
+                           false,
+                           on(&tertiaryContainer),
+                           {},
+                           7.0,
+                           {}};
 
-    error = {"error", errorP, fixedTone(80, 40), true, highestSurface, {}, 4.5,
+    error = {"error",
+             errorP,
+             fixedTone(80, 40),
+             true,
+             highestSurface,
+             {},
+             4.5,
              pair(&errorContainer, &error, TonePolarity::nearer, false)};
     onError = {"onError", errorP, fixedTone(20, 100), false, on(&error), {}, 7.0, {}};
-    errorContainer = {"errorContainer", errorP, fixedTone(30, 90), true, highestSurface, {}, 1.0,
+    errorContainer = {"errorContainer",
+                      errorP,
+                      fixedTone(30, 90),
+                      true,
+                      highestSurface,
+                      {},
+                      1.0,
                       pair(&errorContainer, &error, TonePolarity::nearer, false)};
     onErrorContainer = {"onErrorContainer", errorP, fixedTone(90, 10), false, on(&errorContainer), {}, 7.0, {}};
 
     auto mono = [](double m, double other) { return [=](S s) { return isMonochrome(s) ? m : other; }; };
-    primaryFixed = {"primaryFixed", primaryP, mono(40, 90), true, highestSurface, {}, 1.0,
-                    pair(&primaryFixed, &primaryFixedDim, TonePolarity::lighter, true)};
-    primaryFixedDim = {"primaryFixedDim", primaryP, mono(30, 80), true, highestSurface, {}, 1.0,
-                       pair(&primaryFixed, &primaryFixedDim, TonePolarity::lighter, true)};
-    onPrimaryFixed = {"onPrimaryFixed", primaryP, mono(100, 10), false, on(&primaryFixedDim), on(&primaryFixed),
-                      7.0, {}};
-    onPrimaryFixedVariant = {"onPrimaryFixedVariant", primaryP, mono(90, 30), false, on(&primaryFixedDim),
-                             on(&primaryFixed), 4.5, {}};
-    secondaryFixed = {"secondaryFixed", secondaryP, mono(80, 90), true, highestSurface, {}, 1.0,
+    primaryFixed = {
+        "primaryFixed", primaryP, mono(40, 90), true,
+        highestSurface, {},       1.0,          pair(&primaryFixed, &primaryFixedDim, TonePolarity::lighter, true)};
+    primaryFixedDim = {
+        "primaryFixedDim", primaryP, mono(30, 80), true,
+        highestSurface,    {},       1.0,          pair(&primaryFixed, &primaryFixedDim, TonePolarity::lighter, true)};
+    onPrimaryFixed = {"onPrimaryFixed",     primaryP,          mono(100, 10), false,
+                      on(&primaryFixedDim), on(&primaryFixed), 7.0,           {}};
+    onPrimaryFixedVariant = {"onPrimaryFixedVariant", primaryP,          mono(90, 30), false,
+                             on(&primaryFixedDim),    on(&primaryFixed), 4.5,          {}};
+    secondaryFixed = {"secondaryFixed",
+                      secondaryP,
+                      mono(80, 90),
+                      true,
+                      highestSurface,
+                      {},
+                      1.0,
                       pair(&secondaryFixed, &secondaryFixedDim, TonePolarity::lighter, true)};
-    secondaryFixedDim = {"secondaryFixedDim", secondaryP, mono(70, 80), true, highestSurface, {}, 1.0,
+    secondaryFixedDim = {"secondaryFixedDim",
+                         secondaryP,
+                         mono(70, 80),
+                         true,
+                         highestSurface,
+                         {},
+                         1.0,
                          pair(&secondaryFixed, &secondaryFixedDim, TonePolarity::lighter, true)};
-    onSecondaryFixed = {"onSecondaryFixed", secondaryP, [](S) { return 10.0; }, false, on(&secondaryFixedDim),
-                        on(&secondaryFixed), 7.0, {}};
-    onSecondaryFixedVariant = {"onSecondaryFixedVariant", secondaryP, mono(25, 30), false, on(&secondaryFixedDim),
-                               on(&secondaryFixed), 4.5, {}};
-    tertiaryFixed = {"tertiaryFixed", tertiaryP, mono(40, 90), true, highestSurface, {}, 1.0,
-                     pair(&tertiaryFixed, &tertiaryFixedDim, TonePolarity::lighter, true)};
-    tertiaryFixedDim = {"tertiaryFixedDim", tertiaryP, mono(30, 80), true, highestSurface, {}, 1.0,
+    onSecondaryFixed = {"onSecondaryFixed",
+                        secondaryP,
+                        [](S) { return 10.0; },
+                        false,
+                        on(&secondaryFixedDim),
+                        on(&secondaryFixed),
+                        7.0,
+                        {}};
+    onSecondaryFixedVariant = {"onSecondaryFixedVariant", secondaryP,          mono(25, 30), false,
+                               on(&secondaryFixedDim),    on(&secondaryFixed), 4.5,          {}};
+    tertiaryFixed = {
+        "tertiaryFixed", tertiaryP, mono(40, 90), true,
+        highestSurface,  {},        1.0,          pair(&tertiaryFixed, &tertiaryFixedDim, TonePolarity::lighter, true)};
+    tertiaryFixedDim = {"tertiaryFixedDim",
+                        tertiaryP,
+                        mono(30, 80),
+                        true,
+                        highestSurface,
+                        {},
+                        1.0,
                         pair(&tertiaryFixed, &tertiaryFixedDim, TonePolarity::lighter, true)};
-    onTertiaryFixed = {"onTertiaryFixed", tertiaryP, mono(100, 10), false, on(&tertiaryFixedDim), on(&tertiaryFixed),
-                       7.0, {}};
-    onTertiaryFixedVariant = {"onTertiaryFixedVariant", tertiaryP, mono(90, 30), false, on(&tertiaryFixedDim),
-                              on(&tertiaryFixed), 4.5, {}};
+    onTertiaryFixed = {"onTertiaryFixed",     tertiaryP,          mono(100, 10), false,
+                       on(&tertiaryFixedDim), on(&tertiaryFixed), 7.0,           {}};
+    onTertiaryFixedVariant = {"onTertiaryFixedVariant", tertiaryP,          mono(90, 30), false,
+                              on(&tertiaryFixedDim),    on(&tertiaryFixed), 4.5,          {}};
 }
 
 }  // namespace
 
 std::optional<Argb> ColorScheme::role(QStringView name) const {
+// clang-format off
 #define PELKO_ROLE_BY_NAME(n) \
     if (name == QLatin1StringView(#n)) return n;
+    // clang-format on
     PELKO_COLOR_ROLES(PELKO_ROLE_BY_NAME)
 #undef PELKO_ROLE_BY_NAME
     return std::nullopt;

@@ -16,6 +16,7 @@ namespace pelko::color {
 enum class Brightness { light, dark };
 
 // name of each role, in the order the scheme lists them.
+// clang-format off
 #define PELKO_COLOR_ROLES(X)                                                                                 \
     X(primary) X(onPrimary) X(primaryContainer) X(onPrimaryContainer) X(primaryFixed) X(primaryFixedDim)     \
     X(onPrimaryFixed) X(onPrimaryFixedVariant) X(secondary) X(onSecondary) X(secondaryContainer)             \
@@ -26,6 +27,7 @@ enum class Brightness { light, dark };
     X(surfaceContainerLowest) X(surfaceContainerLow) X(surfaceContainer) X(surfaceContainerHigh)              \
     X(surfaceContainerHighest) X(onSurfaceVariant) X(outline) X(outlineVariant) X(shadow) X(scrim)            \
     X(inverseSurface) X(onInverseSurface) X(inversePrimary) X(surfaceTint)
+// clang-format on
 
 struct ColorScheme {
     Brightness brightness = Brightness::light;

@@ -81,8 +81,7 @@ double DynamicColor::getTone(const DynamicScheme &s) const {
     const double bgTone = background(s)->getTone(s);
     const double desired = contrastRatio;
     if (contrast::ratioOfTones(bgTone, answer) < desired) answer = foregroundTone(bgTone, desired);
-    if (isBackground && 50 <= answer && answer < 60)
-        answer = contrast::ratioOfTones(49, bgTone) >= desired ? 49 : 60;
+    if (isBackground && 50 <= answer && answer < 60) answer = contrast::ratioOfTones(49, bgTone) >= desired ? 49 : 60;
 
     if (secondBackground) {
         const double bg1 = background(s)->getTone(s);

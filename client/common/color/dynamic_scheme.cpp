@@ -37,7 +37,8 @@ DynamicScheme DynamicScheme::make(const Hct &source, DynamicSchemeVariant varian
         s.primary = TonalPalette::of(h, c);
         s.secondary = TonalPalette::of(h, std::max(c - 32.0, c * 0.5));
         const TemperatureCache temps(source);
-        const Hct tertiary = variant == DynamicSchemeVariant::fidelity ? temps.complement() : temps.analogous(3, 6).back();
+        const Hct tertiary =
+            variant == DynamicSchemeVariant::fidelity ? temps.complement() : temps.analogous(3, 6).back();
         s.tertiary = TonalPalette::fromHct(fixIfDisliked(tertiary));
         s.neutral = TonalPalette::of(h, c / 8.0);
         s.neutralVariant = TonalPalette::of(h, c / 8.0 + 4.0);

@@ -62,8 +62,7 @@ const SolverMatrices &matrices() {
         // changes the rounded colour.
         for (int i = 0; i < 255; ++i) {
             const double v = (i + 0.5) / 255.0;
-            out.criticalPlanes[size_t(i)] =
-                100.0 * (v <= 0.040449936 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+            out.criticalPlanes[size_t(i)] = 100.0 * (v <= 0.040449936 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
         }
         return out;
     }();
@@ -99,9 +98,7 @@ double hueOf(const Vec3 &linrgb) {
     return std::atan2(b, a);
 }
 
-bool areInCyclicOrder(double a, double b, double c) {
-    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
-}
+bool areInCyclicOrder(double a, double b, double c) { return sanitizeRadians(b - a) < sanitizeRadians(c - a); }
 
 double intercept(double source, double mid, double target) { return (mid - source) / (target - source); }
 

@@ -22,7 +22,7 @@ private:
     [[nodiscard]] double relativeTemperature(const Hct &hct) const;
 
     Hct _input;
-    std::vector<Hct> _hctsByHue;    // hues 0..360
+    std::vector<Hct> _hctsByHue;  // hues 0..360
     std::vector<double> _tempsByHue;
     double _inputTemp = 0;
     Hct _coldest, _warmest;

@@ -28,12 +28,7 @@ PELKO_ENUM(ConnectStepId,
 PELKO_ENUM(ConnectStepStatus, pending, running, ok, warn, fail)
 
 // Why a check warned or failed.
-PELKO_ENUM(ConnectFailReason,
-           helperNotRunning,
-           adapterMissing,
-           proxyNotApplied,
-           nodeUnreachable,
-           dataFrozen,
+PELKO_ENUM(ConnectFailReason, helperNotRunning, adapterMissing, proxyNotApplied, nodeUnreachable, dataFrozen,
            dataInconclusive,  // no data could be measured either way
            tunRouteBroken)
 

@@ -30,15 +30,12 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 }  // namespace
 
 struct WebDavClient::Exchange {
-    int status = 0;          // 0: no HTTP answer
-    QString failure;         // set when the exchange did not end with an answer
+    int status = 0;   // 0: no HTTP answer
+    QString failure;  // set when the exchange did not end with an answer
 };
 
 WebDavClient::WebDavClient(QUrl base, QString user, QString password, WebDavTimings timings)
-    : _base(std::move(base)),
-      _user(std::move(user)),
-      _password(std::move(password)),
-      _timings(timings),
+    : _base(std::move(base)), _user(std::move(user)), _password(std::move(password)), _timings(timings),
       _nam(std::make_unique<QNetworkAccessManager>()) {
     // The credentials are offered once per request; asked a second time means
     // the server refused them, and the request then ends with the server's 401.
@@ -53,9 +50,7 @@ WebDavClient::WebDavClient(QUrl base, QString user, QString password, WebDavTimi
 
 WebDavClient::~WebDavClient() = default;
 
-void WebDavClient::setHeader(const QByteArray &name, const QByteArray &value) {
-    _headers.append({name, value});
-}
+void WebDavClient::setHeader(const QByteArray &name, const QByteArray &value) { _headers.append({name, value}); }
 
 QUrl WebDavClient::urlFor(const QString &remotePath) const {
     QUrl url = _base;
@@ -87,12 +82,10 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     Clock &clock = Clock::instance();
-    auto connectTimer = clock.createTimer([&] {
-        abortWith(u"no connection to the WebDAV server within %1 ms"_s.arg(_timings.connect.count()));
-    });
-    auto transferTimer = clock.createTimer([&] {
-        abortWith(u"the WebDAV transfer stalled for %1 ms"_s.arg(_timings.transfer.count()));
-    });
+    auto connectTimer = clock.createTimer(
+        [&] { abortWith(u"no connection to the WebDAV server within %1 ms"_s.arg(_timings.connect.count())); });
+    auto transferTimer = clock.createTimer(
+        [&] { abortWith(u"the WebDAV transfer stalled for %1 ms"_s.arg(_timings.transfer.count())); });
 
     QObject guard;  // drops every connection below when the exchange ends
     bool connected = false;

@@ -21,8 +21,9 @@ using IpReader = Result<IpInfo> (*)(const Json &);
 
 // One reader per service, in race order: each service answers in its own shape.
 const std::array<IpReader, RequestTargets::ipServiceCount> ipReaders = {
-    &IpInfo::fromIpCountryCodeJson, &IpInfo::fromIpCcJson,          &IpInfo::fromIpCountryCodeJson,
-    &IpInfo::fromIpCcJson,          &IpInfo::fromQueryCountryCodeJson, &IpInfo::fromIpCountryCodeJson,
+    &IpInfo::fromIpCountryCodeJson,    &IpInfo::fromIpCcJson,
+    &IpInfo::fromIpCountryCodeJson,    &IpInfo::fromIpCcJson,
+    &IpInfo::fromQueryCountryCodeJson, &IpInfo::fromIpCountryCodeJson,
     &IpInfo::fromIpCountryJson,
 };
 
@@ -87,9 +88,7 @@ Request::Request(RequestEnvironment &env) : Request(env, Timings{}) {}
 
 Request::Request(RequestEnvironment &env, Timings timings)
     : client([] { return browserUserAgent; }, std::make_unique<TarnvelHttpOverrides>(env)),
-      directClient([] { return browserUserAgent; }, nullptr),
-      _env(env),
-      _timings(timings),
+      directClient([] { return browserUserAgent; }, nullptr), _env(env), _timings(timings),
       _appClient([&env] { return env.appUa(); }, std::make_unique<TarnvelHttpOverrides>(env)) {}
 
 Request &Request::instance() {
@@ -109,8 +108,8 @@ QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrl(QString url) {
     co_return mapFailure(out, u"getFileResponseForUrl error "_s);
 }
 
-QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrlDirect(
-    QString url, bool force, SubscriptionFunnelSink *funnel) {
+QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrlDirect(QString url, bool force,
+                                                                       SubscriptionFunnelSink *funnel) {
     if (url.startsWith(gatewayScheme)) {
         if (!_env.fetchSubscription) co_return Result<HttpResponse>::error(u"gateway client unavailable"_s);
         auto fetch = _env.fetchSubscription(force, funnel);

@@ -42,8 +42,8 @@ public:
     QCoro::Task<Result<HttpResponse>> getFileResponseForUrl(QString url);
     // The subscription entry point: "gateway://..." is answered by the gateway
     // client; any other address is fetched with the direct client.
-    QCoro::Task<Result<HttpResponse>> getFileResponseForUrlDirect(
-        QString url, bool force = false, SubscriptionFunnelSink *funnel = nullptr);
+    QCoro::Task<Result<HttpResponse>> getFileResponseForUrlDirect(QString url, bool force = false,
+                                                                  SubscriptionFunnelSink *funnel = nullptr);
     // Races the IP-information services. Success with data: the first proper
     // answer; success without data: every service failed; error "cancelled":
     // the token was cancelled first. The token is cancelled when this returns.

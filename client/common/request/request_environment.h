@@ -20,8 +20,8 @@
 class SubscriptionFunnelSink;
 
 struct RequestEnvironment {
-    using SubscriptionFetch = std::function<QCoro::Task<Result<SubscriptionResult>>(
-        bool force, SubscriptionFunnelSink *funnel)>;
+    using SubscriptionFetch =
+        std::function<QCoro::Task<Result<SubscriptionResult>>(bool force, SubscriptionFunnelSink *funnel)>;
 
     // The application controller is attached (the engine can carry traffic).
     std::function<bool()> isAttached;

@@ -58,7 +58,8 @@ Result<void> writeZipArchive(const QString &archivePath, const QList<ArchiveEntr
             return Result<void>::error(u"cannot add "_s + entry.entryName + u": the file "_s + entry.filePath +
                                        u" does not exist"_s);
         zip_source_t *source = zip_source_file(zip.get(), file.constData(), 0, -1);
-        if (source == nullptr) return Result<void>::error(u"cannot read "_s + entry.filePath + u": "_s + zipError(zip.get()));
+        if (source == nullptr)
+            return Result<void>::error(u"cannot read "_s + entry.filePath + u": "_s + zipError(zip.get()));
         const zip_int64_t index =
             zip_file_add(zip.get(), entry.entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
@@ -101,7 +102,8 @@ namespace {
 
 // The one place that decides which names an archive from outside may write.
 const QRegularExpression &allowedEntry() {
-    static const QRegularExpression re(uR"(^(config\.json|database\.sqlite|profiles/[0-9]{1,20}\.yaml|scripts/[0-9]{1,20}\.js)$)"_s);
+    static const QRegularExpression re(
+        uR"(^(config\.json|database\.sqlite|profiles/[0-9]{1,20}\.yaml|scripts/[0-9]{1,20}\.js)$)"_s);
     return re;
 }
 
@@ -192,7 +194,9 @@ ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &r
             return failed(u"cannot write "_s + target + u": "_s + out.errorString());
         for (;;) {
             const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
-            if (n < 0) return failed(u"cannot read "_s + entry.name + u": "_s + QString::fromUtf8(zip_file_strerror(in.get())));
+            if (n < 0)
+                return failed(u"cannot read "_s + entry.name + u": "_s +
+                              QString::fromUtf8(zip_file_strerror(in.get())));
             if (n == 0) break;
             written += n;
             if (written > limits.maxTotalBytes) return refused(u"archive too large when unpacked"_s);

@@ -63,9 +63,8 @@ QCoro::Task<Result<QString>> backupTask(Json settings, QStringList allowedNames,
             co_return Result<QString>::error(u"cannot copy the database: "_s + copied.message);
         }
     }
-    auto job = pelko::task::runInWorker([=] {
-        return _backupTask(settings, allowedNames, archive, databaseCopy, settingsFile);
-    });
+    auto job = pelko::task::runInWorker(
+        [=] { return _backupTask(settings, allowedNames, archive, databaseCopy, settingsFile); });
     Result<QString> done = co_await job;
     if (done.isError()) {  // an exception in the worker skipped its own clean-up
         removeQuietly(settingsFile);

@@ -13,20 +13,29 @@
 namespace DnsOverride {
 
 QList<QString> nameservers() {
-    return {QStringLiteral("https://1.12.12.12/dns-query"), QStringLiteral("https://120.53.53.53/dns-query"),
-            QStringLiteral("https://223.6.6.6/dns-query"),  QStringLiteral("https://223.5.5.5/dns-query"),
-            QStringLiteral("https://1.1.1.1/dns-query"),    QStringLiteral("223.5.5.5"),
-            QStringLiteral("119.29.29.29"),                 QStringLiteral("system://")};
+    return {QStringLiteral("https://1.12.12.12/dns-query"),
+            QStringLiteral("https://120.53.53.53/dns-query"),
+            QStringLiteral("https://223.6.6.6/dns-query"),
+            QStringLiteral("https://223.5.5.5/dns-query"),
+            QStringLiteral("https://1.1.1.1/dns-query"),
+            QStringLiteral("223.5.5.5"),
+            QStringLiteral("119.29.29.29"),
+            QStringLiteral("system://")};
 }
 
 QList<QString> proxyServerNameservers() { return nameservers().mid(0, 5); }
 
 QList<QString> extraFakeIpFilter() {
-    return {QStringLiteral("*.lan"),         QStringLiteral("*.local"),
-            QStringLiteral("+.msftconnecttest.com"), QStringLiteral("+.msftncsi.com"),
-            QStringLiteral("time.*.com"),    QStringLiteral("time.*.gov"),
-            QStringLiteral("ntp.*.com"),     QStringLiteral("+.pool.ntp.org"),
-            QStringLiteral("stun.*.*"),      QStringLiteral("+.market.xiaomi.com")};
+    return {QStringLiteral("*.lan"),
+            QStringLiteral("*.local"),
+            QStringLiteral("+.msftconnecttest.com"),
+            QStringLiteral("+.msftncsi.com"),
+            QStringLiteral("time.*.com"),
+            QStringLiteral("time.*.gov"),
+            QStringLiteral("ntp.*.com"),
+            QStringLiteral("+.pool.ntp.org"),
+            QStringLiteral("stun.*.*"),
+            QStringLiteral("+.market.xiaomi.com")};
 }
 
 }  // namespace DnsOverride
@@ -77,9 +86,12 @@ void requireTextList(const Json &v, const std::string &what) {
 
 std::string textForm(const Json &v) {
     switch (v.type()) {
-    case Json::value_t::string: return v.get<std::string>();
-    case Json::value_t::null: return "null";
-    default: return v.dump();
+    case Json::value_t::string:
+        return v.get<std::string>();
+    case Json::value_t::null:
+        return "null";
+    default:
+        return v.dump();
     }
 }
 

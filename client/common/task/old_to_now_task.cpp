@@ -158,7 +158,8 @@ MigrationData convert(Json settings, const QString &sourceRoot, const QString &t
                 if (scriptId) entry["scriptId"] = *scriptId;
                 entry["overwriteType"] = type;
             }
-            if (auto c = FileExt::safeCopy(_getProfilePath(sourceRoot, oldId), _getProfilePath(targetRoot, QString::number(id)));
+            if (auto c = FileExt::safeCopy(_getProfilePath(sourceRoot, oldId),
+                                           _getProfilePath(targetRoot, QString::number(id)));
                 !c)
                 throw std::runtime_error(c.message.toStdString());
             out.profiles.append(Profile::fromJson(entry));
@@ -166,7 +167,8 @@ MigrationData convert(Json settings, const QString &sourceRoot, const QString &t
     }
 
     std::optional<qint64> current;
-    if (present(settings, "currentProfileId")) current = ids.known(text(settings["currentProfileId"], "currentProfileId"));
+    if (present(settings, "currentProfileId"))
+        current = ids.known(text(settings["currentProfileId"], "currentProfileId"));
     settings["currentProfileId"] = current ? Json(*current) : Json();
 
     out.configMap = std::move(settings);
@@ -185,6 +187,7 @@ Result<MigrationData> _oldToNowTask(Json settings, const QString &sourceRoot, co
 
 QCoro::Task<Result<MigrationData>> oldToNowTask(Json settings) {
     const QString home = AppPath::instance().homeDirPath();
-    auto job = pelko::task::runInWorker([settings = std::move(settings), home] { return _oldToNowTask(settings, home, home); });
+    auto job = pelko::task::runInWorker(
+        [settings = std::move(settings), home] { return _oldToNowTask(settings, home, home); });
     co_return co_await job;
 }

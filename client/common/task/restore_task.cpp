@@ -31,7 +31,8 @@ constexpr qint64 maxSettingsBytes = 16 << 20;
 
 Result<std::optional<Json>> readSettings(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Result<std::optional<Json>>::error(u"cannot read config.json: "_s + file.errorString());
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<std::optional<Json>>::error(u"cannot read config.json: "_s + file.errorString());
     if (file.size() > maxSettingsBytes) return Result<std::optional<Json>>::error(u"config.json is too large"_s);
     const QByteArray text = file.readAll();
     Json value = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
@@ -77,9 +78,8 @@ Result<MigrationData> readArchiveDatabase(const QString &path) {
         SQLite::Statement version(db, "PRAGMA user_version");
         if (!version.executeStep() || version.getColumn(0).getInt() != 1)
             return Result<MigrationData>::error(u"the backup's database has an unknown schema version"_s);
-        SQLite::Statement tables(db,
-                                 "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                                 "('profiles', 'scripts', 'rules', 'profile_rule_mapping')");
+        SQLite::Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                     "('profiles', 'scripts', 'rules', 'profile_rule_mapping')");
         if (!tables.executeStep() || tables.getColumn(0).getInt() != 4)
             return Result<MigrationData>::error(u"the backup's database lacks tables of this client"_s);
 
@@ -140,9 +140,8 @@ Result<MigrationData> _restoreTask(const QString &archive, const QString &restor
 
 QCoro::Task<Result<MigrationData>> restoreTask() {
     const AppPath &paths = AppPath::instance();
-    auto job = pelko::task::runInWorker(
-        [archive = paths.backupFilePath(), restoreDir = paths.restoreDirPath(), home = paths.homeDirPath()] {
-            return _restoreTask(archive, restoreDir, home);
-        });
+    auto job =
+        pelko::task::runInWorker([archive = paths.backupFilePath(), restoreDir = paths.restoreDirPath(),
+                                  home = paths.homeDirPath()] { return _restoreTask(archive, restoreDir, home); });
     co_return co_await job;
 }

@@ -22,7 +22,7 @@
 // without one), and the files of its profiles and scripts are copied into
 // `home` before anything else changes.
 Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
-                                     const ExtractLimits &limits = {});
+                                   const ExtractLimits &limits = {});
 
 // The same on the home directory's backup.zip and restore folder, in a worker.
 QCoro::Task<Result<MigrationData>> restoreTask();

@@ -56,8 +56,8 @@ Result<int> seedFiles(const QString &assetRoot, const QString &targetDir, const 
 }
 
 QCoro::Task<Result<int>> seedFilesTask(QString assetRoot, QString targetDir, QList<SeedFile> files) {
-    auto job = pelko::task::runInWorker(
-        [assetRoot, targetDir, files] { return seedFiles(assetRoot, targetDir, files); });
+    auto job =
+        pelko::task::runInWorker([assetRoot, targetDir, files] { return seedFiles(assetRoot, targetDir, files); });
     co_return co_await job;
 }
 

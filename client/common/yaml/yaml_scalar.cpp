@@ -17,7 +17,7 @@ size_t escapeLength(std::string_view text, size_t i) {
     const auto at = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
     if (b == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) return 2;  // C1 controls, NEL among them
     if (b == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) return 3;  // LS, PS
-    if (b == 0xEF && at(i + 1) == 0xBB && at(i + 2) == 0xBF) return 3;                          // BOM
+    if (b == 0xEF && at(i + 1) == 0xBB && at(i + 2) == 0xBF) return 3;                         // BOM
     if (b == 0xEF && at(i + 1) == 0xBF && (at(i + 2) == 0xBE || at(i + 2) == 0xBF)) return 3;  // U+FFFE/F
     return 0;
 }
@@ -33,10 +33,18 @@ void appendEscape(std::string &out, std::string_view seq) {
     const auto b = static_cast<unsigned char>(seq[0]);
     if (seq.size() == 1) {
         switch (b) {
-        case '\0': out += "\\0"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        default: appendHexByte(out, b); return;
+        case '\0':
+            out += "\\0";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        default:
+            appendHexByte(out, b);
+            return;
         }
     }
     const auto b1 = static_cast<unsigned char>(seq[1]);
@@ -58,11 +66,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // than a text, across both schema versions engines read.
 bool isReservedWord(std::string_view k) {
     static constexpr std::array<std::string_view, 44> words{
-        "true", "True", "TRUE", "false", "False", "FALSE", "null", "Null", "NULL", "~",
-        "yes",  "Yes",  "YES",  "no",    "No",    "NO",    "on",   "On",   "ON",   "off",
-        "Off",  "OFF",  "y",    "Y",     "n",     "N",     "?",    ":",    "-",    "<<",
-        ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan",
-        ".NaN", ".NAN", "=",    "---"};
+        "true",  "True",  "TRUE",  "false", "False", "FALSE", "null", "Null", "NULL", "~",    "yes",
+        "Yes",   "YES",   "no",    "No",    "NO",    "on",    "On",   "ON",   "off",  "Off",  "OFF",
+        "y",     "Y",     "n",     "N",     "?",     ":",     "-",    "<<",   ".inf", ".Inf", ".INF",
+        "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan", ".NaN", ".NAN", "=",    "---"};
     if (k.size() > 6) return false;
     for (auto w : words)
         if (w == k) return true;
@@ -77,8 +84,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // it, which costs nothing.
 bool looksNumeric(std::string_view k) {
     const char c0 = k[0];
-    const bool start = isDigit(c0) || ((c0 == '+' || c0 == '-' || c0 == '.') && k.size() > 1 &&
-                                       (isDigit(k[1]) || k[1] == '.'));
+    const bool start =
+        isDigit(c0) || ((c0 == '+' || c0 == '-' || c0 == '.') && k.size() > 1 && (isDigit(k[1]) || k[1] == '.'));
     if (!start) return false;
     for (char c : k) {
         const bool ok = isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X' ||
@@ -123,8 +130,22 @@ bool keyNeedsQuotes(std::string_view k) {
     const char first = k.front();
     if (isBlank(first) || isBlank(k.back())) return true;
     switch (first) {
-    case '{': case '}': case '[': case ']': case '>': case ',': case '&': case '*': case '#': case '|':
-    case '@': case '%': case '!': case '\'': case '"': case '`':
+    case '{':
+    case '}':
+    case '[':
+    case ']':
+    case '>':
+    case ',':
+    case '&':
+    case '*':
+    case '#':
+    case '|':
+    case '@':
+    case '%':
+    case '!':
+    case '\'':
+    case '"':
+    case '`':
         return true;
     default:
         break;

@@ -8,55 +8,41 @@
 namespace l10n {
 namespace {
 
-std::optional<QString> &currentName()
-{
+std::optional<QString> &currentName() {
     static std::optional<QString> name;
     return name;
 }
 
-const Message *findMessage(const QString &key)
-{
-    if (!registryExists())
-        return nullptr;
+const Message *findMessage(const QString &key) {
+    if (!registryExists()) return nullptr;
     const MessageLookup *catalogue = registeredCatalogueFor(currentLocaleName());
     return catalogue ? catalogue->find(key) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
-QString currentLocaleName()
-{
+QString currentLocaleName() {
     auto &name = currentName();
-    if (!name)
-        name = QStringLiteral("en_US");
+    if (!name) name = QStringLiteral("en_US");
     return *name;
 }
 
-void setCurrentLocaleName(const QString &name)
-{
-    currentName() = name;
-}
+void setCurrentLocaleName(const QString &name) { currentName() = name; }
 
-QString messageForKey(const QString &defaultText, const QString &key, const QStringList &args)
-{
+QString messageForKey(const QString &defaultText, const QString &key, const QStringList &args) {
     const Message *message = findMessage(key);
     return message ? message->format(args, PluralCategory::Other) : defaultText;
 }
 
-QString pluralForKey(qint64 count, const QString &key, const QStringList &args,
-                     const QString &oneForm, const QString &otherForm)
-{
+QString pluralForKey(qint64 count, const QString &key, const QStringList &args, const QString &oneForm,
+                     const QString &otherForm) {
     if (const Message *message = findMessage(key)) {
-        const PluralCategory category =
-            count == 1 ? PluralCategory::One : pluralCategory(currentLocaleName(), count);
+        const PluralCategory category = count == 1 ? PluralCategory::One : pluralCategory(currentLocaleName(), count);
         return message->format(args, category);
     }
     return count == 1 ? oneForm : otherForm;
 }
 
-QString messageForText(const QString &text)
-{
-    return messageForKey(text, text);
-}
+QString messageForText(const QString &text) { return messageForKey(text, text); }
 
-} // namespace l10n
+}  // namespace l10n

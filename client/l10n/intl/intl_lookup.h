@@ -12,17 +12,16 @@ void setCurrentLocaleName(const QString &name);
 // The text of a key in the catalogue serving the current locale, or the
 // accessor's English default (arguments already put in) when no catalogue
 // serves it or the catalogue lacks the key. No other catalogue is tried.
-[[nodiscard]] QString messageForKey(const QString &defaultText, const QString &key,
-                                    const QStringList &args = {});
+[[nodiscard]] QString messageForKey(const QString &defaultText, const QString &key, const QStringList &args = {});
 
 // Like messageForKey for a count message. The catalogue picks its own form by
 // the current locale's plural rules (1 always takes the one form). Without a
 // catalogue entry the English forms are picked by English rules, since they
 // are English words whatever the current locale.
-[[nodiscard]] QString pluralForKey(qint64 count, const QString &key, const QStringList &args,
-                                   const QString &oneForm, const QString &otherForm);
+[[nodiscard]] QString pluralForKey(qint64 count, const QString &key, const QStringList &args, const QString &oneForm,
+                                   const QString &otherForm);
 
 // A text that is its own key and default: names of enumerated values.
 [[nodiscard]] QString messageForText(const QString &text);
 
-} // namespace l10n
+}  // namespace l10n

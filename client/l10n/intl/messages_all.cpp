@@ -17,18 +17,15 @@ struct CatalogueSlot {
     std::unique_ptr<MessageLookup> lookup;
 };
 
-std::array<CatalogueSlot, 6> &slots()
-{
+std::array<CatalogueSlot, 6> &slots() {
     static std::array<CatalogueSlot, 6> s;
     return s;
 }
 
 // Catalogues are resources compiled into the program; nothing is read from disk.
-std::unique_ptr<MessageLookup> buildCatalogue(const QString &localeName)
-{
+std::unique_ptr<MessageLookup> buildCatalogue(const QString &localeName) {
     QFile file(QStringLiteral(":/l10n/messages_%1.json").arg(localeName));
-    if (!file.exists())
-        return nullptr;
+    if (!file.exists()) return nullptr;
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcL10n) << "cannot open the catalogue" << localeName;
         return nullptr;
@@ -47,36 +44,31 @@ struct Registry {
     const MessageLookup *lastFound = nullptr;
 };
 
-std::optional<Registry> &registry()
-{
+std::optional<Registry> &registry() {
     static std::optional<Registry> r;
     return r;
 }
 
 // Any registration may change what the remembered name matches (en_US reaches
 // a newly registered "en"), so the memory is dropped, not only for that name.
-void registerCatalogue(Registry &r, const QString &name, const MessageLookup *lookup)
-{
+void registerCatalogue(Registry &r, const QString &name, const MessageLookup *lookup) {
     r.byName.insert(name, lookup);
     r.lastName.reset();
 }
 
-} // namespace
+}  // namespace
 
-const QStringList &catalogueLocaleNames()
-{
+const QStringList &catalogueLocaleNames() {
     static const QStringList names = {
-        QStringLiteral("en"), QStringLiteral("fa"), QStringLiteral("ja"),
+        QStringLiteral("en"), QStringLiteral("fa"),    QStringLiteral("ja"),
         QStringLiteral("ru"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW"),
     };
     return names;
 }
 
-const MessageLookup *findExact(const QString &localeName)
-{
+const MessageLookup *findExact(const QString &localeName) {
     const qsizetype at = catalogueLocaleNames().indexOf(localeName);
-    if (at < 0)
-        return nullptr;
+    if (at < 0) return nullptr;
     CatalogueSlot &slot = slots()[static_cast<size_t>(at)];
     if (!slot.tried) {
         slot.tried = true;
@@ -85,34 +77,25 @@ const MessageLookup *findExact(const QString &localeName)
     return slot.lookup.get();
 }
 
-bool catalogueBuilt(const QString &localeName)
-{
+bool catalogueBuilt(const QString &localeName) {
     const qsizetype at = catalogueLocaleNames().indexOf(localeName);
     return at >= 0 && slots()[static_cast<size_t>(at)].lookup != nullptr;
 }
 
-bool messagesExistFor(const QString &localeName)
-{
-    return findExact(localeName) != nullptr;
-}
+bool messagesExistFor(const QString &localeName) { return findExact(localeName) != nullptr; }
 
-const MessageLookup *findGeneratedMessagesFor(const QString &localeName)
-{
+const MessageLookup *findGeneratedMessagesFor(const QString &localeName) {
     const auto match = matchLocaleName(localeName, messagesExistFor);
     return match ? findExact(*match) : nullptr;
 }
 
-bool initializeMessages(const QString &localeName)
-{
-    const auto match = matchLocaleName(localeName, [](const QString &name) {
-        return catalogueLocaleNames().contains(name);
-    });
-    if (!match)
-        return false;
+bool initializeMessages(const QString &localeName) {
+    const auto match =
+        matchLocaleName(localeName, [](const QString &name) { return catalogueLocaleNames().contains(name); });
+    if (!match) return false;
     // Every catalogue is already part of the program: there is nothing to load.
     auto &r = registry();
-    if (!r)
-        r.emplace();
+    if (!r) r.emplace();
     if (!r->byName.contains(*match)) {
         const QString canonical = canonicalLocaleName(*match);
         if (const MessageLookup *lookup = findGeneratedMessagesFor(canonical)) {
@@ -123,28 +106,19 @@ bool initializeMessages(const QString &localeName)
     return true;
 }
 
-const MessageLookup *registeredCatalogueFor(const QString &localeName)
-{
+const MessageLookup *registeredCatalogueFor(const QString &localeName) {
     auto &r = registry();
-    if (!r)
-        return nullptr;
-    if (r->lastName == localeName)
-        return r->lastFound;
-    const auto match = matchLocaleName(localeName, [&](const QString &name) {
-        return r->byName.contains(name);
-    });
+    if (!r) return nullptr;
+    if (r->lastName == localeName) return r->lastFound;
+    const auto match = matchLocaleName(localeName, [&](const QString &name) { return r->byName.contains(name); });
     r->lastName = localeName;
     r->lastFound = match ? r->byName.value(*match) : nullptr;
     return r->lastFound;
 }
 
-bool registryExists()
-{
-    return registry().has_value();
-}
+bool registryExists() { return registry().has_value(); }
 
-QStringList registeredLocaleNames()
-{
+QStringList registeredLocaleNames() {
     const auto &r = registry();
     return r ? r->byName.keys() : QStringList{};
 }

@@ -40,6 +40,7 @@ struct ClashConfig {
     ExternalControllerStatus externalController = ExternalControllerStatus::close;
     StringPairs hosts;
 
+// clang-format off
 #define CLASH_CONFIG_FIELDS(F)                                                                               \
     F(mixedPort, "mixed-port", Optional) F(socksPort, "socks-port", Optional) F(port, "port", Optional)       \
     F(redirPort, "redir-port", Optional) F(tproxyPort, "tproxy-port", Optional) F(mode, "mode", Optional)    \
@@ -50,6 +51,7 @@ struct ClashConfig {
     F(geodataLoader, "geodata-loader", Optional) F(proxyGroups, "proxy-groups", Optional)                    \
     F(rule, "rule", Optional) F(globalUa, "global-ua", Optional)                                             \
     F(externalController, "external-controller", Optional) F(hosts, "hosts", Optional)
+    // clang-format on
     PELKO_RECORD(ClashConfig, CLASH_CONFIG_FIELDS)
     PELKO_RECORD_TO_JSON(ClashConfig, CLASH_CONFIG_FIELDS)
     // tun, dns and geox-url must be objects when present and then go through

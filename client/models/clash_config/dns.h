@@ -17,9 +17,11 @@ struct FallbackFilter {
     QList<QString> domain = {QStringLiteral("+.google.com"), QStringLiteral("+.facebook.com"),
                              QStringLiteral("+.youtube.com")};
 
+// clang-format off
 #define FALLBACK_FILTER_FIELDS(F)                                                                   \
     F(geoip, "geoip", Optional) F(geoipCode, "geoip-code", Optional) F(geosite, "geosite", Optional) \
     F(ipcidr, "ipcidr", Optional) F(domain, "domain", Optional)
+    // clang-format on
     PELKO_RECORD(FallbackFilter, FALLBACK_FILTER_FIELDS)
     PELKO_RECORD_JSON(FallbackFilter, FALLBACK_FILTER_FIELDS)
 };
@@ -45,6 +47,7 @@ struct Dns {
     QList<QString> proxyServerNameserver = {::defaultNameserver().first()};
     FallbackFilter fallbackFilter;
 
+// clang-format off
 #define DNS_FIELDS(F)                                                                                     \
     F(enable, "enable", Optional) F(listen, "listen", Optional) F(preferH3, "prefer-h3", Optional)         \
     F(useHosts, "use-hosts", Optional) F(useSystemHosts, "use-system-hosts", Optional)                    \
@@ -54,6 +57,7 @@ struct Dns {
     F(nameserverPolicy, "nameserver-policy", Optional) F(nameserver, "nameserver", Optional)              \
     F(fallback, "fallback", Optional) F(proxyServerNameserver, "proxy-server-nameserver", Optional)       \
     F(fallbackFilter, "fallback-filter", Optional)
+    // clang-format on
     PELKO_RECORD(Dns, DNS_FIELDS)
     PELKO_RECORD_JSON(Dns, DNS_FIELDS)
 

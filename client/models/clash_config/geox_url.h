@@ -15,8 +15,10 @@ struct GeoXUrl {
     QString geoip = defaultGeoDataBase() + QStringLiteral("geoip.dat");
     QString geosite = defaultGeoDataBase() + QStringLiteral("geosite.dat");
 
+// clang-format off
 #define GEOX_URL_FIELDS(F) \
     F(mmdb, "mmdb", Optional) F(asn, "asn", Optional) F(geoip, "geoip", Optional) F(geosite, "geosite", Optional)
+    // clang-format on
     PELKO_RECORD(GeoXUrl, GEOX_URL_FIELDS)
     PELKO_RECORD_JSON(GeoXUrl, GEOX_URL_FIELDS)
 

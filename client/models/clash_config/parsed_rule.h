@@ -20,9 +20,11 @@ struct ParsedRule {
     bool noResolve = false;
     bool src = false;
 
+// clang-format off
 #define PARSED_RULE_FIELDS(F)                                                                         \
     F(ruleAction, "", Skip) F(content, "", Skip) F(ruleTarget, "", Skip) F(ruleProvider, "", Skip)     \
     F(subRule, "", Skip) F(noResolve, "", Skip) F(src, "", Skip)
+    // clang-format on
     PELKO_RECORD(ParsedRule, PARSED_RULE_FIELDS)
 #undef PARSED_RULE_FIELDS
 

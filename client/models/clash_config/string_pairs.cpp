@@ -31,7 +31,8 @@ QString StringPairs::toString() const {
 
 size_t StringPairs::recordHash(size_t seed) const {
     size_t h = pelko::record::combine(seed, size_t(_entries.size()));
-    for (const auto &e : _entries) h = pelko::record::combine(pelko::record::combine(h, qHash(e.first)), qHash(e.second));
+    for (const auto &e : _entries)
+        h = pelko::record::combine(pelko::record::combine(h, qHash(e.first)), qHash(e.second));
     return h;
 }
 

@@ -16,9 +16,11 @@ struct Tun {
     QList<QString> dnsHijack = {QStringLiteral("any:53")};
     QList<QString> routeAddress;
 
+// clang-format off
 #define TUN_FIELDS(F)                                                                             \
     F(enable, "enable", Optional) F(device, "device", Optional) F(autoRoute, "auto-route", Optional) \
     F(stack, "stack", Optional) F(dnsHijack, "dns-hijack", Optional) F(routeAddress, "route-address", Optional)
+    // clang-format on
     PELKO_RECORD(Tun, TUN_FIELDS)
     PELKO_RECORD_JSON(Tun, TUN_FIELDS)
 

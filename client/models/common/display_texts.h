@@ -27,9 +27,9 @@ QString show(const TrafficShow &t);  // "1.5KB"
 }
 
 namespace TrafficExt {
-double speed(const Traffic &t);         // up + down
-QString speedText(const Traffic &t);    // "↑ 2KB/s   ↓ 0B/s"
-QString desc(const Traffic &t);         // "2KB ↑ 0B ↓"
+double speed(const Traffic &t);       // up + down
+QString speedText(const Traffic &t);  // "↑ 2KB/s   ↓ 0B/s"
+QString desc(const Traffic &t);       // "2KB ↑ 0B ↓"
 }  // namespace TrafficExt
 
 namespace TrackerInfoExt {

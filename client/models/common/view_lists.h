@@ -27,8 +27,10 @@ struct TrackerInfosState {
     QString query;
     bool autoScrollToEnd = true;
 
+// clang-format off
 #define TRACKER_INFOS_STATE_FIELDS(F) \
     F(trackerInfos, "", Skip) F(keywords, "", Skip) F(query, "", Skip) F(autoScrollToEnd, "", Skip)
+    // clang-format on
     PELKO_RECORD(TrackerInfosState, TRACKER_INFOS_STATE_FIELDS)
 #undef TRACKER_INFOS_STATE_FIELDS
 };
@@ -37,11 +39,11 @@ namespace LogsStateExt {
 // Every keyword must name the log's level; the query (lower case, untrimmed)
 // must be in the payload or the level name.
 QList<Log> list(const LogsState &state);
-}
+}  // namespace LogsStateExt
 
 namespace TrackerInfosStateExt {
 // Every keyword must be one of the chains or the process; the trimmed query
 // must be in the network, host, process or joined chains, or the untrimmed
 // query in the destination address.
 QList<TrackerInfo> list(const TrackerInfosState &state);
-}
+}  // namespace TrackerInfosStateExt

@@ -42,6 +42,7 @@ struct AppSettingProps {
     RestoreStrategy restoreStrategy = RestoreStrategy::compatible;
     bool showTrayTitle = true;
 
+// clang-format off
 #define APP_SETTING_PROPS_FIELDS(F)                                                                          \
     F(locale, "locale", Optional) F(dashboardWidgets, "dashboardWidgets", WriteOnly)                         \
     F(onlyStatisticsProxy, "onlyStatisticsProxy", Optional) F(autoLaunch, "autoLaunch", Optional)            \
@@ -54,6 +55,7 @@ struct AppSettingProps {
     F(minimizeOnExit, "minimizeOnExit", Optional) F(hidden, "hidden", Optional)                              \
     F(developerMode, "developerMode", Optional) F(autoCheckUpdate, "autoCheckUpdate", Optional)              \
     F(restoreStrategy, "restoreStrategy", Optional) F(showTrayTitle, "showTrayTitle", Optional)
+    // clang-format on
     PELKO_RECORD(AppSettingProps, APP_SETTING_PROPS_FIELDS)
     PELKO_RECORD_TO_JSON(AppSettingProps, APP_SETTING_PROPS_FIELDS)
     // Plain fields through the record reader, the dashboard list through its

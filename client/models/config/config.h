@@ -34,6 +34,7 @@ struct Config {
     WindowProps windowProps;
     ClashConfig patchClashConfig = defaultPatchClashConfig();
 
+// clang-format off
 #define CONFIG_FIELDS(F)                                                                                  \
     F(currentProfileId, "currentProfileId", Optional) F(overrideDns, "overrideDns", Optional)             \
     F(hotKeyActions, "hotKeyActions", Optional) F(appSettingProps, "appSettingProps", Optional)           \
@@ -41,6 +42,7 @@ struct Config {
     F(vpnProps, "vpnProps", Optional) F(themeProps, "themeProps", WriteOnly)                              \
     F(proxiesStyleProps, "proxiesStyleProps", Optional) F(windowProps, "windowProps", Optional)           \
     F(patchClashConfig, "patchClashConfig", Optional)
+    // clang-format on
     PELKO_RECORD(Config, CONFIG_FIELDS)
     PELKO_RECORD_TO_JSON(Config, CONFIG_FIELDS)
     // Throws pelko::json::JsonError on the first value that does not read.

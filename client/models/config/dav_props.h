@@ -13,8 +13,10 @@ struct DAVProps {
     QString password;
     QString fileName = QStringLiteral("backup.zip");
 
+// clang-format off
 #define DAV_PROPS_FIELDS(F) \
     F(uri, "uri", Required) F(user, "user", Required) F(password, "password", Required) F(fileName, "fileName", Optional)
+// clang-format on
 #define DAV_PROPS_TEXT_FIELDS(F) F(uri, "uri", Required) F(user, "user", Required) F(fileName, "fileName", Optional)
     // The text form and hash leave the password out; equality covers it.
     PELKO_RECORD(DAVProps, DAV_PROPS_TEXT_FIELDS)

@@ -19,10 +19,12 @@ struct NetworkProps {
     bool autoSetSystemDns = true;
     bool appendSystemDns = false;
 
+// clang-format off
 #define NETWORK_PROPS_FIELDS(F)                                                                 \
     F(systemProxy, "systemProxy", Optional) F(bypassDomain, "bypassDomain", Optional)           \
     F(routeMode, "routeMode", Optional) F(autoSetSystemDns, "autoSetSystemDns", Optional)       \
     F(appendSystemDns, "appendSystemDns", Optional)
+    // clang-format on
     PELKO_RECORD(NetworkProps, NETWORK_PROPS_FIELDS)
     PELKO_RECORD_JSON(NetworkProps, NETWORK_PROPS_FIELDS)
 };

@@ -12,9 +12,11 @@ struct ProxiesStyleProps {
     ProxiesIconStyle iconStyle = ProxiesIconStyle::standard;
     ProxyCardType cardType = ProxyCardType::expand;
 
+// clang-format off
 #define PROXIES_STYLE_PROPS_FIELDS(F)                                                         \
     F(type, "type", Optional) F(sortType, "sortType", Optional) F(layout, "layout", Optional) \
     F(iconStyle, "iconStyle", Optional) F(cardType, "cardType", Optional)
+    // clang-format on
     PELKO_RECORD(ProxiesStyleProps, PROXIES_STYLE_PROPS_FIELDS)
     PELKO_RECORD_JSON(ProxiesStyleProps, PROXIES_STYLE_PROPS_FIELDS)
 };

@@ -16,10 +16,21 @@ inline const pelko::EnumMeta &enumMeta(ThemeMode) {
 }
 
 // The nine colour-scheme variants of dynamic colour.
-enum class DynamicSchemeVariant { tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content, rainbow, fruitSalad };
+enum class DynamicSchemeVariant {
+    tonalSpot,
+    fidelity,
+    monochrome,
+    neutral,
+    vibrant,
+    expressive,
+    content,
+    rainbow,
+    fruitSalad
+};
 inline const pelko::EnumMeta &enumMeta(DynamicSchemeVariant) {
     static const pelko::EnumMeta meta(
-        "DynamicSchemeVariant", "tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content, rainbow, fruitSalad");
+        "DynamicSchemeVariant",
+        "tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content, rainbow, fruitSalad");
     return meta;
 }
 
@@ -43,10 +54,12 @@ struct ThemeProps {
     bool pureBlack = false;
     TextScale textScale;
 
+// clang-format off
 #define THEME_PROPS_FIELDS(F)                                                                              \
     F(primaryColor, "primaryColor", Optional) F(primaryColors, "primaryColors", Optional)                 \
     F(themeMode, "themeMode", Optional) F(schemeVariant, "schemeVariant", Optional)                       \
     F(pureBlack, "pureBlack", Optional) F(textScale, "textScale", Optional)
+    // clang-format on
     PELKO_RECORD(ThemeProps, THEME_PROPS_FIELDS)
     PELKO_RECORD_JSON(ThemeProps, THEME_PROPS_FIELDS)
 

@@ -17,11 +17,13 @@ struct AccessControlProps {
     bool isFilterSystemApp = true;
     bool isFilterNonInternetApp = true;
 
+// clang-format off
 #define ACCESS_CONTROL_PROPS_FIELDS(F)                                                            \
     F(enable, "enable", Optional) F(mode, "mode", Optional) F(acceptList, "acceptList", Optional) \
     F(rejectList, "rejectList", Optional) F(sort, "sort", Optional)                               \
     F(isFilterSystemApp, "isFilterSystemApp", Optional)                                           \
     F(isFilterNonInternetApp, "isFilterNonInternetApp", Optional)
+    // clang-format on
     PELKO_RECORD(AccessControlProps, ACCESS_CONTROL_PROPS_FIELDS)
     PELKO_RECORD_JSON(AccessControlProps, ACCESS_CONTROL_PROPS_FIELDS)
 };
@@ -34,10 +36,12 @@ struct VpnProps {
     bool dnsHijacking = false;
     AccessControlProps accessControlProps;
 
+// clang-format off
 #define VPN_PROPS_FIELDS(F)                                                                         \
     F(enable, "enable", Optional) F(systemProxy, "systemProxy", Optional) F(ipv6, "ipv6", Optional) \
     F(allowBypass, "allowBypass", Optional) F(dnsHijacking, "dnsHijacking", Optional)               \
     F(accessControlProps, "accessControlProps", Optional)
+    // clang-format on
     PELKO_RECORD(VpnProps, VPN_PROPS_FIELDS)
     PELKO_RECORD_JSON(VpnProps, VPN_PROPS_FIELDS)
 };

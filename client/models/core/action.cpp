@@ -19,7 +19,8 @@ void ActionResult::readJson(const Json &j) {
         if (!c->is_number_integer())
             throw pelko::json::JsonError(QStringLiteral("code: not a result code: ") + pelko::json::dumpText(*c));
         const auto type = ResultTypeExt::fromCode(c->get<qint64>());
-        if (!type) throw pelko::json::JsonError(QStringLiteral("code: not a result code: ") + pelko::json::dumpText(*c));
+        if (!type)
+            throw pelko::json::JsonError(QStringLiteral("code: not a result code: ") + pelko::json::dumpText(*c));
         r.code = *type;
     }
     *this = std::move(r);

@@ -30,8 +30,10 @@ struct ActionResult {
     std::optional<QString> id;
     ResultType code = ResultType::success;
 
+// clang-format off
 #define ACTION_RESULT_FIELDS(F) \
     F(method, "method", Required) F(data, "data", Optional) F(id, "id", Optional) F(code, "code", Skip)
+    // clang-format on
     PELKO_RECORD(ActionResult, ACTION_RESULT_FIELDS)
 #undef ACTION_RESULT_FIELDS
 

@@ -17,9 +17,11 @@ struct Delay {
     std::optional<QString> phase;
     std::optional<QString> err;
 
+// clang-format off
 #define DELAY_FIELDS(F)                                                                           \
     F(name, "name", Required) F(url, "url", Required) F(value, "value", Optional) F(phase, "phase", Optional) \
     F(err, "err", Optional)
+    // clang-format on
     PELKO_RECORD(Delay, DELAY_FIELDS)
     PELKO_RECORD_JSON(Delay, DELAY_FIELDS)
 #undef DELAY_FIELDS

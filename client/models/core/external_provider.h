@@ -19,10 +19,12 @@ struct ExternalProvider {
     QString vehicleType;
     QDateTime updateAt;
 
+// clang-format off
 #define EXTERNAL_PROVIDER_FIELDS(F)                                                                \
     F(name, "name", Required) F(type, "type", Required) F(path, "path", Optional)                    \
     F(count, "count", Required) F(subscriptionInfo, "subscription-info", Skip)                       \
     F(vehicleType, "vehicle-type", Required) F(updateAt, "update-at", Required)
+    // clang-format on
     PELKO_RECORD(ExternalProvider, EXTERNAL_PROVIDER_FIELDS)
 #undef EXTERNAL_PROVIDER_FIELDS
 

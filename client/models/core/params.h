@@ -46,11 +46,13 @@ struct UpdateParams {
     ExternalControllerStatus externalController = ExternalControllerStatus::close;
     bool unifiedDelay = false;
 
+// clang-format off
 #define UPDATE_PARAMS_FIELDS(F)                                                                          \
     F(tun, "tun", WriteOnly) F(mixedPort, "mixed-port", WriteOnly) F(allowLan, "allow-lan", WriteOnly)    \
     F(findProcessMode, "find-process-mode", WriteOnly) F(mode, "mode", WriteOnly)                         \
     F(logLevel, "log-level", WriteOnly) F(ipv6, "ipv6", WriteOnly) F(tcpConcurrent, "tcp-concurrent", WriteOnly) \
     F(externalController, "external-controller", WriteOnly) F(unifiedDelay, "unified-delay", WriteOnly)
+    // clang-format on
     PELKO_RECORD(UpdateParams, UPDATE_PARAMS_FIELDS)
     PELKO_RECORD_TO_JSON(UpdateParams, UPDATE_PARAMS_FIELDS)
 #undef UPDATE_PARAMS_FIELDS

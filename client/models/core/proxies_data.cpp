@@ -29,8 +29,8 @@ ProxiesReply readProxiesReply(const Json &reply) {
         out.data.proxies.insert(key, it.value());
         const auto type = it.value().find("type");
         if (type == it.value().end()) continue;
-        const QString typeText = type->is_string() ? QString::fromStdString(type->get<std::string>())
-                                                   : pelko::json::dumpText(*type);
+        const QString typeText =
+            type->is_string() ? QString::fromStdString(type->get<std::string>()) : pelko::json::dumpText(*type);
         if (isGroupType(typeText)) out.data.all.push_back(key);
     }
     return out;

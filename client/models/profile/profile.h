@@ -37,6 +37,7 @@ struct Profile {
     std::optional<qint64> scriptId;
     std::optional<qint64> order;
 
+// clang-format off
 #define PROFILE_FIELDS(F)                                                                                     \
     F(id, "id", Required) F(label, "label", Optional) F(currentGroupName, "currentGroupName", Optional)        \
     F(url, "url", Optional) F(lastUpdateDate, "lastUpdateDate", Optional)                                   \
@@ -44,6 +45,7 @@ struct Profile {
     F(autoUpdate, "autoUpdate", Optional) F(selectedMap, "selectedMap", Optional)                            \
     F(unfoldSet, "unfoldSet", Optional) F(overwriteType, "overwriteType", Optional)                          \
     F(scriptId, "scriptId", Optional) F(order, "order", Optional)
+    // clang-format on
     PELKO_RECORD(Profile, PROFILE_FIELDS)
 #undef PROFILE_FIELDS
 

@@ -16,8 +16,10 @@ struct ProfileRuleLink {
     std::optional<RuleScene> scene;
     std::optional<QString> order;  // fractional order key
 
+// clang-format off
 #define PROFILE_RULE_LINK_FIELDS(F) \
     F(profileId, "profileId", Optional) F(ruleId, "ruleId", Required) F(scene, "scene", Optional) F(order, "order", Optional)
+    // clang-format on
     PELKO_RECORD(ProfileRuleLink, PROFILE_RULE_LINK_FIELDS)
     PELKO_RECORD_JSON(ProfileRuleLink, PROFILE_RULE_LINK_FIELDS)
 #undef PROFILE_RULE_LINK_FIELDS

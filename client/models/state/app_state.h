@@ -27,7 +27,9 @@ template <class T>
 using Ring = std::shared_ptr<FixedList<T>>;
 
 template <class T>
-Ring<T> makeRing(qsizetype capacity) { return std::make_shared<FixedList<T>>(capacity); }
+Ring<T> makeRing(qsizetype capacity) {
+    return std::make_shared<FixedList<T>>(capacity);
+}
 
 // One installed application for per-application access control. Nothing on
 // this platform lists them, so the list stays empty.
@@ -47,8 +49,10 @@ struct SystemUiOverlayStyle {
     std::optional<qint64> systemNavigationBarColor;
     std::optional<Brightness> statusBarIconBrightness;
 
+// clang-format off
 #define SYSTEM_UI_OVERLAY_STYLE_FIELDS(F) \
     F(statusBarColor, "", Skip) F(systemNavigationBarColor, "", Skip) F(statusBarIconBrightness, "", Skip)
+    // clang-format on
     PELKO_RECORD(SystemUiOverlayStyle, SYSTEM_UI_OVERLAY_STYLE_FIELDS)
 #undef SYSTEM_UI_OVERLAY_STYLE_FIELDS
 };
@@ -63,7 +67,9 @@ QString text(const Ring<T> &v) {
              : QStringLiteral("null");
 }
 template <class T>
-size_t hashOf(const Ring<T> &v, size_t seed) { return combine(seed, std::hash<const void *>()(v.get())); }
+size_t hashOf(const Ring<T> &v, size_t seed) {
+    return combine(seed, std::hash<const void *>()(v.get()));
+}
 }  // namespace pelko::record
 
 struct AppState {
@@ -90,12 +96,14 @@ struct AppState {
     SystemUiOverlayStyle systemUiOverlayStyle;
     CoreStatus coreStatus = CoreStatus::connecting;
 
+// clang-format off
 #define APP_STATE_FIELDS(F)                                                                                    \
     F(isInit, "", Skip) F(backBlock, "", Skip) F(pageLabel, "", Skip) F(packages, "", Skip) F(sortNum, "", Skip) \
     F(viewSize, "", Skip) F(sideWidth, "", Skip) F(delayMap, "", Skip) F(groups, "", Skip)                     \
     F(checkIpNum, "", Skip) F(brightness, "", Skip) F(runTime, "", Skip) F(providers, "", Skip)               \
     F(localIp, "", Skip) F(requests, "", Skip) F(version, "", Skip) F(logs, "", Skip) F(traffics, "", Skip)    \
     F(totalTraffic, "", Skip) F(realTunEnable, "", Skip) F(systemUiOverlayStyle, "", Skip) F(coreStatus, "", Skip)
+    // clang-format on
     PELKO_RECORD(AppState, APP_STATE_FIELDS)
 #undef APP_STATE_FIELDS
 

@@ -17,8 +17,10 @@ struct ComputeGroupsState {
     SelectedMap selectedMap;
     QString defaultTestUrl;
 
+// clang-format off
 #define COMPUTE_GROUPS_STATE_FIELDS(F) \
     F(proxiesData, "", Skip) F(sortType, "", Skip) F(delayMap, "", Skip) F(selectedMap, "", Skip) F(defaultTestUrl, "", Skip)
+    // clang-format on
     PELKO_RECORD(ComputeGroupsState, COMPUTE_GROUPS_STATE_FIELDS)
 #undef COMPUTE_GROUPS_STATE_FIELDS
 };

@@ -27,8 +27,10 @@ struct ProxiesListState {
     ProxyCardType proxyCardType = ProxyCardType::expand;
     qint64 columns = 1;
 
+// clang-format off
 #define PROXIES_LIST_STATE_FIELDS(F) \
     F(groups, "", Skip) F(currentUnfoldSet, "", Skip) F(proxyCardType, "", Skip) F(columns, "", Skip)
+    // clang-format on
     PELKO_RECORD(ProxiesListState, PROXIES_LIST_STATE_FIELDS)
 #undef PROXIES_LIST_STATE_FIELDS
 };
@@ -39,8 +41,10 @@ struct ProxiesTabState {
     ProxyCardType proxyCardType = ProxyCardType::expand;
     qint64 columns = 1;
 
+// clang-format off
 #define PROXIES_TAB_STATE_FIELDS(F) \
     F(groups, "", Skip) F(currentGroupName, "", Skip) F(proxyCardType, "", Skip) F(columns, "", Skip)
+    // clang-format on
     PELKO_RECORD(ProxiesTabState, PROXIES_TAB_STATE_FIELDS)
 #undef PROXIES_TAB_STATE_FIELDS
 };

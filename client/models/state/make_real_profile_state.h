@@ -20,9 +20,11 @@ struct MakeRealProfileState {
     QList<Rule> addedRules;
     QString defaultUA;
 
+// clang-format off
 #define MAKE_REAL_PROFILE_STATE_FIELDS(F)                                                                 \
     F(profilesPath, "", Skip) F(profileId, "", Skip) F(rawConfig, "", Skip) F(realPatchConfig, "", Skip)  \
     F(overrideDns, "", Skip) F(appendSystemDns, "", Skip) F(addedRules, "", Skip) F(defaultUA, "", Skip)
+    // clang-format on
     PELKO_RECORD(MakeRealProfileState, MAKE_REAL_PROFILE_STATE_FIELDS)
 #undef MAKE_REAL_PROFILE_STATE_FIELDS
 };

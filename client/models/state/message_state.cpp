@@ -11,8 +11,7 @@ QString durationText(std::chrono::milliseconds d) {
     const qint64 abs = ms < 0 ? -ms : ms;
     return (ms < 0 ? u"-"_s : QString()) + QString::number(abs / 3'600'000) + u':' +
            u"%1"_s.arg(abs / 60'000 % 60, 2, 10, QChar(u'0')) + u':' +
-           u"%1"_s.arg(abs / 1000 % 60, 2, 10, QChar(u'0')) + u'.' +
-           u"%1"_s.arg(abs % 1000 * 1000, 6, 10, QChar(u'0'));
+           u"%1"_s.arg(abs / 1000 % 60, 2, 10, QChar(u'0')) + u'.' + u"%1"_s.arg(abs % 1000 * 1000, 6, 10, QChar(u'0'));
 }
 }  // namespace
 

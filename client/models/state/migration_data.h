@@ -21,8 +21,10 @@ struct MigrationData {
     QList<Profile> profiles;
     QList<ProfileRuleLink> links;
 
+// clang-format off
 #define MIGRATION_DATA_FIELDS(F)                                                                   \
     F(configMap, "", Skip) F(rules, "", Skip) F(scripts, "", Skip) F(profiles, "", Skip) F(links, "", Skip)
+    // clang-format on
     PELKO_RECORD(MigrationData, MIGRATION_DATA_FIELDS)
 #undef MIGRATION_DATA_FIELDS
 };

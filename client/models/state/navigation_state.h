@@ -19,9 +19,11 @@ struct NavigationState {
     std::optional<QString> locale;
     qint64 currentIndex = 0;  // the last entry labelled pageLabel; 0 when none is
 
+// clang-format off
 #define NAVIGATION_STATE_FIELDS(F)                                                                         \
     F(pageLabel, "", Skip) F(navigationItems, "", Skip) F(viewMode, "", Skip) F(locale, "", Skip)          \
     F(currentIndex, "", Skip)
+    // clang-format on
     PELKO_RECORD(NavigationState, NAVIGATION_STATE_FIELDS)
 #undef NAVIGATION_STATE_FIELDS
 };

@@ -22,9 +22,11 @@ struct SetupState {
     bool overrideDns = false;
     Dns dns;
 
+// clang-format off
 #define SETUP_STATE_FIELDS(F)                                                                             \
     F(profileId, "", Skip) F(profileLastUpdateDate, "", Skip) F(overwriteType, "", Skip) F(addedRules, "", Skip) \
     F(script, "", Skip) F(overrideDns, "", Skip) F(dns, "", Skip)
+    // clang-format on
     PELKO_RECORD(SetupState, SETUP_STATE_FIELDS)
 #undef SETUP_STATE_FIELDS
 };

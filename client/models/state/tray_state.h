@@ -27,10 +27,12 @@ struct TrayState {
     QMap<QString, QString> selectedMap;
     bool showTrayTitle = true;
 
+// clang-format off
 #define TRAY_STATE_FIELDS(F)                                                                                \
     F(mode, "", Skip) F(port, "", Skip) F(autoLaunch, "", Skip) F(systemProxy, "", Skip)                    \
     F(tunEnable, "", Skip) F(isStart, "", Skip) F(locale, "", Skip) F(brightness, "", Skip) F(groups, "", Skip) \
     F(selectedMap, "", Skip) F(showTrayTitle, "", Skip)
+    // clang-format on
     PELKO_RECORD(TrayState, TRAY_STATE_FIELDS)
 #undef TRAY_STATE_FIELDS
 };

@@ -47,9 +47,9 @@ struct VM3 {
     bool operator==(const VM3 &) const = default;
     [[nodiscard]] QString toString() const {
         using namespace pelko::record;
-        return QStringLiteral("VM3<") + vmTypeName<A>() + QStringLiteral(", ") + vmTypeName<B>() + QStringLiteral(", ") +
-               vmTypeName<C>() + QStringLiteral(">(a: ") + text(a) + QStringLiteral(", b: ") + text(b) +
-               QStringLiteral(", c: ") + text(c) + u')';
+        return QStringLiteral("VM3<") + vmTypeName<A>() + QStringLiteral(", ") + vmTypeName<B>() +
+               QStringLiteral(", ") + vmTypeName<C>() + QStringLiteral(">(a: ") + text(a) + QStringLiteral(", b: ") +
+               text(b) + QStringLiteral(", c: ") + text(c) + u')';
     }
     [[nodiscard]] size_t recordHash(size_t seed) const {
         using namespace pelko::record;
@@ -66,10 +66,10 @@ struct VM4 {
     bool operator==(const VM4 &) const = default;
     [[nodiscard]] QString toString() const {
         using namespace pelko::record;
-        return QStringLiteral("VM4<") + vmTypeName<A>() + QStringLiteral(", ") + vmTypeName<B>() + QStringLiteral(", ") +
-               vmTypeName<C>() + QStringLiteral(", ") + vmTypeName<D>() + QStringLiteral(">(a: ") + text(a) +
-               QStringLiteral(", b: ") + text(b) + QStringLiteral(", c: ") + text(c) + QStringLiteral(", d: ") +
-               text(d) + u')';
+        return QStringLiteral("VM4<") + vmTypeName<A>() + QStringLiteral(", ") + vmTypeName<B>() +
+               QStringLiteral(", ") + vmTypeName<C>() + QStringLiteral(", ") + vmTypeName<D>() +
+               QStringLiteral(">(a: ") + text(a) + QStringLiteral(", b: ") + text(b) + QStringLiteral(", c: ") +
+               text(c) + QStringLiteral(", d: ") + text(d) + u')';
     }
     [[nodiscard]] size_t recordHash(size_t seed) const {
         using namespace pelko::record;

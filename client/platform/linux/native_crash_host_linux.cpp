@@ -90,10 +90,14 @@ const char *exceptionCode(int signal, const siginfo_t *info, std::uintptr_t sp) 
         const std::uintptr_t distance = addr > sp ? addr - sp : sp - addr;
         return sp != 0 && addr != 0 && distance <= kStackOverflowReach ? "0xc00000fd" : "0xc0000005";
     }
-    case SIGBUS: return "0xc0000005";
-    case SIGILL: return "0xc000001d";
-    case SIGFPE: return "0xc0000094";
-    default: return "0xc0000409";  // SIGABRT
+    case SIGBUS:
+        return "0xc0000005";
+    case SIGILL:
+        return "0xc000001d";
+    case SIGFPE:
+        return "0xc0000094";
+    default:
+        return "0xc0000409";  // SIGABRT
     }
 }
 
@@ -312,7 +316,7 @@ InstallOutcome install(const Options &options) {
     alt.ss_size = sizeof g_altStack;
     ::sigaltstack(&alt, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

@@ -10,28 +10,15 @@ Ring<T> extended(const Ring<T> &ring, const T &item) {
 }  // namespace
 
 AppCells::AppCells(const AppState &s)
-    : initProvider(s.isInit),
-      backBlockProvider(s.backBlock),
-      currentPageLabelProvider(s.pageLabel),
-      packagesProvider(makeShared<QList<Package>>(s.packages)),
-      sortNumProvider(s.sortNum),
-      viewSizeProvider(s.viewSize),
-      sideWidthProvider(s.sideWidth),
-      delayDataSourceProvider(makeShared<DelayMap>(s.delayMap)),
-      groupsProvider(makeShared<QList<Group>>(s.groups)),
-      checkIpNumProvider(s.checkIpNum),
-      systemBrightnessProvider(s.brightness),
-      runTimeProvider(s.runTime),
-      providersProvider(makeShared<QList<ExternalProvider>>(s.providers)),
-      localIpProvider(s.localIp),
-      requestsProvider(s.requests),
-      versionProvider(s.version),
-      logsProvider(s.logs),
-      trafficsProvider(s.traffics),
-      totalTrafficProvider(s.totalTraffic),
-      realTunEnableProvider(s.realTunEnable),
-      systemUiOverlayStyleStateProvider(s.systemUiOverlayStyle),
-      coreStatusProvider(s.coreStatus) {}
+    : initProvider(s.isInit), backBlockProvider(s.backBlock), currentPageLabelProvider(s.pageLabel),
+      packagesProvider(makeShared<QList<Package>>(s.packages)), sortNumProvider(s.sortNum),
+      viewSizeProvider(s.viewSize), sideWidthProvider(s.sideWidth),
+      delayDataSourceProvider(makeShared<DelayMap>(s.delayMap)), groupsProvider(makeShared<QList<Group>>(s.groups)),
+      checkIpNumProvider(s.checkIpNum), systemBrightnessProvider(s.brightness), runTimeProvider(s.runTime),
+      providersProvider(makeShared<QList<ExternalProvider>>(s.providers)), localIpProvider(s.localIp),
+      requestsProvider(s.requests), versionProvider(s.version), logsProvider(s.logs), trafficsProvider(s.traffics),
+      totalTrafficProvider(s.totalTraffic), realTunEnableProvider(s.realTunEnable),
+      systemUiOverlayStyleStateProvider(s.systemUiOverlayStyle), coreStatusProvider(s.coreStatus) {}
 
 void AppCells::addLog(const Log &log) { logsProvider.set(extended(logsProvider.value(), log)); }
 

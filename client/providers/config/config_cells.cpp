@@ -1,18 +1,13 @@
 #include "providers/config/config_cells.h"
 
 ConfigCells::ConfigCells(const Config &initial)
-    : appSettingProvider(initial.appSettingProps),
-      davSettingProvider(initial.davProps),
-      networkSettingProvider(initial.networkProps),
-      vpnSettingProvider(initial.vpnProps),
-      themeSettingProvider(initial.themeProps),
-      proxiesStyleSettingProvider(initial.proxiesStyleProps),
-      windowSettingProvider(initial.windowProps),
-      currentProfileIdProvider(initial.currentProfileId),
+    : appSettingProvider(initial.appSettingProps), davSettingProvider(initial.davProps),
+      networkSettingProvider(initial.networkProps), vpnSettingProvider(initial.vpnProps),
+      themeSettingProvider(initial.themeProps), proxiesStyleSettingProvider(initial.proxiesStyleProps),
+      windowSettingProvider(initial.windowProps), currentProfileIdProvider(initial.currentProfileId),
       overrideDnsProvider(initial.overrideDns),
       hotKeyActionsProvider(makeShared<QList<HotKeyAction>>(initial.hotKeyActions)),
-      patchClashConfigProvider(initial.patchClashConfig),
-      configProvider(initial) {
+      patchClashConfigProvider(initial.patchClashConfig), configProvider(initial) {
     configProvider.bindTo([this] {
         Config c;
         c.currentProfileId = currentProfileIdProvider.value();

@@ -6,13 +6,13 @@
 #include "providers/database/write_log.h"
 
 Profiles::Profiles(Database &db)
-    : _db(db),
-      _stream(db, DbTable::profiles, [](SQLite::Database &c) { return ProfilesDao::all(c); },
-              [this](const Result<QList<Profile>> &r) {
-                  // Before a first list, or after a failure, the cell keeps what it holds.
-                  if (r.isSuccess()) _state.set(*r);
-                  else DbCellLog::failed(QStringLiteral("profiles query"), r.message);
-              }) {}
+    : _db(db), _stream(
+                   db, DbTable::profiles, [](SQLite::Database &c) { return ProfilesDao::all(c); },
+                   [this](const Result<QList<Profile>> &r) {
+                       // Before a first list, or after a failure, the cell keeps what it holds.
+                       if (r.isSuccess()) _state.set(*r);
+                       else DbCellLog::failed(QStringLiteral("profiles query"), r.message);
+                   }) {}
 
 void Profiles::put(const Profile &profile) {
     const auto [next, stored] = ProfilesExt::copyAndAddProfile(_state.value(), profile);
@@ -56,8 +56,9 @@ void Profiles::del(qint64 id) {
 }
 
 Scripts::Scripts(Database &db)
-    : _stream(db, DbTable::scripts, [](SQLite::Database &c) { return ScriptsDao::all(c); },
-              [this](const Result<QList<Script>> &r) {
-                  if (r.isSuccess()) _state.setValue(*r);
-                  else _state.setError(r.message);
-              }) {}
+    : _stream(
+          db, DbTable::scripts, [](SQLite::Database &c) { return ScriptsDao::all(c); },
+          [this](const Result<QList<Script>> &r) {
+              if (r.isSuccess()) _state.setValue(*r);
+              else _state.setError(r.message);
+          }) {}

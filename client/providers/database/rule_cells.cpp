@@ -27,16 +27,17 @@ std::shared_ptr<Cell> family(QHash<qint64, std::weak_ptr<Cell>> &cells, qint64 i
 }  // namespace
 
 GlobalRules::GlobalRules(Database &db)
-    : _stream(db, DbTable::rules | DbTable::links,
-              [](SQLite::Database &c) { return RulesDao::get(c, std::nullopt, std::nullopt); },
-              [this](const Result<QList<Rule>> &r) { take(_state, r); }) {}
+    : _stream(
+          db, DbTable::rules | DbTable::links,
+          [](SQLite::Database &c) { return RulesDao::get(c, std::nullopt, std::nullopt); },
+          [this](const Result<QList<Rule>> &r) { take(_state, r); }) {}
 
 ProfileAddedRules::ProfileAddedRules(Database &db, qint64 profileId)
-    : _db(db),
-      _profileId(profileId),
-      _stream(db, DbTable::rules | DbTable::links,
-              [profileId](SQLite::Database &c) { return RulesDao::get(c, profileId, RuleScene::added); },
-              [this](const Result<QList<Rule>> &r) { take(_state, r); }) {}
+    : _db(db), _profileId(profileId),
+      _stream(
+          db, DbTable::rules | DbTable::links,
+          [profileId](SQLite::Database &c) { return RulesDao::get(c, profileId, RuleScene::added); },
+          [this](const Result<QList<Rule>> &r) { take(_state, r); }) {}
 
 QString ProfileAddedRules::toString() const { return familyName(name, _profileId); }
 
@@ -96,8 +97,10 @@ void ProfileAddedRules::order(qsizetype oldIndex, qsizetype newIndex) {
         next[target].order = key;
         _state.setValue(next);
         if (!rekeyed.isEmpty())
-            DbCellLog::watch(_db.rulesDao().orderProfileAddedRules(_profileId, rekeyed), QStringLiteral("rules keying"));
-        DbCellLog::watch(_db.rulesDao().orderProfileAddedRule(_profileId, *key, moved.id), QStringLiteral("rule order"));
+            DbCellLog::watch(_db.rulesDao().orderProfileAddedRules(_profileId, rekeyed),
+                             QStringLiteral("rules keying"));
+        DbCellLog::watch(_db.rulesDao().orderProfileAddedRule(_profileId, *key, moved.id),
+                         QStringLiteral("rule order"));
     } catch (const OrderKeyError &e) {
         // The screen shows the move; the table keeps the old order.
         next[target] = moved;
@@ -114,19 +117,19 @@ void ProfileAddedRules::delAll(const QSet<qint64> &ruleIds) {
 }
 
 ProfileDisabledRuleIds::ProfileDisabledRuleIds(Database &db, qint64 profileId)
-    : _db(db),
-      _profileId(profileId),
-      _stream(db, DbTable::rules | DbTable::links,
-              [profileId](SQLite::Database &c) { return RulesDao::get(c, profileId, RuleScene::disabled); },
-              [this](const Result<QList<Rule>> &r) {
-                  if (r.isError()) {
-                      _state.setError(r.message);
-                      return;
-                  }
-                  QList<qint64> ids;
-                  for (const Rule &rule : *r) ids.push_back(rule.id);
-                  _state.setValue(ids);
-              }) {}
+    : _db(db), _profileId(profileId),
+      _stream(
+          db, DbTable::rules | DbTable::links,
+          [profileId](SQLite::Database &c) { return RulesDao::get(c, profileId, RuleScene::disabled); },
+          [this](const Result<QList<Rule>> &r) {
+              if (r.isError()) {
+                  _state.setError(r.message);
+                  return;
+              }
+              QList<qint64> ids;
+              for (const Rule &rule : *r) ids.push_back(rule.id);
+              _state.setValue(ids);
+          }) {}
 
 QString ProfileDisabledRuleIds::toString() const { return familyName(name, _profileId); }
 
@@ -147,10 +150,10 @@ void ProfileDisabledRuleIds::del(qint64 ruleId) {
 }
 
 AddedRuleStream::AddedRuleStream(Database &db, qint64 profileId)
-    : _profileId(profileId),
-      _stream(db, DbTable::rules | DbTable::links,
-              [profileId](SQLite::Database &c) { return RulesDao::allAddedRules(c, profileId); },
-              [this](const Result<QList<Rule>> &r) { take(_state, r); }) {}
+    : _profileId(profileId), _stream(
+                                 db, DbTable::rules | DbTable::links,
+                                 [profileId](SQLite::Database &c) { return RulesDao::allAddedRules(c, profileId); },
+                                 [this](const Result<QList<Rule>> &r) { take(_state, r); }) {}
 
 QString AddedRuleStream::toString() const { return familyName(name, _profileId); }
 

@@ -2,6 +2,7 @@
 
 namespace DbCellLog {
 void failed(const QString &what, const QString &message) {
-    CommonPrint::instance().log(QStringLiteral("[db] ") + what + QStringLiteral(" failed: ") + message, LogLevel::warning);
+    CommonPrint::instance().log(QStringLiteral("[db] ") + what + QStringLiteral(" failed: ") + message,
+                                LogLevel::warning);
 }
 }  // namespace DbCellLog

@@ -17,10 +17,11 @@ protected:
     QString stored(const char *key) { return prefs().getString(QString::fromLatin1(key)).value_or(u"<absent>"_s); }
     // A stored retention item queued at `createdMs`.
     static QString item(const QString &id, qint64 createdMs, bool ampSent = false, bool gatewaySent = false) {
-        Json it = {{"event", {{"event_id", id}, {"event_type", "client_active_daily_v2"}, {"activity_date", "2026-03-02"}}},
-                   {"gateway_sent", gatewaySent},
-                   {"amp_sent", ampSent},
-                   {"created_at_ms", createdMs}};
+        Json it = {
+            {"event", {{"event_id", id}, {"event_type", "client_active_daily_v2"}, {"activity_date", "2026-03-02"}}},
+            {"gateway_sent", gatewaySent},
+            {"amp_sent", ampSent},
+            {"created_at_ms", createdMs}};
         return pelko::json::dumpText(it);
     }
 };
@@ -120,9 +121,9 @@ TEST_F(AnalyticsRetention, ItemsOlderThanFourteenDaysArePruned) {
     setInstallId(u"inst-1"_s);
     const qint64 now = clock().now().toMSecsSinceEpoch();
     const qint64 day = 24LL * 3600 * 1000;
-    ASSERT_TRUE(prefs().setStringList(u"retention_outbox_v2"_s,
-                                      {item(u"old"_s, now - 14 * day - 1), item(u"recent"_s, now - 13 * day),
-                                       item(u"undated"_s, 0)}));
+    ASSERT_TRUE(
+        prefs().setStringList(u"retention_outbox_v2"_s, {item(u"old"_s, now - 14 * day - 1),
+                                                         item(u"recent"_s, now - 13 * day), item(u"undated"_s, 0)}));
     auto a = started(QString());
     ASSERT_EQ(a->retentionCount(), 2);
     EXPECT_EQ(text(a->retentionItems()[0]["event"], "event_id"), u"recent"_s);
@@ -139,8 +140,8 @@ TEST_F(AnalyticsRetention, UpgradeWithInstallIdIsNeverANewInstall) {
     setInstallId(u"inst-1"_s);
     auto a = started();
     EXPECT_EQ(stored("amp_windows_new_install_direct_v2_state"), u"existing_before_v2"_s);
-    EXPECT_EQ(*FileRegistry(registryPath()).readDword(u"Software\\PelkoVPN\\Analytics"_s,
-                                                      u"windows_new_install_direct_v2_seen"_s),
+    EXPECT_EQ(*FileRegistry(registryPath())
+                   .readDword(u"Software\\PelkoVPN\\Analytics"_s, u"windows_new_install_direct_v2_seen"_s),
               1u);
     await(a->trackWindowsNewInstallDirect());
     EXPECT_EQ(a->directCount(), 0);
@@ -186,7 +187,8 @@ TEST_F(AnalyticsRetention, DirectOutboxKeepsTheNewest300) {
     setInstallId(u"inst-1"_s);
     QStringList items;
     for (int i = 0; i < 300; ++i)
-        items << pelko::json::dumpText(Json{{"event", {{"event_id", u"d-%1"_s.arg(i).toStdString()}}}, {"created_at_ms", i}});
+        items << pelko::json::dumpText(
+            Json{{"event", {{"event_id", u"d-%1"_s.arg(i).toStdString()}}}, {"created_at_ms", i}});
     ASSERT_TRUE(prefs().setStringList(u"amp_direct_retention_outbox_v2"_s, items));
     auto a = started(QString());  // switched off: direct events still queue
     ASSERT_EQ(a->directCount(), 300);

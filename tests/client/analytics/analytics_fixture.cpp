@@ -80,7 +80,9 @@ void AnalyticsFixture::await(QCoro::Task<void> task) {
 
 PreferencesStore &AnalyticsFixture::prefs() { return *_prefs; }
 
-QString AnalyticsFixture::registryPath() const { return QString::fromStdString((dir / "config/registry.json").string()); }
+QString AnalyticsFixture::registryPath() const {
+    return QString::fromStdString((dir / "config/registry.json").string());
+}
 
 void AnalyticsFixture::setInstallId(const QString &id) { ASSERT_TRUE(_prefs->setString(u"gw_install_id"_s, id)); }
 

@@ -23,12 +23,13 @@ TEST_F(AnalyticsQueue, TrackBuildsTheEventInKeyOrderWithItsInsertId) {
     settle(*a);
     ASSERT_EQ(a->generalCount(), 1);
     const Json ev = a->generalEvents().front();
-    EXPECT_EQ(pelko::json::dumpText(ev),
-              u"{\"event_type\":\"login_success\",\"insert_id\":\""_s +
-                  GatewayCrypto::sha256Hex((u"amp-v1|login_success|inst-1|"_s + QString::number(t) + u"|0"_s).toUtf8()) +
-                  u"\",\"time\":"_s + QString::number(t) +
-                  u",\"platform\":\"windows\",\"app_version\":\"1.4.2\",\"event_properties\":{\"build_code\":1,"
-                  u"\"telemetry_environment\":\"production\",\"via\":\"email\",\"is_test_event\":false}}"_s);
+    EXPECT_EQ(
+        pelko::json::dumpText(ev),
+        u"{\"event_type\":\"login_success\",\"insert_id\":\""_s +
+            GatewayCrypto::sha256Hex((u"amp-v1|login_success|inst-1|"_s + QString::number(t) + u"|0"_s).toUtf8()) +
+            u"\",\"time\":"_s + QString::number(t) +
+            u",\"platform\":\"windows\",\"app_version\":\"1.4.2\",\"event_properties\":{\"build_code\":1,"
+            u"\"telemetry_environment\":\"production\",\"via\":\"email\",\"is_test_event\":false}}"_s);
     sink.hold(false);
     settle(*a);
 }
@@ -36,7 +37,8 @@ TEST_F(AnalyticsQueue, TrackBuildsTheEventInKeyOrderWithItsInsertId) {
 TEST_F(AnalyticsQueue, FlushTriggers) {
     setInstallId(u"inst-1"_s);
     auto a = started();
-    ASSERT_TRUE(logs.contains(u"[AMP] init ok, zone=EU, queued=0, retention=0, direct=0"_s)) << logs.join(u'\n').toStdString();
+    ASSERT_TRUE(logs.contains(u"[AMP] init ok, zone=EU, queued=0, retention=0, direct=0"_s))
+        << logs.join(u'\n').toStdString();
 
     sink.scriptStatuses({500});
     a->track(u"first"_s);  // into an empty queue: sent at once (and refused)
@@ -180,8 +182,9 @@ TEST_F(AnalyticsQueue, EmptyKeyDisablesDelivery) {
 
 TEST_F(AnalyticsQueue, StoredQueuesLoadSkippingBadElementsAndDuplicates) {
     setInstallId(u"inst-1"_s);
-    const QString legacy = u"{\"event_type\":\"old\",\"insert_id\":\""_s + QString(64, u'a') +
-                           u"\",\"time\":1,\"platform\":\"windows\",\"app_version\":\"1\",\"event_properties\":{\"k\":1}}"_s;
+    const QString legacy =
+        u"{\"event_type\":\"old\",\"insert_id\":\""_s + QString(64, u'a') +
+        u"\",\"time\":1,\"platform\":\"windows\",\"app_version\":\"1\",\"event_properties\":{\"k\":1}}"_s;
     ASSERT_TRUE(prefs().setStringList(u"amp_queue_v1"_s, {legacy, u"not json"_s, u"[1]"_s}));
     const QString item = u"{\"event\":{\"event_id\":\"abc\",\"event_type\":\"client_first_open_v1\"},"
                          u"\"gateway_sent\":false,\"amp_sent\":true,\"created_at_ms\":0}"_s;

@@ -11,11 +11,11 @@ TEST_F(AnalyticsDiagnostic, CrashEventIsQueuedOnceAndSentWithItsStableInsertId) 
     setInstallId(u"inst-1"_s);
     sink.hold(true);
     auto a = started();
-    const bool first = await(a->trackWindowsCrashDirect(true, u"uncaught_async"_s, u"StateError"_s, 1000, u"bad state"_s,
-                                                        u"s1"_s, u"#0 C:\\Users\\Bob\\x.dll"_s,
+    const bool first = await(a->trackWindowsCrashDirect(true, u"uncaught_async"_s, u"StateError"_s, 1000,
+                                                        u"bad state"_s, u"s1"_s, u"#0 C:\\Users\\Bob\\x.dll"_s,
                                                         {Json{{"extra", 1}}, u"1.4.2+37"_s, u"Staging"_s}));
-    const bool second = await(a->trackWindowsCrashDirect(true, u"uncaught_async"_s, u"StateError"_s, 1000, u"bad state"_s,
-                                                         u"s1"_s, u"#0 C:\\Users\\Bob\\x.dll"_s,
+    const bool second = await(a->trackWindowsCrashDirect(true, u"uncaught_async"_s, u"StateError"_s, 1000,
+                                                         u"bad state"_s, u"s1"_s, u"#0 C:\\Users\\Bob\\x.dll"_s,
                                                          {Json{{"extra", 1}}, u"1.4.2+37"_s, u"Staging"_s}));
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
@@ -31,11 +31,11 @@ TEST_F(AnalyticsDiagnostic, CrashEventIsQueuedOnceAndSentWithItsStableInsertId) 
     EXPECT_EQ(p["is_test_event"], true);
     std::vector<std::string> keys;
     for (auto it = p.begin(); it != p.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"build_code", "source_app_version", "occurred_at_ms", "delivery_source",
-                                              "identity_scope", "schema_version", "crash_kind", "error_type",
-                                              "signature", "fatal", "session_id", "reason", "stack_head",
-                                              "metric_scope", "event_role", "extra", "telemetry_environment",
-                                              "is_test_event"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"build_code", "source_app_version", "occurred_at_ms", "delivery_source",
+                                        "identity_scope", "schema_version", "crash_kind", "error_type", "signature",
+                                        "fatal", "session_id", "reason", "stack_head", "metric_scope", "event_role",
+                                        "extra", "telemetry_environment", "is_test_event"}));
     sink.hold(false);
     settle(*a);
     ASSERT_GE(sink.eventCount(), 1);

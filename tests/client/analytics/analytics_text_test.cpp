@@ -11,7 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
+QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
 
 TEST(BusinessDay, TurnsOverAtSixteenHundredUtc) {
     struct Row {
@@ -20,11 +22,12 @@ TEST(BusinessDay, TurnsOverAtSixteenHundredUtc) {
     } rows[] = {
         {utc(2026, 3, 2, 15, 59, 59), u"2026-03-02"_s},
         {utc(2026, 3, 2, 16, 0, 0), u"2026-03-03"_s},
-        {utc(2026, 1, 5, 4, 0, 0), u"2026-01-05"_s},      // noon at UTC+8
-        {utc(2025, 12, 31, 16, 0, 0), u"2026-01-01"_s},   // the year turns too
+        {utc(2026, 1, 5, 4, 0, 0), u"2026-01-05"_s},     // noon at UTC+8
+        {utc(2025, 12, 31, 16, 0, 0), u"2026-01-01"_s},  // the year turns too
         {QDateTime(QDate(2026, 1, 5), QTime(12, 0), QTimeZone(8 * 3600)), u"2026-01-05"_s},
     };
-    for (const auto &r : rows) EXPECT_EQ(Analytics::businessDayFor(r.at), r.day) << r.at.toString(Qt::ISODate).toStdString();
+    for (const auto &r : rows)
+        EXPECT_EQ(Analytics::businessDayFor(r.at), r.day) << r.at.toString(Qt::ISODate).toStdString();
 }
 
 TEST(BusinessDay, StartIsUtcPlusEightMidnight) {

@@ -11,7 +11,9 @@ namespace {
 const QString kKey = u"Software\\PelkoVPN\\Analytics"_s;
 const QString kValue = u"windows_new_install_direct_v2_seen"_s;
 
-QString pathIn(const pelko::testing::TempDir &dir) { return QString::fromStdString((dir / "cfg/registry.json").string()); }
+QString pathIn(const pelko::testing::TempDir &dir) {
+    return QString::fromStdString((dir / "cfg/registry.json").string());
+}
 
 TEST(FileRegistry, WrittenValueReadsBackAcrossInstancesAndKeyCase) {
     pelko::testing::TempDir dir;
@@ -35,8 +37,9 @@ TEST(FileRegistry, DamagedFileFailsAndIsKept) {
 
 TEST(FileRegistry, ValueOfAnotherTypeIsWrongType) {
     pelko::testing::TempDir dir;
-    dir.write("cfg/registry.json",
-              R"({"software\\pelkovpn\\analytics": {"windows_new_install_direct_v2_seen": {"type": "sz", "data": "1"}}})");
+    dir.write(
+        "cfg/registry.json",
+        R"({"software\\pelkovpn\\analytics": {"windows_new_install_direct_v2_seen": {"type": "sz", "data": "1"}}})");
     EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).message, u"wrong type"_s);
 }
 

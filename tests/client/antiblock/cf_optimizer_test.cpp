@@ -30,7 +30,9 @@ std::vector<std::string> loopbackRange(int a, int from, int to) {
 
 class CfOptimizerTest : public ::testing::Test {
 protected:
-    void SetUp() override { setGwLogSink([this](const QString &m) { logs.append(m); }); }
+    void SetUp() override {
+        setGwLogSink([this](const QString &m) { logs.append(m); });
+    }
     void TearDown() override { setGwLogSink({}); }
 
     CfOptimizerSettings settings(const TlsListeners &l, QStringList seeds, std::chrono::milliseconds limit = 1500ms) {
@@ -84,8 +86,9 @@ TEST_F(CfOptimizerTest, CertificateForAnotherNameDoesNotCount) {
     const CfPick tcp = QCoro::waitFor(optimizer.pick({ip(0, 31)}, QString()));
     EXPECT_TRUE(tcp.measured);
     EXPECT_EQ(tcp.ips, QStringList{ip(0, 31)});
-    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
-                            [](const QString &m) { return m.endsWith(u"concurrency 16 TCP probe, measuring RTT…"_s); }));
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const QString &m) {
+        return m.endsWith(u"concurrency 16 TCP probe, measuring RTT…"_s);
+    }));
 }
 
 TEST_F(CfOptimizerTest, ProbesOfABatchRunSideBySide) {
@@ -117,11 +120,15 @@ TEST_F(CfOptimizerTest, OptimizeStoresThePickForTheTablesCdnEndpoints) {
     PreferencesStore prefs(QString::fromStdString((dir.path() / "prefs.json").string()));
     AntiblockTransport transport;
     EndpointPool pool(transport, prefs);
-    nlohmann::ordered_json vps{{"id", 1}, {"provider", "vps"}, {"ips", {ip(0, 53).toStdString()}}, {"host", "vps.test"}};
-    nlohmann::ordered_json cf{{"id", 2},      {"provider", "cloudflare"}, {"ips", {ip(0, 51).toStdString()}},
-                              {"sni", ""},    {"host", "edge.test"}};
-    nlohmann::ordered_json cf2{{"id", 3}, {"provider", "cloudflare"}, {"ips", {ip(0, 52).toStdString(), ip(0, 51).toStdString()}},
-                               {"sni", "edge.test"}, {"host", "x.test"}};
+    nlohmann::ordered_json vps{
+        {"id", 1}, {"provider", "vps"}, {"ips", {ip(0, 53).toStdString()}}, {"host", "vps.test"}};
+    nlohmann::ordered_json cf{
+        {"id", 2}, {"provider", "cloudflare"}, {"ips", {ip(0, 51).toStdString()}}, {"sni", ""}, {"host", "edge.test"}};
+    nlohmann::ordered_json cf2{{"id", 3},
+                               {"provider", "cloudflare"},
+                               {"ips", {ip(0, 52).toStdString(), ip(0, 51).toStdString()}},
+                               {"sni", "edge.test"},
+                               {"host", "x.test"}};
     ASSERT_TRUE(pool.updateFrom({{"control", {vps, cf}}, {"sub", {cf2}}}, u"t"_s).ok());
     EXPECT_TRUE(cfPrefStale(pool));
 
@@ -195,7 +202,8 @@ TEST(CfOptimizerMath, SampleIsDistinctInRangeAndBounded) {
     EXPECT_EQ(sample.size(), 60);
     EXPECT_EQ(QSet<QString>(sample.begin(), sample.end()).size(), 60);
     for (const auto &a : sample)
-        EXPECT_TRUE(a.startsWith(u"104.1"_s) || a.startsWith(u"104.2"_s) || a.startsWith(u"190.93."_s)) << a.toStdString();
+        EXPECT_TRUE(a.startsWith(u"104.1"_s) || a.startsWith(u"104.2"_s) || a.startsWith(u"190.93."_s))
+            << a.toStdString();
 
     // A range with three drawable addresses: the draws stop at 480, three found.
     s.ranges = {u"10.1.1.0/30"_s};

@@ -23,10 +23,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gw.ok()) << gw.error();
         setGwLogSink([this](const QString &m) { logs.append(m); });
-        gw.dir().write("files/rescue.bin",
-                       sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})},
-                                         {"list_version", "rescued"}})
-                           .toStdString());
+        gw.dir().write("files/rescue.bin", sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})},
+                                                             {"list_version", "rescued"}})
+                                               .toStdString());
     }
     void TearDown() override { setGwLogSink({}); }
 
@@ -55,12 +54,12 @@ protected:
         return QCoro::waitFor(repairConnection(gatewayRepairActions(c.parts())));
     }
 
-    StandInGateway gw{nlohmann::json{
-        {"dnsNames", {"gw-a.test", "localhost"}},
-        {"addresses", {address("127.0.0.1", "ok"), address("127.0.0.2", "ok"), address("127.0.0.3", "code", 5000),
-                       address("127.0.0.4", "blackhole")}},
-        {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
-        {"listVersion", "v-after"}}};
+    StandInGateway gw{nlohmann::json{{"dnsNames", {"gw-a.test", "localhost"}},
+                                     {"addresses",
+                                      {address("127.0.0.1", "ok"), address("127.0.0.2", "ok"),
+                                       address("127.0.0.3", "code", 5000), address("127.0.0.4", "blackhole")}},
+                                     {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
+                                     {"listVersion", "v-after"}}};
     pelko::testing::TempDir dir;
     QStringList logs;
 };

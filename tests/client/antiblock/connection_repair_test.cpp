@@ -73,35 +73,43 @@ TEST(ConnectionRepair, StepsRunInOrderAndDecideTheResult) {
     };
     const Case cases[] = {
         {"no network: seeds stood in, everything else failed",
-         {kSeedsOnly, false, false, false, false, false}, false,
+         {kSeedsOnly, false, false, false, false, false},
+         false,
          {S::failed, S::failed, S::skipped, S::failed, S::failed},
          {"pick", "refresh", "manifest", "fallback"}},
         {"a measured pick alone counts",
-         {kMeasured, false, false, false, false, false}, true,
+         {kMeasured, false, false, false, false, false},
+         true,
          {S::ok, S::failed, S::skipped, S::failed, S::skipped},
          {"pick", "refresh", "manifest"}},
         {"pick throws, refresh works",
-         {std::nullopt, true, true, true, true, true}, true,
+         {std::nullopt, true, true, true, true, true},
+         true,
          {S::failed, S::ok, S::skipped, S::skipped, S::skipped},
          {"pick", "refresh"}},
         {"rescue source installs a bundle and the table is refreshed again",
-         {kSeedsOnly, false, true, true, false, false}, true,
+         {kSeedsOnly, false, true, true, false, false},
+         true,
          {S::failed, S::failed, S::ok, S::skipped, S::skipped},
          {"pick", "refresh", "rescue", "refresh"}},
         {"rescue fails, the manifest works",
-         {kSeedsOnly, false, true, false, true, false}, true,
+         {kSeedsOnly, false, true, false, true, false},
+         true,
          {S::failed, S::failed, S::failed, S::ok, S::skipped},
          {"pick", "refresh", "rescue", "manifest"}},
         {"only the fallback tiers work",
-         {kSeedsOnly, std::nullopt, true, std::nullopt, std::nullopt, true}, true,
+         {kSeedsOnly, std::nullopt, true, std::nullopt, std::nullopt, true},
+         true,
          {S::failed, S::failed, S::failed, S::failed, S::ok},
          {"pick", "refresh", "rescue", "manifest", "fallback"}},
         {"every step throws",
-         {std::nullopt, std::nullopt, true, std::nullopt, std::nullopt, std::nullopt}, false,
+         {std::nullopt, std::nullopt, true, std::nullopt, std::nullopt, std::nullopt},
+         false,
          {S::failed, S::failed, S::failed, S::failed, S::failed},
          {"pick", "refresh", "rescue", "manifest", "fallback"}},
         {"nothing stored by the pick",
-         {RepairCdnPick{0, true}, false, false, false, false, false}, false,
+         {RepairCdnPick{0, true}, false, false, false, false, false},
+         false,
          {S::failed, S::failed, S::skipped, S::failed, S::failed},
          {"pick", "refresh", "manifest", "fallback"}},
     };
@@ -125,9 +133,8 @@ TEST(ConnectionRepair, ReportsEveryStepAsItStartsAndEnds) {
         }));
     EXPECT_TRUE(r.repaired);
     EXPECT_EQ(events, (std::vector<std::string>{"cdnPick:running", "cdnPick:failed", "refresh:running",
-                                                "refresh:failed", "rescue:running", "rescue:failed",
-                                                "manifest:running", "manifest:failed", "fallback:running",
-                                                "fallback:ok"}));
+                                                "refresh:failed", "rescue:running", "rescue:failed", "manifest:running",
+                                                "manifest:failed", "fallback:running", "fallback:ok"}));
 }
 
 TEST(ConnectionRepair, MissingActionsAreFailedSteps) {

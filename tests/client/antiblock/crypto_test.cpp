@@ -29,7 +29,8 @@ Sealed seal(const QByteArray &plain, const QByteArray &key, const QByteArray &aa
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
     EVP_CIPHER_CTX_free(ctx);
     out.truncate(total);
-    return {QString::fromLatin1(out.toBase64()), QString::fromLatin1(iv.toBase64()), QString::fromLatin1(tag.toBase64())};
+    return {QString::fromLatin1(out.toBase64()), QString::fromLatin1(iv.toBase64()),
+            QString::fromLatin1(tag.toBase64())};
 }
 
 TEST(GatewayCrypto, KnownDigestsInLowerCaseHex) {

@@ -39,8 +39,9 @@ TEST(Endpoint, WritesItsKeysInOrder) {
     Endpoint e;
     e.host = e.sni = u"h.x"_s;
     e.ips = {u"1.2.3.4"_s};
-    EXPECT_EQ(e.toJson().dump(),
-              R"({"id":0,"provider":"vps","ips":["1.2.3.4"],"sni":"h.x","host":"h.x","path":"/api/v1","port":443,"doh":null,"weight":100})");
+    EXPECT_EQ(
+        e.toJson().dump(),
+        R"({"id":0,"provider":"vps","ips":["1.2.3.4"],"sni":"h.x","host":"h.x","path":"/api/v1","port":443,"doh":null,"weight":100})");
     e.pin = u"ab"_s;
     EXPECT_TRUE(e.toJson().dump().ends_with(R"("weight":100,"pin":"ab"})"));
 }
@@ -85,8 +86,9 @@ TEST_F(PoolTest, StoredTablesFallBackToTheBuiltInOne) {
 
 TEST_F(PoolTest, UpdateFromKeepsTheOldTableOnNothingUsableOrATypeError) {
     pool.load();
-    ASSERT_TRUE(pool.updateFrom(parse(R"({"control":[{"host":"c.x","ips":["1.1.1.1"]},{"host":"dead"}],"x":5})"),
-                                u"v1"_s).ok());
+    ASSERT_TRUE(
+        pool.updateFrom(parse(R"({"control":[{"host":"c.x","ips":["1.1.1.1"]},{"host":"dead"}],"x":5})"), u"v1"_s)
+            .ok());
     EXPECT_EQ(pool.forType(u"control"_s).size(), 1);
     // The map is stored exactly as received, unusable entries included.
     EXPECT_TRUE(prefs.getString(u"gw_endpoints_json"_s)->contains(u"dead"_s));
@@ -134,7 +136,8 @@ TEST_F(PoolTest, SeededHostsGetIdsPerTypeAndAreStored) {
                                 {})
                     .ok());
     const QHash<QString, QStringList> known{{u"n.x"_s, {u"3.3.3.3"_s}}, {u"a.x"_s, {u"4.4.4.4"_s}}};
-    const auto added = QCoro::waitFor(pool.seedFromHosts({u" n.x "_s, u"bad/host.x"_s, u"nodot"_s, u"a.x"_s, u"n.x"_s}, known));
+    const auto added =
+        QCoro::waitFor(pool.seedFromHosts({u" n.x "_s, u"bad/host.x"_s, u"nodot"_s, u"a.x"_s, u"n.x"_s}, known));
     ASSERT_TRUE(added.ok());
     EXPECT_EQ(added.value(), 3);
     // control: starts at 9000; auth at 9000 + 2; sub at 9002 + 3.

@@ -45,7 +45,8 @@ TEST(FallbackPlan, RemotePlanNeedsASchemaAboveOneAndStrictTypes) {
         {"roles as list", remote({{"primary", {{"roles", json::array()}}}}), false},
         {"tier not an object is ignored", remote({{"primary", "x"}, {"secondary", tier}}), true},
     };
-    for (const auto &row : rows) EXPECT_EQ(FallbackConfig::tryParseRemote(row.data).has_value(), row.parses) << row.name;
+    for (const auto &row : rows)
+        EXPECT_EQ(FallbackConfig::tryParseRemote(row.data).has_value(), row.parses) << row.name;
 
     const auto plan = FallbackConfig::tryParseRemote(remote({{"primary", tier}}, 3.7));
     ASSERT_TRUE(plan);
@@ -106,9 +107,10 @@ TEST(FallbackPlan, BuiltInPlanShape) {
 
 TEST(OssManifest, IpLiterals) {
     const std::pair<const char *, bool> rows[] = {
-        {"1.2.3.4", true},      {"255.255.255.255", true}, {"2001:db8::1", true}, {"::1", true},
-        {"999.1.1.1", false},   {"1.2.3", false},          {"1:2", false},        {"fe80::1%eth0", false},
-        {"01234.1.1.1", false}, {"", false},               {"1.2.3.4.5", false},  {"1.2.3.-4", false},
+        {"1.2.3.4", true},  {"255.255.255.255", true}, {"2001:db8::1", true},
+        {"::1", true},      {"999.1.1.1", false},      {"1.2.3", false},
+        {"1:2", false},     {"fe80::1%eth0", false},   {"01234.1.1.1", false},
+        {"", false},        {"1.2.3.4.5", false},      {"1.2.3.-4", false},
         {"a.b.c.d", false},
     };
     for (const auto &[text, ok] : rows) EXPECT_EQ(OssManifest::isIpLiteral(QString::fromLatin1(text)), ok) << text;
@@ -135,12 +137,18 @@ TEST(OssManifest, ReadsHostsAndRefusesCredentials) {
     EXPECT_EQ(m->gatewayIps.value(u"d.test"_s), QStringList{u"9.9.9.9"_s});
 
     const char *refused[] = {
-        R"({"gateways": ["a.test"], "Token": "x"})",   R"({"gateways": ["a.test"], "NODES": []})",
-        R"({"proxies": []})",                          R"({"access_key": 1})",
-        R"({"gateways": "a.test"})",                   R"({"gateway_ips": [{"host": "a.test", "ips": "1.2.3.4"}]})",
-        R"({"version": "3"})",                         R"({"update": {"version_code": "12"}})",
-        R"([1, 2])",                                   R"(not json)",
-        "   ",                                         "",
+        R"({"gateways": ["a.test"], "Token": "x"})",
+        R"({"gateways": ["a.test"], "NODES": []})",
+        R"({"proxies": []})",
+        R"({"access_key": 1})",
+        R"({"gateways": "a.test"})",
+        R"({"gateway_ips": [{"host": "a.test", "ips": "1.2.3.4"}]})",
+        R"({"version": "3"})",
+        R"({"update": {"version_code": "12"}})",
+        R"([1, 2])",
+        R"(not json)",
+        "   ",
+        "",
     };
     for (const char *text : refused) EXPECT_FALSE(OssManifest::tryParse(QString::fromUtf8(text))) << text;
     // Keys that only contain a forbidden word are fine.
@@ -178,14 +186,17 @@ FallbackConfig plan(QStringList order, int primaryAttempts = 3, int lastAttempts
 
 class FallbackControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { setGwLogSink([this](const QString &m) { logs.append(m); }); }
+    void SetUp() override {
+        setGwLogSink([this](const QString &m) { logs.append(m); });
+    }
     void TearDown() override { setGwLogSink({}); }
     QStringList logs;
 };
 
 TEST_F(FallbackControllerTest, AllTiersFailingMakesSevenAttempts) {
     ScriptedProbe probe{[](const QString &, int) { return false; }, {}};
-    const auto outcome = QCoro::waitFor(FallbackController(plan({u"primary"_s, u"secondary"_s, u"last_resort"_s})).run(probe.fn()));
+    const auto outcome =
+        QCoro::waitFor(FallbackController(plan({u"primary"_s, u"secondary"_s, u"last_resort"_s})).run(probe.fn()));
     EXPECT_EQ(outcome, (FallbackOutcome{u"none"_s, false, 7}));
     EXPECT_EQ(probe.calls, (QStringList{u"primary#1@P"_s, u"primary#2@P"_s, u"primary#3@P"_s, u"secondary#1@S"_s,
                                         u"secondary#2@S"_s, u"secondary#3@S"_s, u"last_resort#1@oss"_s}));
@@ -196,7 +207,8 @@ TEST_F(FallbackControllerTest, AllTiersFailingMakesSevenAttempts) {
 
 TEST_F(FallbackControllerTest, StopsAtTheFirstTierThatAnswers) {
     ScriptedProbe probe{[](const QString &key, int attempt) { return key == u"secondary" && attempt == 2; }, {}};
-    const auto outcome = QCoro::waitFor(FallbackController(plan({u"primary"_s, u"secondary"_s, u"last_resort"_s})).run(probe.fn()));
+    const auto outcome =
+        QCoro::waitFor(FallbackController(plan({u"primary"_s, u"secondary"_s, u"last_resort"_s})).run(probe.fn()));
     EXPECT_EQ(outcome, (FallbackOutcome{u"S"_s, true, 5}));
     EXPECT_EQ(logs.last(), u"fallback: tier S attempt 2/3 → ok"_s);
 }

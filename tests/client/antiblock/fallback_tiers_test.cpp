@@ -65,16 +65,15 @@ protected:
             QString::fromStdString(json{{"cfg", cfg}, {"at", Clock::instance().now().toMSecsSinceEpoch()}}.dump())));
     }
 
-    StandInGateway gw{nlohmann::json{
-        {"dnsNames", {"gw-a.test"}},
-        {"addresses",
-         {{{"ip", "127.0.0.2"}, {"mode", "ok"}},
-          {{"ip", "127.0.0.3"}, {"mode", "blackhole"}},
-          {{"ip", "127.0.0.4"}, {"mode", "blackhole"}},
-          {{"ip", "127.0.0.5"}, {"mode", "code"}, {"code", 0}}}},
-        {"doh", {{"dns-only.test", {"127.0.0.2"}}}},
-        {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
-        {"listVersion", "after-manifest"}}};
+    StandInGateway gw{nlohmann::json{{"dnsNames", {"gw-a.test"}},
+                                     {"addresses",
+                                      {{{"ip", "127.0.0.2"}, {"mode", "ok"}},
+                                       {{"ip", "127.0.0.3"}, {"mode", "blackhole"}},
+                                       {{"ip", "127.0.0.4"}, {"mode", "blackhole"}},
+                                       {{"ip", "127.0.0.5"}, {"mode", "code"}, {"code", 0}}}},
+                                     {"doh", {{"dns-only.test", {"127.0.0.2"}}}},
+                                     {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
+                                     {"listVersion", "after-manifest"}}};
     pelko::testing::TempDir dir;
     QStringList logs;
 };
@@ -129,8 +128,9 @@ TEST_F(FallbackTiersTest, ManifestSeedsNewHosts) {
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     gw.configure({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "after.test")}});
     const QString url = u"https://127.0.0.30:%1/fallback/emergency-manifest.json"_s.arg(files.port());
-    storePlan(c, {{"active_order", {"last_resort"}},
-                  {"last_resort", {{"name", "oss"}, {"kind", "emergency-manifest"}, {"manifest_url", url.toStdString()}}}});
+    storePlan(
+        c, {{"active_order", {"last_resort"}},
+            {"last_resort", {{"name", "oss"}, {"kind", "emergency-manifest"}, {"manifest_url", url.toStdString()}}}});
 
     EXPECT_TRUE(QCoro::waitFor(rescueViaManifest(c.parts())));
     QStringList hosts;
@@ -159,8 +159,7 @@ TEST_F(FallbackTiersTest, UnsafeOrUnusableManifestsFailTheTier) {
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     const QString base = u"https://127.0.0.31:%1"_s.arg(files.port());
     const QString rows[] = {base + u"/token.json"_s, base + u"/empty.json"_s, base + u"/big.json"_s,
-                            base + u"/missing.json"_s,
-                            u"http://127.0.0.1:%1/plain.json"_s.arg(gw.adminPort())};
+                            base + u"/missing.json"_s, u"http://127.0.0.1:%1/plain.json"_s.arg(gw.adminPort())};
     for (const auto &url : rows) {
         FallbackTier tier;
         tier.name = u"oss"_s;
@@ -171,11 +170,13 @@ TEST_F(FallbackTiersTest, UnsafeOrUnusableManifestsFailTheTier) {
 }
 
 TEST_F(FallbackTiersTest, ManifestTierWithoutUrlUsesTheRescueSources) {
-    gw.dir().write("files/rescue.bin", sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "r.test")},
-                                                         {"list_version", "rescued"}})
-                                           .toStdString());
+    gw.dir().write("files/rescue.bin",
+                   sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "r.test")},
+                                     {"list_version", "rescued"}})
+                       .toStdString());
     const auto scope = targets();
-    TargetsScope rescue([&](NetworkTargets &t) { t.rescueUrls = {u"http://127.0.0.1:%1/rescue.bin"_s.arg(gw.adminPort())}; });
+    TargetsScope rescue(
+        [&](NetworkTargets &t) { t.rescueUrls = {u"http://127.0.0.1:%1/rescue.bin"_s.arg(gw.adminPort())}; });
     ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     FallbackTier tier;
@@ -232,7 +233,8 @@ TEST_F(FallbackTiersTest, RemotePlanIsStoredAndConfigIsShared) {
     EXPECT_EQ(stored["at"], clock.now().toMSecsSinceEpoch());
 
     // A plan of schema 1 leaves the stored plan in force.
-    gw.configure({{"regionData", {{"schema_version", 1}, {"fallback", {{"primary", hostTier("old", {"x.test"}, 1, 1)}}}}}});
+    gw.configure(
+        {{"regionData", {{"schema_version", 1}, {"fallback", {{"primary", hostTier("old", {"x.test"}, 1, 1)}}}}}});
     clock.advance(30s);
     const FallbackConfig again = QCoro::waitFor(resolveFallbackConfig(c.parts()));
     EXPECT_EQ(again, plan);

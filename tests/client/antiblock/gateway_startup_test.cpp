@@ -34,10 +34,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gw.ok()) << gw.error();
         setGwLogSink([this](const QString &m) { logs.append(m); });
-        gw.dir().write("files/fallback/rescue-endpoints.bin",
-                       sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})},
-                                         {"list_version", "rescued"}})
-                           .toStdString());
+        gw.dir().write(
+            "files/fallback/rescue-endpoints.bin",
+            sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})}, {"list_version", "rescued"}})
+                .toStdString());
     }
     void TearDown() override { setGwLogSink({}); }
 
@@ -63,8 +63,8 @@ protected:
 
     StandInGateway gw{nlohmann::json{
         {"dnsNames", {"gw-a.test"}},
-        {"addresses", {address("127.0.0.2", "ok"), address("127.0.0.3", "code", 5000),
-                       address("127.0.0.4", "blackhole")}},
+        {"addresses",
+         {address("127.0.0.2", "ok"), address("127.0.0.3", "code", 5000), address("127.0.0.4", "blackhole")}},
         {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
         {"listVersion", "v-after"}}};
     pelko::testing::TempDir dir;
@@ -96,7 +96,8 @@ TEST_F(StartupTest, RefusedRefreshLeadsToOneRescueAndASecondRefresh) {
     const auto scope = targets("127.0.0.3");  // answers every call with code 5000
     ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
-    ASSERT_TRUE(waitUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s)) << c.pool.listVersion().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s))
+        << c.pool.listVersion().toStdString();
     EXPECT_TRUE(logged(u"✅ auto-recover ok (URL: "_s));
     const auto requests = gw.requests();
     // The refused refresh, then the second one through the rescued table.
@@ -112,7 +113,7 @@ TEST_F(StartupTest, UnreachableRefreshDoesNotRescue) {
     ASSERT_TRUE(c.prefs.setString(
         u"gw_cf_pref_ips"_s,
         QString::fromStdString(nlohmann::json{{"ips", {"127.0.0.9"}},
-                                               {"at", Clock::instance().now().addSecs(-5 * 3600).toMSecsSinceEpoch()}}
+                                              {"at", Clock::instance().now().addSecs(-5 * 3600).toMSecsSinceEpoch()}}
                                    .dump())));
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
     EXPECT_FALSE(logged(u"CF pick: "_s));
@@ -131,7 +132,7 @@ TEST_F(StartupTest, StalePickIsRedoneAtStart) {
     ASSERT_TRUE(c.prefs.setString(
         u"gw_cf_pref_ips"_s,
         QString::fromStdString(nlohmann::json{{"ips", {"127.0.0.9"}},
-                                               {"at", Clock::instance().now().addSecs(-7 * 3600).toMSecsSinceEpoch()}}
+                                              {"at", Clock::instance().now().addSecs(-7 * 3600).toMSecsSinceEpoch()}}
                                    .dump())));
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
     EXPECT_TRUE(logged(u"CF pick: "_s));

@@ -66,8 +66,8 @@ struct Client {
         ASSERT_TRUE(pool.updateFrom(map, u"test"_s).ok());
     }
     GwOutcome<GwResult> call(const char *path, bool isSigned, std::optional<int> fanout = std::nullopt) {
-        return QCoro::waitFor(client._call(QString::fromLatin1(path), isSigned, nlohmann::ordered_json::object(),
-                                           u"control"_s, fanout));
+        return QCoro::waitFor(
+            client._call(QString::fromLatin1(path), isSigned, nlohmann::ordered_json::object(), u"control"_s, fanout));
     }
     nlohmann::ordered_json guest() {
         auto r = QCoro::waitFor(client._call(u"/guest"_s, false, nlohmann::ordered_json::object(), u"auth"_s, 1));
@@ -144,9 +144,9 @@ TEST_F(GatewayTest, SignedRoundTripsOnSeveralAddresses) {
     EXPECT_EQ(reqs[2]["verdict"], "ok");
     std::vector<std::string> names;
     for (const auto &h : reqs[2]["headers"]) names.push_back(h[0]);
-    EXPECT_EQ(names, (std::vector<std::string>{"host", "content-type", "x-app-id", "x-app-ver", "x-app-build",
-                                               "x-plat", "x-proto", "x-ts", "x-nonce", "x-uid", "x-sign",
-                                               "x-install-id", "content-length", "connection", "accept"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"host", "content-type", "x-app-id", "x-app-ver", "x-app-build", "x-plat",
+                                               "x-proto", "x-ts", "x-nonce", "x-uid", "x-sign", "x-install-id",
+                                               "content-length", "connection", "accept"}));
     EXPECT_EQ(reqs[2]["headers"][11][1], c.client.installId().toStdString());
     EXPECT_EQ(c.client.installId(),
               GatewayCrypto::sha256Hex("pelko-install:0123456789abcdef0123456789abcdef").left(32));
@@ -170,8 +170,9 @@ TEST_F(GatewayTest, FirstSuccessWinsWhileBlackholesAreStillConnecting) {
     const auto took = Clock::instance().monotonic() - start;
     ASSERT_TRUE(r.ok());
     EXPECT_LT(took, Client::limits().connectTimeout);  // no waiting for the losers
-    EXPECT_GT(c.pool.triesInFlight(), 0);               // they are not cancelled
-    EXPECT_TRUE(logs.contains(u"request control: 1 endpoints / 4 IPs (concurrency 4)"_s)) << logs.join(u'\n').toStdString();
+    EXPECT_GT(c.pool.triesInFlight(), 0);              // they are not cancelled
+    EXPECT_TRUE(logs.contains(u"request control: 1 endpoints / 4 IPs (concurrency 4)"_s))
+        << logs.join(u'\n').toStdString();
     EXPECT_TRUE(logs.contains(u"✅ control ok → vps#7 127.0.*.*:"_s + QString::number(gw.port())));
     for (const auto &line : logs) EXPECT_FALSE(line.contains(u"127.0.0."_s)) << line.toStdString();
 }
@@ -296,8 +297,11 @@ TEST_F(GatewayTest, RegionRefusalIsStoredUnderItsEpochAndReported) {
     Client c(gw, dir);
     c.table(gw.port(), {ip(2)});
     gw.configure({{"modes", {{"127.0.0.2", {{"mode", "code"}, {"code", 45101}}}}},
-                  {"regionData", {{"verdict", "deny"}, {"observed_country", "xx"}, {"recheck_after_s", 5},
-                                  {"checked_at_ms", Clock::instance().now().toMSecsSinceEpoch()}}}});
+                  {"regionData",
+                   {{"verdict", "deny"},
+                    {"observed_country", "xx"},
+                    {"recheck_after_s", 5},
+                    {"checked_at_ms", Clock::instance().now().toMSecsSinceEpoch()}}}});
     std::optional<RegionAccessDecision> reported;
     c.client.regionUnavailableHook = [&](const RegionAccessDecision &d) { reported = d; };
     const QString epoch = c.client.networkEpoch();
@@ -372,7 +376,8 @@ TEST_F(GatewayTest, PartlyStoredSessionStartsSignedOutAndIsCleared) {
         ASSERT_TRUE(prefs.setInt(u"gw_uid"_s, 1234));
         ASSERT_TRUE(prefs.setString(u"gw_email"_s, u"a@b.c"_s));
     }
-    for (const auto &[aes, hmac] : std::vector<std::pair<QString, QString>>{{u"QUJD"_s, QString()}, {u"QUJD"_s, u"%%%"_s}}) {
+    for (const auto &[aes, hmac] :
+         std::vector<std::pair<QString, QString>>{{u"QUJD"_s, QString()}, {u"QUJD"_s, u"%%%"_s}}) {
         Client c(gw, dir);
         ASSERT_TRUE(c.prefs.setInt(u"gw_uid"_s, 1234));
         c.secrets.entries().insert(u"gw_aes_key"_s, aes);
@@ -431,7 +436,8 @@ TEST_F(GatewayTest, SignInAnswersWithoutUsableKeysAreRefused) {
     EXPECT_EQ(ok["success"], true);
     EXPECT_EQ(ok["uid"], 12);
     EXPECT_EQ(ok["fresh"], false);
-    const auto refused = QCoro::waitFor(c.client._persistAuthSuccess(GwResult{4010, {}, std::nullopt}, u"登录失败"_s, u"x"_s));
+    const auto refused =
+        QCoro::waitFor(c.client._persistAuthSuccess(GwResult{4010, {}, std::nullopt}, u"登录失败"_s, u"x"_s));
     EXPECT_EQ(refused["code"], 4010);
     EXPECT_EQ(refused["message"], "登录失败");
 }
@@ -451,7 +457,8 @@ TEST_F(GatewayTest, SealedSubscriptionOpensWithTheSessionKeyAndUnknownOpsAreRefu
     ASSERT_EQ(r.value().code, 0);
     const auto &env = *r.value().data;
     const auto text = [&](const char *k) { return QString::fromStdString(env[k].get<std::string>()); };
-    const auto opened = GatewayCrypto::openSubscription(text("aad"), *c.client.aesKey(), text("ct"), text("iv"), text("tag"));
+    const auto opened =
+        GatewayCrypto::openSubscription(text("aad"), *c.client.aesKey(), text("ct"), text("iv"), text("tag"));
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.value(), u"proxies:\n  - name: a\n"_s);
 

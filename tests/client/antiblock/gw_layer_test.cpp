@@ -26,8 +26,8 @@ TEST(GwLayer, EveryFailureMapsToItsLayerAndCode) {
         {"timeout in exchange", layered("http_io", GwLayer::http, timeout), GwLayer::http, u"timeout"_s},
         {"host lookup", GwError::platform(Kind::socket, u"Failed host lookup: 'x'"_s), GwLayer::dns,
          u"host_lookup_failed"_s},
-        {"no address for name", GwError::platform(Kind::socket, u"No address associated with hostname"_s),
-         GwLayer::dns, u"host_lookup_failed"_s},
+        {"no address for name", GwError::platform(Kind::socket, u"No address associated with hostname"_s), GwLayer::dns,
+         u"host_lookup_failed"_s},
         {"refused with os code", GwError::platform(Kind::socket, u"Connection refused"_s, 10061), GwLayer::tcp,
          u"socket_10061"_s},
         {"socket without os code", GwError::platform(Kind::socket, u"reset"_s), GwLayer::tcp, u"socket_error"_s},
@@ -71,9 +71,9 @@ TEST(GwLayer, DominantLayerCountsAndBreaksTiesByDeclarationOrder) {
     EXPECT_EQ(of({GwLayer::proxy, GwLayer::dns, GwLayer::proxy}), GwLayer::proxy);
 
     // A race's layer is the dominant one of its errors; its code is that of the first.
-    const GwError race = GwError::race({GwError::platform(Kind::tlsHandshake, u"a"_s),
-                                        GwError::platform(Kind::socket, u"b"_s, 111),
-                                        GwError::platform(Kind::socket, u"c"_s, 111)});
+    const GwError race =
+        GwError::race({GwError::platform(Kind::tlsHandshake, u"a"_s), GwError::platform(Kind::socket, u"b"_s, 111),
+                       GwError::platform(Kind::socket, u"c"_s, 111)});
     EXPECT_EQ(classifyGwLayer(race), GwLayer::tcp);
     EXPECT_EQ(gwErrCodeOf(race), u"tls_handshake"_s);
     EXPECT_TRUE(race.toString().startsWith(u"GwRaceFailure(3 errors): "_s));

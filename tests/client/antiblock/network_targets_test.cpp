@@ -20,7 +20,8 @@ TEST(NetworkTargets, BuildValuesAreCompleteAndTheSecretIsNotInSource) {
 TEST(NetworkTargets, OverridesReplaceOnlyWhatTheyNameAndRejectWrongTypes) {
     NetworkTargets t = NetworkTargets::builtIn();
     const QString secret = t.appSecretHex;
-    ASSERT_TRUE(t.applyOverrides(R"({"hostA1":"gw-a.test","addrE":"127.0.0.2","builtinPort":8443,"cdnSeeds":["127.0.0.3"]})"));
+    ASSERT_TRUE(
+        t.applyOverrides(R"({"hostA1":"gw-a.test","addrE":"127.0.0.2","builtinPort":8443,"cdnSeeds":["127.0.0.3"]})"));
     EXPECT_EQ(t.hostA1, u"gw-a.test"_s);
     EXPECT_EQ(t.addrE, u"127.0.0.2"_s);
     EXPECT_EQ(t.builtinPort, 8443);

@@ -29,7 +29,9 @@ public:
         calls.push_back("receipts");
         co_return;
     }
-    void ingestLegacySchedulerHint(const ojson &, const SchedulerRequestTicket &) override { calls.push_back("legacy"); }
+    void ingestLegacySchedulerHint(const ojson &, const SchedulerRequestTicket &) override {
+        calls.push_back("legacy");
+    }
     void ingestNetworkObservation(const ojson &, const QString &context, qint64) override {
         calls.push_back("observe:" + context.toStdString());
     }
@@ -68,32 +70,82 @@ TEST_F(OpsTest, EachOperationSendsItsPathKeyFanoutAndBody) {
     OpsClient c(gw, dir);
     c.signInAsGuest();
     const std::vector<OpShape> shapes{
-        {"checkVersion", "/version", false, 4, {"platform", "version_code", "channel", "locale"},
+        {"checkVersion",
+         "/version",
+         false,
+         4,
+         {"platform", "version_code", "channel", "locale"},
          [](GatewayClient &g) { return codeOf(g.checkVersion(u"zh_CN"_s)); }},
         {"shopPlans", "/plans", true, 4, {}, [](GatewayClient &g) { return codeOf(g.shopPlans()); }},
         {"shopWallet", "/wallet", true, 4, {}, [](GatewayClient &g) { return codeOf(g.shopWallet()); }},
         {"shopOrders", "/orders", true, 4, {}, [](GatewayClient &g) { return codeOf(g.shopOrders()); }},
-        {"shopPayments", "/payments", true, 4, {"wallet_v1"}, [](GatewayClient &g) { return codeOf(g.shopPayments()); }},
-        {"shopCreateOrder", "/order/create", true, 1, {"plan_id", "period", "use_wallet", "wallet_only", "coupon_code"},
+        {"shopPayments",
+         "/payments",
+         true,
+         4,
+         {"wallet_v1"},
+         [](GatewayClient &g) { return codeOf(g.shopPayments()); }},
+        {"shopCreateOrder",
+         "/order/create",
+         true,
+         1,
+         {"plan_id", "period", "use_wallet", "wallet_only", "coupon_code"},
          [](GatewayClient &g) {
-             ojson order{{"plan_id", 1}, {"period", "month_price"}, {"use_wallet", false}, {"wallet_only", false},
+             ojson order{{"plan_id", 1},
+                         {"period", "month_price"},
+                         {"use_wallet", false},
+                         {"wallet_only", false},
                          {"coupon_code", "SAVE10"}};
              return codeOf(g.shopCreateOrder(order));
          }},
-        {"shopCheckCoupon", "/coupon/check", true, 4, {"code", "plan_id"},
+        {"shopCheckCoupon",
+         "/coupon/check",
+         true,
+         4,
+         {"code", "plan_id"},
          [](GatewayClient &g) { return codeOf(g.shopCheckCoupon(u"SAVE10"_s, 1)); }},
-        {"shopCheckout", "/order/checkout", true, 1, {"trade_no", "method"},
+        {"shopCheckout",
+         "/order/checkout",
+         true,
+         1,
+         {"trade_no", "method"},
          [](GatewayClient &g) { return codeOf(g.shopCheckout(u"T1"_s, 2)); }},
-        {"shopCheckOrder", "/order/check", true, 4, {"trade_no"},
+        {"shopCheckOrder",
+         "/order/check",
+         true,
+         4,
+         {"trade_no"},
          [](GatewayClient &g) { return codeOf(g.shopCheckOrder(u"T1"_s)); }},
-        {"shopCancelOrder", "/order/cancel", true, 1, {"trade_no"},
+        {"shopCancelOrder",
+         "/order/cancel",
+         true,
+         1,
+         {"trade_no"},
          [](GatewayClient &g) { return codeOf(g.shopCancelOrder(u"T1"_s)); }},
-        {"heartbeat", "/heartbeat", true, 1, {"v", "scheduler_context"},
-         [](GatewayClient &g) { return codeOf(g.heartbeat(ojson{{"v", 1}, {"scheduler_context", "ctx"}})); }},
-        {"reportClientEvents", "/client/events", true, 1, {"events"},
-         [](GatewayClient &g) { return codeOf(g.reportClientEvents(ojson::array({{{"e", "x"}}}))); }},
-        {"reportClientCrash", "/client/crash", true, 1, {"kind", "message"},
-         [](GatewayClient &g) { return codeOf(g.reportClientCrash(ojson{{"kind", "abort"}, {"message", "m"}})); }},
+        {"heartbeat",
+         "/heartbeat",
+         true,
+         1,
+         {"v", "scheduler_context"},
+         [](GatewayClient &g) {
+             return codeOf(g.heartbeat(ojson{{"v", 1}, {"scheduler_context", "ctx"}}));
+         }},
+        {"reportClientEvents",
+         "/client/events",
+         true,
+         1,
+         {"events"},
+         [](GatewayClient &g) {
+             return codeOf(g.reportClientEvents(ojson::array({{{"e", "x"}}})));
+         }},
+        {"reportClientCrash",
+         "/client/crash",
+         true,
+         1,
+         {"kind", "message"},
+         [](GatewayClient &g) {
+             return codeOf(g.reportClientCrash(ojson{{"kind", "abort"}, {"message", "m"}}));
+         }},
     };
     for (const auto &shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -104,7 +156,8 @@ TEST_F(OpsTest, EachOperationSendsItsPathKeyFanoutAndBody) {
         ASSERT_EQ(reqs.size(), 1u);
         EXPECT_EQ(headerOf(reqs[0], "x-uid"), shape.sessionSigned ? std::to_string(c.client.uid()) : "0");
         EXPECT_EQ(bodyKeys(reqs[0]), shape.keys);
-        EXPECT_TRUE(logged(u"(concurrency "_s + QString::number(shape.concurrency) + u")"_s)) << logs.join(u'\n').toStdString();
+        EXPECT_TRUE(logged(u"(concurrency "_s + QString::number(shape.concurrency) + u")"_s))
+            << logs.join(u'\n').toStdString();
     }
 }
 
@@ -118,7 +171,8 @@ TEST_F(OpsTest, VersionCheckCarriesTheBuildNumberAndLocaleOnlyWhenGiven) {
     ASSERT_TRUE(QCoro::waitFor(c.client.checkVersion()).ok());
     const auto reqs = requestsTo("/version");
     ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(bodyOf(reqs[0]), (json{{"platform", "windows"}, {"version_code", 2076}, {"channel", "stable"}, {"locale", "ja"}}));
+    EXPECT_EQ(bodyOf(reqs[0]),
+              (json{{"platform", "windows"}, {"version_code", 2076}, {"channel", "stable"}, {"locale", "ja"}}));
     EXPECT_EQ(bodyKeys(reqs[1]), (std::vector<std::string>{"platform", "version_code", "channel"}));
     EXPECT_EQ(headerOf(reqs[1], "x-app-build"), "2076");
 }
@@ -134,7 +188,9 @@ TEST_F(OpsTest, LoginSendsForceReplaceAndTargetOnlyTogetherWithForce) {
     const Case cases[] = {
         {"plain, target ignored", false, u"abc"_s, base},
         {"forced, empty target", true, QString(), {"email", "passwd", "platform", "device_name", "force_replace"}},
-        {"forced with target", true, u"abc"_s,
+        {"forced with target",
+         true,
+         u"abc"_s,
          {"email", "passwd", "platform", "device_name", "force_replace", "target"}},
     };
     for (const auto &k : cases) {
@@ -210,13 +266,17 @@ TEST_F(OpsTest, EmailCodeAnswerShapes) {
         ojson expected;
     };
     const Case cases[] = {
-        {"sent false", {{"code", 0}, {"msg", ""}, {"data", {{"sent", false}}}},
+        {"sent false",
+         {{"code", 0}, {"msg", ""}, {"data", {{"sent", false}}}},
          {{"success", true}, {"sent", false}, {"message", "验证码已发送"}}},
-        {"data not a map", {{"code", 0}, {"msg", "done"}, {"data", "x"}},
+        {"data not a map",
+         {{"code", 0}, {"msg", "done"}, {"data", "x"}},
          {{"success", true}, {"sent", true}, {"message", "done"}}},
-        {"sent as text", {{"code", 0}, {"msg", ""}, {"data", {{"sent", "false"}}}},
+        {"sent as text",
+         {{"code", 0}, {"msg", ""}, {"data", {{"sent", "false"}}}},
          {{"success", true}, {"sent", true}, {"message", "验证码已发送"}}},
-        {"refused", {{"code", 4290}, {"msg", ""}, {"data", nullptr}},
+        {"refused",
+         {{"code", 4290}, {"msg", ""}, {"data", nullptr}},
          {{"success", false}, {"sent", false}, {"code", 4290}, {"message", "验证码发送失败"}}},
     };
     OpsClient c(gw, dir);
@@ -258,7 +318,8 @@ TEST_F(OpsTest, AccountReadsAndTheirResultShapes) {
 
     const auto usage = QCoro::waitFor(c.client.usage());
     ASSERT_TRUE(usage.ok() && usage.value());
-    for (const char *key : {"upload", "download", "used", "total", "remaining", "unlimited", "updated_at", "expired_at"})
+    for (const char *key :
+         {"upload", "download", "used", "total", "remaining", "unlimited", "updated_at", "expired_at"})
         EXPECT_TRUE(usage.value()->contains(key)) << key;
 
     const auto devices = QCoro::waitFor(c.client.listDevices());
@@ -275,7 +336,10 @@ TEST_F(OpsTest, AccountReadsAndTheirResultShapes) {
     EXPECT_TRUE(logged(u"(concurrency 4)"_s));
 
     // Only the map entries of the list survive.
-    gw.configure({{"answers", {{"/devices", {{"code", 0}, {"data", {{"devices", {{{"install_id", "a"}}, "text", 3, {{"install_id", "b"}}}}}}}}}}});
+    gw.configure(
+        {{"answers",
+          {{"/devices",
+            {{"code", 0}, {"data", {{"devices", {{{"install_id", "a"}}, "text", 3, {{"install_id", "b"}}}}}}}}}}});
     const auto mixed = QCoro::waitFor(c.client.listDevices());
     ASSERT_EQ(mixed.value().size(), 2u);
     EXPECT_EQ(mixed.value()[1]["install_id"], "b");
@@ -325,8 +389,9 @@ TEST_F(OpsTest, TrafficResetAndCheckinSwallowTransportFailures) {
     EXPECT_FALSE(QCoro::waitFor(c.client.trafficResetRequest()).has_value());
     EXPECT_FALSE(QCoro::waitFor(c.client.dailyCheckinStatus()).has_value());
     EXPECT_FALSE(QCoro::waitFor(c.client.dailyCheckin()).has_value());
-    for (const auto &line : {u"traffic reset status transport failed: "_s, u"traffic reset request transport failed: "_s,
-                             u"daily checkin status transport failed: "_s, u"daily checkin transport failed: "_s})
+    for (const auto &line :
+         {u"traffic reset status transport failed: "_s, u"traffic reset request transport failed: "_s,
+          u"daily checkin status transport failed: "_s, u"daily checkin transport failed: "_s})
         EXPECT_TRUE(logged(line)) << line.toStdString();
     // The other reads pass the failure on.
     EXPECT_FALSE(QCoro::waitFor(c.client.usage()).ok());
@@ -385,8 +450,7 @@ TEST_F(OpsTest, HeartbeatOpensATicketAndHandsTheAnswerOn) {
     const auto first = QCoro::waitFor(c.client.heartbeat(ojson{{"v", 1}, {"scheduler_context", 5}}));
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(headerOf(requestsTo("/heartbeat")[0], "x-uid"), "0");
-    EXPECT_EQ(neighbours->calls,
-              (std::vector<std::string>{"bind:0", "ticket:", "accept", "legacy", "observe:"}));
+    EXPECT_EQ(neighbours->calls, (std::vector<std::string>{"bind:0", "ticket:", "accept", "legacy", "observe:"}));
 
     c.signInAsGuest();
     neighbours->calls.clear();
@@ -409,7 +473,10 @@ TEST_F(OpsTest, ReportsAreUnsignedWithoutASession) {
     OpsClient c(gw, dir);
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     c.table({QString::fromLatin1(kOk)});
-    EXPECT_EQ(QCoro::waitFor(c.client.reportClientEvents(ojson::array({{{"e", "a"}}, {{"e", "b"}}}))).value().data->at("accepted"), 2);
+    EXPECT_EQ(QCoro::waitFor(c.client.reportClientEvents(ojson::array({{{"e", "a"}}, {{"e", "b"}}})))
+                  .value()
+                  .data->at("accepted"),
+              2);
     EXPECT_EQ(QCoro::waitFor(c.client.reportClientCrash(ojson{{"kind", "abort"}})).value().code, 0);
     EXPECT_EQ(headerOf(requestsTo("/client/events")[0], "x-uid"), "0");
     EXPECT_EQ(bodyOf(requestsTo("/client/crash")[0]), (json{{"kind", "abort"}}));

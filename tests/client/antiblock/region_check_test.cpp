@@ -15,9 +15,9 @@ namespace {
 const qint64 kCheckedAt = QDateTime::currentMSecsSinceEpoch();
 
 json decisionJson(const char *verdict, const char *country) {
-    return {{"verdict", verdict},        {"observed_country", country}, {"source", "direct_user_ip"},
-            {"risk_level", "medium"},    {"evidence", {"ip_geo"}},      {"policy_version", "p7"},
-            {"checked_at_ms", kCheckedAt},   {"recheck_after_s", 600}};
+    return {{"verdict", verdict},          {"observed_country", country}, {"source", "direct_user_ip"},
+            {"risk_level", "medium"},      {"evidence", {"ip_geo"}},      {"policy_version", "p7"},
+            {"checked_at_ms", kCheckedAt}, {"recheck_after_s", 600}};
 }
 
 RegionAccessDecision parsed(const json &j) {
@@ -59,7 +59,9 @@ TEST_F(RegionCheckTest, WithoutAValidDecisionTheStoredOneOrUnknown) {
     const Case cases[] = {
         {"no region_access", {{"guestMode", true}}, true},
         {"verdict with a capital", {{"regionAccess", decisionJson("Deny", "IR")}}, true},
-        {"refusing code", {{"answers", {{"/config", {{"code", 5000}, {"data", {{"region_access", decisionJson("deny", "IR")}}}}}}}}, true},
+        {"refusing code",
+         {{"answers", {{"/config", {{"code", 5000}, {"data", {{"region_access", decisionJson("deny", "IR")}}}}}}}},
+         true},
         {"unreachable", json::object(), false},
     };
     for (const auto &k : cases) {

@@ -50,9 +50,14 @@ TEST_F(RegionSignalsTest, NetworkTypeTakesOnlyTheThreeKnownAnswers) {
         const char *answer;
         const char *expected;
     } rows[] = {
-        {M::answer, "wifi", "wifi"},         {M::answer, "cellular", "cellular"}, {M::answer, "ethernet", "ethernet"},
-        {M::answer, "WiFi", "unknown"},      {M::answer, "bluetooth", "unknown"}, {M::answer, "", "unknown"},
-        {M::none, "", "unknown"},            {M::fail, "", "unknown"},
+        {M::answer, "wifi", "wifi"},
+        {M::answer, "cellular", "cellular"},
+        {M::answer, "ethernet", "ethernet"},
+        {M::answer, "WiFi", "unknown"},
+        {M::answer, "bluetooth", "unknown"},
+        {M::answer, "", "unknown"},
+        {M::none, "", "unknown"},
+        {M::fail, "", "unknown"},
     };
     for (const auto &row : rows) {
         auto channel = std::make_shared<ScriptedChannel>(row.mode, QString::fromLatin1(row.answer));
@@ -123,12 +128,12 @@ TEST_F(RegionSignalsTest, RegionFallsBackToLocaleOnlyWithoutARegionEntry) {
 }
 
 TEST(RegionSignalText, CountryAndLocaleCountry) {
-    const std::pair<const char *, const char *> countries[] = {
-        {" us ", "US"}, {"USA", ""}, {"u1", ""}, {"", ""}, {"É", ""}, {"gB", "GB"}};
+    const std::pair<const char *, const char *> countries[] = {{" us ", "US"}, {"USA", ""}, {"u1", ""},
+                                                               {"", ""},       {"É", ""},   {"gB", "GB"}};
     for (const auto &[in, out] : countries)
         EXPECT_EQ(regionCountry(QString::fromUtf8(in)), QString::fromLatin1(out)) << in;
-    const std::pair<const char *, const char *> locales[] = {
-        {"en-US", "US"}, {"zh-Hant-TW", "TW"}, {"zh_CN", "CN"}, {"fr", ""}, {"sr-Latn", ""}, {"en-us-x", "us"}};
+    const std::pair<const char *, const char *> locales[] = {{"en-US", "US"}, {"zh-Hant-TW", "TW"}, {"zh_CN", "CN"},
+                                                             {"fr", ""},      {"sr-Latn", ""},      {"en-us-x", "us"}};
     for (const auto &[in, out] : locales)
         EXPECT_EQ(regionLocaleCountry(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }

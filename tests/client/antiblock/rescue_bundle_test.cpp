@@ -19,7 +19,9 @@ nlohmann::ordered_json content(const char *version = "r7") {
 
 class RescueTest : public ::testing::Test {
 protected:
-    void SetUp() override { setGwLogSink([this](const QString &m) { logs.append(m); }); }
+    void SetUp() override {
+        setGwLogSink([this](const QString &m) { logs.append(m); });
+    }
     void TearDown() override { setGwLogSink({}); }
     [[nodiscard]] QString host(const ResilienceClient &c) const {
         const auto list = c.pool.forType(u"control"_s);
@@ -75,9 +77,9 @@ TEST_F(RescueTest, ForgedOrMalformedBundlesChangeNothing) {
 TEST_F(RescueTest, AutoRescueWalksTheSourcesInOrder) {
     StandInGateway gw(nlohmann::json{{"addresses", nlohmann::json::array()}});
     ASSERT_TRUE(gw.ok()) << gw.error();
-    gw.dir().write("files/fallback/rescue-endpoints.bin", sealRescueBundle(content("from-second")).toStdString() + "\n");
-    gw.dir().write("files/fallback/forged.bin",
-                   sealRescueBundle(content("forged"), "not-the-label").toStdString());
+    gw.dir().write("files/fallback/rescue-endpoints.bin",
+                   sealRescueBundle(content("from-second")).toStdString() + "\n");
+    gw.dir().write("files/fallback/forged.bin", sealRescueBundle(content("forged"), "not-the-label").toStdString());
     const QString base = u"http://127.0.0.1:%1/fallback/"_s.arg(gw.adminPort());
     const QStringList urls{base + u"missing.bin"_s, base + u"forged.bin"_s, base + u"rescue-endpoints.bin"_s};
     TargetsScope scope([&](NetworkTargets &t) { t.rescueUrls = {urls[0] + u", "_s + urls[1], urls[2]}; });
@@ -88,10 +90,11 @@ TEST_F(RescueTest, AutoRescueWalksTheSourcesInOrder) {
     EXPECT_TRUE(QCoro::waitFor(autoRescue(c.parts())));
     EXPECT_EQ(c.pool.listVersion(), u"from-second"_s);
     EXPECT_EQ(host(c), u"rescued.test"_s);
-    EXPECT_EQ(logs, (QStringList{u"auto-recover: trying URL source "_s + gwMaskUrl(urls[0]) + u" …"_s,
-                                 u"auto-recover: trying URL source "_s + gwMaskUrl(urls[1]) + u" …"_s,
-                                 u"auto-recover: trying URL source "_s + gwMaskUrl(urls[2]) + u" …"_s,
-                                 u"✅ auto-recover ok (URL: "_s + gwMaskUrl(urls[2]) + u"), list version from-second"_s}));
+    EXPECT_EQ(logs,
+              (QStringList{u"auto-recover: trying URL source "_s + gwMaskUrl(urls[0]) + u" …"_s,
+                           u"auto-recover: trying URL source "_s + gwMaskUrl(urls[1]) + u" …"_s,
+                           u"auto-recover: trying URL source "_s + gwMaskUrl(urls[2]) + u" …"_s,
+                           u"✅ auto-recover ok (URL: "_s + gwMaskUrl(urls[2]) + u"), list version from-second"_s}));
     for (const auto &line : logs) EXPECT_FALSE(line.contains(u"127.0.0.1"_s)) << line.toStdString();
 }
 

@@ -39,7 +39,9 @@ TEST(GatewaySigner, VerifiesAnswersExactly) {
 }
 
 TEST(RegionAccessDecision, ParsesAndNormalises) {
-    const auto parse = [](const char *text) { return RegionAccessDecision::tryParse(nlohmann::ordered_json::parse(text)); };
+    const auto parse = [](const char *text) {
+        return RegionAccessDecision::tryParse(nlohmann::ordered_json::parse(text));
+    };
     EXPECT_EQ(parse(R"({"verdict":"deny","recheck_after_s":5})")->recheckAfterS, 60);
     EXPECT_EQ(parse(R"({"verdict":"deny","recheck_after_s":100000})")->recheckAfterS, 86400);
     EXPECT_EQ(parse(R"({"verdict":"deny","recheck_after_s":"120"})")->recheckAfterS, 120);

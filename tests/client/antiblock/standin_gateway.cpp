@@ -56,8 +56,9 @@ std::string StandInGateway::http(const std::string &method, const std::string &p
         ::close(fd);
         return {};
     }
-    const std::string req = method + " " + path + " HTTP/1.1\r\nHost: admin\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string req = method + " " + path +
+                            " HTTP/1.1\r\nHost: admin\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body;
     ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
     std::string out;
     char buf[65536];

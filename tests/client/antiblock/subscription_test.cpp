@@ -30,7 +30,8 @@ public:
     QCoro::Task<QStringList> connectionKinds() override { co_return QStringList{u"ethernet"_s}; }
 };
 
-const char kProfile[] = "proxies:\n  - {name: \"東京 ⚡\", type: ss, server: 127.0.0.1, port: 1}\nrules:\n  - MATCH,DIRECT\n";
+const char kProfile[] =
+    "proxies:\n  - {name: \"東京 ⚡\", type: ss, server: 127.0.0.1, port: 1}\nrules:\n  - MATCH,DIRECT\n";
 
 qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
@@ -140,13 +141,33 @@ TEST_F(SubscriptionTest, RefusingAnswers) {
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {"no plan, no cache", 4004, false, false, GwError::Kind::subscriptionUnavailable, u"no active plan"_s,
+        {"no plan, no cache",
+         4004,
+         false,
+         false,
+         GwError::Kind::subscriptionUnavailable,
+         u"no active plan"_s,
          {"fetchFail:code=4004"}},
-        {"no plan beats the cache", 4004, true, false, GwError::Kind::subscriptionUnavailable, u"no active plan"_s,
+        {"no plan beats the cache",
+         4004,
+         true,
+         false,
+         GwError::Kind::subscriptionUnavailable,
+         u"no active plan"_s,
          {"fetchFail:code=4004"}},
-        {"other code, no cache", 5000, false, false, GwError::Kind::gatewayError, u"subscription error"_s,
+        {"other code, no cache",
+         5000,
+         false,
+         false,
+         GwError::Kind::gatewayError,
+         u"subscription error"_s,
          {"fetchFail:code=5000"}},
-        {"other code, cache served", 5000, true, true, GwError::Kind::other, {},
+        {"other code, cache served",
+         5000,
+         true,
+         true,
+         GwError::Kind::other,
+         {},
          {"fetchFail:code=5000:cache", "skipped:stale_cache"}},
     };
     for (const auto &k : cases) {
@@ -224,8 +245,8 @@ TEST_F(SubscriptionTest, RetentionSignature) {
     c.signInAsGuest();
     const auto sig = c.client.signRetentionEvent(u"2026-12-14"_s, u"e1"_s, u"day1"_s);
     ASSERT_TRUE(sig);
-    const QString canonical = u"retention-v1\ne1\nday1\n2026-12-14\n"_s + c.client.installId() + u"\n"_s +
-                              QString::number(c.client.uid());
+    const QString canonical =
+        u"retention-v1\ne1\nday1\n2026-12-14\n"_s + c.client.installId() + u"\n"_s + QString::number(c.client.uid());
     EXPECT_EQ(*sig, (ojson{{"signature_uid", c.client.uid()},
                            {"signature_version", 1},
                            {"signature", GatewayCrypto::hmacHex(c.hmacSecret(), canonical.toUtf8()).toStdString()}}));

@@ -30,23 +30,22 @@ class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(gw.ok()) << gw.error(); }
     GwOutcome<GwResponse> post(const Endpoint &e, const QString &ip) {
-        return QCoro::waitFor(transport.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s,
-                                                    {{u"x-test"_s, u"yes"_s}}, ip));
+        return QCoro::waitFor(transport.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s, {{u"x-test"_s, u"yes"_s}}, ip));
     }
 
-    StandInGateway gw{nlohmann::json{
-        {"dnsNames", {"gw-a.test", "gw-b.test"}},
-        {"addresses",
-         {{{"ip", "127.0.0.2"}},
-          {{"ip", "127.0.0.3"}, {"mode", "blackhole"}},
-          {{"ip", "127.0.0.4"}, {"mode", "slow"}},
-          {{"ip", "127.0.0.5"}, {"mode", "tls_fail"}},
-          {{"ip", "127.0.0.6"}, {"mode", "wrong_pin"}},
-          {{"ip", "127.0.0.7"}, {"mode", "decoy"}}}},
-        {"slowMs", 2000},
-        {"doh",
-         {{"gw-a.test", {"127.0.0.2", "127.0.0.4"}},
-          {"alias.test", {{{"name", "alias.test"}, {"type", 5}, {"data", "gw-a.test."}}}}}}}};
+    StandInGateway gw{
+        nlohmann::json{{"dnsNames", {"gw-a.test", "gw-b.test"}},
+                       {"addresses",
+                        {{{"ip", "127.0.0.2"}},
+                         {{"ip", "127.0.0.3"}, {"mode", "blackhole"}},
+                         {{"ip", "127.0.0.4"}, {"mode", "slow"}},
+                         {{"ip", "127.0.0.5"}, {"mode", "tls_fail"}},
+                         {{"ip", "127.0.0.6"}, {"mode", "wrong_pin"}},
+                         {{"ip", "127.0.0.7"}, {"mode", "decoy"}}}},
+                       {"slowMs", 2000},
+                       {"doh",
+                        {{"gw-a.test", {"127.0.0.2", "127.0.0.4"}},
+                         {"alias.test", {{{"name", "alias.test"}, {"type", 5}, {"data", "gw-a.test."}}}}}}}};
     AntiblockTransport transport{fastLimits(), gw.ca()};
 };
 
@@ -93,9 +92,11 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
     const std::vector<Row> rows{
         {"refused", endpointFor(gw), u"127.0.0.9"_s, u"tcp_connect"_s, GwLayer::tcp, u"socket_111"_s},
         {"blackhole", endpointFor(gw), u"127.0.0.3"_s, u"tcp_connect"_s, GwLayer::tcp, u"timeout"_s},
-        {"host name never resolved", endpointFor(gw), u"localhost"_s, u"tcp_connect"_s, GwLayer::tcp, u"socket_error"_s},
+        {"host name never resolved", endpointFor(gw), u"localhost"_s, u"tcp_connect"_s, GwLayer::tcp,
+         u"socket_error"_s},
         {"not TLS", endpointFor(gw), u"127.0.0.5"_s, u"tls_handshake"_s, GwLayer::tls, u"tls_handshake"_s},
-        {"untrusted certificate", endpointFor(gw), u"127.0.0.6"_s, u"tls_handshake"_s, GwLayer::tls, u"cert_rejected"_s},
+        {"untrusted certificate", endpointFor(gw), u"127.0.0.6"_s, u"tls_handshake"_s, GwLayer::tls,
+         u"cert_rejected"_s},
         {"name mismatch", otherName, u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls, u"cert_rejected"_s},
         {"wrong pin", endpointFor(gw, gw.wrongPin()), u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls,
          u"cert_rejected"_s},

@@ -44,7 +44,7 @@ protected:
         return [](QString target) {
             return QtConcurrent::run([target] {
                 return QFile::copy(AppPath::instance().databasePath(), target) ? Result<void>::success()
-                                                                                 : Result<void>::error(u"copy failed"_s);
+                                                                               : Result<void>::error(u"copy failed"_s);
             });
         };
     }
@@ -71,7 +71,8 @@ TEST_F(BackupTaskTest, TheArchiveHoldsSettingsDatabaseAndTheFilesOfExistingRowsO
     utimbuf times{when, when};
     ASSERT_EQ(::utime(QFile::encodeName(profile42).constData(), &times), 0);
 
-    Json settings = Json::parse(R"({"overrideDns":true,"davProps":{"uri":"https://dav","user":"me","password":"hunter2","fileName":"b.zip"},"version":1})");
+    Json settings = Json::parse(
+        R"({"overrideDns":true,"davProps":{"uri":"https://dav","user":"me","password":"hunter2","fileName":"b.zip"},"version":1})");
     auto task = backupTask(settings, {u"42.yaml"_s, u"5.js"_s}, fileCopier());
     const Result<QString> archive = QCoro::waitFor(task);
     ASSERT_TRUE(archive.isSuccess()) << archive.message.toStdString();
@@ -88,7 +89,8 @@ TEST_F(BackupTaskTest, TheArchiveHoldsSettingsDatabaseAndTheFilesOfExistingRowsO
         EXPECT_TRUE(S_ISREG(e.unixMode)) << e.name.toStdString();
     }
     EXPECT_EQ(entries[0].content, "SQLite format 3 stand-in");
-    const auto top = std::find_if(entries.begin(), entries.end(), [](const auto &e) { return e.name == u"profiles/42.yaml"_s; });
+    const auto top =
+        std::find_if(entries.begin(), entries.end(), [](const auto &e) { return e.name == u"profiles/42.yaml"_s; });
     ASSERT_NE(top, entries.end());
     EXPECT_EQ(top->unixMode & 0777, 0600u);
     EXPECT_EQ(top->mtime, when);
@@ -148,7 +150,8 @@ protected:
         QStringList out;
         for (const QFileInfo &f : QDir(restore).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (f.isDir()) {
-                for (const QString &inner : QDir(f.filePath()).entryList(QDir::Files)) out.append(f.fileName() + u'/' + inner);
+                for (const QString &inner : QDir(f.filePath()).entryList(QDir::Files))
+                    out.append(f.fileName() + u'/' + inner);
             } else {
                 out.append(f.fileName());
             }
@@ -171,8 +174,8 @@ TEST_F(ExtractTest, OnlyTheBackupEntriesAreWrittenAndAStaleFolderIsCleared) {
                                           {"config.yaml", "c"}}));
     const ExtractOutcome out = extractBackupArchive(archive, restore);
     ASSERT_EQ(out.kind, ExtractOutcome::Kind::ok) << out.message.toStdString();
-    EXPECT_EQ(restoredFiles(), (QStringList{u"config.json"_s, u"profiles/42.yaml"_s, u"profiles/43.yaml"_s,
-                                            u"scripts/7.js"_s}));
+    EXPECT_EQ(restoredFiles(),
+              (QStringList{u"config.json"_s, u"profiles/42.yaml"_s, u"profiles/43.yaml"_s, u"scripts/7.js"_s}));
     EXPECT_EQ(readFile(restore + u"/profiles/43.yaml"_s), "made on Windows");
 }
 

@@ -98,8 +98,8 @@ TEST(BackupRoundTrip, ARestoreGivesBackExactlyTheDataCommittedWhenTheBackupRan) 
 
     // Applied to a fresh database, the data reads back the same.
     Database fresh(otherHome + u"/database.sqlite"_s);
-    ASSERT_TRUE(get(fresh.restore(restored->profiles, restored->scripts, restored->rules, restored->links, true))
-                    .isSuccess());
+    ASSERT_TRUE(
+        get(fresh.restore(restored->profiles, restored->scripts, restored->rules, restored->links, true)).isSuccess());
     const Snapshot after = read(fresh);
     EXPECT_EQ(after.profiles, committed.profiles);
     EXPECT_EQ(after.scripts, committed.scripts);

@@ -30,7 +30,8 @@ std::string readFile(const fs::path &p) {
 
 QString qpath(const fs::path &p) { return QString::fromStdString(p.string()); }
 
-DAVProps props(const QString &uri, const QString &user, const QString &password, const QString &fileName = u"backup.zip"_s) {
+DAVProps props(const QString &uri, const QString &user, const QString &password,
+               const QString &fileName = u"backup.zip"_s) {
     DAVProps p;
     p.uri = uri;
     p.user = user;

@@ -26,7 +26,8 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : _handler(std::move(han
                     for (qsizetype i = 1; i < lines.size(); ++i) {
                         const qsizetype colon = lines[i].indexOf(':');
                         if (colon > 0)
-                            req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                            req.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                               lines[i].mid(colon + 1).trimmed());
                     }
                     const qsizetype length = req.headers.value("content-length", "0").toLongLong();
                     if (buffer->size() < end + 4 + length) return;
@@ -73,8 +74,8 @@ std::optional<QByteArray> DigestGate::check(const HttpRequestSeen &req) const {
         const auto p = digestParams(auth.mid(7));
         const QByteArray ha1 = md5Hex(_user + ':' + _realm + ':' + _password);
         const QByteArray ha2 = md5Hex(req.method + ':' + p.value("uri"));
-        const QByteArray expected =
-            md5Hex(ha1 + ':' + _nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + p.value("qop") + ':' + ha2);
+        const QByteArray expected = md5Hex(ha1 + ':' + _nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' +
+                                           p.value("qop") + ':' + ha2);
         if (p.value("username") == _user && p.value("nonce") == _nonce && p.value("uri") == req.target &&
             p.value("qop") == "auth" && p.value("response") == expected) {
             ++_accepted;

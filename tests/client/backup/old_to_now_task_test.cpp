@@ -107,7 +107,8 @@ TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("old file");
     f.close();
-    Json settings = Json::parse(R"({"profiles":[{"id":"1700000000","autoUpdateDuration":1},{"id":"9","autoUpdateDuration":1}],
+    Json settings =
+        Json::parse(R"({"profiles":[{"id":"1700000000","autoUpdateDuration":1},{"id":"9","autoUpdateDuration":1}],
                                     "currentProfileId":"nope"})");
     const auto m = _oldToNowTask(settings, home, home);
     ASSERT_TRUE(m.isSuccess()) << m.message.toStdString();

@@ -6,9 +6,7 @@
 
 using namespace std::chrono_literals;
 
-std::string RcloneWebDav::program() {
-    return QStandardPaths::findExecutable(QStringLiteral("rclone")).toStdString();
-}
+std::string RcloneWebDav::program() { return QStandardPaths::findExecutable(QStringLiteral("rclone")).toStdString(); }
 
 bool RcloneWebDav::start(const std::filesystem::path &root, const std::string &user, const std::string &password,
                          const std::string &baseUrl) {
@@ -21,8 +19,9 @@ bool RcloneWebDav::start(const std::filesystem::path &root, const std::string &u
     // A port taken between the probe and rclone's bind is retried with another.
     for (int attempt = 0; attempt < 3; ++attempt) {
         _port = pelko::testing::freeLoopbackPort();
-        std::vector<std::string> args{"serve", "webdav", root.string(), "--addr", "127.0.0.1:" + std::to_string(_port),
-                                      "--user", user, "--pass", password, "--config", "/dev/null"};
+        std::vector<std::string> args{
+            "serve",  "webdav", root.string(), "--addr",   "127.0.0.1:" + std::to_string(_port), "--user", user,
+            "--pass", password, "--config",    "/dev/null"};
         if (!baseUrl.empty()) args.insert(args.end(), {"--baseurl", baseUrl});
         if (!_child.start(exe, args)) {
             _error = _child.error();

@@ -40,7 +40,7 @@ TEST(ShakingProfileTask, ReportsExactlyTheStrayFilesOfEachFolder) {
     relative.sort();
     // 7.yaml is a script id, not a profile id; 42.js a profile id, not a script id.
     EXPECT_EQ(relative, (QStringList{u"profiles/42.yaml.bak"_s, u"profiles/7.yaml"_s, u"profiles/notes.txt"_s,
-                                      u"profiles/providers/9.bin"_s, u"scripts/42.js"_s, u"scripts/x.js"_s}));
+                                     u"profiles/providers/9.bin"_s, u"scripts/42.js"_s, u"scripts/x.js"_s}));
     for (const QString &p : found) EXPECT_TRUE(QDir::isAbsolutePath(p)) << p.toStdString();
 }
 

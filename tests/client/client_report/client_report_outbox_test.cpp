@@ -91,8 +91,7 @@ TEST_F(OutboxTest, StepIsStoredWithNormalisedFlowIdAndSequence) {
     EXPECT_EQ(list[3]["seq"], 2);
     EXPECT_EQ(list[0]["occurred_at_ms"], clock.now().toMSecsSinceEpoch());
     EXPECT_EQ(list[0]["_run"], outbox.runId().toStdString());
-    EXPECT_EQ(list[1]["event_id"],
-              client_report::eventIdFor(u"inst"_s, kFlow, 1, u"data_flow"_s).toStdString());
+    EXPECT_EQ(list[1]["event_id"], client_report::eventIdFor(u"inst"_s, kFlow, 1, u"data_flow"_s).toStdString());
 }
 
 TEST_F(OutboxTest, DroppedSteps) {
@@ -108,8 +107,8 @@ TEST_F(OutboxTest, DroppedSteps) {
 
 TEST_F(OutboxTest, SamplingDecidesWhichSuccessesAreKept) {
     withSample(0);
-    for (auto outcome : {ReportOutcome::ok, ReportOutcome::fail, ReportOutcome::timeout, ReportOutcome::skip,
-                         ReportOutcome::cancel})
+    for (auto outcome :
+         {ReportOutcome::ok, ReportOutcome::fail, ReportOutcome::timeout, ReportOutcome::skip, ReportOutcome::cancel})
         finish(outbox.record(step(reportOutcomeName(outcome), outcome)));
     ReportStep full = step(u"ok_full"_s, ReportOutcome::ok);
     full.sampling = ReportSampling::alwaysFull;
@@ -293,8 +292,8 @@ TEST_F(OutboxTest, ASenderThatThrowsLeavesEverythingAndTheNextFlushWorks) {
 TEST_F(OutboxTest, GatewayFailureRecord) {
     QList<GwAttempt> attempts;
     for (int i = 0; i < 9; ++i)
-        attempts.append(GwAttempt{i, u"vps"_s, u"1.2.*.*"_s, 443, i == 0 ? GwLayer::tcp : GwLayer::tls,
-                                  u"tls_handshake"_s, 10});
+        attempts.append(
+            GwAttempt{i, u"vps"_s, u"1.2.*.*"_s, 443, i == 0 ? GwLayer::tcp : GwLayer::tls, u"tls_handshake"_s, 10});
     finish(outbox.recordGatewayFailure(GwError::unreachable(u"all endpoints failed for control"_s, attempts)));
     const Json r = events()[0];
     EXPECT_EQ(r["flow"], "gw_req");
@@ -306,17 +305,18 @@ TEST_F(OutboxTest, GatewayFailureRecord) {
     EXPECT_EQ(r["elapsed_ms"], 90);
     EXPECT_EQ(r["detail"]["n"], 9);
     ASSERT_EQ(r["detail"]["tries"].size(), 8u);
-    EXPECT_EQ(r["detail"]["tries"][0],
-              (Json{{"ep", "vps#0"}, {"ip", "1.2.*.*"}, {"port", 443}, {"layer", "tcp"}, {"err", "tls_handshake"},
-                    {"ms", 10}}));
+    EXPECT_EQ(r["detail"]["tries"][0], (Json{{"ep", "vps#0"},
+                                             {"ip", "1.2.*.*"},
+                                             {"port", 443},
+                                             {"layer", "tcp"},
+                                             {"err", "tls_handshake"},
+                                             {"ms", 10}}));
 }
 
 TEST_F(OutboxTest, GatewayFailureDuringAFlushIsNotRecorded) {
     finish(outbox.record(step(u"a"_s)));
     useSender();
-    sender->during = [&] {
-        finish(outbox.recordGatewayFailure(GwError::unreachable(u"x"_s, {})));
-    };
+    sender->during = [&] { finish(outbox.recordGatewayFailure(GwError::unreachable(u"x"_s, {}))); };
     finish(outbox.flushEvents());
     EXPECT_EQ(events().size(), 0u);  // "a" acknowledged, no failure record of the flush itself
 }
@@ -358,8 +358,7 @@ TEST_F(OutboxTest, WritesFollowCallOrderAndAFailedWriteDoesNotStallTheChain) {
     auto first = outbox.record(step(u"one"_s));
     auto second = outbox.record(step(u"two"_s));
     auto third = outbox.record(step(u"three"_s));
-    while (store->release()) {
-    }
+    while (store->release()) {}
     EXPECT_TRUE(first.isReady() && second.isReady() && third.isReady());
     store->deferred = false;
     store->failWrites = false;

@@ -158,7 +158,10 @@ TEST(ClientReportAck, TryParse) {
         {"sample above 100", {{"sample", 150}}, QStringList{}, 100},
         {"sample below 0", {{"sample", -5}}, QStringList{}, 0},
         {"sample not a number is ignored", {{"sample", "50"}, {"acked", {"a"}}}, QStringList{u"a"_s}, std::nullopt},
-        {"ids become texts, empty ones go", {{"acked", {1, "", nullptr, "x"}}}, QStringList{u"1"_s, u"x"_s}, std::nullopt},
+        {"ids become texts, empty ones go",
+         {{"acked", {1, "", nullptr, "x"}}},
+         QStringList{u"1"_s, u"x"_s},
+         std::nullopt},
         {"accepted not a number", {{"accepted", true}, {"acked", {"a"}}}, std::nullopt, std::nullopt},
         {"not an object", Json::array(), std::nullopt, std::nullopt},
     };

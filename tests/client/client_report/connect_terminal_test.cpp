@@ -22,10 +22,14 @@ ConnectStepState stepOf(Id id, Status status, std::optional<Reason> reason = std
 
 const char *terminalName(ConnectTerminal t) {
     switch (t) {
-    case ConnectTerminal::success: return "success";
-    case ConnectTerminal::failure: return "failure";
-    case ConnectTerminal::undecided: return "undecided";
-    case ConnectTerminal::unknown: return "unknown";
+    case ConnectTerminal::success:
+        return "success";
+    case ConnectTerminal::failure:
+        return "failure";
+    case ConnectTerminal::undecided:
+        return "undecided";
+    case ConnectTerminal::unknown:
+        return "unknown";
     }
     return "?";
 }
@@ -49,21 +53,34 @@ TEST(ConnectTerminal, Classification) {
         QList<ConnectStepState> steps;
         ConnectTerminal expected;
     } cases[] = {
-        {"connected", Phase::connected, {core, stepOf(Id::dataFlow, Status::fail, Reason::dataFrozen)},
+        {"connected",
+         Phase::connected,
+         {core, stepOf(Id::dataFlow, Status::fail, Reason::dataFrozen)},
          ConnectTerminal::success},
-        {"degraded, data flows", Phase::degraded, {stepOf(Id::nodeReach, Status::warn), stepOf(Id::dataFlow, Status::ok)},
+        {"degraded, data flows",
+         Phase::degraded,
+         {stepOf(Id::nodeReach, Status::warn), stepOf(Id::dataFlow, Status::ok)},
          ConnectTerminal::success},
-        {"degraded, no data-flow check", Phase::degraded, {stepOf(Id::proxyApply, Status::warn)},
+        {"degraded, no data-flow check",
+         Phase::degraded,
+         {stepOf(Id::proxyApply, Status::warn)},
          ConnectTerminal::success},
-        {"degraded, data inconclusive", Phase::degraded,
-         {core, stepOf(Id::dataFlow, Status::fail, Reason::dataInconclusive)}, ConnectTerminal::unknown},
-        {"degraded, data frozen", Phase::degraded, {core, stepOf(Id::dataFlow, Status::fail, Reason::dataFrozen)},
+        {"degraded, data inconclusive",
+         Phase::degraded,
+         {core, stepOf(Id::dataFlow, Status::fail, Reason::dataInconclusive)},
+         ConnectTerminal::unknown},
+        {"degraded, data frozen",
+         Phase::degraded,
+         {core, stepOf(Id::dataFlow, Status::fail, Reason::dataFrozen)},
          ConnectTerminal::failure},
-        {"degraded, only the first data-flow step counts", Phase::degraded,
+        {"degraded, only the first data-flow step counts",
+         Phase::degraded,
          {stepOf(Id::dataFlow, Status::ok), stepOf(Id::dataFlow, Status::fail, Reason::dataFrozen)},
          ConnectTerminal::success},
-        {"failed, inconclusive data is still a failure", Phase::failed,
-         {stepOf(Id::dataFlow, Status::fail, Reason::dataInconclusive)}, ConnectTerminal::failure},
+        {"failed, inconclusive data is still a failure",
+         Phase::failed,
+         {stepOf(Id::dataFlow, Status::fail, Reason::dataInconclusive)},
+         ConnectTerminal::failure},
         {"checking", Phase::checking, {stepOf(Id::core, Status::running)}, ConnectTerminal::undecided},
         {"idle", Phase::idle, {}, ConnectTerminal::undecided},
     };
@@ -74,8 +91,10 @@ TEST(ConnectTerminal, Classification) {
 class EmitterTest : public ::testing::Test {
 protected:
     QList<Emitted> emitted;
-    ConnectTerminalEmitter emitter{[this](const QString &step, ReportOutcome outcome, int round, qint64 ms,
-                                          Phase phase) { emitted.append({step, outcome, round, ms, phase}); }};
+    ConnectTerminalEmitter emitter{
+        [this](const QString &step, ReportOutcome outcome, int round, qint64 ms, Phase phase) {
+            emitted.append({step, outcome, round, ms, phase});
+        }};
 };
 
 TEST_F(EmitterTest, FailuresOncePerRoundThenOneSuccessEndsTheAttempt) {
@@ -138,9 +157,8 @@ TEST(AnalyticsConnectResult, FromTheFlowState) {
 
     state.phase = Phase::degraded;
     state.steps = {stepOf(Id::dataFlow, Status::fail)};  // blamed without a reason
-    EXPECT_EQ(analyticsConnectResult(state),
-              (AnalyticsConnectResult{AnalyticsConnectOutcome::failure, Phase::degraded, Id::dataFlow,
-                                      AnalyticsConnectFailure::unknown}));
+    EXPECT_EQ(analyticsConnectResult(state), (AnalyticsConnectResult{AnalyticsConnectOutcome::failure, Phase::degraded,
+                                                                     Id::dataFlow, AnalyticsConnectFailure::unknown}));
 
     state.steps = {stepOf(Id::dataFlow, Status::fail, Reason::dataInconclusive)};
     EXPECT_EQ(analyticsConnectResult(state)->outcome, AnalyticsConnectOutcome::unknown);
@@ -166,5 +184,6 @@ TEST(ConnectFunnel, ReasonsToCodesAndTexts) {
         EXPECT_EQ(analyticsConnectFailureReason(analyticsFailureOf(c.reason)), QString::fromLatin1(c.analyticsReason));
     }
     for (auto id : pelko::enumValues<Id>())
-        EXPECT_EQ(connectStepCarriesNode(id), id == Id::nodeReach || id == Id::dataFlow) << pelko::enumName(id).toStdString();
+        EXPECT_EQ(connectStepCarriesNode(id), id == Id::nodeReach || id == Id::dataFlow)
+            << pelko::enumName(id).toStdString();
 }

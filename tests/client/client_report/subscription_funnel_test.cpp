@@ -30,8 +30,7 @@ TEST(CountClashProxies, LineScan) {
         {"only an indented key", u"profile:\n  proxies:\n    - name: a\n"_s, std::nullopt},
         {"ended by the next top-level key", u"proxies:\n  - a\n  - b\nrules:\n  - c\n"_s, 2},
         {"a tab-indented non-item line ends it", u"proxies:\n  - a\n\tkey: x\n  - b\n"_s, 1},
-        {"items of another indentation are not counted",
-         u"proxies:\n  - a\n    - nested\n - odd\n  - b\n"_s, 2},
+        {"items of another indentation are not counted", u"proxies:\n  - a\n    - nested\n - odd\n  - b\n"_s, 2},
         {"blank lines inside the list", u"proxies:\n  - a\n\n   \n  - b\n"_s, 2},
         {"CR and CRLF line ends", u"proxies:\r\n  - a\r  - b\r\n"_s, 2},
         {"key with nothing under it", u"proxies:\nrules: []\n"_s, 0},
@@ -47,9 +46,9 @@ TEST(SubFetchBizErrCode, Codes) {
         std::optional<int> code;
         std::optional<QString> text;
     } cases[] = {
-        {std::nullopt, std::nullopt}, {0, std::nullopt},          {3, u"3_upstream"_s},
+        {std::nullopt, std::nullopt},   {0, std::nullopt},         {3, u"3_upstream"_s},
         {4001, u"4001_device_limit"_s}, {4002, u"4002_revoked"_s}, {4003, u"4003_reauth"_s},
-        {4004, u"4004_no_plan"_s},      {-1, u"biz_-1"_s},          {5000, u"biz_5000"_s},
+        {4004, u"4004_no_plan"_s},      {-1, u"biz_-1"_s},         {5000, u"biz_5000"_s},
     };
     for (const auto &c : cases) EXPECT_EQ(subFetchBizErrCode(c.code), c.text) << c.code.value_or(0);
 }
@@ -106,12 +105,27 @@ TEST_F(FunnelTest, FetchFailures) {
         Json detail;
     } cases[] = {
         {"refused by the gateway", std::nullopt, 4002, false, "4002_revoked", std::nullopt, {{"trigger", "manual"}}},
-        {"business code wins over the error", GwError::platform(GwError::Kind::tlsHandshake, u"x"_s), 4004, false,
-         "4004_no_plan", std::nullopt, {{"trigger", "manual"}}},
-        {"TLS failure", GwError::platform(GwError::Kind::tlsHandshake, u"handshake failed"_s), std::nullopt, false,
-         "tls_handshake", "tls", {{"trigger", "manual"}}},
-        {"stale cache served", GwError::platform(GwError::Kind::tlsHandshake, u"x"_s), std::nullopt, true,
-         "tls_handshake", "tls", {{"trigger", "manual"}, {"fallback", "stale_cache"}}},
+        {"business code wins over the error",
+         GwError::platform(GwError::Kind::tlsHandshake, u"x"_s),
+         4004,
+         false,
+         "4004_no_plan",
+         std::nullopt,
+         {{"trigger", "manual"}}},
+        {"TLS failure",
+         GwError::platform(GwError::Kind::tlsHandshake, u"handshake failed"_s),
+         std::nullopt,
+         false,
+         "tls_handshake",
+         "tls",
+         {{"trigger", "manual"}}},
+        {"stale cache served",
+         GwError::platform(GwError::Kind::tlsHandshake, u"x"_s),
+         std::nullopt,
+         true,
+         "tls_handshake",
+         "tls",
+         {{"trigger", "manual"}, {"fallback", "stale_cache"}}},
     };
     for (const auto &c : cases) {
         store->strings.clear();

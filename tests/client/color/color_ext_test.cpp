@@ -8,9 +8,12 @@ using namespace pelko::color;
 namespace {
 
 TEST(ColorExtTest, OpacityStepsReplaceAlphaOnly) {
-    struct Case { Argb (*op)(Argb); int alpha; };
-    const Case cases[] = {{opacity0, 0},    {opacity10, 15},  {opacity15, 38},  {opacity30, 77},
-                          {opacity38, 97},  {opacity50, 128}, {opacity60, 153}, {opacity80, 204}};
+    struct Case {
+        Argb (*op)(Argb);
+        int alpha;
+    };
+    const Case cases[] = {{opacity0, 0},   {opacity10, 15},  {opacity15, 38},  {opacity30, 77},
+                          {opacity38, 97}, {opacity50, 128}, {opacity60, 153}, {opacity80, 204}};
     for (const Argb input : {0x0a123456u, 0xff123456u, 0x00123456u}) {
         for (const auto &c : cases) {
             const Argb out = c.op(input);
@@ -21,7 +24,12 @@ TEST(ColorExtTest, OpacityStepsReplaceAlphaOnly) {
 }
 
 TEST(ColorExtTest, Darken) {
-    struct Case { const char *name; Argb in; int percent; Argb out; };
+    struct Case {
+        const char *name;
+        Argb in;
+        int percent;
+        Argb out;
+    };
     const Case cases[] = {
         {"zero keeps", 0x80336699u, 0, 0x80336699u},
         {"negative keeps", 0x80336699u, -5, 0x80336699u},

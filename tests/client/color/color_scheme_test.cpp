@@ -20,7 +20,11 @@ const char *const kRoleNames[] = {
 
 // The widely published default scheme of the seed 6750A4 (tonal spot).
 TEST(ColorSchemeTest, BaselineSeedGivesThePublishedScheme) {
-    struct Case { Brightness b; const char *role; Argb argb; };
+    struct Case {
+        Brightness b;
+        const char *role;
+        Argb argb;
+    };
     const Case cases[] = {
         {Brightness::light, "primary", 0xff65558fu},
         {Brightness::light, "onPrimary", 0xffffffffu},
@@ -62,9 +66,11 @@ QList<Golden> readGoldens() {
         const QString line = QString::fromLatin1(raw).trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) continue;
         const QStringList parts = line.split(u' ');
-        Golden g{line, Argb(0xff000000u | parts[0].toUInt(nullptr, 16)),
+        Golden g{line,
+                 Argb(0xff000000u | parts[0].toUInt(nullptr, 16)),
                  DynamicSchemeVariant(variants.indexOf(parts[1])),
-                 parts[2] == u"dark" ? Brightness::dark : Brightness::light, {}};
+                 parts[2] == u"dark" ? Brightness::dark : Brightness::light,
+                 {}};
         for (qsizetype i = 3; i < parts.size(); ++i) g.roles.append(0xff000000u | parts[i].toUInt(nullptr, 16));
         out.append(g);
     }
@@ -87,7 +93,11 @@ TEST(ColorSchemeTest, MatchesGoldens) {
 
 // Text roles stay readable on the roles they are drawn on, for every variant.
 TEST(ColorSchemeTest, ForegroundsKeepContrast) {
-    struct Pair { Argb ColorScheme::*fg; Argb ColorScheme::*bg; double ratio; };
+    struct Pair {
+        Argb ColorScheme::*fg;
+        Argb ColorScheme::*bg;
+        double ratio;
+    };
     const Pair pairs[] = {
         {&ColorScheme::onPrimary, &ColorScheme::primary, 4.5},
         {&ColorScheme::onPrimaryContainer, &ColorScheme::primaryContainer, 4.5},
@@ -102,7 +112,8 @@ TEST(ColorSchemeTest, ForegroundsKeepContrast) {
             for (Brightness b : {Brightness::light, Brightness::dark}) {
                 const ColorScheme s = generateColorScheme(seed, DynamicSchemeVariant(v), b);
                 for (const Pair &p : pairs) {
-                    const double ratio = contrast::ratioOfTones(Hct::fromArgb(s.*p.fg).tone, Hct::fromArgb(s.*p.bg).tone);
+                    const double ratio =
+                        contrast::ratioOfTones(Hct::fromArgb(s.*p.fg).tone, Hct::fromArgb(s.*p.bg).tone);
                     EXPECT_GE(ratio, p.ratio - 0.05) << std::hex << seed << " variant " << v;
                 }
             }

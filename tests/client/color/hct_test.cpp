@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 using namespace pelko::color;
 
 namespace {
@@ -22,10 +21,8 @@ struct HctCase {
 // Published reference coordinates of the sRGB primaries and greys.
 TEST(HctTest, ReadsReferenceColours) {
     const HctCase cases[] = {
-        {"red", 0xffff0000u, 27.408, 113.357, 53.233},
-        {"green", 0xff00ff00u, 142.139, 108.410, 87.737},
-        {"blue", 0xff0000ffu, 282.788, 87.230, 32.302},
-        {"white", 0xffffffffu, 209.492, 2.869, 100.0},
+        {"red", 0xffff0000u, 27.408, 113.357, 53.233},  {"green", 0xff00ff00u, 142.139, 108.410, 87.737},
+        {"blue", 0xff0000ffu, 282.788, 87.230, 32.302}, {"white", 0xffffffffu, 209.492, 2.869, 100.0},
         {"black", 0xff000000u, 0.0, 0.0, 0.0},
     };
     for (const auto &c : cases) {

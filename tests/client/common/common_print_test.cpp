@@ -43,10 +43,10 @@ TEST_F(LogFileTest, SessionHeaderThenMessagesAndCoreLinesStayOut) {
     print.log(u"[CORE] setupConfig start"_s);
     clock.advance(1s);
     print.log(u"fetch https://user:secret@sub.example.org/api/v1/client?token=abc#frag done"_s, LogLevel::warning);
-    EXPECT_EQ(fileLines(todays()),
-              (QStringList{u"==== session 2026-03-05T14:07:09.120 ===="_s,
-                           u"2026-03-05T14:07:09.120 [APP] hello 中文"_s,
-                           u"2026-03-05T14:07:10.120 [APP] fetch https://sub.example.org/api/v1/client done"_s}));
+    EXPECT_EQ(
+        fileLines(todays()),
+        (QStringList{u"==== session 2026-03-05T14:07:09.120 ===="_s, u"2026-03-05T14:07:09.120 [APP] hello 中文"_s,
+                     u"2026-03-05T14:07:10.120 [APP] fetch https://sub.example.org/api/v1/client done"_s}));
 
     // A second start the same day appends a new session to the same file.
     CommonPrint again;
@@ -75,7 +75,7 @@ TEST_F(LogFileTest, RotatesOnceTheCountReachesTheLimit) {
     EXPECT_EQ(fileLines(todays()), (QStringList{u"==== rotated 2026-03-05T14:07:09.120 (超 8MB 已截断) ===="_s}));
     print.log(u"after"_s);
     EXPECT_EQ(fileLines(todays()), (QStringList{u"==== rotated 2026-03-05T14:07:09.120 (超 8MB 已截断) ===="_s,
-                                                 u"2026-03-05T14:07:09.120 [APP] after"_s}));
+                                                u"2026-03-05T14:07:09.120 [APP] after"_s}));
 }
 
 TEST_F(LogFileTest, PrunesFilesEightOrMoreWholeDaysOld) {

@@ -28,8 +28,10 @@ TEST(Debouncer, TagsAreIndependentAndDurationsApply) {
     FakeClock clock;
     Debouncer debouncer;
     QStringList order;
-    debouncer.call(FunctionTag::loadedProvider, [&] { order << QStringLiteral("provider"); }, 5s);
-    debouncer.call(FunctionTag::checkIp, [&] { order << QStringLiteral("ip"); }, 300ms);
+    debouncer.call(
+        FunctionTag::loadedProvider, [&] { order << QStringLiteral("provider"); }, 5s);
+    debouncer.call(
+        FunctionTag::checkIp, [&] { order << QStringLiteral("ip"); }, 300ms);
     debouncer.call(FunctionTag::savePreferences, [&] { order << QStringLiteral("save"); });
     clock.advance(5s);
     EXPECT_EQ(order, (QStringList{QStringLiteral("ip"), QStringLiteral("save"), QStringLiteral("provider")}));
@@ -40,7 +42,10 @@ TEST(Debouncer, TheLastFunctionWinsAndAFailureLeavesTheTagFree) {
     Debouncer debouncer;
     int which = 0;
     debouncer.call(FunctionTag::applyProfile, [&] { which = 1; });
-    debouncer.call(FunctionTag::applyProfile, [&] { which = 2; throw std::runtime_error("boom"); });
+    debouncer.call(FunctionTag::applyProfile, [&] {
+        which = 2;
+        throw std::runtime_error("boom");
+    });
     clock.advance(600ms);
     EXPECT_EQ(which, 2);
     debouncer.call(FunctionTag::applyProfile, [&] { which = 3; });

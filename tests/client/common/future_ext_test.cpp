@@ -80,7 +80,8 @@ TEST(WithTimeout, ANeverEndingSourceYieldsTheFallbackAfter180Seconds) {
     FakeClock clock;
     Completer<int> never;
     int settled = 0;
-    auto task = FutureExt::withTimeout<int>(pending(never), std::nullopt, [] { return -1; }, [&] { ++settled; });
+    auto task = FutureExt::withTimeout<int>(
+        pending(never), std::nullopt, [] { return -1; }, [&] { ++settled; });
     clock.advance(179'999ms);
     EXPECT_FALSE(task.isReady());
     clock.advance(1ms);
@@ -96,7 +97,12 @@ TEST(WithTimeout, ASourceInTimeWinsAndStopsTheTimer) {
     int settled = 0;
     bool fallbackCalled = false;
     auto task = FutureExt::withTimeout<int>(
-        valueAfter(2s, 7), 5s, [&] { fallbackCalled = true; return -1; }, [&] { ++settled; });
+        valueAfter(2s, 7), 5s,
+        [&] {
+            fallbackCalled = true;
+            return -1;
+        },
+        [&] { ++settled; });
     clock.advance(2s);
     EXPECT_EQ(take(task), 7);
     EXPECT_EQ(clock.activeTimers(), 0);
@@ -108,10 +114,10 @@ TEST(WithTimeout, ASourceInTimeWinsAndStopsTheTimer) {
 TEST(WithTimeout, ErrorsOfTheSourceOrTheFallbackReachTheCaller) {
     FakeClock clock;
     int settled = 0;
-    auto failing = FutureExt::withTimeout<int>(failAfter(1s), 5s, [] { return -1; }, [&] { ++settled; });
-    auto badFallback = FutureExt::withTimeout<int>(valueAfter(10s, 1), 5s,
-                                                   []() -> int { throw std::runtime_error("fallback"); },
-                                                   [&] { ++settled; });
+    auto failing = FutureExt::withTimeout<int>(
+        failAfter(1s), 5s, [] { return -1; }, [&] { ++settled; });
+    auto badFallback = FutureExt::withTimeout<int>(
+        valueAfter(10s, 1), 5s, []() -> int { throw std::runtime_error("fallback"); }, [&] { ++settled; });
     clock.advance(10s);
     EXPECT_THROW(take(failing), std::runtime_error);
     EXPECT_THROW(take(badFallback), std::runtime_error);
@@ -145,7 +151,7 @@ TEST(RunBatched, ResultsInOrderFailuresAsNoneAndBoundedConcurrency) {
             co_await sleepFor(std::chrono::milliseconds(100 * (10 - i)));  // later jobs finish sooner
             --running;
             if (i % 4 == 3) throw std::runtime_error("job failed");
-            co_return i * i;
+            co_return i *i;
         });
     }
     auto task = runBatched<int>(jobs, 6);

@@ -79,14 +79,12 @@ TEST_P(StrictReaders, RejectWrongKinds) {
     EXPECT_EQ(ok, c.ok) << c.name << " " << c.json;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StrictReaders,
-                         ::testing::Values(StrictCase{"string_from_string", R"("a")", true},
-                                           StrictCase{"string_from_number", "443", false},
-                                           StrictCase{"bool_from_bool", "true", true},
-                                           StrictCase{"bool_from_number", "1", false},
-                                           StrictCase{"int_from_real", "12.9", true},
-                                           StrictCase{"int_from_bool", "true", false},
-                                           StrictCase{"int_from_string", R"("12")", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StrictReaders,
+    ::testing::Values(StrictCase{"string_from_string", R"("a")", true}, StrictCase{"string_from_number", "443", false},
+                      StrictCase{"bool_from_bool", "true", true}, StrictCase{"bool_from_number", "1", false},
+                      StrictCase{"int_from_real", "12.9", true}, StrictCase{"int_from_bool", "true", false},
+                      StrictCase{"int_from_string", R"("12")", false}));
 
 TEST(Json, RealTruncatesTowardZero) {
     qint64 i = 0;

@@ -22,7 +22,8 @@ TEST(ListExt, TruncateBatchFillSeparated) {
 
 TEST(DoubleListExt, FindInterval) {
     const QList<double> l{1.0, 2.0, 4.0};
-    const std::vector<std::pair<double, qsizetype>> cases = {{0.5, -1}, {1.0, 0}, {1.5, 0}, {2.0, 1}, {3.9, 1}, {4.0, 2}, {9.0, 2}};
+    const std::vector<std::pair<double, qsizetype>> cases = {{0.5, -1}, {1.0, 0}, {1.5, 0}, {2.0, 1},
+                                                             {3.9, 1},  {4.0, 2}, {9.0, 2}};
     for (const auto &[x, i] : cases) EXPECT_EQ(DoubleListExt::findInterval(l, x), i) << x;
     EXPECT_EQ(DoubleListExt::findInterval({}, 1.0), -1);
 }

@@ -18,10 +18,12 @@ struct Sample {
     std::optional<LogLevel> level;
     pelko::json::Number amount;
 
+// clang-format off
 #define SAMPLE_FIELDS(F)                                                                      \
     F(id, "id", Required) F(label, "label", Optional) F(note, "note", Optional)               \
     F(tags, "tags", Optional) F(counts, "counts", Optional) F(mode, "mode", Optional)           \
     F(level, "level", Optional) F(amount, "amount", Optional)
+    // clang-format on
     PELKO_RECORD(Sample, SAMPLE_FIELDS)
     PELKO_RECORD_JSON(Sample, SAMPLE_FIELDS)
 #undef SAMPLE_FIELDS
@@ -43,11 +45,11 @@ Sample full() {
 }  // namespace
 
 TEST(Record, TextFormListsFieldsInDeclarationOrder) {
-    EXPECT_EQ(full().toString(),
-              u"Sample(id: 9007199254740993, label: Work, note: n, tags: [a, b], counts: {x: 1}, "
-              u"mode: DnsMode.fakeIp, level: LogLevel.warning, amount: 1.5)"_s);
-    EXPECT_EQ(Sample{}.toString(),
-              u"Sample(id: 0, label: , note: null, tags: [], counts: {}, mode: DnsMode.normal, level: null, amount: 0)"_s);
+    EXPECT_EQ(full().toString(), u"Sample(id: 9007199254740993, label: Work, note: n, tags: [a, b], counts: {x: 1}, "
+                                 u"mode: DnsMode.fakeIp, level: LogLevel.warning, amount: 1.5)"_s);
+    EXPECT_EQ(
+        Sample{}.toString(),
+        u"Sample(id: 0, label: , note: null, tags: [], counts: {}, mode: DnsMode.normal, level: null, amount: 0)"_s);
 }
 
 TEST(Record, JsonRoundTripIsExactAndOrdered) {

@@ -15,9 +15,12 @@ using pelko::testing::FakeClock;
 
 TEST(Utils, TimeTexts) {
     const std::vector<std::pair<std::optional<qint64>, QString>> cases = {
-        {std::nullopt, u"00:00:00"_s},   {0, u"00:00:00"_s},
-        {3'599'999, u"00:59:59"_s},      {3'600'000, u"01:00:00"_s},
-        {359'999'999, u"99:59:59"_s},    {360'000'000, u"99:59:59"_s},
+        {std::nullopt, u"00:00:00"_s},
+        {0, u"00:00:00"_s},
+        {3'599'999, u"00:59:59"_s},
+        {3'600'000, u"01:00:00"_s},
+        {359'999'999, u"99:59:59"_s},
+        {360'000'000, u"99:59:59"_s},
         {86'399'000 + 3'600'000, u"24:59:59"_s},
     };
     for (const auto &[ms, text] : cases) EXPECT_EQ(Utils::getTimeText(ms), text) << (ms ? *ms : -1);
@@ -27,8 +30,12 @@ TEST(Utils, TimeTexts) {
 
 TEST(Utils, OverwriteLabels) {
     const std::vector<std::pair<QString, QString>> cases = {
-        {u"Work"_s, u"Work(1)"_s},     {u"Work(1)"_s, u"Work(2)"_s},     {u"Work(99)"_s, u"Work(100)"_s},
-        {u"Work(100)"_s, u"Work(101)"_s}, {u"(1)"_s, u"(2)"_s},          {u"a(b)"_s, u"a(b)(1)"_s},
+        {u"Work"_s, u"Work(1)"_s},
+        {u"Work(1)"_s, u"Work(2)"_s},
+        {u"Work(99)"_s, u"Work(100)"_s},
+        {u"Work(100)"_s, u"Work(101)"_s},
+        {u"(1)"_s, u"(2)"_s},
+        {u"a(b)"_s, u"a(b)(1)"_s},
         {u"x(99999999999999999999)"_s, u"x(100000000000000000000)"_s},
     };
     for (const auto &[in, out] : cases) EXPECT_EQ(Utils::getOverwriteLabel(in), out) << in.toStdString();
@@ -78,8 +85,12 @@ TEST(FixedList, CapsAndSharesStorageOnCopy) {
 
 TEST(NumExt, TrafficTexts) {
     const std::vector<std::tuple<double, QString, QString>> cases = {
-        {0, u"0"_s, u"B"_s},           {1023, u"1023"_s, u"B"_s},      {1024, u"1"_s, u"KB"_s},
-        {1536, u"1.5"_s, u"KB"_s},     {1048575, u"1024"_s, u"KB"_s},  {5.5 * 1024 * 1024 * 1024, u"5.5"_s, u"GB"_s},
+        {0, u"0"_s, u"B"_s},
+        {1023, u"1023"_s, u"B"_s},
+        {1024, u"1"_s, u"KB"_s},
+        {1536, u"1.5"_s, u"KB"_s},
+        {1048575, u"1024"_s, u"KB"_s},
+        {5.5 * 1024 * 1024 * 1024, u"5.5"_s, u"GB"_s},
         {2048.0 * 1024 * 1024 * 1024 * 1024, u"2048"_s, u"TB"_s},
     };
     for (const auto &[bytes, value, unit] : cases) {
@@ -98,10 +109,17 @@ TEST(DateTimeExtension, AgeTexts) {
     const QDateTime now = clock.now();
     const EnglishAgeTexts en;
     const std::vector<std::pair<qint64, QString>> cases = {
-        {59, u"Just now"_s},          {60, u"1 minute ago"_s},       {59 * 60, u"59 minutes ago"_s},
-        {3600, u"1 hour ago"_s},      {23 * 3600, u"23 hours ago"_s}, {86400, u"1 day ago"_s},
-        {29 * 86400, u"29 days ago"_s}, {30 * 86400, u"1 month ago"_s}, {364 * 86400, u"12 months ago"_s},
-        {400 * 86400, u"1 year ago"_s}, {800 * 86400, u"2 years ago"_s},
+        {59, u"Just now"_s},
+        {60, u"1 minute ago"_s},
+        {59 * 60, u"59 minutes ago"_s},
+        {3600, u"1 hour ago"_s},
+        {23 * 3600, u"23 hours ago"_s},
+        {86400, u"1 day ago"_s},
+        {29 * 86400, u"29 days ago"_s},
+        {30 * 86400, u"1 month ago"_s},
+        {364 * 86400, u"12 months ago"_s},
+        {400 * 86400, u"1 year ago"_s},
+        {800 * 86400, u"2 years ago"_s},
     };
     for (const auto &[secondsAgo, text] : cases)
         EXPECT_EQ(DateTimeExtension::lastUpdateTimeDesc(now.addSecs(-secondsAgo), en), text) << secondsAgo;
@@ -130,8 +148,8 @@ TEST(StringExtension, CommonToJsonGivesTheSameValueOnBothSidesOfTheThreshold) {
     // Two texts, one character apart in length, decoding to the same value.
     const QString body = u"[\""_s + QString(51'198 - 4, u'x') + u"\"]"_s;
     ASSERT_EQ(body.size(), 51'198);
-    const QString small = body + u" "_s;        // 51,199: on this thread
-    const QString large = body + u"  "_s;       // 51,200: in a worker
+    const QString small = body + u" "_s;   // 51,199: on this thread
+    const QString large = body + u"  "_s;  // 51,200: in a worker
     auto a = StringExtension::commonToJSON(small);
     auto b = StringExtension::commonToJSON(large);
     const auto va = QCoro::waitFor(a);

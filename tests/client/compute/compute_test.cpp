@@ -32,16 +32,19 @@ QStringList names(const Group &g) {
 const QString kUrl = QStringLiteral("http://t/generate_204");
 
 TEST(ComputeSort, DelayOrderMeasuredThenNoneThenFailed) {
-    const QList<Group> groups{group("G", GroupType::Selector,
-                                    {node("a"), node("b"), node("c"), node("d"), node("e")})};
+    const QList<Group> groups{group("G", GroupType::Selector, {node("a"), node("b"), node("c"), node("d"), node("e")})};
     DelayMap delays;
-    delays[kUrl] = {{QStringLiteral("a"), 120}, {QStringLiteral("b"), 0}, {QStringLiteral("c"), -1},
-                    {QStringLiteral("d"), 80}, {QStringLiteral("x"), std::nullopt}};
+    delays[kUrl] = {{QStringLiteral("a"), 120},
+                    {QStringLiteral("b"), 0},
+                    {QStringLiteral("c"), -1},
+                    {QStringLiteral("d"), 80},
+                    {QStringLiteral("x"), std::nullopt}};
     const auto sorted = computeSort(groups, ProxiesSortType::delay, delays, {}, kUrl);
     const QStringList order = names(sorted[0]);
     ASSERT_EQ(order.size(), 5);
     EXPECT_EQ(order.mid(0, 2), (QStringList{QStringLiteral("d"), QStringLiteral("a")}));
-    EXPECT_TRUE(QSet<QString>(order.begin() + 2, order.begin() + 4) == (QSet<QString>{QStringLiteral("b"), QStringLiteral("e")}));
+    EXPECT_TRUE(QSet<QString>(order.begin() + 2, order.begin() + 4) ==
+                (QSet<QString>{QStringLiteral("b"), QStringLiteral("e")}));
     EXPECT_EQ(order[4], QStringLiteral("c"));
     // Nothing but the members' order changes, and the input is untouched.
     EXPECT_EQ(sorted[0].name, groups[0].name);
@@ -89,11 +92,13 @@ TEST(Resolution, PlainEmptyAndUnselectedNames) {
                               group("U", GroupType::URLTest, {node("y")}, QString())};
     EXPECT_EQ(computeRealSelectedProxyState(QStringLiteral("x"), groups, {}),
               (SelectedProxyState{QStringLiteral("x"), true, std::nullopt}));
-    EXPECT_EQ(computeRealSelectedProxyState(QString(), groups, {}), (SelectedProxyState{QString(), false, std::nullopt}));
+    EXPECT_EQ(computeRealSelectedProxyState(QString(), groups, {}),
+              (SelectedProxyState{QString(), false, std::nullopt}));
     // No stored choice and no engine pick: the walk stops at the group itself.
     EXPECT_EQ(computeRealSelectedProxyState(QStringLiteral("S"), groups, {}).proxyName, QStringLiteral("S"));
     // A URLTest group with an empty pick follows the stored choice.
-    EXPECT_EQ(computeRealSelectedProxyState(QStringLiteral("U"), groups, {{QStringLiteral("U"), QStringLiteral("y")}}).proxyName,
+    EXPECT_EQ(computeRealSelectedProxyState(QStringLiteral("U"), groups, {{QStringLiteral("U"), QStringLiteral("y")}})
+                  .proxyName,
               QStringLiteral("y"));
 }
 
@@ -106,8 +111,10 @@ TEST(Resolution, SelectionCyclesStopAtTheFirstRepeat) {
     EXPECT_TRUE(s.group);
 
     const QList<Group> self{group("Self", GroupType::Selector, {node("Self", "Selector")})};
-    EXPECT_EQ(computeRealSelectedProxyState(QStringLiteral("Self"), self, {{QStringLiteral("Self"), QStringLiteral("Self")}}).proxyName,
-              QStringLiteral("Self"));
+    EXPECT_EQ(
+        computeRealSelectedProxyState(QStringLiteral("Self"), self, {{QStringLiteral("Self"), QStringLiteral("Self")}})
+            .proxyName,
+        QStringLiteral("Self"));
     // Sorting over a looping chain ends too.
     const auto sorted = computeSort(ring, ProxiesSortType::delay, {}, {}, kUrl);
     EXPECT_EQ(sorted.size(), 3);
@@ -130,14 +137,19 @@ TEST(NodeNames, InfoNodes) {
 
 TEST(NodeNames, SelectableEntries) {
     const QStringList logical{QStringLiteral("JP")};
-    struct Row { const char *name; const char *type; bool expected; };
-    const Row rows[] = {
-        {"direct", "Direct", false}, {"Pass", "Shadowsocks", false}, {"Other", "Selector", false},
-        {"JP", "Selector", true},    {"Auto", "URLTest", true},      {"__wr:vless:12:main", "Shadowsocks", false},
-        {"套餐到期", "Shadowsocks", false}, {"Tokyo", "Vmess", true}, {"Relayed", "Relay", false},
+    struct Row {
+        const char *name;
+        const char *type;
+        bool expected;
     };
-    for (const auto &r : rows)
-        EXPECT_EQ(isUserSelectableProxy(node(r.name, r.type), logical), r.expected) << r.name;
+    const Row rows[] = {
+        {"direct", "Direct", false},        {"Pass", "Shadowsocks", false},
+        {"Other", "Selector", false},       {"JP", "Selector", true},
+        {"Auto", "URLTest", true},          {"__wr:vless:12:main", "Shadowsocks", false},
+        {"套餐到期", "Shadowsocks", false}, {"Tokyo", "Vmess", true},
+        {"Relayed", "Relay", false},
+    };
+    for (const auto &r : rows) EXPECT_EQ(isUserSelectableProxy(node(r.name, r.type), logical), r.expected) << r.name;
 }
 
 TEST(NodeNames, MainGroupCandidates) {
@@ -148,8 +160,10 @@ TEST(NodeNames, MainGroupCandidates) {
         group("JP", GroupType::Selector, {node("__wr:ss:1:a", "Trojan"), node("__wr:ss:1:b")}),
     };
     EXPECT_EQ(logicalNodeGroupNames(groups), QStringList{QStringLiteral("JP")});
-    EXPECT_EQ(mainGroupCandidateNames(groups), (QStringList{QStringLiteral("JP"), QStringLiteral("n1"), QStringLiteral("n2")}));
-    EXPECT_EQ(mainGroupCandidateNames(groups, QStringLiteral("n1")), (QStringList{QStringLiteral("JP"), QStringLiteral("n2")}));
+    EXPECT_EQ(mainGroupCandidateNames(groups),
+              (QStringList{QStringLiteral("JP"), QStringLiteral("n1"), QStringLiteral("n2")}));
+    EXPECT_EQ(mainGroupCandidateNames(groups, QStringLiteral("n1")),
+              (QStringList{QStringLiteral("JP"), QStringLiteral("n2")}));
     EXPECT_TRUE(mainGroupCandidateNames({groups[0]}).isEmpty());
 
     EXPECT_EQ(nodeSubtitleType(node("JP", "Selector"), groups), QStringLiteral("Trojan"));

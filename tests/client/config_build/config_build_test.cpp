@@ -75,8 +75,8 @@ MakeRealProfileState fullState() {
     p.hosts = StringPairs{{s("a.example"), s("1.1.1.1, 2.2.2.2;3.3.3.3")},
                           {s("router.lan"), s("10.0.0.1")},
                           {s("b.example"), s("4.4.4.4,")}};
-    st.addedRules = rules({"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT",
-                           "IP-CIDR,10.0.0.0/8,match,no-resolve"});
+    st.addedRules =
+        rules({"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT", "IP-CIDR,10.0.0.0/8,match,no-resolve"});
     return st;
 }
 
@@ -108,12 +108,31 @@ TEST(ConfigBuild, EmptyProfileGainsKeysInBuildOrder) {
     MakeRealProfileState st = state(Json::object());
     st.realPatchConfig.hosts = StringPairs{{s("h.example"), s("1.2.3.4")}};
     const Json c = built(st);
-    EXPECT_EQ(keysOf(c), (std::vector<std::string>{
-                             "external-controller", "external-ui", "interface-name", "external-ui-url",
-                             "tcp-concurrent", "unified-delay", "ipv6", "log-level", "port", "socks-port",
-                             "keep-alive-interval", "mixed-port", "redir-port", "tproxy-port", "find-process-mode",
-                             "allow-lan", "mode", "tun", "geodata-loader", "profile", "geox-url", "global-ua",
-                             "hosts", "dns", "rules"}));
+    EXPECT_EQ(keysOf(c), (std::vector<std::string>{"external-controller",
+                                                   "external-ui",
+                                                   "interface-name",
+                                                   "external-ui-url",
+                                                   "tcp-concurrent",
+                                                   "unified-delay",
+                                                   "ipv6",
+                                                   "log-level",
+                                                   "port",
+                                                   "socks-port",
+                                                   "keep-alive-interval",
+                                                   "mixed-port",
+                                                   "redir-port",
+                                                   "tproxy-port",
+                                                   "find-process-mode",
+                                                   "allow-lan",
+                                                   "mode",
+                                                   "tun",
+                                                   "geodata-loader",
+                                                   "profile",
+                                                   "geox-url",
+                                                   "global-ua",
+                                                   "hosts",
+                                                   "dns",
+                                                   "rules"}));
     EXPECT_EQ(c["rules"], Json::array());
     EXPECT_EQ(c["profile"], j(R"({"store-selected": false})"));
     EXPECT_EQ(c["hosts"], j(R"({"h.example": "1.2.3.4"})"));
@@ -231,15 +250,16 @@ TEST(ConfigBuildProviders, HttpProvidersGetPathsUnderTheProfile) {
     EXPECT_EQ(c["proxy-providers"]["b"]["path"], a);
     EXPECT_FALSE(c["proxy-providers"]["c"].contains("path"));
     EXPECT_EQ(c["rule-providers"]["r"],
-              Json({{"type", "http"}, {"url", "https://x/r"}, {"behavior", "domain"},
+              Json({{"type", "http"},
+                    {"url", "https://x/r"},
+                    {"behavior", "domain"},
                     {"path", "/home/u/.pelko/profiles/providers/42/rules/" + md5("https://x/r")}}));
 }
 
 // Paths the profile keeps are where the engine writes; they must stay in the
 // home directory, whatever separators or dot segments they use.
 TEST(ConfigBuildProviders, KeptPathsMustStayInsideHome) {
-    const char *inside[] = {"./providers/local.yaml", "profiles/x.yaml", "/home/u/.pelko/p/x.yaml",
-                            "a/../b.yaml"};
+    const char *inside[] = {"./providers/local.yaml", "profiles/x.yaml", "/home/u/.pelko/p/x.yaml", "a/../b.yaml"};
     for (const char *path : inside) {
         Json raw = {{"proxy-providers", {{"f", {{"type", "file"}, {"path", path}}}}}};
         const auto r = makeRealProfile(state(raw));
@@ -248,8 +268,8 @@ TEST(ConfigBuildProviders, KeptPathsMustStayInsideHome) {
             EXPECT_EQ((*r)["proxy-providers"]["f"]["path"], path);
         }
     }
-    const char *outside[] = {"../x.yaml", "/etc/passwd", "..\\..\\x.yaml", "sub/../../x.yaml",
-                             "/home/u/.pelko", "/home/u/.pelko-other/x.yaml"};
+    const char *outside[] = {"../x.yaml",        "/etc/passwd",    "..\\..\\x.yaml",
+                             "sub/../../x.yaml", "/home/u/.pelko", "/home/u/.pelko-other/x.yaml"};
     for (const char *path : outside) {
         for (const char *section : {"proxy-providers", "rule-providers"}) {
             Json raw = {{section, {{"f", {{"type", "http"}, {"path", path}}}}}};
@@ -280,18 +300,29 @@ TEST_P(ConfigBuildRules, AddedRulesGoFirst) {
 }
 
 const RulesCase kRules[] = {
-    {"MatchTakesTheFinalTarget", {"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT"},
+    {"MatchTakesTheFinalTarget",
+     {"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT"},
      R"(["DOMAIN,a.example,DIRECT", "MATCH,Proxy"])",
      R"(["DOMAIN,example.org,Proxy", "DOMAIN,example.net,DIRECT", "DOMAIN,a.example,DIRECT", "MATCH,Proxy"])"},
-    {"EmptyMatchTargetLeavesRules", {"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT"},
-     R"(["MATCH,"])", R"(["DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT", "MATCH,"])"},
-    {"LastUsableMatchWins", {"DOMAIN,example.org,match"}, R"(["MATCH,First", "MATCH,Second", "MATCH,"])",
+    {"EmptyMatchTargetLeavesRules",
+     {"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT"},
+     R"(["MATCH,"])",
+     R"(["DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT", "MATCH,"])"},
+    {"LastUsableMatchWins",
+     {"DOMAIN,example.org,match"},
+     R"(["MATCH,First", "MATCH,Second", "MATCH,"])",
      R"(["DOMAIN,example.org,Second", "MATCH,First", "MATCH,Second", "MATCH,"])"},
-    {"FlagsKeptWhereTheTypeTakesThem", {"IP-CIDR,10.0.0.0/8,match,no-resolve"}, R"(["MATCH,Auto"])",
+    {"FlagsKeptWhereTheTypeTakesThem",
+     {"IP-CIDR,10.0.0.0/8,match,no-resolve"},
+     R"(["MATCH,Auto"])",
      R"(["IP-CIDR,10.0.0.0/8,Auto,no-resolve", "MATCH,Auto"])"},
-    {"FlagsDroppedWhereTheTypeTakesNone", {"DOMAIN,example.org,MATCH,no-resolve"}, R"(["MATCH,Proxy"])",
+    {"FlagsDroppedWhereTheTypeTakesNone",
+     {"DOMAIN,example.org,MATCH,no-resolve"},
+     R"(["MATCH,Proxy"])",
      R"(["DOMAIN,example.org,Proxy", "MATCH,Proxy"])"},
-    {"NoMatchTargetNoSearch", {"DOMAIN,example.org,DIRECT"}, R"(["not a rule", "MATCH,Proxy"])",
+    {"NoMatchTargetNoSearch",
+     {"DOMAIN,example.org,DIRECT"},
+     R"(["not a rule", "MATCH,Proxy"])",
      R"(["DOMAIN,example.org,DIRECT", "not a rule", "MATCH,Proxy"])"},
     {"NoAddedRules", {}, R"(["MATCH,Proxy"])", R"(["MATCH,Proxy"])"},
     {"NoProfileRules", {"DOMAIN,example.org,MATCH"}, "null", R"(["DOMAIN,example.org,MATCH"])"},

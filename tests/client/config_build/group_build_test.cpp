@@ -40,9 +40,10 @@ ComputeGroupsState fixture() {
         "NoAll": {"name": "NoAll", "type": "Fallback", "all": null}
     })");
     ComputeGroupsState st;
-    for (auto it = proxies.begin(); it != proxies.end(); ++it) st.proxiesData.proxies.insert(s(it.key().c_str()), it.value());
-    st.proxiesData.all = {s("b-node"), s("GLOBAL"), s("Proxy"), s("Missing"), s("Auto"), s("Lower"),
-                          s("Hidden"), s("NoType"), s("DIRECT"), s("NoAll")};
+    for (auto it = proxies.begin(); it != proxies.end(); ++it)
+        st.proxiesData.proxies.insert(s(it.key().c_str()), it.value());
+    st.proxiesData.all = {s("b-node"), s("GLOBAL"), s("Proxy"),  s("Missing"), s("Auto"),
+                          s("Lower"),  s("Hidden"), s("NoType"), s("DIRECT"),  s("NoAll")};
     st.defaultTestUrl = s("https://default.example");
     return st;
 }

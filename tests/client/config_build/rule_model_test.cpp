@@ -43,17 +43,17 @@ TEST_P(ParsedRuleTable, ParsesAndWritesBack) {
 }
 
 const ParseCase kParseCases[] = {
-    {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", RuleAction::IP_CIDR, "10.0.0.0/8", "DIRECT", nullptr, nullptr, true,
-     false, "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"},
+    {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", RuleAction::IP_CIDR, "10.0.0.0/8", "DIRECT", nullptr, nullptr, true, false,
+     "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"},
     {"MATCH,Proxy", RuleAction::MATCH, "", "Proxy", nullptr, nullptr, false, false, "MATCH,,Proxy"},
     {"RULE-SET,ads,REJECT", RuleAction::RULE_SET, nullptr, "REJECT", "ads", nullptr, false, false,
      "RULE-SET,ads,REJECT"},
     // Flags on a type without parameters are dropped when written back.
-    {"DOMAIN,example.org,DIRECT,no-resolve", RuleAction::DOMAIN, "example.org", "DIRECT", nullptr, nullptr, true,
-     false, "DOMAIN,example.org,DIRECT"},
+    {"DOMAIN,example.org,DIRECT,no-resolve", RuleAction::DOMAIN, "example.org", "DIRECT", nullptr, nullptr, true, false,
+     "DOMAIN,example.org,DIRECT"},
     // Flags come out in one order whatever order they came in.
-    {"IP-CIDR6,::1/128,no-resolve,DIRECT,src", RuleAction::IP_CIDR6, "::1/128", "DIRECT", nullptr, nullptr, true,
-     true, "IP-CIDR6,::1/128,DIRECT,src,no-resolve"},
+    {"IP-CIDR6,::1/128,no-resolve,DIRECT,src", RuleAction::IP_CIDR6, "::1/128", "DIRECT", nullptr, nullptr, true, true,
+     "IP-CIDR6,::1/128,DIRECT,src,no-resolve"},
     {"DOMAIN-KEYWORD,src,PROXY", RuleAction::DOMAIN_KEYWORD, "", "PROXY", nullptr, nullptr, false, true,
      "DOMAIN-KEYWORD,,PROXY"},
     {"DOMAIN-SUFFIX,src.example.org,PROXY", RuleAction::DOMAIN_SUFFIX, "src.example.org", "PROXY", nullptr, nullptr,

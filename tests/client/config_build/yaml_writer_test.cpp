@@ -58,19 +58,74 @@ INSTANTIATE_TEST_SUITE_P(Table, YamlForm, ::testing::ValuesIn(kForms),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(YamlWriter, QuotesKeysReadersWouldMisread) {
-    const char *quoted[] = {"",      "true",  "False", "NULL", "~",     "yes",   "No",    "on",     "OFF",
-                            "y",     "n",     "-",     "?",    ":",     "<<",    ".inf",  "-.Inf",  ".NaN",
-                            "443",   "-1",    "1.5",   ".5",   "1e3",   "0x1F",  "0o17",  "1_000",  "12:30",
-                            "2024-01-01", "1.1.1.1", " a",  "a ",   "\tb",   "a\nb",  "a\rb",   "{a",    "}",
-                            "[a",    "]",     ">a",    ",a",   "&a",    "*a",    "#a",    "|a",     "@a",
-                            "%a",    "!a",    "'a",    "\"a",  "`a",    "- a",   "? a",   "a:",     "a: ",
-                            "a: b",  "a #b",  "--- a", "...",  "a\x7f", "\xef\xbb\xbf" "a"};
+    const char *quoted[] = {"",
+                            "true",
+                            "False",
+                            "NULL",
+                            "~",
+                            "yes",
+                            "No",
+                            "on",
+                            "OFF",
+                            "y",
+                            "n",
+                            "-",
+                            "?",
+                            ":",
+                            "<<",
+                            ".inf",
+                            "-.Inf",
+                            ".NaN",
+                            "443",
+                            "-1",
+                            "1.5",
+                            ".5",
+                            "1e3",
+                            "0x1F",
+                            "0o17",
+                            "1_000",
+                            "12:30",
+                            "2024-01-01",
+                            "1.1.1.1",
+                            " a",
+                            "a ",
+                            "\tb",
+                            "a\nb",
+                            "a\rb",
+                            "{a",
+                            "}",
+                            "[a",
+                            "]",
+                            ">a",
+                            ",a",
+                            "&a",
+                            "*a",
+                            "#a",
+                            "|a",
+                            "@a",
+                            "%a",
+                            "!a",
+                            "'a",
+                            "\"a",
+                            "`a",
+                            "- a",
+                            "? a",
+                            "a:",
+                            "a: ",
+                            "a: b",
+                            "a #b",
+                            "--- a",
+                            "...",
+                            "a\x7f",
+                            "\xef\xbb\xbf"
+                            "a"};
     for (const char *key : quoted) {
         const std::string text = encode(Json{{key, 1}});
         EXPECT_EQ(text.front(), '"') << "key [" << key << "] -> " << text;
     }
-    const char *plain[] = {"mixed-port", "a:b", "a#b", "+.google.com", "geosite:cn", "10.0.0.0/8", ".lan",
-                           "DOMAIN-SUFFIX", "中文", "-a", "a-", "truex", "no-resolve", "example.com", "a'b"};
+    const char *plain[] = {"mixed-port", "a:b",   "a#b",           "+.google.com", "geosite:cn",
+                           "10.0.0.0/8", ".lan",  "DOMAIN-SUFFIX", "中文",         "-a",
+                           "a-",         "truex", "no-resolve",    "example.com",  "a'b"};
     for (const char *key : plain) {
         const std::string text = encode(Json{{key, 1}});
         EXPECT_EQ(text, std::string(key) + ": 1\n") << "key [" << key << "]";
@@ -80,13 +135,81 @@ TEST(YamlWriter, QuotesKeysReadersWouldMisread) {
 // ---- round trip through a YAML reader --------------------------------------
 
 // Pieces that every special rule of the writer reacts to.
-const std::vector<std::string> kPieces = {
-    "a", "Z", "9", "0", " ", "  ", "\t", "\n", "\n\n", "\r", ":", ": ", "#", " #", "-", "- ", "?", "? ",
-    "{", "}", "[", "]", ",", "&", "*", "!", "|", ">", "'", "\"", "%", "@", "`", "\\", ".", "~", "+", "=",
-    std::string("\0", 1), "\x01", "\x1f", "\x7f", "\xc2\x85", "\xc2\x80", "\xe2\x80\xa8", "\xe2\x80\xa9",
-    "\xef\xbb\xbf", "\xef\xbf\xbe", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xc2\xa0", "yes", "No",
-    "on", "OFF", "true", "True", "null", "NULL", "y", "n", ".inf", "-.inf", ".nan", "0x1F", "1e3", "443",
-    "1.5", "<<", "---", "...", "%YAML", "0o7", "12:30"};
+const std::vector<std::string> kPieces = {"a",
+                                          "Z",
+                                          "9",
+                                          "0",
+                                          " ",
+                                          "  ",
+                                          "\t",
+                                          "\n",
+                                          "\n\n",
+                                          "\r",
+                                          ":",
+                                          ": ",
+                                          "#",
+                                          " #",
+                                          "-",
+                                          "- ",
+                                          "?",
+                                          "? ",
+                                          "{",
+                                          "}",
+                                          "[",
+                                          "]",
+                                          ",",
+                                          "&",
+                                          "*",
+                                          "!",
+                                          "|",
+                                          ">",
+                                          "'",
+                                          "\"",
+                                          "%",
+                                          "@",
+                                          "`",
+                                          "\\",
+                                          ".",
+                                          "~",
+                                          "+",
+                                          "=",
+                                          std::string("\0", 1),
+                                          "\x01",
+                                          "\x1f",
+                                          "\x7f",
+                                          "\xc2\x85",
+                                          "\xc2\x80",
+                                          "\xe2\x80\xa8",
+                                          "\xe2\x80\xa9",
+                                          "\xef\xbb\xbf",
+                                          "\xef\xbf\xbe",
+                                          "\xc3\xa9",
+                                          "\xe4\xb8\xad",
+                                          "\xf0\x9f\x98\x80",
+                                          "\xc2\xa0",
+                                          "yes",
+                                          "No",
+                                          "on",
+                                          "OFF",
+                                          "true",
+                                          "True",
+                                          "null",
+                                          "NULL",
+                                          "y",
+                                          "n",
+                                          ".inf",
+                                          "-.inf",
+                                          ".nan",
+                                          "0x1F",
+                                          "1e3",
+                                          "443",
+                                          "1.5",
+                                          "<<",
+                                          "---",
+                                          "...",
+                                          "%YAML",
+                                          "0o7",
+                                          "12:30"};
 
 class Generator {
 public:
@@ -101,16 +224,25 @@ public:
 
     Json scalar() {
         switch (pick(0, 9)) {
-        case 0: return nullptr;
-        case 1: return pick(0, 1) == 1;
-        case 2: return std::int64_t(pick(-100000, 100000)) * (pick(0, 1) ? 1 : 1000003);
+        case 0:
+            return nullptr;
+        case 1:
+            return pick(0, 1) == 1;
+        case 2:
+            return std::int64_t(pick(-100000, 100000)) * (pick(0, 1) ? 1 : 1000003);
         case 3: {
-            const double specials[] = {0.5, -2.25, 1e20, 3.0, 1e-7, std::numeric_limits<double>::quiet_NaN(),
+            const double specials[] = {0.5,
+                                       -2.25,
+                                       1e20,
+                                       3.0,
+                                       1e-7,
+                                       std::numeric_limits<double>::quiet_NaN(),
                                        std::numeric_limits<double>::infinity(),
                                        -std::numeric_limits<double>::infinity()};
             return specials[pick(0, 7)];
         }
-        default: return text();
+        default:
+            return text();
         }
     }
 
@@ -184,8 +316,7 @@ std::string difference(const Json &in, const YAML::Node &n, const std::string &p
             if (key.Tag() == "?") {
                 bool b = false;
                 double d = 0;
-                if (YAML::convert<bool>::decode(key, b) || YAML::convert<double>::decode(key, d) ||
-                    key.IsNull())
+                if (YAML::convert<bool>::decode(key, b) || YAML::convert<double>::decode(key, d) || key.IsNull())
                     return path + ": plain key misread";
             }
             auto diff = difference(jt.value(), it->second, path + "/" + jt.key());

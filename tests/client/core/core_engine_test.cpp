@@ -81,8 +81,8 @@ TEST(CoreEngine, EveryTypedOperationAgainstTheStandIn) {
     EXPECT_TRUE((*config).contains("rule"));
     EXPECT_TRUE(await(service.getConfig(home + QStringLiteral("/missing.yaml"))).isError());
 
-    EXPECT_EQ(await(service.setupConfig(SetupParams{{{QStringLiteral("Main"), QStringLiteral("B")}},
-                                                    QStringLiteral("http://127.0.0.1:1/")})),
+    EXPECT_EQ(await(service.setupConfig(
+                  SetupParams{{{QStringLiteral("Main"), QStringLiteral("B")}}, QStringLiteral("http://127.0.0.1:1/")})),
               QString());
     const ProxiesData proxies = await(service.getProxies());
     ASSERT_TRUE(proxies.proxies.contains(QStringLiteral("Main")));
@@ -102,8 +102,8 @@ TEST(CoreEngine, EveryTypedOperationAgainstTheStandIn) {
     }
     service.resetTraffic();
 
-    const auto delay = Delay::fromJson(
-        Json::parse(await(service.asyncTestDelay(QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("B"))).toStdString()));
+    const auto delay = Delay::fromJson(Json::parse(
+        await(service.asyncTestDelay(QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("B"))).toStdString()));
     EXPECT_EQ(delay.name, QStringLiteral("B"));
     EXPECT_LT(delay.value.value_or(0), 0);
     const auto probe = Json::parse(
@@ -146,8 +146,8 @@ TEST(CoreEngine, EveryTypedOperationAgainstTheStandIn) {
 
 TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     pelko::testing::TempDir dir;
-    const auto script =
-        dir.write("engine.sh", "#!/bin/sh\necho to-stdout\nprintf 'to-stderr-\\344\\270\\255\\n' >&2\nsleep 0.3\nexit 3\n");
+    const auto script = dir.write(
+        "engine.sh", "#!/bin/sh\necho to-stdout\nprintf 'to-stderr-\\344\\270\\255\\n' >&2\nsleep 0.3\nexit 3\n");
     QStringList warnings;
     const auto capture = [&warnings](const Log &l) {
         if (l.logLevel == LogLevel::warning) warnings.push_back(l.payload);

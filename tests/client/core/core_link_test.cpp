@@ -221,8 +221,9 @@ TEST_F(CoreLinkTest, GetProxiesReadsBothShapes) {
     EXPECT_EQ(w.proxies.size(), 1);
     EXPECT_TRUE(w.all.isEmpty());
     auto flat = service->getProxies();
-    engine.sendLine(reply(parseLine(engine.readLine()),
-                          Json::parse(R"({"code":{"type":"Selector"},"Port":{},"G":{"type":"Selector"},"D":{"type":"Direct"}})")));
+    engine.sendLine(
+        reply(parseLine(engine.readLine()),
+              Json::parse(R"({"code":{"type":"Selector"},"Port":{},"G":{"type":"Selector"},"D":{"type":"Direct"}})")));
     const auto f = QCoro::waitFor(flat);
     EXPECT_EQ(f.proxies.size(), 2);
     EXPECT_EQ(f.all, QList<QString>{QStringLiteral("G")});

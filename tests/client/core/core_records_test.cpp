@@ -100,9 +100,9 @@ TEST(Delay, ReadsValueTruncatedAndNeedsNameAndUrl) {
 }
 
 TEST(ExternalProvider, ReadsEngineFormAndWritesIsoDate) {
-    const auto p = ExternalProvider::fromJson(parse(
-        R"({"name":"A","type":"Proxy","count":3.7,"vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z",)"
-        R"("subscription-info":{"Total":100}})"));
+    const auto p = ExternalProvider::fromJson(
+        parse(R"({"name":"A","type":"Proxy","count":3.7,"vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z",)"
+              R"("subscription-info":{"Total":100}})"));
     EXPECT_EQ(p.count, 3);
     ASSERT_TRUE(p.subscriptionInfo);
     EXPECT_EQ(*p.subscriptionInfo, (SubscriptionInfo{0, 0, 100, 0}));
@@ -111,10 +111,11 @@ TEST(ExternalProvider, ReadsEngineFormAndWritesIsoDate) {
     EXPECT_EQ(ExternalProvider::fromJson(p.toJson()).updateAt, p.updateAt);
     EXPECT_FALSE(subscriptionInfoFormCore(nullptr));
 
-    for (const char *bad : {R"({"type":"Proxy","count":1,"vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z"})",
-                            R"({"name":"A","type":"Proxy","count":"1","vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z"})",
-                            R"({"name":"A","type":"Proxy","count":1,"vehicle-type":"HTTP","update-at":"yesterday"})",
-                            R"({"name":"A","type":"Proxy","count":1,"update-at":"2026-01-02T03:04:05Z"})"})
+    for (const char *bad :
+         {R"({"type":"Proxy","count":1,"vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z"})",
+          R"({"name":"A","type":"Proxy","count":"1","vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z"})",
+          R"({"name":"A","type":"Proxy","count":1,"vehicle-type":"HTTP","update-at":"yesterday"})",
+          R"({"name":"A","type":"Proxy","count":1,"update-at":"2026-01-02T03:04:05Z"})"})
         EXPECT_FALSE(pelko::json::decode<ExternalProvider>(parse(bad)).value) << bad;
 }
 
@@ -124,9 +125,9 @@ TEST(ProxiesData, ReadsWrappedAndFlatShapes) {
     EXPECT_EQ(w.data.proxies.size(), 1);
     EXPECT_TRUE(w.data.all.isEmpty());
 
-    auto f = readProxiesReply(parse(
-        R"({"code":{"type":"Selector"},"Port":{"type":"Selector"},"G":{"type":"Selector","all":["D"]},)"
-        R"("D":{"type":"Direct"},"n":5})"));
+    auto f = readProxiesReply(
+        parse(R"({"code":{"type":"Selector"},"Port":{"type":"Selector"},"G":{"type":"Selector","all":["D"]},)"
+              R"("D":{"type":"Direct"},"n":5})"));
     EXPECT_EQ(f.shape, ProxiesShape::flat);
     EXPECT_EQ(f.data.proxies.keys(), (QList<QString>{QStringLiteral("D"), QStringLiteral("G")}));
     EXPECT_EQ(f.data.all, QList<QString>{QStringLiteral("G")});

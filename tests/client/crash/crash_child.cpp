@@ -85,8 +85,8 @@ int main(int argc, char **argv) {
     if (outcome != NativeCrashHost::InstallOutcome::installed) return 3;
 
     CrashReportingApplication<QCoreApplication> app(argc, argv);
-    NativeCrashMarkerReporter markers({std::make_shared<NullSinks>(), nullptr, crashDirectoryPath,
-                                       QCoreApplication::applicationPid()});
+    NativeCrashMarkerReporter markers(
+        {std::make_shared<NullSinks>(), nullptr, crashDirectoryPath, QCoreApplication::applicationPid()});
     CrashReporter reporter({std::make_shared<NullSinks>(), &markers});
     reporter.installHandlers();
     std::printf("ready\n");

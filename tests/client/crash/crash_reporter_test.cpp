@@ -155,8 +155,7 @@ TEST_F(CrashHooks, QmlWarningsAreFrameworkErrors) {
     connectQmlWarnings(engine);
     QQmlComponent component(&engine);
     qmlRegisterType<QObject>("CrashHookTest", 1, 0, "Plain");  // needs no installed QML module
-    component.setData("import CrashHookTest\nPlain { objectName: notDefinedAnywhere() }\n",
-                      QUrl(u"qrc:/broken.qml"_s));
+    component.setData("import CrashHookTest\nPlain { objectName: notDefinedAnywhere() }\n", QUrl(u"qrc:/broken.qml"_s));
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
     ASSERT_TRUE(spinUntil([] { return sinks->records.size() == 1; }));
@@ -215,8 +214,8 @@ TEST_F(MarkerWriter, TakesTheNewestSessionMarkerOfThisProcess) {
 }
 
 TEST_F(MarkerWriter, MasksUserFoldersAndSecrets) {
-    markers.recordVeskFailure(true, u"uncaught_async"_s, u"E"_s, 1700000005000,
-                              u"GET /x?token=abc123&page=2"_s, u"at C:\\Users\\alice\\app\\main.cpp:12"_s);
+    markers.recordVeskFailure(true, u"uncaught_async"_s, u"E"_s, 1700000005000, u"GET /x?token=abc123&page=2"_s,
+                              u"at C:\\Users\\alice\\app\\main.cpp:12"_s);
     const NativeCrashMarker m = written();
     EXPECT_EQ(m.reason, u"GET /x?token=<redacted>&page=2"_s);
     EXPECT_EQ(m.stack, u"at C:\\Users\\<user>\\app\\main.cpp:12"_s);

@@ -35,7 +35,7 @@ public:
         std::optional<QString> stack;
     };
 
-    bool answer = true;          // of every track operation
+    bool answer = true;  // of every track operation
     bool markerDropAnswer = true;
     std::function<void()> onReport;  // before each track answer (e.g. moves a fake clock)
     std::optional<Completer<bool>> hold;

@@ -104,14 +104,14 @@ TEST(CrashMarkerFormat, DecodesLenientBase64AndRefusesTheRest) {
         QString out;
     };
     const Case cases[] = {
-        {u"aGVsbG8="_s, u"hello"_s},     // padded
-        {u"aGVsbG8"_s, u"hello"_s},      // padding missing
+        {u"aGVsbG8="_s, u"hello"_s},          // padded
+        {u"aGVsbG8"_s, u"hello"_s},           // padding missing
         {u"w7_Dvj8="_s, u"\u00ff\u00fe?"_s},  // URL-safe alphabet
         {u"w7/Dvj8="_s, u"\u00ff\u00fe?"_s},  // standard alphabet
         {QString(), QString()},
-        {u"a"_s, QString()},              // no Base64 text has this length
-        {u"aGV*bG8="_s, QString()},       // not in either alphabet
-        {u"/w=="_s, QString()},           // the byte ff is not UTF-8
+        {u"a"_s, QString()},         // no Base64 text has this length
+        {u"aGV*bG8="_s, QString()},  // not in either alphabet
+        {u"/w=="_s, QString()},      // the byte ff is not UTF-8
     };
     for (const Case &c : cases) EXPECT_EQ(NativeCrashMarker::_decode(c.in), c.out) << c.in.toStdString();
 }

@@ -20,8 +20,8 @@ using pelko::testing::TempHome;
 
 namespace {
 
-constexpr qint64 kPid = 4242;   // "this process" as the reporter sees it
-constexpr qint64 kOther = 17;   // an earlier process
+constexpr qint64 kPid = 4242;  // "this process" as the reporter sees it
+constexpr qint64 kOther = 17;  // an earlier process
 
 FakeClock &fakeClock() {
     static FakeClock clock;  // one for the whole program
@@ -124,16 +124,15 @@ TEST_F(MarkerPass, CrashMarkersBecomeCrashEventsAndRecords) {
     };
     const qint64 t = 1700000000100;
     const Case cases[] = {
-        {"access violation, code in upper case",
-         nativeCrashText(t, kOther, u"exception_code=0xC0000005\n"_s), u"native_seh"_s, u"access_violation"_s,
-         u"0xC0000005"_s, u"crash"_s, std::nullopt, true},
+        {"access violation, code in upper case", nativeCrashText(t, kOther, u"exception_code=0xC0000005\n"_s),
+         u"native_seh"_s, u"access_violation"_s, u"0xC0000005"_s, u"crash"_s, std::nullopt, true},
         {"code and module",
          nativeCrashText(t, kOther, u"exception_code=0xc0000409\nmodule=a.dll\nmodule_offset=0x1f\n"_s),
          u"native_seh"_s, u"stack_buffer_overrun"_s, u"0xc0000409 at a.dll+0x1f"_s, u"crash"_s, u"a.dll+0x1f"_s, true},
         {"module without code", nativeCrashText(t, kOther, u"module=a.dll\nmodule_offset=0x1f\n"_s), u"native_seh"_s,
          u"native_exception"_s, u"a.dll+0x1f"_s, u"crash"_s, u"a.dll+0x1f"_s, true},
-        {"unknown code", nativeCrashText(t, kOther, u"exception_code=0x80000003\n"_s), u"native_seh"_s,
-         u"0x80000003"_s, u"0x80000003"_s, u"crash"_s, std::nullopt, true},
+        {"unknown code", nativeCrashText(t, kOther, u"exception_code=0x80000003\n"_s), u"native_seh"_s, u"0x80000003"_s,
+         u"0x80000003"_s, u"crash"_s, std::nullopt, true},
         {"client error", veskText(t, u"uncaught_async"_s, true), u"uncaught_async"_s, u"std::runtime_error"_s,
          u"boom"_s, u"fatal"_s, u"frame"_s, true},
         {"start-up failure", veskText(t, u"init_failed"_s, true), u"init_failed"_s, u"std::runtime_error"_s, u"boom"_s,
@@ -183,7 +182,8 @@ TEST_F(MarkerPass, NativePropertiesNameTheMinidumpWithoutTouchingIt) {
 
 TEST_F(MarkerPass, BootPassStopsAtItsCountAndTheLaterPassReportsTheRest) {
     write(sessionName(1700000000900, kPid), sessionText(1700000000900, kPid));
-    for (int i = 0; i < 5; ++i) write(nativeName(1700000000010 + i, kOther), nativeCrashText(1700000000010 + i, kOther, {}));
+    for (int i = 0; i < 5; ++i)
+        write(nativeName(1700000000010 + i, kOther), nativeCrashText(1700000000010 + i, kOther, {}));
     run(300ms, 4);
     EXPECT_EQ(sinks->sessions.size(), 1);
     EXPECT_EQ(sinks->crashes.size(), 3);
@@ -194,7 +194,8 @@ TEST_F(MarkerPass, BootPassStopsAtItsCountAndTheLaterPassReportsTheRest) {
 }
 
 TEST_F(MarkerPass, BudgetIsCheckedBeforeEachMarker) {
-    for (int i = 0; i < 6; ++i) write(nativeName(1700000000010 + i, kOther), nativeCrashText(1700000000010 + i, kOther, {}));
+    for (int i = 0; i < 6; ++i)
+        write(nativeName(1700000000010 + i, kOther), nativeCrashText(1700000000010 + i, kOther, {}));
     sinks->onReport = [] { fakeClock().advance(120ms); };
     run(300ms, 40);
     // Started at 0, 120 and 240 ms; the third ends past the budget and still counts.
@@ -256,7 +257,8 @@ TEST_F(MarkerPass, SessionCapDropsTheOldestAndQueuesTheSummary) {
 }
 
 TEST_F(MarkerPass, CrashCapCountsCrashMarkers) {
-    for (int i = 0; i < 503; ++i) write(nativeName(1700000001000 + i, kOther), nativeCrashText(1700000001000 + i, kOther, {}));
+    for (int i = 0; i < 503; ++i)
+        write(nativeName(1700000001000 + i, kOther), nativeCrashText(1700000001000 + i, kOther, {}));
     sinks->answer = false;
     run();
     EXPECT_EQ(files().size(), 500);
@@ -289,12 +291,14 @@ TEST_F(MarkerPass, DropSummaryAccumulatesUntilItsEventIsQueued) {
     sinks->markerDropAnswer = false;
     writeSessions(203, 1700000000100, kOther);
     run();
-    EXPECT_EQ(storedSummary(), u"{\"sessions\":3,\"crashes\":0,\"oldest_ms\":1700000000100,\"newest_ms\":1700000000102}"_s);
+    EXPECT_EQ(storedSummary(),
+              u"{\"sessions\":3,\"crashes\":0,\"oldest_ms\":1700000000100,\"newest_ms\":1700000000102}"_s);
 
     writeSessions(2, 1700000000000, kOther);  // older than everything left
     writeSessions(1, 1700000000900, kOther);
     run();
-    EXPECT_EQ(storedSummary(), u"{\"sessions\":6,\"crashes\":0,\"oldest_ms\":1700000000000,\"newest_ms\":1700000000103}"_s);
+    EXPECT_EQ(storedSummary(),
+              u"{\"sessions\":6,\"crashes\":0,\"oldest_ms\":1700000000000,\"newest_ms\":1700000000103}"_s);
 
     sinks->markerDropAnswer = true;
     run();

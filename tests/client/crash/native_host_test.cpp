@@ -82,9 +82,9 @@ TEST_F(NativeHost, FatalSignalsLeaveANativeMarkerAndEndTheProcessBySignal) {
         bool inOwnCode;  // the faulting instruction lies in the child program itself
     };
     const Case cases[] = {
-        {"segv", SIGSEGV, u"0xc0000005"_s, true},  {"stack", SIGSEGV, u"0xc00000fd"_s, true},
-        {"bus", SIGBUS, u"0xc0000005"_s, true},    {"fpe", SIGFPE, u"0xc0000094"_s, true},
-        {"ill", SIGILL, u"0xc000001d"_s, true},    {"abort", SIGABRT, u"0xc0000409"_s, false},
+        {"segv", SIGSEGV, u"0xc0000005"_s, true}, {"stack", SIGSEGV, u"0xc00000fd"_s, true},
+        {"bus", SIGBUS, u"0xc0000005"_s, true},   {"fpe", SIGFPE, u"0xc0000094"_s, true},
+        {"ill", SIGILL, u"0xc000001d"_s, true},   {"abort", SIGABRT, u"0xc0000409"_s, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);

@@ -43,7 +43,9 @@ struct Fixture {
     TempDir dir;
     Database db{pathIn(dir, "database.sqlite")};
     int commits = 0;
-    Fixture() { QObject::connect(&db, &Database::tablesChanged, [this] { ++commits; }); }
+    Fixture() {
+        QObject::connect(&db, &Database::tablesChanged, [this] { ++commits; });
+    }
 
     // Waits until every write issued so far has landed and its watchers ran.
     void settle() {
@@ -244,7 +246,8 @@ TEST(AddedRulesCell, MalformedKeysMoveTheScreenButWriteNothing) {
 
 TEST(AddedRulesCell, DeletingUnknownIdsChangesNothing) {
     Fixture f;
-    f.exec(R"(INSERT INTO "rules" VALUES (1, 'r1'); INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', NULL))");
+    f.exec(
+        R"(INSERT INTO "rules" VALUES (1, 'r1'); INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', NULL))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
     ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 1; }));
@@ -267,7 +270,8 @@ TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
     auto inForce2 = cells.addedRuleStream(2);
     auto global = cells.globalRules();
     ASSERT_TRUE(waitUntil([&] {
-        return !disabled->state().isLoading && rulesOf(inForce2->state()).size() == 2 && rulesOf(global->state()).size() == 2;
+        return !disabled->state().isLoading && rulesOf(inForce2->state()).size() == 2 &&
+               rulesOf(global->state()).size() == 2;
     }));
     EXPECT_EQ(ruleIds(rulesOf(global->state())), (QList<qint64>{2, 1}));
 

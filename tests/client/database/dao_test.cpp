@@ -103,10 +103,8 @@ TEST(ProfileRows, StoredColumnsFollowTheStorageRules) {
 
 TEST(ProfileRows, RowsThatDoNotReadFailTheQuery) {
     const char *cases[] = {
-        R"(UPDATE "profiles" SET "overwrite_type" = 'magic')",
-        R"(UPDATE "profiles" SET "selected_map" = '[1]')",
-        R"(UPDATE "profiles" SET "selected_map" = '{"a":1}')",
-        R"(UPDATE "profiles" SET "unfold_set" = '{}')",
+        R"(UPDATE "profiles" SET "overwrite_type" = 'magic')",       R"(UPDATE "profiles" SET "selected_map" = '[1]')",
+        R"(UPDATE "profiles" SET "selected_map" = '{"a":1}')",       R"(UPDATE "profiles" SET "unfold_set" = '{}')",
         R"(UPDATE "profiles" SET "subscription_info" = 'not json')",
     };
     for (const char *corrupt : cases) {
@@ -117,7 +115,8 @@ TEST(ProfileRows, RowsThatDoNotReadFailTheQuery) {
         EXPECT_TRUE(r.isError()) << corrupt;
     }
     Fixture f;
-    f.exec(R"(INSERT INTO "profile_rule_mapping" VALUES ('1_x', 1, 1, 'sideways', NULL); INSERT INTO "rules" VALUES (1, 'a'))");
+    f.exec(
+        R"(INSERT INTO "profile_rule_mapping" VALUES ('1_x', 1, 1, 'sideways', NULL); INSERT INTO "rules" VALUES (1, 'a'))");
     EXPECT_TRUE(get(f.db.rulesDao().allLinks()).isError());
 }
 
@@ -213,8 +212,8 @@ TEST(DatabaseRestore, ReplacesScriptsRulesAndLinksAndOverrideRenumbersProfiles) 
     ok(f.db.profilesDao().put(ProfilesCompanionExt::toCompanion(profile(1, 0))));
 
     const QList<Rule> rules{{2, u"B"_qs, std::nullopt}, {3, u"C"_qs, std::nullopt}};
-    const QList<ProfileRuleLink> links{{5, 3, RuleScene::added, u"a1"_qs}, {std::nullopt, 2, RuleScene::added, {}},
-                                       {6, 99, RuleScene::disabled, {}}};
+    const QList<ProfileRuleLink> links{
+        {5, 3, RuleScene::added, u"a1"_qs}, {std::nullopt, 2, RuleScene::added, {}}, {6, 99, RuleScene::disabled, {}}};
     const Script script{8, u"s8"_qs, QDateTime::fromSecsSinceEpoch(100)};
     ok(f.db.restore({profile(3, 9), profile(2, 4)}, {script}, rules, links, true));
 
@@ -236,7 +235,8 @@ TEST(DatabaseRestore, ABatchThatFailsLeavesEverythingAsItWas) {
     Fixture f;
     ok(f.db.profilesDao().put(ProfilesCompanionExt::toCompanion(profile(1, 0))));
     // The database refuses one of the restored rules.
-    f.exec(R"(CREATE TRIGGER no_rule_3 BEFORE INSERT ON "rules" WHEN NEW."id" = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    f.exec(
+        R"(CREATE TRIGGER no_rule_3 BEFORE INSERT ON "rules" WHEN NEW."id" = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END)");
     auto r = get(f.db.restore({profile(2)}, {}, {{3, u"C"_qs, {}}}, {}, true));
     EXPECT_TRUE(r.isError());
     EXPECT_EQ(ids(ok(f.db.profilesDao().all())), QList<qint64>{1});
@@ -323,10 +323,12 @@ TEST(RulesDao, OrderAndDisabledLinksTouchOnlyTheirOwnRow) {
 TEST(WatchedQuery, EmitsOnListenAndOncePerCommitThatTouchesItsTables) {
     Fixture f;
     QList<qsizetype> sizes;
-    WatchedQuery<QList<Profile>> watch(f.db, DbTable::profiles, [](SQLite::Database &c) { return ProfilesDao::all(c); },
-                                       [&](const Result<QList<Profile>> &r) { sizes.push_back(r.data ? r.data->size() : -1); });
+    WatchedQuery<QList<Profile>> watch(
+        f.db, DbTable::profiles, [](SQLite::Database &c) { return ProfilesDao::all(c); },
+        [&](const Result<QList<Profile>> &r) { sizes.push_back(r.data ? r.data->size() : -1); });
     ASSERT_TRUE(waitUntil([&] { return sizes.size() == 1; }));
-    ok(f.db.profilesDao().putAll({ProfilesCompanionExt::toCompanion(profile(1)), ProfilesCompanionExt::toCompanion(profile(2))}));
+    ok(f.db.profilesDao().putAll(
+        {ProfilesCompanionExt::toCompanion(profile(1)), ProfilesCompanionExt::toCompanion(profile(2))}));
     ASSERT_TRUE(waitUntil([&] { return sizes.size() == 2; }));
     ok(f.db.rulesDao().putDisabledLink(1, 1));  // another table: no re-run
     ok(f.db.profilesDao().remove(1));

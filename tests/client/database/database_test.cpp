@@ -24,8 +24,8 @@ std::vector<ColumnInfo> columns(SQLite::Database &db, const std::string &table) 
     std::vector<ColumnInfo> out;
     SQLite::Statement q(db, "PRAGMA table_info(\"" + table + "\")");
     while (q.executeStep())
-        out.push_back({q.getColumn(1).getString(), q.getColumn(2).getString(), q.getColumn(3).getInt(),
-                       q.getColumn(5).getInt()});
+        out.push_back(
+            {q.getColumn(1).getString(), q.getColumn(2).getString(), q.getColumn(3).getInt(), q.getColumn(5).getInt()});
     return out;
 }
 
@@ -58,30 +58,39 @@ TEST(DatabaseOpen, FirstStatementCreatesTheFileWithTheSchemaInWalMode) {
     EXPECT_EQ(other.execAndGet("PRAGMA foreign_keys").getInt(), 0);
 
     using C = ColumnInfo;
-    EXPECT_EQ(columns(other, "profiles"),
-              (std::vector<C>{{"id", "INTEGER", 1, 1}, {"label", "TEXT", 1, 0}, {"current_group_name", "TEXT", 0, 0},
-                              {"url", "TEXT", 1, 0}, {"last_update_date", "INTEGER", 0, 0},
-                              {"overwrite_type", "TEXT", 1, 0}, {"script_id", "INTEGER", 0, 0},
-                              {"auto_update_duration_millis", "INTEGER", 1, 0}, {"subscription_info", "TEXT", 0, 0},
-                              {"auto_update", "INTEGER", 1, 0}, {"selected_map", "TEXT", 1, 0},
-                              {"unfold_set", "TEXT", 1, 0}, {"order", "INTEGER", 0, 0}}));
-    EXPECT_EQ(columns(other, "scripts"),
-              (std::vector<C>{{"id", "INTEGER", 1, 1}, {"label", "TEXT", 1, 0}, {"last_update_time", "INTEGER", 1, 0}}));
+    EXPECT_EQ(columns(other, "profiles"), (std::vector<C>{{"id", "INTEGER", 1, 1},
+                                                          {"label", "TEXT", 1, 0},
+                                                          {"current_group_name", "TEXT", 0, 0},
+                                                          {"url", "TEXT", 1, 0},
+                                                          {"last_update_date", "INTEGER", 0, 0},
+                                                          {"overwrite_type", "TEXT", 1, 0},
+                                                          {"script_id", "INTEGER", 0, 0},
+                                                          {"auto_update_duration_millis", "INTEGER", 1, 0},
+                                                          {"subscription_info", "TEXT", 0, 0},
+                                                          {"auto_update", "INTEGER", 1, 0},
+                                                          {"selected_map", "TEXT", 1, 0},
+                                                          {"unfold_set", "TEXT", 1, 0},
+                                                          {"order", "INTEGER", 0, 0}}));
+    EXPECT_EQ(
+        columns(other, "scripts"),
+        (std::vector<C>{{"id", "INTEGER", 1, 1}, {"label", "TEXT", 1, 0}, {"last_update_time", "INTEGER", 1, 0}}));
     EXPECT_EQ(columns(other, "rules"), (std::vector<C>{{"id", "INTEGER", 1, 1}, {"value", "TEXT", 1, 0}}));
-    EXPECT_EQ(columns(other, "profile_rule_mapping"),
-              (std::vector<C>{{"id", "TEXT", 1, 1}, {"profile_id", "INTEGER", 0, 0}, {"rule_id", "INTEGER", 1, 0},
-                              {"scene", "TEXT", 0, 0}, {"order", "TEXT", 0, 0}}));
+    EXPECT_EQ(columns(other, "profile_rule_mapping"), (std::vector<C>{{"id", "TEXT", 1, 1},
+                                                                      {"profile_id", "INTEGER", 0, 0},
+                                                                      {"rule_id", "INTEGER", 1, 0},
+                                                                      {"scene", "TEXT", 0, 0},
+                                                                      {"order", "TEXT", 0, 0}}));
     EXPECT_EQ(text(other, "SELECT group_concat(name, ',') FROM pragma_index_info('idx_profile_scene_order')"),
               "profile_id,scene,order");
     // The schema's own text keeps the quoted keyword column and the check.
-    EXPECT_NE(text(other, "SELECT sql FROM sqlite_master WHERE name = 'profiles'").find(R"(CHECK ("auto_update" IN (0, 1)))"),
-              std::string::npos);
+    EXPECT_NE(
+        text(other, "SELECT sql FROM sqlite_master WHERE name = 'profiles'").find(R"(CHECK ("auto_update" IN (0, 1)))"),
+        std::string::npos);
     EXPECT_NE(text(other, "SELECT sql FROM sqlite_master WHERE name = 'profile_rule_mapping'")
                   .find("REFERENCES profiles (id) ON DELETE CASCADE"),
               std::string::npos);
-    EXPECT_EQ(Database::allSchemaEntities(),
-              (QStringList{u"profiles"_qs, u"scripts"_qs, u"rules"_qs, u"profile_rule_mapping"_qs,
-                           u"idx_profile_scene_order"_qs}));
+    EXPECT_EQ(Database::allSchemaEntities(), (QStringList{u"profiles"_qs, u"scripts"_qs, u"rules"_qs,
+                                                          u"profile_rule_mapping"_qs, u"idx_profile_scene_order"_qs}));
 }
 
 TEST(DatabaseOpen, AnotherSchemaVersionFailsEveryStatementAndCreatesNothing) {

@@ -27,18 +27,17 @@ struct FakeIo {
     QList<QByteArray> seenContent;
 
     ProfileFileIo io() {
-        return ProfileFileIo{
-            [this](QString url) -> QCoro::Task<Result<FileResponse>> {
-                fetched.push_back(url);
-                Result<FileResponse> copy = response;  // never move the member out
-                co_return copy;
-            },
-            [this](QString path) -> QCoro::Task<QString> {
-                validated.push_back(path);
-                seenContent.push_back(readFile(path));
-                QString copy = refusal;
-                co_return copy;
-            }};
+        return ProfileFileIo{[this](QString url) -> QCoro::Task<Result<FileResponse>> {
+                                 fetched.push_back(url);
+                                 Result<FileResponse> copy = response;  // never move the member out
+                                 co_return copy;
+                             },
+                             [this](QString path) -> QCoro::Task<QString> {
+                                 validated.push_back(path);
+                                 seenContent.push_back(readFile(path));
+                                 QString copy = refusal;
+                                 co_return copy;
+                             }};
     }
 };
 
@@ -71,7 +70,8 @@ TEST(ProfileFiles, UpdateNamesTheProfileOnlyWhenItHasNoLabel) {
     };
     for (const auto &c : cases) {
         FakeIo fake;
-        QList<std::pair<QByteArray, QByteArray>> headers{{"Subscription-Userinfo", "upload=1; download=2; total=3; expire=4"}};
+        QList<std::pair<QByteArray, QByteArray>> headers{
+            {"Subscription-Userinfo", "upload=1; download=2; total=3; expire=4"}};
         if (c.disposition) headers.push_back({"Content-Disposition", *c.disposition});
         fake.response = Result<FileResponse>::success(response("proxies: []\n", headers));
         const Profile p = subscription(c.label);
@@ -126,7 +126,8 @@ TEST(ProfileFiles, ARefusedOrFailedDownloadLeavesTheFileAndCleansUp) {
     EXPECT_NE(accepting.validated.at(0), accepting.validated.at(1));
     for (const QString &t : accepting.validated) EXPECT_FALSE(QFile::exists(t));
     EXPECT_EQ(readFile(ProfileExtension::filePath(p)), QByteArray("a: 2\n"));
-    EXPECT_EQ(QDir(AppPath::instance().profilesPath()).entryList(QDir::Files), QStringList{ProfileExtension::fileName(p)});
+    EXPECT_EQ(QDir(AppPath::instance().profilesPath()).entryList(QDir::Files),
+              QStringList{ProfileExtension::fileName(p)});
 }
 
 TEST(ProfileFiles, DirectSaveCreatesTheFolderAndMissingFilesAreRepairedOnlyForSubscriptions) {

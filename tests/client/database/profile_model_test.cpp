@@ -100,7 +100,8 @@ TEST(SubscriptionInfo, HeaderValues) {
         {u"junk; download=4=9"_qs, {0, 4, 0, 0}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(SubscriptionInfoExt::formHString(c.header), c.expected) << c.header.value_or(u"<none>"_qs).toStdString();
+        EXPECT_EQ(SubscriptionInfoExt::formHString(c.header), c.expected)
+            << c.header.value_or(u"<none>"_qs).toStdString();
 }
 
 TEST(ProfilesExt, LabelsAreMadeUniqueAgainstOtherProfiles) {

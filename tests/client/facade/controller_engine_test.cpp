@@ -31,7 +31,8 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 class Origin {
 public:
     Origin() {
-        _server.Get("/hello", [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
+        _server.Get("/hello",
+                    [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
         _server.Get(R"(/bytes/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "application/octet-stream");
         });
@@ -92,7 +93,8 @@ proxies:
   - {name: "S", type: ss, server: 192.0.2.3, port: 1, cipher: aes-128-gcm, password: x, x-standin: silent}
 proxy-groups:
   - {name: "Main", type: select, proxies: [Auto, A, B, S]}
-  - {name: "Auto", type: url-test, proxies: [B, A], url: ")" + origin.url("/hello") + R"("}
+  - {name: "Auto", type: url-test, proxies: [B, A], url: ")" +
+               origin.url("/hello") + R"("}
 proxy-providers:
   pool: {type: file, path: ./providers/pool.yaml}
 rules:
@@ -119,15 +121,15 @@ TEST_F(ControllerEngine, FromInitialisationToConnections) {
 
     writeFile(homeDir + QStringLiteral("/providers/pool.yaml"), "proxies:\n  - {name: p1}\n  - {name: p2}\n");
     writeFile(AppPath::instance().configFilePath(), profile());
-    ASSERT_EQ(take(controller->setupConfig(SetupParams{{{QStringLiteral("Main"), QStringLiteral("B")}},
-                                                        q(origin.url("/hello"))})),
+    ASSERT_EQ(take(controller->setupConfig(
+                  SetupParams{{{QStringLiteral("Main"), QStringLiteral("B")}}, q(origin.url("/hello"))})),
               QString());
 
     // Groups: what the engine reported reaches the group builder whole.
     DelayMap delays;
     delays[QStringLiteral("u")][QStringLiteral("A")] = 5;
-    (void)take(controller->getProxiesGroups(QStringLiteral("u"), delays, {{QStringLiteral("Main"), QStringLiteral("A")}},
-                                            ProxiesSortType::delay));
+    (void)take(controller->getProxiesGroups(QStringLiteral("u"), delays,
+                                            {{QStringLiteral("Main"), QStringLiteral("A")}}, ProxiesSortType::delay));
     ASSERT_TRUE(lastGroupsInput);
     EXPECT_EQ(lastGroupsInput->sortType, ProxiesSortType::delay);
     EXPECT_EQ(lastGroupsInput->delayMap, delays);

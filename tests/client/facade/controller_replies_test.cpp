@@ -66,16 +66,22 @@ TEST_F(ControllerReplies, ProbeRepliesOfEveryShape) {
         DataProbeResult expected;
     };
     const Row rows[] = {
-        {"data flowed", R"({"ok":true,"bytes":16384.9,"ms":812,"phase":"read","err":"x"})",
+        {"data flowed",
+         R"({"ok":true,"bytes":16384.9,"ms":812,"phase":"read","err":"x"})",
          {true, 16384, 812, GwLayer::none, {}}},
-        {"dns failure", R"({"ok":false,"phase":"dial","err":"dns_failed","bytes":0})",
+        {"dns failure",
+         R"({"ok":false,"phase":"dial","err":"dns_failed","bytes":0})",
          {false, 0, -1, GwLayer::dns, q("dns_failed")}},
-        {"stalled after some bytes", R"({"ok":false,"phase":"read","err":"timeout","bytes":1024,"ms":18000})",
+        {"stalled after some bytes",
+         R"({"ok":false,"phase":"read","err":"timeout","bytes":1024,"ms":18000})",
          {false, 1024, 18000, GwLayer::proxy, q("timeout")}},
         {"no code at all", R"({"ok":false})", {false, -1, -1, GwLayer::none, q("probe_failed")}},
-        {"a long code is cut to 40", R"({"ok":false,"err":"  0123456789012345678901234567890123456789XYZ "})",
+        {"a long code is cut to 40",
+         R"({"ok":false,"err":"  0123456789012345678901234567890123456789XYZ "})",
          {false, -1, -1, GwLayer::none, q("0123456789012345678901234567890123456789")}},
-        {"ok only when exactly true", R"({"ok":"true","phase":"core"})", {false, -1, -1, GwLayer::core, q("probe_failed")}},
+        {"ok only when exactly true",
+         R"({"ok":"true","phase":"core"})",
+         {false, -1, -1, GwLayer::core, q("probe_failed")}},
         {"the empty text", "", silent},
         {"not JSON", "nope", bad},
         {"not an object", "[true]", bad},
@@ -119,9 +125,9 @@ TEST_F(ControllerReplies, ReadersFallBackToTheirDefaultsOnMalformedAnswers) {
     EXPECT_TRUE(answered(f.controller->getExternalProviders(), "getExternalProviders", R"([{"name":"p"}])").isEmpty());
     EXPECT_EQ(answered(f.controller->getExternalProvider(q("p")), "getExternalProvider", R"({"name":"p"})"),
               std::nullopt);
-    const auto provider = answered(
-        f.controller->getExternalProvider(q("p")), "getExternalProvider",
-        R"({"name":"p","type":"Proxy","count":3,"vehicle-type":"File","update-at":"2026-01-02T03:04:05Z"})");
+    const auto provider =
+        answered(f.controller->getExternalProvider(q("p")), "getExternalProvider",
+                 R"({"name":"p","type":"Proxy","count":3,"vehicle-type":"File","update-at":"2026-01-02T03:04:05Z"})");
     ASSERT_TRUE(provider);
     EXPECT_EQ(provider->count, 3);
 
@@ -222,7 +228,8 @@ TEST_F(ControllerReplies, PassThroughOperationsSendTheirData) {
 
     auto side = f.controller->sideLoadExternalProvider(q("prov"), q("proxies: []"));
     const Json r2 = f.nextRequest();
-    EXPECT_EQ(Json::parse(r2["data"].get<std::string>()), Json::parse(R"({"providerName":"prov","data":"proxies: []"})"));
+    EXPECT_EQ(Json::parse(r2["data"].get<std::string>()),
+              Json::parse(R"({"providerName":"prov","data":"proxies: []"})"));
     f.answer(r2, "");
     EXPECT_EQ(take(side), QString());
 

@@ -20,7 +20,9 @@ pelko::testing::FakeClock &fakeClock() {
     return clock;
 }
 
-void turn() { pumpUntil([] { return false; }, 10ms); }
+void turn() {
+    pumpUntil([] { return false; }, 10ms);
+}
 // Moves the fake clock in small steps, letting queued work run between them.
 void advance(std::chrono::milliseconds by) {
     for (auto left = by; left > 0ms; left -= std::min<std::chrono::milliseconds>(left, 100ms)) {
@@ -55,9 +57,8 @@ protected:
         app.coreStatusProvider.set(CoreStatus::connected);
     }
     void make() {
-        manager = std::make_unique<CoreManager>(*f.controller,
-                                                CoreManagerCells{app, appSetting, setupState, updateParams}, hooks,
-                                                events);
+        manager = std::make_unique<CoreManager>(
+            *f.controller, CoreManagerCells{app, appSetting, setupState, updateParams}, hooks, events);
     }
     void send(CoreEvent e) {
         events.sendEvent(std::move(e));
@@ -77,7 +78,8 @@ protected:
 TEST_F(CoreManagerTest, ABurstOfDelaysRefreshesTheGroupsOnceAbout5600msAfterTheLast) {
     make();
     for (int i = 0; i < 10; ++i) {
-        send(event(CoreEventType::delay, Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
+        send(
+            event(CoreEventType::delay, Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
         advance(100ms);
     }
     EXPECT_EQ(app.delayDataSourceProvider.value()->value(q("http://t/")).size(), 10);

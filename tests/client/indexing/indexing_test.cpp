@@ -39,14 +39,30 @@ struct Case {
 // Keys made by other installs arrive in backups: these must match exactly.
 TEST(Indexing, GoldenKeys) {
     const Case cases[] = {
-        {nullptr, nullptr, "a0"}, {"a0", nullptr, "a1"},  {"a1", nullptr, "a2"},   {nullptr, "a0", "Zz"},
-        {nullptr, "Zz", "Zy"},    {"a0", "a1", "a0V"},    {"a1", "a2", "a1V"},     {"a5", "a6", "a5V"},
-        {"a0V", "a1", "a0l"},     {"a0", "a0V", "a0G"},   {"a0", "a0G", "a08"},    {"Zz", "a0", "ZzV"},
-        {"a0V", nullptr, "a1"},   {"az", nullptr, "b00"}, {"bzz", nullptr, "c000"}, {"Zy", nullptr, "Zz"},
+        {nullptr, nullptr, "a0"},
+        {"a0", nullptr, "a1"},
+        {"a1", nullptr, "a2"},
+        {nullptr, "a0", "Zz"},
+        {nullptr, "Zz", "Zy"},
+        {"a0", "a1", "a0V"},
+        {"a1", "a2", "a1V"},
+        {"a5", "a6", "a5V"},
+        {"a0V", "a1", "a0l"},
+        {"a0", "a0V", "a0G"},
+        {"a0", "a0G", "a08"},
+        {"Zz", "a0", "ZzV"},
+        {"a0V", nullptr, "a1"},
+        {"az", nullptr, "b00"},
+        {"bzz", nullptr, "c000"},
+        {"Zy", nullptr, "Zz"},
         {"a0", "b00", "a1"},
         // Carries and borrows across heads, and the fraction paths.
-        {nullptr, "b00", "az"},   {"Yzz", nullptr, "Z0"}, {nullptr, "Y00", "Xzzz"}, {"a0", "a01", "a00V"},
-        {nullptr, "a0V", "a0"},   {"a1", "a1001", "a1000V"},
+        {nullptr, "b00", "az"},
+        {"Yzz", nullptr, "Z0"},
+        {nullptr, "Y00", "Xzzz"},
+        {"a0", "a01", "a00V"},
+        {nullptr, "a0V", "a0"},
+        {"a1", "a1001", "a1000V"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(between(c.a, c.b), QString::fromLatin1(c.expected))

@@ -6,13 +6,9 @@
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+QString S(const char *s) { return QString::fromUtf8(s); }
 
-TEST(BeforeFirstLoadTest, AccessorsGiveTheirEnglishDefaults)
-{
+TEST(BeforeFirstLoadTest, AccessorsGiveTheirEnglishDefaults) {
     EXPECT_FALSE(registryExists());
     EXPECT_EQ(AppLocalizations::current(), nullptr);
     EXPECT_EQ(l10n::currentLocaleName(), S("en_US"));
@@ -32,15 +28,13 @@ TEST(BeforeFirstLoadTest, AccessorsGiveTheirEnglishDefaults)
 }
 
 // Runs after the test above (same file, declaration order).
-TEST(BeforeFirstLoadTest, OnlyTheChosenLanguagesCatalogueIsBuilt)
-{
+TEST(BeforeFirstLoadTest, OnlyTheChosenLanguagesCatalogueIsBuilt) {
     AppLocalizations::load(Locale{S("en"), std::nullopt, S("US")});
     EXPECT_TRUE(catalogueBuilt(S("en")));
-    for (const char *other : {"fa", "ja", "ru", "zh_CN", "zh_TW"})
-        EXPECT_FALSE(catalogueBuilt(S(other))) << other;
+    for (const char *other : {"fa", "ja", "ru", "zh_CN", "zh_TW"}) EXPECT_FALSE(catalogueBuilt(S(other))) << other;
     AppLocalizations::load(Locale{S("zh"), std::nullopt, S("TW")});
     EXPECT_TRUE(catalogueBuilt(S("zh_TW")));
     EXPECT_FALSE(catalogueBuilt(S("zh_CN")));
 }
 
-} // namespace
+}  // namespace

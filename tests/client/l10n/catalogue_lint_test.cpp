@@ -10,31 +10,24 @@
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+QString S(const char *s) { return QString::fromUtf8(s); }
 
-QList<const MessageLookup *> builtCatalogues()
-{
+QList<const MessageLookup *> builtCatalogues() {
     QList<const MessageLookup *> out;
     for (const QString &name : catalogueLocaleNames())
-        if (const MessageLookup *lookup = findExact(name))
-            out.append(lookup);
+        if (const MessageLookup *lookup = findExact(name)) out.append(lookup);
     return out;
 }
 
 // Distinct sentinels, so each argument can be found in the output.
-QStringList sentinels(const RoutineSpec &spec)
-{
+QStringList sentinels(const RoutineSpec &spec) {
     QStringList args;
     for (qsizetype i = 0; i < spec.args.size(); ++i)
         args.append(spec.plural && i == 0 ? QString::number(7 + i) : S("«%1»").arg(spec.args.at(i)));
     return args;
 }
 
-TEST(CatalogueLintTest, ShapeIsTheSchemas)
-{
+TEST(CatalogueLintTest, ShapeIsTheSchemas) {
     EXPECT_EQ(messageKeys().size(), 856);
     EXPECT_EQ(routineSpecs().size(), 32);
     EXPECT_EQ(routineSpecs().first().key, u"amountDue");
@@ -50,55 +43,48 @@ TEST(CatalogueLintTest, ShapeIsTheSchemas)
     }
 }
 
-TEST(CatalogueLintTest, NoTextIsEmpty)
-{
+TEST(CatalogueLintTest, NoTextIsEmpty) {
     for (const MessageLookup *lookup : builtCatalogues()) {
         for (const QString &key : messageKeys()) {
             const RoutineSpec *spec = routineSpec(key);
-            const QString text = lookup->find(key)->format(spec ? sentinels(*spec) : QStringList{},
-                                                           PluralCategory::Other);
+            const QString text =
+                lookup->find(key)->format(spec ? sentinels(*spec) : QStringList{}, PluralCategory::Other);
             EXPECT_FALSE(text.trimmed().isEmpty()) << lookup->localeName().toStdString() << " " << key.toStdString();
         }
     }
 }
 
-TEST(CatalogueLintTest, TemplatesKeepTheirArguments)
-{
+TEST(CatalogueLintTest, TemplatesKeepTheirArguments) {
     for (const MessageLookup *lookup : builtCatalogues()) {
         for (const RoutineSpec &spec : routineSpecs()) {
             const QString key = spec.key.toString();
             const QStringList args = sentinels(spec);
             const QString text = lookup->find(key)->format(args, PluralCategory::Other);
             for (const QString &arg : args)
-                EXPECT_TRUE(text.contains(arg)) << lookup->localeName().toStdString() << " " << key.toStdString()
-                                                << " lost " << arg.toStdString();
+                EXPECT_TRUE(text.contains(arg))
+                    << lookup->localeName().toStdString() << " " << key.toStdString() << " lost " << arg.toStdString();
         }
     }
 }
 
-TEST(CatalogueLintTest, TranslationsDifferFromEnglishExceptNames)
-{
+TEST(CatalogueLintTest, TranslationsDifferFromEnglishExceptNames) {
     const QSet<QString> sameEverywhere = {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
     const MessageLookup *en = findExact(S("en"));
     ASSERT_NE(en, nullptr);
     for (const MessageLookup *lookup : builtCatalogues()) {
-        if (lookup == en)
-            continue;
+        if (lookup == en) continue;
         for (const QString &key : messageKeys()) {
             const RoutineSpec *spec = routineSpec(key);
             const QStringList args = spec ? sentinels(*spec) : QStringList{};
             const QString mine = lookup->find(key)->format(args, PluralCategory::Other);
             const QString english = en->find(key)->format(args, PluralCategory::Other);
-            if (sameEverywhere.contains(key))
-                EXPECT_EQ(mine, english) << key.toStdString();
-            else
-                EXPECT_NE(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
+            if (sameEverywhere.contains(key)) EXPECT_EQ(mine, english) << key.toStdString();
+            else EXPECT_NE(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
         }
     }
 }
 
-TEST(CatalogueLintTest, EnglishTextsKeepTheirTypography)
-{
+TEST(CatalogueLintTest, EnglishTextsKeepTheirTypography) {
     const MessageLookup *en = findExact(S("en"));
     ASSERT_NE(en, nullptr);
     auto text = [&](const char *key) { return en->find(S(key))->format({}, PluralCategory::Other); };
@@ -110,8 +96,7 @@ TEST(CatalogueLintTest, EnglishTextsKeepTheirTypography)
     EXPECT_EQ(text("rescueOk").count(u'\n'), 1);
     EXPECT_EQ(text("inviteInfo").count(u'\n'), 2);
     EXPECT_FALSE(text("rescueOk").contains(S("\\n")));
-    for (const char *key : {"none", "redo", "tip", "undo"})
-        EXPECT_EQ(text(key), S(key));
+    for (const char *key : {"none", "redo", "tip", "undo"}) EXPECT_EQ(text(key), S(key));
 }
 
-} // namespace
+}  // namespace

@@ -4,18 +4,13 @@
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+QString S(const char *s) { return QString::fromUtf8(s); }
 
-QByteArray catalogue(const char *messages)
-{
+QByteArray catalogue(const char *messages) {
     return QByteArray(R"({"localeName": "xx", "messages": {)") + messages + "}}";
 }
 
-TEST(CatalogueReaderTest, TemplatesPutArgumentsWhereTheyStand)
-{
+TEST(CatalogueReaderTest, TemplatesPutArgumentsWhereTheyStand) {
     auto lookup = readCatalogue(catalogue(
         R"("existsTip": "{item}当前已存在", "smartSwitchNotify": "已从 {from} 切换到 {to}", "about": "关于 {x}")"));
     ASSERT_NE(lookup, nullptr);
@@ -28,8 +23,7 @@ TEST(CatalogueReaderTest, TemplatesPutArgumentsWhereTheyStand)
     EXPECT_EQ(lookup->find(S("missing")), nullptr);
 }
 
-TEST(CatalogueReaderTest, PluralFormsFallBackToOther)
-{
+TEST(CatalogueReaderTest, PluralFormsFallBackToOther) {
     auto lookup = readCatalogue(catalogue(
         R"("minutesAgo": {"one": "{count} минуту назад", "few": "{count} минуты назад", "other": "{count} минут назад"})"));
     ASSERT_NE(lookup, nullptr);
@@ -39,8 +33,7 @@ TEST(CatalogueReaderTest, PluralFormsFallBackToOther)
     EXPECT_EQ(m->format({S("5")}, PluralCategory::Many), S("5 минут назад"));
 }
 
-TEST(CatalogueReaderTest, MalformedCataloguesAreRejectedWhole)
-{
+TEST(CatalogueReaderTest, MalformedCataloguesAreRejectedWhole) {
     const char *bad[] = {
         R"("about": 3)",
         R"("amountDue": "Due {sum}")",
@@ -49,10 +42,9 @@ TEST(CatalogueReaderTest, MalformedCataloguesAreRejectedWhole)
         R"("minutesAgo": {"one": "1 minute ago"})",
         R"("minutesAgo": {"zero": "none", "other": "{count}"})",
     };
-    for (const char *entry : bad)
-        EXPECT_EQ(readCatalogue(catalogue(entry)), nullptr) << entry;
+    for (const char *entry : bad) EXPECT_EQ(readCatalogue(catalogue(entry)), nullptr) << entry;
     EXPECT_EQ(readCatalogue("not json"), nullptr);
     EXPECT_EQ(readCatalogue(R"({"messages": {"about": "About"}})"), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -10,51 +10,38 @@
 
 namespace {
 
-Locale L(const char *language, const char *country = nullptr, const char *script = nullptr)
-{
+Locale L(const char *language, const char *country = nullptr, const char *script = nullptr) {
     Locale l{QString::fromLatin1(language), std::nullopt, std::nullopt};
-    if (script)
-        l.script = QString::fromLatin1(script);
-    if (country)
-        l.country = QString::fromLatin1(country);
+    if (script) l.script = QString::fromLatin1(script);
+    if (country) l.country = QString::fromLatin1(country);
     return l;
 }
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+QString S(const char *s) { return QString::fromUtf8(s); }
 
-TEST(LocaleNameTest, CanonicalLocaleName)
-{
+TEST(LocaleNameTest, CanonicalLocaleName) {
     const std::pair<const char *, const char *> cases[] = {
-        {"C", "en_ISO"},          {"en", "en"},           {"zh-cn", "zh_CN"},
-        {"en_us", "en_US"},       {"EN_us", "EN_US"},     {"zh_Hant_HK", "zh_Hant_HK"},
-        {"fil-ph", "fil_PH"},     {"en_GB", "en_GB"},     {"abcd", "abcd"},
-        {"zh-Hant", "zh_Hant"},   {"english", "english"}, {"zh_cn", "zh_CN"},
+        {"C", "en_ISO"},        {"en", "en"},           {"zh-cn", "zh_CN"},
+        {"en_us", "en_US"},     {"EN_us", "EN_US"},     {"zh_Hant_HK", "zh_Hant_HK"},
+        {"fil-ph", "fil_PH"},   {"en_GB", "en_GB"},     {"abcd", "abcd"},
+        {"zh-Hant", "zh_Hant"}, {"english", "english"}, {"zh_cn", "zh_CN"},
     };
-    for (const auto &[in, out] : cases)
-        EXPECT_EQ(canonicalLocaleName(S(in)), S(out)) << in;
+    for (const auto &[in, out] : cases) EXPECT_EQ(canonicalLocaleName(S(in)), S(out)) << in;
 }
 
-TEST(LocaleNameTest, ShortLocaleName)
-{
+TEST(LocaleNameTest, ShortLocaleName) {
     const std::pair<const char *, const char *> cases[] = {
-        {"zh_Hant_HK", "zh"}, {"en_US", "en"}, {"fil-PH", "fil"}, {"EN", "en"}, {"x", "x"},
-        {"english", "english"},
+        {"zh_Hant_HK", "zh"}, {"en_US", "en"}, {"fil-PH", "fil"}, {"EN", "en"}, {"x", "x"}, {"english", "english"},
     };
-    for (const auto &[in, out] : cases)
-        EXPECT_EQ(shortLocaleName(S(in)), S(out)) << in;
+    for (const auto &[in, out] : cases) EXPECT_EQ(shortLocaleName(S(in)), S(out)) << in;
 }
 
-TEST(LocaleNameTest, MatchAgainstTheSixCatalogueNames)
-{
+TEST(LocaleNameTest, MatchAgainstTheSixCatalogueNames) {
     const QStringList known = {S("en"), S("fa"), S("ja"), S("ru"), S("zh_CN"), S("zh_TW")};
     auto isKnown = [&](const QString &n) { return known.contains(n); };
     const std::pair<const char *, const char *> cases[] = {
-        {"en", "en"},       {"en_US", "en"},    {"zh-cn", "zh_CN"}, {"zh_TW", "zh_TW"},
-        {"zh_Hant_HK", ""}, {"zh_HK", ""},      {"zh", ""},         {"ru_UA", "ru"},
-        {"fr_FR", ""},      {"ja-JP", "ja"},    {"zh_cn", "zh_CN"}, {"fa_IR", "fa"},
+        {"en", "en"}, {"en_US", "en"}, {"zh-cn", "zh_CN"}, {"zh_TW", "zh_TW"}, {"zh_Hant_HK", ""}, {"zh_HK", ""},
+        {"zh", ""},   {"ru_UA", "ru"}, {"fr_FR", ""},      {"ja-JP", "ja"},    {"zh_cn", "zh_CN"}, {"fa_IR", "fa"},
     };
     for (const auto &[in, out] : cases) {
         const auto match = matchLocaleName(S(in), isKnown);
@@ -62,16 +49,14 @@ TEST(LocaleNameTest, MatchAgainstTheSixCatalogueNames)
     }
 }
 
-TEST(LocaleNameTest, OldAndNewLanguageCodesAreBothTried)
-{
+TEST(LocaleNameTest, OldAndNewLanguageCodesAreBothTried) {
     auto onlyHe = [](const QString &n) { return n == u"he_IL"; };
     EXPECT_EQ(matchLocaleName(S("iw_IL"), onlyHe).value_or(QString()), S("he_IL"));
     auto fallback = [](const QString &n) { return n == u"fallback"; };
     EXPECT_EQ(matchLocaleName(S("xx"), fallback).value_or(QString()), S("fallback"));
 }
 
-TEST(LocaleTest, NameUsesCanonicalCodes)
-{
+TEST(LocaleTest, NameUsesCanonicalCodes) {
     EXPECT_EQ(L("en", "US").name(), S("en_US"));
     EXPECT_EQ(L("de", "DD").name(), S("de_DE"));
     EXPECT_EQ(L("iw", "IL").name(), S("he_IL"));
@@ -81,8 +66,7 @@ TEST(LocaleTest, NameUsesCanonicalCodes)
     EXPECT_EQ(L("zh", "ZR").name(), S("zh_CD"));
 }
 
-TEST(LocaleTest, FromSettingText)
-{
+TEST(LocaleTest, FromSettingText) {
     EXPECT_EQ(Locale::fromSettingText(std::nullopt), std::nullopt);
     EXPECT_EQ(Locale::fromSettingText(S("en")), L("en"));
     EXPECT_EQ(Locale::fromSettingText(S("zh_CN")), L("zh", "CN"));
@@ -97,8 +81,7 @@ struct ResolveCase {
     Locale expected;
 };
 
-TEST(LocaleResolutionTest, ResolveUiLocale)
-{
+TEST(LocaleResolutionTest, ResolveUiLocale) {
     const ResolveCase cases[] = {
         {"empty list gives English", {}, L("en")},
         {"en-GB", {L("en", "GB")}, L("en")},
@@ -118,14 +101,12 @@ TEST(LocaleResolutionTest, ResolveUiLocale)
         EXPECT_EQ(resolveUiLocale(c.requested, supportedLocales()), c.expected) << c.name;
 }
 
-TEST(LocaleResolutionTest, SupportedLocalesInOrder)
-{
+TEST(LocaleResolutionTest, SupportedLocalesInOrder) {
     const QList<Locale> expected = {L("en"), L("fa"), L("ja"), L("ru"), L("zh", "CN"), L("zh", "TW")};
     EXPECT_EQ(supportedLocales(), expected);
 }
 
-TEST(LocaleResolutionTest, SettingWinsOverSystemAndUnparsableSettingFollowsSystem)
-{
+TEST(LocaleResolutionTest, SettingWinsOverSystemAndUnparsableSettingFollowsSystem) {
     const QList<Locale> system = {L("fr", "FR"), L("ja", "JP")};
     EXPECT_EQ(startupLocale(S("zh_TW"), system), L("zh", "TW"));
     EXPECT_EQ(startupLocale(std::nullopt, system), L("fr", "FR"));
@@ -134,8 +115,7 @@ TEST(LocaleResolutionTest, SettingWinsOverSystemAndUnparsableSettingFollowsSyste
     EXPECT_EQ(requestedUiLocales(std::nullopt, system), system);
 }
 
-TEST(AppLocalizationDelegateTest, IsSupportedComparesLanguageOnly)
-{
+TEST(AppLocalizationDelegateTest, IsSupportedComparesLanguageOnly) {
     EXPECT_TRUE(AppLocalizationDelegate::isSupported(L("zh", "HK")));
     EXPECT_TRUE(AppLocalizationDelegate::isSupported(L("en", "US")));
     EXPECT_TRUE(AppLocalizationDelegate::isSupported(L("zh", "HK", "Hant")));
@@ -144,8 +124,7 @@ TEST(AppLocalizationDelegateTest, IsSupportedComparesLanguageOnly)
     EXPECT_FALSE(AppLocalizationDelegate::shouldReload(AppLocalizationDelegate{}));
 }
 
-TEST(EnvPreferredLocalesTest, ReadsLanguageListThenLocaleVariables)
-{
+TEST(EnvPreferredLocalesTest, ReadsLanguageListThenLocaleVariables) {
     struct Case {
         const char *name;
         QHash<QString, QString> env;
@@ -169,4 +148,4 @@ TEST(EnvPreferredLocalesTest, ReadsLanguageListThenLocaleVariables)
     }
 }
 
-} // namespace
+}  // namespace

@@ -7,23 +7,16 @@
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+QString S(const char *s) { return QString::fromUtf8(s); }
 
-Locale L(const char *language, const char *country = nullptr, const char *script = nullptr)
-{
+Locale L(const char *language, const char *country = nullptr, const char *script = nullptr) {
     Locale l{QString::fromLatin1(language), std::nullopt, std::nullopt};
-    if (script)
-        l.script = QString::fromLatin1(script);
-    if (country)
-        l.country = QString::fromLatin1(country);
+    if (script) l.script = QString::fromLatin1(script);
+    if (country) l.country = QString::fromLatin1(country);
     return l;
 }
 
-TEST(LookupTest, LoadSetsTheCanonicalNameAndReachesEnglishThroughTheLanguage)
-{
+TEST(LookupTest, LoadSetsTheCanonicalNameAndReachesEnglishThroughTheLanguage) {
     AppLocalizations::load(L("en", "US"));
     EXPECT_EQ(l10n::currentLocaleName(), S("en_US"));
     EXPECT_TRUE(registeredLocaleNames().contains(S("en")));
@@ -36,14 +29,10 @@ TEST(LookupTest, LoadSetsTheCanonicalNameAndReachesEnglishThroughTheLanguage)
     EXPECT_EQ(l10n::messageForText(S("not a key")), S("not a key"));
 }
 
-TEST(LookupTest, LoadNamesFollowTheLocale)
-{
+TEST(LookupTest, LoadNamesFollowTheLocale) {
     const std::pair<Locale, const char *> cases[] = {
-        {L("zh", ""), "zh"},
-        {L("de", "DD"), "de_DE"},
-        {L("zh", "HK", "Hant"), "zh_Hant_HK"},
-        {L("fr", "FR"), "fr_FR"},
-        {L("en"), "en"},
+        {L("zh", ""), "zh"},      {L("de", "DD"), "de_DE"}, {L("zh", "HK", "Hant"), "zh_Hant_HK"},
+        {L("fr", "FR"), "fr_FR"}, {L("en"), "en"},
     };
     for (const auto &[locale, name] : cases) {
         AppLocalizations::load(locale);
@@ -51,8 +40,7 @@ TEST(LookupTest, LoadNamesFollowTheLocale)
     }
 }
 
-TEST(LookupTest, LocaleWithoutCatalogueGivesEnglishDefaults)
-{
+TEST(LookupTest, LocaleWithoutCatalogueGivesEnglishDefaults) {
     AppLocalizations::load(L("fr", "FR"));
     AppLocalizations tr;
     EXPECT_EQ(tr.pasteFromClipboard(), S("Paste from clipboard"));
@@ -62,19 +50,16 @@ TEST(LookupTest, LocaleWithoutCatalogueGivesEnglishDefaults)
 
 // The English fallback forms are English words: English rules choose between
 // them, not the rules of the locale that has no catalogue.
-TEST(LookupTest, EnglishFallbackFormsFollowEnglishRules)
-{
+TEST(LookupTest, EnglishFallbackFormsFollowEnglishRules) {
     struct Case {
         Locale locale;
         int count;
         const char *expected;
     };
     const Case cases[] = {
-        {L("fr", "FR"), 0, "0 minutes ago"},    // French: 0 is "one"
-        {L("fr", "FR"), 1, "1 minute ago"},
-        {L("uk", "UA"), 21, "21 minutes ago"},  // Ukrainian: 21 is "one"
-        {L("uk", "UA"), 3, "3 minutes ago"},
-        {L("de"), 2, "2 minutes ago"},
+        {L("fr", "FR"), 0, "0 minutes ago"},                                         // French: 0 is "one"
+        {L("fr", "FR"), 1, "1 minute ago"},  {L("uk", "UA"), 21, "21 minutes ago"},  // Ukrainian: 21 is "one"
+        {L("uk", "UA"), 3, "3 minutes ago"}, {L("de"), 2, "2 minutes ago"},
     };
     for (const Case &c : cases) {
         AppLocalizations::load(c.locale);
@@ -82,23 +67,19 @@ TEST(LookupTest, EnglishFallbackFormsFollowEnglishRules)
     }
 }
 
-TEST(LookupTest, EnglishCatalogueCountMessages)
-{
+TEST(LookupTest, EnglishCatalogueCountMessages) {
     AppLocalizations::load(L("en"));
     AppLocalizations tr;
     const std::pair<QString, const char *> cases[] = {
-        {tr.minutesAgo(1), "1 minute ago"}, {tr.minutesAgo(0), "0 minutes ago"},
-        {tr.minutesAgo(5), "5 minutes ago"}, {tr.hoursAgo(1), "1 hour ago"},
-        {tr.hoursAgo(21), "21 hours ago"},  {tr.daysAgo(1), "1 day ago"},
-        {tr.daysAgo(29), "29 days ago"},    {tr.monthsAgo(12), "12 months ago"},
-        {tr.yearsAgo(1), "1 year ago"},     {tr.yearsAgo(1000), "1000 years ago"},
+        {tr.minutesAgo(1), "1 minute ago"},    {tr.minutesAgo(0), "0 minutes ago"}, {tr.minutesAgo(5), "5 minutes ago"},
+        {tr.hoursAgo(1), "1 hour ago"},        {tr.hoursAgo(21), "21 hours ago"},   {tr.daysAgo(1), "1 day ago"},
+        {tr.daysAgo(29), "29 days ago"},       {tr.monthsAgo(12), "12 months ago"}, {tr.yearsAgo(1), "1 year ago"},
+        {tr.yearsAgo(1000), "1000 years ago"},
     };
-    for (const auto &[got, want] : cases)
-        EXPECT_EQ(got, S(want));
+    for (const auto &[got, want] : cases) EXPECT_EQ(got, S(want));
 }
 
-TEST(LookupTest, CatalogueFoundOnlyByExactNameOrCanonicalForm)
-{
+TEST(LookupTest, CatalogueFoundOnlyByExactNameOrCanonicalForm) {
     EXPECT_EQ(findExact(S("zh_cn")), nullptr);
     EXPECT_EQ(findExact(S("EN")), nullptr);
     ASSERT_NE(findExact(S("en")), nullptr);
@@ -108,14 +89,12 @@ TEST(LookupTest, CatalogueFoundOnlyByExactNameOrCanonicalForm)
     EXPECT_EQ(findGeneratedMessagesFor(S("xx")), nullptr);
 }
 
-TEST(LookupTest, MissingKeyGivesTheCallersDefaultNotAnotherCatalogue)
-{
+TEST(LookupTest, MissingKeyGivesTheCallersDefaultNotAnotherCatalogue) {
     AppLocalizations::load(L("en"));
     EXPECT_EQ(l10n::messageForKey(S("built-in"), S("noSuchKey")), S("built-in"));
 }
 
-TEST(LookupTest, EveryInstanceHearsEveryLoadAndGivesTheSameTexts)
-{
+TEST(LookupTest, EveryInstanceHearsEveryLoadAndGivesTheSameTexts) {
     auto first = AppLocalizations::load(L("en"));
     AppLocalizations a;
     AppLocalizations b;
@@ -138,17 +117,24 @@ struct PluralCase {
     PluralCategory expected;
 };
 
-TEST(PluralRulesTest, CategoriesOfTheCountsTheClientUses)
-{
+TEST(PluralRulesTest, CategoriesOfTheCountsTheClientUses) {
     const PluralCase cases[] = {
-        {"en_US", 1, PluralCategory::One},  {"en_US", 0, PluralCategory::Other},
-        {"en", 21, PluralCategory::Other},  {"ru", 1, PluralCategory::One},
-        {"ru", 21, PluralCategory::One},    {"ru", 3, PluralCategory::Few},
-        {"ru", 24, PluralCategory::Few},    {"ru", 5, PluralCategory::Many},
-        {"ru", 11, PluralCategory::Many},   {"ru", 59, PluralCategory::Many},
-        {"uk_UA", 21, PluralCategory::One}, {"fr_FR", 0, PluralCategory::One},
-        {"fa", 1, PluralCategory::One},     {"fa", 2, PluralCategory::Other},
-        {"ja", 1, PluralCategory::Other},   {"zh_CN", 1, PluralCategory::Other},
+        {"en_US", 1, PluralCategory::One},
+        {"en_US", 0, PluralCategory::Other},
+        {"en", 21, PluralCategory::Other},
+        {"ru", 1, PluralCategory::One},
+        {"ru", 21, PluralCategory::One},
+        {"ru", 3, PluralCategory::Few},
+        {"ru", 24, PluralCategory::Few},
+        {"ru", 5, PluralCategory::Many},
+        {"ru", 11, PluralCategory::Many},
+        {"ru", 59, PluralCategory::Many},
+        {"uk_UA", 21, PluralCategory::One},
+        {"fr_FR", 0, PluralCategory::One},
+        {"fa", 1, PluralCategory::One},
+        {"fa", 2, PluralCategory::Other},
+        {"ja", 1, PluralCategory::Other},
+        {"zh_CN", 1, PluralCategory::Other},
         {"zh_TW", 5, PluralCategory::Other},
         // No rules of its own: ICU's root rules give other.
         {"xx", 1, PluralCategory::Other},
@@ -157,4 +143,4 @@ TEST(PluralRulesTest, CategoriesOfTheCountsTheClientUses)
         EXPECT_EQ(pluralCategory(S(c.locale), c.count), c.expected) << c.locale << " " << c.count;
 }
 
-} // namespace
+}  // namespace

@@ -11,18 +11,15 @@
 class LocaleSwitch final : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE void load(const QString &settingText)
-    {
-        if (auto locale = Locale::fromSettingText(settingText))
-            AppLocalizations::load(*locale);
+    Q_INVOKABLE void load(const QString &settingText) {
+        if (auto locale = Locale::fromSettingText(settingText)) AppLocalizations::load(*locale);
     }
 };
 
 class Setup final : public QObject {
     Q_OBJECT
 public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *)
-    {
+    void qmlEngineAvailable(QQmlEngine *) {
         qmlRegisterSingletonInstance("Pelko.L10nTest", 1, 0, "L10n", &_texts);
         qmlRegisterSingletonInstance("Pelko.L10nTest", 1, 0, "LocaleSwitch", &_switch);
     }

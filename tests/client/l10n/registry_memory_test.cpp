@@ -6,18 +6,14 @@
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+QString S(const char *s) { return QString::fromUtf8(s); }
 
 // The registry remembers the catalogue found for the last name asked. A
 // catalogue registered under another name can still serve that name (en_US is
 // served by "en"), so the remembered "none" must not outlive the registration.
-TEST(RegistryMemoryTest, RegistrationRenewsTheRememberedResult)
-{
+TEST(RegistryMemoryTest, RegistrationRenewsTheRememberedResult) {
     l10n::setCurrentLocaleName(S("en_US"));
-    ASSERT_TRUE(initializeMessages(S("ja")));   // creates the registry
+    ASSERT_TRUE(initializeMessages(S("ja")));  // creates the registry
     ASSERT_FALSE(registeredLocaleNames().contains(S("en")));
     EXPECT_EQ(l10n::messageForKey(S("built-in"), S("cancel")), S("built-in"));
 
@@ -25,4 +21,4 @@ TEST(RegistryMemoryTest, RegistrationRenewsTheRememberedResult)
     EXPECT_EQ(l10n::messageForKey(S("built-in"), S("cancel")), S("Cancel"));
 }
 
-} // namespace
+}  // namespace

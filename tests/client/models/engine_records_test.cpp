@@ -58,7 +58,8 @@ TEST(TrackerInfo, ReadsTheEnginesConnection) {
     EXPECT_EQ(info.metadata.dnsMode, DnsMode::fakeIp);
     EXPECT_EQ(info.metadata.uid, 1000);
     EXPECT_TRUE(info.metadata.sourceGeoIP.isEmpty());
-    EXPECT_EQ(info.start.toMSecsSinceEpoch(), QDateTime(QDate(2026, 3, 5), QTime(6, 7, 9, 121), Qt::UTC).toMSecsSinceEpoch())
+    EXPECT_EQ(info.start.toMSecsSinceEpoch(),
+              QDateTime(QDate(2026, 3, 5), QTime(6, 7, 9, 121), Qt::UTC).toMSecsSinceEpoch())
         << "fractions beyond milliseconds are rounded";
     EXPECT_EQ(TrackerInfo::fromJson(info.toJson()), info);
     EXPECT_EQ(qHash(TrackerInfo::fromJson(info.toJson())), qHash(info));
@@ -91,10 +92,12 @@ TEST(IpInfo, EachReaderTakesItsOwnKeys) {
               (IpInfo{u"1.2.3.4"_s, u"DE"_s}));
     EXPECT_EQ(IpInfo::fromIpCountryCodeJson(Json::parse(R"({"ip": "1.2.3.4", "country_code": "DE"})"))->countryCode,
               u"DE"_s);
-    EXPECT_EQ(IpInfo::fromQueryCountryCodeJson(Json::parse(R"({"query": "5.6.7.8", "countryCode": "NL", "ip": "x"})"))->ip,
-              u"5.6.7.8"_s);
+    EXPECT_EQ(
+        IpInfo::fromQueryCountryCodeJson(Json::parse(R"({"query": "5.6.7.8", "countryCode": "NL", "ip": "x"})"))->ip,
+        u"5.6.7.8"_s);
     EXPECT_EQ(IpInfo::fromIpCcJson(Json::parse(R"({"ip": "1.1.1.1", "cc": "AU"})"))->countryCode, u"AU"_s);
-    for (const char *bad : {R"({"ip": "1.2.3.4", "country": null})", R"({"country": "DE"})", R"({"ip": 1, "country": "DE"})", "[]"}) {
+    for (const char *bad :
+         {R"({"ip": "1.2.3.4", "country": null})", R"({"country": "DE"})", R"({"ip": 1, "country": "DE"})", "[]"}) {
         const auto r = IpInfo::fromIpCountryJson(Json::parse(bad));
         EXPECT_TRUE(r.isError()) << bad;
         EXPECT_EQ(r.message, u"invalid json"_s);
@@ -104,8 +107,9 @@ TEST(IpInfo, EachReaderTakesItsOwnKeys) {
 TEST(Script, WriterPathContentAndLookup) {
     pelko::testing::TempHome home;
     const Script s{7'245'891'234'567'890'123LL, u"fix dns"_s, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)};
-    EXPECT_EQ(pelko::json::dump(s.toJson()),
-              QByteArray(R"({"id":7245891234567890123,"label":"fix dns","lastUpdateTime":"2026-01-02T03:04:05.000Z"})"));
+    EXPECT_EQ(
+        pelko::json::dump(s.toJson()),
+        QByteArray(R"({"id":7245891234567890123,"label":"fix dns","lastUpdateTime":"2026-01-02T03:04:05.000Z"})"));
     EXPECT_TRUE(ScriptExt::path(s).endsWith(u"/scripts/7245891234567890123.js"_s));
     EXPECT_EQ(*ScriptExt::content(s), std::nullopt);
     QDir().mkpath(QFileInfo(ScriptExt::path(s)).absolutePath());

@@ -20,9 +20,9 @@ TEST(Group, ReadsMembersAndDefaults) {
 
 TEST(Group, RejectedInputs) {
     const char *cases[] = {
-        R"({"type": "Direct", "name": "x"})",               // not a group type
-        R"({"type": "Selector"})",                          // no name
-        R"({"name": "x"})",                                 // no type
+        R"({"type": "Direct", "name": "x"})",                            // not a group type
+        R"({"type": "Selector"})",                                       // no name
+        R"({"name": "x"})",                                              // no type
         R"({"type": "Selector", "name": "x", "all": [{"name": "a"}]})",  // member without type
         R"({"type": "Selector", "name": "x", "hidden": "yes"})",
     };

@@ -15,5 +15,6 @@ TEST(Result, SuccessAndErrorCarryDataOrMessage) {
     EXPECT_FALSE(err);
     EXPECT_FALSE(err.data.has_value());
     EXPECT_EQ(err.toString(), u"Result<Proxy>(data: null, type: ResultType.error, message: boom)"_s);
-    EXPECT_EQ(Result<void>::error(u"e"_s).toString(), u"Result<void>(data: null, type: ResultType.error, message: e)"_s);
+    EXPECT_EQ(Result<void>::error(u"e"_s).toString(),
+              u"Result<void>(data: null, type: ResultType.error, message: e)"_s);
 }

@@ -23,8 +23,7 @@ TEST(ClampingFlingTest, Plans) {
         {"away from the end flings", 1000, -900, {FlingPlan::Fling, 1000}},
         {"in range flings", 400, 300, {FlingPlan::Fling, 400}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(planClampingFling(c.position, 0, 1000, c.velocity, 50), c.expected) << c.name;
+    for (const auto &c : cases) EXPECT_EQ(planClampingFling(c.position, 0, 1000, c.velocity, 50), c.expected) << c.name;
 }
 
 TEST(ScrollbarTest, VerticalListsOnDesktopsOnly) {
@@ -34,7 +33,7 @@ TEST(ScrollbarTest, VerticalListsOnDesktopsOnly) {
         bool shown;
     };
     const Case cases[] = {
-        {true, "linux", true},   {true, "windows", true}, {true, "osx", true},
+        {true, "linux", true},     {true, "windows", true},  {true, "osx", true},
         {false, "windows", false}, {true, "android", false}, {true, "ios", false},
     };
     for (const auto &c : cases) EXPECT_EQ(showsScrollbar(c.vertical, c.os), c.shown) << c.os << c.vertical;

@@ -53,8 +53,8 @@ TEST_F(ListInputModelTest, OpensWithoutChangesAndKeepsFirstOfEqualTexts) {
 }
 
 TEST_F(ListInputModelTest, UniquenessIsExact) {
-    EXPECT_FALSE(model.isAvailable(QStringLiteral("2"), QString()));      // adding an existing text
-    EXPECT_TRUE(model.isAvailable(QStringLiteral("2"), QStringLiteral("2")));  // saved unchanged
+    EXPECT_FALSE(model.isAvailable(QStringLiteral("2"), QString()));            // adding an existing text
+    EXPECT_TRUE(model.isAvailable(QStringLiteral("2"), QStringLiteral("2")));   // saved unchanged
     EXPECT_FALSE(model.isAvailable(QStringLiteral("3"), QStringLiteral("2")));  // onto another entry
     EXPECT_TRUE(model.isAvailable(QStringLiteral(" 2"), QString()));
     EXPECT_FALSE(model.addOrEdit(QString(), QStringLiteral("2"), true));

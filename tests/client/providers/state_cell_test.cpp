@@ -74,7 +74,8 @@ TEST(StateCell, ListCellComparesByIdentity) {
 }
 
 TEST(StateCell, UpdateWithANoneResultChangesNothing) {
-    StateCell<std::optional<DAVProps>> dav(DAVProps{QStringLiteral("u"), QStringLiteral("me"), QString(), QStringLiteral("f")});
+    StateCell<std::optional<DAVProps>> dav(
+        DAVProps{QStringLiteral("u"), QStringLiteral("me"), QString(), QStringLiteral("f")});
     Counter<std::optional<DAVProps>> counter(dav);
     dav.update([](const std::optional<DAVProps> &) -> std::optional<DAVProps> { return std::nullopt; });
     drain();

@@ -15,10 +15,17 @@ namespace {
 // Each service's answer in the shape its reader expects, at the place it holds.
 QByteArray goodAnswer(int service, const QByteArray &ip) {
     switch (service) {
-    case 1: case 3: case 6: return R"({"ip":")" + ip + R"(","country_code":"DE"})";
-    case 2: case 4: return R"({"ip":")" + ip + R"(","cc":"DE"})";
-    case 5: return R"({"query":")" + ip + R"(","countryCode":"DE"})";
-    default: return R"({"ip":")" + ip + R"(","country":"DE"})";
+    case 1:
+    case 3:
+    case 6:
+        return R"({"ip":")" + ip + R"(","country_code":"DE"})";
+    case 2:
+    case 4:
+        return R"({"ip":")" + ip + R"(","cc":"DE"})";
+    case 5:
+        return R"({"query":")" + ip + R"(","countryCode":"DE"})";
+    default:
+        return R"({"ip":")" + ip + R"(","country":"DE"})";
     }
 }
 
@@ -61,7 +68,7 @@ TEST_F(CheckIpTest, EachServiceIsReadInItsOwnShape) {
 }
 
 TEST_F(CheckIpTest, FirstProperAnswerWinsAndTheRestAreCancelled) {
-    replies[2] = Reply::ok(R"({"ip":"1.1.1.1"})");   // the reader cannot read it: a failure
+    replies[2] = Reply::ok(R"({"ip":"1.1.1.1"})");  // the reader cannot read it: a failure
     replies[4] = Reply::withStatus(500, goodAnswer(4, "4.4.4.4"));
     replies[6] = Reply::drop();
     Reply slow = Reply::ok(goodAnswer(7, "7.7.7.7"));

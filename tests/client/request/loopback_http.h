@@ -16,7 +16,7 @@
 
 struct SeenRequest {
     QByteArray method;
-    QByteArray target;  // as sent: a path, an absolute URI, or host:port for CONNECT
+    QByteArray target;                     // as sent: a path, an absolute URI, or host:port for CONNECT
     QMap<QByteArray, QByteArray> headers;  // lower-cased names
 };
 
@@ -30,9 +30,7 @@ struct Reply {
 
     static Reply ok(QByteArray body) { return Reply{answer, 200, {}, std::move(body), 0}; }
     static Reply withStatus(int status, QByteArray body = {}) { return Reply{answer, status, {}, std::move(body), 0}; }
-    static Reply redirect(const QByteArray &location) {
-        return Reply{answer, 302, {{"Location", location}}, {}, 0};
-    }
+    static Reply redirect(const QByteArray &location) { return Reply{answer, 302, {{"Location", location}}, {}, 0}; }
     static Reply hang() { return Reply{silent, 0, {}, {}, 0}; }
     static Reply drop() { return Reply{close, 0, {}, {}, 0}; }
 };

@@ -93,7 +93,8 @@ TEST_F(RequestTest, StatusAndErrorMapping) {
 
     for (const char *path : {"/missing", "/broken"}) {
         for (bool direct : {false, true}) {
-            auto task = direct ? request.getFileResponseForUrlDirect(url(path)) : request.getFileResponseForUrl(url(path));
+            auto task =
+                direct ? request.getFileResponseForUrlDirect(url(path)) : request.getFileResponseForUrl(url(path));
             const auto r = awaitTask(task);
             EXPECT_EQ(r.message, kNotFoundText) << path << " direct=" << direct;
         }
@@ -114,7 +115,8 @@ TEST_F(RequestTest, StatusAndErrorMapping) {
 }
 
 TEST_F(RequestTest, OnlyWebAddressesAreFetched) {
-    for (const QString &address : {u"file:///etc/hostname"_s, u"qrc:/anything"_s, u"data:text/plain,hi"_s, u"not a url"_s}) {
+    for (const QString &address :
+         {u"file:///etc/hostname"_s, u"qrc:/anything"_s, u"data:text/plain,hi"_s, u"not a url"_s}) {
         auto a = request.getFileResponseForUrl(address);
         EXPECT_EQ(awaitTask(a).message, kUnknownText) << address.toStdString();
         auto b = request.getFileResponseForUrlDirect(address);
@@ -130,10 +132,9 @@ TEST_F(RequestTest, UserAgentsOfTheThreeClients) {
         QString expected;
     };
     const Row rows[] = {
-        {"application client, detached", false,
-         [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, appUa},
-        {"application client, attached", true,
-         [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, appUa},
+        {"application client, detached", false, [](Request &r, QString u) { return r.getFileResponseForUrl(u); },
+         appUa},
+        {"application client, attached", true, [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, appUa},
         {"direct entry point, detached: the package's", false,
          [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, packageUa},
         {"direct entry point, attached: the settings'", true,
@@ -257,8 +258,7 @@ TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     };
     QList<Call> calls;
     std::optional<Result<SubscriptionResult>> answer;
-    env.fetchSubscription = [&](bool force, SubscriptionFunnelSink *funnel)
-        -> QCoro::Task<Result<SubscriptionResult>> {
+    env.fetchSubscription = [&](bool force, SubscriptionFunnelSink *funnel) -> QCoro::Task<Result<SubscriptionResult>> {
         calls.append({force, funnel});
         co_return *answer;
     };

@@ -40,11 +40,28 @@ TEST(ClashConfigJson, WritesEngineKeysInOrder) {
     const Json j = defaultPatchClashConfig().toJson();
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"mixed-port", "socks-port", "port", "redir-port", "tproxy-port", "mode",
-                                              "allow-lan", "log-level", "ipv6", "find-process-mode",
-                                              "keep-alive-interval", "unified-delay", "tcp-concurrent", "tun", "dns",
-                                              "geox-url", "geodata-loader", "proxy-groups", "rule", "global-ua",
-                                              "external-controller", "hosts"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"mixed-port",
+                                              "socks-port",
+                                              "port",
+                                              "redir-port",
+                                              "tproxy-port",
+                                              "mode",
+                                              "allow-lan",
+                                              "log-level",
+                                              "ipv6",
+                                              "find-process-mode",
+                                              "keep-alive-interval",
+                                              "unified-delay",
+                                              "tcp-concurrent",
+                                              "tun",
+                                              "dns",
+                                              "geox-url",
+                                              "geodata-loader",
+                                              "proxy-groups",
+                                              "rule",
+                                              "global-ua",
+                                              "external-controller",
+                                              "hosts"}));
     EXPECT_EQ(j["external-controller"], "");
     EXPECT_TRUE(j["global-ua"].is_null());
     EXPECT_EQ(j["dns"]["enhanced-mode"], "fake-ip");
@@ -88,7 +105,8 @@ const Case kAccepted[] = {
          EXPECT_EQ(c.geoXUrl.mmdb, QStringLiteral("https://x/m"));
          EXPECT_EQ(c.geoXUrl.geoip, GeoXUrl{}.geoip);
      }},
-    {"GeoxBadGivesDefault", R"({"geox-url": {"mmdb": 5}})", [](const ClashConfig &c) { EXPECT_EQ(c.geoXUrl, GeoXUrl{}); }},
+    {"GeoxBadGivesDefault", R"({"geox-url": {"mmdb": 5}})",
+     [](const ClashConfig &c) { EXPECT_EQ(c.geoXUrl, GeoXUrl{}); }},
     {"UnknownFindProcessModeIsAlways", R"({"find-process-mode": "strict"})",
      [](const ClashConfig &c) { EXPECT_EQ(c.findProcessMode, FindProcessMode::always); }},
     {"FindProcessModeOff", R"({"find-process-mode": "off"})",
@@ -96,7 +114,8 @@ const Case kAccepted[] = {
     {"PortTruncated", R"({"mixed-port": 7891.7})", [](const ClashConfig &c) { EXPECT_EQ(c.mixedPort, 7891); }},
     {"ExternalControllerOpen", R"({"external-controller": "127.0.0.1:9090"})",
      [](const ClashConfig &c) { EXPECT_EQ(c.externalController, ExternalControllerStatus::open); }},
-    {"GroupsInProfileSpelling", R"({"proxy-groups": [{"name": "P", "type": "select", "proxies": ["a"], "expected-status": "204"}]})",
+    {"GroupsInProfileSpelling",
+     R"({"proxy-groups": [{"name": "P", "type": "select", "proxies": ["a"], "expected-status": "204"}]})",
      [](const ClashConfig &c) {
          ASSERT_EQ(c.proxyGroups.size(), 1);
          EXPECT_EQ(c.proxyGroups[0].type, GroupType::Selector);

@@ -38,8 +38,8 @@ TEST(ConfigJson, WritesAllElevenKeysInOrderWithNulls) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"currentProfileId", "overrideDns", "hotKeyActions", "appSettingProps",
-                                              "davProps", "networkProps", "vpnProps", "themeProps",
-                                              "proxiesStyleProps", "windowProps", "patchClashConfig"}));
+                                              "davProps", "networkProps", "vpnProps", "themeProps", "proxiesStyleProps",
+                                              "windowProps", "patchClashConfig"}));
     EXPECT_TRUE(j["currentProfileId"].is_null());
     EXPECT_TRUE(j["davProps"].is_null());
     EXPECT_EQ(j["patchClashConfig"]["mode"], "global");
@@ -54,7 +54,8 @@ TEST(ConfigJson, RoundTripKeepsEverythingIncludingLargeIds) {
     c.appSettingProps.locale = QStringLiteral("zh_Hans_CN");
     c.appSettingProps.dashboardWidgets = {DashboardWidget::memoryInfo, DashboardWidget::vpnButton};
     c.appSettingProps.restoreStrategy = RestoreStrategy::override;
-    c.davProps = DAVProps{QStringLiteral("https://dav.example"), QStringLiteral("me"), QString(), QStringLiteral("b.zip")};
+    c.davProps =
+        DAVProps{QStringLiteral("https://dav.example"), QStringLiteral("me"), QString(), QStringLiteral("b.zip")};
     c.networkProps.bypassDomain = {QStringLiteral("a"), QStringLiteral("b")};
     c.vpnProps.accessControlProps.acceptList = {QStringLiteral("x")};
     c.themeProps.themeMode = ThemeMode::light;
@@ -81,7 +82,8 @@ TEST(ConfigJson, TextFormStartsWithTheRecordNameAndHidesThePassword) {
     Config c;
     c.davProps = DAVProps{QStringLiteral("u"), QStringLiteral("me"), QStringLiteral("s3cret"), QStringLiteral("f")};
     const QString t = c.toString();
-    EXPECT_TRUE(t.startsWith(u"Config(currentProfileId: null, overrideDns: false, hotKeyActions: []")) << t.toStdString();
+    EXPECT_TRUE(t.startsWith(u"Config(currentProfileId: null, overrideDns: false, hotKeyActions: []"))
+        << t.toStdString();
     EXPECT_FALSE(t.contains(u"s3cret"));
     EXPECT_EQ(c.davProps->toString(), QStringLiteral("DAVProps(uri: u, user: me, fileName: f)"));
     EXPECT_TRUE(TextScale{}.toString().startsWith(u"TextScale(enable: "));
@@ -105,7 +107,8 @@ const Accepted kAccepted[] = {
     {"ProfileIdTruncated", R"({"currentProfileId": 12.9})", [](const Config &c) { EXPECT_EQ(c.currentProfileId, 12); }},
     {"ProfileIdNegativeTruncatedTowardZero", R"({"currentProfileId": -12.9})",
      [](const Config &c) { EXPECT_EQ(c.currentProfileId, -12); }},
-    {"NullsAreDefaults", R"({"currentProfileId": null, "overrideDns": null, "hotKeyActions": null, "appSettingProps": null,
+    {"NullsAreDefaults",
+     R"({"currentProfileId": null, "overrideDns": null, "hotKeyActions": null, "appSettingProps": null,
        "davProps": null, "networkProps": null, "themeProps": null, "patchClashConfig": null})",
      [](const Config &c) { EXPECT_EQ(c, *Config::realFromJson(nullptr).value); }},
     {"UnknownKeysAndVersionIgnored", R"({"version": 1, "whatever": [1, 2], "overrideDns": true})",
@@ -249,7 +252,8 @@ TEST(SettingsParts, DefaultsOfTheParts) {
     EXPECT_EQ(VpnProps::fromJson(Json::object()), VpnProps{});
     EXPECT_EQ(AccessControlProps{}.mode, AccessControlMode::rejectSelected);
     EXPECT_EQ(ThemeProps::fromJson(Json::object()).primaryColor, std::nullopt);
-    const Json dav = DAVProps{QStringLiteral("u"), QStringLiteral("me"), QStringLiteral("pw"), QStringLiteral("f")}.toJson();
+    const Json dav =
+        DAVProps{QStringLiteral("u"), QStringLiteral("me"), QStringLiteral("pw"), QStringLiteral("f")}.toJson();
     EXPECT_EQ(dav["password"], "");
     EXPECT_EQ(ThemeProps{}.copyWithTextScale(true, std::nullopt).textScale, (TextScale{true, 1.0}));
 }

@@ -24,7 +24,9 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    QString storePath() const { return QString::fromStdString((home.path() / "support" / "shared_preferences.json").string()); }
+    QString storePath() const {
+        return QString::fromStdString((home.path() / "support" / "shared_preferences.json").string());
+    }
     std::unique_ptr<Preferences> open() { return std::make_unique<Preferences>(storePath(), secure); }
     QByteArray fileBytes() const {
         QFile f(storePath());
@@ -35,7 +37,9 @@ protected:
         std::ofstream(storePath().toStdString()) << text;
     }
     template <class T>
-    static auto run(QCoro::Task<T> &&task) { return QCoro::waitFor(std::move(task)); }
+    static auto run(QCoro::Task<T> &&task) {
+        return QCoro::waitFor(std::move(task));
+    }
 
     TempHome home;
     std::shared_ptr<MemorySecureStorage> secure = std::make_shared<MemorySecureStorage>();
@@ -73,7 +77,8 @@ TEST_F(PreferencesTest, SavesTheDocumentAsJsonTextOwnerOnly) {
     EXPECT_EQ(file["version"], 1);
     EXPECT_EQ(file["boot_defaults_applied_v2"], true);
     const auto perms = std::filesystem::status(storePath().toStdString()).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // A new process reads back what the first one wrote.
     p.reset();

@@ -81,7 +81,8 @@ TEST(SetupStateRecord, EqualityAndText) {
     b.addedRules = QList<Rule>(a.addedRules.begin(), a.addedRules.end());  // another list object
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
-    EXPECT_TRUE(a.toString().startsWith(u"SetupState(profileId: 7, profileLastUpdateDate: 1000, overwriteType: OverwriteType.standard"));
+    EXPECT_TRUE(a.toString().startsWith(
+        u"SetupState(profileId: 7, profileLastUpdateDate: 1000, overwriteType: OverwriteType.standard"));
 }
 
 }  // namespace

@@ -26,12 +26,15 @@ TEST(ViewState, ProxyStateBypassOrderCounts) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a, c);
     EXPECT_EQ(qHash(a), qHash(c));
-    EXPECT_EQ(a.toString(), QStringLiteral("ProxyState(isStart: true, systemProxy: true, bassDomain: [a, b], port: 7890)"));
+    EXPECT_EQ(a.toString(),
+              QStringLiteral("ProxyState(isStart: true, systemProxy: true, bassDomain: [a, b], port: 7890)"));
 }
 
 TEST(ViewState, UnfoldSetComparesAsASet) {
-    const ProxiesListState a{{group("G")}, StringSet{QStringLiteral("x"), QStringLiteral("y")}, ProxyCardType::expand, 2};
-    const ProxiesListState b{{group("G")}, StringSet{QStringLiteral("y"), QStringLiteral("x")}, ProxyCardType::expand, 2};
+    const ProxiesListState a{
+        {group("G")}, StringSet{QStringLiteral("x"), QStringLiteral("y")}, ProxyCardType::expand, 2};
+    const ProxiesListState b{
+        {group("G")}, StringSet{QStringLiteral("y"), QStringLiteral("x")}, ProxyCardType::expand, 2};
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
     EXPECT_TRUE(a.toString().contains(u"currentUnfoldSet: {x, y}"));
@@ -71,10 +74,10 @@ TEST(ViewState, TuplesCompareDeeplyAndNameTheirTypes) {
     const VM2<bool, QList<QString>> b{true, QList<QString>{QStringLiteral("x")}};
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.recordHash(0), b.recordHash(0));
-    EXPECT_EQ(a.toString(), QStringLiteral("VM2<bool, QList<QString>>(a: true, b: [x])").replace(
-                                QStringLiteral("QList<QString>"), pelko::record::vmTypeName<QList<QString>>()));
-    EXPECT_TRUE((VM3<Mode, qint64, bool>{Mode::global, 7890, true}.toString()
-                     .startsWith(u"VM3<")));
+    EXPECT_EQ(a.toString(),
+              QStringLiteral("VM2<bool, QList<QString>>(a: true, b: [x])")
+                  .replace(QStringLiteral("QList<QString>"), pelko::record::vmTypeName<QList<QString>>()));
+    EXPECT_TRUE((VM3<Mode, qint64, bool>{Mode::global, 7890, true}.toString().startsWith(u"VM3<")));
     // Other type arguments make another type: comparing them does not compile,
     // so they can never be equal.
     static_assert(!std::is_same_v<VM2<bool, QList<QString>>, VM2<bool, QList<qint64>>>);

@@ -27,7 +27,8 @@ TEST(SegmentedGeometry, SegmentWidthFollowsTheConstraints) {
         {"unbounded takes the widest label", {42, 7}, 0, kInf, 62},
         {"minimum wider than the labels", {10, 10}, 101, 500, 50},
     };
-    for (const auto &c : cases) EXPECT_DOUBLE_EQ(segmentWidth(c.contents, c.minWidth, c.maxWidth), c.expected) << c.name;
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(segmentWidth(c.contents, c.minWidth, c.maxWidth), c.expected) << c.name;
 }
 
 TEST(SegmentedGeometry, RowIsAtLeast28HighAndGrowsForAll) {
@@ -47,11 +48,10 @@ TEST(SegmentedGeometry, SegmentsSitSideBySideWithOneWideGaps) {
 TEST(SegmentedGeometry, ClosestSegmentIndex) {
     const auto rects = segmentRects(3, 50, 28);  // 0..50, gap, 51..101, gap, 102..152
     const std::pair<double, int> cases[] = {
-        {-20, 0},   // left of the row: the first
-        {0, 0},     {25, 0},  {50, 0},  // the right edge itself still belongs to the segment
-        {50.5, 1},  // the gap after a segment: the next one
-        {51, 1},    {101, 1}, {101.5, 2}, {152, 2},
-        {500, 2},  // past the end: the last
+        {-20, 0},                                             // left of the row: the first
+        {0, 0},    {25, 0},  {50, 0},                         // the right edge itself still belongs to the segment
+        {50.5, 1},                                            // the gap after a segment: the next one
+        {51, 1},   {101, 1}, {101.5, 2}, {152, 2}, {500, 2},  // past the end: the last
     };
     for (const auto &[dx, expected] : cases) EXPECT_EQ(closestSegmentIndex(rects, dx), expected) << "dx " << dx;
 }
@@ -126,9 +126,9 @@ TEST(SegmentedGeometry, RetargetedTravelSpreadsOverTheRestOfTheSpring) {
 TEST(SegmentedGeometry, DraggedTooFarIsMoreThan50OutsideTheControl) {
     const QSizeF size(200, 30);
     const std::pair<QPointF, bool> cases[] = {
-        {{100, 15}, false},  {{-50, 15}, false},  {{-50.1, 15}, true}, {{100, 80}, false},
-        {{100, 80.5}, true}, {{-30, -40}, false},  // 30² + 40² = 50²
-        {{-31, -41}, true},  {{250, 30}, false},
+        {{100, 15}, false}, {{-50, 15}, false},  {{-50.1, 15}, true},
+        {{100, 80}, false}, {{100, 80.5}, true}, {{-30, -40}, false},  // 30² + 40² = 50²
+        {{-31, -41}, true}, {{250, 30}, false},
     };
     for (const auto &[point, expected] : cases)
         EXPECT_EQ(hasDraggedTooFar(size, point), expected) << point.x() << "," << point.y();

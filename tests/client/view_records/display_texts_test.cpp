@@ -17,11 +17,10 @@ TEST(DisplayTexts, AmountsAndSpeeds) {
     };
     const double tb = std::pow(1024.0, 4);
     const Row rows[] = {
-        {0, u"0B"_s},      {1023, u"1023B"_s},      {1024, u"1KB"_s},          {1536, u"1.5KB"_s},
+        {0, u"0B"_s},        {1023, u"1023B"_s},     {1024, u"1KB"_s},         {1536, u"1.5KB"_s},
         {1048576, u"1MB"_s}, {1.5 * tb, u"1.5TB"_s}, {1024 * tb, u"1024TB"_s},
     };
-    for (const Row &row : rows)
-        EXPECT_EQ(TrafficShowExt::show(NumExt::traffic(row.bytes)), row.shown) << row.bytes;
+    for (const Row &row : rows) EXPECT_EQ(TrafficShowExt::show(NumExt::traffic(row.bytes)), row.shown) << row.bytes;
 
     const Traffic t{qint64(2048), qint64(0)};
     EXPECT_EQ(TrafficExt::speedText(t), u"↑ 2KB/s   ↓ 0B/s"_s);
@@ -66,13 +65,15 @@ TEST(DisplayTexts, FileSizeWithAge) {
     pelko::testing::FakeClock clock;
     const EnglishAgeTexts texts;
     const FileInfo info{2048, clock.now()};
-    EXPECT_EQ(FileInfoExt::desc(info, texts), u"2KB  ·  "_s + DateTimeExtension::lastUpdateTimeDesc(clock.now(), texts));
+    EXPECT_EQ(FileInfoExt::desc(info, texts),
+              u"2KB  ·  "_s + DateTimeExtension::lastUpdateTimeDesc(clock.now(), texts));
 }
 
 TEST(Layout, WidgetHeight) {
     EXPECT_EQ(Layout::getWidgetHeight(0, 1.0), 0);
     EXPECT_EQ(Layout::getWidgetHeight(-2, 1.0), 0);
     EXPECT_DOUBLE_EQ(Layout::getWidgetHeight(1, 1.0), NumExt::ap(80, 1.0));
-    EXPECT_DOUBLE_EQ(Layout::getWidgetHeight(2, 1.2), 2 * (NumExt::ap(80, 1.2) + NumExt::mAp(14, 1.2)) - NumExt::mAp(14, 1.2));
+    EXPECT_DOUBLE_EQ(Layout::getWidgetHeight(2, 1.2),
+                     2 * (NumExt::ap(80, 1.2) + NumExt::mAp(14, 1.2)) - NumExt::mAp(14, 1.2));
     EXPECT_EQ(Layout::listHeaderPadding(1.0), QMarginsF(16, 24, 8, 8));
 }

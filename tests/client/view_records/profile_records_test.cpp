@@ -6,7 +6,10 @@
 using namespace Qt::StringLiterals;
 
 TEST(ProfilesState, ColumnsAreWholeCardsAndAtLeastOne) {
-    const struct { double width; qint64 columns; } cases[] = {
+    const struct {
+        double width;
+        qint64 columns;
+    } cases[] = {
         {0, 1}, {-10, 1}, {279.9, 1}, {280, 1}, {559.9, 1}, {560, 2}, {1000, 3}, {1120, 4},
     };
     for (const auto &c : cases) EXPECT_EQ(ProfilesState::columnsFor(c.width), c.columns) << c.width;

@@ -73,7 +73,8 @@ TEST(Messages, IdentityOfMessagesAndOperations) {
     EXPECT_NE(one, two);  // fresh ids
     EXPECT_EQ(one.duration, std::chrono::milliseconds(3000));
     EXPECT_EQ(one.id.size(), 36);
-    EXPECT_EQ(one.toString(), u"CommonMessage(id: "_s + one.id + u", text: Saved, duration: 0:00:03.000000, actionState: null)"_s);
+    EXPECT_EQ(one.toString(),
+              u"CommonMessage(id: "_s + one.id + u", text: Saved, duration: 0:00:03.000000, actionState: null)"_s);
 
     QStringList seen;
     const AppBarSearchState closed{Closure<void(const QString &)>([&](const QString &q) { seen.append(q); }), true,

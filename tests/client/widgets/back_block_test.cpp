@@ -10,8 +10,14 @@ TEST(BackBlockTest, BackWhileBlockedLeavesTheNewestSearch) {
     BackBlock block(nullptr);
     int first = 0, second = 0;
     int t1 = 0, t2 = 0;
-    t1 = block.block([&] { ++first; block.unblock(t1); });
-    t2 = block.block([&] { ++second; block.unblock(t2); });
+    t1 = block.block([&] {
+        ++first;
+        block.unblock(t1);
+    });
+    t2 = block.block([&] {
+        ++second;
+        block.unblock(t2);
+    });
 
     EXPECT_TRUE(block.handleBack());
     EXPECT_EQ(second, 1);

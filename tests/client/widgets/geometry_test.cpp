@@ -8,13 +8,14 @@
 namespace {
 
 TEST(DialogGeometryTest, ContentBoxFollowsTheView) {
-    struct Case { double w, h, width, maxHeight; };
+    struct Case {
+        double w, h, width, maxHeight;
+    };
     const Case cases[] = {
-        {1000, 800, 300, 500},   // both capped
-        {230, 120, 200, 100},    // both raised to their floor
-        {300, 400, 260, 360},    // in range
-        {100, 50, 200, 100},
-        {340, 540, 300, 500},    // exactly at the caps
+        {1000, 800, 300, 500},                        // both capped
+        {230, 120, 200, 100},                         // both raised to their floor
+        {300, 400, 260, 360},                         // in range
+        {100, 50, 200, 100},   {340, 540, 300, 500},  // exactly at the caps
     };
     for (const auto &c : cases) {
         const DialogContentBox box = dialogContentBox({c.w, c.h});
@@ -35,7 +36,11 @@ TEST(PaletteGeometryTest, HitTests) {
     using Hit = PaletteGeometry::Hit;
     const PaletteGeometry g({250, 250});
     const double s = g.squareHalf;
-    struct Case { const char *name; QPointF d; Hit hit; };
+    struct Case {
+        const char *name;
+        QPointF d;
+        Hit hit;
+    };
     const Case cases[] = {
         {"centre", {0, 0}, Hit::square},
         {"just inside the square", {s - 1e-6, 0}, Hit::square},
@@ -56,7 +61,7 @@ TEST(PaletteGeometryTest, HitTests) {
 
 TEST(PaletteGeometryTest, HueAndShadeMapping) {
     EXPECT_DOUBLE_EQ(PaletteGeometry::vectorToHue({10, 0}), 0);
-    EXPECT_DOUBLE_EQ(PaletteGeometry::vectorToHue({0, 10}), 90);   // below the centre
+    EXPECT_DOUBLE_EQ(PaletteGeometry::vectorToHue({0, 10}), 90);  // below the centre
     EXPECT_DOUBLE_EQ(PaletteGeometry::vectorToHue({-10, 0}), 180);
     EXPECT_DOUBLE_EQ(PaletteGeometry::vectorToHue({0, -10}), 270);
 

@@ -11,7 +11,11 @@ namespace {
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
 TEST(EmojiRunsTest, SplitsTextAndEmoji) {
-    struct Case { const char *name; QString text; QList<EmojiRun> runs; };
+    struct Case {
+        const char *name;
+        QString text;
+        QList<EmojiRun> runs;
+    };
     const Case cases[] = {
         {"no emoji", u8("Tokyo 01"), {{u8("Tokyo 01"), false}}},
         {"single emoji", u8("😀"), {{u8("😀"), true}}},

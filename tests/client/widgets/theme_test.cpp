@@ -15,7 +15,9 @@ TEST(ThemeTest, TextScaleIsClampedAndRebuildsTheCaches) {
     Theme theme(nullptr);
     QPointer<Measure> first = theme.measure();
     QSignalSpy scaleSpy(&theme, &Theme::textScaleChanged);
-    struct Case { double in, out; };
+    struct Case {
+        double in, out;
+    };
     for (const Case c : {Case{2.0, 1.4}, Case{0.5, 0.8}, Case{1.2, 1.2}}) {
         theme.setTextScale(c.in);
         EXPECT_DOUBLE_EQ(theme.textScaleFactor(), c.out);
@@ -53,8 +55,8 @@ TEST(ThemeTest, PureBlackOnlyInTheDarkScheme) {
 TEST(SvgRecolorTest, ReplacesThePlaceholdersLiterally) {
     const QString svg = QStringLiteral("<a fill=\"#E8DEF8\"/><b fill=\"#6750A4\"/><c fill=\"#FDF7FF\"/>"
                                        "<d fill=\"#C4C7C5\"/><e fill=\"#e8def8\"/>");
-    const QString out = recolorSvg(svg, QColor(0x11, 0x22, 0x33), QColor(0x44, 0x55, 0x66),
-                                   QColor(0x77, 0x88, 0x99), QColor::fromRgba(0x05aabbccu));
+    const QString out = recolorSvg(svg, QColor(0x11, 0x22, 0x33), QColor(0x44, 0x55, 0x66), QColor(0x77, 0x88, 0x99),
+                                   QColor::fromRgba(0x05aabbccu));
     EXPECT_EQ(out, QStringLiteral("<a fill=\"#112233\"/><b fill=\"#445566\"/><c fill=\"#778899\"/>"
                                   "<d fill=\"#aabbcc\"/><e fill=\"#e8def8\"/>"));
     const QString plain = QStringLiteral("<svg><rect fill=\"#123456\"/></svg>");

@@ -58,7 +58,8 @@ private:
             // A body that cannot be taken (too large, malformed framing) is
             // answered; a peer that left or fell silent is just dropped.
             if (ec == http::error::body_limit ||
-                (_parser->is_header_done() && ec.category() == http::make_error_code(http::error::body_limit).category() &&
+                (_parser->is_header_done() &&
+                 ec.category() == http::make_error_code(http::error::body_limit).category() &&
                  ec != http::error::end_of_stream && ec != http::error::partial_message)) {
                 send({400, std::string(kTextContentType), "Request body read error: " + ec.message()}, false, 11);
                 return;
@@ -89,17 +90,18 @@ private:
         _response.keep_alive(keepAlive);
         _response.prepare_payload();
         _stream.expires_after(_limits.idle);
-        http::async_write(_stream, _response, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-            if (ec) {
-                self->close();
-                return;
-            }
-            if (!keepAlive) {
-                self->lingerAndClose();
-                return;
-            }
-            self->readNext();
-        });
+        http::async_write(_stream, _response,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                              if (ec) {
+                                  self->close();
+                                  return;
+                              }
+                              if (!keepAlive) {
+                                  self->lingerAndClose();
+                                  return;
+                              }
+                              self->readNext();
+                          });
     }
 
     // Closing with unread request bytes would reset the connection and could

@@ -46,7 +46,8 @@ std::optional<std::string> socketInode(TcpEndpoint peer, TcpEndpoint local) {
     while (std::getline(table, line)) {
         std::istringstream row(line);
         std::string slot, localText, remoteText, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(row >> slot >> localText >> remoteText >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+        if (!(row >> slot >> localText >> remoteText >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+              inode))
             continue;
         const auto a = parseEndpoint(localText);
         const auto b = parseEndpoint(remoteText);

@@ -72,9 +72,8 @@ bool isTrustedCaller(TcpEndpoint peer, TcpEndpoint local) {
     if (!::QueryFullProcessImageNameW(process, 0, image.data(), &size)) return false;
     image.resize(size);
     const std::wstring expected = expectedClientPath();
-    return !expected.empty() &&
-           ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), expected.c_str(),
-                                  static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+    return !expected.empty() && ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), expected.c_str(),
+                                                       static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace pelko::helper

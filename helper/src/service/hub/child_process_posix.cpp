@@ -59,8 +59,7 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
     } while (n < 0 && errno == EINTR);
     if (n == static_cast<ssize_t>(sizeof childErrno)) {
         int raw = 0;
-        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
         return Outcome<SpawnedChild>::failure(osErrorText(childErrno));
     }
     SpawnedChild child;
@@ -73,8 +72,7 @@ void terminateAndWait(ChildHandles &child) {
     if (child.pid <= 0) return;
     ::kill(child.pid, SIGKILL);
     int raw = 0;
-    while (::waitpid(child.pid, &raw, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child.pid, &raw, 0) < 0 && errno == EINTR) {}
     child.pid = -1;
 }
 

@@ -16,8 +16,7 @@ Hub::Hub(std::string expectedDigest) : _expectedDigest(std::move(expectedDigest)
 
 std::string Hub::refusalText(const std::string &computedDigest) const {
     return "The SHA256 hash of the program requesting execution is: " + computedDigest +
-           ". The helper program only allows execution of applications with the SHA256 hash: " + _expectedDigest +
-           ".";
+           ". The helper program only allows execution of applications with the SHA256 hash: " + _expectedDigest + ".";
 }
 
 HubReply Hub::handle(const HubRequest &request, const CallerCheck &callerTrusted) {
@@ -27,16 +26,19 @@ HubReply Hub::handle(const HubRequest &request, const CallerCheck &callerTrusted
     if (route == Route::Ping) return text(200, _expectedDigest);
     if (!callerTrusted()) return text(403, {});
     switch (route) {
-    case Route::Start: return start(request);
-    case Route::Stop: return text(200, _child.stop());
-    case Route::Logs: return {200, std::string(kLogsContentType), _ring.text()};
-    default: return text(404, {});
+    case Route::Start:
+        return start(request);
+    case Route::Stop:
+        return text(200, _child.stop());
+    case Route::Logs:
+        return {200, std::string(kLogsContentType), _ring.text()};
+    default:
+        return text(404, {});
     }
 }
 
 HubReply Hub::start(const HubRequest &request) {
-    if (!isAcceptedContentType(request.contentType))
-        return text(415, "The request's content-type is not supported");
+    if (!isAcceptedContentType(request.contentType)) return text(415, "The request's content-type is not supported");
     auto params = decodeStartParams(request.body);
     if (!params.ok()) return text(400, "Request body deserialize error: " + params.error());
     const auto &[path, arg] = params.value();

@@ -24,7 +24,7 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path) {
     // Non-blocking so that a FIFO at the path cannot hold the worker in open().
     UniqueHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return ProgramFile(std::move(fd));
 }

@@ -23,7 +23,8 @@ bool isDirectLoopbackRequest(std::optional<std::string_view> host, bool hasOrigi
     const auto portText = host->substr(colon + 1);
     char expected[8] = {};
     const auto [end, ec] = std::to_chars(expected, expected + sizeof expected, port);
-    if (ec != std::errc() || portText != std::string_view(expected, static_cast<std::size_t>(end - expected))) return false;
+    if (ec != std::errc() || portText != std::string_view(expected, static_cast<std::size_t>(end - expected)))
+        return false;
     return name == "127.0.0.1" || equalsNoCase(name, "localhost");
 }
 

@@ -11,15 +11,23 @@ using nlohmann::json;
 
 const char *kindOf(const json &v) {
     switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean";
-    case json::value_t::string: return "string";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "boolean";
+    case json::value_t::string:
+        return "string";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer";
-    case json::value_t::number_float: return "floating point number";
-    case json::value_t::object: return "map";
-    case json::value_t::array: return "sequence";
-    default: return "value";
+    case json::value_t::number_unsigned:
+        return "integer";
+    case json::value_t::number_float:
+        return "floating point number";
+    case json::value_t::object:
+        return "map";
+    case json::value_t::array:
+        return "sequence";
+    default:
+        return "value";
     }
 }
 
@@ -46,7 +54,8 @@ Outcome<StartParams> fromObject(const json &object) {
         if (it == object.end())
             return Outcome<StartParams>::failure(std::string("missing field \"") + name + "\" in struct StartParams");
         if (!it->is_string())
-            return Outcome<StartParams>::failure(std::string("invalid type: ") + kindOf(*it) + ", expected a string for field \"" + name + "\"");
+            return Outcome<StartParams>::failure(std::string("invalid type: ") + kindOf(*it) +
+                                                 ", expected a string for field \"" + name + "\"");
         (std::string_view(name) == "path" ? params.path : params.arg) = it->get<std::string>();
     }
     return checked(std::move(params));
@@ -93,7 +102,8 @@ Outcome<StartParams> decodeStartParams(std::string_view body) {
     if (!duplicate.empty()) return Outcome<StartParams>::failure("duplicate field \"" + duplicate + "\"");
     if (value.is_object()) return fromObject(value);
     if (value.is_array()) return fromArray(value);
-    return Outcome<StartParams>::failure(std::string("invalid type: ") + kindOf(value) + ", expected struct StartParams");
+    return Outcome<StartParams>::failure(std::string("invalid type: ") + kindOf(value) +
+                                         ", expected struct StartParams");
 }
 
 }  // namespace pelko::helper

@@ -32,7 +32,7 @@ std::optional<ServiceStatus> parseStatus(const std::string &line) {
 }
 
 std::string describeStatus(const ServiceStatus &s) {
-    static const char *const kStates[] = {"unknown", "stopped", "start pending", "stop pending",
+    static const char *const kStates[] = {"unknown", "stopped",          "start pending", "stop pending",
                                           "running", "continue pending", "pause pending", "paused"};
     const char *state = s.currentState < 8 ? kStates[s.currentState] : "unknown";
     std::ostringstream out;
@@ -68,7 +68,8 @@ std::optional<std::string> ChannelSocket::readLine(std::optional<std::chrono::mi
         }
         if (_fd < 0) return std::nullopt;
         if (limit) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd p{_fd, POLLIN, 0};
             const int r = ::poll(&p, 1, static_cast<int>(left.count()));

@@ -35,8 +35,7 @@ void onSignal(int signal) {
 }
 
 void describeEnd(pid_t pid, int raw) {
-    if (WIFEXITED(raw))
-        std::printf("pelko-service-host: service %d ended with exit code %d\n", pid, WEXITSTATUS(raw));
+    if (WIFEXITED(raw)) std::printf("pelko-service-host: service %d ended with exit code %d\n", pid, WEXITSTATUS(raw));
     else if (WIFSIGNALED(raw))
         std::printf("pelko-service-host: service %d ended abnormally (signal %d)\n", pid, WTERMSIG(raw));
     std::fflush(stdout);
@@ -57,7 +56,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
@@ -112,8 +111,7 @@ int main(int argc, char **argv) {
         if (::poll(fds, 2, 200) <= 0) continue;
         if (fds[0].revents & POLLIN) {
             unsigned char s = 0;
-            while (::read(signalPipe[0], &s, 1) == 1) {
-            }
+            while (::read(signalPipe[0], &s, 1) == 1) {}
             std::printf("pelko-service-host: stopping the service\n");
             std::fflush(stdout);
             (void)channel.control(kControlStop, 2s);
@@ -140,10 +138,8 @@ int main(int argc, char **argv) {
                 const unsigned long code = std::strtoul(line.c_str(), &end, 10);
                 if (line.empty() || *end != '\0') continue;
                 const auto answer = channel.control(static_cast<std::uint32_t>(code), 2s);
-                if (answer)
-                    std::printf("pelko-service-host: control %lu answered %u\n", code, *answer);
-                else
-                    std::printf("pelko-service-host: control %lu got no answer\n", code);
+                if (answer) std::printf("pelko-service-host: control %lu answered %u\n", code, *answer);
+                else std::printf("pelko-service-host: control %lu got no answer\n", code);
                 std::fflush(stdout);
             }
         }
