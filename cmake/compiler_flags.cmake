@@ -30,10 +30,26 @@ endif()
 
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 
+# Debug builds keep line tables only: backtraces and breakpoints by line still
+# work, while objects shrink to a fraction and every test links faster. Turn
+# off for a session in the debugger that needs local variables.
+option(PELKO_LIGHT_DEBUG_INFO "Debug builds with line tables only (-g1)" ON)
+if(PELKO_LIGHT_DEBUG_INFO)
+  set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+endif()
+
+# mold links the hundred test programs several times faster than ld.bfd.
+if(NOT WIN32)
+  find_program(PELKO_MOLD mold)
+endif()
+
 if(NOT TARGET pelko_cfg)
   add_library(pelko_cfg INTERFACE)
   target_compile_features(pelko_cfg INTERFACE cxx_std_20)
   target_compile_options(pelko_cfg INTERFACE -Wall -Wextra -Werror)
+  if(PELKO_MOLD)
+    target_link_options(pelko_cfg INTERFACE -fuse-ld=mold)
+  endif()
   if(PELKO_SANITIZE)
     target_compile_options(pelko_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(pelko_cfg INTERFACE -fsanitize=address,undefined)

@@ -1,5 +1,7 @@
 #include "common/analytics/crash_reporter.h"
 
+#include "common/detached_task.h"
+
 #include "common/analytics/native_crash_marker_reporter.h"
 #include "common/clock.h"
 #include "common/common_print.h"
@@ -102,6 +104,9 @@ void CrashReporter::installHandlers(FrameworkHandler additionalHandler) {
     _additional = std::move(additionalHandler);
     g_previousMessageHandler = qInstallMessageHandler(messageHandler);
     g_previousTerminate = std::set_terminate(terminateHandler);
+    setUncaughtAsyncSink([](const std::exception_ptr &error) {
+        if (CrashReporter *reporter = CrashReporter::installed()) reporter->onUncaughtAsync(error);
+    });
 }
 
 QCoro::Task<> CrashReporter::recordInitFailure(QString errorType, QString reason, std::optional<QString> stack) {

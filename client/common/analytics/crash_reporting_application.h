@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/analytics/detached_task.h"
+#include "common/detached_task.h"
 
 #include <QEvent>
 #include <QObject>

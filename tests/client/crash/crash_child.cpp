@@ -4,7 +4,7 @@
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_reporter.h"
 #include "common/analytics/crash_reporting_application.h"
-#include "common/analytics/detached_task.h"
+#include "common/detached_task.h"
 #include "common/analytics/native_crash_marker_reporter.h"
 #include "common/future_ext.h"
 #include "platform/native_crash_host.h"

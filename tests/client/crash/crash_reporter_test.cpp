@@ -1,7 +1,7 @@
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_qml_hook.h"
 #include "common/analytics/crash_reporter.h"
-#include "common/analytics/detached_task.h"
+#include "common/detached_task.h"
 #include "common/analytics/native_crash_marker_reporter.h"
 #include "common/future_ext.h"
 #include "fake_crash_sinks.h"

@@ -4,9 +4,13 @@
 
 #include <exception>
 
-// Hands an exception that reached the end of a detached task (or event
-// dispatch) to the installed crash reporter; only logged when none is
-// installed. The process carries on.
+// Where exceptions that reach the end of a detached task (or event dispatch)
+// go. Crash reporting installs its sink at start-up; until then, and in
+// programs without one, they are only logged. The process carries on.
+using UncaughtAsyncSink = void (*)(const std::exception_ptr &error);
+void setUncaughtAsyncSink(UncaughtAsyncSink sink);
+
+// Hands such an exception to the installed sink.
 void reportUncaughtAsync(const std::exception_ptr &error);
 
 // Starts a task nobody awaits. Whatever it throws stops at this boundary and

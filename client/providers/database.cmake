@@ -1,2 +1,0 @@
-# The profile and rule store's state cells.
-add_subdirectory(database)

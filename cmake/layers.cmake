@@ -1,0 +1,41 @@
+# The client's layers: a few static libraries, each with an explicit source list
+# and the libraries below it that it may use. The order of the layers is in
+# client/CMakeLists.txt; tests/layers checks every include against it.
+include_guard(GLOBAL)
+
+option(PELKO_PCH "Precompile the Qt and JSON headers every library includes" ON)
+
+# pelko_add_layer(<name> SOURCES ... [USES <lower layers>...] [LINKS <other libraries>...])
+# Paths are relative to the calling folder. USES names layers only; LINKS takes
+# anything else the sources need (Qt modules, system libraries).
+function(pelko_add_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;USES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/client")
+  target_link_libraries(${name} PUBLIC pelko_qt_cfg ${L_USES} ${L_LINKS})
+  pelko_precompile(${name})
+  set_property(GLOBAL APPEND PROPERTY PELKO_LAYERS ${name})
+  set_target_properties(${name} PROPERTIES PELKO_USES "${L_USES}")
+endfunction()
+
+# Every library of the client precompiles the same header; a build with
+# -DPELKO_PCH=OFF proves that each file includes what it uses.
+function(pelko_precompile target)
+  if(PELKO_PCH)
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_qt.h")
+  endif()
+endfunction()
+
+# Writes, for the layer check, each layer's sources and the layers it uses.
+function(pelko_write_layer_map file)
+  get_property(layers GLOBAL PROPERTY PELKO_LAYERS)
+  set(body "")
+  foreach(layer IN LISTS layers)
+    get_target_property(dir ${layer} SOURCE_DIR)
+    string(APPEND body "layer ${layer}\n")
+    string(APPEND body "dir ${dir}\n")
+    string(APPEND body "uses $<JOIN:$<TARGET_PROPERTY:${layer},PELKO_USES>, >\n")
+    string(APPEND body "sources $<JOIN:$<TARGET_PROPERTY:${layer},SOURCES>,;>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${file}" CONTENT "${body}")
+endfunction()
