@@ -1,5 +1,7 @@
 #include "common/antiblock/gw_layer.h"
 
+#include <QHash>
+
 #include <array>
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,7 @@
 #include "platform/signal_safe_file.h"
 
 #include <cerrno>
+#include <cstdio>  // renameat
 #include <cstring>
 
 #include <fcntl.h>
