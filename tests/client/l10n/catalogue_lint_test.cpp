@@ -67,12 +67,15 @@ TEST(CatalogueLintTest, TemplatesKeepTheirArguments) {
     }
 }
 
-TEST(CatalogueLintTest, TranslationsDifferFromEnglishExceptNames) {
+// The Chinese catalogues keep these names in English. The catalogues added
+// after them keep their own sets, which their lints check.
+TEST(CatalogueLintTest, ChineseTranslationsDifferFromEnglishExceptNames) {
     const QSet<QString> sameEverywhere = {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
     const MessageLookup *en = findExact(S("en"));
     ASSERT_NE(en, nullptr);
-    for (const MessageLookup *lookup : builtCatalogues()) {
-        if (lookup == en) continue;
+    for (const char *name : {"zh_CN", "zh_TW"}) {
+        const MessageLookup *lookup = findExact(S(name));
+        if (!lookup) continue;
         for (const QString &key : messageKeys()) {
             const RoutineSpec *spec = routineSpec(key);
             const QStringList args = spec ? sentinels(*spec) : QStringList{};
