@@ -67,18 +67,26 @@ TEST(CatalogueLintTest, TemplatesKeepTheirArguments) {
     }
 }
 
+// Names and Latin terms a catalogue keeps exactly as English writes them: the
+// Chinese ones keep "Fallback" too, the Japanese one "TUN".
+QSet<QString> keptAsInEnglish(const QString &localeName) {
+    if (localeName == u"ja") return {S("action_tun"), S("appBrand"), S("providerCloudflare"), S("tun"), S("url")};
+    return {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
+}
+
 TEST(CatalogueLintTest, TranslationsDifferFromEnglishExceptNames) {
-    const QSet<QString> sameEverywhere = {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
     const MessageLookup *en = findExact(S("en"));
     ASSERT_NE(en, nullptr);
     for (const MessageLookup *lookup : builtCatalogues()) {
         if (lookup == en) continue;
+        const QSet<QString> sameAsEnglish = keptAsInEnglish(lookup->localeName());
         for (const QString &key : messageKeys()) {
             const RoutineSpec *spec = routineSpec(key);
             const QStringList args = spec ? sentinels(*spec) : QStringList{};
             const QString mine = lookup->find(key)->format(args, PluralCategory::Other);
             const QString english = en->find(key)->format(args, PluralCategory::Other);
-            if (sameEverywhere.contains(key)) EXPECT_EQ(mine, english) << key.toStdString();
+            if (sameAsEnglish.contains(key))
+                EXPECT_EQ(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
             else EXPECT_NE(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
         }
     }
