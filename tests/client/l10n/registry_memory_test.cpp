@@ -13,7 +13,7 @@ QString S(const char *s) { return QString::fromUtf8(s); }
 // served by "en"), so the remembered "none" must not outlive the registration.
 TEST(RegistryMemoryTest, RegistrationRenewsTheRememberedResult) {
     l10n::setCurrentLocaleName(S("en_US"));
-    ASSERT_TRUE(initializeMessages(S("ja")));  // creates the registry
+    ASSERT_TRUE(initializeMessages(S("ja")));  // creates the registry with a catalogue that cannot serve en_US
     ASSERT_FALSE(registeredLocaleNames().contains(S("en")));
     EXPECT_EQ(l10n::messageForKey(S("built-in"), S("cancel")), S("built-in"));
 
