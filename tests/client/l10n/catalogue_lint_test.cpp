@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -78,19 +79,25 @@ TEST(CatalogueLintTest, TemplatesKeepTheirArguments)
 
 TEST(CatalogueLintTest, TranslationsDifferFromEnglishExceptNames)
 {
-    const QSet<QString> sameEverywhere = {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
+    // The keys each catalogue keeps in English: brand and technical names.
+    const QSet<QString> chineseKeepEnglish = {S("appBrand"), S("fallback"), S("providerCloudflare"), S("url")};
+    const QHash<QString, QSet<QString>> keptEnglish = {
+        {S("fa"), {S("action_tun"), S("appBrand"), S("fidelityScheme"), S("logcat"), S("providerCloudflare"),
+                   S("tonalSpotScheme"), S("tun")}},
+    };
     const MessageLookup *en = findExact(S("en"));
     ASSERT_NE(en, nullptr);
     for (const MessageLookup *lookup : builtCatalogues()) {
         if (lookup == en)
             continue;
+        const QSet<QString> same = keptEnglish.value(lookup->localeName(), chineseKeepEnglish);
         for (const QString &key : messageKeys()) {
             const RoutineSpec *spec = routineSpec(key);
             const QStringList args = spec ? sentinels(*spec) : QStringList{};
             const QString mine = lookup->find(key)->format(args, PluralCategory::Other);
             const QString english = en->find(key)->format(args, PluralCategory::Other);
-            if (sameEverywhere.contains(key))
-                EXPECT_EQ(mine, english) << key.toStdString();
+            if (same.contains(key))
+                EXPECT_EQ(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
             else
                 EXPECT_NE(mine, english) << lookup->localeName().toStdString() << " " << key.toStdString();
         }
