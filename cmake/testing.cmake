@@ -47,13 +47,17 @@ function(pelko_add_qml_test name)
 endfunction()
 
 # pelko_add_render_test: each page in DIR rendered to PNGs under
-# build/tests/artifacts/<OUT>.
+# build/tests/artifacts/<OUT>; with LOCALE (a locale setting text such as
+# "fa"), in that language and its layout direction.
 function(pelko_add_render_test name)
-  cmake_parse_arguments(T "" "DIR;OUT" "" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;OUT;LOCALE" "" ${ARGN})
   add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}")
+  if(T_LOCALE)
+    target_compile_definitions(${name} PRIVATE PELKO_RENDER_LOCALE="${T_LOCALE}")
+  endif()
   _pelko_ui_test(${name} ui "" ${name})
 endfunction()
 

@@ -48,17 +48,21 @@ Item {
             id: back
             objectName: "sheetBack"
             visible: root.showsBack
-            x: 4
+            anchors.left: parent.left
+            anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
             onClicked: root.done(undefined)
         }
         Text {
             objectName: "sheetTitle"
-            readonly property real startX: back.visible ? back.x + back.width + 8 : 16
-            x: root.titleCentered ? (parent.width - width) / 2 : startX
+            readonly property real startX: back.visible ? 4 + back.width + 8 : 16
+            // From the start edge, so right to left mirrors it; centred stays centred.
+            anchors.left: root.titleCentered ? undefined : parent.left
+            anchors.leftMargin: startX
+            anchors.horizontalCenter: root.titleCentered ? parent.horizontalCenter : undefined
             width: root.titleCentered ? Math.min(implicitWidth, parent.width - 32)
-                                      : Math.max(0, actionRow.x - startX - 8)
+                                      : Math.max(0, parent.width - actionRow.width - startX - 8)
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             textFormat: Text.PlainText

@@ -39,8 +39,9 @@ Item {
                 height: card.height
                 Text {
                     id: titleText
-                    x: 16
-                    width: trailingLoader.x - x - 16
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    width: parent.width - 16 - trailingLoader.width - 16 - 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.title
                     textFormat: Text.PlainText
@@ -50,7 +51,8 @@ Item {
                 }
                 Loader {
                     id: trailingLoader
-                    x: parent.width - 16 - width
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: root.trailing
                 }

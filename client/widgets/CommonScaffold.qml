@@ -123,15 +123,15 @@ Rectangle {
                 id: backArrow
                 objectName: "searchBack"
                 visible: root.isSearching
-                x: 4; anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left; anchors.leftMargin: 4; anchors.verticalCenter: parent.verticalCenter
                 iconName: "arrow_back"
                 iconColor: "#9e9e9e"
                 onClicked: root.handleExitSearching()
             }
             Text {
                 visible: !root.isSearching
-                x: 16; anchors.verticalCenter: parent.verticalCenter
-                width: actionsRow.x - x - 8
+                anchors.left: parent.left; anchors.leftMargin: 16; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - actionsRow.width - 16 - 8
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -142,8 +142,9 @@ Rectangle {
                 id: searchField
                 objectName: "searchField"
                 visible: root.isSearching
-                x: backArrow.x + backArrow.width + 8
-                width: actionsRow.x - x - 8
+                anchors.left: parent.left
+                anchors.leftMargin: 4 + backArrow.width + 8
+                width: parent.width - actionsRow.width - anchors.leftMargin - 8
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: L10n.search
                 font: Theme.titleLarge

@@ -29,8 +29,9 @@ Item {
             Text {
                 id: titleText
                 objectName: "selectedListTitle"
-                x: 16
-                width: check.x - x - 16
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                width: parent.width - 16 - check.width - 16 - 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.title
                 textFormat: Text.PlainText
@@ -40,7 +41,8 @@ Item {
             }
             Item {
                 id: check
-                x: parent.width - 16 - width
+                anchors.right: parent.right
+                anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24; height: 24
                 CommonCheckBox {

@@ -19,7 +19,9 @@ T.AbstractButton {
         Rectangle {
             width: root.value ? 24 : 16; height: width; radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
-            x: root.value ? parent.width - width - 4 : 8
+            // On sits at the end edge: the right, or the left when mirrored.
+            readonly property real startX: root.value ? parent.width - width - 4 : 8
+            x: root.mirrored ? parent.width - width - startX : startX
             color: root.value ? Theme.scheme.onPrimary : Theme.scheme.outline
             Behavior on x { NumberAnimation { duration: 150 } }
         }

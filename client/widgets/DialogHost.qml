@@ -12,6 +12,9 @@ Item {
     z: 1000
     property int openCount: 0
     property Item lastDialog: null
+    // Popups live in the window's overlay, outside this item's layout
+    // direction; their content takes the host's.
+    readonly property bool mirrored: LayoutMirroring.enabled
 
     Component {
         id: popupComponent
@@ -28,6 +31,10 @@ Item {
             closePolicy: dismissibleBarrier ? Popup.CloseOnPressOutside | Popup.CloseOnEscape : Popup.NoAutoClose
             T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
             background: null
+            contentItem: Item {
+                LayoutMirroring.enabled: host.mirrored
+                LayoutMirroring.childrenInherit: true
+            }
             enter: Transition { ParallelAnimation {
                 NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
                 NumberAnimation { property: "scale"; from: 0.8; to: 1; duration: 150

@@ -18,9 +18,10 @@ Item {
     Text {
         id: titleText
         objectName: "listHeaderTitle"
-        x: root.leftInset
+        anchors.left: parent.left
+        anchors.leftMargin: root.leftInset
         y: root.topInset + (root.height - root.topInset - root.bottomInset - height) / 2
-        width: actionsRow.x - x
+        width: root.width - root.rightInset - actionsRow.width - root.leftInset
         text: root.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
@@ -32,7 +33,8 @@ Item {
     GenActions {
         id: actionsRow
         objectName: "listHeaderActions"
-        x: root.width - root.rightInset - width
+        anchors.right: parent.right
+        anchors.rightMargin: root.rightInset
         y: root.topInset + (root.height - root.topInset - root.bottomInset - height) / 2
     }
 }

@@ -207,8 +207,9 @@ Item {
                         }
                         Text {
                             objectName: "entryTitle"
-                            x: 16
-                            width: check.x - x - 16
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            width: parent.width - 16 - check.width - 16 - 16
                             anchors.verticalCenter: parent.verticalCenter
                             text: page.titleBuilder(slot.text)
                             textFormat: Text.PlainText
@@ -219,7 +220,8 @@ Item {
                         CommonCheckBox {
                             id: check
                             objectName: "entryCheck"
-                            x: parent.width - width - 16
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             value: slot.selected
                             onChanged: entries.toggleSelected(slot.text)

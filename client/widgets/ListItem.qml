@@ -24,6 +24,8 @@ Item {
                                                      trailingSlot.height) + 2 * minVerticalPadding)
 
     readonly property bool tappable: (delegate ? delegate.kind : "plain") !== "plain" || tapAction !== null
+    // Slots are placed from the start edge by anchors, so right to left mirrors them.
+    readonly property real _titleStart: leftInset + (leadingSlot.width > 0 ? leadingSlot.width + horizontalTitleGap : 0)
 
     function tap() {
         const d = delegate
@@ -67,7 +69,8 @@ Item {
 
     Item {
         id: leadingSlot
-        x: root.leftInset
+        anchors.left: parent.left
+        anchors.leftMargin: root.leftInset
         anchors.verticalCenter: parent.verticalCenter
         width: leadingLoader.item ? leadingLoader.item.implicitWidth : 0
         height: leadingLoader.item ? leadingLoader.item.implicitHeight : 0
@@ -89,8 +92,9 @@ Item {
     Column {
         id: textColumn
         anchors.verticalCenter: parent.verticalCenter
-        x: leadingSlot.x + (leadingSlot.width > 0 ? leadingSlot.width + root.horizontalTitleGap : 0)
-        width: trailingSlot.x - x - 8
+        anchors.left: parent.left
+        anchors.leftMargin: root._titleStart
+        width: root.width - root.rightInset - trailingSlot.width - root._titleStart - 8
         Text {
             objectName: "listItemTitle"
             width: parent.width
@@ -113,7 +117,8 @@ Item {
     Item {
         id: trailingSlot
         anchors.verticalCenter: parent.verticalCenter
-        x: root.width - root.rightInset - width
+        anchors.right: parent.right
+        anchors.rightMargin: root.rightInset
         width: trailingLoader.item ? trailingLoader.item.implicitWidth : 0
         height: trailingLoader.item ? trailingLoader.item.implicitHeight : 0
         Loader {

@@ -86,7 +86,7 @@ Item {
                         contentItem: Item {}
                         Row {
                             id: content
-                            x: 16; y: 16
+                            anchors.left: parent.left; anchors.leftMargin: 16; y: 16
                             width: button.width - 16 - 64
                             spacing: 16
                             opacity: row.actionable ? 1 : 77 / 255

@@ -1,6 +1,9 @@
 // Renders each page of PELKO_RENDER_QML (one per component state family) to
 // PNGs under PELKO_RENDER_OUT, light and dark, to look at and to compare by
-// eye after a change.
+// eye after a change. With PELKO_RENDER_LOCALE the pages render in that
+// language, the toolkit's translations and layout direction included.
+#include "l10n/app_localizations.h"
+#include "l10n/toolkit_localizations.h"
 #include "widgets/theme.h"
 
 #include <QDir>
@@ -60,6 +63,12 @@ TEST(RenderTest, EachStateFamilyRenders) {
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
+#ifdef PELKO_RENDER_LOCALE
+    if (const auto locale = Locale::fromSettingText(QStringLiteral(PELKO_RENDER_LOCALE))) {
+        AppLocalizations::load(*locale);
+        ToolkitLocalizations::load(*locale);
+    }
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
