@@ -1,6 +1,7 @@
 #include "service/hub/serve_api.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -8,6 +9,15 @@
 #include "service/hub/api_server.h"
 
 namespace pelko::helper {
+
+std::optional<std::uint16_t> apiPortFrom(const char *text) {
+    if (text == nullptr || *text == '\0') return kApiPort;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
 
 void serveApi(Hub &hub, std::uint16_t port) {
     ApiServer server(hub);

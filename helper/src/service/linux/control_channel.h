@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "service/hub/serve_api.h"
+
 namespace pelko::helper::linux_host {
 
 // The service's channel to its manager on Linux: a Unix-domain stream socket
@@ -13,8 +15,7 @@ namespace pelko::helper::linux_host {
 // "control <code>" line with "result <code> <answer>" (stop gets no answer:
 // the service ends at once).
 inline constexpr const char *kControlEnv = "PELKO_SERVICE_CONTROL";
-// Port of the API instead of the default, for tests that run side by side.
-inline constexpr const char *kPortEnv = "PELKO_HELPER_PORT";
+using helper::kPortEnv;
 
 inline constexpr std::uint32_t kControlStop = 1;
 inline constexpr std::uint32_t kControlInterrogate = 4;

@@ -54,16 +54,6 @@ int connectToManager(ChannelSocket &out) {
     return 0;
 }
 
-std::optional<std::uint16_t> portFromEnvironment() {
-    const char *text = std::getenv(kPortEnv);
-    if (text == nullptr || *text == '\0') return kApiPort;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0 || value > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
 std::uint32_t controlHandler(std::uint32_t code) {
     if (code == kControlStop) std::_Exit(0);  // no clean-up: the engine child stays as it is
     if (code == kControlInterrogate) return kNoError;
@@ -91,7 +81,7 @@ int runServiceProcess(const std::string &expectedDigest) {
                      osErrorText(error).c_str());
         return 1;
     }
-    const auto port = portFromEnvironment();
+    const auto port = apiPortFrom(std::getenv(kPortEnv));
     if (!port) {
         std::fprintf(stderr, "Error: %s is not a port number from 1 to 65535: %s\n", kPortEnv,
                      osErrorText(EINVAL).c_str());

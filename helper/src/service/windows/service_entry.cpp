@@ -1,6 +1,10 @@
 // The service process under the Windows service control manager.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -32,9 +36,21 @@ DWORD WINAPI serviceControlHandler(DWORD control, DWORD, LPVOID, LPVOID) {
     }
 }
 
+// The shipped service always listens on the fixed port. Test builds may take
+// another from their environment, so that test runs do not contend for it.
+std::optional<std::uint16_t> apiPort() {
+#ifdef PELKO_HELPER_PORT_OVERRIDE
+    return apiPortFrom(std::getenv(kPortEnv));
+#else
+    return kApiPort;
+#endif
+}
+
 // Registers the handler, reports running once and serves the API; false when
 // registration or the status report fails.
 bool runService() {
+    const auto port = apiPort();
+    if (!port) return false;
     std::wstring name(kServiceName);
     const SERVICE_STATUS_HANDLE status = ::RegisterServiceCtrlHandlerExW(name.c_str(), serviceControlHandler, nullptr);
     if (status == nullptr) return false;
@@ -50,7 +66,7 @@ bool runService() {
     // The hub lives as long as the process, which only ever ends at once.
     static std::optional<Hub> hub;
     hub.emplace(g_expectedDigest);
-    serveApi(*hub, kApiPort);
+    serveApi(*hub, *port);
     return true;
 }
 
@@ -64,6 +80,8 @@ void WINAPI serviceMain(DWORD argc, LPWSTR *argv) {
 }  // namespace
 
 int runServiceProcess(const std::string &expectedDigest) {
+    // Messages end in a line feed alone; text mode would make it CR LF.
+    _setmode(_fileno(stderr), _O_BINARY);
     g_expectedDigest = expectedDigest;
     std::wstring name(kServiceName);
     SERVICE_TABLE_ENTRYW table[] = {{name.data(), serviceMain}, {nullptr, nullptr}};
