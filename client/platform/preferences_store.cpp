@@ -132,10 +132,23 @@ bool PreferencesStore::setInt(const QString &key, qint64 value) { return put(key
 bool PreferencesStore::setBool(const QString &key, bool value) { return put(key, value); }
 bool PreferencesStore::setDouble(const QString &key, double value) { return put(key, value); }
 
-bool PreferencesStore::setStringList(const QString &key, const QStringList &value) {
+namespace {
+nlohmann::json textArray(const QStringList &value) {
     nlohmann::json arr = nlohmann::json::array();
     for (const auto &s : value) arr.push_back(s.toStdString());
-    return put(key, std::move(arr));
+    return arr;
+}
+}  // namespace
+
+bool PreferencesStore::setStringList(const QString &key, const QStringList &value) {
+    return put(key, textArray(value));
+}
+
+bool PreferencesStore::setStringLists(const std::vector<std::pair<QString, QStringList>> &lists) {
+    std::vector<std::pair<QString, nlohmann::json>> values;
+    values.reserve(lists.size());
+    for (const auto &[key, list] : lists) values.emplace_back(key, textArray(list));
+    return putAll(std::move(values));
 }
 
 bool PreferencesStore::remove(const QString &key) {
@@ -150,10 +163,17 @@ bool PreferencesStore::remove(const QString &key) {
 }
 
 bool PreferencesStore::put(const QString &key, nlohmann::json value) {
+    std::vector<std::pair<QString, nlohmann::json>> values;
+    values.emplace_back(key, std::move(value));
+    return putAll(std::move(values));
+}
+
+bool PreferencesStore::putAll(std::vector<std::pair<QString, nlohmann::json>> values) {
     std::lock_guard lock(_shared->mutex);
     if (!_shared->available) return false;
+    if (values.empty()) return true;
     nlohmann::json next = _shared->data;
-    next[key.toStdString()] = std::move(value);
+    for (auto &[key, value] : values) next[key.toStdString()] = std::move(value);
     if (!writeFile(_path, next)) return false;
     _shared->data = std::move(next);
     return true;

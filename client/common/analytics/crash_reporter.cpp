@@ -164,8 +164,11 @@ void CrashReporter::onFrameworkError(const FrameworkError &error) {
 void CrashReporter::onUncaughtAsync(const std::exception_ptr &error) {
     const ExceptionText what = describeException(error);
     CommonPrint::instance().log(u"uncaught async error: "_s + what.type + u": "_s + what.text, LogLevel::error);
+    // The boundary caught it and the process lives on: a non-fatal error,
+    // reported now. A fatal record would also leave a marker that the next
+    // start reports as a second crash.
     onAppThread(
-        [this, what] { _recordCrash(u"uncaught_async"_s, true, u"fatal"_s, what.type, what.text, std::nullopt); });
+        [this, what] { _recordCrash(u"uncaught_async"_s, false, u"fatal"_s, what.type, what.text, std::nullopt); });
 }
 
 void CrashReporter::recordDying(const QString &crashKind, const QString &errorType, const QString &reason,

@@ -1,6 +1,6 @@
 #include "common/analytics/native_crash_marker_reporter.h"
 
-#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_ids.h"
 #include "common/analytics/telemetry_environment.h"
 #include "common/clock.h"
 #include "common/common_print.h"
@@ -398,9 +398,9 @@ void NativeCrashMarkerReporter::recordVeskFailure(bool fatal, const QString &cra
         fields.occurredAtMs = timeMs;
         fields.crashKind = crashKind;
         fields.fatal = fatal;
-        fields.errorType = Analytics::sanitizeCrashText(errorType, 128);
-        fields.reason = Analytics::sanitizeCrashText(reason, 512);
-        fields.stack = Analytics::sanitizeCrashText(stack.value_or(QString()), 1024);
+        fields.errorType = AnalyticsIds::sanitizeCrashText(errorType, 128);
+        fields.reason = AnalyticsIds::sanitizeCrashText(reason, 512);
+        fields.stack = AnalyticsIds::sanitizeCrashText(stack.value_or(QString()), 1024);
         const QByteArray text = renderVeskMarker(fields);
 
         const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
