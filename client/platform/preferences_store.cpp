@@ -1,5 +1,8 @@
 #include "platform/preferences_store.h"
 
+#include "common/file_ext.h"
+#include "common/json.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,8 @@ struct PreferencesStore::Shared {
 
 namespace {
 constexpr qint64 kMaxStoreBytes = 64LL * 1024 * 1024;
+// A write takes milliseconds; a copy older than this belongs to no live writer.
+constexpr std::chrono::seconds kLeftoverAge{60};
 
 // One shared copy per file, kept while any store on it lives.
 std::shared_ptr<PreferencesStore::Shared> sharedFor(const QString &path) {
@@ -28,6 +33,9 @@ std::shared_ptr<PreferencesStore::Shared> sharedFor(const QString &path) {
     auto &slot = registry[key];
     auto shared = slot.lock();
     if (!shared) {
+        // Opened first in this process: a writer killed during an earlier run
+        // may have left its unfinished copy beside the file.
+        FileExt::removeWriteLeftovers(key, kLeftoverAge);
         shared = std::make_shared<PreferencesStore::Shared>();
         slot = shared;
     }
@@ -73,7 +81,7 @@ void PreferencesStore::reload() {
         return;
     }
     const QByteArray bytes = f.readAll();
-    auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    auto parsed = pelko::json::parseOrDiscarded<nlohmann::json>(bytes);
     if (!parsed.is_object()) {
         _shared->available = false;
         return;

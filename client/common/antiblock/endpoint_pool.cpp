@@ -1,6 +1,7 @@
 #include "common/antiblock/endpoint_pool.h"
 
 #include "common/antiblock/network_targets.h"
+#include "common/json.h"
 #include "platform/preferences_store.h"
 
 using namespace Qt::StringLiterals;
@@ -104,7 +105,7 @@ EndpointTable EndpointPool::builtInTable() {
 
 void EndpointPool::load() {
     if (const auto cf = _prefs.getString(kCfPrefKey); cf && !cf->isEmpty()) {
-        const auto j = nlohmann::ordered_json::parse(cf->toStdString(), nullptr, false);
+        const auto j = pelko::json::parseOrDiscarded(cf->toUtf8());
         if (j.is_object()) {
             QStringList ips;
             if (j.contains("ips") && j["ips"].is_array())
@@ -118,7 +119,7 @@ void EndpointPool::load() {
     }
     _listVersion = _prefs.getString(kListVersionKey).value_or(QString());
     if (const auto stored = _prefs.getString(kEndpointsKey); stored && !stored->isEmpty()) {
-        const auto j = nlohmann::ordered_json::parse(stored->toStdString(), nullptr, false);
+        const auto j = pelko::json::parseOrDiscarded(stored->toUtf8());
         if (j.is_object())
             if (auto t = parseTable(j); t && !t.value().isEmpty()) {
                 _table = t.value();

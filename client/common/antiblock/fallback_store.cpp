@@ -1,6 +1,7 @@
 #include "common/antiblock/fallback_store.h"
 
 #include "common/clock.h"
+#include "common/json.h"
 #include "platform/preferences_store.h"
 
 #include <cmath>
@@ -24,7 +25,7 @@ std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
     try {
         const auto text = _prefs.getString(u"gw_fb_config"_s);
         if (!text || text->isEmpty()) return std::nullopt;
-        const auto j = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+        const auto j = pelko::json::parseOrDiscarded(text->toUtf8());
         if (!j.is_object()) return std::nullopt;
         if (const auto at = j.find("at");
             at != j.end() && at->is_number_integer() && nowMs() - at->get<qint64>() > kMaxAgeMs)

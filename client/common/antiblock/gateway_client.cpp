@@ -4,6 +4,7 @@
 #include "common/antiblock/log.h"
 #include "common/antiblock/signer.h"
 #include "common/clock.h"
+#include "common/json.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
 
@@ -127,7 +128,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::_attemptOnce(Endpoint endpoint, 
     const qint64 serverMs = serverTs->toLongLong(&numeric);
     if (numeric) _clockOffsetMs = serverMs - nowMs();
 
-    const auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    const auto json = pelko::json::parseOrDiscarded(text.toUtf8());
     if (json.is_discarded()) co_return GwError::platform(GwError::Kind::format, u"answer body is not JSON"_s);
     if (!json.is_object()) co_return GwError::gateway(u"bad envelope"_s, GwLayer::http, u"bad_envelope"_s);
     GwResult result;

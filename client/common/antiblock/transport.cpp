@@ -6,6 +6,7 @@
 #include "common/antiblock/socket_exchange.h"
 #include "common/antiblock/wait_latch.h"
 #include "common/clock.h"
+#include "common/json.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -217,7 +218,7 @@ QCoro::Task<QStringList> AntiblockTransport::resolveViaDoh(Endpoint endpoint, QS
     const auto text = strictUtf8(got.value().body);
     if (!text) co_return fail(GwError::platform(Kind::format, u"resolver answer is not UTF-8"_s));
     const std::string utf8 = text->toStdString();
-    const auto json = nlohmann::json::parse(utf8, nullptr, false);
+    const auto json = pelko::json::parseOrDiscarded<nlohmann::json>(utf8);
     if (json.is_discarded()) co_return fail(GwError::platform(Kind::format, u"resolver answer is not JSON"_s));
     QStringList ips;
     if (json.is_object() && json.contains("Answer")) {
