@@ -91,7 +91,7 @@ DropSummary readDropSummary(PreferencesStore &prefs) {
     DropSummary summary;
     const auto text = prefs.getString(NativeCrashMarkerReporter::kDropSummaryKey);
     if (!text || text->isEmpty()) return summary;
-    const Json object = Json::parse(text->toStdString(), nullptr, false);
+    const Json object = pelko::json::parseOrDiscarded(text->toUtf8());
     if (!object.is_object()) return summary;
     summary.sessions = intMember(object, "sessions").value_or(0);
     summary.crashes = intMember(object, "crashes").value_or(0);
