@@ -22,7 +22,14 @@ option(PELKO_PRODUCTION "Release build for users: no run-time network overrides,
 set(PELKO_GW_APP_SECRET "" CACHE STRING
     "Gateway app secret, 64 lower-case hex digits (empty: a random one is generated into the build tree)")
 set(PELKO_GW_RESCUE_HKDF_INFO "pelko-rescue-1" CACHE STRING "HKDF info label of rescue bundles (14 ASCII characters)")
-set(PELKO_GW_RESCUE_AAD "pelko-rescue-aad-v1" CACHE STRING "Additional data of sealed rescue bundles")
+set(PELKO_GW_RESCUE_AAD "pk-rb1" CACHE STRING "Associated data of sealed rescue bundles (6 ASCII characters)")
+# Build folders made before the label had its fixed length still hold the old
+# default, which no bundle tool can match: they take the new one.
+if(PELKO_GW_RESCUE_AAD STREQUAL "pelko-rescue-aad-v1")
+  set_property(CACHE PELKO_GW_RESCUE_AAD PROPERTY VALUE "pk-rb1")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/rescue_labels.cmake)
+pelko_check_rescue_labels("${PELKO_GW_RESCUE_HKDF_INFO}" "${PELKO_GW_RESCUE_AAD}")
 set(PELKO_GW_HOST_A1 "gw-a.pelkovpn-api.net" CACHE STRING "Built-in gateway host A1 (operator domain)")
 set(PELKO_GW_HOST_A2 "gw-b.pelkovpn-api.net" CACHE STRING "Built-in gateway host A2 (operator domain)")
 set(PELKO_GW_HOST_B1 "edge-a.pelkovpn-cdn.net" CACHE STRING "Built-in gateway host B1 (CDN domain)")
