@@ -1,8 +1,10 @@
 // The request path of GatewayClient: _call, _attempt, _attemptOnce.
 #include "common/antiblock/gateway_client.h"
 
+#include "common/antiblock/gw_codes.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/signer.h"
+#include "common/build_info.h"
 #include "common/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
@@ -55,14 +57,14 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::_call(QString path, bool isSigne
     auto result = co_await sent;
     if (!result) co_return result;
     const GwResult &answer = result.value();
-    if (answer.code == 4002 && isSigned && deviceRevokedHook) {
+    if (answer.code == GwCode::deviceRevoked && isSigned && deviceRevokedHook) {
         try {
             deviceRevokedHook();
         } catch (...) {}
     }
-    if (answer.code == 45101) {
+    if (answer.code == GwCode::regionUnavailable) {
         if (_regionGeneration != generation || _regionCollector.networkEpoch() != epoch)
-            co_return GwResult{-1, u"stale region response"_s, std::nullopt};
+            co_return GwResult{GwCode::local, u"stale region response"_s, std::nullopt};
         auto decision = answer.data ? RegionAccessDecision::tryParse(*answer.data) : std::nullopt;
         if (!decision) {
             RegionAccessDecision d;
@@ -86,7 +88,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::_attempt(Endpoint endpoint, QStr
                                                          qint64 uid, QByteArray body) {
     auto firstTask = _attemptOnce(endpoint, ip, path, key, uid, body);
     auto first = co_await firstTask;
-    if (!first || first.value().code != 4006) co_return first;
+    if (!first || first.value().code != GwCode::clockSkew) co_return first;
     gwLog(u"clock skew rejected by gateway; local offset synced to "_s + QString::number(_clockOffsetMs) +
           u"ms, retrying once"_s);
     auto retryTask = _attemptOnce(endpoint, ip, path, key, uid, body);
@@ -103,8 +105,8 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::_attemptOnce(Endpoint endpoint, 
     const QString sign = GatewaySigner::sign(body, key, nonce, fullPath, ts, uidText);
     const GwHeaders headers{{u"content-type"_s, u"application/json"_s},
                             {u"x-app-id"_s, u"pelkovpn-v2b"_s},
-                            {u"x-app-ver"_s, u"2001"_s},
-                            {u"x-app-build"_s, u"2076"_s},
+                            {u"x-app-ver"_s, QString::number(BuildInfo::appVersionCode())},
+                            {u"x-app-build"_s, QString::number(BuildInfo::buildCode())},
                             {u"x-plat"_s, u"windows"_s},
                             {u"x-proto"_s, u"1"_s},
                             {u"x-ts"_s, ts},

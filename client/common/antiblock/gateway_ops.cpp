@@ -4,6 +4,7 @@
 
 #include "common/antiblock/endpoint.h"
 #include "common/antiblock/log.h"
+#include "common/build_info.h"
 #include "platform/preferences_store.h"
 
 using namespace Qt::StringLiterals;
@@ -94,7 +95,7 @@ QCoro::Task<GwOutcome<json>> GatewayClient::sendEmailVerify(QString email) {
 QCoro::Task<GwOutcome<GwResult>> GatewayClient::checkVersion(QString locale) {
     json body;
     body["platform"] = "windows";
-    body["version_code"] = 2076;
+    body["version_code"] = BuildInfo::buildCode();
     body["channel"] = "stable";
     if (!locale.isEmpty()) body["locale"] = s(locale);
     auto call = _call(u"/version"_s, false, body, kControl);

@@ -3,6 +3,7 @@
 #include "common/antiblock/gateway_client.h"
 
 #include "common/antiblock/crypto.h"
+#include "common/antiblock/gw_codes.h"
 #include "common/antiblock/log.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
@@ -170,7 +171,7 @@ QCoro::Task<nlohmann::ordered_json> GatewayClient::_persistAuthSuccess(GwResult 
         gwLog(u"auth persist failed (local store unusable): "_s + storeError);
         nlohmann::ordered_json m;
         m["success"] = false;
-        m["code"] = -1001;
+        m["code"] = GwCode::localStoreUnusable;
         m["message"] = QString(failureLabel + u": 本地存储不可用"_s).toStdString();
         co_return m;
     }

@@ -3,6 +3,7 @@
 
 #include "common/antiblock/crypto.h"
 #include "common/antiblock/endpoint.h"
+#include "common/antiblock/gw_codes.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/subscription_funnel_sink.h"
 #include "common/clock.h"
@@ -77,8 +78,8 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool
         co_return *subscriptionCache;
     }
     const GwResult &r = answer.value();
-    if (r.code == 4004) {
-        if (funnel) funnel->fetchFail(std::nullopt, 4004, monoMs() - started, false);
+    if (r.code == GwCode::noPlan) {
+        if (funnel) funnel->fetchFail(std::nullopt, GwCode::noPlan, monoMs() - started, false);
         co_return GwError::subscriptionUnavailable(r.msg.isEmpty() ? u"subscription unavailable"_s : r.msg);
     }
     if (r.code == 0 && r.data && r.data->is_object()) {

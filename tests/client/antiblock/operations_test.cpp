@@ -1,6 +1,8 @@
 #include "ops_fixture.h"
 
+#include "common/analytics/analytics_settings.h"
 #include "common/antiblock/gateway_neighbours.h"
+#include "common/build_info.h"
 
 #include <functional>
 
@@ -171,10 +173,15 @@ TEST_F(OpsTest, VersionCheckCarriesTheBuildNumberAndLocaleOnlyWhenGiven) {
     ASSERT_TRUE(QCoro::waitFor(c.client.checkVersion()).ok());
     const auto reqs = requestsTo("/version");
     ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(bodyOf(reqs[0]),
-              (json{{"platform", "windows"}, {"version_code", 2076}, {"channel", "stable"}, {"locale", "ja"}}));
+    // One build code for the body, the header and analytics.
+    EXPECT_EQ(bodyOf(reqs[0]), (json{{"platform", "windows"},
+                                     {"version_code", BuildInfo::buildCode()},
+                                     {"channel", "stable"},
+                                     {"locale", "ja"}}));
     EXPECT_EQ(bodyKeys(reqs[1]), (std::vector<std::string>{"platform", "version_code", "channel"}));
-    EXPECT_EQ(headerOf(reqs[1], "x-app-build"), "2076");
+    EXPECT_EQ(headerOf(reqs[1], "x-app-build"), std::to_string(BuildInfo::buildCode()));
+    EXPECT_EQ(headerOf(reqs[1], "x-app-ver"), std::to_string(BuildInfo::appVersionCode()));
+    EXPECT_EQ(AnalyticsSettings::builtIn().buildCode, BuildInfo::buildCode());
 }
 
 TEST_F(OpsTest, LoginSendsForceReplaceAndTargetOnlyTogetherWithForce) {
