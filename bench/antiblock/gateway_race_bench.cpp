@@ -3,7 +3,10 @@
 // direct_ms (live address alone), race_ms (the race) and overhead_ms (their
 // difference, averaged per iteration).
 #include "../../tests/client/antiblock/standin_gateway.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/transport.h"
 #include "common/antiblock/log.h"
 #include "common/clock.h"
 #include "platform/preferences_store.h"
@@ -45,7 +48,7 @@ struct Rig {
     }
     double callMs(std::optional<int> fanout) {
         const auto start = Clock::instance().monotonic();
-        auto task = client._call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s, fanout);
+        auto task = client.requests().call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s, fanout);
         const auto r = QCoro::waitFor(task);
         const double ms = double((Clock::instance().monotonic() - start).count());
         if (!r.ok() || r.value().code != 0) return -1;
