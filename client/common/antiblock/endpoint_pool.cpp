@@ -1,5 +1,6 @@
 #include "common/antiblock/endpoint_pool.h"
 
+#include "common/antiblock/ip_literal.h"
 #include "common/antiblock/network_targets.h"
 #include "common/json.h"
 #include "platform/preferences_store.h"
@@ -110,7 +111,8 @@ void EndpointPool::load() {
             QStringList ips;
             if (j.contains("ips") && j["ips"].is_array())
                 for (const auto &v : j["ips"])
-                    if (const QString s = jsonText(v); !s.isEmpty()) ips.append(s);
+                    // A pick of an earlier build may hold a host name: it is no address.
+                    if (const QString s = jsonText(v); isIpAddressLiteral(s)) ips.append(s);
             _cfPrefIps = ips;
             _cfPrefAt = j.contains("at") && j["at"].is_number_integer()
                             ? std::optional(QDateTime::fromMSecsSinceEpoch(j["at"].get<qint64>()))
@@ -166,13 +168,16 @@ GatewayRuleSeeds EndpointPool::ruleSeeds() const {
         for (const auto &[type, list] : table)
             for (const auto &e : list) {
                 if (!e.host.isEmpty() && e.host.contains(u'.')) addOnce(seeds.hosts, e.host);
+                // Only addresses make a valid IP rule; a host name listed as an
+                // address is no route the engine can match.
                 for (const auto &ip : e.ips)
-                    if (!ip.isEmpty()) addOnce(seeds.ips, ip);
+                    if (isIpAddressLiteral(ip)) addOnce(seeds.ips, ip);
             }
     };
     walk(_table);
     walk(builtInTable());
-    for (const auto &ip : _cfPrefIps) addOnce(seeds.ips, ip);
+    for (const auto &ip : _cfPrefIps)
+        if (isIpAddressLiteral(ip)) addOnce(seeds.ips, ip);
     return seeds;
 }
 

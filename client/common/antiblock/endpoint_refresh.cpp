@@ -1,13 +1,15 @@
 #include "common/antiblock/endpoint_refresh.h"
 
 #include "common/antiblock/endpoint.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
 
 using namespace Qt::StringLiterals;
 
 QCoro::Task<GwOutcome<bool>> refreshEndpoints(GatewayClient &client) {
     const nlohmann::ordered_json params{{"types", {"sub", "auth", "control"}}};
-    auto call = client._call(u"/endpoints"_s, false, params, u"control"_s);
+    auto call = client.requests().call(u"/endpoints"_s, false, params, u"control"_s);
     const auto answer = co_await call;
     if (!answer) co_return answer.error();
     const GwResult &r = answer.value();

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<FallbackConfig> resolveFallbackConfig(GatewayParts parts) {
     FallbackStore store(parts.prefs);
     try {
-        auto fetch = fetchConfig(parts.client);
+        auto fetch = parts.client.config().fetch();
         const auto answer = co_await fetch;
         if (answer && answer.value().code == 0 && answer.value().data) {
             if (const auto plan = FallbackConfig::tryParseRemote(*answer.value().data); plan && plan->valid()) {

@@ -1,10 +1,12 @@
 #include "common/antiblock/gateway_service.h"
 
 #include "common/antiblock/cf_optimizer.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/endpoint_refresh.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/rescue_bundle.h"
 #include "common/antiblock/tls_probe.h"
+#include "common/antiblock/transport.h"
 #include "common/app_path.h"
 #include "platform/keychain_secure_storage.h"
 #include "platform/preferences_store.h"
