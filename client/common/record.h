@@ -51,6 +51,15 @@ concept HasToString = requires(const T &t) {
     { t.toString() } -> std::same_as<QString>;
 };
 
+// The container forms are declared first so that each finds the others for
+// its elements (an optional list, a list of maps): a template sees only the
+// overloads declared before it.
+template <class T>
+QString text(const std::optional<T> &v);
+template <class T>
+QString text(const QList<T> &v);
+template <class T>
+QString text(const QMap<QString, T> &v);
 QString text(const QString &v);
 QString text(bool v);
 QString text(double v);
@@ -120,6 +129,12 @@ concept HasRecordHash = requires(const T &t) {
 
 inline size_t combine(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b9 + (seed << 6) + (seed >> 2)); }
 
+template <class T>
+size_t hashOf(const std::optional<T> &v, size_t seed);
+template <class T>
+size_t hashOf(const QList<T> &v, size_t seed);
+template <class T>
+size_t hashOf(const QMap<QString, T> &v, size_t seed);
 size_t hashOf(const Json &v, size_t seed);
 template <class T>
 size_t hashOf(const T &v, size_t seed) {
@@ -129,7 +144,8 @@ size_t hashOf(const T &v, size_t seed) {
 }
 template <class T>
 size_t hashOf(const std::optional<T> &v, size_t seed) {
-    return v ? hashOf(*v, seed) : combine(seed, 0);
+    // Present values are marked, so none and an empty value hash apart.
+    return v ? combine(hashOf(*v, seed), 1) : combine(seed, 0);
 }
 template <class T>
 size_t hashOf(const QList<T> &v, size_t seed) {
