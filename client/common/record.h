@@ -22,10 +22,10 @@
 // (equality still covers it). Entries may carry more arguments after the mode
 // for other users of the same list (the database rows do).
 //
-// A list must name every member of its record exactly once, in declaration
-// order: a missing member, or one named twice, does not compile. So a new
-// member cannot silently drop out of the text form, the hash or JSON while
-// equality sees it.
+// A list names every member of its record exactly once, in declaration order
+// (the order of the text form and JSON): a missing member, or one named twice,
+// does not compile, so a new member cannot silently drop out of the text form,
+// the hash or JSON while equality sees it. The order is the list's own care.
 
 #include "common/enum_meta.h"
 #include "common/json.h"
