@@ -6,6 +6,7 @@
 #include "common/analytics/analytics_retention.h"
 #include "common/analytics/analytics_wire.h"
 #include "common/clock.h"
+#include "common/detached_task.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -49,14 +50,14 @@ void AnalyticsDelivery::restart() {
 }
 
 void AnalyticsDelivery::start() {
-    [](AnalyticsDelivery &self) -> QCoro::Task<> {
+    runDetached([](AnalyticsDelivery &self) -> QCoro::Task<> {
         AnalyticsContext::Busy busy(self._ctx);
         try {
             co_await self.flush();
         } catch (const std::exception &e) {
             self._ctx.log(u"[AMP] flush error (kept in outbox): "_s + QString::fromUtf8(e.what()));
         }
-    }(*this);
+    }(*this));
 }
 
 bool AnalyticsDelivery::hasPending() const {

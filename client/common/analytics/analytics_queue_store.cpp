@@ -2,6 +2,7 @@
 
 #include "common/analytics/analytics_queues.h"
 #include "common/clock.h"
+#include "common/detached_task.h"
 #include "common/task/worker.h"
 #include "platform/preferences_store.h"
 #include "platform/registry.h"
@@ -109,14 +110,20 @@ void AnalyticsQueueStore::armIfIdle() {
 }
 
 void AnalyticsQueueStore::writeInBackground() {
-    [](AnalyticsQueueStore &self, std::weak_ptr<int> life) -> QCoro::Task<> {
+    runDetached([](AnalyticsQueueStore &self, std::weak_ptr<int> life) -> QCoro::Task<> {
         ++self._backgroundWrites;
-        const bool written = co_await self.write(0);
+        bool written = false;
+        try {
+            written = co_await self.write(0);
+        } catch (...) {
+            if (!life.expired()) --self._backgroundWrites;
+            throw;
+        }
         if (life.expired()) co_return;
         --self._backgroundWrites;
         // A failed write stays marked and goes out with the next change or flush.
         if (written) self.armIfIdle();
-    }(*this, _life);
+    }(*this, _life));
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::write(unsigned mask) {

@@ -2,6 +2,7 @@
 
 #include "common/analytics/analytics_ids.h"
 #include "common/analytics/telemetry_environment.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -155,7 +156,8 @@ QCoro::Task<bool> NativeCrashMarkerReporter::_runGuarded(std::chrono::millisecon
         QCoro::Task<> pass = _runPass(budget, maxMarkers);
         co_await std::move(pass);
     } catch (...) {
-        // the pass never fails its caller; what it did not finish waits for the next one
+        // The pass never fails its caller; what it did not finish waits for the next one.
+        logCaught(u"[crash-marker] pass stopped"_s);
     }
     _running = false;
     co_return true;
@@ -409,6 +411,7 @@ void NativeCrashMarkerReporter::recordVeskFailure(bool fatal, const QString &cra
         SignalSafeFile::writeAt(dirFd, name.constData(), text.constData(), std::size_t(text.size()));
         ::close(dirFd);
     } catch (...) {
-        // a crash report must never become a second crash
+        // A crash report must never become a second crash.
+        logCaught(u"[crash-marker] marker not written"_s, LogLevel::error);
     }
 }

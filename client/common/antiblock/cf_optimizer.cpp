@@ -5,6 +5,7 @@
 #include "common/antiblock/log.h"
 #include "common/antiblock/network_targets.h"
 #include "common/antiblock/tls_probe.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "platform/preferences_store.h"
@@ -39,7 +40,9 @@ QCoro::Task<QList<CfProbe>> probeBatch(const CfOptimizer &optimizer, QStringList
                 auto run = o._probe(ip, name);
                 probe = co_await run;
             } catch (...) {
-                probe.reset();  // a probe never fails outward: the address is only absent
+                // A probe never fails outward: the address is only absent.
+                logCaught(u"[GW] address probe failed"_s);
+                probe.reset();
             }
             if (probe) s->answered.append(*probe);
             if (--s->pending == 0) s->done.complete(true);

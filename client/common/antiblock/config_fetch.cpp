@@ -4,6 +4,7 @@
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_session.h"
 #include "common/antiblock/region_signals.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "common/future_ext.h"
@@ -55,6 +56,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
         auto type = hooks.networkType ? hooks.networkType() : observationNetworkType();
         networkType = co_await type;
     } catch (...) {
+        logCaught(u"[GW] network type unknown"_s);
         networkType = u"unknown"_s;
     }
     const auto epochOnly = [this] {
@@ -66,6 +68,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
     try {
         regionSignals = co_await bounded;
     } catch (...) {
+        logCaught(u"[GW] region signals unavailable"_s);
         regionSignals = epochOnly();
     }
 
@@ -82,7 +85,9 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
             try {
                 if (hooks.ingestObservation) hooks.ingestObservation(*answer.value().data, context, sequence);
                 else gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
-            } catch (...) {}
+            } catch (...) {
+                reportCaught(u"[GW] network observation not taken"_s);
+            }
         }
         _cache = answer.value();
         _cachedAtMs = nowMs();
@@ -104,6 +109,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetch() {
         auto request = fetchNetwork();
         result = co_await request;
     } catch (...) {
+        reportCaught(u"[GW] config request failed"_s);
         result = GwError::platform(GwError::Kind::other, u"config request failed"_s);
     }
     if (_inFlight == flight) _inFlight.reset();

@@ -2,6 +2,7 @@
 
 #include "common/antiblock/ip_literal.h"
 #include "common/antiblock/network_targets.h"
+#include "common/caught.h"
 #include "common/json.h"
 #include "platform/preferences_store.h"
 
@@ -194,6 +195,7 @@ QStringList gatewayDirectRules(const EndpointPool &pool) {
     try {
         return EndpointPool::buildDirectRules(pool.ruleSeeds());
     } catch (...) {
+        reportCaught(u"[GW] direct rules not built"_s);
         return {};
     }
 }

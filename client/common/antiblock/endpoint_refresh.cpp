@@ -4,6 +4,7 @@
 #include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
+#include "common/detached_task.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,13 +25,4 @@ QCoro::Task<GwOutcome<bool>> refreshEndpoints(GatewayClient &client) {
     co_return true;
 }
 
-void startRefreshInBackground(GatewayClient &client) {
-    [](GatewayClient &c) -> QCoro::Task<> {
-        try {
-            auto refresh = refreshEndpoints(c);
-            (void)co_await refresh;
-        } catch (...) {
-            // a background refresh has no one to tell
-        }
-    }(client);
-}
+void startRefreshInBackground(GatewayClient &client) { runDetached(refreshEndpoints(client)); }

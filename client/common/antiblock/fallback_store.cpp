@@ -1,5 +1,6 @@
 #include "common/antiblock/fallback_store.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "platform/preferences_store.h"
@@ -18,7 +19,9 @@ void FallbackStore::saveConfig(const FallbackConfig &config) {
     try {
         const nlohmann::ordered_json j{{"cfg", config.toJson()}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_fb_config"_s, QString::fromStdString(j.dump()));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] fallback config not stored"_s);
+    }
 }
 
 std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
@@ -42,6 +45,7 @@ std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
         if (!config || !config->valid()) return std::nullopt;
         return config;
     } catch (...) {
+        logCaught(u"[GW] stored fallback config unreadable"_s);
         return std::nullopt;
     }
 }
@@ -50,12 +54,16 @@ void FallbackStore::saveLastGood(const QString &tier) {
     try {
         const nlohmann::ordered_json j{{"tier", tier.toStdString()}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_fb_lastgood"_s, QString::fromStdString(j.dump()));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] last good tier not stored"_s);
+    }
 }
 
 void FallbackStore::saveOssManifest(qint64 version) {
     try {
         const nlohmann::ordered_json j{{"version", version}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_oss_manifest"_s, QString::fromStdString(j.dump()));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] manifest version not stored"_s);
+    }
 }

@@ -8,6 +8,7 @@
 #include "common/antiblock/signer.h"
 #include "common/antiblock/transport.h"
 #include "common/build_info.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -69,7 +70,9 @@ QCoro::Task<GwOutcome<GwResult>> GatewayRequestPath::call(QString path, bool isS
     if (answer.code == GwCode::deviceRevoked && isSigned && deviceRevokedHook) {
         try {
             deviceRevokedHook();
-        } catch (...) {}
+        } catch (...) {
+            reportCaught(u"[GW] device-revoked hook failed"_s);
+        }
     }
     if (answer.code == GwCode::regionUnavailable) co_return regionRefused(answer, generation, epoch);
     co_return result;
@@ -86,7 +89,9 @@ GwResult GatewayRequestPath::regionRefused(const GwResult &answer, int generatio
     if (regionUnavailableHook) {
         try {
             regionUnavailableHook(*decision);
-        } catch (...) {}
+        } catch (...) {
+            reportCaught(u"[GW] region-unavailable hook failed"_s);
+        }
     }
     return answer;
 }

@@ -8,6 +8,7 @@
 #include "common/antiblock/network_targets.h"
 #include "common/antiblock/signer.h"
 #include "common/antiblock/transport.h"
+#include "common/caught.h"
 #include "common/json.h"
 
 using namespace Qt::StringLiterals;
@@ -50,6 +51,7 @@ bool importEncrypted(EndpointPool &pool, const QString &text) {
         const QString listVersion = member(content, "list_version").value_or(u"rescue"_s);
         return pool.updateFrom(endpoints, listVersion).ok();
     } catch (...) {
+        logCaught(u"[GW] rescue bundle not imported"_s);
         return false;
     }
 }
@@ -72,6 +74,7 @@ QCoro::Task<bool> autoRescue(GatewayParts parts) {
             auto fetch = parts.transport.fetchText(url);
             text = co_await fetch;
         } catch (...) {
+            logCaught(u"[GW] rescue source unreachable"_s);
             text.reset();
         }
         if (!text || text->trimmed().isEmpty() || text->size() > kMaxRescueBytes) continue;
