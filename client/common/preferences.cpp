@@ -111,9 +111,9 @@ QCoro::Task<bool> Preferences::clearPreferences() {
     if (!co_await opened()) co_return false;
     // A reset must not leave the secret behind in secure storage.
     _memoryPassword.reset();
-    const SecureResult removed = co_await _secure->remove(kDavPasswordEntry);
-    if (!removed.ok())
-        qCWarning(lcPreferences) << "secure storage: removing the WebDAV password failed:" << removed.error;
+    const auto removed = co_await _secure->remove(kDavPasswordEntry);
+    if (!removed)
+        qCWarning(lcPreferences) << "secure storage: removing the WebDAV password failed:" << removed.error().message;
     // Removing the file is one atomic step; the store then starts empty.
     auto job = onStore([](PreferencesStore &s) {
         const QString path = s.filePath();
@@ -127,27 +127,27 @@ QCoro::Task<bool> Preferences::clearPreferences() {
 QCoro::Task<> Preferences::keepPassword(const std::optional<DAVProps> &dav) {
     if (!dav) {
         _memoryPassword.reset();
-        const SecureResult r = co_await _secure->remove(kDavPasswordEntry);
-        if (!r.ok()) qCWarning(lcPreferences) << "secure storage: removing the WebDAV password failed:" << r.error;
+        const auto r = co_await _secure->remove(kDavPasswordEntry);
+        if (!r) qCWarning(lcPreferences) << "secure storage: removing the WebDAV password failed:" << r.error().message;
         co_return;
     }
     if (dav->password.isEmpty()) co_return;
     const QString password = dav->password;
-    const SecureResult r = co_await _secure->write(kDavPasswordEntry, password);
-    if (r.ok()) {
+    const auto r = co_await _secure->write(kDavPasswordEntry, password);
+    if (r) {
         _memoryPassword.reset();
         co_return;
     }
     // Never fall back to a plain file: the password lives for this run only.
     _memoryPassword = password;
-    qCWarning(lcPreferences) << "secure storage unusable, WebDAV password kept in memory only:" << r.error;
+    qCWarning(lcPreferences) << "secure storage unusable, WebDAV password kept in memory only:" << r.error().message;
 }
 
 QCoro::Task<std::optional<QString>> Preferences::storedPassword() {
     if (_memoryPassword) co_return _memoryPassword;
-    const SecureResult r = co_await _secure->read(kDavPasswordEntry);
-    if (r.ok() && !r.value.isEmpty()) co_return r.value;
-    if (r.status == SecureResult::Status::unusable)
-        qCWarning(lcPreferences) << "secure storage unusable, WebDAV password not restored:" << r.error;
+    const auto r = co_await _secure->read(kDavPasswordEntry);
+    if (r && !r.value().isEmpty()) co_return r.value();
+    if (!r && r.error().kind == SecureError::Kind::unusable)
+        qCWarning(lcPreferences) << "secure storage unusable, WebDAV password not restored:" << r.error().message;
     co_return std::nullopt;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
-// The outcome of an operation whose callers branch on success. It carries
-// either data (success) or a message (error), never throws, and has the text
-// form "Result<T>(data: ..., type: ResultType.success, message: )".
+// The outcome of an operation whose callers branch on success: the one shape of
+// failure across the client. It never throws.
+//
+// Result<T> (the failure is a message) is the engine's outcome record, with the
+// text form "Result<T>(data: ..., type: ResultType.success, message: )".
+// Result<T, E> carries a typed failure instead, for callers that branch on why
+// something failed: the gateway's GwError (kind, layer, code), the registry's
+// RegistryError (not found, wrong type, cannot read, ...). Both read alike:
+// ok() / operator bool, value() or *r on success, error() on failure.
 
 #include "common/record.h"
 #include "enum/enums.h"
@@ -11,6 +17,7 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace pelko::record {
 // The type argument as the text form shows it.
@@ -26,8 +33,11 @@ QString typeName() {
 }
 }  // namespace pelko::record
 
+template <class T, class E = QString>
+class Result;
+
 template <class T>
-struct Result {
+struct Result<T, QString> {
     std::optional<T> data;
     ResultType type = ResultType::success;
     QString message;
@@ -39,10 +49,13 @@ struct Result {
 
     [[nodiscard]] bool isSuccess() const { return type == ResultType::success; }
     [[nodiscard]] bool isError() const { return type == ResultType::error; }
+    [[nodiscard]] bool ok() const { return isSuccess(); }
     explicit operator bool() const { return isSuccess(); }
     // The data of a success; only valid when isSuccess() and data is set.
     const T &operator*() const { return *data; }
     const T *operator->() const { return &*data; }
+    [[nodiscard]] const T &value() const { return *data; }
+    [[nodiscard]] const QString &error() const { return message; }
 
     bool operator==(const Result &) const = default;
     [[nodiscard]] QString toString() const {
@@ -60,7 +73,7 @@ struct Result {
 
 // An outcome without data.
 template <>
-struct Result<void> {
+struct Result<void, QString> {
     ResultType type = ResultType::success;
     QString message;
 
@@ -68,10 +81,60 @@ struct Result<void> {
     [[nodiscard]] static Result error(QString message) { return Result{ResultType::error, std::move(message)}; }
     [[nodiscard]] bool isSuccess() const { return type == ResultType::success; }
     [[nodiscard]] bool isError() const { return type == ResultType::error; }
+    [[nodiscard]] bool ok() const { return isSuccess(); }
     explicit operator bool() const { return isSuccess(); }
+    [[nodiscard]] const QString &error() const { return message; }
     bool operator==(const Result &) const = default;
     [[nodiscard]] QString toString() const {
         return QStringLiteral("Result<void>(data: null, type: ") + pelko::enumText(type) +
                QStringLiteral(", message: ") + message + u')';
     }
+};
+
+// A value, or the typed failure that took its place. A default-made one reads
+// as a failure with a default error, so an outcome nobody set never passes for
+// a success.
+template <class T, class E>
+class Result {
+public:
+    Result() : _v(std::in_place_index<1>) {}
+    Result(T value) : _v(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+    Result(E error) : _v(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+    [[nodiscard]] static Result success(T value) { return Result(std::move(value)); }
+    [[nodiscard]] static Result failure(E error) { return Result(std::move(error)); }
+
+    [[nodiscard]] bool ok() const { return _v.index() == 0; }
+    [[nodiscard]] bool isSuccess() const { return ok(); }
+    [[nodiscard]] bool isError() const { return !ok(); }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] const T &value() const { return std::get<0>(_v); }
+    [[nodiscard]] T &value() { return std::get<0>(_v); }
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
+    [[nodiscard]] const E &error() const { return std::get<1>(_v); }
+
+private:
+    std::variant<T, E> _v;
+};
+
+template <class E>
+class Result<void, E> {
+public:
+    Result() : _error(E{}) {}                      // unset reads as a failure
+    Result(E error) : _error(std::move(error)) {}  // NOLINT: implicit on purpose
+    [[nodiscard]] static Result success() {
+        Result r;
+        r._error.reset();
+        return r;
+    }
+    [[nodiscard]] static Result failure(E error) { return Result(std::move(error)); }
+
+    [[nodiscard]] bool ok() const { return !_error.has_value(); }
+    [[nodiscard]] bool isSuccess() const { return ok(); }
+    [[nodiscard]] bool isError() const { return !ok(); }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] const E &error() const { return *_error; }
+
+private:
+    std::optional<E> _error;
 };

@@ -45,6 +45,8 @@ Loaded load(const QString &path) {
 
 std::string keyName(const QString &keyPath) { return keyPath.toLower().toStdString(); }
 
+RegistryError failure(RegistryError::Kind kind, QString message) { return RegistryError{kind, std::move(message)}; }
+
 }  // namespace
 
 FileRegistry::FileRegistry(QString filePath) : _path(std::move(filePath)) {}
@@ -54,37 +56,40 @@ QString FileRegistry::defaultPath() {
     return QDir(base).filePath(u"pelkovpn/registry.json"_s);
 }
 
-Result<quint32> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+    using Kind = RegistryError::Kind;
     const Loaded l = load(_path);
-    if (!l.error.isEmpty()) return Result<quint32>::error(l.error);
+    if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     const auto key = l.doc.find(keyName(keyPath));
-    if (key == l.doc.end() || !key->is_object()) return Result<quint32>::error(u"not found"_s);
+    if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
     const auto value = key->find(valueName.toStdString());
-    if (value == key->end()) return Result<quint32>::error(u"not found"_s);
+    if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
     if (!value->is_object() || value->value("type", std::string()) != "dword" || !value->contains("data") ||
         !(*value)["data"].is_number_unsigned() || (*value)["data"].get<quint64>() > 0xFFFFFFFFu)
-        return Result<quint32>::error(u"wrong type"_s);
-    return Result<quint32>::success(quint32((*value)["data"].get<quint64>()));
+        return failure(Kind::wrongType, u"wrong type"_s);
+    return quint32((*value)["data"].get<quint64>());
 }
 
-Result<void> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
+Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
+    using Kind = RegistryError::Kind;
     const QFileInfo info(_path);
-    if (!QDir().mkpath(info.absolutePath())) return Result<void>::error(u"cannot create the registry folder"_s);
+    if (!QDir().mkpath(info.absolutePath())) return failure(Kind::unwritable, u"cannot create the registry folder"_s);
     QLockFile lock(_path + u".lock"_s);
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000)) return Result<void>::error(u"registry is locked"_s);
+    if (!lock.tryLock(5000)) return failure(Kind::unwritable, u"registry is locked"_s);
     Loaded l = load(_path);
-    if (!l.error.isEmpty()) return Result<void>::error(l.error);
+    // A damaged hive is never overwritten: what it held may still be recovered.
+    if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     auto &key = l.doc[keyName(keyPath)];
     if (!key.is_object()) key = nlohmann::json::object();
     key[valueName.toStdString()] = {{"type", "dword"}, {"data", value}};
     QSaveFile out(_path);
-    if (!out.open(QIODevice::WriteOnly)) return Result<void>::error(out.errorString());
+    if (!out.open(QIODevice::WriteOnly)) return failure(Kind::unwritable, out.errorString());
     const std::string text = l.doc.dump(2);
     out.write(text.data(), qint64(text.size()));
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!out.commit()) return Result<void>::error(out.errorString());
-    return Result<void>::success();
+    if (!out.commit()) return failure(Kind::unwritable, out.errorString());
+    return Result<void, RegistryError>::success();
 }
 
 std::shared_ptr<Registry> currentUserRegistry() { return std::make_shared<FileRegistry>(FileRegistry::defaultPath()); }

@@ -13,8 +13,10 @@ class FileRegistry final : public Registry {
 public:
     explicit FileRegistry(QString filePath);
 
-    [[nodiscard]] Result<quint32> readDword(const QString &keyPath, const QString &valueName) const override;
-    [[nodiscard]] Result<void> writeDword(const QString &keyPath, const QString &valueName, quint32 value) override;
+    [[nodiscard]] Result<quint32, RegistryError> readDword(const QString &keyPath,
+                                                           const QString &valueName) const override;
+    [[nodiscard]] Result<void, RegistryError> writeDword(const QString &keyPath, const QString &valueName,
+                                                         quint32 value) override;
 
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();

@@ -13,28 +13,27 @@ namespace {
 // A keychain that never answers must not hold a sign-in forever.
 constexpr auto kJobLimit = 15s;
 
-SecureResult fromJob(const QKeychain::Job &job) {
-    SecureResult r;
+using Done = Result<void, SecureError>;
+
+SecureError timedOut() { return {SecureError::Kind::unusable, QStringLiteral("secure storage timed out")}; }
+
+Done fromJob(const QKeychain::Job &job) {
     switch (job.error()) {
     case QKeychain::NoError:
-        break;
+        return Done::success();
     case QKeychain::EntryNotFound:
-        r.status = SecureResult::Status::notFound;
-        break;
+        return SecureError{SecureError::Kind::notFound, {}};
     default:
-        r.status = SecureResult::Status::unusable;
-        r.error = job.errorString();
-        break;
+        return SecureError{SecureError::Kind::unusable, job.errorString()};
     }
-    return r;
 }
 
 template <class JobT>
-QCoro::Task<SecureResult> runJob(std::unique_ptr<JobT> job) {
+QCoro::Task<Done> runJob(std::unique_ptr<JobT> job) {
     job->setAutoDelete(false);
     job->start();
     const auto done = co_await qCoro(job.get(), &QKeychain::Job::finished, kJobLimit);
-    if (!done) co_return SecureResult{SecureResult::Status::unusable, {}, QStringLiteral("secure storage timed out")};
+    if (!done) co_return timedOut();
     co_return fromJob(*job);
 }
 
@@ -42,30 +41,30 @@ QCoro::Task<SecureResult> runJob(std::unique_ptr<JobT> job) {
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : _service(std::move(service)) {}
 
-QCoro::Task<SecureResult> KeychainSecureStorage::read(QString name) {
+QCoro::Task<Result<QString, SecureError>> KeychainSecureStorage::read(QString name) {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(_service);
     job->setKey(name);
     auto *raw = job.get();
     job->setAutoDelete(false);
     job->start();
     const auto done = co_await qCoro(raw, &QKeychain::Job::finished, kJobLimit);
-    if (!done) co_return SecureResult{SecureResult::Status::unusable, {}, QStringLiteral("secure storage timed out")};
-    SecureResult r = fromJob(*raw);
-    if (r.ok()) r.value = raw->textData();
-    co_return r;
+    if (!done) co_return timedOut();
+    const Done r = fromJob(*raw);
+    if (!r) co_return r.error();
+    co_return raw->textData();
 }
 
-QCoro::Task<SecureResult> KeychainSecureStorage::write(QString name, QString secret) {
+QCoro::Task<Result<void, SecureError>> KeychainSecureStorage::write(QString name, QString secret) {
     auto job = std::make_unique<QKeychain::WritePasswordJob>(_service);
     job->setKey(name);
     job->setTextData(secret);
     co_return co_await runJob(std::move(job));
 }
 
-QCoro::Task<SecureResult> KeychainSecureStorage::remove(QString name) {
+QCoro::Task<Result<void, SecureError>> KeychainSecureStorage::remove(QString name) {
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(_service);
     job->setKey(name);
-    SecureResult r = co_await runJob(std::move(job));
-    if (r.status == SecureResult::Status::notFound) r.status = SecureResult::Status::ok;
+    const Done r = co_await runJob(std::move(job));
+    if (!r && r.error().kind == SecureError::Kind::notFound) co_return Done::success();
     co_return r;
 }

@@ -7,9 +7,9 @@
 class KeychainSecureStorage final : public SecureStorage {
 public:
     explicit KeychainSecureStorage(QString service);
-    QCoro::Task<SecureResult> read(QString name) override;
-    QCoro::Task<SecureResult> write(QString name, QString secret) override;
-    QCoro::Task<SecureResult> remove(QString name) override;
+    QCoro::Task<Result<QString, SecureError>> read(QString name) override;
+    QCoro::Task<Result<void, SecureError>> write(QString name, QString secret) override;
+    QCoro::Task<Result<void, SecureError>> remove(QString name) override;
 
 private:
     QString _service;

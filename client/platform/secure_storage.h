@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,23 +9,22 @@
 
 #include <optional>
 
-// The operating system's store for secrets (the session keys of the gateway).
-// Every call answers asynchronously. `unusable` means the store itself cannot be
-// used (no service, locked, denied): callers must then fail, never fall back to
-// a plain file.
-struct SecureResult {
-    enum class Status { ok, notFound, unusable };
-    Status status = Status::ok;
-    QString value;  // read: the secret
-    QString error;  // unusable: the reason
-    [[nodiscard]] bool ok() const { return status == Status::ok; }
+// Why a secure-storage call failed. `unusable` means the store itself cannot
+// be used (no service, locked, denied): callers must then fail, never fall back
+// to a plain file.
+struct SecureError {
+    enum class Kind { notFound, unusable };
+    Kind kind = Kind::unusable;
+    QString message;  // unusable: the reason
 };
 
+// The operating system's store for secrets (the session keys of the gateway).
+// Every call answers asynchronously.
 class SecureStorage {
 public:
     virtual ~SecureStorage() = default;
-    virtual QCoro::Task<SecureResult> read(QString name) = 0;
-    virtual QCoro::Task<SecureResult> write(QString name, QString secret) = 0;
+    virtual QCoro::Task<Result<QString, SecureError>> read(QString name) = 0;
+    virtual QCoro::Task<Result<void, SecureError>> write(QString name, QString secret) = 0;
     // Removing a secret that is not there is ok.
-    virtual QCoro::Task<SecureResult> remove(QString name) = 0;
+    virtual QCoro::Task<Result<void, SecureError>> remove(QString name) = 0;
 };

@@ -16,29 +16,29 @@ QCoro::Task<void> later() {
     t.start(std::chrono::milliseconds(0));
     co_await t;
 }
-SecureResult unusable() { return {SecureResult::Status::unusable, {}, QStringLiteral("secure storage locked")}; }
+SecureError unusable() { return {SecureError::Kind::unusable, QStringLiteral("secure storage locked")}; }
 }  // namespace
 
-QCoro::Task<SecureResult> MemorySecureStorage::read(QString name) {
+QCoro::Task<Result<QString, SecureError>> MemorySecureStorage::read(QString name) {
     co_await later();
     if (_unusable) co_return unusable();
-    if (!_entries.contains(name)) co_return SecureResult{SecureResult::Status::notFound, {}, {}};
-    co_return SecureResult{SecureResult::Status::ok, _entries.value(name), {}};
+    if (!_entries.contains(name)) co_return SecureError{SecureError::Kind::notFound, {}};
+    co_return _entries.value(name);
 }
 
-QCoro::Task<SecureResult> MemorySecureStorage::write(QString name, QString secret) {
+QCoro::Task<Result<void, SecureError>> MemorySecureStorage::write(QString name, QString secret) {
     co_await later();
     if (_unusable || _writesLeft == 0) co_return unusable();
     if (_writesLeft > 0) --_writesLeft;
     _entries.insert(name, secret);
-    co_return SecureResult{};
+    co_return Result<void, SecureError>::success();
 }
 
-QCoro::Task<SecureResult> MemorySecureStorage::remove(QString name) {
+QCoro::Task<Result<void, SecureError>> MemorySecureStorage::remove(QString name) {
     co_await later();
     if (_unusable) co_return unusable();
     _entries.remove(name);
-    co_return SecureResult{};
+    co_return Result<void, SecureError>::success();
 }
 
 }  // namespace pelko::testing

@@ -11,9 +11,9 @@ namespace pelko::testing {
 // `failWritesAfter(n)` lets n writes pass and fails the rest.
 class MemorySecureStorage final : public SecureStorage {
 public:
-    QCoro::Task<SecureResult> read(QString name) override;
-    QCoro::Task<SecureResult> write(QString name, QString secret) override;
-    QCoro::Task<SecureResult> remove(QString name) override;
+    QCoro::Task<Result<QString, SecureError>> read(QString name) override;
+    QCoro::Task<Result<void, SecureError>> write(QString name, QString secret) override;
+    QCoro::Task<Result<void, SecureError>> remove(QString name) override;
 
     void setUnusable(bool unusable) { _unusable = unusable; }
     void failWritesAfter(int writes) { _writesLeft = writes; }

@@ -164,7 +164,7 @@ QCoro::Task<bool> AnalyticsQueueStore::registryFlagSet(QString keyPath, QString 
     auto job = QtConcurrent::run(&_io, workerJob([r = _registry, keyPath, valueName] {
         if (!r) return false;
         const auto v = r->readDword(keyPath, valueName);
-        return v.isSuccess() && v.data && *v.data == 1;
+        return v.ok() && v.value() == 1;
     }));
     co_return co_await job;
 }

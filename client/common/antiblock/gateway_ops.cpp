@@ -19,7 +19,7 @@ constexpr int kOne = 1;  // state-changing calls go to one address at a time
 std::string s(const QString &text) { return text.toStdString(); }
 
 std::optional<json> mapData(const GwResult &r) {
-    if (r.code == GwCode::ok && r.data && r.data->is_object()) return *r.data;
+    if (r.code == GwCode::ok && r.data && r.data->is_object()) return std::optional<json>(std::in_place, *r.data);
     return std::nullopt;
 }
 

@@ -95,16 +95,21 @@ QCoro::Task<GwOutcome<GwVoid>> GatewaySession::load() {
     std::optional<GwError> failed;
     if (uid > 0) {
         auto readAes = _secrets.read(kAesKey);
-        const SecureResult aes = co_await readAes;
+        const auto aes = co_await readAes;
         auto readHmac = _secrets.read(kHmacSecret);
-        const SecureResult hmac = co_await readHmac;
-        if (aes.status == SecureResult::Status::unusable || hmac.status == SecureResult::Status::unusable) {
+        const auto hmac = co_await readHmac;
+        const auto unusable = [](const Result<QString, SecureError> &r) {
+            return !r && r.error().kind == SecureError::Kind::unusable;
+        };
+        if (unusable(aes) || unusable(hmac)) {
             // The keys may well be there; the store cannot say. No half session in
             // memory, nothing removed: a later start may read them again.
-            failed = GwError::platform(GwError::Kind::os, u"secure storage unusable: "_s + aes.error + hmac.error);
+            const QString reason =
+                (unusable(aes) ? aes.error().message : QString()) + (unusable(hmac) ? hmac.error().message : QString());
+            failed = GwError::platform(GwError::Kind::os, u"secure storage unusable: "_s + reason);
         } else {
-            const auto aesKey = aes.ok() ? strictBase64(aes.value) : std::nullopt;
-            const auto hmacKey = hmac.ok() ? strictBase64(hmac.value) : std::nullopt;
+            const auto aesKey = aes ? strictBase64(aes.value()) : std::nullopt;
+            const auto hmacKey = hmac ? strictBase64(hmac.value()) : std::nullopt;
             if (aesKey && hmacKey) {
                 _uid = uid;
                 _aesKey = aesKey;
@@ -143,13 +148,13 @@ QCoro::Task<std::optional<QString>> GatewaySession::begin(SessionGrant grant) {
     if (!_prefs.setInt(kUid, grant.uid)) storeError = u"preferences store unavailable"_s;
     if (storeError.isEmpty()) {
         auto write = _secrets.write(kAesKey, grant.aesKeyBase64);
-        const SecureResult r = co_await write;
-        if (!r.ok()) storeError = r.error;
+        const auto r = co_await write;
+        if (!r) storeError = r.error().message;
     }
     if (storeError.isEmpty()) {
         auto write = _secrets.write(kHmacSecret, grant.hmacSecretBase64);
-        const SecureResult r = co_await write;
-        if (!r.ok()) storeError = r.error;
+        const auto r = co_await write;
+        if (!r) storeError = r.error().message;
     }
     if (storeError.isEmpty() && (!_prefs.setString(kEmail, _email) || !_prefs.setBool(kIsGuest, grant.isGuest)))
         storeError = u"preferences store unavailable"_s;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/result.h"
+
 #include <QList>
 #include <QString>
 
@@ -78,19 +80,6 @@ struct GwError {
 
 // An outcome of the gateway path: a value, or the failure that took its place.
 template <class T>
-class GwOutcome {
-public:
-    GwOutcome() : _v(GwError{}) {}                      // an unset outcome reads as a failure
-    GwOutcome(T value) : _v(std::move(value)) {}        // NOLINT: implicit on purpose
-    GwOutcome(GwError error) : _v(std::move(error)) {}  // NOLINT
-    [[nodiscard]] bool ok() const { return _v.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    [[nodiscard]] const T &value() const { return std::get<0>(_v); }
-    [[nodiscard]] T &value() { return std::get<0>(_v); }
-    [[nodiscard]] const GwError &error() const { return std::get<1>(_v); }
-
-private:
-    std::variant<T, GwError> _v;
-};
+using GwOutcome = Result<T, GwError>;
 
 struct GwVoid {};

@@ -130,13 +130,13 @@ std::optional<QString> normalisedName(QString name) {
     return parts.join(u'/');
 }
 
-ExtractOutcome refused(const QString &why) { return {ExtractOutcome::Kind::refused, why}; }
-ExtractOutcome failed(const QString &why) { return {ExtractOutcome::Kind::failed, why}; }
+ExtractError refused(const QString &why) { return {ExtractError::Kind::refused, why}; }
+ExtractError failed(const QString &why) { return {ExtractError::Kind::failed, why}; }
 
 }  // namespace
 
-ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &restoreDir,
-                                    const ExtractLimits &limits) {
+Result<void, ExtractError> extractBackupArchive(const QString &archivePath, const QString &restoreDir,
+                                                const ExtractLimits &limits) {
     int code = 0;
     ZipHandle zip(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!zip) return failed(u"cannot open the archive: "_s + openError(code));
@@ -219,5 +219,5 @@ ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &r
         }
         if (!out.flush()) return failed(u"cannot write "_s + target + u": "_s + out.errorString());
     }
-    return {};
+    return Result<void, ExtractError>::success();
 }

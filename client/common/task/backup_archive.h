@@ -40,11 +40,11 @@ struct ExtractLimits {
     qint64 keepFreeBytes = qint64(64) << 20;
 };
 
-// Outcome of unpacking: refused (the archive is not a backup this client can
+// Why unpacking failed: refused (the archive is not a backup this client can
 // trust) is told apart from the other failures, which keep their own message.
-struct ExtractOutcome {
-    enum class Kind { ok, refused, failed };
-    Kind kind = Kind::ok;
+struct ExtractError {
+    enum class Kind { refused, failed };
+    Kind kind = Kind::failed;
     QString message;
 };
 
@@ -55,5 +55,5 @@ struct ExtractOutcome {
 // too many bytes or an entry that unpacks to more than it declares refuses the
 // whole archive. Nothing is written unless the disk keeps `keepFreeBytes` free
 // after it. What was written stays on failure: the caller removes the folder.
-ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &restoreDir,
-                                    const ExtractLimits &limits = {});
+Result<void, ExtractError> extractBackupArchive(const QString &archivePath, const QString &restoreDir,
+                                                const ExtractLimits &limits = {});

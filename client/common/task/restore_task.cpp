@@ -111,9 +111,10 @@ private:
 
 Result<MigrationData> readBackup(const QString &archive, const QString &restoreDir, const QString &home,
                                  const ExtractLimits &limits) {
-    const ExtractOutcome unpacked = extractBackupArchive(archive, restoreDir, limits);
-    if (unpacked.kind == ExtractOutcome::Kind::refused) return Result<MigrationData>::error(invalidBackupFile());
-    if (unpacked.kind == ExtractOutcome::Kind::failed) return Result<MigrationData>::error(unpacked.message);
+    const auto unpacked = extractBackupArchive(archive, restoreDir, limits);
+    if (!unpacked && unpacked.error().kind == ExtractError::Kind::refused)
+        return Result<MigrationData>::error(invalidBackupFile());
+    if (!unpacked) return Result<MigrationData>::error(unpacked.error().message);
 
     const QString settingsPath = QDir(restoreDir).filePath(u"config.json"_s);
     if (!QFileInfo(settingsPath).isFile()) return Result<MigrationData>::error(invalidBackupFile());

@@ -17,7 +17,7 @@ QString pathIn(const pelko::testing::TempDir &dir) {
 
 TEST(FileRegistry, WrittenValueReadsBackAcrossInstancesAndKeyCase) {
     pelko::testing::TempDir dir;
-    EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).message, u"not found"_s);
+    EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).error().kind, RegistryError::Kind::notFound);
     ASSERT_TRUE(FileRegistry(pathIn(dir)).writeDword(kKey, kValue, 1).isSuccess());
     ASSERT_TRUE(FileRegistry(pathIn(dir)).writeDword(kKey, u"other"_s, 7).isSuccess());
     const auto v = FileRegistry(pathIn(dir)).readDword(u"software\\pelkovpn\\ANALYTICS"_s, kValue);
@@ -30,8 +30,10 @@ TEST(FileRegistry, DamagedFileFailsAndIsKept) {
     pelko::testing::TempDir dir;
     dir.write("cfg/registry.json", "not json");
     FileRegistry reg(pathIn(dir));
-    EXPECT_TRUE(reg.readDword(kKey, kValue).isError());
-    EXPECT_TRUE(reg.writeDword(kKey, kValue, 1).isError());
+    // A damaged hive is not an absent value: a caller may act on the one and
+    // must not on the other.
+    EXPECT_EQ(reg.readDword(kKey, kValue).error().kind, RegistryError::Kind::unreadable);
+    EXPECT_EQ(reg.writeDword(kKey, kValue, 1).error().kind, RegistryError::Kind::unreadable);
     EXPECT_EQ(dir.read("cfg/registry.json"), "not json");
 }
 
@@ -40,7 +42,7 @@ TEST(FileRegistry, ValueOfAnotherTypeIsWrongType) {
     dir.write(
         "cfg/registry.json",
         R"({"software\\pelkovpn\\analytics": {"windows_new_install_direct_v2_seen": {"type": "sz", "data": "1"}}})");
-    EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).message, u"wrong type"_s);
+    EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).error().kind, RegistryError::Kind::wrongType);
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ TEST_F(ExtractTest, OnlyTheBackupEntriesAreWrittenAndAStaleFolderIsCleared) {
                                           {"profiles/abc.yaml", "not an id"},
                                           {"notes.txt", "n"},
                                           {"config.yaml", "c"}}));
-    const ExtractOutcome out = extractBackupArchive(archive, restore);
-    ASSERT_EQ(out.kind, ExtractOutcome::Kind::ok) << out.message.toStdString();
+    const auto out = extractBackupArchive(archive, restore);
+    ASSERT_TRUE(out.ok()) << out.error().message.toStdString();
     EXPECT_EQ(restoredFiles(),
               (QStringList{u"config.json"_s, u"profiles/42.yaml"_s, u"profiles/43.yaml"_s, u"scripts/7.js"_s}));
     EXPECT_EQ(readFile(restore + u"/profiles/43.yaml"_s), "made on Windows");
@@ -210,8 +210,9 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWhole) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeZipFixture(archive, c.entries));
-        const ExtractOutcome out = extractBackupArchive(archive, restore, c.limits);
-        EXPECT_EQ(out.kind, ExtractOutcome::Kind::refused) << out.message.toStdString();
+        const auto out = extractBackupArchive(archive, restore, c.limits);
+        ASSERT_FALSE(out.ok());
+        EXPECT_EQ(out.error().kind, ExtractError::Kind::refused) << out.error().message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(qpath(dir / "evil.sh")));
         EXPECT_FALSE(QFileInfo::exists(qpath(dir / "home" / "evil.sh")));
         EXPECT_FALSE(QFileInfo::exists(u"/tmp/pelko-evil.sh"_s));
@@ -225,8 +226,9 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWhole) {
 TEST_F(ExtractTest, AnEntryBiggerThanItDeclaresIsStoppedAtItsDeclaredSize) {
     ASSERT_TRUE(writeZeroBomb(archive, {{"config.json", "{}"}}, {"database.sqlite"}, 64 << 20));
     ASSERT_TRUE(rewriteDeclaredSizes(archive, 2));  // "{}" keeps its true size
-    const ExtractOutcome out = extractBackupArchive(archive, restore);
-    EXPECT_EQ(out.kind, ExtractOutcome::Kind::refused) << out.message.toStdString();
+    const auto out = extractBackupArchive(archive, restore);
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().kind, ExtractError::Kind::refused) << out.error().message.toStdString();
     EXPECT_LE(QFileInfo(restore + u"/database.sqlite"_s).size(), 2);
 }
 
@@ -234,17 +236,19 @@ TEST_F(ExtractTest, NothingIsUnpackedWithoutRoomOnTheDisk) {
     ASSERT_TRUE(writeZipFixture(archive, {{"config.json", "{}"}, {"profiles/1.yaml", "proxies: []"}}));
     ExtractLimits limits;
     limits.keepFreeBytes = qint64(1) << 60;  // more than any disk has
-    const ExtractOutcome out = extractBackupArchive(archive, restore, limits);
-    EXPECT_EQ(out.kind, ExtractOutcome::Kind::failed);
-    EXPECT_TRUE(out.message.startsWith(u"not enough free disk space"_s)) << out.message.toStdString();
+    const auto out = extractBackupArchive(archive, restore, limits);
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().kind, ExtractError::Kind::failed);
+    EXPECT_TRUE(out.error().message.startsWith(u"not enough free disk space"_s)) << out.error().message.toStdString();
     EXPECT_TRUE(restoredFiles().isEmpty()) << restoredFiles().join(u' ').toStdString();
 }
 
 TEST_F(ExtractTest, AFileThatIsNoArchiveFailsWithoutBeingCalledHostile) {
     writeFile(archive, "this is not a zip file at all");
-    const ExtractOutcome out = extractBackupArchive(archive, restore);
-    EXPECT_EQ(out.kind, ExtractOutcome::Kind::failed);
-    EXPECT_FALSE(out.message.isEmpty());
+    const auto out = extractBackupArchive(archive, restore);
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().kind, ExtractError::Kind::failed);
+    EXPECT_FALSE(out.error().message.isEmpty());
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ int fail(const char *why) {
 
 QCoro::Task<int> probe(QString storePath) {
     auto keychain = std::make_shared<KeychainSecureStorage>(kService);
-    const SecureResult check = co_await keychain->write(QStringLiteral("probe"), QStringLiteral("x"));
-    if (check.status == SecureResult::Status::unusable) {
-        std::printf("UNUSABLE: %s\n", qPrintable(check.error));
+    const auto check = co_await keychain->write(QStringLiteral("probe"), QStringLiteral("x"));
+    if (!check && check.error().kind == SecureError::Kind::unusable) {
+        std::printf("UNUSABLE: %s\n", qPrintable(check.error().message));
         co_return 77;
     }
     (void)co_await keychain->remove(QStringLiteral("probe"));
@@ -39,16 +39,16 @@ QCoro::Task<int> probe(QString storePath) {
     if (!f.open(QIODevice::ReadOnly)) co_return fail("store file missing");
     if (f.readAll().contains("s3cret-pw")) co_return fail("password in the store file");
 
-    const SecureResult stored = co_await keychain->read(Preferences::kDavPasswordEntry);
-    if (!stored.ok() || stored.value != QStringLiteral("s3cret-pw")) co_return fail("password not in secure storage");
+    const auto stored = co_await keychain->read(Preferences::kDavPasswordEntry);
+    if (!stored || stored.value() != QStringLiteral("s3cret-pw")) co_return fail("password not in secure storage");
 
     Preferences again(storePath, keychain);
     const auto map = co_await again.getConfigMap();
     if (!map || (*map)["davProps"]["password"] != "s3cret-pw") co_return fail("password not put back on read");
 
     if (!co_await again.clearPreferences()) co_return fail("clearPreferences");
-    const SecureResult gone = co_await keychain->read(Preferences::kDavPasswordEntry);
-    if (gone.status != SecureResult::Status::notFound) co_return fail("secret survived the reset");
+    const auto gone = co_await keychain->read(Preferences::kDavPasswordEntry);
+    if (gone || gone.error().kind != SecureError::Kind::notFound) co_return fail("secret survived the reset");
     std::printf("OK\n");
     co_return 0;
 }
