@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
+    std::atomic<bool> _served{false};  // the serving thread has returned (listening failed)
     std::uint16_t _port = 0;
 };
 
