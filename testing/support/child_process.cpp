@@ -1,4 +1,5 @@
 #include "support/child_process.h"
+#include "support/wait_until.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <grp.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -38,12 +38,7 @@ std::string slurp(const std::filesystem::path &p) {
 }
 
 bool waitForText(const std::filesystem::path &p, const std::string &text, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        if (slurp(p).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return slurp(p).find(text) != std::string::npos;
+    return waitUntil([&] { return slurp(p).find(text) != std::string::npos; }, limit);
 }
 
 std::vector<std::string> childEnvironment(const ChildOptions &o) {
@@ -163,12 +158,7 @@ bool ChildProcess::running() {
 
 std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds limit) {
     if (_status || _pid <= 0) return _status;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        if (!running()) return _status;
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    if (!running()) return _status;
+    if (waitUntil([this] { return !running(); }, limit, 5ms)) return _status;
     return std::nullopt;
 }
 
@@ -209,12 +199,7 @@ bool processAlive(pid_t pid) {
 }
 
 bool waitForProcessGone(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        if (!processAlive(pid)) return true;
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return !processAlive(pid);
+    return waitUntil([pid] { return !processAlive(pid); }, limit);
 }
 
 }  // namespace pelko::testing

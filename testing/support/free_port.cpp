@@ -1,4 +1,5 @@
 #include "support/free_port.h"
+#include "support/wait_until.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,7 +7,6 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace pelko::testing {
 namespace {
@@ -37,17 +37,15 @@ std::uint16_t freeLoopbackPort(const std::string &address) {
 }
 
 bool waitForPort(std::uint16_t port, std::chrono::milliseconds limit, const std::string &address) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto a = loopback(address, port);
-    do {
+    const auto answers = [&a] {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
         const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
         ::close(fd);
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+        return ok;
+    };
+    return waitUntil(answers, limit, std::chrono::milliseconds(20));
 }
 
 }  // namespace pelko::testing

@@ -3,9 +3,9 @@
 // Reading coroutine tasks from tests. QCoro::waitFor spins a nested loop
 // forever on a task that ended with an exception, so tests read tasks here.
 
-#include <QCoreApplication>
+#include "support/event_loop.h"
+
 #include <QCoroTask>
-#include <QDeadlineTimer>
 
 #include <chrono>
 #include <exception>
@@ -36,16 +36,6 @@ T takeFinished(QCoro::Task<T> &task) {
 // its outcome; std::runtime_error when the limit passed first.
 template <class T>
 T awaitTask(QCoro::Task<T> &task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    QDeadlineTimer deadline(limit);
-    while (!task.isReady() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!task.isReady()) throw std::runtime_error("task did not finish in time");
+    if (!spinUntil([&task] { return task.isReady(); }, limit)) throw std::runtime_error("task did not finish in time");
     return takeFinished(task);
-}
-
-// Runs the event loop until the condition holds or the limit passes.
-template <class Pred>
-bool spinUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    QDeadlineTimer deadline(limit);
-    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
 }

@@ -2,25 +2,7 @@
 
 #include "support/free_port.h"
 
-#include <httplib.h>
-
 namespace pelko::testing {
-
-OriginServer::OriginServer() : _server(std::make_unique<httplib::Server>()) {
-    _server->Get("/hello",
-                 [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
-    _server->Get(R"(/bytes/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "application/octet-stream");
-    });
-    _port = static_cast<std::uint16_t>(_server->bind_to_any_port("127.0.0.1"));
-    _thread = std::thread([this] { _server->listen_after_bind(); });
-    // The socket already listens after bind_to_any_port: early clients wait in its backlog.
-}
-
-OriginServer::~OriginServer() {
-    _server->stop();
-    _thread.join();
-}
 
 EngineHarness::EngineHarness() : mixedPort(freeLoopbackPort()) {}
 

@@ -2,6 +2,7 @@
 
 #include "support/child_process.h"
 #include "support/line_peer.h"
+#include "support/origin_server.h"
 #include "support/temp_home.h"
 
 #include <nlohmann/json.hpp>
@@ -9,39 +10,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace pelko::testing {
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
-
-// A loopback HTTP server the proxied requests and delay tests reach:
-// "/hello" answers "hello", "/bytes/<n>" answers n bytes of 'x'.
-class OriginServer {
-public:
-    OriginServer();
-    ~OriginServer();
-    OriginServer(const OriginServer &) = delete;
-    OriginServer &operator=(const OriginServer &) = delete;
-    [[nodiscard]] std::uint16_t port() const { return _port; }
-    [[nodiscard]] std::string url(const std::string &path) const {
-        return "http://127.0.0.1:" + std::to_string(_port) + path;
-    }
-
-private:
-    std::unique_ptr<httplib::Server> _server;
-    std::thread _thread;
-    std::uint16_t _port = 0;
-};
 
 // The stand-in engine as a child process, linked to a scripted peer that plays
 // the client's side of the engine link.

@@ -4,8 +4,11 @@
 #include "proxy_client.h"
 
 #include "support/free_port.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace pelko::testing {
 namespace {
@@ -59,15 +62,13 @@ TEST_F(MixedPort, CarriesEachProtocolToTheTargetAndCountsIt) {
 TEST_F(MixedPort, TrafficRateIsTheLastWholeSecond) {
     EXPECT_EQ(bodyOf(viaHttpAbsolute(h.mixedPort, h.origin.port(), "/bytes/3000", 5s).bytes).size(), 3000u);
     Json rate;
-    for (int i = 0; i < 30; ++i) {  // the engine samples once a second
-        auto r = h.call("getTraffic", false);
-        ASSERT_TRUE(r);
-        rate = Json::parse((*r)["data"].get<std::string>());
-        if (rate["down"].get<long>() > 0) break;
-        std::this_thread::sleep_for(100ms);
-    }
+    const auto downRate = [&] {
+        const auto r = h.call("getTraffic", false);
+        rate = r ? Json::parse((*r)["data"].get<std::string>()) : Json{{"down", 0}};
+        return rate["down"].get<long>();
+    };
+    ASSERT_TRUE(waitUntil([&] { return downRate() > 0; }, 5s, 50ms)) << rate;  // the engine samples once a second
     // The transfer may straddle two samples, so the rate holds part of it or all.
-    EXPECT_GT(rate["down"].get<long>(), 0);
     EXPECT_LE(rate["down"].get<long>(), total(false)["down"].get<long>());
 }
 
@@ -159,12 +160,13 @@ TEST_F(MixedPort, ClosingConnectionsEndsThemAndTheListGoesEmpty) {
     use("Hole");
     std::thread client([&] { (void)viaHttpConnect(h.mixedPort, h.origin.port(), "/hello", 3s); });
     Json open;
-    for (int i = 0; i < 50 && open.empty(); ++i) {
-        auto r = h.call("getConnections");
-        ASSERT_TRUE(r);
-        open = Json::parse((*r)["data"].get<std::string>())["connections"];
-        if (open.empty()) std::this_thread::sleep_for(20ms);
-    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto r = h.call("getConnections");
+            open = r ? Json::parse((*r)["data"].get<std::string>())["connections"] : Json::array();
+            return !open.empty();
+        },
+        3s));
     ASSERT_EQ(open.size(), 1u);
     auto closed = h.call("closeConnection", open[0]["id"]);
     ASSERT_TRUE(closed);

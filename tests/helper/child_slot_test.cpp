@@ -7,27 +7,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "service/hub/child_slot.h"
 #include "service/hub/log_ring.h"
 #include "service/hub/program_file.h"
 #include "support/child_process.h"
 #include "support/temp_home.h"
+#include "support/wait_until.h"
 
 namespace pelko::helper {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool waitForFile(const std::filesystem::path &p, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!std::filesystem::exists(p)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using pelko::testing::waitUntil;
 
 // The file that runs is the file that was hashed, even when the path is
 // swapped for another program between the two steps.
@@ -47,7 +39,7 @@ TEST(ChildSlot, StartsTheBytesThatWereHashedNotWhatThePathNamesNow) {
     LogRing ring;
     ChildSlot slot(ring);
     ASSERT_EQ(slot.start(*program, engine.string(), "7400"), "");
-    EXPECT_TRUE(waitForFile(dir / "7400.pid", 5s));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(dir / "7400.pid"); }, 5s));
     EXPECT_FALSE(std::filesystem::exists(dir / "impostor-ran"));
     EXPECT_EQ(digest.size(), 64u);
     EXPECT_EQ(slot.stop(), "");
@@ -62,8 +54,7 @@ TEST(ChildSlot, StopReturnsPromptlyForAChildThatAlreadyEnded) {
     LogRing ring;
     ChildSlot slot(ring);
     ASSERT_EQ(slot.start(*program, HELPER_TEST_CHILD, "7401"), "");
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (ring.text() != "bye\n" && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    waitUntil([&] { return ring.text() == "bye\n"; }, 5s);
     EXPECT_EQ(ring.text(), "bye\n");
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(slot.stop(), "");

@@ -10,12 +10,14 @@
 
 #include "helper_fixture.h"
 #include "support/child_process.h"
+#include "support/wait_until.h"
 
 namespace pelko::helper::testing {
 namespace {
 
 using pelko::testing::processAlive;
 using pelko::testing::waitForProcessGone;
+using pelko::testing::waitUntil;
 
 constexpr const char *kText = "text/plain; charset=utf-8";
 
@@ -124,6 +126,8 @@ TEST_F(HelperApi, AnotherBinaryIsRefusedAndTheRunningChildKeepsRunning) {
     EXPECT_EQ(missing->body, refusal(""));
     EXPECT_NE(missing->body.find("is: . The helper program"), std::string::npos);
 
+    // Nothing is awaited here: the window shows that neither refusal stops the
+    // running child or starts another one a moment later.
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(processAlive(running));
     EXPECT_TRUE(helper.childPids("7004").empty());
@@ -250,10 +254,10 @@ TEST_F(HelperApi, OverlappingStartsLeaveExactlyOneTrackedChild) {
         for (const int pid : pids) alive += processAlive(pid) ? 1 : 0;
         return alive;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (aliveCount(recorded()) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(300ms);  // time for any stray child to show up
+    waitUntil([&] { return aliveCount(recorded()) > 0; }, 5s);
+    // Not a wait for anything: the window gives a stray second child the time
+    // to show up, so that the count below would see it.
+    std::this_thread::sleep_for(300ms);
     const auto pids = recorded();
     EXPECT_EQ(aliveCount(pids), 1);
     ASSERT_EQ(helper.request("POST", "/stop")->body, "");
@@ -269,10 +273,7 @@ TEST_F(HelperApi, InvalidUtf8StopsTheLogButTheChildKeepsWriting) {
                   "touch survived\n");
     ASSERT_EQ(helper.startChild("7010")->body, "");
     ASSERT_TRUE(helper.waitForChild("7010"));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::filesystem::exists(helper.childDir() / "survived") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(std::filesystem::exists(helper.childDir() / "survived"));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(helper.childDir() / "survived"); }, 10s));
     EXPECT_TRUE(processAlive(helper.childPids("7010").front()));
     EXPECT_EQ(helper.logs(), "good\n");
 }

@@ -5,10 +5,10 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "service/hub/program_file.h"
 #include "support/free_port.h"
+#include "support/wait_until.h"
 
 namespace pelko::helper::testing {
 
@@ -64,21 +64,12 @@ std::vector<int> HelperUnderManager::childPids(const std::string &key) const {
 }
 
 bool HelperUnderManager::waitForChild(const std::string &key, std::chrono::milliseconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!childPids(key).empty()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return pelko::testing::waitUntil([&] { return !childPids(key).empty(); }, limit);
 }
 
 bool HelperUnderManager::waitForLogs(const std::string &expected, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (logs() == expected) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return logs() == expected;
+    // Each look is a request to the service: a slower pace leaves it the CPU.
+    return pelko::testing::waitUntil([&] { return logs() == expected; }, limit, 20ms);
 }
 
 std::string startBody(const std::string &path, const std::string &arg) {

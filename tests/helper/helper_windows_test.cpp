@@ -9,12 +9,14 @@
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/line_peer.h"
+#include "support/wait_until.h"
 #include "windows_service_fixture.h"
 
 namespace pelko::helper::testing {
 namespace {
 
 using pelko::testing::LinePeer;
+using pelko::testing::waitUntil;
 
 constexpr const char *kText = "text/plain; charset=utf-8";
 
@@ -126,10 +128,12 @@ TEST_F(WindowsHelper, TheClientStartsTheChildWithItsPortReadsItsLogsAndStopsIt) 
     // The ring spans the children of earlier cases; this child's lines come last.
     const std::string lines = "engine stand-in started\n\nlistening back to port " + port + "\n";
     std::string logs;
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-        logs = machine->call(machine->client(), "/logs");
-        if (logs.ends_with(lines)) break;
-    }
+    waitUntil(
+        [&] {
+            logs = machine->call(machine->client(), "/logs");
+            return logs.ends_with(lines);
+        },
+        10s);
     EXPECT_TRUE(logs.starts_with("200\n")) << logs;
     EXPECT_TRUE(logs.ends_with(lines)) << logs;
 

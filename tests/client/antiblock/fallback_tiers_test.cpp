@@ -6,6 +6,7 @@
 #include "common/antiblock/region_network.h"
 #include "resilience_fixture.h"
 #include "standin_gateway.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ TEST_F(FallbackTiersTest, ManifestSeedsNewHosts) {
         }
     EXPECT_EQ(json::parse(c.prefs.getString(u"gw_oss_manifest"_s).value_or(u"{}"_s).toStdString())["version"], 5);
     // New hosts set off a refresh of the table.
-    ASSERT_TRUE(waitUntil([&] { return c.pool.listVersion() == u"after-manifest"_s; }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.pool.listVersion() == u"after-manifest"_s; }, 15s));
 }
 
 TEST_F(FallbackTiersTest, UnsafeOrUnusableManifestsFailTheTier) {

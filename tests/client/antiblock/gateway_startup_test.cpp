@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "resilience_fixture.h"
 #include "standin_gateway.h"
+#include "support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,8 @@ TEST_F(StartupTest, FirstStartLoadsRefreshesAndPicks) {
     EXPECT_EQ(c.prefs.getString(u"gw_install_id"_s), c.client.installId());
     EXPECT_TRUE(logged(u"CF pick: "_s));
 
-    ASSERT_TRUE(waitUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s));
-    ASSERT_TRUE(waitUntil([&] { return c.prefs.contains(u"gw_cf_pref_ips"_s); }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.prefs.contains(u"gw_cf_pref_ips"_s); }, 15s));
     // The built-in CDN address answers a verified handshake; the seeds do not.
     EXPECT_EQ(c.pool.cfPrefIps(), QStringList{u"127.0.0.2"_s});
     EXPECT_FALSE(cfPrefStale(c.pool));
@@ -95,14 +96,14 @@ TEST_F(StartupTest, RefusedRefreshLeadsToOneRescueAndASecondRefresh) {
     const auto scope = targets("127.0.0.3");  // answers every call with code 5000
     ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
-    ASSERT_TRUE(waitUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s))
+    ASSERT_TRUE(spinUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s))
         << c.pool.listVersion().toStdString();
     EXPECT_TRUE(logged(u"✅ auto-recover ok (URL: "_s));
     const auto requests = gw.requests();
     // The refused refresh, then the second one through the rescued table.
     EXPECT_GE(countPath(requests, "/api/v1/endpoints", "127.0.0.3"), 1);
     EXPECT_EQ(countPath(requests, "/api/v1/endpoints", "127.0.0.2"), 1);
-    ASSERT_TRUE(waitUntil([&] { return c.prefs.contains(u"gw_cf_pref_ips"_s); }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.prefs.contains(u"gw_cf_pref_ips"_s); }, 15s));
 }
 
 TEST_F(StartupTest, UnreachableRefreshDoesNotRescue) {
@@ -117,8 +118,9 @@ TEST_F(StartupTest, UnreachableRefreshDoesNotRescue) {
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
     EXPECT_FALSE(logged(u"CF pick: "_s));
     // The refresh ends once every endpoint and resolver has failed.
-    ASSERT_TRUE(waitUntil([&] { return logged(u"all endpoints failed "_s); }, 20s));
-    waitUntil([] { return false; }, 1s);
+    ASSERT_TRUE(spinUntil([&] { return logged(u"all endpoints failed "_s); }, 20s));
+    // A window, not a wait: start-up must not turn to the rescue within it.
+    spinFor(1s);
     EXPECT_FALSE(logged(u"auto-recover"_s));
     EXPECT_EQ(c.pool.listVersion(), QString());
     EXPECT_EQ(c.pool.cfPrefIps(), QStringList{u"127.0.0.9"_s});
@@ -135,8 +137,8 @@ TEST_F(StartupTest, StalePickIsRedoneAtStart) {
                                    .dump())));
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
     EXPECT_TRUE(logged(u"CF pick: "_s));
-    ASSERT_TRUE(waitUntil([&] { return c.pool.cfPrefIps() == QStringList{u"127.0.0.2"_s}; }, 15s));
-    ASSERT_TRUE(waitUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.pool.cfPrefIps() == QStringList{u"127.0.0.2"_s}; }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s));
 }
 
 TEST_F(StartupTest, RefreshOutcomes) {

@@ -2,12 +2,10 @@
 
 #include "common/antiblock/crypto.h"
 #include "common/antiblock/signer.h"
+#include "support/event_loop.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -65,16 +63,6 @@ TargetsScope::TargetsScope(const std::function<void(NetworkTargets &)> &change) 
 
 TargetsScope::~TargetsScope() { NetworkTargets::install(_saved); }
 
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limit.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
 QString writePem(const pelko::testing::TempDir &dir, const QList<QSslCertificate> &certs) {
     QByteArray pem;
     for (const auto &c : certs) pem += c.toPem();
@@ -99,5 +87,5 @@ ResilienceClient::ResilienceClient(const pelko::testing::TempDir &dir, QList<QSs
 
 ResilienceClient::~ResilienceClient() {
     // Losers of won races and background work still run; let them end first.
-    waitUntil([this] { return pool.triesInFlight() == 0; }, 5s);
+    spinUntil([this] { return pool.triesInFlight() == 0; }, 5s);
 }

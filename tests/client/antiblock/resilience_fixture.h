@@ -37,9 +37,6 @@ private:
     NetworkTargets _saved;
 };
 
-// Runs the event loop until `done` holds or `limit` passes; answers `done()`.
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
-
 // Writes the certificates as one PEM file and answers its path.
 QString writePem(const pelko::testing::TempDir &dir, const QList<QSslCertificate> &certs);
 

@@ -1,6 +1,7 @@
 #include "standin_gateway.h"
 
 #include "common/antiblock/network_targets.h"
+#include "support/wait_until.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -29,8 +29,7 @@ StandInGateway::StandInGateway(nlohmann::json config) {
         return;
     }
     const auto ready = _dir.path() / "ready.json";
-    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(10ms);
-    if (!std::filesystem::exists(ready)) {
+    if (!pelko::testing::waitUntil([&] { return std::filesystem::exists(ready); }, 5s)) {
         _error = "stand-in gateway did not become ready: " + _process.stderrText();
         return;
     }

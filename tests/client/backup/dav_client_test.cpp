@@ -1,8 +1,9 @@
 #include "common/app_path.h"
 #include "common/dav_client/dav_client.h"
 #include "common/dav_client/temporary_backup_upload.h"
-#include "loopback_http_server.h"
 #include "rclone_webdav.h"
+#include "support/digest_gate.h"
+#include "support/loopback_http_server.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -19,6 +20,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using pelko::testing::DigestGate;
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+using pelko::testing::LoopbackHttpServer;
 namespace fs = std::filesystem;
 
 namespace {
@@ -124,12 +129,12 @@ TEST_F(DavAgainstRclone, AFailedDownloadKeepsTheOldBackupAndLeavesNoTempFile) {
 // rclone offers Basic only; Digest is checked against a scripted server.
 TEST(DavDigest, DigestLoginIsAnsweredAndAWrongPasswordRefused) {
     DigestGate gate("pelko", "s3cret");
-    LoopbackHttpServer server([&](const HttpRequestSeen &req) -> std::optional<QByteArray> {
-        if (auto challenge = gate.check(req)) return challenge;
-        if (req.method == "OPTIONS") return LoopbackHttpServer::answer(200, "OK", {"DAV: 1"});
-        if (req.method == "MKCOL") return LoopbackHttpServer::answer(201, "Created");
-        if (req.method == "PUT") return LoopbackHttpServer::answer(201, "Created");
-        return LoopbackHttpServer::answer(404, "Not Found");
+    LoopbackHttpServer server([&](const HttpRequestSeen &req) {
+        if (auto challenge = gate.check(req)) return *challenge;
+        if (req.method == "OPTIONS") return HttpReply::withStatus(200).withHeader("DAV", "1");
+        if (req.method == "MKCOL") return HttpReply::withStatus(201);
+        if (req.method == "PUT") return HttpReply::withStatus(201);
+        return HttpReply::withStatus(404);
     });
     const QString uri = u"http://127.0.0.1:%1/base"_s.arg(server.port());
 
@@ -172,11 +177,11 @@ TEST(DavStatus, FolderAndPingAnswersAreJudgedByStatus) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server([&](const HttpRequestSeen &req) -> std::optional<QByteArray> {
-            if (req.method == "OPTIONS") return LoopbackHttpServer::answer(c.options, "X");
-            if (req.method == "MKCOL") return LoopbackHttpServer::answer(c.mkcol, "X");
-            if (req.method == "PUT") return LoopbackHttpServer::answer(204, "No Content");
-            return LoopbackHttpServer::answer(404, "Not Found");
+        LoopbackHttpServer server([&](const HttpRequestSeen &req) {
+            if (req.method == "OPTIONS") return HttpReply::withStatus(c.options);
+            if (req.method == "MKCOL") return HttpReply::withStatus(c.mkcol);
+            if (req.method == "PUT") return HttpReply::withStatus(204);
+            return HttpReply::withStatus(404);
         });
         DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s));
         EXPECT_EQ(QCoro::waitFor(client.pingCompleter()), c.ping);
@@ -203,9 +208,9 @@ TEST(DavLimits, AServerThatNeverCompletesTlsFailsOnTheConnectLimit) {
 }
 
 TEST(DavLimits, AnAnswerThatNeverComesFailsOnTheTransferLimit) {
-    LoopbackHttpServer server([](const HttpRequestSeen &req) -> std::optional<QByteArray> {
-        if (req.method == "MKCOL") return LoopbackHttpServer::answer(201, "Created");
-        return std::nullopt;  // reads the request, never answers
+    LoopbackHttpServer server([](const HttpRequestSeen &req) {
+        if (req.method == "MKCOL") return HttpReply::withStatus(201);
+        return HttpReply::hang();  // reads the request, never answers
     });
     pelko::testing::TempHome home;
     DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s), WebDavTimings{30s, 300ms});
@@ -220,10 +225,10 @@ TEST(DavLimits, AnAnswerThatNeverComesFailsOnTheTransferLimit) {
 }
 
 TEST(DavLimits, AStalledDownloadAfterTheFirstBytesFailsAndKeepsNothing) {
-    LoopbackHttpServer server([](const HttpRequestSeen &req) -> std::optional<QByteArray> {
-        if (req.method == "MKCOL") return LoopbackHttpServer::answer(405, "Method Not Allowed");
+    LoopbackHttpServer server([](const HttpRequestSeen &req) {
+        if (req.method == "MKCOL") return HttpReply::withStatus(405);
         // Announces 1000 bytes, sends 5 and stops.
-        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nPK\x03\x04x");
+        return HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nPK\x03\x04x");
     });
     pelko::testing::TempHome home;
     DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s), WebDavTimings{30s, 300ms});

@@ -172,6 +172,8 @@ TEST(FileExt, AKilledWriterLeavesTheOldFileIntact) {
         if (pid == 0) {
             for (int i = 0;; ++i) (void)FileExt::safeWriteAsBytes(path, i % 2 == 0 ? a : b);
         }
+        // Not a wait for anything: each round lets the writer run a different
+        // time, so the kill lands at a different point of a write.
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + 17 * round));
         kill(pid, SIGKILL);
         int status = 0;

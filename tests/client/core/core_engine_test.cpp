@@ -5,7 +5,7 @@
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "helper_fixture.h"
-#include "scripted_engine.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/free_port.h"
 #include "support/temp_home.h"
@@ -139,7 +139,7 @@ TEST(CoreEngine, EveryTypedOperationAgainstTheStandIn) {
     // crash: answered, then the engine dies; its socket's end is "socket done".
     Crashes crashes;
     EXPECT_TRUE(await(service.crash()));
-    EXPECT_TRUE(pumpUntil([&] { return crashes.messages.contains(QStringLiteral("socket done")); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return crashes.messages.contains(QStringLiteral("socket done")); }, 10s));
     EXPECT_TRUE(await(service.shutdown(true)));
     EXPECT_FALSE(service.hasOwnChild());
 }
@@ -179,18 +179,18 @@ TEST(CoreEngine, StartGivesUpAfterTheConnectLimitAndKillsTheChild) {
     CoreService service(o);
     auto start = service.start();
     int pid = 0;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(spinUntil([&] {
         std::ifstream in(pidFile);
         return bool(in >> pid);
     }));
     clock.advance(19'999ms);
-    pumpUntil([] { return false; }, 20ms);
+    drainEvents();
     EXPECT_FALSE(start.isReady());
     clock.advance(1ms);
-    ASSERT_TRUE(pumpUntil([&] { return start.isReady(); }));
+    ASSERT_TRUE(spinUntil([&] { return start.isReady(); }));
     EXPECT_FALSE(QCoro::waitFor(start));
     EXPECT_FALSE(service.hasOwnChild());
-    EXPECT_TRUE(pumpUntil([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the child still runs";
+    EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the child still runs";
 }
 
 TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {

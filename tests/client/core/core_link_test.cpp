@@ -3,8 +3,9 @@
 
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
-#include "scripted_engine.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
+#include "support/scripted_engine.h"
 
 #include <QCoroTask>
 
@@ -48,7 +49,7 @@ protected:
         port = p.value_or(0);
     }
     bool attach(ScriptedEngine &e) {
-        return e.connectTo(port) && pumpUntil([&] { return service->isCompleted(); });
+        return e.connectTo(port) && spinUntil([&] { return service->isCompleted(); });
     }
     std::unique_ptr<CoreService> service;
     quint16 port = 0;
@@ -71,7 +72,7 @@ TEST_F(CoreLinkTest, FramingAndOutOfOrderRepliesPairById) {
     const std::string rbText = reply(rb, "4096");
     engine.sendRaw("\n  \r\nnot json\n{\"method\":\"nope\",\"id\":\"x\"}\n" + reply(ra, true, ",\"code\":7") + "\n");
     engine.sendRaw(rbText.substr(0, 10));
-    pumpUntil([] { return false; }, 30ms);
+    spinFor(30ms);  // a window, not a wait: half a line must not settle b in it
     EXPECT_FALSE(b.isReady());
     engine.sendRaw(rbText.substr(10) + "\r\n");
     EXPECT_EQ(QCoro::waitFor(b), QStringLiteral("4096"));
@@ -90,7 +91,7 @@ TEST_F(CoreLinkTest, WrongKindOfReplyGivesTheDefaultAtOnce) {
     const Json r2 = parseLine(engine.readLine());
     engine.sendLine(reply(r1, "yes"));
     engine.sendLine(reply(r2, 42));
-    EXPECT_TRUE(pumpUntil([&] { return ok.isReady() && text.isReady(); }, 2s));
+    EXPECT_TRUE(spinUntil([&] { return ok.isReady() && text.isReady(); }, 2s));
     EXPECT_FALSE(QCoro::waitFor(ok));
     EXPECT_EQ(QCoro::waitFor(text), QString());
 }
@@ -105,7 +106,7 @@ TEST_F(CoreLinkTest, EventsReachListenersAndBadOnesAreAbandoned) {
     engine.sendLine(R"({"method":"message","data":{"type":"log","data":{"LogLevel":"error","Payload":"p"}},"id":""})");
     engine.sendLine(R"({"method":"message","data":{"type":"log","data":{"LogLevel":"loud"}},"id":""})");
     engine.sendLine(R"({"method":"message","data":{"type":"delay","data":{"name":"n","url":"u","value":5}},"id":""})");
-    ASSERT_TRUE(pumpUntil([&] { return rec.delays.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return rec.delays.size() == 1; }));
     EXPECT_EQ(rec.loaded, QStringList{QStringLiteral("prov")});
     EXPECT_EQ(rec.logs, 1);  // the log of an unknown level did not decode
     EXPECT_EQ(rec.delays.front().value, 5);
@@ -119,12 +120,12 @@ TEST_F(CoreLinkTest, LateReplyIsDroppedAndSchedulerPolicyFails) {
     const Json r = parseLine(engine.readLine());
     EXPECT_TRUE(r["data"].is_string());
     clock.advance(3001ms);
-    ASSERT_TRUE(pumpUntil([&] { return policy.isReady(); }));
+    ASSERT_TRUE(spinUntil([&] { return policy.isReady(); }));
     const auto result = QCoro::waitFor(policy);
     EXPECT_EQ(result.message, QStringLiteral("schedulerPolicy ACK unavailable"));
     EXPECT_EQ(service->pendingCount(), 0);
     engine.sendLine(reply(r, "late"));  // finds no entry
-    pumpUntil([] { return false; }, 20ms);
+    spinFor(20ms);                      // a window, not a wait: the late reply must not make one
     EXPECT_EQ(service->pendingCount(), 0);
 }
 
@@ -133,10 +134,10 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     // No socket: 10 s for the socket, then null; nothing is written.
     auto early = service->getConnections();
     clock.advance(9999ms);
-    pumpUntil([] { return false; }, 10ms);
+    drainEvents();
     EXPECT_FALSE(early.isReady());
     clock.advance(1ms);
-    ASSERT_TRUE(pumpUntil([&] { return early.isReady(); }));
+    ASSERT_TRUE(spinUntil([&] { return early.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(early), QString());
 
     // Attached but silent: 180 s for the reply.
@@ -146,10 +147,10 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     const Json r = parseLine(engine.readLine());
     EXPECT_EQ(r["data"], true);
     clock.advance(179'999ms);
-    pumpUntil([] { return false; }, 10ms);
+    drainEvents();
     EXPECT_FALSE(silent.isReady());
     clock.advance(1ms);
-    ASSERT_TRUE(pumpUntil([&] { return silent.isReady(); }));
+    ASSERT_TRUE(spinUntil([&] { return silent.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(silent), QString());
 
     // An own limit covers the socket wait and the reply together.
@@ -163,10 +164,10 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     EXPECT_EQ(Json::parse(d["data"].get<std::string>()),
               Json::parse(R"({"proxy-name":"n","timeout":5000,"test-url":"http://t"})"));
     clock.advance(3499ms);
-    pumpUntil([] { return false; }, 10ms);
+    drainEvents();
     EXPECT_FALSE(delay.isReady());
     clock.advance(1ms);
-    ASSERT_TRUE(pumpUntil([&] { return delay.isReady(); }));
+    ASSERT_TRUE(spinUntil([&] { return delay.isReady(); }));
 }
 
 TEST_F(CoreLinkTest, NewConnectionReplacesTheAttachedOneWithoutDisconnectingIt) {
@@ -176,8 +177,9 @@ TEST_F(CoreLinkTest, NewConnectionReplacesTheAttachedOneWithoutDisconnectingIt) 
     ScriptedEngine second;
     ASSERT_TRUE(second.connectTo(port));
     ASSERT_TRUE(first.waitForClose());
-    pumpUntil([] { return false; }, 50ms);
-    // The old socket's end neither disconnected the new engine nor raised a crash.
+    // A window, not a wait: the old socket's end must neither disconnect the
+    // new engine nor raise a crash within it.
+    spinFor(50ms);
     EXPECT_TRUE(service->isConnected());
     EXPECT_TRUE(rec.crashes.isEmpty());
     auto gc = service->forceGc();
@@ -188,7 +190,7 @@ TEST_F(CoreLinkTest, NewConnectionReplacesTheAttachedOneWithoutDisconnectingIt) 
 
     // The attached socket's end raises "socket done".
     second.close();
-    ASSERT_TRUE(pumpUntil([&] { return !rec.crashes.isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !rec.crashes.isEmpty(); }));
     EXPECT_EQ(rec.crashes, QStringList{QStringLiteral("socket done")});
     EXPECT_FALSE(service->isConnected());
 }
@@ -203,13 +205,13 @@ TEST_F(CoreLinkTest, ShutdownReleasesEveryWaiterAtOnce) {
     ASSERT_TRUE(engine.readLine());
     ASSERT_TRUE(engine.readLine());
     auto done = service->shutdown(true);
-    ASSERT_TRUE(pumpUntil([&] { return a.isReady() && b.isReady() && done.isReady(); }, 4s));
+    ASSERT_TRUE(spinUntil([&] { return a.isReady() && b.isReady() && done.isReady(); }, 4s));
     EXPECT_EQ(QCoro::waitFor(a), ProxiesData{});
     EXPECT_FALSE(QCoro::waitFor(b));
     EXPECT_TRUE(QCoro::waitFor(done));
     EXPECT_TRUE(engine.waitForClose());
     EXPECT_FALSE(service->isCompleted());
-    ASSERT_TRUE(pumpUntil([&] { return !rec.crashes.isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !rec.crashes.isEmpty(); }));
 }
 
 TEST_F(CoreLinkTest, GetProxiesReadsBothShapes) {
@@ -264,7 +266,7 @@ TEST(CoreEvents, ListenersChangingTheListDoNotBreakTheDelivery) {
     Recorder after;
     CoreEventManager::instance().sendEvent(CoreEvent{CoreEventType::loaded, Json("one")});
     CoreEventManager::instance().sendEvent(CoreEvent{CoreEventType::loaded, Json("two")});
-    ASSERT_TRUE(pumpUntil([&] { return after.loaded.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return after.loaded.size() == 2; }));
     CoreEventManager::instance().removeListener(&adder);
     ASSERT_TRUE(adder.late);
     // The listener added while "one" was delivered hears only "two".

@@ -142,6 +142,8 @@ int main(int argc, char **argv) {
         QCoreApplication::sendEvent(&target, &event);
     } else if (mode == "detached") {
         runDetached(failingTask());
+        // The loop outlives the task's failure (10 ms in) by far: the process
+        // must still be running, and end normally, after it.
         QTimer::singleShot(300, &app, &QCoreApplication::quit);
         app.exec();
     }

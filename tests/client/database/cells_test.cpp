@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 using namespace dbtest;
@@ -72,7 +74,7 @@ TEST(ProfilesCell, OperationsShowAtOnceAndTheTableFollows) {
     Profiles cell(f.db);
     cell.setAndReorder({profile(1, "A", 5), profile(2, "B")});
     EXPECT_EQ(ids(cell.value()), (QList<qint64>{1, 2}));
-    ASSERT_TRUE(waitUntil([&] { return cell.value().size() == 2 && cell.value().at(1).order == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return cell.value().size() == 2 && cell.value().at(1).order == 1; }));
 
     // Already in index order: nothing written.
     f.settle();
@@ -106,7 +108,7 @@ TEST(ProfilesCell, ReorderWritesTheNewPositionsInOneBatch) {
     Fixture f;
     Profiles cell(f.db);
     cell.setAndReorder({profile(1, "first"), profile(2, "second"), profile(3, "third")});
-    ASSERT_TRUE(waitUntil([&] { return cell.value().size() == 3 && cell.value().at(2).order == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return cell.value().size() == 3 && cell.value().at(2).order == 2; }));
     f.settle();
     const int before = f.commits;
     const QList<Profile> current = cell.value();
@@ -135,11 +137,11 @@ TEST(ProfilesCell, AnEmissionEqualToTheListWakesNobody) {
 TEST(ScriptsCell, FollowsTheScriptsTable) {
     Fixture f;
     Scripts cell(f.db);
-    ASSERT_TRUE(waitUntil([&] { return !cell.state().isLoading; }));
+    ASSERT_TRUE(spinUntil([&] { return !cell.state().isLoading; }));
     EXPECT_EQ(cell.state().value, QList<Script>{});
     const Script s{4, u"s"_qs, QDateTime::fromSecsSinceEpoch(10)};
     get(f.db.restore({}, {s}, {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return cell.state().value == QList<Script>{s}; }));
+    ASSERT_TRUE(spinUntil([&] { return cell.state().value == QList<Script>{s}; }));
 }
 
 TEST(AddedRulesCell, NewRulesGoOnTopAndStayThere) {
@@ -149,7 +151,7 @@ TEST(AddedRulesCell, NewRulesGoOnTopAndStayThere) {
               INSERT INTO "profile_rule_mapping" VALUES ('7_2_added', 7, 2, 'added', 'a3'), ('7_3_added', 7, 3, 'added', NULL))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 2; }));
     added->put(Rule{10, u"DOMAIN,a.test,DIRECT"_qs, std::nullopt});
     EXPECT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{10, 2, 3}));
     f.settle();
@@ -159,7 +161,7 @@ TEST(AddedRulesCell, NewRulesGoOnTopAndStayThere) {
 
     // Into an empty list: the first key.
     auto other = cells.profileAddedRules(8);
-    ASSERT_TRUE(waitUntil([&] { return !other->state().isLoading; }));
+    ASSERT_TRUE(spinUntil([&] { return !other->state().isLoading; }));
     other->put(Rule{11, u"MATCH,DIRECT"_qs, std::nullopt});
     f.settle();
     EXPECT_EQ(f.stored(8).at(0).order, u"a0"_qs);
@@ -172,7 +174,7 @@ TEST(AddedRulesCell, EditingAMovedRuleKeepsItsPlace) {
                 ('7_2_added', 7, 2, 'added', 'a1'), ('7_3_added', 7, 3, 'added', 'a0'))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 3; }));
     // Someone inserted rows on this connection before: the edit must not
     // depend on what SQLite reports as the last row id.
     get(f.db.profilesDao().put(ProfilesCompanionExt::toCompanion(profile(99, "x"))));
@@ -192,7 +194,7 @@ TEST(AddedRulesCell, MovingARuleChangesOnlyItsKey) {
                 ('7_2_added', 7, 2, 'added', 'a1'), ('7_3_added', 7, 3, 'added', 'a0'))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 3; }));
 
     added->order(0, 2);  // the top rule down by one
     EXPECT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{2, 1, 3}));
@@ -218,7 +220,7 @@ TEST(AddedRulesCell, MovingNextToRulesWithoutKeysStoresWhatIsShown) {
                 ('7_2_added', 7, 2, 'added', NULL), ('7_3_added', 7, 3, 'added', NULL), ('7_4_added', 7, 4, 'added', NULL))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 4; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 4; }));
     ASSERT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{4, 3, 2, 1}));
 
     added->order(3, 1);  // rule 1 from the bottom to second place
@@ -235,7 +237,7 @@ TEST(AddedRulesCell, MalformedKeysMoveTheScreenButWriteNothing) {
               INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', 'a1'), ('7_2_added', 7, 2, 'added', '!!'))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 2; }));
     f.settle();
     const int before = f.commits;
     added->order(0, 2);  // below a rule whose key does not read
@@ -250,7 +252,7 @@ TEST(AddedRulesCell, DeletingUnknownIdsChangesNothing) {
         R"(INSERT INTO "rules" VALUES (1, 'r1'); INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', NULL))");
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(added->state()).size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 1; }));
     added->delAll({42});
     f.settle();
     EXPECT_EQ(ruleIds(f.stored(7)), QList<qint64>{1});
@@ -269,7 +271,7 @@ TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
     auto inForce1 = cells.addedRuleStream(1);
     auto inForce2 = cells.addedRuleStream(2);
     auto global = cells.globalRules();
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(spinUntil([&] {
         return !disabled->state().isLoading && rulesOf(inForce2->state()).size() == 2 &&
                rulesOf(global->state()).size() == 2;
     }));
@@ -279,7 +281,7 @@ TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
     disabled->put(1);
     EXPECT_EQ(disabled->state().value, QList<qint64>{1});
     f.settle();
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(inForce1->state()).size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(inForce1->state()).size() == 1; }));
     EXPECT_EQ(ruleIds(rulesOf(inForce1->state())), QList<qint64>{2});
     auto both = ruleIds(rulesOf(inForce2->state()));
     std::sort(both.begin(), both.end());  // two keyless global links: no tie-break
@@ -288,7 +290,7 @@ TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
 
     disabled->del(1);
     EXPECT_TRUE(disabled->state().value->isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return rulesOf(inForce1->state()).size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return rulesOf(inForce1->state()).size() == 2; }));
 }
 
 TEST(RuleCells, OneCellPerProfileWhileHeld) {

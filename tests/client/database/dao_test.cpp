@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 using namespace dbtest;
+using namespace std::chrono_literals;
 using pelko::testing::TempDir;
 
 namespace {
@@ -187,9 +190,10 @@ TEST(DatabaseRestore, FourEmptyListsWriteNothingEvenWhenOverriding) {
     ok(f.db.profilesDao().put(ProfilesCompanionExt::toCompanion(profile(1))));
     // The put's notice reaches this thread through its event queue, possibly
     // after the put's future has finished.
-    ASSERT_TRUE(waitUntil([&] { return notified == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return notified == 1; }));
     ok(f.db.restore({}, {}, {}, {}, true));
-    EXPECT_FALSE(waitUntil([&] { return notified > 1; }, 200)) << "an empty restore woke the watchers";
+    // A window, not a wait: no second notice may come within it.
+    EXPECT_FALSE(spinUntil([&] { return notified > 1; }, 200ms)) << "an empty restore woke the watchers";
     EXPECT_EQ(ok(f.db.profilesDao().all()).size(), 1);
 }
 
@@ -326,13 +330,13 @@ TEST(WatchedQuery, EmitsOnListenAndOncePerCommitThatTouchesItsTables) {
     WatchedQuery<QList<Profile>> watch(
         f.db, DbTable::profiles, [](SQLite::Database &c) { return ProfilesDao::all(c); },
         [&](const Result<QList<Profile>> &r) { sizes.push_back(r.data ? r.data->size() : -1); });
-    ASSERT_TRUE(waitUntil([&] { return sizes.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return sizes.size() == 1; }));
     ok(f.db.profilesDao().putAll(
         {ProfilesCompanionExt::toCompanion(profile(1)), ProfilesCompanionExt::toCompanion(profile(2))}));
-    ASSERT_TRUE(waitUntil([&] { return sizes.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return sizes.size() == 2; }));
     ok(f.db.rulesDao().putDisabledLink(1, 1));  // another table: no re-run
     ok(f.db.profilesDao().remove(1));
-    ASSERT_TRUE(waitUntil([&] { return sizes.size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return sizes.size() == 3; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(sizes, (QList<qsizetype>{0, 2, 1}));
 }

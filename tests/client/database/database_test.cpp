@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <SQLiteCpp/Database.h>
@@ -147,7 +148,7 @@ TEST(DatabaseWrites, CommitsAreSeenByASecondConnectionAndNotifyOncePerCommit) {
         c.exec(R"(INSERT INTO "profile_rule_mapping" ("id", "rule_id") VALUES ('2_added', 2))");
     });
     ASSERT_TRUE(get(db.commit(std::move(batch))).isSuccess());
-    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 2; }));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen, (QList<DbTables>{DbTable::rules, DbTables(DbTable::rules) | DbTable::links}));
     EXPECT_EQ(count(other, "rules"), 3);
 

@@ -3,27 +3,18 @@
 // Shared bits of the database tests: a real file in a temporary home, a
 // second connection to look at it, and waits with a time limit.
 
+#include "support/event_loop.h"
 #include "support/temp_home.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 #include <QString>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <functional>
 #include <string>
 
 namespace dbtest {
-
-// Runs the event loop until `done` or the limit; returns `done()`.
-inline bool waitUntil(const std::function<bool()> &done, int limitMs = 10'000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // The value of a future, waiting without the event loop (the worker needs none).
 template <class T>

@@ -6,9 +6,10 @@
 #include "common/common_print.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
-#include "scripted_engine.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/free_port.h"
+#include "support/origin_server.h"
 #include "support/temp_home.h"
 
 #include <QCoroTask>
@@ -17,42 +18,12 @@
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
-
-// A loopback HTTP origin: "/hello" answers a short text, "/bytes/<n>" n bytes.
-class Origin {
-public:
-    Origin() {
-        _server.Get("/hello",
-                    [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
-        _server.Get(R"(/bytes/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
-            res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "application/octet-stream");
-        });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~Origin() {
-        _server.stop();
-        _thread.join();
-    }
-    [[nodiscard]] int port() const { return _port; }
-    [[nodiscard]] std::string url(const std::string &path) const {
-        return "http://127.0.0.1:" + std::to_string(_port) + path;
-    }
-
-private:
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
-};
 
 void writeFile(const QString &path, const std::string &content) {
     QDir().mkpath(path.section(u'/', 0, -2));
@@ -103,7 +74,7 @@ rules:
     }
 
     pelko::testing::TempHome home;
-    Origin origin;
+    pelko::testing::OriginServer origin;
     int mixedPort = pelko::testing::freeLoopbackPort();
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> controller;
@@ -168,7 +139,7 @@ TEST_F(ControllerEngine, FromInitialisationToConnections) {
     {
         pelko::testing::FakeClock clock;  // the silent node's 6 s pass in no time
         auto silent = controller->getDelay(q(origin.url("/hello")), QStringLiteral("S"));
-        ASSERT_TRUE(pumpUntil([&] { return service->pendingCount() == 1; }));
+        ASSERT_TRUE(spinUntil([&] { return service->pendingCount() == 1; }));
         clock.advance(6s);
         const Delay s = take(std::move(silent));
         EXPECT_EQ(s.err, QStringLiteral("core_silent"));
@@ -179,13 +150,13 @@ TEST_F(ControllerEngine, FromInitialisationToConnections) {
     ASSERT_TRUE(take(controller->startListener()));
     QTcpSocket tunnel;
     tunnel.connectToHost(QStringLiteral("127.0.0.1"), quint16(mixedPort));
-    ASSERT_TRUE(pumpUntil([&] { return tunnel.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(spinUntil([&] { return tunnel.state() == QAbstractSocket::ConnectedState; }));
     tunnel.write(QByteArray("CONNECT 127.0.0.1:") + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(pumpUntil([&] { return tunnel.bytesAvailable() > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return tunnel.bytesAvailable() > 0; }));
     EXPECT_TRUE(tunnel.readAll().contains(" 200 "));
     tunnel.write("GET /bytes/5000 HTTP/1.1\r\nHost: x\r\n\r\n");
     QByteArray body;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(spinUntil([&] {
         body += tunnel.readAll();
         return body.size() >= 5000;
     }));
@@ -196,7 +167,7 @@ TEST_F(ControllerEngine, FromInitialisationToConnections) {
     EXPECT_GT(total.down.toInt(), 0);
     (void)take(controller->getTraffic(true));  // a rate, possibly 0 within the first second
     controller->closeConnections();
-    ASSERT_TRUE(pumpUntil([&] { return tunnel.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return tunnel.state() == QAbstractSocket::UnconnectedState; }, 5s));
     EXPECT_TRUE(take(controller->getConnections()).isEmpty());
 
     // Providers, validation, the profile reading, memory.

@@ -4,6 +4,7 @@
 
 #include "common/app_path.h"
 #include "facade_fixture.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
 
 #include <QFile>
@@ -101,7 +102,7 @@ TEST_F(ControllerReplies, SilentEngineGivesCoreSilentAfterTheRequestsOwnLimits) 
     ASSERT_FALSE(f.nextRequest().is_null());
     ASSERT_FALSE(f.nextRequest().is_null());
     clock.advance(5999ms);
-    pumpUntil([] { return false; }, 20ms);
+    drainEvents();
     EXPECT_FALSE(delay.isReady());
     clock.advance(1ms);
     EXPECT_EQ(take(delay).err, q("core_silent"));

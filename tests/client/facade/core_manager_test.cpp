@@ -5,6 +5,7 @@
 #include "core/core_app_hooks.h"
 #include "core/core_manager.h"
 #include "facade_fixture.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,13 @@ pelko::testing::FakeClock &fakeClock() {
     return clock;
 }
 
-void turn() {
-    pumpUntil([] { return false; }, 10ms);
-}
 // Moves the fake clock in small steps, letting queued work run between them.
 void advance(std::chrono::milliseconds by) {
     for (auto left = by; left > 0ms; left -= std::min<std::chrono::milliseconds>(left, 100ms)) {
         fakeClock().advance(std::min<std::chrono::milliseconds>(left, 100ms));
         QCoreApplication::processEvents();
     }
-    turn();
+    drainEvents();
 }
 
 struct FakeHooks final : CoreAppHooks {
@@ -62,7 +60,7 @@ protected:
     }
     void send(CoreEvent e) {
         events.sendEvent(std::move(e));
-        turn();
+        drainEvents();
     }
 
     FacadeFixture f;
@@ -168,7 +166,7 @@ TEST_F(CoreManagerTest, LoadedProviderIsReplacedAndTheRefreshFollowsFiveSecondsL
     ASSERT_EQ(r["method"], "getExternalProvider");
     EXPECT_EQ(r["data"], "prov");
     f.answer(r, R"({"name":"prov","type":"Proxy","count":9,"vehicle-type":"HTTP","update-at":"2026-01-02T03:04:05Z"})");
-    ASSERT_TRUE(pumpUntil([&] { return app.providersProvider.value()->at(1).count == 9; }));
+    ASSERT_TRUE(spinUntil([&] { return app.providersProvider.value()->at(1).count == 9; }));
     EXPECT_EQ(app.providersProvider.value()->at(0), other);
 
     advance(4900ms);
@@ -203,13 +201,13 @@ TEST_F(CoreManagerTest, TheLogStreamFollowsTheSettingFromTheStart) {
     AppSettingProps other = on;
     other.testUrl = q("http://elsewhere/");
     appSetting.set(other);
-    turn();
+    drainEvents();
     EXPECT_TRUE(f.nextRequest(100ms).is_null()) << "other settings do not touch the log stream";
 
     AppSettingProps off = other;
     off.openLogs = false;
     appSetting.set(off);
-    turn();
+    drainEvents();
     EXPECT_EQ(f.nextRequest()["method"], "stopLog");
 }
 
@@ -218,37 +216,37 @@ TEST_F(CoreManagerTest, SettingsAndProfileWatchesReactToRealChangesOnly) {
     first.profileId = 1;
     setupState.set(first);
     make();
-    turn();
+    drainEvents();
     EXPECT_EQ(hooks.fullSetups, 0) << "the value present at creation is not a change";
 
     SetupState sameProfile = first;
     sameProfile.overrideDns = true;
     setupState.set(sameProfile);
-    turn();
+    drainEvents();
     EXPECT_EQ(hooks.fullSetups, 0);
     SetupState second = first;
     second.profileId = 2;
     setupState.set(second);
-    turn();
+    drainEvents();
     EXPECT_EQ(hooks.fullSetups, 1);
     setupState.set(std::nullopt);
-    turn();
+    drainEvents();
     EXPECT_EQ(hooks.fullSetups, 2);
 
     UpdateParams p = updateParams.value();
     p.mixedPort = 7891;
     updateParams.set(p);
-    turn();
+    drainEvents();
     advance(300ms);
     p.mode = Mode::global;
     updateParams.set(p);
-    turn();
+    drainEvents();
     advance(500ms);
     EXPECT_EQ(hooks.configPushes, 0) << "600 ms after the last change, not the first";
     advance(200ms);
     EXPECT_EQ(hooks.configPushes, 1);
     updateParams.set(p);  // equal: nothing
-    turn();
+    drainEvents();
     advance(1s);
     EXPECT_EQ(hooks.configPushes, 1);
 }

@@ -17,7 +17,7 @@ FacadeFixture::FacadeFixture(CoreControllerOptions options) {
 
 bool FacadeFixture::attach() {
     const auto port = QCoro::waitFor(service->listenPort());
-    return port && engine.connectTo(*port) && pumpUntil([&] { return service->isCompleted(); });
+    return port && engine.connectTo(*port) && spinUntil([&] { return service->isCompleted(); });
 }
 
 Json FacadeFixture::nextRequest(std::chrono::milliseconds limit) {

@@ -7,7 +7,8 @@
 #include "common/json.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
-#include "scripted_engine.h"
+#include "support/event_loop.h"
+#include "support/scripted_engine.h"
 #include "support/temp_home.h"
 
 #include <QCoroTask>

@@ -1,5 +1,5 @@
+#include "support/loopback_http_server.h"
 #include "support/task_await.h"
-#include "loopback_http.h"
 
 #include "common/request/request.h"
 #include "common/request/request_targets.h"
@@ -9,6 +9,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+using pelko::testing::LoopbackHttpServer;
 
 namespace {
 
@@ -37,7 +40,7 @@ protected:
         for (int i = 0; i < RequestTargets::ipServiceCount; ++i)
             t.ipCheckUrls[size_t(i)] = QString::fromLatin1(server.base()) + u"/s"_s + QString::number(i + 1);
         RequestTargets::install(t);
-        for (int i = 1; i <= 7; ++i) replies[i] = Reply::hang();
+        for (int i = 1; i <= 7; ++i) replies[i] = HttpReply::hang();
     }
     ~CheckIpTest() override {
         RequestTargets::install(saved);
@@ -46,8 +49,9 @@ protected:
     }
 
     RequestTargets saved;
-    QMap<int, Reply> replies;
-    LoopbackHttp server{[this](const SeenRequest &r) { return replies.value(r.target.mid(2).toInt(), Reply::hang()); }};
+    QMap<int, HttpReply> replies;
+    LoopbackHttpServer server{
+        [this](const HttpRequestSeen &r) { return replies.value(r.target.mid(2).toInt(), HttpReply::hang()); }};
     RequestEnvironment env;
     Request request{env, Request::Timings{10s}};
 };
@@ -56,8 +60,8 @@ protected:
 
 TEST_F(CheckIpTest, EachServiceIsReadInItsOwnShape) {
     for (int service = 1; service <= 7; ++service) {
-        for (int i = 1; i <= 7; ++i) replies[i] = Reply::withStatus(503);
-        replies[service] = Reply::ok(goodAnswer(service, "10.0.0." + QByteArray::number(service)));
+        for (int i = 1; i <= 7; ++i) replies[i] = HttpReply::withStatus(503);
+        replies[service] = HttpReply::ok(goodAnswer(service, "10.0.0." + QByteArray::number(service)));
         auto task = request.checkIp();
         const auto r = awaitTask(task);
         ASSERT_TRUE(r.isSuccess()) << service;
@@ -68,14 +72,14 @@ TEST_F(CheckIpTest, EachServiceIsReadInItsOwnShape) {
 }
 
 TEST_F(CheckIpTest, FirstProperAnswerWinsAndTheRestAreCancelled) {
-    replies[2] = Reply::ok(R"({"ip":"1.1.1.1"})");  // the reader cannot read it: a failure
-    replies[4] = Reply::withStatus(500, goodAnswer(4, "4.4.4.4"));
-    replies[6] = Reply::drop();
-    Reply slow = Reply::ok(goodAnswer(7, "7.7.7.7"));
-    slow.delayMs = 150;
+    replies[2] = HttpReply::ok(R"({"ip":"1.1.1.1"})");  // the reader cannot read it: a failure
+    replies[4] = HttpReply::withStatus(500, goodAnswer(4, "4.4.4.4"));
+    replies[6] = HttpReply::drop();
+    HttpReply slow = HttpReply::ok(goodAnswer(7, "7.7.7.7"));
+    slow.delay = 150ms;
     replies[7] = slow;
-    Reply late = Reply::ok(goodAnswer(3, "3.3.3.3"));
-    late.delayMs = 3000;
+    HttpReply late = HttpReply::ok(goodAnswer(3, "3.3.3.3"));
+    late.delay = 3000ms;
     replies[3] = late;
     // 1 and 5 never answer.
 
@@ -89,13 +93,13 @@ TEST_F(CheckIpTest, FirstProperAnswerWinsAndTheRestAreCancelled) {
 }
 
 TEST_F(CheckIpTest, AllFailingIsSuccessWithoutData) {
-    replies[1] = Reply::withStatus(404);
-    replies[2] = Reply::ok("not json");
-    replies[3] = Reply::ok("[1,2]");
-    replies[4] = Reply::ok("");
-    replies[5] = Reply::drop();
-    replies[6] = Reply::withStatus(204);
-    replies[7] = Reply::ok(R"({"ip":1,"country":"DE"})");
+    replies[1] = HttpReply::withStatus(404);
+    replies[2] = HttpReply::ok("not json");
+    replies[3] = HttpReply::ok("[1,2]");
+    replies[4] = HttpReply::ok("");
+    replies[5] = HttpReply::drop();
+    replies[6] = HttpReply::withStatus(204);
+    replies[7] = HttpReply::ok(R"({"ip":1,"country":"DE"})");
     auto task = request.checkIp();
     const auto r = awaitTask(task);
     EXPECT_TRUE(r.isSuccess());
@@ -108,7 +112,7 @@ TEST_F(CheckIpTest, SilentServicesEndAtTheTimeLimit) {
     auto task = request.checkIp();
     // The network stack opens at most six connections to one host; the
     // seventh request waits for one of them, its time limit already running.
-    ASSERT_TRUE(spinUntil([this] { return server.seen().size() >= 6; }));
+    ASSERT_TRUE(spinUntil([this] { return server.requests().size() >= 6; }));
     clock.advance(9'999ms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(task.isReady());
@@ -123,14 +127,14 @@ TEST_F(CheckIpTest, CancelledTokenGivesCancelledAndIsSpent) {
     auto task = request.checkIp(token);
     // The network stack opens at most six connections to one host; the
     // seventh request waits for one of them, its time limit already running.
-    ASSERT_TRUE(spinUntil([this] { return server.seen().size() >= 6; }));
+    ASSERT_TRUE(spinUntil([this] { return server.requests().size() >= 6; }));
     token->cancel();
     const auto r = awaitTask(task, 5s);
     EXPECT_TRUE(r.isError());
     EXPECT_EQ(r.message, u"cancelled"_s);
 
     // A token is cancelled after every check, so a finished check's token is spent.
-    replies[1] = Reply::ok(goodAnswer(1, "9.9.9.9"));
+    replies[1] = HttpReply::ok(goodAnswer(1, "9.9.9.9"));
     auto fresh = CancelToken::create();
     auto second = request.checkIp(fresh);
     EXPECT_TRUE(awaitTask(second).isSuccess());

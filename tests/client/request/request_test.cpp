@@ -1,5 +1,5 @@
+#include "support/loopback_http_server.h"
 #include "support/task_await.h"
-#include "loopback_http.h"
 
 #include "common/request/http_overrides.h"
 #include "common/request/request.h"
@@ -10,6 +10,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+using pelko::testing::LoopbackHttpServer;
 
 namespace {
 
@@ -34,25 +37,27 @@ protected:
     QString appUa = u"PelkoSettingsUA/2"_s;
     QString packageUa = u"Tovarine/v1.0.0 clash-verge Platform/windows"_s;
     RequestEnvironment env;
-    std::function<Reply(const SeenRequest &)> handler = [](const SeenRequest &) { return Reply::ok("body"); };
-    LoopbackHttp server{[this](const SeenRequest &r) { return handler(r); }};
+    std::function<HttpReply(const HttpRequestSeen &)> handler = [](const HttpRequestSeen &) {
+        return HttpReply::ok("body");
+    };
+    LoopbackHttpServer server{[this](const HttpRequestSeen &r) { return handler(r); }};
     Request request{env};
 };
 
 // A proxy that records what it is asked and answers plain requests itself.
 struct RecordingProxy {
-    LoopbackHttp http{[](const SeenRequest &r) {
-        if (r.method == "CONNECT") return Reply::drop();
-        return Reply::ok("via proxy");
+    LoopbackHttpServer http{[](const HttpRequestSeen &r) {
+        if (r.method == "CONNECT") return HttpReply::drop();
+        return HttpReply::ok("via proxy");
     }};
 };
 
 // /r/N redirects to /r/N-1; /r/0 is the end of the chain.
-Reply redirectChain(const SeenRequest &r) {
-    if (!r.target.startsWith("/r/")) return Reply::withStatus(404);
+HttpReply redirectChain(const HttpRequestSeen &r) {
+    if (!r.target.startsWith("/r/")) return HttpReply::withStatus(404);
     const int n = r.target.mid(3).toInt();
-    if (n == 0) return Reply::ok("end of chain");
-    return Reply::redirect("/r/" + QByteArray::number(n - 1));
+    if (n == 0) return HttpReply::ok("end of chain");
+    return HttpReply::redirect("/r/" + QByteArray::number(n - 1));
 }
 
 }  // namespace
@@ -72,14 +77,20 @@ TEST_F(RequestTest, FollowsFiveRedirectsAndFailsOnTheSixth) {
     EXPECT_FALSE(failed.message.isEmpty());
     EXPECT_NE(failed.message, kNotFoundText);
     EXPECT_NE(failed.message, kUnknownText);
-    EXPECT_EQ(server.seen().size(), 6 + 6);  // 0..5 followed, then /r/6../r/1 before giving up
+    // 0..5 followed, then /r/6../r/1 before giving up. The network stack now and
+    // then sends one step twice in a row; that repeat is its own, not a redirect.
+    QList<QByteArray> steps;
+    for (const auto &r : server.requests())
+        if (steps.isEmpty() || steps.last() != r.target) steps.append(r.target);
+    EXPECT_EQ(steps, (QList<QByteArray>{"/r/5", "/r/4", "/r/3", "/r/2", "/r/1", "/r/0", "/r/6", "/r/5", "/r/4", "/r/3",
+                                        "/r/2", "/r/1"}));
 }
 
 TEST_F(RequestTest, StatusAndErrorMapping) {
-    handler = [](const SeenRequest &r) {
-        if (r.target == "/missing") return Reply::withStatus(404, "nope");
-        if (r.target == "/broken") return Reply::withStatus(500);
-        Reply reply = Reply::ok("proxies: []");
+    handler = [](const HttpRequestSeen &r) {
+        if (r.target == "/missing") return HttpReply::withStatus(404, "nope");
+        if (r.target == "/broken") return HttpReply::withStatus(500);
+        HttpReply reply = HttpReply::ok("proxies: []");
         reply.headers = {{"Subscription-Userinfo", "upload=1; download=2"},
                          {"Content-Disposition", "attachment; filename=work.yaml"}};
         return reply;
@@ -144,19 +155,19 @@ TEST_F(RequestTest, UserAgentsOfTheThreeClients) {
         attached = row.attached;
         auto task = row.call(request, url("/ua"));
         ASSERT_TRUE(awaitTask(task).isSuccess()) << row.name;
-        EXPECT_EQ(server.seen().last().headers.value("user-agent"), row.expected.toUtf8()) << row.name;
+        EXPECT_EQ(server.requests().last().headers.value("user-agent"), row.expected.toUtf8()) << row.name;
     }
 
     // The application User-Agent is read for every request.
     appUa = u"Changed/3"_s;
     auto again = request.getFileResponseForUrl(url("/ua"));
     awaitTask(again);
-    EXPECT_EQ(server.seen().last().headers.value("user-agent"), "Changed/3");
+    EXPECT_EQ(server.requests().last().headers.value("user-agent"), "Changed/3");
 
     for (HttpClient *c : {&request.client, &request.directClient}) {
         auto t = c->get(QUrl(url("/ua")));
         ASSERT_TRUE(awaitTask(t).ok());
-        EXPECT_EQ(server.seen().last().headers.value("user-agent"), Request::browserUserAgent.toUtf8());
+        EXPECT_EQ(server.requests().last().headers.value("user-agent"), Request::browserUserAgent.toUtf8());
     }
 }
 
@@ -202,9 +213,9 @@ TEST_F(RequestTest, ProxiedClientsGoThroughTheMixedPortWhileStarted) {
     const auto a = awaitTask(viaApp);
     ASSERT_TRUE(a.isSuccess()) << a.message.toStdString();
     EXPECT_EQ(a->body, "via proxy");
-    ASSERT_EQ(proxy.http.seen().size(), 1);
-    EXPECT_EQ(proxy.http.seen()[0].target, "http://origin.invalid/profile.yaml");
-    EXPECT_EQ(proxy.http.seen()[0].headers.value("user-agent"), appUa.toUtf8());
+    ASSERT_EQ(proxy.http.requests().size(), 1);
+    EXPECT_EQ(proxy.http.requests()[0].target, "http://origin.invalid/profile.yaml");
+    EXPECT_EQ(proxy.http.requests()[0].headers.value("user-agent"), appUa.toUtf8());
 
     // HTTPS is tunnelled with CONNECT.
     GetOptions limited;
@@ -212,24 +223,24 @@ TEST_F(RequestTest, ProxiedClientsGoThroughTheMixedPortWhileStarted) {
     auto viaDefault = request.client.get(QUrl(u"https://origin.invalid/ip"_s), limited);
     EXPECT_FALSE(awaitTask(viaDefault).ok());
     // The network stack retries a tunnel the proxy dropped; every try is a CONNECT.
-    const qsizetype afterTunnel = proxy.http.seen().size();
+    const qsizetype afterTunnel = proxy.http.requests().size();
     ASSERT_GE(afterTunnel, 2);
     for (qsizetype i = 1; i < afterTunnel; ++i) {
-        EXPECT_EQ(proxy.http.seen()[i].method, "CONNECT");
-        EXPECT_EQ(proxy.http.seen()[i].target, "origin.invalid:443");
+        EXPECT_EQ(proxy.http.requests()[i].method, "CONNECT");
+        EXPECT_EQ(proxy.http.requests()[i].target, "origin.invalid:443");
     }
 
     // Loopback stays direct even while started.
     auto local = request.getFileResponseForUrl(url("/local"));
     ASSERT_TRUE(awaitTask(local).isSuccess());
-    EXPECT_EQ(proxy.http.seen().size(), afterTunnel);
+    EXPECT_EQ(proxy.http.requests().size(), afterTunnel);
 
     // Stopping the proxy applies to the next connection.
     started = false;
     auto stopped = request.client.get(QUrl(url("/after-stop")));
     ASSERT_TRUE(awaitTask(stopped).ok());
-    EXPECT_EQ(proxy.http.seen().size(), afterTunnel);
-    EXPECT_EQ(server.seen().last().target, "/after-stop");
+    EXPECT_EQ(proxy.http.requests().size(), afterTunnel);
+    EXPECT_EQ(server.requests().last().target, "/after-stop");
 }
 
 TEST_F(RequestTest, DirectClientIgnoresEvenAnApplicationWideProxy) {
@@ -248,7 +259,7 @@ TEST_F(RequestTest, DirectClientIgnoresEvenAnApplicationWideProxy) {
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     ASSERT_TRUE(r.isSuccess());
     EXPECT_EQ(r->body, "body");
-    EXPECT_TRUE(proxy.http.seen().isEmpty());
+    EXPECT_TRUE(proxy.http.requests().isEmpty());
 }
 
 TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
@@ -293,5 +304,5 @@ TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     auto plain = request.getFileResponseForUrlDirect(url("/gateway://not-a-prefix"));
     ASSERT_TRUE(awaitTask(plain).isSuccess());
     EXPECT_EQ(calls.size(), 3);
-    EXPECT_EQ(server.seen().size(), 1);
+    EXPECT_EQ(server.requests().size(), 1);
 }

@@ -197,6 +197,8 @@ TEST_F(PreferencesTest, AtomicWriteSurvivesAKilledWriter) {
         pelko::testing::ChildProcess child;
         ASSERT_TRUE(child.start(writer, {storePath().toStdString()})) << child.error();
         ASSERT_TRUE(child.waitForStdout("writing", 20s)) << child.stdoutText() << child.stderrText();
+        // Not a wait for anything: each round lets the writer run a different
+        // time, so the kill lands at a different point of a write.
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + 40 * round));
         child.sendSignal(SIGKILL);
         ASSERT_TRUE(child.waitForExit(5s).has_value());

@@ -4,7 +4,7 @@
 // listener and exchanges raw bytes. Every wait keeps the Qt event loop
 // turning, so the client under test runs on the same thread.
 
-#include <QByteArray>
+#include <QSocketNotifier>
 
 #include <chrono>
 #include <functional>
@@ -18,19 +18,26 @@ public:
     ScriptedEngine(const ScriptedEngine &) = delete;
     ScriptedEngine &operator=(const ScriptedEngine &) = delete;
 
-    bool connectTo(quint16 port);
-    bool sendRaw(const std::string &bytes);
+    // True once the connection stands; the client may accept it later.
+    bool connectTo(quint16 port, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+    bool sendRaw(const std::string &bytes, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
     bool sendLine(const std::string &line) { return sendRaw(line + "\n"); }
-    // The next line the client wrote, without its "\n".
+    // The next line the client wrote, without its "\n"; none when the limit
+    // passes or the client closed first.
     std::optional<std::string> readLine(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
     // True once the client closed the connection.
     bool waitForClose(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
     void close();
 
 private:
+    // Turns the event loop until `done` holds, waking as soon as the socket is
+    // ready in that direction.
+    bool waitOnSocket(QSocketNotifier::Type direction, const std::function<bool()> &done,
+                      std::chrono::milliseconds limit) const;
+    // Takes what has arrived; false once the client has closed.
+    bool receive();
+
     int _fd = -1;
     std::string _buffer;
+    bool _closedByPeer = false;
 };
-
-// Turns the event loop until `done` holds or the limit passes.
-bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));

@@ -1,0 +1,115 @@
+#include "support/loopback_http_server.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
+
+namespace pelko::testing {
+namespace {
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    default:
+        return "Status";
+    }
+}
+
+// One whole request from the front of the buffer (taken out of it), if there is one.
+std::optional<HttpRequestSeen> takeRequest(QByteArray &buffer) {
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    HttpRequestSeen request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < end + 4 + length) return std::nullopt;
+    request.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    return request;
+}
+
+}  // namespace
+
+HttpReply HttpReply::withStatus(int status, QByteArray body) {
+    return HttpReply{Kind::answer, status, {}, std::move(body), {}};
+}
+
+HttpReply HttpReply::redirect(const QByteArray &location) { return withStatus(302).withHeader("Location", location); }
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : _handler(std::move(handler)) {
+    _server.listen(QHostAddress::LocalHost, 0);
+    connect(&_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = _server.nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+            connect(socket, &QObject::destroyed, this, [this, socket] {
+                _buffers.remove(socket);
+                _unanswered.remove(socket);
+            });
+        }
+    });
+}
+
+int LoopbackHttpServer::openConnections() const {
+    int n = 0;
+    for (auto it = _unanswered.cbegin(); it != _unanswered.cend(); ++it)
+        if (it.value() > 0 && it.key()->state() == QAbstractSocket::ConnectedState) ++n;
+    return n;
+}
+
+void LoopbackHttpServer::onReadable(QTcpSocket *socket) {
+    QByteArray &buffer = _buffers[socket];
+    buffer += socket->readAll();
+    while (const auto request = takeRequest(buffer)) {
+        _requests.append(*request);
+        const HttpReply reply = _handler(*request);
+        ++_unanswered[socket];
+        if (reply.kind == HttpReply::Kind::hang) continue;
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delay, this, [this, guard, reply] {
+            if (guard) act(guard, reply);
+        });
+        if (reply.kind == HttpReply::Kind::drop) return;
+    }
+}
+
+void LoopbackHttpServer::act(QTcpSocket *socket, const HttpReply &reply) {
+    --_unanswered[socket];
+    if (socket->state() != QAbstractSocket::ConnectedState) return;  // the client gave up first
+    if (reply.kind == HttpReply::Kind::drop) {
+        socket->abort();
+        return;
+    }
+    if (reply.kind == HttpReply::Kind::raw) {
+        socket->write(reply.body);
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    for (const auto &[name, value] : reply.headers) out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+    socket->write(out);
+}
+
+}  // namespace pelko::testing

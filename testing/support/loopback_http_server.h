@@ -1,0 +1,80 @@
+#pragma once
+
+// A scripted HTTP/1.1 server on 127.0.0.1 for the answers a real server will
+// not give on demand: an odd status, a redirect chain, an answer that comes
+// late, cut short or never. It answers from the test's own event loop, keeps
+// connections alive as HTTP/1.1 does, and records every request it reads.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <functional>
+
+namespace pelko::testing {
+
+struct HttpRequestSeen {
+    QByteArray method;
+    QByteArray target;                      // as sent: a path, an absolute URI, or host:port for CONNECT
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;
+};
+
+// What the server does with one request.
+struct HttpReply {
+    enum class Kind {
+        answer,  // status, headers and body
+        hang,    // nothing: the request was read and waits for ever
+        drop,    // the connection is closed without a word
+        raw,     // `body` as it stands and nothing more (an answer cut short, a malformed one)
+    };
+    Kind kind = Kind::answer;
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds delay{0};  // before the server acts
+
+    static HttpReply ok(QByteArray body) { return withStatus(200, std::move(body)); }
+    static HttpReply withStatus(int status, QByteArray body = {});
+    static HttpReply redirect(const QByteArray &location);
+    static HttpReply hang() { return HttpReply{Kind::hang, 0, {}, {}, {}}; }
+    static HttpReply drop() { return HttpReply{Kind::drop, 0, {}, {}, {}}; }
+    static HttpReply raw(QByteArray bytes) { return HttpReply{Kind::raw, 0, {}, std::move(bytes), {}}; }
+
+    [[nodiscard]] HttpReply withHeader(QByteArray name, QByteArray value) && {
+        headers.append({std::move(name), std::move(value)});
+        return std::move(*this);
+    }
+};
+
+class LoopbackHttpServer final : public QObject {
+public:
+    using Handler = std::function<HttpReply(const HttpRequestSeen &)>;
+
+    explicit LoopbackHttpServer(Handler handler);
+
+    [[nodiscard]] quint16 port() const { return _server.serverPort(); }
+    // "http://127.0.0.1:<port>", to put a path behind.
+    [[nodiscard]] QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+    [[nodiscard]] const QList<HttpRequestSeen> &requests() const { return _requests; }
+    // Open connections on which a request still waits for its answer. Idle
+    // ones do not count: the client's network stack keeps those as it likes.
+    [[nodiscard]] int openConnections() const;
+
+private:
+    void onReadable(QTcpSocket *socket);
+    void act(QTcpSocket *socket, const HttpReply &reply);
+
+    Handler _handler;
+    QTcpServer _server;
+    QList<HttpRequestSeen> _requests;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+    QHash<QTcpSocket *, int> _unanswered;
+};
+
+}  // namespace pelko::testing
