@@ -100,7 +100,9 @@ bool isGroupProxy(const Proxy &proxy, const QList<Group> &groups) {
 
 QString proxyDescription(const Proxy &proxy, bool isListedGroup, const QString &realProxyName) {
     if (!isListedGroup) return proxy.type;
-    return proxy.type + u'(' + (realProxyName.isEmpty() ? u"*"_s : realProxyName) + u')';
+    // A walk that stays at the group itself found nothing chosen in it.
+    const bool chosen = !realProxyName.isEmpty() && realProxyName != proxy.name;
+    return proxy.type + u'(' + (chosen ? realProxyName : u"*"_s) + u')';
 }
 
 HotKeyAction hotKeyActionFor(const QList<HotKeyAction> &actions, HotAction action) {

@@ -48,7 +48,8 @@ QString realTestUrl(const std::optional<QString> &testUrl, const QString &settin
 // with the last group's own test URL when it has one, else with `testUrl`.
 std::optional<qint64> delayFor(const SelectedProxyState &real, const QString &testUrl, const DelayMap &delays);
 // A group member that is itself a listed group shows its type and the node
-// its selection ends at ("Selector(node)", "*" for none); others their type.
+// its selection ends at ("Selector(node)"; "*" when nothing is chosen in it);
+// others their type.
 QString proxyDescription(const Proxy &proxy, bool isListedGroup, const QString &realProxyName);
 // Whether a member of this type and name is a group of `groups`.
 bool isGroupProxy(const Proxy &proxy, const QList<Group> &groups);
