@@ -66,6 +66,27 @@ Result<quint32> FileRegistry::readDword(const QString &keyPath, const QString &v
 }
 
 Result<void> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
+    return write(keyPath, valueName, {{"type", "dword"}, {"data", value}});
+}
+
+Result<QString> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
+    const Loaded l = load(_path);
+    if (!l.error.isEmpty()) return Result<QString>::error(l.error);
+    const auto key = l.doc.find(keyName(keyPath));
+    if (key == l.doc.end() || !key->is_object()) return Result<QString>::error(u"not found"_s);
+    const auto value = key->find(valueName.toStdString());
+    if (value == key->end()) return Result<QString>::error(u"not found"_s);
+    if (!value->is_object() || value->value("type", std::string()) != "sz" || !value->contains("data") ||
+        !(*value)["data"].is_string())
+        return Result<QString>::error(u"wrong type"_s);
+    return Result<QString>::success(QString::fromStdString((*value)["data"].get<std::string>()));
+}
+
+Result<void> FileRegistry::writeString(const QString &keyPath, const QString &valueName, const QString &value) {
+    return write(keyPath, valueName, {{"type", "sz"}, {"data", value.toStdString()}});
+}
+
+Result<void> FileRegistry::write(const QString &keyPath, const QString &valueName, const nlohmann::json &value) {
     const QFileInfo info(_path);
     if (!QDir().mkpath(info.absolutePath())) return Result<void>::error(u"cannot create the registry folder"_s);
     QLockFile lock(_path + u".lock"_s);
@@ -75,7 +96,7 @@ Result<void> FileRegistry::writeDword(const QString &keyPath, const QString &val
     if (!l.error.isEmpty()) return Result<void>::error(l.error);
     auto &key = l.doc[keyName(keyPath)];
     if (!key.is_object()) key = nlohmann::json::object();
-    key[valueName.toStdString()] = {{"type", "dword"}, {"data", value}};
+    key[valueName.toStdString()] = value;
     QSaveFile out(_path);
     if (!out.open(QIODevice::WriteOnly)) return Result<void>::error(out.errorString());
     const std::string text = l.doc.dump(2);
