@@ -98,6 +98,8 @@ std::unique_ptr<GlobalState> makeGlobalState(Window &window) {
 
 Boot::Boot(QStringList arguments, QObject *parent)
     : QObject(parent), _arguments(std::move(arguments)), _view(std::make_unique<QQuickView>()) {
+    // Qt 6.4 does not look for modules in the resources by itself.
+    _view->engine()->addImportPath(u"qrc:/qt/qml"_s);
     _view->setResizeMode(QQuickView::SizeRootObjectToView);
     _view->setTitle(u"Pelko VPN"_s);
     _view->setColor(QColor(0x0E, 0x11, 0x16));
@@ -119,11 +121,14 @@ void Boot::start() { runDetached(run()); }
 void Boot::step(const QString &name) { _steps.push_back(name); }
 
 QString Boot::trace() const {
-    QStringList lines;
+    // Innermost first: the global state's step, then the entry point's.
+    QStringList frames;
     if (_global && !_global->currentStep().isEmpty())
-        lines.push_back(u"#0      GlobalState._initData ("_s + _global->currentStep() + u')');
-    for (qsizetype i = _steps.size() - 1; i >= 0; --i)
-        lines.push_back(u'#' + QString::number(lines.size()).leftJustified(6) + u"main ("_s + _steps[i] + u')');
+        frames.push_back(u"GlobalState._initData ("_s + _global->currentStep() + u')');
+    for (qsizetype i = _steps.size() - 1; i >= 0; --i) frames.push_back(u"main ("_s + _steps[i] + u')');
+    QStringList lines;
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        lines.push_back(QString(u'#' + QString::number(i)).leftJustified(8) + frames[i]);
     return lines.join(u'\n');
 }
 

@@ -39,6 +39,10 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             if (firstFrame == "exit") QCoreApplication::exit(0);
         });
+        QObject::connect(&boot, &Boot::failed, &app, [] {
+            std::printf("start failed\n");
+            std::fflush(stdout);
+        });
     }
 #endif
     boot.start();

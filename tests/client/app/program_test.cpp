@@ -1,6 +1,8 @@
-// Two real PelkoClient processes on one home: the second ends at once with
-// exit code 0 and changes no file of the first (log, store, crash markers,
-// registry, database); after the first is killed, a new start goes through.
+// The real PelkoClient program on a temporary home. Two processes on one
+// home: the second ends at once with exit code 0 and changes no file of the
+// first (log, store, crash markers, registry, database); after the first is
+// killed, a new start goes through. A start that fails shows the error screen
+// and reports the failure.
 
 #include "support/child_process.h"
 #include "support/temp_home.h"
@@ -17,8 +19,9 @@
 #include <map>
 
 using namespace std::chrono_literals;
-using pelko::testing::ChildProcess;
+using namespace Qt::StringLiterals;
 using pelko::testing::ChildOptions;
+using pelko::testing::ChildProcess;
 
 namespace {
 
@@ -60,8 +63,8 @@ ChildOptions clientEnvironment(const std::filesystem::path &home) {
     const auto at = [&](const char *rel) { return (home / rel).string(); };
     std::filesystem::create_directories(home / "run");
     std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-    o.env = {"HOME=" + home.string(),          "XDG_DATA_HOME=" + at("data"),   "XDG_CONFIG_HOME=" + at("config"),
-             "XDG_CACHE_HOME=" + at("cache"),  "XDG_RUNTIME_DIR=" + at("run"),  "QT_QPA_PLATFORM=offscreen",
+    o.env = {"HOME=" + home.string(),         "XDG_DATA_HOME=" + at("data"),  "XDG_CONFIG_HOME=" + at("config"),
+             "XDG_CACHE_HOME=" + at("cache"), "XDG_RUNTIME_DIR=" + at("run"), "QT_QPA_PLATFORM=offscreen",
              "PELKO_FIRST_FRAME=report"};
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
     return o;
@@ -98,6 +101,44 @@ TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
     ASSERT_TRUE(third.start(PELKO_CLIENT, {}, env)) << third.error();
     EXPECT_TRUE(third.waitForStdout("first frame", 30s)) << third.stderrText();
     third.terminate();
+}
+
+QString readText(const std::filesystem::path &file) {
+    QFile f(QString::fromStdString(file.string()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(ProgramStart, DamagedSettingsEndInTheErrorScreenAndAreReported) {
+    pelko::testing::TempDir dir;
+    const auto home = dir.path() / "home";
+    std::filesystem::create_directories(home / "data" / "PelkoClient");
+    {
+        QFile store(QString::fromStdString((home / "data" / "PelkoClient" / "shared_preferences.json").string()));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write(R"({"version": 1, "config": "{\"hotKeyActions\": 5}"})");
+    }
+    ChildProcess client;
+    ASSERT_TRUE(client.start(PELKO_CLIENT, {}, clientEnvironment(home))) << client.error();
+    ASSERT_TRUE(client.waitForStdout("start failed", 30s)) << client.stdoutText() << client.stderrText();
+    EXPECT_TRUE(client.waitForStdout("first frame", 10s));  // the error screen was drawn
+    EXPECT_TRUE(client.running());                          // and stays until the user closes it
+
+    const auto appHome = home / "data" / "PelkoClient";
+    QDeadlineTimer deadline(15000);
+    QString log, store;
+    while (!deadline.hasExpired()) {
+        for (const auto &e : std::filesystem::directory_iterator(appHome / "logs")) log = readText(e.path());
+        store = readText(appHome / "shared_preferences.json");
+        if (log.contains(u"start failed"_s) && store.contains(u"init_failed"_s)) break;
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(
+        log.contains(u"start failed: StartupError: Local data is damaged. A reset is required to fix this issue."_s))
+        << log.toStdString();
+    // The failure is recorded as a crash report of kind "init_failed" (this
+    // build sends no analytics, so its "app_init_failed" event is not kept).
+    EXPECT_TRUE(store.contains(u"\\\"kind\\\":\\\"init_failed\\\""_s)) << store.toStdString();
+    client.terminate();
 }
 
 }  // namespace
