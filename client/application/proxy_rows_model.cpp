@@ -40,6 +40,8 @@ QVariant delayValue(const std::optional<qint64> &d) { return d ? QVariant::fromV
 RowModelBase::RowModelBase(QObject *parent) : QAbstractListModel(parent) {}
 RowModelBase::~RowModelBase() = default;
 
+AppStateQml *RowModelBase::appState() const { return _appState; }
+
 void RowModelBase::setAppState(AppStateQml *state) {
     if (_appState == state) return;
     _appState = state;

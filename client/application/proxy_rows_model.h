@@ -30,7 +30,7 @@ public:
     explicit RowModelBase(QObject *parent = nullptr);
     ~RowModelBase() override;
 
-    [[nodiscard]] AppStateQml *appState() const { return _appState; }
+    [[nodiscard]] AppStateQml *appState() const;
     void setAppState(AppStateQml *state);
     // For C++ users: follow this container.
     void follow(StateContainer &container);
