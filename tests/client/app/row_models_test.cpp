@@ -61,7 +61,7 @@ TEST(RowModels, RowsAgreeWithTheLookupCells) {
     EXPECT_EQ(f.proxies.data(f.proxies.index(0), ProxyRowsModel::DelayRole), QVariant::fromValue(qint64(100)));
     EXPECT_FALSE(f.proxies.data(f.proxies.index(1), ProxyRowsModel::DelayRole).isValid());  // no result
     EXPECT_EQ(f.proxies.row(2).desc, u"Selector(c)"_s);  // a group member shows where it leads
-    EXPECT_EQ(f.proxies.row(2).delay, 300);             // measured with the nested group's URL
+    EXPECT_EQ(f.proxies.row(2).delay, 300);              // measured with the nested group's URL
     EXPECT_TRUE(f.proxies.row(0).selected);
 
     ASSERT_EQ(f.groups.rowCount(), 2);
@@ -94,8 +94,8 @@ TEST(RowModels, ADelayChangeTellsOneRowAndANewMemberListResets) {
     EXPECT_EQ(f.proxies.refreshes(), refreshes + 1);
     EXPECT_EQ(changed.size(), 2);  // rows 0 and 1 in one run
 
-    f.c().app.groupsProvider.set(makeShared<QList<Group>>(
-        QList<Group>{group(u"Main"_s, GroupType::Selector, {u"a"_s, u"x"_s}, u"a"_s)}));
+    f.c().app.groupsProvider.set(
+        makeShared<QList<Group>>(QList<Group>{group(u"Main"_s, GroupType::Selector, {u"a"_s, u"x"_s}, u"a"_s)}));
     f.drain();
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(f.proxies.rowCount(), 2);
