@@ -195,6 +195,24 @@ TEST(GlobalStateInit, AMigrationThatCannotRestoreTheDatabaseWritesNoSettingsAndK
     EXPECT_FALSE(s.stored().contains(u"clash_config"_s));
 }
 
+TEST(GlobalStateOps, PendingTelemetryKeepsTheNewest200AndStartIsAPastStartTime) {
+    Start s;
+    Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
+    GlobalState::Deps deps;
+    deps.preferences = &prefs;
+    GlobalState global(std::move(deps));
+    for (int i = 0; i < 205; ++i) global.queueTelemetryEvent(Json{{"n", i}});
+    ASSERT_EQ(global.pendingTelemetry().size(), 200);
+    EXPECT_EQ(global.pendingTelemetry().first()["n"], 5);
+    EXPECT_EQ(global.pendingTelemetry().last()["n"], 204);
+
+    EXPECT_FALSE(global.isStart());
+    global.startTime = QDateTime::currentDateTimeUtc().addSecs(-1);
+    EXPECT_TRUE(global.isStart());
+    global.startTime = QDateTime::currentDateTimeUtc().addSecs(60);
+    EXPECT_FALSE(global.isStart());
+}
+
 // The writes of a migration, in order: the handler (rows, then the document)
 // before "version", and "clash_config" removed only once both are saved.
 TEST(MigrationOrder, TheOldEngineSettingsGoOnlyAfterTheDocumentAndTheVersionAreSaved) {

@@ -3,6 +3,9 @@
 // pictures land in build/tests/artifacts/app to look at.
 
 #include "application/app_state_qml.h"
+#include "common/window.h"
+#include "platform/quick_window_service.h"
+#include "support/task_await.h"
 #include "container_fixture.h"
 #include "pages/init_error_report.h"
 
@@ -91,6 +94,62 @@ TEST(InitErrorScreen, ShowsTheErrorAndItsTraceAndCopiesBoth) {
               u"=== ERROR ===\n"_s + report.errorText() + u"\n\n=== STACK TRACE ===\n"_s + report.stackText());
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/init_error.png"_s));
+}
+
+TEST(WindowService, TheFrameHookFiresForAHiddenWindowAndAfterAFrameOfAShownOne) {
+    QQuickView view;
+    QuickWindowService service(view, Window::kSize);
+    bool hiddenFired = false;
+    service.afterNextFrame([&] { hiddenFired = true; });
+    EXPECT_FALSE(hiddenFired);  // not inside the call
+    ASSERT_TRUE(spinUntil([&] { return hiddenFired; }, std::chrono::seconds(2)));
+
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/ProgressRing.qml"_s));
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.isExposed(); }, std::chrono::seconds(5)));
+    int frames = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    int firedAfterFrames = -1;
+    service.afterNextFrame([&] { firedAfterFrames = frames; });
+    ASSERT_TRUE(spinUntil([&] { return firedAfterFrames >= 0; }, std::chrono::seconds(5)));
+    EXPECT_GE(firedAfterFrames, 1);
+}
+
+TEST(WindowService, InitFixesTheSizeAndACloseRequestGoesToTheHandler) {
+    QQuickView view;
+    QuickWindowService service(view, Window::kSize);
+    int closeRequests = 0;
+    service.setOnCloseRequested([&] { ++closeRequests; });
+    bool exited = false;
+    Window window({&service, [] { return true; }, [&] { exited = true; }, nullptr});
+    WindowProps props;
+    props.left = 10;
+    props.top = 20;
+    props.width = 760;
+    props.height = 760;
+    auto init = window.init(props);
+    ASSERT_TRUE(spinUntil([&] { return init.isReady(); }));
+    EXPECT_FALSE(exited);
+    EXPECT_FALSE(view.isVisible());  // shown later by the root view
+    EXPECT_EQ(view.minimumSize(), QSize(760, 760));
+    EXPECT_EQ(view.maximumSize(), QSize(760, 760));
+    EXPECT_TRUE(view.flags().testFlag(Qt::FramelessWindowHint));
+
+    window.show();
+    ASSERT_TRUE(view.isVisible());
+    view.close();
+    ASSERT_TRUE(spinUntil([&] { return closeRequests == 1; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(view.isVisible());  // the request did not close it
+    window.hide();
+    EXPECT_FALSE(view.isVisible());
+
+    // Another instance holds the lock: the process would end here.
+    QQuickView other;
+    QuickWindowService otherService(other, Window::kSize);
+    Window second({&otherService, [] { return false; }, [&] { exited = true; }, nullptr});
+    auto refused = second.init(props);
+    ASSERT_TRUE(spinUntil([&] { return refused.isReady(); }));
+    EXPECT_TRUE(exited);
 }
 
 }  // namespace
