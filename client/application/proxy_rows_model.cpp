@@ -130,7 +130,8 @@ QHash<int, QByteArray> ProxyRowsModel::roleNames() const {
 GroupRowsModel::GroupRowsModel(QObject *parent) : RowModelBase(parent) {}
 
 void GroupRowsModel::rebuild(const RowLookups &lookups, StateContainer &c) {
-    if (!_shown) {
+    if (_shownFrom != &c) {
+        _shownFrom = &c;
         _shown = c.groups.currentGroupsStateProvider.watch();
         _shownChanged = _shown->cell.bindable().addNotifier([this] { scheduleRefresh(); });
     }

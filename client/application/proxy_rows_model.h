@@ -112,6 +112,7 @@ protected:
     void rebuild(const RowLookups &lookups, StateContainer &container) override;
 
 private:
+    StateContainer *_shownFrom = nullptr;
     Watch<Derived<GroupsState>> _shown;
     QPropertyNotifier _shownChanged;
     QList<GroupRow> _rows;
