@@ -22,7 +22,14 @@ option(PELKO_PRODUCTION "Release build for users: no run-time network overrides,
 set(PELKO_GW_APP_SECRET "" CACHE STRING
     "Gateway app secret, 64 lower-case hex digits (empty: a random one is generated into the build tree)")
 set(PELKO_GW_RESCUE_HKDF_INFO "pelko-rescue-1" CACHE STRING "HKDF info label of rescue bundles (14 ASCII characters)")
-set(PELKO_GW_RESCUE_AAD "pelko-rescue-aad-v1" CACHE STRING "Additional data of sealed rescue bundles")
+set(PELKO_GW_RESCUE_AAD "pk-rb1" CACHE STRING "Associated data of sealed rescue bundles (6 ASCII characters)")
+# Build folders made before the label had its fixed length still hold the old
+# default, which no bundle tool can match: they take the new one.
+if(PELKO_GW_RESCUE_AAD STREQUAL "pelko-rescue-aad-v1")
+  set_property(CACHE PELKO_GW_RESCUE_AAD PROPERTY VALUE "pk-rb1")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/rescue_labels.cmake)
+pelko_check_rescue_labels("${PELKO_GW_RESCUE_HKDF_INFO}" "${PELKO_GW_RESCUE_AAD}")
 set(PELKO_GW_HOST_A1 "gw-a.pelkovpn-api.net" CACHE STRING "Built-in gateway host A1 (operator domain)")
 set(PELKO_GW_HOST_A2 "gw-b.pelkovpn-api.net" CACHE STRING "Built-in gateway host A2 (operator domain)")
 set(PELKO_GW_HOST_B1 "edge-a.pelkovpn-cdn.net" CACHE STRING "Built-in gateway host B1 (CDN domain)")
@@ -86,19 +93,27 @@ set(PELKO_BYPASS_SITE_PATTERNS "*.baidu.com,*.qq.com,*.taobao.com,*.jd.com,*.sog
 set(PELKO_GEODATA_BASE_URL "https://geodata.pelkovpn-cdn.net/releases/latest/download/" CACHE STRING
     "Release folder of the default geodata downloads (ends with /)")
 
+# The release: its version code (the gateway's "x-app-ver") and its build code
+# (the gateway's "x-app-build" and the version check's "version_code", and the
+# "build_code" of every analytics event). Both reach the code through one
+# generated source, client/common/build_info.cpp.in.
+set(PELKO_APP_VERSION_CODE "2001" CACHE STRING "Version code of the release, sent to the gateway")
+set(PELKO_BUILD_CODE "2076" CACHE STRING "Build code, sent to the gateway and with every analytics event")
+foreach(_pelko_code PELKO_APP_VERSION_CODE PELKO_BUILD_CODE)
+  if(NOT ${_pelko_code} MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$")
+    message(FATAL_ERROR "${_pelko_code} must be a positive decimal integer of at most nine digits")
+  endif()
+endforeach()
+
 # Product analytics: the service's API key (empty switches delivery off; the
 # gateway still receives retention events), the zone that picks the batch host,
-# the telemetry environment sent with every event, the build code and the two
-# batch hosts (non-production builds may override the hosts at run time).
+# the telemetry environment sent with every event and the two batch hosts
+# (non-production builds may override the hosts at run time).
 set(PELKO_AMP_API_KEY "" CACHE STRING "Analytics API key: 32 lower-case hex digits, or empty to switch delivery off")
 set(PELKO_AMP_ZONE "EU" CACHE STRING "Analytics zone: US selects the US batch host, anything else the EU one")
 set(PELKO_TELEMETRY_ENVIRONMENT "production" CACHE STRING "Telemetry environment of this build")
-set(PELKO_BUILD_CODE "2076" CACHE STRING "Build code sent with every analytics event")
 set(PELKO_AMP_HOST_EU "analytics-eu.pelkovpn-api.net" CACHE STRING "Analytics EU batch host")
 set(PELKO_AMP_HOST_US "analytics-us.pelkovpn-api.net" CACHE STRING "Analytics US batch host")
 if(PELKO_AMP_API_KEY AND NOT PELKO_AMP_API_KEY MATCHES "^[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
   message(FATAL_ERROR "PELKO_AMP_API_KEY must be 32 lower-case hex digits or empty")
-endif()
-if(NOT PELKO_BUILD_CODE MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "PELKO_BUILD_CODE must be a decimal integer")
 endif()

@@ -1,9 +1,15 @@
 // Time to the first verified answer when 6 of 8 endpoint addresses blackhole,
 // against the round trip of the fastest live address alone. Counters:
 // direct_ms (live address alone), race_ms (the race) and overhead_ms (their
-// difference, averaged per iteration).
+// difference, averaged per iteration). Two orders: a live address in the first
+// batch (short connect limit, so the losers end soon), and the live addresses
+// only after a first batch of blackholed ones, with the transport's real limits
+// (the figure a user behind such a first batch waits).
 #include "../../tests/client/antiblock/standin_gateway.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/transport.h"
 #include "common/antiblock/log.h"
 #include "common/clock.h"
 #include "platform/preferences_store.h"
@@ -29,23 +35,29 @@ QCoreApplication &app() {
 }
 
 struct Rig {
-    explicit Rig(const QStringList &ips, int port, const QList<QSslCertificate> &ca)
-        : prefs(QString::fromStdString((dir.path() / "p.json").string())), transport(limits(), ca),
+    Rig(const QStringList &ips, int port, const QList<QSslCertificate> &ca, TransportLimits limits = shortLimits())
+        : prefs(QString::fromStdString((dir.path() / "p.json").string())), transport(limits, ca),
           pool(transport, prefs), client(transport, pool, prefs, secrets) {
         nlohmann::ordered_json e{{"id", 1}, {"host", "gw-a.test"}, {"port", port}};
         e["ips"] = nlohmann::ordered_json::array();
         for (const auto &ip : ips) e["ips"].push_back(ip.toStdString());
         (void)pool.updateFrom({{"control", nlohmann::ordered_json::array({e})}}, {});
     }
-    static TransportLimits limits() {
+    static TransportLimits shortLimits() {
         TransportLimits l;
         l.connectTimeout = 300ms;  // losers end soon, so they do not pile up between iterations
         l.exchangeTimeout = 2000ms;
         return l;
     }
+    // Losers of won races still run; they end within the transport's limits.
+    void settle() {
+        const auto limits = transport.limits();
+        const auto until = Clock::instance().monotonic() + limits.connectTimeout * 2 + limits.exchangeTimeout;
+        while (pool.triesInFlight() > 0 && Clock::instance().monotonic() < until) QCoro::waitFor(QCoro::sleepFor(10ms));
+    }
     double callMs(std::optional<int> fanout) {
         const auto start = Clock::instance().monotonic();
-        auto task = client._call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s, fanout);
+        auto task = client.requests().call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s, fanout);
         const auto r = QCoro::waitFor(task);
         const double ms = double((Clock::instance().monotonic() - start).count());
         if (!r.ok() || r.value().code != 0) return -1;
@@ -67,7 +79,8 @@ StandInGateway &standIn() {
     return gw;
 }
 
-void race(benchmark::State &state, QStringList order, std::optional<int> fanout) {
+void race(benchmark::State &state, QStringList order, std::optional<int> fanout,
+          TransportLimits limits = Rig::shortLimits()) {
     app();
     setGwLogSink([](const QString &) {});
     StandInGateway &gw = standIn();
@@ -76,7 +89,7 @@ void race(benchmark::State &state, QStringList order, std::optional<int> fanout)
         return;
     }
     Rig direct({u"127.0.0.2"_s}, gw.port(), gw.ca());
-    Rig racing(order, gw.port(), gw.ca());
+    Rig racing(order, gw.port(), gw.ca(), limits);
     double directTotal = 0, raceTotal = 0;
     for (auto _ : state) {
         const double d = direct.callMs(1);
@@ -93,7 +106,7 @@ void race(benchmark::State &state, QStringList order, std::optional<int> fanout)
     state.counters["direct_ms"] = directTotal / n;
     state.counters["race_ms"] = raceTotal / n;
     state.counters["overhead_ms"] = (raceTotal - directTotal) / n;
-    for (int i = 0; i < 200 && racing.pool.triesInFlight() > 0; ++i) QCoro::waitFor(QCoro::sleepFor(10ms));
+    racing.settle();
 }
 
 // The two live addresses sit among six blackholed ones; with the default
@@ -114,5 +127,16 @@ void BM_RaceSixOfEightBlackholedFanout8(benchmark::State &state) {
          8);
 }
 BENCHMARK(BM_RaceSixOfEightBlackholedFanout8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The default fanout of 4 with the four first addresses blackholed: the live
+// ones are only tried once that first batch has run into the real 10 s connect
+// limit.
+void BM_RaceLiveAfterABlackholedBatchRealLimits(benchmark::State &state) {
+    race(state,
+         {u"127.0.0.4"_s, u"127.0.0.5"_s, u"127.0.0.6"_s, u"127.0.0.7"_s, u"127.0.0.2"_s, u"127.0.0.8"_s,
+          u"127.0.0.3"_s, u"127.0.0.9"_s},
+         std::nullopt, TransportLimits{});
+}
+BENCHMARK(BM_RaceLiveAfterABlackholedBatchRealLimits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

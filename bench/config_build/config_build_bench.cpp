@@ -72,9 +72,9 @@ void BM_BuildAndEncode(benchmark::State &state) {
             state.SkipWithError(built.message.toStdString().c_str());
             return;
         }
-        const QString text = Yaml::instance().encode(*built);
-        bytes = size_t(text.size());
-        benchmark::DoNotOptimize(text.constData());
+        const Result<QString> text = Yaml::instance().encode(*built);
+        bytes = size_t(text->size());
+        benchmark::DoNotOptimize(text->constData());
     }
     state.counters["yaml_chars"] = double(bytes);
 }
@@ -96,7 +96,7 @@ void BM_YamlWriterUtf8(benchmark::State &state) {
     size_t bytes = 0;
     for (auto _ : state) {
         std::string out;
-        Yaml::instance().encodeTo(config, out);
+        (void)Yaml::instance().encodeTo(config, out);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -106,10 +106,10 @@ BENCHMARK(BM_YamlWriterUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_YamlWriterQString(benchmark::State &state) {
     const Json config = *makeRealProfile(benchState()).data;
-    size_t bytes = Yaml::instance().encodeUtf8(config).size();
+    size_t bytes = Yaml::instance().encodeUtf8(config)->size();
     for (auto _ : state) {
-        const QString text = Yaml::instance().encode(config);
-        benchmark::DoNotOptimize(text.constData());
+        const Result<QString> text = Yaml::instance().encode(config);
+        benchmark::DoNotOptimize(text->constData());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }

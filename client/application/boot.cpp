@@ -8,6 +8,7 @@
 #include "common/analytics/native_crash_marker_reporter.h"
 #include "common/antiblock/log.h"
 #include "common/app_path.h"
+#include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "common/lock.h"
@@ -45,14 +46,17 @@ namespace {
 
 void log(const QString &line, LogLevel level) { CommonPrint::instance().log(line, level); }
 
-// A one-shot analytics event whose failure nobody needs to hear about.
+// A one-shot start-up record whose failure only goes to the log.
 QCoro::Task<> quietly(QCoro::Task<> task) {
     try {
         co_await std::move(task);
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"start record not written"_s, LogLevel::info);
+    }
 }
 
-// Starts product analytics and records the start's events; silent on failure.
+// Starts product analytics and records the start's events; a failure only
+// goes to the log.
 QCoro::Task<> bootAnalytics(bool autoStart) {
     try {
         Analytics &analytics = Analytics::instance();
@@ -67,6 +71,7 @@ QCoro::Task<> bootAnalytics(bool autoStart) {
         if (!autoStart) runDetached(quietly(analytics.trackDailyActive()));
     } catch (...) {
         // Analytics never stops the start.
+        logCaught(u"analytics start failed"_s, LogLevel::info);
     }
 }
 
@@ -211,11 +216,14 @@ void Boot::fail(const std::exception_ptr &error) {
         props["auto_start"] = _autoStart;
         Analytics::instance().track(u"app_init_failed"_s, props);
     } catch (...) {
-        // the screen below is what matters now
+        // The screen below is what matters now.
+        logCaught(u"app_init_failed not queued"_s);
     }
     try {
         runDetached(quietly(CrashReporter::instance().recordInitFailure(what.type, what.text, stack)));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"start failure not recorded"_s);
+    }
     log(u"start failed: "_s + what.type + u": "_s + what.text, LogLevel::error);
 
     _report = std::make_unique<InitErrorReport>(what.text, stack);

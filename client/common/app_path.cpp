@@ -21,12 +21,12 @@ QString join(const QString &a, const QString &b) { return QDir(a).filePath(b); }
 // Paths are also asked for inside background workers, hence the lock.
 void ensurePrivateDir(const QString &path) {
     static QMutex mutex;
-    static QString ensured;  // the standard folders move only in tests
+    static QStringList ensured;  // the standard folders move only in tests
     QMutexLocker lock(&mutex);
-    if (path == ensured && QFileInfo::exists(path)) return;
+    if (ensured.contains(path) && QFileInfo::exists(path)) return;
     QDir().mkpath(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ensured = path;
+    if (!ensured.contains(path)) ensured.append(path);
 }
 
 }  // namespace
@@ -62,9 +62,13 @@ QString AppPath::sharedPreferencesPath() const { return inHome(u"shared_preferen
 QString AppPath::lockFilePath() const { return inHome(u"PelkoClient.lock"_s); }
 QString AppPath::logsDirPath() const { return inHome(u"logs"_s); }
 
-QString AppPath::tempFilePath() const {
-    return join(QStandardPaths::writableLocation(QStandardPaths::TempLocation), u"temp"_s + Utils::id());
+QString AppPath::tempDirPath() const {
+    const QString dir = inHome(u"tmp"_s);
+    ensurePrivateDir(dir);
+    return dir;
 }
+
+QString AppPath::tempFilePath() const { return join(tempDirPath(), u"temp"_s + Utils::id()); }
 
 QString AppPath::downloadDirPath() const {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

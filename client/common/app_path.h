@@ -23,7 +23,11 @@ public:
     [[nodiscard]] QString sharedPreferencesPath() const;                 // home/shared_preferences.json
     [[nodiscard]] QString lockFilePath() const;                          // home/PelkoClient.lock
     [[nodiscard]] QString logsDirPath() const;                           // home/logs
-    // A new name on every call: temp dir + "temp" + Utils::id(), no extension.
+    // The client's own scratch folder, home/tmp, owner-only (0700) like the
+    // home: scratch files hold settings, databases and subscriptions, so they
+    // never go to the shared temporary folder.
+    [[nodiscard]] QString tempDirPath() const;
+    // A new name on every call: tempDirPath() + "temp" + Utils::id(), no extension.
     [[nodiscard]] QString tempFilePath() const;
     [[nodiscard]] QString downloadDirPath() const;
 

@@ -2,9 +2,11 @@
 
 #include "common/task/worker.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -23,12 +25,17 @@ Result<void> failure(const QString &what, const QFileDevice &file) {
     return Result<void>::error(what + u": "_s + file.errorString());
 }
 
+// Set on the file beside the target before anything is written to it, so the
+// content is never readable by others, not even for a moment.
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 }  // namespace
 
 Result<void> safeWriteAsBytes(const QString &path, const QByteArray &bytes) {
     if (auto parent = ensureParent(path); !parent) return parent;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return failure(u"cannot open "_s + path, file);
+    if (!file.setPermissions(ownerOnly)) return failure(u"cannot protect "_s + path, file);
     if (file.write(bytes) != bytes.size()) return failure(u"cannot write "_s + path, file);
     if (!file.commit()) return failure(u"cannot save "_s + path, file);
     return Result<void>::success();
@@ -40,15 +47,12 @@ Result<void> safeWriteAsString(const QString &path, const QString &text) {
 
 Result<void> safeCopy(const QString &source, const QString &target) {
     QFile in(source);
-    if (!in.exists()) {
-        if (auto parent = ensureParent(source); !parent) return parent;
-        if (!in.open(QIODevice::WriteOnly)) return failure(u"cannot create "_s + source, in);
-        return Result<void>::success();
-    }
+    if (!in.exists()) return Result<void>::error(u"cannot copy "_s + source + u": the file does not exist"_s);
     if (!in.open(QIODevice::ReadOnly)) return failure(u"cannot read "_s + source, in);
     if (auto parent = ensureParent(target); !parent) return parent;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) return failure(u"cannot open "_s + target, out);
+    if (!out.setPermissions(ownerOnly)) return failure(u"cannot protect "_s + target, out);
     constexpr qint64 chunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray block = in.read(chunk);
@@ -57,6 +61,21 @@ Result<void> safeCopy(const QString &source, const QString &target) {
     }
     if (!out.commit()) return failure(u"cannot save "_s + target, out);
     return Result<void>::success();
+}
+
+void removeWriteLeftovers(const QString &path, std::chrono::seconds minAge) {
+    const QFileInfo target(path);
+    // The file beside the target is named after it with six letters or digits.
+    const QRegularExpression leftover(u"^"_s + QRegularExpression::escape(target.fileName()) + u"\\.[A-Za-z0-9]{6}$"_s);
+    const QDateTime youngest = QDateTime::currentDateTimeUtc().addSecs(-qint64(minAge.count()));
+    const QFileInfoList candidates =
+        QDir(target.absolutePath())
+            .entryInfoList({target.fileName() + u".??????"_s}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo &file : candidates) {
+        if (file.isSymLink() || !leftover.match(file.fileName()).hasMatch()) continue;
+        if (file.lastModified() > youngest) continue;
+        QFile::remove(file.absoluteFilePath());
+    }
 }
 
 QCoro::Task<Result<void>> safeWriteAsStringAsync(QString path, QString text) {
@@ -90,6 +109,40 @@ Result<void> safeDelete(const QString &path, bool recursive) {
     QFile file(path);
     if (!file.remove()) return Result<void>::error(u"cannot delete "_s + path + u": "_s + file.errorString());
     return Result<void>::success();
+}
+
+namespace {
+
+// The real path: links of the part that exists resolved, the rest appended
+// as written. None when a part climbs or a link leads nowhere.
+std::optional<QString> resolved(const QString &path) {
+    const QString given = QDir::fromNativeSeparators(path);
+    // Resolved by text, "link/.." would not be where the file system takes it.
+    if (given.split(u'/').contains(u".."_s)) return std::nullopt;
+    QString existing = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        if (QFileInfo(existing).isSymLink()) return std::nullopt;  // a link that leads nowhere
+        const QFileInfo info(existing);
+        missing.prepend(info.fileName());
+        const QString parent = info.path();
+        if (parent == existing) return std::nullopt;
+        existing = parent;
+    }
+    QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty()) return std::nullopt;
+    for (const QString &part : std::as_const(missing)) real = QDir(real).filePath(part);
+    return real;
+}
+
+}  // namespace
+
+bool isInside(const QString &root, const QString &path) {
+    const auto realRoot = resolved(root);
+    const auto realPath = resolved(path);
+    if (!realRoot || !realPath) return false;
+    const QString prefix = realRoot->endsWith(u'/') ? *realRoot : *realRoot + u'/';
+    return realPath->startsWith(prefix) && realPath->size() > prefix.size();
 }
 
 }  // namespace FileSystemEntityExt

@@ -2,8 +2,10 @@
 
 // Tolerant file operations. Writes are atomic: the new content goes to a file
 // beside the target, is flushed to disk and then renamed over it, so a crash
-// leaves either the old file or the new one, never half of one. Failures come
-// back as outcomes with the file system's message.
+// leaves either the old file or the new one, never half of one. A new file is
+// readable by its owner only (0600): the client's files hold settings, node
+// credentials and subscription texts. Failures come back as outcomes with the
+// file system's message.
 
 #include "models/result.h"
 
@@ -12,15 +14,23 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+
 namespace FileExt {
 
 // Creates missing parent folders, then replaces the file's content.
 Result<void> safeWriteAsString(const QString &path, const QString &text);  // UTF-8
 Result<void> safeWriteAsBytes(const QString &path, const QByteArray &bytes);
 
-// Source present: replaces the target's content with it (parents created).
-// Source missing: creates it empty (parents created) and leaves the target alone.
+// Replaces the target's content with the source's (parents created). A
+// missing source is an error; nothing is created for it and the target stays.
 Result<void> safeCopy(const QString &source, const QString &target);
+
+// Removes what interrupted atomic writes of `path` left beside it: files named
+// after it with a six-character suffix ("shared_preferences.json.Ab12Cd"),
+// untouched for at least `minAge` (a younger one may belong to a write of
+// another process that is still going on).
+void removeWriteLeftovers(const QString &path, std::chrono::seconds minAge);
 
 // The same, run in a background worker so the UI thread never waits on the disk.
 QCoro::Task<Result<void>> safeWriteAsStringAsync(QString path, QString text);
@@ -32,4 +42,9 @@ QCoro::Task<Result<void>> safeCopyAsync(QString source, QString target);
 namespace FileSystemEntityExt {
 // Deletes a file or folder if present; a folder with content needs `recursive`.
 Result<void> safeDelete(const QString &path, bool recursive = false);
+
+// Whether `path` lies below the folder `root` once the links in both are
+// resolved. The part of `path` that does not exist yet is taken as written; a
+// ".." anywhere in it, or a link that leads nowhere, is never inside.
+bool isInside(const QString &root, const QString &path);
 }  // namespace FileSystemEntityExt

@@ -100,6 +100,11 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> source, std::optional<std::chrono::mil
 
 }  // namespace FutureExt
 
+namespace FutureExt::detail {
+// Logs the exception a batch job ended with (call inside the catch block).
+void logFailedBatchJob();
+}  // namespace FutureExt::detail
+
 // Runs the jobs with at most `concurrency` (at least 1) at a time, starting them
 // in list order; gives their results in list order, none for a job that failed.
 template <class T>
@@ -125,7 +130,8 @@ QCoro::Task<QList<std::optional<T>>> runBatched(QList<std::function<QCoro::Task<
                 try {
                     s->results[i] = co_await s->tasks[i]();
                 } catch (...) {
-                    // a failed job leaves its slot empty and the batch goes on
+                    // A failed job leaves its slot empty and the batch goes on.
+                    FutureExt::detail::logFailedBatchJob();
                 }
             }
             if (--s->running == 0) s->allDone.complete(true);

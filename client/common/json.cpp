@@ -72,15 +72,60 @@ void requireKind(const Json &j, Json::value_t kind, const char *expected) {
     if (j.type() != kind) failKind(j, expected);
 }
 
-ParseOutcome parse(const QByteArray &utf8) {
+bool nestsDeeperThan(std::string_view utf8, int limit) {
+    int depth = 0;
+    bool inText = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inText) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inText = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inText = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit) return true;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+namespace {
+QString tooDeep() { return u"nesting deeper than "_s + QString::number(maxNestingDepth) + u" levels"_s; }
+}  // namespace
+
+ParseOutcome parse(std::string_view utf8) {
+    if (nestsDeeperThan(utf8)) return {std::nullopt, tooDeep()};
     try {
-        return {Json::parse(utf8.constBegin(), utf8.constEnd()), {}};
+        return {Json::parse(utf8), {}};
     } catch (const std::exception &e) {
         return {std::nullopt, QString::fromUtf8(e.what())};
     }
 }
 
+ParseOutcome parse(const QByteArray &utf8) { return parse(std::string_view(utf8.constData(), size_t(utf8.size()))); }
+
 ParseOutcome parse(const QString &text) { return parse(text.toUtf8()); }
+
+template <class J>
+J parseOrDiscarded(std::string_view utf8) {
+    if (nestsDeeperThan(utf8)) return J(J::value_t::discarded);
+    return J::parse(utf8, nullptr, false);
+}
+template Json parseOrDiscarded<Json>(std::string_view);
+template nlohmann::json parseOrDiscarded<nlohmann::json>(std::string_view);
 
 QByteArray dump(const Json &value) {
     // Invalid UTF-8 inside a text is replaced rather than thrown: a log or wire

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -58,13 +59,39 @@ size_t qHash(const Number &n, size_t seed = 0);
 // The JSON kind as a short word for messages: "string", "number", "object", ...
 QString kindName(const Json &value);
 
-// Text <-> JSON. parse() never throws; the error text is the decoder's.
+// The deepest nesting of arrays and objects the client reads. Real
+// configurations and wire bodies stay below twenty levels; what lies deeper is
+// refused before it is decoded, because copying, comparing, dumping or writing
+// a value recurses once per level and would exhaust the stack.
+inline constexpr int maxNestingDepth = 128;
+
+// True when arrays and objects in the text nest deeper than `limit`; brackets
+// inside texts do not count. Text that is no JSON gives no promise either way
+// (the decoder refuses it).
+bool nestsDeeperThan(std::string_view utf8, int limit = maxNestingDepth);
+
+// Text <-> JSON. parse() never throws; the error text is the decoder's, or
+// says the nesting is deeper than maxNestingDepth.
 struct ParseOutcome {
     std::optional<Json> value;
     QString error;
 };
+ParseOutcome parse(std::string_view utf8);
 ParseOutcome parse(const QByteArray &utf8);
 ParseOutcome parse(const QString &text);
+
+// For readers that only test the kind of what came back: a discarded value
+// (is_discarded()) for text that is no JSON or nests deeper than
+// maxNestingDepth, as nlohmann's parse(text, nullptr, false) gives for the
+// first. Every text from outside goes through parse() or this.
+template <class J = Json>
+J parseOrDiscarded(std::string_view utf8);
+template <class J = Json>
+J parseOrDiscarded(const QByteArray &utf8) {
+    return parseOrDiscarded<J>(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+extern template Json parseOrDiscarded<Json>(std::string_view);
+extern template nlohmann::json parseOrDiscarded<nlohmann::json>(std::string_view);
 QByteArray dump(const Json &value);   // compact UTF-8
 QString dumpText(const Json &value);  // compact, as QString
 QByteArray dumpPretty(const Json &value, int indent = 2);

@@ -1,5 +1,6 @@
 #include "common/preferences.h"
 
+#include "common/task/worker.h"
 #include "platform/preferences_store.h"
 
 #include <QFile>
@@ -21,11 +22,11 @@ Preferences::Preferences(QString storeFilePath, std::shared_ptr<SecureStorage> s
     _io.setMaxThreadCount(1);
     _store = std::make_shared<PreferencesStore>(QString());  // replaced on the store's thread
     auto slot = _store;
-    _opening = QtConcurrent::run(&_io, [slot, path = std::move(storeFilePath)] {
+    _opening = QtConcurrent::run(&_io, pelko::task::workerJob([slot, path = std::move(storeFilePath)] {
         *slot = PreferencesStore(path);
         if (!slot->available()) qCWarning(lcPreferences) << "preferences store unavailable:" << path;
         return slot->available();
-    });
+    }));
 }
 
 Preferences::~Preferences() { _io.waitForDone(); }
@@ -33,7 +34,7 @@ Preferences::~Preferences() { _io.waitForDone(); }
 template <class Fn>
 auto Preferences::onStore(Fn fn) -> QFuture<decltype(fn(std::declval<PreferencesStore &>()))> {
     auto store = _store;
-    return QtConcurrent::run(&_io, [store, fn = std::move(fn)] { return fn(*store); });
+    return QtConcurrent::run(&_io, pelko::task::workerJob([store, fn = std::move(fn)] { return fn(*store); }));
 }
 
 QCoro::Task<bool> Preferences::opened() {

@@ -1,8 +1,10 @@
 #include "common/prefs_guard.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
 #include "platform/preferences_store.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -46,7 +48,8 @@ bool PrefsGuard::isStoreReadable(const QByteArray &bytes) {
     const QString text = decoder(bytes);
     if (decoder.hasError()) return false;
     if (text.isEmpty()) return true;
-    return nlohmann::json::accept(bytes.begin(), bytes.end());
+    // Nesting too deep to be read counts as unreadable, like broken JSON.
+    return !pelko::json::parseOrDiscarded<nlohmann::json>(bytes).is_discarded();
 }
 
 QString PrefsGuard::brief(const StoreError &error) {
@@ -68,6 +71,10 @@ StoreError PrefsGuard::describeFailure(const QString &file) {
     if (!f.open(QIODevice::ReadOnly)) return {u"FileSystemException"_s, f.errorString(), std::nullopt, false};
     if (f.size() > kMaxStoreBytes) return {u"FileSystemException"_s, u"store file too large"_s, std::nullopt, false};
     const QByteArray bytes = f.readAll();
+    if (pelko::json::nestsDeeperThan(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        return {u"FormatException"_s,
+                u"nesting deeper than "_s + QString::number(pelko::json::maxNestingDepth) + u" levels"_s, std::nullopt,
+                true};
     try {
         const auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
         if (!parsed.is_object())
@@ -132,7 +139,8 @@ void reportPrefsGuard(const PrefsGuardResult &result, const std::function<void(c
         if (result.backupPath) line += u" (backup: "_s + *result.backupPath + u')';
         if (log) log(line, LogLevel::warning);
     } catch (...) {
-        // the event below still goes out
+        // The event below still goes out; the log that failed cannot carry this.
+        qWarning().noquote() << u"prefs store report: log line failed: "_s + currentExceptionText();
     }
     try {
         Json props = Json::object();
@@ -140,6 +148,7 @@ void reportPrefsGuard(const PrefsGuardResult &result, const std::function<void(c
         props["has_backup"] = result.backupPath.has_value();
         if (track) track(u"prefs_store_"_s + name, props);
     } catch (...) {
-        // reporting never stops the start
+        // Reporting never stops the start.
+        logCaught(u"prefs store report: event not queued"_s);
     }
 }

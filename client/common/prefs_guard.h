@@ -69,7 +69,8 @@ public:
     // when it could not even be deleted.
     [[nodiscard]] Result<QuarantineOutcome> quarantineIfCorrupt(const QString &file) const;
 
-    // Empty bytes, or well-formed UTF-8 that is empty or any JSON value.
+    // Empty bytes, or well-formed UTF-8 that is empty or any JSON value (nested
+    // no deeper than the client reads).
     [[nodiscard]] static bool isStoreReadable(const QByteArray &bytes);
     // "<type>: <message>[ at <offset>]" for malformed input, else the error's
     // text; longer than 160 characters: the first 160 and "…".

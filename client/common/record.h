@@ -17,11 +17,19 @@
 //
 // Field modes for reading: Required (absent or null fails), Optional (absent or
 // null keeps the member's default), WriteOnly (written, never read), Skip
-// (neither). Text and hash cover every listed field whatever its mode. A copy
-// with some fields replaced is a plain copy followed by assignments.
+// (neither). Text and hash cover every listed field whatever its mode, except
+// Unlisted: a member deliberately kept out of the text form, the hash and JSON
+// (equality still covers it). Entries may carry more arguments after the mode
+// for other users of the same list (the database rows do).
+//
+// A list names every member of its record exactly once, in declaration order
+// (the order of the text form and JSON): a missing member, or one named twice,
+// does not compile, so a new member cannot silently drop out of the text form,
+// the hash or JSON while equality sees it. The order is the list's own care.
 
 #include "common/enum_meta.h"
 #include "common/json.h"
+#include "common/record_listed.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -34,7 +42,7 @@
 
 namespace pelko::record {
 
-enum class FieldMode { Required, Optional, WriteOnly, Skip };
+enum class FieldMode { Required, Optional, WriteOnly, Skip, Unlisted };
 
 // ---- text form -------------------------------------------------------------
 
@@ -43,13 +51,26 @@ concept HasToString = requires(const T &t) {
     { t.toString() } -> std::same_as<QString>;
 };
 
+// The container forms are declared first so that each finds the others for
+// its elements (an optional list, a list of maps): a template sees only the
+// overloads declared before it.
+template <class T>
+QString text(const std::optional<T> &v);
+template <class T>
+QString text(const QList<T> &v);
+template <class T>
+QString text(const QMap<QString, T> &v);
 QString text(const QString &v);
 QString text(bool v);
 QString text(double v);
 QString text(const QDateTime &v);  // "2024-01-01 12:00:00.000"
 QString text(const Json &v);
 template <class T>
-requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)QString text(T v) { return QString::number(v); }
+concept Integer = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template <Integer T>
+QString text(T v) {
+    return QString::number(v);
+}
 template <PelkoEnum E>
 QString text(E v) {
     return enumText(v);
@@ -108,6 +129,12 @@ concept HasRecordHash = requires(const T &t) {
 
 inline size_t combine(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b9 + (seed << 6) + (seed >> 2)); }
 
+template <class T>
+size_t hashOf(const std::optional<T> &v, size_t seed);
+template <class T>
+size_t hashOf(const QList<T> &v, size_t seed);
+template <class T>
+size_t hashOf(const QMap<QString, T> &v, size_t seed);
 size_t hashOf(const Json &v, size_t seed);
 template <class T>
 size_t hashOf(const T &v, size_t seed) {
@@ -117,7 +144,8 @@ size_t hashOf(const T &v, size_t seed) {
 }
 template <class T>
 size_t hashOf(const std::optional<T> &v, size_t seed) {
-    return v ? hashOf(*v, seed) : combine(seed, 0);
+    // Present values are marked, so none and an empty value hash apart.
+    return v ? combine(hashOf(*v, seed), 1) : combine(seed, 0);
 }
 template <class T>
 size_t hashOf(const QList<T> &v, size_t seed) {
@@ -136,7 +164,7 @@ size_t hashOf(const QMap<QString, T> &v, size_t seed) {
 
 template <class T>
 void readField(const Json &object, const char *key, T &out, FieldMode mode) {
-    if (mode == FieldMode::WriteOnly || mode == FieldMode::Skip) return;
+    if (mode == FieldMode::WriteOnly || mode == FieldMode::Skip || mode == FieldMode::Unlisted) return;
     const Json *v = json::field(object, key);
     if (v == nullptr) {
         if (mode == FieldMode::Required) json::failMissing(key);
@@ -152,29 +180,56 @@ void readField(const Json &object, const char *key, T &out, FieldMode mode) {
 
 template <class T>
 void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
-    if (mode == FieldMode::Skip) return;
+    if (mode == FieldMode::Skip || mode == FieldMode::Unlisted) return;
     object[key] = value;
 }
 
 }  // namespace pelko::record
 
-#define PELKO_RECORD_TEXT_FIELD_(name, key, mode) _b.add(#name, ::pelko::record::text(name));
-#define PELKO_RECORD_HASH_FIELD_(name, key, mode) _h = ::pelko::record::combine(_h, ::pelko::record::hashOf(name, 0));
 // clang-format off
-#define PELKO_RECORD_WRITE_FIELD_(name, key, mode) \
-    ::pelko::record::writeField(_j, key, name, ::pelko::record::FieldMode::mode);
-// clang-format on
-// clang-format off
-#define PELKO_RECORD_READ_FIELD_(name, key, mode) \
-    ::pelko::record::readField(_j, key, name, ::pelko::record::FieldMode::mode);
-// clang-format on
+// Which parts a field takes part in, by its mode: the text form and hash
+// (SHOWN), the JSON writer (WRITTEN) and the JSON reader (READ). Decided here
+// rather than at run time, so a member that one part cannot handle is never
+// compiled into it.
+#define PELKO_RECORD_SHOWN_Required_(...) __VA_ARGS__
+#define PELKO_RECORD_SHOWN_Optional_(...) __VA_ARGS__
+#define PELKO_RECORD_SHOWN_WriteOnly_(...) __VA_ARGS__
+#define PELKO_RECORD_SHOWN_Skip_(...) __VA_ARGS__
+#define PELKO_RECORD_SHOWN_Unlisted_(...)
+#define PELKO_RECORD_WRITTEN_Required_(...) __VA_ARGS__
+#define PELKO_RECORD_WRITTEN_Optional_(...) __VA_ARGS__
+#define PELKO_RECORD_WRITTEN_WriteOnly_(...) __VA_ARGS__
+#define PELKO_RECORD_WRITTEN_Skip_(...)
+#define PELKO_RECORD_WRITTEN_Unlisted_(...)
+#define PELKO_RECORD_READ_Required_(...) __VA_ARGS__
+#define PELKO_RECORD_READ_Optional_(...) __VA_ARGS__
+#define PELKO_RECORD_READ_WriteOnly_(...)
+#define PELKO_RECORD_READ_Skip_(...)
+#define PELKO_RECORD_READ_Unlisted_(...)
+#define PELKO_RECORD_TEXT_FIELD_(name, key, mode, ...) \
+    PELKO_RECORD_SHOWN_##mode##_(_b.add(#name, ::pelko::record::text(name));)
+#define PELKO_RECORD_HASH_FIELD_(name, key, mode, ...) \
+    PELKO_RECORD_SHOWN_##mode##_(_h = ::pelko::record::combine(_h, ::pelko::record::hashOf(name, 0));)
+#define PELKO_RECORD_WRITE_FIELD_(name, key, mode, ...) \
+    PELKO_RECORD_WRITTEN_##mode##_(::pelko::record::writeField(_j, key, name, ::pelko::record::FieldMode::mode);)
+#define PELKO_RECORD_READ_FIELD_(name, key, mode, ...) \
+    PELKO_RECORD_READ_##mode##_(::pelko::record::readField(_j, key, name, ::pelko::record::FieldMode::mode);)
+
+// A list is an enumeration of its member names (a name listed twice does not
+// compile) whose length must be the record's member count.
+#define PELKO_RECORD_LIST_FIELD_(name, key, mode, ...) name,
+#define PELKO_RECORD_LISTS_EVERY_MEMBER_(FIELDS, List) \
+    enum class List { FIELDS(PELKO_RECORD_LIST_FIELD_) pelkoCount_ };
+#define PELKO_RECORD_CHECK_LIST_(Type, List)                                          \
+    static_assert(::pelko::record::detail::listsEveryMember<Type, std::size_t(List::pelkoCount_)>());
 
 // Equality, hash and text form "Type(field: value, ...)".
-// clang-format off
 #define PELKO_RECORD(Type, FIELDS)                                                    \
+    PELKO_RECORD_LISTS_EVERY_MEMBER_(FIELDS, PelkoRecordFields_)                \
     bool operator==(const Type &) const = default;                                    \
     static constexpr const char *recordName = #Type;                                  \
     [[nodiscard]] QString toString() const {                                          \
+        PELKO_RECORD_CHECK_LIST_(Type, PelkoRecordFields_)                            \
         ::pelko::record::TextBuilder _b(#Type);                                       \
         FIELDS(PELKO_RECORD_TEXT_FIELD_)                                              \
         return _b.finish();                                                           \
@@ -185,25 +240,25 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
         return _h;                                                                    \
     }                                                                                 \
     friend size_t qHash(const Type &v, size_t seed = 0) { return v.recordHash(seed); }
-// clang-format on
 
 // JSON writer: every field under its key, absent values as null.
-// clang-format off
 #define PELKO_RECORD_TO_JSON(Type, FIELDS)                                            \
+    PELKO_RECORD_LISTS_EVERY_MEMBER_(FIELDS, PelkoJsonWriteFields_)             \
     [[nodiscard]] Json toJson() const {                                               \
+        PELKO_RECORD_CHECK_LIST_(Type, PelkoJsonWriteFields_)                         \
         Json _j = Json::object();                                                     \
         FIELDS(PELKO_RECORD_WRITE_FIELD_)                                             \
         return _j;                                                                    \
     }                                                                                 \
     friend void to_json(Json &j, const Type &v) { j = v.toJson(); }
-// clang-format on
 
 // JSON reader: readJson(object) fills the fields in place and throws
 // pelko::json::JsonError on the first field that does not read. Records read
 // through pelko::json::decode<T>() get the failure as a value.
-// clang-format off
 #define PELKO_RECORD_FROM_JSON(Type, FIELDS)                                          \
+    PELKO_RECORD_LISTS_EVERY_MEMBER_(FIELDS, PelkoJsonReadFields_)              \
     void readJson(const Json &_j) {                                                   \
+        PELKO_RECORD_CHECK_LIST_(Type, PelkoJsonReadFields_)                          \
         ::pelko::json::requireKind(_j, Json::value_t::object, "object");             \
         *this = Type{};                                                               \
         FIELDS(PELKO_RECORD_READ_FIELD_)                                              \
@@ -214,9 +269,7 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
         return v;                                                                     \
     }                                                                                 \
     friend void from_json(const Json &j, Type &v) { v.readJson(j); }
-// clang-format on
 
-// clang-format off
 #define PELKO_RECORD_JSON(Type, FIELDS) \
     PELKO_RECORD_TO_JSON(Type, FIELDS)  \
     PELKO_RECORD_FROM_JSON(Type, FIELDS)

@@ -2,6 +2,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/detached_task.h"
 #include "common/file_ext.h"
 #include "common/string_ext.h"
 #include "common/task/seeding.h"
@@ -37,18 +38,6 @@ QCoro::Task<std::optional<Json>> decodeReply(const char *operation, QString repl
         co_return std::nullopt;
     }
     co_return std::move(*decoded.data);
-}
-
-// Starts a request nobody waits for; its outcome, whatever it is, stays here.
-template <class T>
-void detach(QCoro::Task<T> task) {
-    [](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception &e) {
-            log(u"engine request failed: "_s + QString::fromUtf8(e.what()), LogLevel::warning);
-        }
-    }(std::move(task));
 }
 
 std::optional<QString> textField(const Json &object, const char *key) {
@@ -374,9 +363,9 @@ QCoro::Task<bool> CoreController::startListener() { co_return co_await _interfac
 QCoro::Task<bool> CoreController::stopListener() { co_return co_await _interface.stopListener(); }
 QCoro::Task<> CoreController::requestGc() { co_await _interface.forceGc(); }
 QCoro::Task<> CoreController::crash() { co_await _interface.crash(); }
-void CoreController::resetConnections() { detach(_interface.resetConnections()); }
-void CoreController::closeConnections() { detach(_interface.closeConnections()); }
-void CoreController::closeConnection(QString id) { detach(_interface.closeConnection(id)); }
+void CoreController::resetConnections() { runDetached(_interface.resetConnections()); }
+void CoreController::closeConnections() { runDetached(_interface.closeConnections()); }
+void CoreController::closeConnection(QString id) { runDetached(_interface.closeConnection(id)); }
 void CoreController::resetTraffic() { _interface.resetTraffic(); }
 void CoreController::startLog() { _interface.startLog(); }
 void CoreController::stopLog() { _interface.stopLog(); }

@@ -1,6 +1,7 @@
 #include "core/core_handler_interface.h"
 
 #include "common/clock.h"
+#include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "core/core_log.h"
 
@@ -43,7 +44,7 @@ QCoro::Task<QString> CoreHandlerInterface::textRequest(ActionMethod method, Json
 
 void CoreHandlerInterface::fireAndForget(ActionMethod method) {
     // Still a request with an id that ends by its limit; nobody waits for it.
-    [](CoreHandlerInterface *self, ActionMethod m) -> QCoro::Task<> { co_await self->_invoke(m); }(this, method);
+    runDetached(_invoke(method));
 }
 
 QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {

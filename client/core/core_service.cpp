@@ -2,6 +2,7 @@
 
 #include "common/app_path.h"
 #include "common/clock.h"
+#include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "common/task/decode_json_task.h"
 #include "common/utils.h"
@@ -347,10 +348,10 @@ QCoro::Task<Result<void>> CoreService::waitChildConnected() {
         if (e == QProcess::FailedToStart)
             done.complete(Result<void>::error(QStringLiteral("engine failed to start: ") + p->errorString()));
     });
-    [](Completer<bool> attached, Completer<Result<void>> d) -> QCoro::Task<> {
+    runDetached([](Completer<bool> attached, Completer<Result<void>> d) -> QCoro::Task<> {
         co_await attached;
         d.complete(Result<void>::success());
-    }(_socketCompleter, done);
+    }(_socketCompleter, done));
     auto result = co_await awaitCompleter(done);
     timer->stop();
     if (!self) co_return result;

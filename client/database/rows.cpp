@@ -25,8 +25,61 @@ T converted(Result<T> r, const char *column) {
     return std::move(*r.data);
 }
 
-SqlValue nullable(const std::optional<qint64> &v) { return v ? SqlValue(*v) : SqlValue(); }
-SqlValue nullable(const std::optional<QString> &v) { return v ? SqlValue(*v) : SqlValue(); }
+// How a row member is read from its column, by the member's type. Dates are
+// whole seconds since the epoch, enumerations their names, maps, sets and the
+// subscription information JSON text.
+void readColumn(SQLite::Statement &q, int i, const char *, qint64 &out) { out = Sql::requireInt(q, i); }
+void readColumn(SQLite::Statement &q, int i, const char *, QString &out) { out = Sql::requireText(q, i); }
+void readColumn(SQLite::Statement &q, int i, const char *, std::optional<qint64> &out) { out = Sql::optionalInt(q, i); }
+void readColumn(SQLite::Statement &q, int i, const char *, std::optional<QString> &out) {
+    out = Sql::optionalText(q, i);
+}
+void readColumn(SQLite::Statement &q, int i, const char *, bool &out) { out = Sql::requireInt(q, i) != 0; }
+void readColumn(SQLite::Statement &q, int i, const char *, QDateTime &out) {
+    out = DbDate::fromSql(Sql::requireInt(q, i));
+}
+void readColumn(SQLite::Statement &q, int i, const char *, std::optional<QDateTime> &out) {
+    const auto seconds = Sql::optionalInt(q, i);
+    out = seconds ? std::optional<QDateTime>(DbDate::fromSql(*seconds)) : std::nullopt;
+}
+template <pelko::PelkoEnum E>
+void readColumn(SQLite::Statement &q, int i, const char *column, E &out) {
+    out = enumFrom<E>(Sql::requireText(q, i), column);
+}
+template <pelko::PelkoEnum E>
+void readColumn(SQLite::Statement &q, int i, const char *column, std::optional<E> &out) {
+    const auto name = Sql::optionalText(q, i);
+    out = name ? std::optional<E>(enumFrom<E>(*name, column)) : std::nullopt;
+}
+void readColumn(SQLite::Statement &q, int i, const char *column, OrderedStringMap &out) {
+    out = OrderedStringMap(converted(StringMapConverter::fromSql(Sql::requireText(q, i)), column));
+}
+void readColumn(SQLite::Statement &q, int i, const char *column, OrderedStringSet &out) {
+    out = OrderedStringSet(converted(StringSetConverter::fromSql(Sql::requireText(q, i)), column));
+}
+void readColumn(SQLite::Statement &q, int i, const char *column, std::optional<SubscriptionInfo> &out) {
+    out = converted(SubscriptionInfoConverter::fromSql(Sql::optionalText(q, i)), column);
+}
+
+// And how it is written; an absent optional value is NULL.
+SqlValue columnValue(qint64 v) { return v; }
+SqlValue columnValue(const QString &v) { return v; }
+SqlValue columnValue(bool v) { return qint64(v ? 1 : 0); }
+SqlValue columnValue(const QDateTime &v) { return DbDate::toSql(v); }
+template <pelko::PelkoEnum E>
+SqlValue columnValue(E v) {
+    return pelko::enumName(v);
+}
+SqlValue columnValue(const OrderedStringMap &v) { return StringMapConverter::toSql(v.entries()); }
+SqlValue columnValue(const OrderedStringSet &v) { return StringSetConverter::toSql(v.values()); }
+SqlValue columnValue(const std::optional<SubscriptionInfo> &v) {
+    const auto text = SubscriptionInfoConverter::toSql(v);
+    return text ? SqlValue(*text) : SqlValue();
+}
+template <class T>
+SqlValue columnValue(const std::optional<T> &v) {
+    return v ? columnValue(*v) : SqlValue();
+}
 
 // Text form of an insert form: present columns only.
 QString formText(const char *name, const QList<SqlColumn> &columns) {
@@ -44,66 +97,46 @@ QString missing(std::initializer_list<std::pair<const char *, bool>> required) {
 
 }  // namespace
 
+// clang-format off
+#define PELKO_ROW_READ_(member, column, mode, copy) readColumn(q, i++, column, r.member);
+#define PELKO_FORM_COLUMN_(member, column, mode, copy) if (member) c.push_back({column, columnValue(*member)});
+#define PELKO_COPY_Copied_(member) to.member = from.member;
+#define PELKO_COPY_Converted_(member)
+#define PELKO_COPY_(member, column, mode, copy) PELKO_COPY_##copy##_(member)
+// clang-format on
+
 namespace DbDate {
 qint64 toSql(const QDateTime &t) { return t.toSecsSinceEpoch(); }
 QDateTime fromSql(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime); }
 }  // namespace DbDate
 
-RawProfile RawProfile::fromRow(SQLite::Statement &q, int f) {
+RawProfile RawProfile::fromRow(SQLite::Statement &q, int i) {
     RawProfile r;
-    r.id = Sql::requireInt(q, f + 0);
-    r.label = Sql::requireText(q, f + 1);
-    r.currentGroupName = Sql::optionalText(q, f + 2);
-    r.url = Sql::requireText(q, f + 3);
-    if (const auto d = Sql::optionalInt(q, f + 4)) r.lastUpdateDate = DbDate::fromSql(*d);
-    r.overwriteType = enumFrom<OverwriteType>(Sql::requireText(q, f + 5), "overwrite_type");
-    r.scriptId = Sql::optionalInt(q, f + 6);
-    r.autoUpdateDurationMillis = Sql::requireInt(q, f + 7);
-    r.subscriptionInfo =
-        converted(SubscriptionInfoConverter::fromSql(Sql::optionalText(q, f + 8)), "subscription_info");
-    r.autoUpdate = Sql::requireInt(q, f + 9) != 0;
-    r.selectedMap =
-        OrderedStringMap(converted(StringMapConverter::fromSql(Sql::requireText(q, f + 10)), "selected_map"));
-    r.unfoldSet = OrderedStringSet(converted(StringSetConverter::fromSql(Sql::requireText(q, f + 11)), "unfold_set"));
-    r.order = Sql::optionalInt(q, f + 12);
+    PROFILE_COLUMNS(PELKO_ROW_READ_)
     return r;
 }
 
-RawScript RawScript::fromRow(SQLite::Statement &q, int f) {
-    return RawScript{Sql::requireInt(q, f), Sql::requireText(q, f + 1), DbDate::fromSql(Sql::requireInt(q, f + 2))};
+RawScript RawScript::fromRow(SQLite::Statement &q, int i) {
+    RawScript r;
+    SCRIPT_COLUMNS(PELKO_ROW_READ_)
+    return r;
 }
 
-RawRule RawRule::fromRow(SQLite::Statement &q, int f) {
-    return RawRule{Sql::requireInt(q, f), Sql::requireText(q, f + 1)};
+RawRule RawRule::fromRow(SQLite::Statement &q, int i) {
+    RawRule r;
+    RULE_COLUMNS(PELKO_ROW_READ_)
+    return r;
 }
 
-RawProfileRuleLink RawProfileRuleLink::fromRow(SQLite::Statement &q, int f) {
+RawProfileRuleLink RawProfileRuleLink::fromRow(SQLite::Statement &q, int i) {
     RawProfileRuleLink r;
-    r.id = Sql::requireText(q, f);
-    r.profileId = Sql::optionalInt(q, f + 1);
-    r.ruleId = Sql::requireInt(q, f + 2);
-    if (const auto scene = Sql::optionalText(q, f + 3)) r.scene = enumFrom<RuleScene>(*scene, "scene");
-    r.order = Sql::optionalText(q, f + 4);
+    PROFILE_RULE_LINK_COLUMNS(PELKO_ROW_READ_)
     return r;
 }
 
 QList<SqlColumn> ProfilesCompanion::columns() const {
     QList<SqlColumn> c;
-    if (id) c.push_back({"id", *id});
-    if (label) c.push_back({"label", *label});
-    if (currentGroupName) c.push_back({"current_group_name", nullable(*currentGroupName)});
-    if (url) c.push_back({"url", *url});
-    if (lastUpdateDate)
-        c.push_back({"last_update_date", *lastUpdateDate ? SqlValue(DbDate::toSql(**lastUpdateDate)) : SqlValue()});
-    if (overwriteType) c.push_back({"overwrite_type", pelko::enumName(*overwriteType)});
-    if (scriptId) c.push_back({"script_id", nullable(*scriptId)});
-    if (autoUpdateDurationMillis) c.push_back({"auto_update_duration_millis", *autoUpdateDurationMillis});
-    if (subscriptionInfo)
-        c.push_back({"subscription_info", nullable(SubscriptionInfoConverter::toSql(*subscriptionInfo))});
-    if (autoUpdate) c.push_back({"auto_update", qint64(*autoUpdate ? 1 : 0)});
-    if (selectedMap) c.push_back({"selected_map", StringMapConverter::toSql(selectedMap->entries())});
-    if (unfoldSet) c.push_back({"unfold_set", StringSetConverter::toSql(unfoldSet->values())});
-    if (order) c.push_back({"order", nullable(*order)});
+    PROFILE_COLUMNS(PELKO_FORM_COLUMN_)
     return c;
 }
 
@@ -118,9 +151,7 @@ QString ProfilesCompanion::toString() const { return formText("ProfilesCompanion
 
 QList<SqlColumn> ScriptsCompanion::columns() const {
     QList<SqlColumn> c;
-    if (id) c.push_back({"id", *id});
-    if (label) c.push_back({"label", *label});
-    if (lastUpdateTime) c.push_back({"last_update_time", DbDate::toSql(*lastUpdateTime)});
+    SCRIPT_COLUMNS(PELKO_FORM_COLUMN_)
     return c;
 }
 
@@ -132,8 +163,7 @@ QString ScriptsCompanion::toString() const { return formText("ScriptsCompanion",
 
 QList<SqlColumn> RulesCompanion::columns() const {
     QList<SqlColumn> c;
-    if (id) c.push_back({"id", *id});
-    if (value) c.push_back({"value", *value});
+    RULE_COLUMNS(PELKO_FORM_COLUMN_)
     return c;
 }
 
@@ -143,11 +173,7 @@ QString RulesCompanion::toString() const { return formText("RulesCompanion", col
 
 QList<SqlColumn> ProfileRuleLinksCompanion::columns() const {
     QList<SqlColumn> c;
-    if (id) c.push_back({"id", *id});
-    if (profileId) c.push_back({"profile_id", nullable(*profileId)});
-    if (ruleId) c.push_back({"rule_id", *ruleId});
-    if (scene) c.push_back({"scene", *scene ? SqlValue(pelko::enumName(**scene)) : SqlValue()});
-    if (order) c.push_back({"order", nullable(*order)});
+    PROFILE_RULE_LINK_COLUMNS(PELKO_FORM_COLUMN_)
     return c;
 }
 
@@ -158,76 +184,71 @@ QString ProfileRuleLinksCompanion::missingRequired() const {
 QString ProfileRuleLinksCompanion::toString() const { return formText("ProfileRuleLinksCompanion", columns()); }
 
 namespace RawProfilExt {
-Profile toProfile(const RawProfile &row) {
-    Profile p;
-    p.id = row.id;
-    p.label = row.label;
-    p.currentGroupName = row.currentGroupName;
-    p.url = row.url;
-    p.lastUpdateDate = row.lastUpdateDate;
-    p.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
-    p.subscriptionInfo = row.subscriptionInfo;
-    p.autoUpdate = row.autoUpdate;
-    p.selectedMap = row.selectedMap;
-    p.unfoldSet = row.unfoldSet;
-    p.overwriteType = row.overwriteType;
-    p.scriptId = row.scriptId;
-    p.order = row.order;
-    return p;
+Profile toProfile(const RawProfile &from) {
+    Profile to;
+    PROFILE_COLUMNS(PELKO_COPY_)
+    to.autoUpdateDuration = std::chrono::milliseconds(from.autoUpdateDurationMillis);
+    return to;
 }
 }  // namespace RawProfilExt
 
 namespace ProfilesCompanionExt {
-ProfilesCompanion toCompanion(const Profile &p, std::optional<std::optional<qint64>> order) {
-    ProfilesCompanion c;
-    c.id = p.id;
-    c.label = p.label;
-    c.currentGroupName = p.currentGroupName;
-    c.url = p.url;
-    c.lastUpdateDate = p.lastUpdateDate;
-    c.overwriteType = p.overwriteType;
-    c.scriptId = p.scriptId;
-    c.autoUpdateDurationMillis =
-        qint64(std::chrono::duration_cast<std::chrono::milliseconds>(p.autoUpdateDuration).count());
-    c.subscriptionInfo = p.subscriptionInfo;
-    c.autoUpdate = p.autoUpdate;
-    c.selectedMap = p.selectedMap;
-    c.unfoldSet = p.unfoldSet;
-    c.order = order ? *order : p.order;
-    return c;
+ProfilesCompanion toCompanion(const Profile &from, std::optional<std::optional<qint64>> order) {
+    ProfilesCompanion to;
+    PROFILE_COLUMNS(PELKO_COPY_)
+    to.autoUpdateDurationMillis =
+        qint64(std::chrono::duration_cast<std::chrono::milliseconds>(from.autoUpdateDuration).count());
+    if (order) to.order = *order;
+    return to;
 }
 }  // namespace ProfilesCompanionExt
 
 namespace RawScriptExt {
-Script toScript(const RawScript &row) { return Script{row.id, row.label, row.lastUpdateTime}; }
+Script toScript(const RawScript &from) {
+    Script to;
+    SCRIPT_COLUMNS(PELKO_COPY_)
+    return to;
+}
 }  // namespace RawScriptExt
 
 namespace ScriptsCompanionExt {
-ScriptsCompanion toCompanion(const Script &s) { return ScriptsCompanion{s.id, s.label, s.lastUpdateTime}; }
+ScriptsCompanion toCompanion(const Script &from) {
+    ScriptsCompanion to;
+    SCRIPT_COLUMNS(PELKO_COPY_)
+    return to;
+}
 }  // namespace ScriptsCompanionExt
 
 namespace RawRuleExt {
-Rule toRule(const RawRule &row, const std::optional<QString> &order) { return Rule{row.id, row.value, order}; }
+Rule toRule(const RawRule &from, const std::optional<QString> &order) {
+    Rule to;
+    RULE_COLUMNS(PELKO_COPY_)
+    to.order = order;
+    return to;
+}
 }  // namespace RawRuleExt
 
 namespace RulesCompanionExt {
-RulesCompanion toCompanion(const Rule &rule) { return RulesCompanion{rule.id, rule.value}; }
+RulesCompanion toCompanion(const Rule &from) {
+    RulesCompanion to;
+    RULE_COLUMNS(PELKO_COPY_)
+    return to;
+}
 }  // namespace RulesCompanionExt
 
 namespace RawProfileRuleLinkExt {
-ProfileRuleLink toLink(const RawProfileRuleLink &row) {
-    return ProfileRuleLink{row.profileId, row.ruleId, row.scene, row.order};
+ProfileRuleLink toLink(const RawProfileRuleLink &from) {
+    ProfileRuleLink to;
+    PROFILE_RULE_LINK_COLUMNS(PELKO_COPY_)
+    return to;
 }
 }  // namespace RawProfileRuleLinkExt
 
 namespace ProfileRuleLinksCompanionExt {
-ProfileRuleLinksCompanion toCompanion(const ProfileRuleLink &link) {
-    ProfileRuleLinksCompanion c;
-    c.id = ProfileRuleLinkExt::key(link);
-    c.profileId = link.profileId;
-    c.ruleId = link.ruleId;
-    c.scene = link.scene;
-    c.order = link.order;
-    return c;
+ProfileRuleLinksCompanion toCompanion(const ProfileRuleLink &from) {
+    ProfileRuleLinksCompanion to;
+    PROFILE_RULE_LINK_COLUMNS(PELKO_COPY_)
+    to.id = ProfileRuleLinkExt::key(from);
+    return to;
 }
 }  // namespace ProfileRuleLinksCompanionExt

@@ -23,6 +23,36 @@ namespace SQLite {
 class Statement;
 }
 
+// Each table's columns, once, in column order. An entry is the row member, the
+// column's name (in the key place: rows have no JSON form here), Skip, and how
+// the member reaches the application's record: Copied (a member of the same
+// name and type there) or Converted (by hand, in rows.cpp). The lists make the
+// row records' text form and hash, the select lists, the row readers, the
+// columns an insert form writes and the plain copies between rows and records;
+// how a value is stored follows from the member's type.
+// clang-format off
+#define PROFILE_COLUMNS(F)                                                                                        \
+    F(id, "id", Skip, Copied) F(label, "label", Skip, Copied)                                                     \
+    F(currentGroupName, "current_group_name", Skip, Copied) F(url, "url", Skip, Copied)                           \
+    F(lastUpdateDate, "last_update_date", Skip, Copied) F(overwriteType, "overwrite_type", Skip, Copied)          \
+    F(scriptId, "script_id", Skip, Copied)                                                                        \
+    F(autoUpdateDurationMillis, "auto_update_duration_millis", Skip, Converted)                                   \
+    F(subscriptionInfo, "subscription_info", Skip, Copied) F(autoUpdate, "auto_update", Skip, Copied)             \
+    F(selectedMap, "selected_map", Skip, Copied) F(unfoldSet, "unfold_set", Skip, Copied)                         \
+    F(order, "order", Skip, Copied)
+#define SCRIPT_COLUMNS(F) \
+    F(id, "id", Skip, Copied) F(label, "label", Skip, Copied) F(lastUpdateTime, "last_update_time", Skip, Copied)
+#define RULE_COLUMNS(F) F(id, "id", Skip, Copied) F(value, "value", Skip, Copied)
+// The link's id is its key, made from the other columns.
+#define PROFILE_RULE_LINK_COLUMNS(F)                                                                              \
+    F(id, "id", Skip, Converted) F(profileId, "profile_id", Skip, Copied) F(ruleId, "rule_id", Skip, Copied)      \
+    F(scene, "scene", Skip, Copied) F(order, "order", Skip, Copied)
+
+// The quoted column names joined by ", ", for a SELECT in column order.
+#define PELKO_ROW_SELECT_COLUMN_(member, column, ...) ", \"" column "\""
+#define PELKO_ROW_SELECT(COLUMNS) (COLUMNS(PELKO_ROW_SELECT_COLUMN_) + 2)
+// clang-format on
+
 struct RawProfile {
     qint64 id = 0;
     QString label;
@@ -38,21 +68,10 @@ struct RawProfile {
     OrderedStringSet unfoldSet;
     std::optional<qint64> order;
 
-// clang-format off
-#define RAW_PROFILE_FIELDS(F)                                                                              \
-    F(id, "id", Skip) F(label, "label", Skip) F(currentGroupName, "currentGroupName", Skip) F(url, "url", Skip) \
-    F(lastUpdateDate, "lastUpdateDate", Skip) F(overwriteType, "overwriteType", Skip)                      \
-    F(scriptId, "scriptId", Skip) F(autoUpdateDurationMillis, "autoUpdateDurationMillis", Skip)             \
-    F(subscriptionInfo, "subscriptionInfo", Skip) F(autoUpdate, "autoUpdate", Skip)                         \
-    F(selectedMap, "selectedMap", Skip) F(unfoldSet, "unfoldSet", Skip) F(order, "order", Skip)
-    // clang-format on
-    PELKO_RECORD(RawProfile, RAW_PROFILE_FIELDS)
-#undef RAW_PROFILE_FIELDS
+    PELKO_RECORD(RawProfile, PROFILE_COLUMNS)
 
-    // The columns in declared order; throws when a row does not read.
-    static constexpr const char *selectColumns =
-        R"("id", "label", "current_group_name", "url", "last_update_date", "overwrite_type", "script_id", )"
-        R"("auto_update_duration_millis", "subscription_info", "auto_update", "selected_map", "unfold_set", "order")";
+    static constexpr const char *selectColumns = PELKO_ROW_SELECT(PROFILE_COLUMNS);
+    // Throws when a row does not read.
     [[nodiscard]] static RawProfile fromRow(SQLite::Statement &q, int first = 0);
 };
 
@@ -61,11 +80,9 @@ struct RawScript {
     QString label;
     QDateTime lastUpdateTime;
 
-#define RAW_SCRIPT_FIELDS(F) F(id, "id", Skip) F(label, "label", Skip) F(lastUpdateTime, "lastUpdateTime", Skip)
-    PELKO_RECORD(RawScript, RAW_SCRIPT_FIELDS)
-#undef RAW_SCRIPT_FIELDS
+    PELKO_RECORD(RawScript, SCRIPT_COLUMNS)
 
-    static constexpr const char *selectColumns = R"("id", "label", "last_update_time")";
+    static constexpr const char *selectColumns = PELKO_ROW_SELECT(SCRIPT_COLUMNS);
     [[nodiscard]] static RawScript fromRow(SQLite::Statement &q, int first = 0);
 };
 
@@ -73,10 +90,9 @@ struct RawRule {
     qint64 id = 0;
     QString value;
 
-#define RAW_RULE_FIELDS(F) F(id, "id", Skip) F(value, "value", Skip)
-    PELKO_RECORD(RawRule, RAW_RULE_FIELDS)
-#undef RAW_RULE_FIELDS
+    PELKO_RECORD(RawRule, RULE_COLUMNS)
 
+    static constexpr const char *selectColumns = PELKO_ROW_SELECT(RULE_COLUMNS);
     [[nodiscard]] static RawRule fromRow(SQLite::Statement &q, int first = 0);
 };
 
@@ -87,14 +103,9 @@ struct RawProfileRuleLink {
     std::optional<RuleScene> scene;
     std::optional<QString> order;
 
-// clang-format off
-#define RAW_LINK_FIELDS(F) \
-    F(id, "id", Skip) F(profileId, "profileId", Skip) F(ruleId, "ruleId", Skip) F(scene, "scene", Skip) F(order, "order", Skip)
-    // clang-format on
-    PELKO_RECORD(RawProfileRuleLink, RAW_LINK_FIELDS)
-#undef RAW_LINK_FIELDS
+    PELKO_RECORD(RawProfileRuleLink, PROFILE_RULE_LINK_COLUMNS)
 
-    static constexpr const char *selectColumns = R"("id", "profile_id", "rule_id", "scene", "order")";
+    static constexpr const char *selectColumns = PELKO_ROW_SELECT(PROFILE_RULE_LINK_COLUMNS);
     [[nodiscard]] static RawProfileRuleLink fromRow(SQLite::Statement &q, int first = 0);
 };
 

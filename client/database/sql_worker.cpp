@@ -1,5 +1,7 @@
 #include "database/sql_worker.h"
 
+#include "platform/alt_signal_stack.h"
+
 SqlWorker::SqlWorker() : _thread([this] { loop(); }) {}
 
 SqlWorker::~SqlWorker() { stop(); }
@@ -24,6 +26,8 @@ void SqlWorker::stop() {
 }
 
 void SqlWorker::loop() {
+    // A stack overflow in a statement still leaves a crash marker.
+    AltSignalStack::ensureForThisThread();
     for (;;) {
         std::function<void()> job;
         {

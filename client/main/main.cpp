@@ -4,6 +4,7 @@
 #include "common/analytics/crash_reporting_application.h"
 #include "common/app_path.h"
 #include "common/lock.h"
+#include "common/scratch_cleanup.h"
 #include "platform/native_crash_host.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,8 @@ int main(int argc, char **argv) {
     // Before anything that writes where a running instance writes (its log,
     // store, crash markers, analytics queues): a second instance ends here.
     if (!SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath())) return 0;
+    // What a killed run left behind goes before anything writes.
+    removeLeftoverScratchFiles();
 
     // Armed before any Qt object exists, so a crash anywhere later leaves a marker.
     NativeCrashHost::install({crashDirectoryPath().toStdString(), PELKO_APP_VERSION, "production"});

@@ -1,5 +1,7 @@
 #include "platform/file_registry.h"
 
+#include "common/json.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +38,7 @@ Loaded load(const QString &path) {
         return out;
     }
     const QByteArray bytes = f.readAll();
-    out.doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    out.doc = pelko::json::parseOrDiscarded<nlohmann::json>(bytes);
     if (!out.doc.is_object()) out.error = u"registry file unreadable"_s;
     return out;
 }

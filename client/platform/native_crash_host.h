@@ -8,8 +8,9 @@
 // install() writes this start's session marker
 //   windows_native_session_v1_<ms>_<pid>.txt
 // and arms handlers for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT. A handler
-// runs on an alternate stack (so a stack overflow on the installing thread is
-// still reported), writes the native crash marker
+// runs on an alternate stack, so a stack overflow is still reported: the
+// installing thread gets one here, every thread the client starts its own
+// (platform/alt_signal_stack.h). It writes the native crash marker
 //   windows_native_crash_v1_<ms>_<pid>.txt
 // into the directory opened at install time, from fields rendered at install
 // time, with only async-signal-safe calls (write, fsync, rename), and then

@@ -1,5 +1,8 @@
 #include "platform/preferences_store.h"
 
+#include "common/file_ext.h"
+#include "common/json.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,8 @@ struct PreferencesStore::Shared {
 
 namespace {
 constexpr qint64 kMaxStoreBytes = 64LL * 1024 * 1024;
+// A write takes milliseconds; a copy older than this belongs to no live writer.
+constexpr std::chrono::seconds kLeftoverAge{60};
 
 // One shared copy per file, kept while any store on it lives.
 std::shared_ptr<PreferencesStore::Shared> sharedFor(const QString &path) {
@@ -28,6 +33,9 @@ std::shared_ptr<PreferencesStore::Shared> sharedFor(const QString &path) {
     auto &slot = registry[key];
     auto shared = slot.lock();
     if (!shared) {
+        // Opened first in this process: a writer killed during an earlier run
+        // may have left its unfinished copy beside the file.
+        FileExt::removeWriteLeftovers(key, kLeftoverAge);
         shared = std::make_shared<PreferencesStore::Shared>();
         slot = shared;
     }
@@ -73,7 +81,7 @@ void PreferencesStore::reload() {
         return;
     }
     const QByteArray bytes = f.readAll();
-    auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    auto parsed = pelko::json::parseOrDiscarded<nlohmann::json>(bytes);
     if (!parsed.is_object()) {
         _shared->available = false;
         return;
@@ -132,10 +140,23 @@ bool PreferencesStore::setInt(const QString &key, qint64 value) { return put(key
 bool PreferencesStore::setBool(const QString &key, bool value) { return put(key, value); }
 bool PreferencesStore::setDouble(const QString &key, double value) { return put(key, value); }
 
-bool PreferencesStore::setStringList(const QString &key, const QStringList &value) {
+namespace {
+nlohmann::json textArray(const QStringList &value) {
     nlohmann::json arr = nlohmann::json::array();
     for (const auto &s : value) arr.push_back(s.toStdString());
-    return put(key, std::move(arr));
+    return arr;
+}
+}  // namespace
+
+bool PreferencesStore::setStringList(const QString &key, const QStringList &value) {
+    return put(key, textArray(value));
+}
+
+bool PreferencesStore::setStringLists(const std::vector<std::pair<QString, QStringList>> &lists) {
+    std::vector<std::pair<QString, nlohmann::json>> values;
+    values.reserve(lists.size());
+    for (const auto &[key, list] : lists) values.emplace_back(key, textArray(list));
+    return putAll(std::move(values));
 }
 
 bool PreferencesStore::remove(const QString &key) {
@@ -150,10 +171,17 @@ bool PreferencesStore::remove(const QString &key) {
 }
 
 bool PreferencesStore::put(const QString &key, nlohmann::json value) {
+    std::vector<std::pair<QString, nlohmann::json>> values;
+    values.emplace_back(key, std::move(value));
+    return putAll(std::move(values));
+}
+
+bool PreferencesStore::putAll(std::vector<std::pair<QString, nlohmann::json>> values) {
     std::lock_guard lock(_shared->mutex);
     if (!_shared->available) return false;
+    if (values.empty()) return true;
     nlohmann::json next = _shared->data;
-    next[key.toStdString()] = std::move(value);
+    for (auto &[key, value] : values) next[key.toStdString()] = std::move(value);
     if (!writeFile(_path, next)) return false;
     _shared->data = std::move(next);
     return true;

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The current user's raw key-value store: one JSON object in the file
 // "shared_preferences.json" (path given by the caller). Values are text,
@@ -41,12 +43,15 @@ public:
     [[nodiscard]] bool setBool(const QString &key, bool value);
     [[nodiscard]] bool setDouble(const QString &key, double value);
     [[nodiscard]] bool setStringList(const QString &key, const QStringList &value);
+    // Several lists in one write of the file: all of them land, or none.
+    [[nodiscard]] bool setStringLists(const std::vector<std::pair<QString, QStringList>> &lists);
     [[nodiscard]] bool remove(const QString &key);
 
     struct Shared;
 
 private:
     [[nodiscard]] bool put(const QString &key, nlohmann::json value);
+    [[nodiscard]] bool putAll(std::vector<std::pair<QString, nlohmann::json>> values);
     [[nodiscard]] std::optional<nlohmann::json> find(const QString &key) const;
 
     QString _path;

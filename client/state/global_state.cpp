@@ -1,5 +1,6 @@
 #include "state/global_state.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/preferences.h"
 #include "database/database.h"
@@ -35,6 +36,7 @@ void GlobalState::initDynamicColor() {
         _accentColor = accent.value_or(kFallbackAccent);
     } catch (...) {
         // The colours stay as they were; the scheme then grows from the fallback.
+        logCaught(u"system colours not read"_s, LogLevel::info);
     }
 }
 

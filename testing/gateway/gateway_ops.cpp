@@ -1,11 +1,13 @@
 #include "gateway_ops.h"
 
+#include "sealing.h"
 #include "test_ca.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace standin {
@@ -14,27 +16,9 @@ namespace {
 
 constexpr long long kMaxSkewMs = 300'000;
 const std::string kPrefix = "/api/v1";
-
-std::string randomBytes(size_t n) {
-    std::string s(n, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char *>(s.data()), static_cast<int>(n));
-    return s;
-}
-
-std::string b64(const std::string &in) {
-    std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                            reinterpret_cast<const unsigned char *>(in.data()), static_cast<int>(in.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
-std::string fromHex(const std::string &hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+const std::string kManifestPath = "/fallback/emergency-manifest.json";
+const std::string kRescuePath = "/fallback/rescue-endpoints.bin";
+const char kDefaultUserinfo[] = "upload=1; download=2; total=1073741824; expire=0";
 
 }  // namespace
 
@@ -43,9 +27,15 @@ Mode modeFromName(const std::string &name) {
                                                    {"blackhole", Mode::blackhole},
                                                    {"slow", Mode::slow},
                                                    {"tls_fail", Mode::tlsFail},
+                                                   {"tls_stall", Mode::tlsStall},
                                                    {"wrong_pin", Mode::wrongPin},
                                                    {"decoy", Mode::decoy},
                                                    {"bad_sig", Mode::badSig},
+                                                   {"upper_sig", Mode::upperSig},
+                                                   {"no_sig", Mode::noSig},
+                                                   {"not_json", Mode::notJson},
+                                                   {"not_object", Mode::notObject},
+                                                   {"doh_garbage", Mode::dohGarbage},
                                                    {"code", Mode::code}};
     const auto it = names.find(name);
     if (it == names.end()) throw std::runtime_error("unknown mode " + name);
@@ -93,9 +83,27 @@ void Gateway::configure(const nlohmann::json &patch) {
         for (const auto &[ip, b] : patch["modes"].items())
             _behaviour[ip] = {modeFromName(b.value("mode", std::string("ok"))), b.value("code", 0)};
     if (patch.contains("skewMs")) _skewMs = patch["skewMs"].get<long long>();
-    for (const char *key : {"slowMs", "chunked", "endpoints", "listVersion", "doh", "subscriptionYaml", "regionData",
-                            "answers", "subscriptionCode", "subscriptionTamper", "configData", "guestMode",
-                            "regionAccess", "emailCode", "version", "plans", "walletBalance", "clientReportSample"})
+    for (const char *key : {"slowMs",
+                            "chunked",
+                            "endpoints",
+                            "listVersion",
+                            "doh",
+                            "subscriptionYaml",
+                            "subscriptionUserinfo",
+                            "regionData",
+                            "answers",
+                            "subscriptionCode",
+                            "subscriptionTamper",
+                            "configData",
+                            "guestMode",
+                            "regionAccess",
+                            "emailCode",
+                            "version",
+                            "plans",
+                            "walletBalance",
+                            "clientReportSample",
+                            "manifest",
+                            "rescue"})
         if (patch.contains(key)) _config[key] = patch[key];
 }
 
@@ -118,7 +126,10 @@ HttpAnswer Gateway::handle(const HttpRequest &request, const std::string &localI
     if (request.method == "GET" && (request.path == "/resolve" || request.path == "/dns-query")) {
         record["kind"] = "doh";
         record["query"] = request.query;
-        answer = doh(request);
+        answer = doh(request, behaviourOf(localIp).mode);
+    } else if (request.method == "GET") {
+        record["kind"] = "file";
+        answer = file(request.path);
     } else if (request.method == "POST") {
         answer = gateway(request, localIp, record);
     } else {
@@ -130,7 +141,27 @@ HttpAnswer Gateway::handle(const HttpRequest &request, const std::string &localI
     return answer;
 }
 
-HttpAnswer Gateway::doh(const HttpRequest &request) {
+HttpAnswer Gateway::file(const std::string &path) {
+    std::lock_guard lock(_mutex);
+    if (path == kManifestPath && _config.contains("manifest")) {
+        const auto &m = _config["manifest"];
+        return {200, "application/json", {}, m.is_string() ? m.get<std::string>() : m.dump()};
+    }
+    if (path == kRescuePath && _config.contains("rescue"))
+        return {200,
+                "application/octet-stream",
+                {},
+                sealRescueBundle(_appSecret, _config.value("rescueHkdfInfo", std::string()),
+                                 _config.value("rescueAad", std::string()), _config["rescue"])};
+    if (path.find("..") == std::string::npos && _config.contains("dir")) {
+        std::ifstream f(_config["dir"].get<std::string>() + "/files" + path, std::ios::binary);
+        if (f) return {200, "application/octet-stream", {}, std::string(std::istreambuf_iterator<char>(f), {})};
+    }
+    return {404, "text/plain", {}, "not found"};
+}
+
+HttpAnswer Gateway::doh(const HttpRequest &request, Mode mode) {
+    if (mode == Mode::dohGarbage) return {200, "application/dns-json", {}, "\x01<not a resolver answer>"};
     std::string name;
     std::string query = request.query;
     size_t pos = 0;
@@ -155,12 +186,18 @@ HttpAnswer Gateway::doh(const HttpRequest &request) {
     return {200, "application/dns-json", {}, body.dump()};
 }
 
-HttpAnswer Gateway::signedAnswer(const std::string &key, const nlohmann::json &envelope, bool wrongKey) {
-    const std::string body = envelope.dump();
+HttpAnswer Gateway::signedAnswer(const std::string &key, const nlohmann::json &envelope, Mode mode) {
+    std::string body = envelope.dump();
+    if (mode == Mode::notJson) body = "code=0; this is not JSON";
+    if (mode == Mode::notObject) body = nlohmann::json::array({envelope}).dump();
     const std::string ts = std::to_string(nowMs());
-    const std::string signKey = wrongKey ? std::string("not-the-key") : key;
-    const std::string sign = hmacHex(signKey, "1\n" + ts + "\n" + sha256Hex(body));
-    return {200, "application/json", {{"x-server-ts", ts}, {"x-sign", sign}}, body};
+    const std::string signKey = mode == Mode::badSig ? std::string("not-the-key") : key;
+    std::string sign = hmacHex(signKey, "1\n" + ts + "\n" + sha256Hex(body));
+    if (mode == Mode::upperSig)
+        std::transform(sign.begin(), sign.end(), sign.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    HttpAnswer answer{200, "application/json", {{"x-server-ts", ts}}, body};
+    if (mode != Mode::noSig) answer.headers.emplace_back("x-sign", sign);
+    return answer;
 }
 
 nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
@@ -183,27 +220,12 @@ nlohmann::json Gateway::sealSubscription(const std::string &aesKey) {
     const std::string plain = _config.value("subscriptionYaml", std::string(kStandinProfile));
     const std::string aad = _config.value("subscriptionAad", std::string("pelko-sub-v1"));
     const std::string iv = randomBytes(12);
-    std::string ct(plain.size() + 16, '\0');
-    std::string tag(16, '\0');
-    int len = 0, total = 0;
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(aesKey.data()),
-                       reinterpret_cast<const unsigned char *>(iv.data()));
-    EVP_EncryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(aad.data()),
-                      static_cast<int>(aad.size()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(ct.data()), &len,
-                      reinterpret_cast<const unsigned char *>(plain.data()), static_cast<int>(plain.size()));
-    total = len;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(ct.data()) + total, &len);
-    total += len;
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
-    EVP_CIPHER_CTX_free(ctx);
-    ct.resize(static_cast<size_t>(total));
-    return {{"iv", b64(iv)},
-            {"ct", b64(ct)},
-            {"tag", b64(tag)},
-            {"aad", aad},
-            {"userinfo", "upload=1; download=2; total=1073741824; expire=0"}};
+    const Sealed sealed = aesGcmSeal(aesKey, iv, aad, plain);
+    nlohmann::json envelope{{"iv", b64(iv)}, {"ct", b64(sealed.ct)}, {"tag", b64(sealed.tag)}, {"aad", aad}};
+    // The usage line the test set; null sends none.
+    const nlohmann::json userinfo = _config.value("subscriptionUserinfo", nlohmann::json(kDefaultUserinfo));
+    if (!userinfo.is_null()) envelope["userinfo"] = userinfo;
+    return envelope;
 }
 
 HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &localIp, nlohmann::json &record) {
@@ -240,7 +262,6 @@ HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &local
     const std::string canonical =
         "1\nPOST\n" + request.path + "\n" + ts + "\n" + nonce + "\n" + uidText + "\n" + sha256Hex(request.body);
     if (hmacHex(key, canonical) != sign) return reject("bad_signature");
-    const bool wrongKey = behaviour.mode == Mode::badSig;
     long long tsValue = 0;
     try {
         tsValue = std::stoll(ts);
@@ -249,7 +270,7 @@ HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &local
     }
     if (std::llabs(tsValue - nowMs()) > kMaxSkewMs) {
         record["verdict"] = "stale";
-        return signedAnswer(key, {{"code", 4006}, {"msg", "timestamp rejected"}, {"data", nullptr}}, wrongKey);
+        return signedAnswer(key, {{"code", 4006}, {"msg", "timestamp rejected"}, {"data", nullptr}}, behaviour.mode);
     }
     record["verdict"] = "ok";
     nlohmann::json params = nlohmann::json::parse(request.body, nullptr, false);
@@ -262,7 +283,7 @@ HttpAnswer Gateway::gateway(const HttpRequest &request, const std::string &local
         envelope["code"] = behaviour.code;
         envelope["data"] = _config.value("regionData", nlohmann::json());
     }
-    return signedAnswer(key, envelope, wrongKey);
+    return signedAnswer(key, envelope, behaviour.mode);
 }
 
 }  // namespace standin

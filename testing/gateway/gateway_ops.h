@@ -13,8 +13,37 @@ namespace standin {
 // The engine profile the sealed subscription carries unless a test sets its own.
 extern const char kStandinProfile[];
 
-// What one listening address does with a connection.
-enum class Mode { ok, blackhole, slow, tlsFail, wrongPin, decoy, badSig, code };
+// What one listening address does with a connection:
+//   ok           answers as the gateway does
+//   blackhole    never completes a TCP connect
+//   slow         answers after "slowMs"
+//   tls_fail     answers the TLS hello with plain text
+//   tls_stall    accepts TCP, then never answers the TLS hello
+//   wrong_pin    serves a self-signed certificate of another key
+//   decoy        answers with an HTML page
+//   bad_sig      signs answers with another key
+//   upper_sig    signs answers in upper-case hex
+//   no_sig       sends answers without a signature
+//   not_json     signs a body that is not JSON
+//   not_object   signs a JSON body that is not an object
+//   doh_garbage  answers DNS-over-HTTPS lookups with a body that is not JSON
+//   code         answers every call with the business code "code"
+enum class Mode {
+    ok,
+    blackhole,
+    slow,
+    tlsFail,
+    tlsStall,
+    wrongPin,
+    decoy,
+    badSig,
+    upperSig,
+    noSig,
+    notJson,
+    notObject,
+    dohGarbage,
+    code
+};
 Mode modeFromName(const std::string &name);
 
 struct HttpRequest {
@@ -38,12 +67,17 @@ struct AddressBehaviour {
 
 // The operator gateway's side of the signed protocol, written from the protocol
 // description alone: request checks, signed answers, sessions, the sealed
-// subscription, endpoint lists and a DNS-over-HTTPS JSON resolver. Thread-safe.
+// subscription, endpoint lists, a DNS-over-HTTPS JSON resolver and the files of
+// object storage (the emergency manifest "manifest", the rescue bundle sealed
+// from "rescue" with the build's labels, and whatever lies in <dir>/files).
+// Thread-safe.
 class Gateway {
 public:
     explicit Gateway(nlohmann::json config);
 
     HttpAnswer handle(const HttpRequest &request, const std::string &localIp);
+    // GET of a file; 404 when there is none.
+    HttpAnswer file(const std::string &path);
     // Admin: changes behaviour; answers the recorded requests.
     void configure(const nlohmann::json &patch);
     nlohmann::json recorded();
@@ -53,9 +87,11 @@ public:
     bool chunked();
 
 private:
-    HttpAnswer doh(const HttpRequest &request);
+    HttpAnswer doh(const HttpRequest &request, Mode mode);
     HttpAnswer gateway(const HttpRequest &request, const std::string &localIp, nlohmann::json &record);
-    HttpAnswer signedAnswer(const std::string &key, const nlohmann::json &envelope, bool wrongKey);
+    // The envelope signed as the address's mode has it (wrong key, upper case,
+    // no signature, a body that is no JSON object).
+    HttpAnswer signedAnswer(const std::string &key, const nlohmann::json &envelope, Mode mode);
     nlohmann::json issueSession(const std::string &email, bool guest);
     nlohmann::json sealSubscription(const std::string &aesKey);
     // The operations (operations.cpp): the answer envelope of one verified

@@ -1,7 +1,8 @@
 // Stand-in operator gateway for tests and local runs: TLS listeners on loopback
-// addresses (one shared port) with per-address fault modes, a DNS-over-HTTPS
-// JSON resolver on the same listeners, and a plain HTTP listener on 127.0.0.1
-// for the admin interface and the fallback files.
+// addresses (one shared port) with per-address fault modes, serving the gateway,
+// a DNS-over-HTTPS JSON resolver and the fallback files over HTTPS with the test
+// CA, and a plain HTTP listener on 127.0.0.1 for the admin interface (which
+// serves the same files).
 //
 //   pelko_standin_gateway <config.json>
 //
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -150,13 +152,24 @@ struct Server {
     Gateway gateway;
     SSL_CTX *good = nullptr;
     SSL_CTX *stray = nullptr;
-    fs::path filesDir;
-    int unused = 0;
 };
+
+// Holds an accepted connection without a word until the client gives up
+// (or a minute passes).
+void stall(int fd) {
+    char buf[4096];
+    for (int idle = 0; idle < 6;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        if (n < 0) ++idle;
+    }
+    ::close(fd);
+}
 
 void serveTls(Server &srv, int fd, std::string ip) {
     setTimeouts(fd, 10);
     const AddressBehaviour b = srv.gateway.behaviourOf(ip);
+    if (b.mode == Mode::tlsStall) return stall(fd);
     if (b.mode == Mode::tlsFail) {
         const std::string junk = "HTTP/1.1 400 Bad Request\r\n\r\nnot tls";
         ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
@@ -196,9 +209,8 @@ void servePlain(Server &srv, int fd) {
             } catch (const std::exception &e) {
                 a = {400, "text/plain", {}, e.what()};
             }
-        } else if (req.method == "GET" && req.path.find("..") == std::string::npos) {
-            std::ifstream f(srv.filesDir / req.path.substr(1), std::ios::binary);
-            if (f) a = {200, "application/octet-stream", {}, std::string(std::istreambuf_iterator<char>(f), {})};
+        } else if (req.method == "GET") {
+            a = srv.gateway.file(req.path);
         }
         s.write(render(a, false));
     }
@@ -236,10 +248,9 @@ int main(int argc, char **argv) {
     const TestPki pki = makeTestPki(names, ips);
     std::ofstream(dir / "ca.pem") << pki.caPem;
 
-    static Server srv{Gateway(config), nullptr, nullptr, {}, 0};
+    static Server srv{Gateway(config), nullptr, nullptr};
     srv.good = makeServerContext(pki.server);
     srv.stray = makeServerContext(pki.stray);
-    srv.filesDir = dir / "files";
 
     // One port for every address: bind the first to port 0, the rest to the same.
     std::vector<int> dummies;

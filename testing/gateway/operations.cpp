@@ -81,7 +81,8 @@ json Gateway::operation(const std::string &op, long long uid, const json &params
         return ok(data);
     }
     if (op == "/heartbeat") {
-        if (!params.contains("scheduler_context") && !params.contains("v")) return refuse(4220, "empty heartbeat");
+        // Any JSON object is a heartbeat; what it carries is the client's business.
+        if (!json::parse(request.body, nullptr, false).is_object()) return refuse(4220, "heartbeat is not an object");
         return ok({{"accepted", true}, {"server_time", wallSeconds()}});
     }
     if (op == "/client/events") {

@@ -111,9 +111,16 @@ TestPki makeTestPki(const std::vector<std::string> &dnsNames, const std::vector<
     EVP_PKEY *leafKey = newKey();
     X509 *leaf = newCert(leafKey, dnsNames.empty() ? "localhost" : dnsNames.front(), 2);
     X509_set_issuer_name(leaf, X509_get_subject_name(ca));
+    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in an
+    // optimised `"," + std::string(...)`.
     std::string san;
-    for (const auto &n : dnsNames) san += (san.empty() ? "" : ",") + std::string("DNS:") + n;
-    for (const auto &ip : ips) san += (san.empty() ? "" : ",") + std::string("IP:") + ip;
+    const auto add = [&san](const char *kind, const std::string &value) {
+        if (!san.empty()) san += ',';
+        san += kind;
+        san += value;
+    };
+    for (const auto &n : dnsNames) add("DNS:", n);
+    for (const auto &ip : ips) add("IP:", ip);
     addExt(leaf, ca, NID_subject_alt_name, san);
     addExt(leaf, ca, NID_basic_constraints, "critical,CA:FALSE");
     addExt(leaf, ca, NID_ext_key_usage, "serverAuth");

@@ -18,9 +18,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Children may have made folders read-only; give them back before removing.
+    // Links are left alone: chmod follows them, and a link to a folder outside
+    // (a Wine prefix maps its drive z: to "/") would take that folder's rights.
     for (auto it = std::filesystem::recursive_directory_iterator(_path, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0700);
+        if (it->symlink_status(ec).type() == std::filesystem::file_type::directory) ::chmod(it->path().c_str(), 0700);
     }
     std::filesystem::remove_all(_path, ec);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/analytics/analytics_diagnostic.h"
+#include "common/analytics/analytics_ids.h"
+#include "common/analytics/analytics_retention.h"
 #include "common/analytics/analytics_settings.h"
 #include "common/json.h"
 #include "models/result.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,33 +17,31 @@
 #include <optional>
 #include <vector>
 
+class AnalyticsDelivery;
+class AnalyticsDirectRetention;
 class AnalyticsQueueStore;
-class ClockTimer;
+class EventOutbox;
+class GeneralQueue;
 class PreferencesStore;
-class QNetworkAccessManager;
 class Registry;
-
-// The optional parts of a crash report: extra properties (after the standard
-// ones) and the version and environment of the process that crashed, when it
-// was not this one.
-struct WindowsCrashDetails {
-    Json properties = Json::object();
-    std::optional<QString> sourceAppVersion;
-    std::optional<QString> sourceTelemetryEnvironment;
-};
+struct AnalyticsContext;
 
 // The product-analytics client. Events wait in three persisted queues (direct
 // retention items, retention items, ordinary events) and leave in batches of
 // at most 20 for the analytics service; retention items also travel to the
 // gateway inside the heartbeat. Nothing here throws into a caller: every
 // operation logs its failure and answers false or nothing. All of it runs on
-// the UI thread; the disk is touched on a background thread of its own.
+// the UI thread; the disk is touched on a background thread of its own, and
+// queue changes are written behind (flushToDisk writes what is pending).
+//
+// The parts, each with one job: the queues in memory (analytics_queues.h),
+// their disk (analytics_queue_store.h), delivery to the service
+// (analytics_delivery.h), retention and direct retention events
+// (analytics_retention.h, analytics_direct_retention.h), the crash-rate
+// events (analytics_diagnostic.h) and the ids and calendar (analytics_ids.h).
 class Analytics final {
 public:
-    // Signs a retention event with the gateway session (activity date, event
-    // id, event type); none while there is no session.
-    using RetentionSigner = std::function<std::optional<Json>(const QString &activityDate, const QString &eventId,
-                                                              const QString &eventType)>;
+    using RetentionSigner = AnalyticsRetention::Signer;
 
     struct Dependencies {
         std::shared_ptr<PreferencesStore> prefs;
@@ -51,6 +51,8 @@ public:
     };
 
     explicit Analytics(Dependencies deps);
+    // Writes the queue changes still pending and waits for them. Only an idle
+    // client may go: a running operation would resume into a freed one.
     ~Analytics();
     Analytics(const Analytics &) = delete;
     Analytics &operator=(const Analytics &) = delete;
@@ -63,6 +65,11 @@ public:
     QCoro::Task<void> init(QString appVersion, std::function<void(const QString &)> log);
     // Queues an ordinary event; no disk or network work on the caller's path.
     void track(const QString &eventType, Json props = Json::object());
+    // Writes every queue change not yet on disk and waits until it is; true
+    // when everything was written. The application's exit awaits this (under
+    // its own time limit): queue changes are otherwise written a short delay
+    // after they happen.
+    QCoro::Task<bool> flushToDisk();
 
     // Retention: once per install and business day (or per install).
     QCoro::Task<void> trackDailyActive();
@@ -91,115 +98,61 @@ public:
                                                    std::optional<qint64> newestDroppedMs,
                                                    std::optional<qint64> oldestDroppedMs);
 
-    // The calendar date at UTC+8, "yyyy-MM-dd".
-    [[nodiscard]] static QString businessDayFor(const QDateTime &time);
-    // The instant the business day begins (its UTC+8 midnight), in ms since the
-    // epoch; "invalid business day" unless the text has three numeric parts.
-    [[nodiscard]] static Result<qint64> businessDayStartUtcMs(const QString &businessDay);
+    // The calendar and identifiers (analytics_ids.h).
+    [[nodiscard]] static QString businessDayFor(const QDateTime &time) { return AnalyticsIds::businessDayFor(time); }
+    [[nodiscard]] static Result<qint64> businessDayStartUtcMs(const QString &businessDay) {
+        return AnalyticsIds::businessDayStartUtcMs(businessDay);
+    }
     [[nodiscard]] static QString eventIdFor(const QString &eventType, const QString &installId,
-                                            const QString &activityDate);
-    [[nodiscard]] static QString directDailyEventIdFor(const QString &installId, const QString &businessDay);
-    [[nodiscard]] static QString directInstallEventIdFor(const QString &installId);
+                                            const QString &activityDate) {
+        return AnalyticsIds::eventIdFor(eventType, installId, activityDate);
+    }
+    [[nodiscard]] static QString directDailyEventIdFor(const QString &installId, const QString &businessDay) {
+        return AnalyticsIds::directDailyEventIdFor(installId, businessDay);
+    }
+    [[nodiscard]] static QString directInstallEventIdFor(const QString &installId) {
+        return AnalyticsIds::directInstallEventIdFor(installId);
+    }
     [[nodiscard]] static QString windowsDiagnosticEventIdFor(const QString &eventType, const QString &installId,
-                                                             const QString &dedupKey);
-    // Masks user folders (Windows profile folders, "/home/<name>", $HOME) and
-    // secret query values, trims and cuts to `maxLength` characters.
-    [[nodiscard]] static QString sanitizeCrashText(const QString &text, int maxLength);
+                                                             const QString &dedupKey) {
+        return AnalyticsIds::windowsDiagnosticEventIdFor(eventType, installId, dedupKey);
+    }
+    [[nodiscard]] static QString sanitizeCrashText(const QString &text, int maxLength) {
+        return AnalyticsIds::sanitizeCrashText(text, maxLength);
+    }
 
     // What callers and tests may observe.
-    [[nodiscard]] bool enabled() const { return _enabled; }
-    [[nodiscard]] bool loaded() const { return _loaded; }
-    [[nodiscard]] bool flushing() const { return _flushing; }
-    [[nodiscard]] const QString &endpoint() const { return _endpoint; }
-    [[nodiscard]] const QString &deviceId() const { return _deviceId; }
-    [[nodiscard]] int generalCount() const { return int(_general.size()); }
-    [[nodiscard]] int retentionCount() const { return int(_retention.size()); }
-    [[nodiscard]] int directCount() const { return int(_direct.size()); }
+    [[nodiscard]] bool enabled() const;
+    [[nodiscard]] bool loaded() const;
+    [[nodiscard]] bool flushing() const;
+    [[nodiscard]] const QString &endpoint() const;
+    [[nodiscard]] const QString &deviceId() const;
+    [[nodiscard]] int generalCount() const;
+    [[nodiscard]] int retentionCount() const;
+    [[nodiscard]] int directCount() const;
     [[nodiscard]] std::vector<Json> generalEvents() const;
-    [[nodiscard]] const std::vector<Json> &retentionItems() const { return _retention; }
-    [[nodiscard]] const std::vector<Json> &directItems() const { return _direct; }
-    // Writes, flushes and enqueues of this client still running.
-    [[nodiscard]] int running() const { return _busy; }
-    [[nodiscard]] bool idle() const { return _busy == 0; }
-
-    // Internals, shared by the delivery and the retention code.
-    QCoro::Task<void> _flush();
-    QCoro::Task<void> _persist();
-    void _persistQueue();
-    QCoro::Task<bool> _persistQueueChecked();
-    void _pruneRetention();
-    [[nodiscard]] bool _hasPending() const;
-    bool _enhanceSignature(Json &event);
-    [[nodiscard]] Json _toAmplitudeEvent(const Json &event) const;
-    [[nodiscard]] Result<Json> _toDirectAmplitudeEvent(const Json &event) const;
+    [[nodiscard]] const std::vector<Json> &retentionItems() const;
+    [[nodiscard]] const std::vector<Json> &directItems() const;
+    // Operations of this client still running (flushes, enqueues, queue
+    // writes under way); a write still waiting for its delay is not one.
+    [[nodiscard]] int running() const;
+    [[nodiscard]] bool idle() const { return running() == 0; }
+    // Queue changes not yet handed to the disk, or being written.
+    [[nodiscard]] bool writePending() const;
 
 private:
-    // An ordinary event with an identity of its own in this process, so that a
-    // finished request removes exactly the events it carried.
-    struct QueuedEvent {
-        quint64 seq = 0;
-        Json event;
-    };
-    // Counts a running operation for idle().
-    class BusyGuard {
-    public:
-        explicit BusyGuard(Analytics &a) : _a(a) { ++_a._busy; }
-        ~BusyGuard() { --_a._busy; }
-        BusyGuard(const BusyGuard &) = delete;
-        BusyGuard &operator=(const BusyGuard &) = delete;
-
-    private:
-        Analytics &_a;
-    };
-
-    void log(const QString &line) const;
-    void startFlush();
-    void persistInBackground();
     QCoro::Task<void> loadQueues();
-    QCoro::Task<QString> resolveDeviceId();
-    QCoro::Task<void> persistOutboxes();
-    QCoro::Task<void> _initialiseDirectInstallState();
-    QCoro::Task<void> _trackRetention(QString eventType, QString prefKey, QString prefValue,
-                                      std::optional<QString> activityDate);
-    QCoro::Task<void> _enqueueDirectRetention(QString activityDate, QString eventId, QString eventType, qint64 timeMs);
-    QCoro::Task<bool> _enqueueWindowsDiagnostic(QString dedupKey, QString eventType, qint64 timeMs, Json props,
-                                                std::optional<QString> sourceAppVersion,
-                                                std::optional<QString> sourceEnvironment);
-    [[nodiscard]] Json retentionEvent(const QString &eventId, const QString &eventType, const QString &activityDate,
-                                      qint64 timeMs, const QString &deviceId) const;
-    void trimGeneral();
-    [[nodiscard]] Json wireGeneralEvent(QueuedEvent &stored);
-    QCoro::Task<Result<int>> post(QByteArray body);
+    void startFlush();
 
-    Dependencies _deps;
+    // Declared in the order they depend on one another: each part is built
+    // after, and destroyed before, what it holds a reference to.
+    std::unique_ptr<AnalyticsContext> _ctx;
+    std::unique_ptr<GeneralQueue> _general;
+    std::unique_ptr<EventOutbox> _retentionOutbox;
+    std::unique_ptr<EventOutbox> _directOutbox;
     std::unique_ptr<AnalyticsQueueStore> _store;
-    std::unique_ptr<QNetworkAccessManager> _nam;
-
-    bool _enabled = false;
-    bool _loaded = false;
-    QString _apiKey;
-    QString _endpoint;
-    QString _deviceId;
-    QString _appVersion;
-    qint64 _buildCode = 0;
-    QString _environment = QStringLiteral("unknown");
-    std::function<void(const QString &)> _log;
-
-    std::vector<QueuedEvent> _general;
-    quint64 _nextSeq = 1;
-    std::vector<Json> _retention;
-    QSet<QString> _retentionIds;
-    std::vector<Json> _direct;
-    QSet<QString> _directIds;
-    // A queue whose stored list could not be read is never written back: the
-    // partial copy in memory would replace what is still on disk.
-    bool _generalWritable = false;
-    bool _retentionWritable = false;
-    bool _directWritable = false;
-
-    std::unique_ptr<ClockTimer> _flushTimer;
-    bool _flushing = false;
-    bool _newInstallBusy = false;
-    QString _trafficMarkedDay;
-    int _busy = 0;
+    std::unique_ptr<AnalyticsRetention> _retention;
+    std::unique_ptr<AnalyticsDirectRetention> _direct;
+    std::unique_ptr<AnalyticsDiagnostics> _diagnostics;
+    std::unique_ptr<AnalyticsDelivery> _delivery;
 };

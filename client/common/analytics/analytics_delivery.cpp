@@ -1,135 +1,78 @@
-#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_delivery.h"
 
+#include "common/analytics/analytics_context.h"
 #include "common/analytics/analytics_queue_store.h"
-#include "common/analytics/telemetry_environment.h"
-#include "common/antiblock/crypto.h"
+#include "common/analytics/analytics_queues.h"
+#include "common/analytics/analytics_retention.h"
+#include "common/analytics/analytics_wire.h"
 #include "common/clock.h"
+#include "common/detached_task.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr std::size_t kBatch = 20;
+constexpr std::chrono::seconds kPeriod{8};
 
 enum class BatchKind { direct, retention, general };
 
-QString textOf(const Json &event, const char *key) {
-    const auto it = event.find(key);
-    return it != event.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-Json valueOr(const Json &event, const char *key, Json fallback) {
-    const auto it = event.find(key);
-    return it != event.end() && !it->is_null() ? *it : fallback;
-}
-
-QString environmentOf(const Json &event) {
-    const auto it = event.find("telemetry_environment");
-    const QString raw =
-        it != event.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : u"legacy_unknown"_s;
-    return normalizeTelemetryEnvironment(raw);
-}
+bool ampSent(const Json &item) { return item.value("amp_sent", Json()) == true; }
 
 }  // namespace
 
-Json Analytics::_toAmplitudeEvent(const Json &event) const {
-    const QString env = environmentOf(event);
-    Json props = Json::object();
-    props["event_id"] = valueOr(event, "event_id", Json());
-    props["install_id"] = _deviceId;
-    props["activity_date"] = valueOr(event, "activity_date", Json());
-    props["occurred_at_ms"] = valueOr(event, "occurred_at_ms", Json());
-    props["delivery_source"] = "client_direct";
-    props["build_code"] = valueOr(event, "build_code", _buildCode);
-    props["telemetry_environment"] = env;
-    props["is_test_event"] = env != u"production"_s;
-    for (const char *k : {"signature_uid", "signature_version", "signature"})
-        if (event.contains(k)) props[k] = event[k];
-    Json out = Json::object();
-    out["event_type"] = valueOr(event, "event_type", Json());
-    out["insert_id"] = valueOr(event, "event_id", Json());
-    out["time"] = valueOr(event, "occurred_at_ms", Json());
-    out["user_id"] = _deviceId;
-    out["device_id"] = _deviceId;
-    out["platform"] = "windows";
-    out["app_version"] = valueOr(event, "app_version", _appVersion);
-    out["event_properties"] = std::move(props);
-    return out;
+AnalyticsDelivery::AnalyticsDelivery(AnalyticsContext &ctx, GeneralQueue &general, EventOutbox &retentionOutbox,
+                                     EventOutbox &directOutbox, AnalyticsQueueStore &store,
+                                     AnalyticsRetention &retention)
+    : _ctx(ctx), _general(general), _retentionOutbox(retentionOutbox), _directOutbox(directOutbox), _store(store),
+      _retention(retention), _nam(std::make_unique<QNetworkAccessManager>()) {}
+
+AnalyticsDelivery::~AnalyticsDelivery() = default;
+
+void AnalyticsDelivery::restart() {
+    _timer.reset();
+    if (!_ctx.enabled) return;
+    _timer = Clock::instance().createTimer([this] { start(); });
+    _timer->start(kPeriod, true);
+    start();
 }
 
-Result<Json> Analytics::_toDirectAmplitudeEvent(const Json &event) const {
-    const QString installId = textOf(event, "install_id");
-    const QString id = installId.isEmpty() ? _deviceId : installId;
-    const QString type = textOf(event, "event_type");
-    Json time = valueOr(event, "occurred_at_ms", Json());
-    if (type == u"windows_new_install_direct_v2"_s) {
-        const auto start = businessDayStartUtcMs(textOf(event, "activity_date"));
-        if (!start) return Result<Json>::error(start.message);
-        time = *start;
-    }
-    const QString env = environmentOf(event);
-    Json props = Json::object();
-    props["event_id"] = valueOr(event, "event_id", Json());
-    props["install_id"] = id;
-    props["activity_date"] = valueOr(event, "activity_date", Json());
-    props["occurred_at_ms"] = valueOr(event, "occurred_at_ms", Json());
-    props["delivery_source"] = "client_direct";
-    props["schema_version"] = 2;
-    props["metric_scope"] = "windows_direct_retention";
-    props["identity_scope"] = "stable_install_id";
-    props["build_code"] = valueOr(event, "build_code", _buildCode);
-    props["telemetry_environment"] = env;
-    props["is_test_event"] = env != u"production"_s;
-    Json out = Json::object();
-    out["event_type"] = type;
-    out["insert_id"] = valueOr(event, "event_id", Json());
-    out["time"] = std::move(time);
-    out["user_id"] = id;
-    out["device_id"] = id;
-    out["platform"] = "windows";
-    out["app_version"] = valueOr(event, "app_version", _appVersion);
-    out["event_properties"] = std::move(props);
-    return Result<Json>::success(std::move(out));
+void AnalyticsDelivery::start() {
+    runDetached([](AnalyticsDelivery &self) -> QCoro::Task<> {
+        AnalyticsContext::Busy busy(self._ctx);
+        try {
+            co_await self.flush();
+        } catch (const std::exception &e) {
+            self._ctx.log(u"[AMP] flush error (kept in outbox): "_s + QString::fromUtf8(e.what()));
+        }
+    }(*this));
 }
 
-Json Analytics::wireGeneralEvent(QueuedEvent &stored) {
-    Json copy = stored.event;
-    const QString key = textOf(copy, "_windows_diagnostic_key");
-    if (copy.contains("_windows_diagnostic_key")) copy.erase("_windows_diagnostic_key");
-    if (!key.isEmpty()) {
-        const QString insertId = windowsDiagnosticEventIdFor(textOf(copy, "event_type"), _deviceId, key);
-        copy["insert_id"] = insertId;
-        stored.event["insert_id"] = insertId;
-    }
-    copy["user_id"] = _deviceId;
-    copy["device_id"] = _deviceId;
-    const auto props = copy.find("event_properties");
-    Json p = props != copy.end() && props->is_object() ? *props : Json::object();
-    if (!p.contains("telemetry_environment")) {
-        p["telemetry_environment"] = "legacy_unknown";
-        p["is_test_event"] = true;
-    }
-    copy["event_properties"] = std::move(p);
-    return copy;
+bool AnalyticsDelivery::hasPending() const {
+    if (!_directOutbox.empty() || !_general.empty()) return true;
+    return std::any_of(_retentionOutbox.items().begin(), _retentionOutbox.items().end(),
+                       [](const Json &i) { return !ampSent(i); });
 }
 
-QCoro::Task<Result<int>> Analytics::post(QByteArray body) {
-    QNetworkRequest req{QUrl(_endpoint)};
+QCoro::Task<Result<int>> AnalyticsDelivery::post(QByteArray body) {
+    QNetworkRequest req{QUrl(_ctx.endpoint)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!_deps.settings.extraCaFile.isEmpty()) {
-        QFile ca(_deps.settings.extraCaFile);
+    if (!_ctx.settings.extraCaFile.isEmpty()) {
+        QFile ca(_ctx.settings.extraCaFile);
         if (ca.open(QIODevice::ReadOnly)) tls.addCaCertificates(QSslCertificate::fromData(ca.read(1 << 20)));
     }
     req.setSslConfiguration(tls);
@@ -150,7 +93,7 @@ QCoro::Task<Result<int>> Analytics::post(QByteArray body) {
         timedOut = true;
         QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     });
-    const auto limit = _deps.settings.ioTimeout;
+    const auto limit = _ctx.settings.ioTimeout;
     timer->start(limit, false);
     auto rearm = [&timer, limit] { timer->start(limit, false); };
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, rearm);
@@ -166,119 +109,118 @@ QCoro::Task<Result<int>> Analytics::post(QByteArray body) {
     co_return Result<int>::success(status.isValid() ? status.toInt() : 0);
 }
 
-QCoro::Task<void> Analytics::_flush() {
-    if (!_enabled || _flushing) co_return;
+QCoro::Task<void> AnalyticsDelivery::flush() {
+    if (!_ctx.enabled || _flushing) co_return;
 
     BatchKind kind;
-    std::vector<Json> batch;           // direct and retention: copies of the stored events
+    std::vector<QString> batchIds;     // direct and retention: the event ids sent
     std::vector<quint64> generalSeqs;  // general: the identities of the events sent
-    if (!_direct.empty()) {
+    if (!_directOutbox.empty()) {
         kind = BatchKind::direct;
-        for (std::size_t i = 0; i < _direct.size() && batch.size() < kBatch; ++i) batch.push_back(_direct[i]);
-    } else if (std::any_of(_retention.begin(), _retention.end(),
-                           [](const Json &i) { return i.value("amp_sent", Json()) != true; })) {
+        for (const Json &item : _directOutbox.items()) {
+            if (batchIds.size() == kBatch) break;
+            batchIds.push_back(EventOutbox::eventIdOf(item));
+        }
+    } else if (std::any_of(_retentionOutbox.items().begin(), _retentionOutbox.items().end(),
+                           [](const Json &i) { return !ampSent(i); })) {
         kind = BatchKind::retention;
-        for (const auto &item : _retention) {
-            if (item.value("amp_sent", Json()) == true) continue;
-            batch.push_back(item);
-            if (batch.size() == kBatch) break;
+        for (const Json &item : _retentionOutbox.items()) {
+            if (ampSent(item)) continue;
+            batchIds.push_back(EventOutbox::eventIdOf(item));
+            if (batchIds.size() == kBatch) break;
         }
     } else if (!_general.empty()) {
         kind = BatchKind::general;
-        for (std::size_t i = 0; i < _general.size() && generalSeqs.size() < kBatch; ++i)
-            generalSeqs.push_back(_general[i].seq);
+        generalSeqs = _general.head(kBatch);
     } else {
         co_return;
     }
 
     _flushing = true;
     bool success = false;
+    // The queues this flush changed; they are written behind. A batch sent
+    // again after a crash carries the same insert ids, which the service
+    // deduplicates.
+    unsigned changed = 0;
+    auto mark = [&changed](StoredQueue which) { changed |= unsigned(which); };
     try {
-        if (_deviceId.isEmpty()) _deviceId = (co_await _store->getString(u"gw_install_id"_s)).value_or(QString());
-        if (_deviceId.isEmpty()) {
-            _pruneRetention();
-            co_await _persist();
+        if (_ctx.deviceId.isEmpty()) _ctx.deviceId = co_await _store.installId();
+        if (_ctx.deviceId.isEmpty()) {
+            if (_retention.prune()) _store.changed(StoredQueue::retention);
             _flushing = false;
             co_return;
         }
 
+        const QSet<QString> ids(batchIds.begin(), batchIds.end());
         Json events = Json::array();
-        std::vector<QString> batchIds;
         if (kind == BatchKind::direct) {
-            for (const auto &item : batch) {
-                auto wire = _toDirectAmplitudeEvent(item.value("event", Json::object()));
+            for (const Json &item : _directOutbox.items()) {
+                if (!ids.contains(EventOutbox::eventIdOf(item))) continue;
+                auto wire = AnalyticsWire::directEvent(item.value("event", Json::object()), _ctx);
                 if (!wire) throw std::runtime_error(wire.message.toStdString());
                 events.push_back(std::move(*wire.data));
-                batchIds.push_back(textOf(item["event"], "event_id"));
             }
         } else if (kind == BatchKind::retention) {
-            for (const auto &copy : batch) {
-                const QString id = textOf(copy["event"], "event_id");
-                batchIds.push_back(id);
-                // Sign the stored event, so a signature once given stays with it.
-                auto stored = std::find_if(_retention.begin(), _retention.end(), [&](const Json &i) {
-                    return textOf(i.value("event", Json::object()), "event_id") == id;
-                });
-                Json event = copy.value("event", Json::object());
-                if (stored != _retention.end() && (*stored)["event"].is_object()) {
-                    _enhanceSignature((*stored)["event"]);
-                    event = (*stored)["event"];
-                }
-                events.push_back(_toAmplitudeEvent(event));
+            // The stored event is signed, so a signature once given stays with it.
+            bool signedAny = false;
+            for (Json &item : _retentionOutbox.items()) {
+                if (!ids.contains(EventOutbox::eventIdOf(item))) continue;
+                if (item["event"].is_object() && _retention.sign(item["event"])) signedAny = true;
+                events.push_back(AnalyticsWire::retentionEvent(item["event"], _ctx));
             }
+            if (signedAny) mark(StoredQueue::retention);
         } else {
-            for (auto &q : _general)
-                if (std::find(generalSeqs.begin(), generalSeqs.end(), q.seq) != generalSeqs.end())
-                    events.push_back(wireGeneralEvent(q));
+            for (const auto &entry : _general.entries()) {
+                if (std::find(generalSeqs.begin(), generalSeqs.end(), entry.seq) == generalSeqs.end()) continue;
+                auto wire = AnalyticsWire::generalEvent(entry.event, _ctx.deviceId);
+                if (!wire.diagnosticInsertId.isEmpty() && _general.setInsertId(entry.seq, wire.diagnosticInsertId))
+                    mark(StoredQueue::general);
+                events.push_back(std::move(wire.event));
+            }
         }
         const std::size_t sent = events.size();
 
         Json body = Json::object();
-        body["api_key"] = _apiKey;
+        body["api_key"] = _ctx.apiKey;
         body["events"] = std::move(events);
         auto request = post(pelko::json::dump(body));
         const Result<int> answer = co_await request;
 
         if (!answer) {
-            log(u"[AMP] flush error (kept in outbox): "_s + answer.message);
+            _ctx.log(u"[AMP] flush error (kept in outbox): "_s + answer.message);
         } else if (*answer == 200) {
             if (kind == BatchKind::direct) {
-                const QSet<QString> done(batchIds.begin(), batchIds.end());
-                std::erase_if(_direct, [&](const Json &i) {
-                    return done.contains(textOf(i.value("event", Json::object()), "event_id"));
-                });
-                for (const auto &id : batchIds) _directIds.remove(id);
+                _directOutbox.removeIf([&](const Json &i) { return ids.contains(EventOutbox::eventIdOf(i)); });
+                mark(StoredQueue::direct);
             } else if (kind == BatchKind::retention) {
-                const QSet<QString> done(batchIds.begin(), batchIds.end());
-                for (auto &item : _retention)
-                    if (done.contains(textOf(item.value("event", Json::object()), "event_id"))) item["amp_sent"] = true;
+                for (Json &item : _retentionOutbox.items())
+                    if (ids.contains(EventOutbox::eventIdOf(item))) item["amp_sent"] = true;
+                mark(StoredQueue::retention);
             } else {
                 // By identity: events trimmed or added while the request was out
                 // are not mistaken for the ones it carried.
-                std::erase_if(_general, [&](const QueuedEvent &q) {
-                    return std::find(generalSeqs.begin(), generalSeqs.end(), q.seq) != generalSeqs.end();
-                });
+                _general.remove(generalSeqs);
+                mark(StoredQueue::general);
             }
-            log(u"[AMP] sent "_s + QString::number(sent) + u", general="_s + QString::number(_general.size()) +
-                u", retention="_s + QString::number(_retention.size()) + u", direct="_s +
-                QString::number(_direct.size()));
+            _ctx.log(u"[AMP] sent "_s + QString::number(sent) + u", general="_s + QString::number(_general.size()) +
+                     u", retention="_s + QString::number(_retentionOutbox.size()) + u", direct="_s +
+                     QString::number(_directOutbox.size()));
             success = true;
         } else if (*answer == 413 && kind == BatchKind::general) {
             const std::size_t drop = (generalSeqs.size() + 1) / 2;
-            const std::vector<quint64> oldest(generalSeqs.begin(), generalSeqs.begin() + qsizetype(drop));
-            std::erase_if(_general, [&](const QueuedEvent &q) {
-                return std::find(oldest.begin(), oldest.end(), q.seq) != oldest.end();
-            });
-            log(u"[AMP] 413 too large, trimmed ordinary events"_s);
+            _general.remove(std::vector<quint64>(generalSeqs.begin(), generalSeqs.begin() + qsizetype(drop)));
+            mark(StoredQueue::general);
+            _ctx.log(u"[AMP] 413 too large, trimmed ordinary events"_s);
         } else {
-            log(u"[AMP] http "_s + QString::number(*answer) + u", retry later"_s);
+            _ctx.log(u"[AMP] http "_s + QString::number(*answer) + u", retry later"_s);
         }
     } catch (const std::exception &e) {
-        log(u"[AMP] flush error (kept in outbox): "_s + QString::fromUtf8(e.what()));
+        _ctx.log(u"[AMP] flush error (kept in outbox): "_s + QString::fromUtf8(e.what()));
     }
 
-    _pruneRetention();
-    co_await _persist();
+    if (_retention.prune()) mark(StoredQueue::retention);
+    for (StoredQueue which : {StoredQueue::general, StoredQueue::retention, StoredQueue::direct})
+        if (changed & unsigned(which)) _store.changed(which);
     _flushing = false;
-    if (success && _hasPending()) startFlush();
+    if (success && hasPending()) start();
 }

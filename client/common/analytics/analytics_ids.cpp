@@ -1,4 +1,4 @@
-#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_ids.h"
 
 #include "common/antiblock/crypto.h"
 
@@ -15,12 +15,14 @@ constexpr qint64 kBusinessDayOffsetMs = 8LL * 3600 * 1000;
 
 }  // namespace
 
-QString Analytics::businessDayFor(const QDateTime &time) {
+namespace AnalyticsIds {
+
+QString businessDayFor(const QDateTime &time) {
     const QDateTime shifted = time.toUTC().addMSecs(kBusinessDayOffsetMs);
     return shifted.date().toString(u"yyyy-MM-dd"_s);
 }
 
-Result<qint64> Analytics::businessDayStartUtcMs(const QString &businessDay) {
+Result<qint64> businessDayStartUtcMs(const QString &businessDay) {
     const QStringList parts = businessDay.split(u'-');
     if (parts.size() != 3) return Result<qint64>::error(u"invalid business day"_s);
     int numbers[3] = {};
@@ -36,24 +38,27 @@ Result<qint64> Analytics::businessDayStartUtcMs(const QString &businessDay) {
     return Result<qint64>::success(midnight.toMSecsSinceEpoch() - kBusinessDayOffsetMs);
 }
 
-QString Analytics::eventIdFor(const QString &eventType, const QString &installId, const QString &activityDate) {
+QString eventIdFor(const QString &eventType, const QString &installId, const QString &activityDate) {
     return hashJoined({u"v1"_s, eventType, installId, activityDate});
 }
 
-QString Analytics::directDailyEventIdFor(const QString &installId, const QString &businessDay) {
+QString directDailyEventIdFor(const QString &installId, const QString &businessDay) {
     return hashJoined({u"v2"_s, u"windows_traffic_daily_direct_v2"_s, installId, businessDay});
 }
 
-QString Analytics::directInstallEventIdFor(const QString &installId) {
+QString directInstallEventIdFor(const QString &installId) {
     return hashJoined({u"v2"_s, u"windows_new_install_direct_v2"_s, installId});
 }
 
-QString Analytics::windowsDiagnosticEventIdFor(const QString &eventType, const QString &installId,
-                                               const QString &dedupKey) {
+QString windowsDiagnosticEventIdFor(const QString &eventType, const QString &installId, const QString &dedupKey) {
     return hashJoined({u"amp-windows-diagnostic-v1"_s, eventType, installId, dedupKey});
 }
 
-QString Analytics::sanitizeCrashText(const QString &text, int maxLength) {
+QString trackInsertIdFor(const QString &eventType, const QString &installId, qint64 timeMs, qsizetype queued) {
+    return hashJoined({u"amp-v1"_s, eventType, installId, QString::number(timeMs), QString::number(queued)});
+}
+
+QString sanitizeCrashText(const QString &text, int maxLength) {
     static const QRegularExpression windowsUser(u"([A-Za-z]:\\\\Users\\\\)[^\\\\\\r\\n]+"_s,
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression secretQuery(u"([?&](?:token|access_token|auth|key|secret)=)[^&\\s]+"_s,
@@ -74,3 +79,5 @@ QString Analytics::sanitizeCrashText(const QString &text, int maxLength) {
     if (maxLength >= 0 && out.size() > maxLength) out.truncate(maxLength);
     return out;
 }
+
+}  // namespace AnalyticsIds

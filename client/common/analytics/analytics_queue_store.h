@@ -1,25 +1,49 @@
 #pragma once
 
+#include "common/json.h"
+
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class ClockTimer;
+class EventOutbox;
+class GeneralQueue;
 class PreferencesStore;
 class Registry;
 
-// The analytics client's reads and writes of the preferences store and the
-// registry. They run on one background thread in the order they were asked
-// for, so the UI thread never waits on the disk and a later write of a queue
-// always lands after an earlier one.
+// The analytics queues as stored, each a list of JSON texts under its own key.
+enum class StoredQueue : unsigned { general = 1, retention = 2, direct = 4 };
+
+// The analytics client's disk: the three queues and its few preference values
+// and registry flags. Every read and write runs on one background thread of
+// its own, in the order asked for, so the UI thread never waits on the disk
+// and a later write of a queue always lands after an earlier one.
+//
+// Queue writes are coalesced: a change marks its queue and the queues marked
+// within kWriteDelay go out in one write of the preferences file, from a
+// snapshot taken on the UI thread at that moment (the stored form of each
+// general event is kept beside it, so the snapshot serialises nothing that has
+// not changed). The file is replaced atomically, so a stored queue is always
+// one whole state of the queue, never a torn one. At most one coalesced write
+// runs at a time; writeNow() serves callers that must know their change is on
+// disk before they go on.
 class AnalyticsQueueStore final {
 public:
-    AnalyticsQueueStore(std::shared_ptr<PreferencesStore> prefs, std::shared_ptr<Registry> registry);
-    ~AnalyticsQueueStore();  // waits for the writes already asked for
+    // A burst of events costs one write; a crash loses at most this much.
+    static constexpr std::chrono::milliseconds kWriteDelay{250};
+
+    AnalyticsQueueStore(std::shared_ptr<PreferencesStore> prefs, std::shared_ptr<Registry> registry,
+                        const GeneralQueue &general, const EventOutbox &retention, const EventOutbox &direct);
+    // Writes what is still pending and waits for every write asked for.
+    ~AnalyticsQueueStore();
     AnalyticsQueueStore(const AnalyticsQueueStore &) = delete;
     AnalyticsQueueStore &operator=(const AnalyticsQueueStore &) = delete;
 
@@ -30,19 +54,49 @@ public:
         bool readable = false;
         QStringList items;
     };
+    // Reads the stored queue. A queue that could not be read is never written
+    // back: its partial copy in memory would replace what is still on disk.
+    QCoro::Task<ListRead> readQueue(StoredQueue which);
 
-    QCoro::Task<bool> available();
+    // The queue changed: it is written within kWriteDelay.
+    void changed(StoredQueue which);
+    // Writes `which` and every pending change now; true once all of them are
+    // on disk (false when one of them may not be written or the write failed).
+    QCoro::Task<bool> writeNow(StoredQueue which);
+    // Writes every pending change now and waits for every write asked for
+    // before; the application's exit awaits this.
+    QCoro::Task<bool> flush();
+    // Coalesced writes waiting for their delay or running.
+    [[nodiscard]] bool writePending() const;
+    [[nodiscard]] int backgroundWrites() const { return _backgroundWrites; }
+
     QCoro::Task<std::optional<QString>> getString(QString key);
-    QCoro::Task<ListRead> getList(QString key);
     QCoro::Task<bool> setString(QString key, QString value);
-    QCoro::Task<bool> setList(QString key, QStringList value);
+    // The install id the gateway assigned ("gw_install_id"); empty while none.
+    QCoro::Task<QString> installId();
 
     // True only when the 32-bit value reads 1; every error reads as absent.
     QCoro::Task<bool> registryFlagSet(QString keyPath, QString valueName);
     QCoro::Task<bool> setRegistryFlag(QString keyPath, QString valueName);
 
 private:
+    struct Snapshot;
+
+    [[nodiscard]] Snapshot take(unsigned mask);
+    QCoro::Task<bool> write(unsigned mask);
+    void armIfIdle();
+    void writeInBackground();
+
     QThreadPool _io;
     std::shared_ptr<PreferencesStore> _prefs;
     std::shared_ptr<Registry> _registry;
+    const GeneralQueue &_general;
+    const EventOutbox &_retention;
+    const EventOutbox &_direct;
+    unsigned _writable = 0;  // the queues whose stored list was read
+    unsigned _dirty = 0;     // changed and not yet handed to a write
+    int _backgroundWrites = 0;
+    // Writes still awaited when the store goes away touch nothing of it.
+    std::shared_ptr<int> _life;
+    std::unique_ptr<ClockTimer> _delay;
 };

@@ -1,6 +1,7 @@
 #include "common/analytics/analytics_settings.h"
 
 #include "common/antiblock/network_targets.h"
+#include "common/json.h"
 
 #include <QFile>
 
@@ -21,7 +22,7 @@ AnalyticsSettings AnalyticsSettings::current() {
 }
 
 bool AnalyticsSettings::applyOverrides(const QByteArray &json) {
-    const nlohmann::json j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    const nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
     if (!j.is_object()) return false;
     AnalyticsSettings s = *this;
     const std::pair<const char *, QString *> texts[] = {{"analyticsHostEu", &s.hostEu}, {"analyticsHostUs", &s.hostUs}};

@@ -1,9 +1,10 @@
 #include "common/analytics/analytics_store.h"
 
 #include "common/app_path.h"
+#include "common/task/worker.h"
 #include "platform/preferences_store.h"
 
-#include <QtConcurrent/QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -15,26 +16,31 @@ QString SharedPreferencesAnalyticsStateStore::path() const {
 }
 
 QCoro::Task<std::optional<QString>> SharedPreferencesAnalyticsStateStore::readString(QString key) {
-    auto future = QtConcurrent::run([p = path(), key] { return PreferencesStore(p).getString(key); });
+    auto future =
+        QtConcurrent::run(pelko::task::workerJob([p = path(), key] { return PreferencesStore(p).getString(key); }));
     co_return co_await future;
 }
 
 QCoro::Task<bool> SharedPreferencesAnalyticsStateStore::writeString(QString key, QString value) {
-    auto future = QtConcurrent::run([p = path(), key, value] { return PreferencesStore(p).setString(key, value); });
+    auto future = QtConcurrent::run(
+        pelko::task::workerJob([p = path(), key, value] { return PreferencesStore(p).setString(key, value); }));
     co_return co_await future;
 }
 
 QCoro::Task<std::optional<qint64>> SharedPreferencesAnalyticsStateStore::readInt(QString key) {
-    auto future = QtConcurrent::run([p = path(), key] { return PreferencesStore(p).getInt(key); });
+    auto future =
+        QtConcurrent::run(pelko::task::workerJob([p = path(), key] { return PreferencesStore(p).getInt(key); }));
     co_return co_await future;
 }
 
 QCoro::Task<bool> SharedPreferencesAnalyticsStateStore::writeInt(QString key, qint64 value) {
-    auto future = QtConcurrent::run([p = path(), key, value] { return PreferencesStore(p).setInt(key, value); });
+    auto future = QtConcurrent::run(
+        pelko::task::workerJob([p = path(), key, value] { return PreferencesStore(p).setInt(key, value); }));
     co_return co_await future;
 }
 
 QCoro::Task<bool> SharedPreferencesAnalyticsStateStore::remove(QString key) {
-    auto future = QtConcurrent::run([p = path(), key] { return PreferencesStore(p).remove(key); });
+    auto future =
+        QtConcurrent::run(pelko::task::workerJob([p = path(), key] { return PreferencesStore(p).remove(key); }));
     co_return co_await future;
 }

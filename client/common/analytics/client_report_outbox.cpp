@@ -2,6 +2,7 @@
 
 #include "common/analytics/gw_crc32.h"
 #include "common/antiblock/gw_layer.h"
+#include "common/caught.h"
 #include "common/clock.h"
 
 #include <QRandomGenerator>
@@ -237,6 +238,7 @@ QCoro::Task<> ClientReportOutbox::flushEvents() {
         co_await removal;
     } catch (...) {
         // A failed flush leaves every record for the next one.
+        logCaught(u"client report: event flush failed"_s);
     }
 }
 
@@ -265,7 +267,10 @@ QCoro::Task<> ClientReportOutbox::flushCrashes() {
             });
             co_await removal;
         }
-    } catch (...) {}
+    } catch (...) {
+        // A failed flush leaves every record for the next one.
+        logCaught(u"client report: crash flush failed"_s);
+    }
 }
 
 QCoro::Task<> ClientReportOutbox::flushAll() {

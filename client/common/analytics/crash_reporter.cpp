@@ -1,10 +1,10 @@
 #include "common/analytics/crash_reporter.h"
 
-#include "common/detached_task.h"
-
 #include "common/analytics/native_crash_marker_reporter.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/common_print.h"
+#include "common/detached_task.h"
 #include "platform/native_crash_host.h"
 
 #include <QCoreApplication>
@@ -138,7 +138,8 @@ QCoro::Task<> CrashReporter::_recordCrash(QString crashKind, bool fatal, QString
             _deps.markers->recordVeskFailure(false, crashKind, errorType, timeMs, reason, stack);
         co_await std::move(outbox);
     } catch (...) {
-        // reporting a crash must never raise another
+        // Reporting a crash must never raise another.
+        logCaught(u"crash not recorded"_s, LogLevel::error);
     }
 }
 
@@ -156,7 +157,8 @@ void CrashReporter::onFrameworkError(const FrameworkError &error) {
         try {
             _additional(error);
         } catch (...) {
-            // a failing handler must not stop the chain
+            // A failing handler must not stop the chain.
+            logCaught(u"framework error handler failed"_s, LogLevel::error);
         }
     }
 }
@@ -164,8 +166,11 @@ void CrashReporter::onFrameworkError(const FrameworkError &error) {
 void CrashReporter::onUncaughtAsync(const std::exception_ptr &error) {
     const ExceptionText what = describeException(error);
     CommonPrint::instance().log(u"uncaught async error: "_s + what.type + u": "_s + what.text, LogLevel::error);
+    // The boundary caught it and the process lives on: a non-fatal error,
+    // reported now. A fatal record would also leave a marker that the next
+    // start reports as a second crash.
     onAppThread(
-        [this, what] { _recordCrash(u"uncaught_async"_s, true, u"fatal"_s, what.type, what.text, std::nullopt); });
+        [this, what] { _recordCrash(u"uncaught_async"_s, false, u"fatal"_s, what.type, what.text, std::nullopt); });
 }
 
 void CrashReporter::recordDying(const QString &crashKind, const QString &errorType, const QString &reason,

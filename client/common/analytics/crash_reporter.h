@@ -38,10 +38,12 @@ struct ExceptionText {
 // - framework errors: Qt's message handler (critical and fatal messages; the
 //   previous handler still prints everything), and QML engine warnings
 //   through connectQmlWarnings (crash_qml_hook.h);
-// - uncaught asynchronous errors: std::set_terminate (marker, then the
-//   previous terminate handler), the boundary of every detached task
+// - uncaught asynchronous errors: std::set_terminate (a fatal crash: marker,
+//   then the previous terminate handler), the boundary of every detached task
 //   (runDetached, detached_task.h) and event dispatch
-//   (CrashReportingApplication); the last two report and carry on.
+//   (CrashReportingApplication); the last two catch the error and carry on,
+//   so they report it as non-fatal, once (a marker only when it could not be
+//   queued).
 class CrashReporter final {
 public:
     using FrameworkHandler = std::function<void(const FrameworkError &)>;
@@ -74,7 +76,8 @@ public:
     // The framework hook. Any thread; the recording runs on the UI thread.
     void onFrameworkError(const FrameworkError &error);
     // An exception that reached a detached task's end or event dispatch; the
-    // process carries on. Any thread; the recording runs on the UI thread.
+    // process carries on, so it is recorded as non-fatal. Any thread; the
+    // recording runs on the UI thread.
     void onUncaughtAsync(const std::exception_ptr &error);
     // The process is ending (std::terminate, a fatal Qt message): only a
     // marker written now can outlive it. Synchronous; any thread.

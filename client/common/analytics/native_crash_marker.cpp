@@ -1,6 +1,6 @@
 #include "common/analytics/native_crash_marker.h"
 
-#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_ids.h"
 #include "common/analytics/telemetry_environment.h"
 
 #include <QHash>
@@ -46,7 +46,7 @@ std::optional<NativeCrashMarker> NativeCrashMarker::tryParse(const QString &text
     const auto env = map.constFind(u"telemetry_environment"_s);
     m.telemetryEnvironment = env == map.cend() ? u"legacy_unknown"_s : normalizeTelemetryEnvironment(*env);
     m.exceptionCode = map.value(u"exception_code"_s);
-    m.module = Analytics::sanitizeCrashText(map.value(u"module"_s), 128);
+    m.module = AnalyticsIds::sanitizeCrashText(map.value(u"module"_s), 128);
     m.moduleOffset = map.value(u"module_offset"_s);
     m.hasLocalMinidump = map.value(u"has_minidump"_s) == u"1"_s;
     m.kind = map.value(u"vesk_kind"_s);

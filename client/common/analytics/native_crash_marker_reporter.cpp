@@ -1,7 +1,8 @@
 #include "common/analytics/native_crash_marker_reporter.h"
 
-#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_ids.h"
 #include "common/analytics/telemetry_environment.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -91,7 +92,7 @@ DropSummary readDropSummary(PreferencesStore &prefs) {
     DropSummary summary;
     const auto text = prefs.getString(NativeCrashMarkerReporter::kDropSummaryKey);
     if (!text || text->isEmpty()) return summary;
-    const Json object = Json::parse(text->toStdString(), nullptr, false);
+    const Json object = pelko::json::parseOrDiscarded(text->toUtf8());
     if (!object.is_object()) return summary;
     summary.sessions = intMember(object, "sessions").value_or(0);
     summary.crashes = intMember(object, "crashes").value_or(0);
@@ -155,7 +156,8 @@ QCoro::Task<bool> NativeCrashMarkerReporter::_runGuarded(std::chrono::millisecon
         QCoro::Task<> pass = _runPass(budget, maxMarkers);
         co_await std::move(pass);
     } catch (...) {
-        // the pass never fails its caller; what it did not finish waits for the next one
+        // The pass never fails its caller; what it did not finish waits for the next one.
+        logCaught(u"[crash-marker] pass stopped"_s);
     }
     _running = false;
     co_return true;
@@ -398,9 +400,9 @@ void NativeCrashMarkerReporter::recordVeskFailure(bool fatal, const QString &cra
         fields.occurredAtMs = timeMs;
         fields.crashKind = crashKind;
         fields.fatal = fatal;
-        fields.errorType = Analytics::sanitizeCrashText(errorType, 128);
-        fields.reason = Analytics::sanitizeCrashText(reason, 512);
-        fields.stack = Analytics::sanitizeCrashText(stack.value_or(QString()), 1024);
+        fields.errorType = AnalyticsIds::sanitizeCrashText(errorType, 128);
+        fields.reason = AnalyticsIds::sanitizeCrashText(reason, 512);
+        fields.stack = AnalyticsIds::sanitizeCrashText(stack.value_or(QString()), 1024);
         const QByteArray text = renderVeskMarker(fields);
 
         const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -409,6 +411,7 @@ void NativeCrashMarkerReporter::recordVeskFailure(bool fatal, const QString &cra
         SignalSafeFile::writeAt(dirFd, name.constData(), text.constData(), std::size_t(text.size()));
         ::close(dirFd);
     } catch (...) {
-        // a crash report must never become a second crash
+        // A crash report must never become a second crash.
+        logCaught(u"[crash-marker] marker not written"_s, LogLevel::error);
     }
 }

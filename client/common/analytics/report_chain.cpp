@@ -1,5 +1,7 @@
 #include "common/analytics/report_chain.h"
 
+#include "common/caught.h"
+
 #include <coroutine>
 #include <vector>
 
@@ -36,6 +38,7 @@ QCoro::Task<> ReportChain::run(std::function<QCoro::Task<>()> job) {
         co_await task;
     } catch (...) {
         // One failed change must not stall every later one.
+        reportCaught(QStringLiteral("client report: store change failed"));
     }
     mine->finish();
 }

@@ -2,6 +2,7 @@
 
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/count_clash_proxies.h"
+#include "common/antiblock/gw_codes.h"
 #include "common/antiblock/gw_layer.h"
 #include "common/connect_flow/connect_flow_state.h"
 
@@ -28,15 +29,15 @@ QString subFunnelTriggerText(SubFunnelTrigger trigger) {
 std::optional<QString> subFetchBizErrCode(std::optional<int> code) {
     if (!code || *code == 0) return std::nullopt;
     switch (*code) {
-    case 3:
+    case GwCode::upstream:
         return u"3_upstream"_s;
-    case 4001:
+    case GwCode::deviceLimit:
         return u"4001_device_limit"_s;
-    case 4002:
+    case GwCode::deviceRevoked:
         return u"4002_revoked"_s;
-    case 4003:
+    case GwCode::reauth:
         return u"4003_reauth"_s;
-    case 4004:
+    case GwCode::noPlan:
         return u"4004_no_plan"_s;
     default:
         return u"biz_"_s + QString::number(*code);

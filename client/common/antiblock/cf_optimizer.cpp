@@ -1,9 +1,11 @@
 #include "common/antiblock/cf_optimizer.h"
 
 #include "common/antiblock/endpoint_pool.h"
+#include "common/antiblock/ip_literal.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/network_targets.h"
 #include "common/antiblock/tls_probe.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "platform/preferences_store.h"
@@ -38,7 +40,9 @@ QCoro::Task<QList<CfProbe>> probeBatch(const CfOptimizer &optimizer, QStringList
                 auto run = o._probe(ip, name);
                 probe = co_await run;
             } catch (...) {
-                probe.reset();  // a probe never fails outward: the address is only absent
+                // A probe never fails outward: the address is only absent.
+                logCaught(u"[GW] address probe failed"_s);
+                probe.reset();
             }
             if (probe) s->answered.append(*probe);
             if (--s->pending == 0) s->done.complete(true);
@@ -105,6 +109,9 @@ QStringList CfOptimizer::_sample(QRandomGenerator &rng) const {
 }
 
 QCoro::Task<std::optional<CfProbe>> CfOptimizer::_probe(QString ip, QString serverName) const {
+    // A probe connects to what it is given: a host name here would go to the
+    // system resolver and a working name would end up among the addresses.
+    if (!isIpAddressLiteral(ip)) co_return std::nullopt;
     TlsProbeSpec spec;
     spec.address = ip;
     spec.port = _s.port;
@@ -120,10 +127,18 @@ QCoro::Task<std::optional<CfProbe>> CfOptimizer::_probe(QString ip, QString serv
 
 QCoro::Task<CfPick> CfOptimizer::pick(QStringList candidates, QString serverName) const {
     QStringList list;
-    for (const auto &c : candidates) addOnce(list, c);
-    for (const auto &s : _s.seeds) addOnce(list, s);
+    const auto add = [&list](const QString &candidate) {
+        if (candidate.isEmpty() || list.contains(candidate)) return;
+        if (!isIpAddressLiteral(candidate)) {
+            gwLog(u"CF pick: skipping candidate "_s + gwMaskIp(candidate) + u" (not an IP address)"_s);
+            return;
+        }
+        list.append(candidate);
+    };
+    for (const auto &c : candidates) add(c);
+    for (const auto &s : _s.seeds) add(s);
     QRandomGenerator rng(QRandomGenerator::global()->generate());
-    for (const auto &s : _sample(rng)) addOnce(list, s);
+    for (const auto &s : _sample(rng)) add(s);
 
     const int concurrency = std::max(1, _s.concurrency);
     gwLog(u"CF pick: "_s + QString::number(list.size()) + u" candidates, concurrency "_s +

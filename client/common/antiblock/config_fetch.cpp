@@ -1,14 +1,13 @@
 #include "common/antiblock/config_fetch.h"
 
-#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_neighbours.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_session.h"
 #include "common/antiblock/region_signals.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "common/future_ext.h"
-
-#include <QHash>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -18,18 +17,14 @@ qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
 ConfigRequestHooks defaults() { return {}; }
 
-// The request in flight per client, with the region context it was sent in:
-// a new context does not join a request of the old one.
-struct Flight {
+}  // namespace
+
+// The request in flight, with the region context it was sent in: a new context
+// does not join a request of the old one.
+struct GatewayConfig::Flight {
     int generation = 0;
     Completer<GwOutcome<GwResult>> done;
 };
-QHash<const GatewayClient *, std::shared_ptr<Flight>> &flights() {
-    static QHash<const GatewayClient *, std::shared_ptr<Flight>> map;
-    return map;
-}
-
-}  // namespace
 
 ConfigRequestHooks &configRequestHooks() {
     static ConfigRequestHooks hooks = defaults();
@@ -38,29 +33,43 @@ ConfigRequestHooks &configRequestHooks() {
 
 void resetConfigRequestHooks() { configRequestHooks() = defaults(); }
 
-QCoro::Task<GwOutcome<GwResult>> fetchConfigNetwork(GatewayClient &client) {
+GatewayConfig::GatewayConfig(GatewayRequestPath &requests, GatewaySession &session)
+    : _requests(requests), _session(session) {}
+
+GatewayConfig::~GatewayConfig() = default;
+
+void GatewayConfig::clear() {
+    _cache.reset();
+    _cachedAtMs = 0;
+    _inFlight.reset();
+}
+
+QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
     const ConfigRequestHooks hooks = configRequestHooks();
-    const int generation = client.regionGeneration();
-    const QString context = hooks.schedulerContext ? hooks.schedulerContext() : client.schedulerContext();
+    const int generation = _requests.regionGeneration();
+    const QString context = hooks.schedulerContext ? hooks.schedulerContext() : schedulerContextFor(_session.uid());
     const qint64 sequence =
         hooks.beginRequest ? hooks.beginRequest(context) : gatewayNeighbours().beginRequest(context).sequence;
 
     QString networkType = u"unknown"_s;
     try {
-        auto type = hooks.networkType ? hooks.networkType() : client._observationNetworkType();
+        auto type = hooks.networkType ? hooks.networkType() : observationNetworkType();
         networkType = co_await type;
     } catch (...) {
+        logCaught(u"[GW] network type unknown"_s);
         networkType = u"unknown"_s;
     }
-    auto collect = collectRegionSignals([&client] { return client.networkEpoch(); });
-    auto bounded = FutureExt::withTimeout<nlohmann::ordered_json>(std::move(collect), kRegionSignalsLimit, [&client] {
-        return nlohmann::ordered_json{{"schema_version", 1}, {"network_epoch", client.networkEpoch().toStdString()}};
-    });
+    const auto epochOnly = [this] {
+        return nlohmann::ordered_json{{"schema_version", 1}, {"network_epoch", _requests.networkEpoch().toStdString()}};
+    };
+    auto collect = collectRegionSignals([this] { return _requests.networkEpoch(); });
+    auto bounded = FutureExt::withTimeout<nlohmann::ordered_json>(std::move(collect), kRegionSignalsLimit, epochOnly);
     nlohmann::ordered_json regionSignals;
     try {
         regionSignals = co_await bounded;
     } catch (...) {
-        regionSignals = {{"schema_version", 1}, {"network_epoch", client.networkEpoch().toStdString()}};
+        logCaught(u"[GW] region signals unavailable"_s);
+        regionSignals = epochOnly();
     }
 
     nlohmann::ordered_json params;
@@ -69,38 +78,41 @@ QCoro::Task<GwOutcome<GwResult>> fetchConfigNetwork(GatewayClient &client) {
     params["scheduler_context"] = context.toStdString();
     params["network_type"] = networkType.toStdString();
     params["capabilities"] = nlohmann::ordered_json::array({"network-observation-v1"});
-    auto call = client._call(u"/config"_s, client.uid() > 0, params, u"control"_s);
+    auto call = _requests.call(u"/config"_s, _session.uid() > 0, params, u"control"_s);
     auto answer = co_await call;
-    if (answer && answer.value().code == 0 && client.regionGeneration() == generation) {
+    if (answer && answer.value().code == 0 && _requests.regionGeneration() == generation) {
         if (answer.value().data) {
             try {
                 if (hooks.ingestObservation) hooks.ingestObservation(*answer.value().data, context, sequence);
                 else gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
-            } catch (...) {}
+            } catch (...) {
+                reportCaught(u"[GW] network observation not taken"_s);
+            }
         }
-        client.configCache = answer.value();
-        client.configCachedAtMs = nowMs();
+        _cache = answer.value();
+        _cachedAtMs = nowMs();
     }
     co_return answer;
 }
 
-QCoro::Task<GwOutcome<GwResult>> fetchConfig(GatewayClient &client) {
-    if (client.configCache && nowMs() - client.configCachedAtMs < kConfigCacheMs) co_return *client.configCache;
-    if (const auto flight = flights().value(&client); flight && flight->generation == client.regionGeneration()) {
-        auto shared = flight->done;
+QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetch() {
+    if (_cache && nowMs() - _cachedAtMs < kCacheMs) co_return *_cache;
+    if (_inFlight && _inFlight->generation == _requests.regionGeneration()) {
+        auto shared = _inFlight->done;
         co_return co_await shared;
     }
     auto flight = std::make_shared<Flight>();
-    flight->generation = client.regionGeneration();
-    flights().insert(&client, flight);
+    flight->generation = _requests.regionGeneration();
+    _inFlight = flight;
     GwOutcome<GwResult> result;
     try {
-        auto request = fetchConfigNetwork(client);
+        auto request = fetchNetwork();
         result = co_await request;
     } catch (...) {
+        reportCaught(u"[GW] config request failed"_s);
         result = GwError::platform(GwError::Kind::other, u"config request failed"_s);
     }
-    if (flights().value(&client) == flight) flights().remove(&client);
+    if (_inFlight == flight) _inFlight.reset();
     flight->done.complete(result);
     co_return result;
 }

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
-class GatewayClient;
+class GatewayRequestPath;
+class GatewaySession;
 
 // What the "/config" request asks of the scheduling side. Unset functions
-// (the default) go to the client's scheduler context and network type and to
-// the installed gateway neighbours; tests set their own.
+// (the default) go to the installed gateway neighbours; tests set their own.
 struct ConfigRequestHooks {
     std::function<QString()> schedulerContext;
     std::function<qint64(const QString &context)> beginRequest;  // the ticket's sequence number
@@ -24,12 +26,31 @@ struct ConfigRequestHooks {
 [[nodiscard]] ConfigRequestHooks &configRequestHooks();
 void resetConfigRequestHooks();
 
-// The "/config" answer for every user of it: a cached answer younger than
-// 20 s, else the request in flight (concurrent callers share it), else a new
-// request. Failures are not cached and pass on.
-QCoro::Task<GwOutcome<GwResult>> fetchConfig(GatewayClient &client);
-// One "/config" request; a successful answer for the current region context is cached.
-QCoro::Task<GwOutcome<GwResult>> fetchConfigNetwork(GatewayClient &client);
+// The "/config" answer for all its users (guest mode, region access, the
+// fallback plan, the check-in card): a cached answer younger than 20 s, else
+// the request in flight (concurrent callers share it), else a new request.
+// Failures are not cached and pass on; invalidating the region context drops
+// the cache.
+class GatewayConfig {
+public:
+    GatewayConfig(GatewayRequestPath &requests, GatewaySession &session);
+    ~GatewayConfig();
 
-inline constexpr qint64 kConfigCacheMs = 20'000;
-inline constexpr std::chrono::milliseconds kRegionSignalsLimit{150};
+    QCoro::Task<GwOutcome<GwResult>> fetch();
+    // Forgets the cached answer and the request in flight.
+    void clear();
+
+    static constexpr qint64 kCacheMs = 20'000;
+    static constexpr std::chrono::milliseconds kRegionSignalsLimit{150};
+
+private:
+    struct Flight;
+    // One request; a successful answer for the current region context is cached.
+    QCoro::Task<GwOutcome<GwResult>> fetchNetwork();
+
+    GatewayRequestPath &_requests;
+    GatewaySession &_session;
+    std::optional<GwResult> _cache;
+    qint64 _cachedAtMs = 0;
+    std::shared_ptr<Flight> _inFlight;
+};

@@ -2,6 +2,7 @@
 
 #include "common/antiblock/log.h"
 #include "common/antiblock/network_targets.h"
+#include "common/caught.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -22,7 +23,7 @@ QCoro::Task<std::optional<T>> guarded(const std::function<QCoro::Task<T>()> &act
     } catch (const std::exception &e) {
         gwLog(u"repair step failed: "_s + QString::fromUtf8(e.what()));
     } catch (...) {
-        gwLog(u"repair step failed"_s);
+        gwLog(u"repair step failed: "_s + currentExceptionText());
     }
     co_return std::nullopt;
 }
@@ -36,7 +37,8 @@ public:
         try {
             _progress(step, status);
         } catch (...) {
-            // a listener that fails does not stop the repair
+            // A listener that fails does not stop the repair.
+            reportCaught(u"[GW] repair progress listener failed"_s);
         }
     }
     void end(RepairStep step, bool ok) { set(step, ok ? RepairStepStatus::ok : RepairStepStatus::failed); }
@@ -108,7 +110,9 @@ QCoro::Task<RepairResult> repairConnection(RepairActions actions, RepairProgress
         bool hasSource = false;
         try {
             hasSource = actions.hasRescueSource && actions.hasRescueSource();
-        } catch (...) {}
+        } catch (...) {
+            reportCaught(u"[GW] rescue source check failed"_s);
+        }
         if (hasSource) {
             steps.set(RepairStep::rescue, RepairStepStatus::running);
             auto rescuing = guarded(actions.autoRescue);

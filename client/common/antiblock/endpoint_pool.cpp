@@ -1,6 +1,9 @@
 #include "common/antiblock/endpoint_pool.h"
 
+#include "common/antiblock/ip_literal.h"
 #include "common/antiblock/network_targets.h"
+#include "common/caught.h"
+#include "common/json.h"
 #include "platform/preferences_store.h"
 
 using namespace Qt::StringLiterals;
@@ -104,12 +107,13 @@ EndpointTable EndpointPool::builtInTable() {
 
 void EndpointPool::load() {
     if (const auto cf = _prefs.getString(kCfPrefKey); cf && !cf->isEmpty()) {
-        const auto j = nlohmann::ordered_json::parse(cf->toStdString(), nullptr, false);
+        const auto j = pelko::json::parseOrDiscarded(cf->toUtf8());
         if (j.is_object()) {
             QStringList ips;
             if (j.contains("ips") && j["ips"].is_array())
                 for (const auto &v : j["ips"])
-                    if (const QString s = jsonText(v); !s.isEmpty()) ips.append(s);
+                    // A pick of an earlier build may hold a host name: it is no address.
+                    if (const QString s = jsonText(v); isIpAddressLiteral(s)) ips.append(s);
             _cfPrefIps = ips;
             _cfPrefAt = j.contains("at") && j["at"].is_number_integer()
                             ? std::optional(QDateTime::fromMSecsSinceEpoch(j["at"].get<qint64>()))
@@ -118,7 +122,7 @@ void EndpointPool::load() {
     }
     _listVersion = _prefs.getString(kListVersionKey).value_or(QString());
     if (const auto stored = _prefs.getString(kEndpointsKey); stored && !stored->isEmpty()) {
-        const auto j = nlohmann::ordered_json::parse(stored->toStdString(), nullptr, false);
+        const auto j = pelko::json::parseOrDiscarded(stored->toUtf8());
         if (j.is_object())
             if (auto t = parseTable(j); t && !t.value().isEmpty()) {
                 _table = t.value();
@@ -165,13 +169,16 @@ GatewayRuleSeeds EndpointPool::ruleSeeds() const {
         for (const auto &[type, list] : table)
             for (const auto &e : list) {
                 if (!e.host.isEmpty() && e.host.contains(u'.')) addOnce(seeds.hosts, e.host);
+                // Only addresses make a valid IP rule; a host name listed as an
+                // address is no route the engine can match.
                 for (const auto &ip : e.ips)
-                    if (!ip.isEmpty()) addOnce(seeds.ips, ip);
+                    if (isIpAddressLiteral(ip)) addOnce(seeds.ips, ip);
             }
     };
     walk(_table);
     walk(builtInTable());
-    for (const auto &ip : _cfPrefIps) addOnce(seeds.ips, ip);
+    for (const auto &ip : _cfPrefIps)
+        if (isIpAddressLiteral(ip)) addOnce(seeds.ips, ip);
     return seeds;
 }
 
@@ -188,6 +195,7 @@ QStringList gatewayDirectRules(const EndpointPool &pool) {
     try {
         return EndpointPool::buildDirectRules(pool.ruleSeeds());
     } catch (...) {
+        reportCaught(u"[GW] direct rules not built"_s);
         return {};
     }
 }

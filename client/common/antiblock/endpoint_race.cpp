@@ -4,7 +4,9 @@
 #include "common/antiblock/gw_layer.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/wait_latch.h"
+#include "common/caught.h"
 #include "common/clock.h"
+#include "common/detached_task.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -66,9 +68,17 @@ QCoro::Task<GwOutcome<GwResult>> tryPair(QString type, Endpoint endpoint, QStrin
     co_return result;
 }
 
+// One racer's outcome into the shared state. A racer that throws counts as a
+// failed one: were it lost, the race would wait for it for ever.
 QCoro::Task<void> runRacer(GwRacer racer, std::shared_ptr<RaceState> state) {
-    auto task = racer();
-    auto result = co_await task;
+    GwOutcome<GwResult> result = GwError{};
+    try {
+        auto task = racer();
+        result = co_await task;
+    } catch (...) {
+        reportCaught(u"[GW] race attempt failed"_s);
+        result = GwError::platform(GwError::Kind::other, u"race attempt failed: "_s + currentExceptionText());
+    }
     if (result) {
         if (!state->winner) state->winner = result.value();
         state->latch.fire(1);
@@ -94,7 +104,7 @@ QCoro::Task<GwOutcome<GwResult>> EndpointPool::raceFirst(QList<GwRacer> racers) 
     auto state = std::make_shared<RaceState>();
     state->outstanding = int(racers.size());
     if (racers.isEmpty()) co_return GwError::race({});
-    for (const auto &r : racers) runRacer(r, state);  // started side by side, detached
+    for (const auto &r : racers) runDetached(runRacer(r, state));  // side by side
     if (!state->latch.isFired()) {
         auto fired = qCoro(&state->latch, &GwLatch::fired);
         co_await fired;
@@ -168,7 +178,8 @@ QCoro::Task<GwOutcome<GwResult>> EndpointPool::send(QString type, GwAttemptFn at
         try {
             hook(failure);
         } catch (...) {
-            // a failing report must not replace the failure itself
+            // A failing report must not replace the failure itself.
+            reportCaught(u"[GW] unreachable hook failed"_s);
         }
     }
     co_return failure;

@@ -1,13 +1,16 @@
 #include "common/antiblock/endpoint_refresh.h"
 
 #include "common/antiblock/endpoint.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/detached_task.h"
 
 using namespace Qt::StringLiterals;
 
 QCoro::Task<GwOutcome<bool>> refreshEndpoints(GatewayClient &client) {
     const nlohmann::ordered_json params{{"types", {"sub", "auth", "control"}}};
-    auto call = client._call(u"/endpoints"_s, false, params, u"control"_s);
+    auto call = client.requests().call(u"/endpoints"_s, false, params, u"control"_s);
     const auto answer = co_await call;
     if (!answer) co_return answer.error();
     const GwResult &r = answer.value();
@@ -22,13 +25,4 @@ QCoro::Task<GwOutcome<bool>> refreshEndpoints(GatewayClient &client) {
     co_return true;
 }
 
-void startRefreshInBackground(GatewayClient &client) {
-    [](GatewayClient &c) -> QCoro::Task<> {
-        try {
-            auto refresh = refreshEndpoints(c);
-            (void)co_await refresh;
-        } catch (...) {
-            // a background refresh has no one to tell
-        }
-    }(client);
-}
+void startRefreshInBackground(GatewayClient &client) { runDetached(refreshEndpoints(client)); }

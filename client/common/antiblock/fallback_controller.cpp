@@ -1,6 +1,7 @@
 #include "common/antiblock/fallback_controller.h"
 
 #include "common/antiblock/log.h"
+#include "common/caught.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,7 @@ QCoro::Task<FallbackOutcome> FallbackController::run(FallbackProbe probe) const 
                 auto attempt = probe(*tier, key, i);
                 reached = co_await attempt;
             } catch (...) {
+                logCaught(u"[GW] fallback probe failed"_s);
                 reached = false;
             }
             ++outcome.attempts;

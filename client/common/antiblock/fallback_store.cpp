@@ -1,6 +1,8 @@
 #include "common/antiblock/fallback_store.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
+#include "common/json.h"
 #include "platform/preferences_store.h"
 
 #include <cmath>
@@ -17,14 +19,16 @@ void FallbackStore::saveConfig(const FallbackConfig &config) {
     try {
         const nlohmann::ordered_json j{{"cfg", config.toJson()}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_fb_config"_s, QString::fromStdString(j.dump()));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] fallback config not stored"_s);
+    }
 }
 
 std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
     try {
         const auto text = _prefs.getString(u"gw_fb_config"_s);
         if (!text || text->isEmpty()) return std::nullopt;
-        const auto j = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+        const auto j = pelko::json::parseOrDiscarded(text->toUtf8());
         if (!j.is_object()) return std::nullopt;
         if (const auto at = j.find("at");
             at != j.end() && at->is_number_integer() && nowMs() - at->get<qint64>() > kMaxAgeMs)
@@ -41,6 +45,7 @@ std::optional<FallbackConfig> FallbackStore::loadFreshConfig() const {
         if (!config || !config->valid()) return std::nullopt;
         return config;
     } catch (...) {
+        logCaught(u"[GW] stored fallback config unreadable"_s);
         return std::nullopt;
     }
 }
@@ -49,12 +54,16 @@ void FallbackStore::saveLastGood(const QString &tier) {
     try {
         const nlohmann::ordered_json j{{"tier", tier.toStdString()}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_fb_lastgood"_s, QString::fromStdString(j.dump()));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] last good tier not stored"_s);
+    }
 }
 
 void FallbackStore::saveOssManifest(qint64 version) {
     try {
         const nlohmann::ordered_json j{{"version", version}, {"at", nowMs()}};
         (void)_prefs.setString(u"gw_oss_manifest"_s, QString::fromStdString(j.dump()));
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] manifest version not stored"_s);
+    }
 }

@@ -1,23 +1,44 @@
-// The request path of GatewayClient: _call, _attempt, _attemptOnce.
 #include "common/antiblock/gateway_client.h"
 
-#include "common/antiblock/log.h"
-#include "common/antiblock/signer.h"
-#include "common/clock.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_storage.h"
-
-#include <cmath>
+#include "common/antiblock/config_fetch.h"
+#include "common/antiblock/endpoint_pool.h"
+#include "common/antiblock/gateway_operations.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_session.h"
+#include "common/antiblock/gateway_subscription.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
-}  // namespace
+using json = nlohmann::ordered_json;
 
 GatewayClient::GatewayClient(AntiblockTransport &transport, EndpointPool &pool, PreferencesStore &prefs,
                              SecureStorage &secrets)
-    : _transport(transport), _pool(pool), _prefs(prefs), _secrets(secrets), _regionStore(prefs) {}
+    : _pool(pool) {
+    // What belongs to one account or one network goes when they change.
+    _session = std::make_unique<GatewaySession>(prefs, secrets, [this](SessionChange change) {
+        if (change != SessionChange::bound) _requests->invalidateRegionContext();
+        _subscription->drop();
+    });
+    _requests = std::make_unique<GatewayRequestPath>(transport, pool, *_session, prefs, [this] { _config->clear(); });
+    _config = std::make_unique<GatewayConfig>(*_requests, *_session);
+    _subscription = std::make_unique<GatewaySubscription>(*_requests, *_session);
+    _operations = std::make_unique<GatewayOperations>(*_requests, *_session, pool, *_config, prefs);
+}
+
+GatewayClient::~GatewayClient() = default;
+
+QCoro::Task<GwOutcome<GwVoid>> GatewayClient::init() {
+    _pool.load();
+    auto load = _session->load();
+    co_return co_await load;
+}
+
+QCoro::Task<void> GatewayClient::logout() { return _session->end(); }
+
+bool GatewayClient::hasSession() const { return _session->active(); }
+bool GatewayClient::isGuestSession() const { return _session->isGuest(); }
+qint64 GatewayClient::uid() const { return _session->uid(); }
+QString GatewayClient::email() const { return _session->email(); }
+QString GatewayClient::installId() const { return _session->installId(); }
 
 std::optional<qint64> GatewayClient::lastEndpointId() const {
     const auto usage = _pool.usage();
@@ -25,117 +46,71 @@ std::optional<qint64> GatewayClient::lastEndpointId() const {
     return usage.value(u"control"_s).id;
 }
 
-void GatewayClient::_invalidateRegionContext() {
-    _regionCollector.rotateNetworkEpoch();
-    ++_regionGeneration;
-    configCache.reset();
-    configCachedAtMs = 0;
+std::optional<json> GatewayClient::signRetentionEvent(const QString &activityDate, const QString &eventId,
+                                                      const QString &eventType) const {
+    return _session->signRetentionEvent(activityDate, eventId, eventType);
 }
 
-void GatewayClient::rotateRegionNetworkEpoch() { _invalidateRegionContext(); }
-
-QCoro::Task<GwOutcome<GwResult>> GatewayClient::_call(QString path, bool isSigned, nlohmann::ordered_json params,
-                                                      QString type, std::optional<int> fanout) {
-    const int generation = _regionGeneration;
-    const QString epoch = _regionCollector.networkEpoch();
-    QByteArray key;
-    qint64 uid = 0;
-    if (isSigned) {
-        if (!_hmacSecret) co_return GwError::gateway(u"missing signing key"_s, GwLayer::none, u"gateway_error"_s);
-        key = *_hmacSecret;
-        uid = _uid;
-    } else {
-        key = AppSecret::bytes();
-    }
-    const QByteArray body = QByteArray::fromStdString(params.dump());
-    GwAttemptFn attempt = [this, path, key, uid, body](Endpoint e, QString ip) {
-        return _attempt(std::move(e), std::move(ip), path, key, uid, body);
-    };
-    auto sent = _pool.send(type, attempt, fanout);
-    auto result = co_await sent;
-    if (!result) co_return result;
-    const GwResult &answer = result.value();
-    if (answer.code == 4002 && isSigned && deviceRevokedHook) {
-        try {
-            deviceRevokedHook();
-        } catch (...) {}
-    }
-    if (answer.code == 45101) {
-        if (_regionGeneration != generation || _regionCollector.networkEpoch() != epoch)
-            co_return GwResult{-1, u"stale region response"_s, std::nullopt};
-        auto decision = answer.data ? RegionAccessDecision::tryParse(*answer.data) : std::nullopt;
-        if (!decision) {
-            RegionAccessDecision d;
-            d.verdict = u"deny"_s;
-            d.source = u"signed_business_response"_s;
-            d.evidence = {u"signed_region_unavailable"_s};
-            d.checkedAtMs = nowMs();
-            decision = d;
-        }
-        _regionStore.save(epoch, *decision);
-        if (regionUnavailableHook) {
-            try {
-                regionUnavailableHook(*decision);
-            } catch (...) {}
-        }
-    }
-    co_return result;
+QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool force,
+                                                                            SubscriptionFunnelSink *funnel) {
+    return _subscription->fetch(force, funnel);
 }
 
-QCoro::Task<GwOutcome<GwResult>> GatewayClient::_attempt(Endpoint endpoint, QString ip, QString path, QByteArray key,
-                                                         qint64 uid, QByteArray body) {
-    auto firstTask = _attemptOnce(endpoint, ip, path, key, uid, body);
-    auto first = co_await firstTask;
-    if (!first || first.value().code != 4006) co_return first;
-    gwLog(u"clock skew rejected by gateway; local offset synced to "_s + QString::number(_clockOffsetMs) +
-          u"ms, retrying once"_s);
-    auto retryTask = _attemptOnce(endpoint, ip, path, key, uid, body);
-    auto retry = co_await retryTask;
-    co_return retry;
+QCoro::Task<GwOutcome<json>> GatewayClient::login(QString email, QString password, bool forceReplace, QString target) {
+    return _operations->login(std::move(email), std::move(password), forceReplace, std::move(target));
 }
-
-QCoro::Task<GwOutcome<GwResult>> GatewayClient::_attemptOnce(Endpoint endpoint, QString ip, QString path,
-                                                             QByteArray key, qint64 uid, QByteArray body) {
-    const QString fullPath = endpoint.path + path;
-    const QString ts = QString::number(nowMs() + _clockOffsetMs);
-    const QString nonce = GatewaySigner::newNonce();
-    const QString uidText = QString::number(uid);
-    const QString sign = GatewaySigner::sign(body, key, nonce, fullPath, ts, uidText);
-    const GwHeaders headers{{u"content-type"_s, u"application/json"_s},
-                            {u"x-app-id"_s, u"pelkovpn-v2b"_s},
-                            {u"x-app-ver"_s, u"2001"_s},
-                            {u"x-app-build"_s, u"2076"_s},
-                            {u"x-plat"_s, u"windows"_s},
-                            {u"x-proto"_s, u"1"_s},
-                            {u"x-ts"_s, ts},
-                            {u"x-nonce"_s, nonce},
-                            {u"x-uid"_s, uidText},
-                            {u"x-sign"_s, sign},
-                            {u"x-install-id"_s, _installId}};
-    auto request = _transport.requestOnce(body, endpoint, fullPath, headers, ip);
-    auto response = co_await request;
-    if (!response) co_return response.error();
-    const GwResponse &r = response.value();
-    if (r.isHtml())
-        co_return GwError::gateway(u"decoy response (rejected) from "_s + ip, GwLayer::verify, u"decoy_response"_s);
-    const auto serverTs = r.header(u"x-server-ts"_s);
-    const auto serverSign = r.header(u"x-sign"_s);
-    const QString text = r.bodyString();
-    if (!serverTs || !serverSign || !GatewaySigner::verifyResponse(text, key, *serverTs, *serverSign))
-        co_return GwError::gateway(u"bad response signature from "_s + ip, GwLayer::verify, u"bad_signature"_s);
-    bool numeric = false;
-    const qint64 serverMs = serverTs->toLongLong(&numeric);
-    if (numeric) _clockOffsetMs = serverMs - nowMs();
-
-    const auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded()) co_return GwError::platform(GwError::Kind::format, u"answer body is not JSON"_s);
-    if (!json.is_object()) co_return GwError::gateway(u"bad envelope"_s, GwLayer::http, u"bad_envelope"_s);
-    GwResult result;
-    if (const auto it = json.find("code"); it != json.end() && it->is_number()) {
-        const double c = it->get<double>();
-        result.code = std::isfinite(c) && std::fabs(c) < 2e9 ? int(std::trunc(c)) : -1;
-    }
-    if (const auto it = json.find("msg"); it != json.end() && !it->is_null()) result.msg = jsonText(*it);
-    if (const auto it = json.find("data"); it != json.end() && !it->is_null()) result.data = *it;
-    co_return result;
+QCoro::Task<GwOutcome<json>> GatewayClient::guest() { return _operations->guest(); }
+QCoro::Task<GwOutcome<json>> GatewayClient::registerAccount(QString email, QString emailCode, QString inviteCode,
+                                                            QString password) {
+    return _operations->registerAccount(std::move(email), std::move(emailCode), std::move(inviteCode),
+                                        std::move(password));
 }
+QCoro::Task<GwOutcome<json>> GatewayClient::sendEmailVerify(QString email) {
+    return _operations->sendEmailVerify(std::move(email));
+}
+QCoro::Task<GwOutcome<json>> GatewayClient::guestBind(QString email, QString emailCode, QString password) {
+    return _operations->guestBind(std::move(email), std::move(emailCode), std::move(password));
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::checkVersion(QString locale) {
+    return _operations->checkVersion(std::move(locale));
+}
+QCoro::Task<GwOutcome<std::optional<json>>> GatewayClient::usage() { return _operations->usage(); }
+QCoro::Task<GwOutcome<std::vector<json>>> GatewayClient::listDevices() { return _operations->listDevices(); }
+QCoro::Task<GwOutcome<bool>> GatewayClient::revokeDevice(QString installId) {
+    return _operations->revokeDevice(std::move(installId));
+}
+QCoro::Task<std::optional<json>> GatewayClient::trafficResetStatus() { return _operations->trafficResetStatus(); }
+QCoro::Task<std::optional<GwResult>> GatewayClient::trafficResetRequest() { return _operations->trafficResetRequest(); }
+QCoro::Task<std::optional<json>> GatewayClient::dailyCheckinStatus() { return _operations->dailyCheckinStatus(); }
+QCoro::Task<std::optional<GwResult>> GatewayClient::dailyCheckin() { return _operations->dailyCheckin(); }
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopPlans() { return _operations->shopPlans(); }
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopWallet() { return _operations->shopWallet(); }
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopOrders() { return _operations->shopOrders(); }
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopPayments() { return _operations->shopPayments(); }
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopCreateOrder(json order) {
+    return _operations->shopCreateOrder(std::move(order));
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopCheckCoupon(QString code, qint64 planId) {
+    return _operations->shopCheckCoupon(std::move(code), planId);
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopCheckout(QString tradeNo, qint64 method) {
+    return _operations->shopCheckout(std::move(tradeNo), method);
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopCheckOrder(QString tradeNo) {
+    return _operations->shopCheckOrder(std::move(tradeNo));
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::shopCancelOrder(QString tradeNo) {
+    return _operations->shopCancelOrder(std::move(tradeNo));
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::heartbeat(json payload) {
+    return _operations->heartbeat(std::move(payload));
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::reportClientEvents(json events) {
+    return _operations->reportClientEvents(std::move(events));
+}
+QCoro::Task<GwOutcome<GwResult>> GatewayClient::reportClientCrash(json crash) {
+    return _operations->reportClientCrash(std::move(crash));
+}
+QCoro::Task<bool> GatewayClient::fetchGuestMode() { return _operations->fetchGuestMode(); }
+QCoro::Task<RegionAccessDecision> GatewayClient::checkRegionAccess() { return _operations->checkRegionAccess(); }
+QString GatewayClient::schedulerContext() { return _operations->schedulerContext(); }

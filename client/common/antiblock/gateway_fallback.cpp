@@ -11,6 +11,7 @@
 #include "common/antiblock/rescue_bundle.h"
 #include "common/antiblock/tls_probe.h"
 #include "common/antiblock/transport.h"
+#include "common/caught.h"
 
 #include <QUrl>
 
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<FallbackConfig> resolveFallbackConfig(GatewayParts parts) {
     FallbackStore store(parts.prefs);
     try {
-        auto fetch = fetchConfig(parts.client);
+        auto fetch = parts.client.config().fetch();
         const auto answer = co_await fetch;
         if (answer && answer.value().code == 0 && answer.value().data) {
             if (const auto plan = FallbackConfig::tryParseRemote(*answer.value().data); plan && plan->valid()) {
@@ -27,7 +28,9 @@ QCoro::Task<FallbackConfig> resolveFallbackConfig(GatewayParts parts) {
                 co_return *plan;
             }
         }
-    } catch (...) {}
+    } catch (...) {
+        logCaught(u"[GW] fallback config fetch failed"_s);
+    }
     if (const auto stored = store.loadFreshConfig()) co_return *stored;
     co_return FallbackConfig::builtIn();
 }
@@ -68,7 +71,9 @@ QCoro::Task<bool> probeOss(GatewayParts parts, FallbackTier tier) {
             auto seed = parts.pool.seedFromHosts(manifest->gateways, manifest->gatewayIps);
             const auto added = co_await seed;
             if (added && added.value() > 0) startRefreshInBackground(parts.client);
-        } catch (...) {}
+        } catch (...) {
+            logCaught(u"[GW] manifest gateways not seeded"_s);
+        }
     }
     co_return !manifest->gateways.isEmpty() || manifest->version > 0;
 }
@@ -106,6 +111,7 @@ QCoro::Task<bool> rescueViaManifest(GatewayParts parts) {
         auto oss = probeOss(parts, *plan.lastResort);
         co_return co_await oss;
     } catch (...) {
+        logCaught(u"[GW] rescue via manifest failed"_s);
         co_return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "common/antiblock/gateway_neighbours.h"
 
+#include "common/future_ext.h"
+
 #include <QNetworkInformation>
 #include <QRandomGenerator>
 
@@ -72,4 +74,22 @@ QString observedNetworkType(const QStringList &kinds) {
     if (known == 1 && !hasNone) return only;
     if (hasNone && known == 0 && kinds.count(u"none"_s) == kinds.size()) return u"none"_s;
     return u"unknown"_s;
+}
+
+QString schedulerContextFor(qint64 uid) {
+    auto &neighbours = gatewayNeighbours();
+    neighbours.bindAccount(uid);
+    neighbours.refreshSchedulerRuntime();
+    return neighbours.schedulerContext();
+}
+
+QCoro::Task<QString> observationNetworkType() {
+    // Whatever the platform answers within a second; the request does not wait longer.
+    auto kinds = [](std::shared_ptr<GatewayNeighbours> n) -> QCoro::Task<QString> {
+        auto asked = n->connectionKinds();
+        co_return observedNetworkType(co_await asked);
+    }(gatewayNeighboursShared());
+    auto limited =
+        FutureExt::withTimeout<QString>(std::move(kinds), std::chrono::milliseconds(1000), [] { return u"unknown"_s; });
+    co_return co_await limited;
 }

@@ -77,3 +77,10 @@ void installGatewayNeighbours(std::shared_ptr<GatewayNeighbours> neighbours);
 // "wifi", "mobile" or "ethernet" when exactly one of them is present and "none"
 // is not; "none" when it is the only kind; "unknown" otherwise.
 [[nodiscard]] QString observedNetworkType(const QStringList &kinds);
+
+// Binds the installed neighbours to the gateway user id, refreshes the
+// scheduler runtime and answers the scheduler context requests carry.
+[[nodiscard]] QString schedulerContextFor(qint64 uid);
+// The observed network kind of the installed neighbours' connection kinds,
+// waiting at most one second for the platform ("unknown" then).
+QCoro::Task<QString> observationNetworkType();

@@ -1,8 +1,7 @@
-// The session part of GatewayClient: start-up load, sign-in persistence,
-// logout, install id and device name.
-#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_session.h"
 
 #include "common/antiblock/crypto.h"
+#include "common/antiblock/endpoint.h"
 #include "common/antiblock/log.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
@@ -10,6 +9,9 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QRandomGenerator>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -39,27 +41,44 @@ std::optional<QString> readMachineId() {
     return std::nullopt;
 }
 
-nlohmann::ordered_json failure(const QString &message) {
-    nlohmann::ordered_json m;
-    m["success"] = false;
-    m["message"] = message.toStdString();
-    return m;
-}
-
 }  // namespace
 
-bool GatewayClient::isGuestSession() const { return _prefs.getBool(kIsGuest).value_or(false); }
+std::optional<SessionGrant> SessionGrant::fromSignIn(const nlohmann::ordered_json &data, bool isGuest) {
+    if (!data.is_object()) return std::nullopt;
+    SessionGrant grant;
+    grant.isGuest = isGuest;
+    if (const auto it = data.find("uid"); it != data.end() && it->is_number()) {
+        const double d = it->get<double>();
+        grant.uid = std::isfinite(d) && std::fabs(d) < 9e15 ? qint64(std::trunc(d)) : 0;
+    }
+    const auto aes = data.find("aes_key");
+    const auto hmac = data.find("hmac_secret");
+    if (grant.uid <= 0 || aes == data.end() || !aes->is_string() || hmac == data.end() || !hmac->is_string())
+        return std::nullopt;
+    grant.aesKeyBase64 = QString::fromStdString(aes->get<std::string>());
+    grant.hmacSecretBase64 = QString::fromStdString(hmac->get<std::string>());
+    if (!strictBase64(grant.aesKeyBase64) || !strictBase64(grant.hmacSecretBase64)) return std::nullopt;
+    if (const auto email = data.find("email"); email != data.end() && !email->is_null()) grant.email = jsonText(*email);
+    return grant;
+}
 
-void GatewayClient::clearSession() {
+GatewaySession::GatewaySession(PreferencesStore &prefs, SecureStorage &secrets, ChangeFn onChange)
+    : _prefs(prefs), _secrets(secrets), _onChange(std::move(onChange)) {}
+
+bool GatewaySession::isGuest() const { return _prefs.getBool(kIsGuest).value_or(false); }
+
+void GatewaySession::notify(SessionChange change) const {
+    if (_onChange) _onChange(change);
+}
+
+void GatewaySession::clear() {
     _uid = 0;
     _aesKey.reset();
     _hmacSecret.reset();
     _email.clear();
-    subscriptionCache.reset();
-    subscriptionCachedAtMs = 0;
 }
 
-QCoro::Task<void> GatewayClient::removeStoredSession() {
+QCoro::Task<void> GatewaySession::removeStored() {
     (void)_prefs.remove(kUid);
     auto removeAes = _secrets.remove(kAesKey);
     co_await removeAes;
@@ -69,8 +88,7 @@ QCoro::Task<void> GatewayClient::removeStoredSession() {
     (void)_prefs.remove(kEmail);
 }
 
-QCoro::Task<GwOutcome<GwVoid>> GatewayClient::init() {
-    _pool.load();
+QCoro::Task<GwOutcome<GwVoid>> GatewaySession::load() {
     const qint64 uid = _prefs.getInt(kUid).value_or(0);
     _email = _prefs.getString(kEmail).value_or(QString());
     _installId = _prefs.getString(kInstallId).value_or(QString());
@@ -95,7 +113,7 @@ QCoro::Task<GwOutcome<GwVoid>> GatewayClient::init() {
                 // A user id without both keys would sign nothing and fail every
                 // signed call for ever: start without a session instead.
                 gwLog(u"stored session incomplete; starting signed out"_s);
-                auto removal = removeStoredSession();
+                auto removal = removeStored();
                 co_await removal;
                 _email.clear();
             }
@@ -103,103 +121,76 @@ QCoro::Task<GwOutcome<GwVoid>> GatewayClient::init() {
     }
     if (_uid == 0) _email = _prefs.getString(kEmail).value_or(QString());
     if (_installId.isEmpty()) {
-        _installId = _deriveInstallId();
+        _installId = deriveInstallId();
         (void)_prefs.setString(kInstallId, _installId);
     }
     if (failed) co_return *failed;
     co_return GwVoid{};
 }
 
-QCoro::Task<nlohmann::ordered_json> GatewayClient::_persistAuthSuccess(GwResult result, QString failureLabel,
-                                                                       QString successMessage, bool isGuest) {
-    if (result.code != 0) {
-        nlohmann::ordered_json m;
-        m["success"] = false;
-        m["code"] = result.code;
-        m["message"] = (result.msg.isEmpty() ? failureLabel : result.msg).toStdString();
-        m["data"] = result.data.value_or(nlohmann::ordered_json());
-        co_return m;
-    }
-    const QString malformed = failureLabel + u": 响应异常"_s;
-    if (!result.data || !result.data->is_object()) co_return failure(malformed);
-    const auto &data = *result.data;
-    qint64 uid = 0;
-    if (const auto it = data.find("uid"); it != data.end() && it->is_number()) {
-        const double d = it->get<double>();
-        uid = std::isfinite(d) && std::fabs(d) < 9e15 ? qint64(std::trunc(d)) : 0;
-    }
-    const auto aesIt = data.find("aes_key");
-    const auto hmacIt = data.find("hmac_secret");
-    if (uid <= 0 || aesIt == data.end() || !aesIt->is_string() || hmacIt == data.end() || !hmacIt->is_string())
-        co_return failure(malformed);
-    const QString aesText = QString::fromStdString(aesIt->get<std::string>());
-    const QString hmacText = QString::fromStdString(hmacIt->get<std::string>());
-    const auto aes = strictBase64(aesText);
-    const auto hmac = strictBase64(hmacText);
-    if (!aes || !hmac) co_return failure(malformed);
+QCoro::Task<std::optional<QString>> GatewaySession::begin(SessionGrant grant) {
+    const auto aes = strictBase64(grant.aesKeyBase64);
+    const auto hmac = strictBase64(grant.hmacSecretBase64);
+    if (grant.uid <= 0 || !aes || !hmac) co_return u"not a usable session"_s;
 
-    _invalidateRegionContext();
-    _uid = uid;
+    notify(SessionChange::started);
+    _uid = grant.uid;
     _aesKey = aes;
     _hmacSecret = hmac;
-    _email = data.contains("email") && !data["email"].is_null() ? jsonText(data["email"]) : QString();
-    // A new account must never be served the previous account's subscription.
-    subscriptionCache.reset();
-    subscriptionCachedAtMs = 0;
+    _email = grant.email;
 
     QString storeError;
-    if (!_prefs.setInt(kUid, uid)) storeError = u"preferences store unavailable"_s;
+    if (!_prefs.setInt(kUid, grant.uid)) storeError = u"preferences store unavailable"_s;
     if (storeError.isEmpty()) {
-        auto write = _secrets.write(kAesKey, aesText);
+        auto write = _secrets.write(kAesKey, grant.aesKeyBase64);
         const SecureResult r = co_await write;
         if (!r.ok()) storeError = r.error;
     }
     if (storeError.isEmpty()) {
-        auto write = _secrets.write(kHmacSecret, hmacText);
+        auto write = _secrets.write(kHmacSecret, grant.hmacSecretBase64);
         const SecureResult r = co_await write;
         if (!r.ok()) storeError = r.error;
     }
-    if (storeError.isEmpty() && (!_prefs.setString(kEmail, _email) || !_prefs.setBool(kIsGuest, isGuest)))
+    if (storeError.isEmpty() && (!_prefs.setString(kEmail, _email) || !_prefs.setBool(kIsGuest, grant.isGuest)))
         storeError = u"preferences store unavailable"_s;
-    if (!storeError.isEmpty()) {
-        _invalidateRegionContext();
-        clearSession();
-        // What was written is taken back, so the next start does not find half a session.
-        auto removal = removeStoredSession();
-        co_await removal;
-        gwLog(u"auth persist failed (local store unusable): "_s + storeError);
-        nlohmann::ordered_json m;
-        m["success"] = false;
-        m["code"] = -1001;
-        m["message"] = QString(failureLabel + u": 本地存储不可用"_s).toStdString();
-        co_return m;
-    }
+    if (storeError.isEmpty()) co_return std::nullopt;
 
-    if (const auto sub = data.find("sub_endpoints"); sub != data.end() && sub->is_object()) {
-        if (const auto eps = sub->find("endpoints"); eps != sub->end() && eps->is_object()) {
-            const auto lv = sub->find("list_version");
-            const QString version = lv != sub->end() && !lv->is_null() ? jsonText(*lv) : _pool.listVersion();
-            if (auto updated = _pool.updateFrom(*eps, version); !updated)
-                gwLog(u"sign-in endpoint list not applied: "_s + updated.error().toString());
-        }
-    }
-    nlohmann::ordered_json m;
-    m["success"] = true;
-    m["message"] = successMessage.toStdString();
-    m["uid"] = uid;
-    const auto fresh = data.find("fresh");
-    m["fresh"] = fresh != data.end() && fresh->is_boolean() && fresh->get<bool>();
-    co_return m;
+    notify(SessionChange::ended);
+    clear();
+    // What was written is taken back, so the next start does not find half a session.
+    auto removal = removeStored();
+    co_await removal;
+    co_return storeError;
 }
 
-QCoro::Task<void> GatewayClient::logout() {
-    _invalidateRegionContext();
-    clearSession();
-    auto removal = removeStoredSession();
+QCoro::Task<void> GatewaySession::end() {
+    notify(SessionChange::ended);
+    clear();
+    auto removal = removeStored();
     co_await removal;
 }
 
-QString GatewayClient::_deriveInstallId() const {
+void GatewaySession::bind(const QString &email) {
+    notify(SessionChange::bound);
+    _email = email;
+    (void)_prefs.setString(kEmail, email);
+    (void)_prefs.setBool(kIsGuest, false);
+}
+
+std::optional<nlohmann::ordered_json> GatewaySession::signRetentionEvent(const QString &activityDate,
+                                                                         const QString &eventId,
+                                                                         const QString &eventType) const {
+    if (_uid <= 0 || !_hmacSecret || _installId.isEmpty()) return std::nullopt;
+    const QString canonical =
+        QStringList{u"retention-v1"_s, eventId, eventType, activityDate, _installId, QString::number(_uid)}.join(u'\n');
+    nlohmann::ordered_json m;
+    m["signature_uid"] = _uid;
+    m["signature_version"] = 1;
+    m["signature"] = GatewayCrypto::hmacHex(*_hmacSecret, canonical.toUtf8()).toStdString();
+    return m;
+}
+
+QString GatewaySession::deriveInstallId() const {
     const auto id = machineIdReader ? machineIdReader() : readMachineId();
     if (id && !id->isEmpty()) return GatewayCrypto::sha256Hex((u"pelko-install:"_s + *id).toUtf8()).left(32);
     QByteArray raw(16, '\0');
@@ -207,7 +198,7 @@ QString GatewayClient::_deriveInstallId() const {
     return QString::fromLatin1(raw.toHex());
 }
 
-QString GatewayClient::_deviceName() {
+QString GatewaySession::deviceName() {
     const QString name = QHostInfo::localHostName();
     if (name.isEmpty() || name.compare(u"localhost"_s, Qt::CaseInsensitive) == 0) return u"windows"_s;
     return name;

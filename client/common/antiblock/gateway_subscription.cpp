@@ -1,20 +1,19 @@
-// The sealed subscription of GatewayClient and the signing of retention events.
-#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_subscription.h"
 
 #include "common/antiblock/crypto.h"
 #include "common/antiblock/endpoint.h"
+#include "common/antiblock/gateway_neighbours.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_session.h"
+#include "common/antiblock/gw_codes.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/subscription_funnel_sink.h"
 #include "common/clock.h"
-
-#include "common/future_ext.h"
 
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr qint64 kFreshMs = 20'000;
 
 qint64 wallMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 qint64 monoMs() { return Clock::instance().monotonic().count(); }
@@ -28,60 +27,56 @@ QString envelopeText(const json &data, const char *key) {
 
 }  // namespace
 
-QCoro::Task<QString> GatewayClient::_observationNetworkType() {
-    // Whatever the platform answers within a second; the request does not wait longer.
-    auto kinds = [](std::shared_ptr<GatewayNeighbours> n) -> QCoro::Task<QString> {
-        auto asked = n->connectionKinds();
-        co_return observedNetworkType(co_await asked);
-    }(gatewayNeighboursShared());
-    auto limited =
-        FutureExt::withTimeout<QString>(std::move(kinds), std::chrono::milliseconds(1000), [] { return u"unknown"_s; });
-    co_return co_await limited;
+GatewaySubscription::GatewaySubscription(GatewayRequestPath &requests, GatewaySession &session)
+    : _requests(requests), _session(session) {}
+
+void GatewaySubscription::drop() {
+    _cache.reset();
+    _cachedAtMs = 0;
 }
 
-QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool force,
-                                                                            SubscriptionFunnelSink *funnel) {
-    if (!hasSession()) co_return GwError::gateway(u"not logged in"_s, GwLayer::none, u"gateway_error"_s);
-    if (!force && subscriptionCache) {
+QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force, SubscriptionFunnelSink *funnel) {
+    if (!_session.active()) co_return GwError::gateway(u"not logged in"_s, GwLayer::none, u"gateway_error"_s);
+    if (!force && _cache) {
         // A clock set back makes the age negative: that result is not known to be fresh.
-        const qint64 age = wallMs() - subscriptionCachedAtMs;
+        const qint64 age = wallMs() - _cachedAtMs;
         if (age >= 0 && age < kFreshMs) {
             if (funnel) {
                 funnel->fetchOk(0, u"ttl_cache"_s);
                 funnel->decryptSkipped(u"cached"_s);
             }
-            co_return *subscriptionCache;
+            co_return *_cache;
         }
     }
     const qint64 started = monoMs();
     json body;
     body["capabilities"] = json::array({"identity-v2", "network-observation-v1"});
-    body["scheduler_context"] = schedulerContext().toStdString();
-    auto networkType = _observationNetworkType();
+    body["scheduler_context"] = schedulerContextFor(_session.uid()).toStdString();
+    auto networkType = observationNetworkType();
     body["network_type"] = (co_await networkType).toStdString();
     const json scope = gatewayNeighbours().observationRequestFields();
     if (scope.is_object())
         for (const auto &[k, v] : scope.items()) body[k] = v;
     // The key the envelope opens with is the one of the session this request was sent in.
-    const std::optional<QByteArray> aesKey = _aesKey;
+    const std::optional<QByteArray> aesKey = _session.aesKey();
 
-    auto call = _call(u"/subscribe"_s, true, body, u"sub"_s, 1);
+    auto call = _requests.call(u"/subscribe"_s, true, body, u"sub"_s, 1);
     auto answer = co_await call;
-    const bool cached = subscriptionCache.has_value();
+    const bool cached = _cache.has_value();
     if (!answer) {
         gwLog(u"subscribe fetch transport failed"_s + (cached ? u" (fallback to cache)"_s : QString()) + u": "_s +
               gwMaskText(answer.error().toString()));
         if (funnel) funnel->fetchFail(answer.error(), std::nullopt, monoMs() - started, cached);
         if (!cached) co_return answer.error();
         if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
-        co_return *subscriptionCache;
+        co_return *_cache;
     }
     const GwResult &r = answer.value();
-    if (r.code == 4004) {
-        if (funnel) funnel->fetchFail(std::nullopt, 4004, monoMs() - started, false);
+    if (r.code == GwCode::noPlan) {
+        if (funnel) funnel->fetchFail(std::nullopt, GwCode::noPlan, monoMs() - started, false);
         co_return GwError::subscriptionUnavailable(r.msg.isEmpty() ? u"subscription unavailable"_s : r.msg);
     }
-    if (r.code == 0 && r.data && r.data->is_object()) {
+    if (r.code == GwCode::ok && r.data && r.data->is_object()) {
         if (funnel) funnel->fetchOk(monoMs() - started, u"net"_s);
         const json &env = *r.data;
         const qint64 openStarted = monoMs();
@@ -100,9 +95,9 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool
         result.yaml = opened.value();
         // A sign-out or another sign-in while this was in flight: the answer
         // belongs to a session that is gone and is not kept for the next one.
-        if (_aesKey == aesKey) {
-            subscriptionCache = result;
-            subscriptionCachedAtMs = wallMs();
+        if (_session.aesKey() == aesKey) {
+            _cache = result;
+            _cachedAtMs = wallMs();
         }
         co_return result;
     }
@@ -111,19 +106,7 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewayClient::fetchSubscription(bool
     if (funnel) funnel->fetchFail(std::nullopt, r.code, monoMs() - started, cached);
     if (cached) {
         if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
-        co_return *subscriptionCache;
+        co_return *_cache;
     }
     co_return GwError::gateway(r.msg.isEmpty() ? u"subscribe failed"_s : r.msg, GwLayer::none, u"gateway_error"_s);
-}
-
-std::optional<json> GatewayClient::signRetentionEvent(const QString &activityDate, const QString &eventId,
-                                                      const QString &eventType) const {
-    if (_uid <= 0 || !_hmacSecret || _installId.isEmpty()) return std::nullopt;
-    const QString canonical =
-        QStringList{u"retention-v1"_s, eventId, eventType, activityDate, _installId, QString::number(_uid)}.join(u'\n');
-    json m;
-    m["signature_uid"] = _uid;
-    m["signature_version"] = 1;
-    m["signature"] = GatewayCrypto::hmacHex(*_hmacSecret, canonical.toUtf8()).toStdString();
-    return m;
 }

@@ -23,7 +23,9 @@ void gwLog(const QString &message) {
         }
         qDebug().noquote() << (u"[GW] "_s + message);
     } catch (...) {
-        // the log never takes a request down with it
+        // The log never takes a request down with it; the sink that failed
+        // cannot carry this line, so it goes to Qt's own log.
+        qWarning().noquote() << u"[GW] log sink failed, line kept here: "_s + message;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "common/antiblock/network_targets.h"
 
+#include "common/json.h"
+
 #include <QFile>
 #include <QMutex>
 
@@ -32,7 +34,7 @@ const NetworkTargets &NetworkTargets::current() { return slot(); }
 void NetworkTargets::install(const NetworkTargets &targets) { slot() = targets; }
 
 bool NetworkTargets::applyOverrides(const QByteArray &json) {
-    nlohmann::json j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
     if (!j.is_object()) return false;
     NetworkTargets t = *this;
     const std::pair<const char *, QString *> texts[] = {

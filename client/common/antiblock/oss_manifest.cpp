@@ -1,6 +1,7 @@
 #include "common/antiblock/oss_manifest.h"
 
 #include "common/antiblock/endpoint.h"
+#include "common/json.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ bool OssManifest::isIpLiteral(const QString &text) {
 
 std::optional<OssManifest> OssManifest::tryParse(const QString &text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    const auto j = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    const auto j = pelko::json::parseOrDiscarded(text.toUtf8());
     if (!j.is_object()) return std::nullopt;
     for (const auto &[key, value] : j.items())
         if (kForbidden.contains(QString::fromStdString(key).toLower())) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "common/antiblock/endpoint.h"
 #include "common/clock.h"
+#include "common/json.h"
 #include "platform/preferences_store.h"
 
 #include <QRandomGenerator>
@@ -85,7 +86,7 @@ nlohmann::ordered_json RegionAccessDecision::toJson() const {
 std::optional<RegionAccessDecision> RegionAccessStore::load(const QString &epoch) const {
     const auto text = _prefs.getString(kKey);
     if (!text) return std::nullopt;
-    const auto j = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    const auto j = pelko::json::parseOrDiscarded(text->toUtf8());
     if (!j.is_object() || !j.contains("network_epoch") || !j["network_epoch"].is_string() ||
         QString::fromStdString(j["network_epoch"].get<std::string>()) != epoch || !j.contains("decision"))
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "common/antiblock/region_network.h"
 
+#include "common/caught.h"
 #include "common/future_ext.h"
 
 #include <QNetworkInformation>
@@ -58,6 +59,7 @@ QCoro::Task<QString> collectRegionNetworkType(std::chrono::milliseconds limit) {
         auto bounded = FutureExt::withTimeout<QString>(std::move(ask), limit, [] { return QString(); });
         answer = co_await bounded;
     } catch (...) {
+        logCaught(u"[GW] network type lookup failed"_s);
         answer.clear();
     }
     if (answer == u"wifi" || answer == u"cellular" || answer == u"ethernet") co_return answer;

@@ -4,6 +4,7 @@
 
 #include "common/antiblock/region_access.h"
 #include "common/antiblock/region_network.h"
+#include "common/caught.h"
 #include "common/clock.h"
 
 #include <QLocale>
@@ -75,16 +76,19 @@ QCoro::Task<nlohmann::ordered_json> collectRegionSignals(std::function<QString()
     try {
         if (sources.localeName) locale = sources.localeName();
     } catch (...) {
+        logCaught(u"[GW] locale signal unavailable"_s);
         locale.clear();
     }
     try {
         if (sources.windowsSignals) platform = sources.windowsSignals();
     } catch (...) {
+        logCaught(u"[GW] platform signals unavailable"_s);
         platform = {};
     }
     try {
         zone = sources.timeZone ? sources.timeZone() : QTimeZone::systemTimeZone();
     } catch (...) {
+        logCaught(u"[GW] time zone signal unavailable"_s);
         zone = QTimeZone::systemTimeZone();
     }
 

@@ -1,6 +1,7 @@
 // The recovery paths of one gateway client, as a connection repair walks them.
 #include "common/antiblock/cf_optimizer.h"
 #include "common/antiblock/connection_repair.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/endpoint_refresh.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_fallback.h"

@@ -8,6 +8,8 @@
 #include "common/antiblock/network_targets.h"
 #include "common/antiblock/signer.h"
 #include "common/antiblock/transport.h"
+#include "common/caught.h"
+#include "common/json.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +30,7 @@ bool importEncrypted(EndpointPool &pool, const QString &text) {
         const auto decoded = QByteArray::fromBase64Encoding(trimmed, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) return false;
         const QByteArray bytes = *decoded;
-        const auto outer = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        const auto outer = pelko::json::parseOrDiscarded(bytes);
         if (!outer.is_object()) return false;
         const auto iv = member(outer, "iv");
         const auto ct = member(outer, "ct");
@@ -39,7 +41,7 @@ bool importEncrypted(EndpointPool &pool, const QString &text) {
         const QByteArray key = GatewayCrypto::hkdf(AppSecret::bytes());
         const auto opened = GatewayCrypto::openSubscription(NetworkTargets::current().rescueAad, key, *ct, *iv, *tag);
         if (!opened) return false;
-        const auto content = nlohmann::ordered_json::parse(opened.value().toStdString(), nullptr, false);
+        const auto content = pelko::json::parseOrDiscarded(opened.value().toUtf8());
         if (!content.is_object()) return false;
         nlohmann::ordered_json endpoints = nlohmann::ordered_json::object();
         if (const auto it = content.find("endpoints"); it != content.end() && !it->is_null()) {
@@ -49,6 +51,7 @@ bool importEncrypted(EndpointPool &pool, const QString &text) {
         const QString listVersion = member(content, "list_version").value_or(u"rescue"_s);
         return pool.updateFrom(endpoints, listVersion).ok();
     } catch (...) {
+        logCaught(u"[GW] rescue bundle not imported"_s);
         return false;
     }
 }
@@ -71,6 +74,7 @@ QCoro::Task<bool> autoRescue(GatewayParts parts) {
             auto fetch = parts.transport.fetchText(url);
             text = co_await fetch;
         } catch (...) {
+            logCaught(u"[GW] rescue source unreachable"_s);
             text.reset();
         }
         if (!text || text->trimmed().isEmpty() || text->size() > kMaxRescueBytes) continue;

@@ -6,6 +6,7 @@
 #include "common/antiblock/socket_exchange.h"
 #include "common/antiblock/wait_latch.h"
 #include "common/clock.h"
+#include "common/json.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -14,6 +15,8 @@
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +28,73 @@ namespace {
 enum Outcome { kOk = 1, kFailed = 2 };
 
 qint64 since(std::chrono::milliseconds start) { return (Clock::instance().monotonic() - start).count(); }
+
+// Follows one GET through its phases: the connection is open (TLS done or the
+// request written), the answer's head is in, the body is complete. The body is
+// taken as it arrives and reading stops once it passes `cap`.
+class GetProgress final : public QObject {
+public:
+    GetProgress(QNetworkReply *reply, qint64 cap) : _reply(reply), _cap(cap) {
+        // Qt reads from the socket only as far as this buffer allows, so
+        // nothing much beyond the cap is ever taken in.
+        reply->setReadBufferSize(64 * 1024);
+        connect(reply, &QNetworkReply::encrypted, this, [this] { update(Stage::opened); });
+        connect(reply, &QNetworkReply::requestSent, this, [this] { update(Stage::opened); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { update(Stage::headed); });
+        connect(reply, &QIODevice::readyRead, this, [this] {
+            drain();
+            update(Stage::headed);
+        });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            drain();
+            update(Stage::done);
+        });
+    }
+
+    [[nodiscard]] bool opened() const { return _stage >= Stage::opened; }
+    [[nodiscard]] bool headed() const { return _stage >= Stage::headed; }
+    [[nodiscard]] bool done() const { return _stage >= Stage::done; }
+    [[nodiscard]] bool tooBig() const { return _tooBig; }
+    [[nodiscard]] const QByteArray &body() const { return _body; }
+
+    // True once `reached` holds; false when `limit` passed first.
+    QCoro::Task<bool> until(bool (GetProgress::*reached)() const, std::chrono::milliseconds limit) {
+        if ((this->*reached)()) co_return true;
+        GwLatch latch;
+        _latch = &latch;
+        _reached = reached;
+        auto wait = waitLatch(&latch, limit);
+        const int outcome = co_await wait;
+        _latch = nullptr;
+        co_return outcome != GwLatch::kTimedOut || (this->*reached)();
+    }
+
+private:
+    enum class Stage { connecting, opened, headed, done };
+
+    void drain() {
+        if (_tooBig) return;
+        _body += _reply->readAll();
+        // Past the cap the answer is refused whole: stop as if it had ended.
+        if (_body.size() > _cap) {
+            _tooBig = true;
+            _body.clear();
+            update(Stage::done);
+        }
+    }
+    void update(Stage reached) {
+        _stage = std::max(_stage, reached);
+        if (_latch && (this->*_reached)()) _latch->fire(1);
+    }
+
+    QNetworkReply *_reply;
+    qint64 _cap;
+    Stage _stage = Stage::connecting;
+    bool _tooBig = false;
+    QByteArray _body;
+    GwLatch *_latch = nullptr;
+    bool (GetProgress::*_reached)() const = nullptr;
+};
 
 std::optional<QString> strictUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -143,26 +213,30 @@ AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> head
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // One request per connection, as HTTP/1.1: the phases below are those of
+    // that one exchange.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &[k, v] : headers) request.setRawHeader(k, v);
     std::unique_ptr<QNetworkReply> reply(nam.get(request));
-    GwLatch latch;
-    bool tooBig = false;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &latch, [&](qint64 received, qint64) {
-        if (received > cap) {
-            tooBig = true;
-            latch.fire(kFailed);
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &latch, [&] { latch.fire(kOk); });
-    auto wait = waitLatch(&latch, _limits.connectTimeout + _limits.exchangeTimeout);
-    const int r = co_await wait;
-    QObject::disconnect(reply.get(), nullptr, &latch, nullptr);
-    if (r == GwLatch::kTimedOut) {
+    GetProgress progress(reply.get(), cap);
+
+    // Each phase has its own limit: the connection (with the TLS handshake),
+    // then the answer's head, then its body.
+    struct Phase {
+        bool (GetProgress::*reached)() const;
+        std::chrono::milliseconds limit;
+        const char *timedOut;
+    };
+    const Phase phases[] = {{&GetProgress::opened, _limits.connectTimeout, "HTTPS connect timed out"},
+                            {&GetProgress::headed, _limits.exchangeTimeout, "HTTPS answer timed out"},
+                            {&GetProgress::done, _limits.exchangeTimeout, "HTTPS body timed out"}};
+    for (const Phase &phase : phases) {
+        auto wait = progress.until(phase.reached, phase.limit);
+        if (co_await wait) continue;
         reply->abort();
-        co_return GwError::timeoutAfter(u"HTTPS request timed out"_s,
-                                        (_limits.connectTimeout + _limits.exchangeTimeout).count());
+        co_return GwError::timeoutAfter(QString::fromLatin1(phase.timedOut), phase.limit.count());
     }
-    if (tooBig) {
+    if (progress.tooBig()) {
         reply->abort();
         co_return GwError::platform(Kind::httpProtocol, u"answer larger than "_s + QString::number(cap) + u" bytes"_s);
     }
@@ -178,9 +252,7 @@ AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> head
             co_return GwError::platform(Kind::socket, reply->errorString(), ECONNREFUSED);
         co_return GwError::platform(kind, reply->errorString());
     }
-    const QByteArray data = reply->read(cap + 1);
-    if (data.size() > cap) co_return GwError::platform(Kind::httpProtocol, u"answer too large"_s);
-    co_return Fetched{status, data};
+    co_return Fetched{status, progress.body()};
 }
 
 QCoro::Task<std::optional<QString>> AntiblockTransport::fetchText(QString url) {
@@ -217,7 +289,7 @@ QCoro::Task<QStringList> AntiblockTransport::resolveViaDoh(Endpoint endpoint, QS
     const auto text = strictUtf8(got.value().body);
     if (!text) co_return fail(GwError::platform(Kind::format, u"resolver answer is not UTF-8"_s));
     const std::string utf8 = text->toStdString();
-    const auto json = nlohmann::json::parse(utf8, nullptr, false);
+    const auto json = pelko::json::parseOrDiscarded<nlohmann::json>(utf8);
     if (json.is_discarded()) co_return fail(GwError::platform(Kind::format, u"resolver answer is not JSON"_s));
     QStringList ips;
     if (json.is_object() && json.contains("Answer")) {

@@ -14,13 +14,16 @@
 #include <chrono>
 #include <optional>
 
-// The limits of the transport; tests pass short ones.
+// The limits of the transport; tests pass short ones. File fetches and DoH
+// lookups use them phase by phase too: the connection within the connect
+// limit, then the answer's head and then its body each within the exchange
+// limit.
 struct TransportLimits {
     std::chrono::milliseconds connectTimeout{10'000};   // TCP connect, and separately the TLS handshake
     std::chrono::milliseconds exchangeTimeout{25'000};  // write the request, read the answer
     qint64 maxAnswerBytes = 32LL * 1024 * 1024;
     qint64 maxDohBytes = 64LL * 1024;
-    qint64 maxFetchBytes = 4LL * 1024 * 1024;
+    qint64 maxFetchBytes = 1024LL * 1024;  // emergency manifests and rescue bundles
 };
 
 using GwHeaders = QList<QPair<QString, QString>>;
@@ -38,7 +41,8 @@ public:
     // Fails with a layerException: tcp_connect, tls_handshake or http_io.
     QCoro::Task<GwOutcome<GwResponse>> requestOnce(QByteArray body, Endpoint endpoint, QString path, GwHeaders headers,
                                                    QString ip);
-    // GET over ordinary HTTPS; none on any failure or a status other than 200.
+    // GET over ordinary HTTPS; none on any failure, a status other than 200 or
+    // an answer above maxFetchBytes.
     QCoro::Task<std::optional<QString>> fetchText(QString url);
     // IPv4 addresses of `host` from the endpoint's resolver; never fails, leaves
     // the reason in lastDohError.

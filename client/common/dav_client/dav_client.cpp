@@ -16,9 +16,9 @@ QCoro::Task<> runPing(std::shared_ptr<WebDavClient> client, Completer<bool> done
 
 }  // namespace
 
-DAVClient::DAVClient(const DAVProps &props, WebDavTimings timings)
+DAVClient::DAVClient(const DAVProps &props, WebDavTimings timings, qint64 maxDownloadBytes)
     : _client(std::make_shared<WebDavClient>(QUrl(props.uri), props.user, props.password, timings)),
-      _fileName(props.fileName) {
+      _fileName(props.fileName), _maxDownloadBytes(maxDownloadBytes) {
     _client->setHeader(QByteArrayLiteral("accept-charset"), QByteArrayLiteral("utf-8"));
     _client->setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml"));
     runPing(_client, _ping);
@@ -61,7 +61,7 @@ QCoro::Task<Result<bool>> DAVClient::restoreTo(QString localFilePath) {
     auto folder = ensureFolder();
     const Result<void> made = co_await folder;
     if (made.isError()) co_return Result<bool>::error(made.message);
-    auto get = _client->getToFile(backupFile(), localFilePath);
+    auto get = _client->getToFile(backupFile(), localFilePath, _maxDownloadBytes);
     const Result<void> got = co_await get;
     if (got.isError()) co_return Result<bool>::error(got.message);
     co_return Result<bool>::success(true);

@@ -7,6 +7,7 @@
 
 #include "common/completer.h"
 #include "common/dav_client/webdav_client.h"
+#include "common/task/backup_archive.h"
 #include "models/config/dav_props.h"
 #include "models/result.h"
 
@@ -20,7 +21,8 @@ class DAVClient final {
 public:
     static const QString remoteFolder;  // "/Pelko VPN"
 
-    explicit DAVClient(const DAVProps &props, WebDavTimings timings = {});
+    // A download bigger than `maxDownloadBytes` fails: it could be no backup.
+    explicit DAVClient(const DAVProps &props, WebDavTimings timings = {}, qint64 maxDownloadBytes = maxBackupBytes);
     ~DAVClient();
     DAVClient(const DAVClient &) = delete;
     DAVClient &operator=(const DAVClient &) = delete;
@@ -44,5 +46,6 @@ private:
     // Shared with the check started at construction, which may outlive this object.
     std::shared_ptr<WebDavClient> _client;
     QString _fileName;
+    qint64 _maxDownloadBytes;
     Completer<bool> _ping;
 };

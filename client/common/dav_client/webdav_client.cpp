@@ -4,6 +4,7 @@
 
 #include <QAuthenticator>
 #include <QFile>
+#include <QLocale>
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -65,7 +66,8 @@ QUrl WebDavClient::urlFor(const QString &remotePath) const {
 }
 
 QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QString remotePath,
-                                                           std::unique_ptr<QIODevice> body, QSaveFile *sink) {
+                                                           std::unique_ptr<QIODevice> body, QSaveFile *sink,
+                                                           qint64 maxSinkBytes) {
     QNetworkRequest request(urlFor(remotePath));
     for (const auto &[name, value] : _headers) request.setRawHeader(name, value);
     request.setTransferTimeout(0);  // our own limits below, through the clock
@@ -97,9 +99,18 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         transferTimer->start(_timings.transfer, false);
     };
     QNetworkReply *r = reply.get();
+    auto tooLarge = [&] {
+        abortWith(u"the download is larger than "_s + QLocale::c().formattedDataSize(maxSinkBytes, 0));
+    };
+    auto toSink = [r] { return isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()); };
+    qint64 sunk = 0;
     QObject::connect(r, &QNetworkReply::requestSent, &guard, moved);
     QObject::connect(r, &QNetworkReply::encrypted, &guard, moved);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, moved);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, [&] {
+        moved();
+        const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
+        if (sink != nullptr && toSink() && announced.isValid() && announced.toLongLong() > maxSinkBytes) tooLarge();
+    });
     QObject::connect(r, &QNetworkReply::uploadProgress, &guard, [&](qint64 sent, qint64) {
         if (sent > 0) moved();
     });
@@ -110,8 +121,9 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         moved();
         const QByteArray chunk = r->readAll();
         if (sink == nullptr || !ex.failure.isEmpty()) return;
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!isSuccess(status)) return;  // an error page never reaches the file
+        if (!toSink()) return;  // an error page never reaches the file
+        sunk += chunk.size();
+        if (sunk > maxSinkBytes) return tooLarge();
         if (sink->write(chunk) != chunk.size()) abortWith(u"cannot write the download: "_s + sink->errorString());
     });
     connectTimer->start(_timings.connect, false);
@@ -156,11 +168,12 @@ QCoro::Task<Result<void>> WebDavClient::putFile(QString remotePath, QString loca
     co_return Result<void>::success();
 }
 
-QCoro::Task<Result<void>> WebDavClient::getToFile(QString remotePath, QString localPath) {
+QCoro::Task<Result<void>> WebDavClient::getToFile(QString remotePath, QString localPath, qint64 maxBytes) {
     QSaveFile out(localPath);
     if (!out.open(QIODevice::WriteOnly))
         co_return Result<void>::error(u"cannot write "_s + localPath + u": "_s + out.errorString());
-    auto job = exchange(QByteArrayLiteral("GET"), remotePath, nullptr, &out);
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // the archive holds the settings
+    auto job = exchange(QByteArrayLiteral("GET"), remotePath, nullptr, &out, maxBytes);
     const Exchange ex = co_await job;
     // On every failure the half-written file beside the target is removed.
     if (!ex.failure.isEmpty()) {

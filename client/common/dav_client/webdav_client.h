@@ -42,8 +42,9 @@ public:
     // 2xx is success; any other answer or failure is an error.
     QCoro::Task<Result<void>> putFile(QString remotePath, QString localPath);
     // The body goes to a file beside `localPath` that replaces it only once the
-    // whole answer arrived; on any failure `localPath` keeps what it had.
-    QCoro::Task<Result<void>> getToFile(QString remotePath, QString localPath);
+    // whole answer arrived; on any failure `localPath` keeps what it had. A body
+    // that announces or brings more than `maxBytes` ends the download.
+    QCoro::Task<Result<void>> getToFile(QString remotePath, QString localPath, qint64 maxBytes);
 
     // base path + remotePath, each segment percent-encoded.
     [[nodiscard]] QUrl urlFor(const QString &remotePath) const;
@@ -51,7 +52,7 @@ public:
 private:
     struct Exchange;
     QCoro::Task<Exchange> exchange(QByteArray verb, QString remotePath, std::unique_ptr<QIODevice> body,
-                                   class QSaveFile *sink);
+                                   class QSaveFile *sink, qint64 maxSinkBytes = 0);
 
     QUrl _base;
     QString _user;

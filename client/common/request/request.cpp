@@ -68,7 +68,7 @@ QCoro::Task<> runIpService(HttpClient &client, QUrl url, IpReader reader, GetOpt
     auto pending = client.get(url, options);
     const HttpOutcome out = co_await std::move(pending);
     if (out.ok() && out.response.statusCode == 200 && !out.response.body.isEmpty()) {
-        const Json j = Json::parse(out.response.body.begin(), out.response.body.end(), nullptr, false);
+        const Json j = pelko::json::parseOrDiscarded(out.response.body);
         if (j.is_object()) {
             Result<IpInfo> info = reader(j);
             if (info.isSuccess() && info.data) {

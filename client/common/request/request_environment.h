@@ -6,7 +6,7 @@
 // proxy state or of the User-Agent setting applies to the next connection.
 // A hook left empty answers as an application that is not attached yet.
 
-#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/subscription_result.h"
 #include "models/result.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "common/request/request_targets.h"
 
 #include "common/antiblock/network_targets.h"
+#include "common/json.h"
 
 #include <QFile>
 
@@ -31,7 +32,7 @@ const RequestTargets &RequestTargets::current() { return slot(); }
 void RequestTargets::install(const RequestTargets &targets) { slot() = targets; }
 
 bool RequestTargets::applyOverrides(const QByteArray &json) {
-    const nlohmann::json j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    const nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
     if (!j.is_object()) return false;
     if (!j.contains("ipCheckUrls")) return true;
     const auto &list = j["ipCheckUrls"];

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <zip.h>
 
@@ -80,6 +81,11 @@ Result<void> writeZipArchive(const QString &archivePath, const QList<ArchiveEntr
         return Result<void>::error(u"cannot write the archive: "_s + why);
     }
     (void)zip.release();  // closed
+    // The archive holds the settings and the whole database.
+    if (!QFile::setPermissions(archivePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(archivePath);
+        return Result<void>::error(u"cannot protect the archive "_s + archivePath);
+    }
     return Result<void>::success();
 }
 
@@ -150,6 +156,7 @@ ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &r
     struct Planned {
         zip_uint64_t index;
         QString name;
+        qint64 size;  // as the archive declares it
     };
     QList<Planned> planned;
     qint64 declared = 0;
@@ -167,16 +174,21 @@ ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &r
             opsys == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
             return refused(u"entry is a link: "_s + raw);
         if (raw.endsWith(u'/') || raw.endsWith(u'\\') || !allowedEntry().match(*name).hasMatch()) continue;
-        if ((st.valid & ZIP_STAT_SIZE) != 0) {
-            declared += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limits.maxTotalBytes) + 1));
-            if (declared > limits.maxTotalBytes) return refused(u"archive too large when unpacked"_s);
-        }
-        planned.append({zip_uint64_t(i), *name});
+        if ((st.valid & ZIP_STAT_SIZE) == 0) return refused(u"entry without a size: "_s + raw);
+        const qint64 size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limits.maxTotalBytes) + 1));
+        declared += size;
+        if (declared > limits.maxTotalBytes) return refused(u"archive too large when unpacked"_s);
+        planned.append({zip_uint64_t(i), *name, size});
     }
+
+    const QStorageInfo disk(restoreDir);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() - declared < limits.keepFreeBytes)
+        return failed(u"not enough free disk space to unpack the backup: %1 MB needed, %2 MB free"_s
+                          .arg((declared + limits.keepFreeBytes + (1 << 20) - 1) >> 20)
+                          .arg(disk.bytesAvailable() >> 20));
 
     // Second pass: write, counting the bytes that really come out, since the
     // sizes in the directory are the archive's own claim.
-    qint64 written = 0;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (const Planned &entry : planned) {
         const QString target = restoreDir + u'/' + entry.name;
@@ -192,6 +204,7 @@ ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &r
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return failed(u"cannot write "_s + target + u": "_s + out.errorString());
+        qint64 written = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0)
@@ -199,7 +212,8 @@ ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &r
                               QString::fromUtf8(zip_file_strerror(in.get())));
             if (n == 0) break;
             written += n;
-            if (written > limits.maxTotalBytes) return refused(u"archive too large when unpacked"_s);
+            // Within its declared size each entry stays within the totals checked above.
+            if (written > entry.size) return refused(u"entry larger than it declares: "_s + entry.name);
             if (out.write(buffer.constData(), n) != n)
                 return failed(u"cannot write "_s + target + u": "_s + out.errorString());
         }

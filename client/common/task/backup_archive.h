@@ -26,10 +26,18 @@ Result<void> writeZipArchive(const QString &archivePath, const QList<ArchiveEntr
 QList<ArchiveEntrySource> collectAllowedFiles(const QString &root, const QString &prefix,
                                               const QSet<QString> &allowedNames);
 
+// A backup holds the settings, the profile and script files and a database of
+// a few hundred MB at most. Neither the archive nor what it unpacks to may be
+// bigger.
+inline constexpr qint64 maxBackupBytes = qint64(512) << 20;
+
 // What an archive from outside may hold before it is refused.
 struct ExtractLimits {
-    qint64 maxTotalBytes = qint64(2) << 30;  // uncompressed, all entries together
+    qint64 maxTotalBytes = maxBackupBytes;  // uncompressed, all entries together
     qint64 maxEntries = 100'000;
+    // Left free on the disk once the archive is unpacked, for the client's own
+    // writes that follow (the database, the settings).
+    qint64 keepFreeBytes = qint64(64) << 20;
 };
 
 // Outcome of unpacking: refused (the archive is not a backup this client can
@@ -43,7 +51,9 @@ struct ExtractOutcome {
 // Unpacks the backup entries of the archive below `restoreDir`, which is made
 // empty first. Only config.json, database.sqlite, profiles/<digits>.yaml and
 // scripts/<digits>.js are written (either separator); other ordinary entries
-// are skipped. An absolute name, a ".." part, a link entry, too many entries or
-// too many bytes refuses the whole archive.
+// are skipped. An absolute name, a ".." part, a link entry, too many entries,
+// too many bytes or an entry that unpacks to more than it declares refuses the
+// whole archive. Nothing is written unless the disk keeps `keepFreeBytes` free
+// after it. What was written stays on failure: the caller removes the folder.
 ExtractOutcome extractBackupArchive(const QString &archivePath, const QString &restoreDir,
                                     const ExtractLimits &limits = {});

@@ -62,6 +62,7 @@ QCoro::Task<Result<QString>> backupTask(Json settings, QStringList allowedNames,
             removeQuietly(databaseCopy);
             co_return Result<QString>::error(u"cannot copy the database: "_s + copied.message);
         }
+        QFile::setPermissions(databaseCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     auto job = pelko::task::runInWorker(
         [=] { return _backupTask(settings, allowedNames, archive, databaseCopy, settingsFile); });

@@ -20,11 +20,11 @@
 // database's own connection.
 using DatabaseCopier = std::function<QFuture<Result<void>>(QString target)>;
 
-// Gives the path of the finished archive, a fresh temporary file the caller
-// saves or uploads and then deletes. The settings map is written as
-// config.json; `allowedNames` are the profile ("<id>.yaml") and script
-// ("<id>.js") file names of existing rows. Nothing else is left behind, on
-// success or failure.
+// Gives the path of the finished archive, a fresh owner-only file in the
+// client's scratch folder that the caller saves or uploads and then deletes.
+// The settings map is written as config.json; `allowedNames` are the profile
+// ("<id>.yaml") and script ("<id>.js") file names of existing rows. Nothing
+// else is left behind, on success or failure.
 QCoro::Task<Result<QString>> backupTask(Json settings, QStringList allowedNames, DatabaseCopier copyDatabase);
 
 // The part that runs in the worker, once the database copy lies at `databaseCopy`:

@@ -3,8 +3,7 @@
 #include "common/yaml/yaml.h"
 
 QCoro::Task<Result<QString>> encodeYamlTask(Json value) {
-    auto job = pelko::task::runInWorker([value = std::move(value)]() -> Result<QString> {
-        return Result<QString>::success(Yaml::instance().encode(value));
-    });
+    auto job = pelko::task::runInWorker(
+        [value = std::move(value)]() -> Result<QString> { return Yaml::instance().encode(value); });
     co_return co_await job;
 }

@@ -7,6 +7,9 @@
 #include "common/task/restore_task.h"
 #include "common/task/worker.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +36,25 @@ private:
 };
 
 bool present(const Json &obj, const char *key) { return obj.contains(key) && !obj.at(key).is_null(); }
+
+// An old profile id names its file in the source folder. Digits alone can
+// never name anything else; an id such as "../x" would read and write outside
+// the home, so any other id refuses the whole data.
+bool isNumericId(const QString &id) {
+    if (id.isEmpty() || id.size() > 20) return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The profile's file under its new id. A profile without a file gets none;
+// both paths must stay inside their folders before anything is read or written.
+void copyProfileFile(const QString &oldId, qint64 newId, const QString &sourceRoot, const QString &targetRoot) {
+    const QString from = _getProfilePath(sourceRoot, oldId);
+    const QString to = _getProfilePath(targetRoot, QString::number(newId));
+    if (!FileSystemEntityExt::isInside(sourceRoot, from) || !FileSystemEntityExt::isInside(targetRoot, to))
+        throw std::runtime_error("the file of profile " + oldId.toStdString() + " lies outside its folder");
+    if (!QFileInfo(from).isFile()) return;
+    if (auto c = FileExt::safeCopy(from, to); !c) throw std::runtime_error(c.message.toStdString());
+}
 
 // Throws on a value that is not a text, as the conversion fails on it.
 QString text(const Json &value, const char *what) {
@@ -125,6 +147,7 @@ MigrationData convert(Json settings, const QString &sourceRoot, const QString &t
             if (!entry.is_object()) throw std::runtime_error("profile entry is not an object");
             if (!present(entry, "id")) continue;
             const QString oldId = text(entry.at("id"), "profile id");
+            if (!isNumericId(oldId)) throw std::runtime_error("a profile id is not a number");
             const qint64 id = ids.idFor(oldId);
             entry["id"] = id;
             if (entry.contains("overwrite")) {
@@ -158,10 +181,7 @@ MigrationData convert(Json settings, const QString &sourceRoot, const QString &t
                 if (scriptId) entry["scriptId"] = *scriptId;
                 entry["overwriteType"] = type;
             }
-            if (auto c = FileExt::safeCopy(_getProfilePath(sourceRoot, oldId),
-                                           _getProfilePath(targetRoot, QString::number(id)));
-                !c)
-                throw std::runtime_error(c.message.toStdString());
+            copyProfileFile(oldId, id, sourceRoot, targetRoot);
             out.profiles.append(Profile::fromJson(entry));
         }
     }

@@ -34,9 +34,9 @@ Result<std::optional<Json>> readSettings(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return Result<std::optional<Json>>::error(u"cannot read config.json: "_s + file.errorString());
     if (file.size() > maxSettingsBytes) return Result<std::optional<Json>>::error(u"config.json is too large"_s);
-    const QByteArray text = file.readAll();
-    Json value = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (value.is_discarded()) return Result<std::optional<Json>>::error(u"config.json is not JSON"_s);
+    auto parsed = pelko::json::parse(file.readAll());
+    if (!parsed.value) return Result<std::optional<Json>>::error(u"config.json is not JSON: "_s + parsed.error);
+    Json value = std::move(*parsed.value);
     if (value.is_null()) return Result<std::optional<Json>>::success(std::nullopt);
     if (!value.is_object()) return Result<std::optional<Json>>::error(u"config.json holds no settings object"_s);
     return Result<std::optional<Json>>::success(std::move(value));
@@ -94,8 +94,23 @@ Result<MigrationData> readArchiveDatabase(const QString &path) {
     }
 }
 
-Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
-                                   const ExtractLimits &limits) {
+namespace {
+
+// The unpacked archive (settings, profiles, a database) is read once and not
+// needed afterwards; it must not stay in the home, after a failure least of all.
+class RemoveFolderOnExit {
+public:
+    explicit RemoveFolderOnExit(QString path) : _path(std::move(path)) {}
+    ~RemoveFolderOnExit() { QDir(_path).removeRecursively(); }
+    RemoveFolderOnExit(const RemoveFolderOnExit &) = delete;
+    RemoveFolderOnExit &operator=(const RemoveFolderOnExit &) = delete;
+
+private:
+    QString _path;
+};
+
+Result<MigrationData> readBackup(const QString &archive, const QString &restoreDir, const QString &home,
+                                 const ExtractLimits &limits) {
     const ExtractOutcome unpacked = extractBackupArchive(archive, restoreDir, limits);
     if (unpacked.kind == ExtractOutcome::Kind::refused) return Result<MigrationData>::error(invalidBackupFile());
     if (unpacked.kind == ExtractOutcome::Kind::failed) return Result<MigrationData>::error(unpacked.message);
@@ -121,7 +136,9 @@ Result<MigrationData> _restoreTask(const QString &archive, const QString &restor
     out.configMap = *settings;
 
     // A file the archive lacks is not copied: the target keeps what it had.
-    auto copyPresent = [](const QString &from, const QString &to) -> Result<void> {
+    auto copyPresent = [&](const QString &from, const QString &to) -> Result<void> {
+        if (!FileSystemEntityExt::isInside(restoreDir, from) || !FileSystemEntityExt::isInside(home, to))
+            return Result<void>::error(invalidBackupFile());
         if (!QFileInfo(from).isFile()) return Result<void>::success();
         return FileExt::safeCopy(from, to);
     };
@@ -136,6 +153,14 @@ Result<MigrationData> _restoreTask(const QString &archive, const QString &restor
             return Result<MigrationData>::error(c.message);
     }
     return Result<MigrationData>::success(std::move(out));
+}
+
+}  // namespace
+
+Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
+                                   const ExtractLimits &limits) {
+    const RemoveFolderOnExit cleanup(restoreDir);
+    return readBackup(archive, restoreDir, home, limits);
 }
 
 QCoro::Task<Result<MigrationData>> restoreTask() {

@@ -20,7 +20,9 @@
 // old layout ("version" missing, null or 0) is converted and its database
 // ignored; otherwise the lists are the rows of the archive's database (none
 // without one), and the files of its profiles and scripts are copied into
-// `home` before anything else changes.
+// `home` before anything else changes. `restoreDir` is gone when this returns,
+// on success and on failure alike: the outcome alone tells the caller how the
+// restore went.
 Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
                                    const ExtractLimits &limits = {});
 

@@ -3,8 +3,13 @@
 // The background worker model: one short-lived job per call, run by the
 // thread pool on values the job owns (captured by copy or move), its result
 // handed back by value. The caller co_awaits on the UI thread and resumes there.
+//
+// Every job handed to a thread pool (the global one here, or a private one)
+// goes through workerJob, so the pool's thread has its alternate signal stack
+// before the job runs: Qt's pools offer no hook at thread start.
 
 #include "models/result.h"
+#include "platform/alt_signal_stack.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -21,6 +26,17 @@ struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<Result<T>> : std::true_type {};
 
+// `job` as a pool thread runs it: the thread first gets its alternate signal
+// stack (once per thread), so a stack overflow in the job still leaves a crash
+// marker. For QtConcurrent::run on a pool of one's own.
+template <class Job>
+auto workerJob(Job job) {
+    return [job = std::move(job)]() mutable -> std::invoke_result_t<Job &> {
+        AltSignalStack::ensureForThisThread();
+        return job();
+    };
+}
+
 // Runs `job` in a worker. A job that returns a Result reports an exception
 // escaping it as that Result's error; nothing reaches the event loop.
 template <class Job>
@@ -29,7 +45,7 @@ auto runInWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job>> {
     // The future is bound to a local before co_await: GCC 12 destroys some
     // temporaries of a co_await expression twice.
     if constexpr (IsResult<R>::value) {
-        QFuture<R> future = QtConcurrent::run([job = std::move(job)]() mutable -> R {
+        QFuture<R> future = QtConcurrent::run(workerJob([job = std::move(job)]() mutable -> R {
             try {
                 return job();
             } catch (const std::exception &e) {
@@ -37,10 +53,10 @@ auto runInWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job>> {
             } catch (...) {
                 return R::error(QStringLiteral("unknown error in background job"));
             }
-        });
+        }));
         co_return co_await future;
     } else {
-        QFuture<R> future = QtConcurrent::run(std::move(job));
+        QFuture<R> future = QtConcurrent::run(workerJob(std::move(job)));
         co_return co_await future;
     }
 }

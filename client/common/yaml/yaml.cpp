@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string_view>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using pelko::yaml::appendQuoted;
@@ -74,7 +76,11 @@ void appendKey(std::string &out, const std::string &key) {
     else out += key;
 }
 
-void appendValue(std::string &out, const Json &v, int indent) {
+// Thrown when the value nests too deep; caught in encodeTo.
+struct TooDeep {};
+
+void appendValue(std::string &out, const Json &v, int indent, int depth) {
+    if ((v.is_array() || v.is_object()) && depth >= pelko::json::maxNestingDepth) throw TooDeep{};
     switch (v.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -118,7 +124,7 @@ void appendValue(std::string &out, const Json &v, int indent) {
             if (!first) newLine(out, indent);
             first = false;
             out += "- ";
-            appendValue(out, e, indent + 2);
+            appendValue(out, e, indent + 2, depth + 1);
         }
         return;
     }
@@ -139,7 +145,7 @@ void appendValue(std::string &out, const Json &v, int indent) {
             } else {
                 out += ": ";
             }
-            appendValue(out, value, indent + 2);
+            appendValue(out, value, indent + 2, depth + 1);
         }
         return;
     }
@@ -153,19 +159,27 @@ const Yaml &Yaml::instance() {
     return yaml;
 }
 
-void Yaml::encodeTo(const Json &value, std::string &out) const {
-    appendValue(out, value, 0);
+Result<void> Yaml::encodeTo(const Json &value, std::string &out) const {
+    const size_t before = out.size();
+    try {
+        appendValue(out, value, 0, 0);
+    } catch (const TooDeep &) {
+        out.resize(before);
+        return Result<void>::error(u"cannot write YAML: nesting deeper than "_s +
+                                   QString::number(pelko::json::maxNestingDepth) + u" levels"_s);
+    }
     out += '\n';
+    return Result<void>::success();
 }
 
-QByteArray Yaml::encodeUtf8(const Json &value) const {
+Result<QByteArray> Yaml::encodeUtf8(const Json &value) const {
     std::string out;
-    encodeTo(value, out);
-    return QByteArray::fromStdString(out);
+    if (auto written = encodeTo(value, out); !written) return Result<QByteArray>::error(written.message);
+    return Result<QByteArray>::success(QByteArray::fromStdString(out));
 }
 
-QString Yaml::encode(const Json &value) const {
+Result<QString> Yaml::encode(const Json &value) const {
     std::string out;
-    encodeTo(value, out);
-    return QString::fromStdString(out);
+    if (auto written = encodeTo(value, out); !written) return Result<QString>::error(written.message);
+    return Result<QString>::success(QString::fromStdString(out));
 }

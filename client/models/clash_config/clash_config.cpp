@@ -54,7 +54,7 @@ Dns Dns::safeDnsFromJson(const Json &j) { return readSafely<Dns>(j); }
 void ProxyGroup::readJson(const Json &_j) {
     pelko::json::requireKind(_j, Json::value_t::object, "object");
     *this = ProxyGroup{};
-    PROXY_GROUP_READ_FIELDS(PELKO_RECORD_READ_FIELD_)
+    PROXY_GROUP_FIELDS(PELKO_RECORD_READ_FIELD_)
     readTextList(_j, "proxies", proxies);
     readTextList(_j, "use", use);
     const Json *t = pelko::json::field(_j, "type");

@@ -35,20 +35,12 @@ struct ProxyGroup {
     F(filter, "filter", Optional) F(excludeFilter, "expected-filter", Optional)                           \
     F(excludeType, "exclude-type", Optional) F(expectedStatus, "expected-status", Optional)               \
     F(hidden, "hidden", Optional) F(icon, "icon", Optional)
-// clang-format on
-// The fields the record reader handles; the optional lists are read by hand.
-// clang-format off
-#define PROXY_GROUP_READ_FIELDS(F)                                                                        \
-    F(name, "name", Required) F(interval, "interval", Optional) F(lazy, "lazy", Optional)                 \
-    F(url, "url", Optional) F(timeout, "timeout", Optional) F(maxFailedTimes, "max-failed-times", Optional) \
-    F(filter, "filter", Optional) F(excludeFilter, "expected-filter", Optional)                           \
-    F(excludeType, "exclude-type", Optional) F(expectedStatus, "expected-status", Optional)               \
-    F(hidden, "hidden", Optional) F(icon, "icon", Optional)
     // clang-format on
     PELKO_RECORD(ProxyGroup, PROXY_GROUP_FIELDS)
     PELKO_RECORD_TO_JSON(ProxyGroup, PROXY_GROUP_FIELDS)
     // "type" is written with the reported names ("Selector") and read in either
-    // spelling, so a stored group reads back.
+    // spelling, so a stored group reads back; "proxies" and "use" read as lists
+    // of texts. These three are WriteOnly in the list and read by hand.
     void readJson(const Json &j);
     [[nodiscard]] static ProxyGroup fromJson(const Json &j);
 };

@@ -16,9 +16,10 @@ struct DAVProps {
 // clang-format off
 #define DAV_PROPS_FIELDS(F) \
     F(uri, "uri", Required) F(user, "user", Required) F(password, "password", Required) F(fileName, "fileName", Optional)
-// clang-format on
-#define DAV_PROPS_TEXT_FIELDS(F) F(uri, "uri", Required) F(user, "user", Required) F(fileName, "fileName", Optional)
-    // The text form and hash leave the password out; equality covers it.
+// The text form and hash leave the password out; equality covers it.
+#define DAV_PROPS_TEXT_FIELDS(F) \
+    F(uri, "uri", Required) F(user, "user", Required) F(password, "password", Unlisted) F(fileName, "fileName", Optional)
+    // clang-format on
     PELKO_RECORD(DAVProps, DAV_PROPS_TEXT_FIELDS)
     PELKO_RECORD_FROM_JSON(DAVProps, DAV_PROPS_FIELDS)
     [[nodiscard]] Json toJson() const;

@@ -20,6 +20,11 @@ struct MessageAction {
 #undef MESSAGE_ACTION_FIELDS
 };
 
+namespace pelko::record {
+QString text(std::chrono::milliseconds v);  // "0:00:03.000000"
+inline size_t hashOf(std::chrono::milliseconds v, size_t seed) { return qHash(qint64(v.count()), seed); }
+}  // namespace pelko::record
+
 struct CommonMessage {
     static constexpr std::chrono::milliseconds defaultDuration{3000};
 
@@ -31,11 +36,9 @@ struct CommonMessage {
     // A message with a new id and the standard duration.
     [[nodiscard]] static CommonMessage create(QString text, std::optional<MessageAction> action = std::nullopt);
 
-    bool operator==(const CommonMessage &) const = default;
-    static constexpr const char *recordName = "CommonMessage";
-    [[nodiscard]] QString toString() const;
-    [[nodiscard]] size_t recordHash(size_t seed) const;
-    friend size_t qHash(const CommonMessage &v, size_t seed = 0) { return v.recordHash(seed); }
+#define COMMON_MESSAGE_FIELDS(F) F(id, "", Skip) F(text, "", Skip) F(duration, "", Skip) F(actionState, "", Skip)
+    PELKO_RECORD(CommonMessage, COMMON_MESSAGE_FIELDS)
+#undef COMMON_MESSAGE_FIELDS
 };
 
 struct AppBarSearchState {

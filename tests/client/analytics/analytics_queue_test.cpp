@@ -196,6 +196,7 @@ TEST_F(AnalyticsQueue, StoredQueuesLoadSkippingBadElementsAndDuplicates) {
     EXPECT_EQ(sent["event_properties"]["telemetry_environment"], "legacy_unknown");
     EXPECT_EQ(sent["event_properties"]["is_test_event"], true);
     EXPECT_EQ(sent["event_properties"]["k"], 1);
+    EXPECT_TRUE(await(a->flushToDisk()));
     EXPECT_EQ(prefs().getStringList(u"amp_queue_v1"_s), QStringList());
 }
 

@@ -151,6 +151,44 @@ TEST_F(CfOptimizerTest, OptimizeStoresThePickForTheTablesCdnEndpoints) {
     EXPECT_FALSE(cfPrefStale(again));
 }
 
+TEST_F(CfOptimizerTest, CandidatesThatAreNoAddressesAreSkippedUnresolved) {
+    // "localhost" would resolve to a listener that answers the handshake; a
+    // short form like "127.1" would too. Neither may reach a resolver.
+    TlsListeners l({"cf.test"}, {"127.0.0.1", ip(0, 61).toStdString()});
+    ASSERT_TRUE(l.addLive(u"127.0.0.1"_s)) << l.error().toStdString();
+    ASSERT_TRUE(l.addLive(ip(0, 61)));
+    const CfOptimizer optimizer(settings(l, {u"localhost"_s, ip(0, 62)}, 1000ms));
+    const CfPick pick = QCoro::waitFor(optimizer.pick({u"localhost"_s, u"127.1"_s, ip(0, 61)}, u"cf.test"_s));
+    EXPECT_EQ(pick.ips, QStringList{ip(0, 61)});
+    EXPECT_EQ(l.handshakes(), 1);
+    EXPECT_TRUE(logs.contains(u"CF pick: skipping candidate loca*** (not an IP address)"_s))
+        << logs.join(u'\n').toStdString();
+    EXPECT_TRUE(logs.contains(u"CF pick: skipping candidate 127.***"_s + u" (not an IP address)"_s));
+}
+
+TEST_F(CfOptimizerTest, AHostNameAmongTheCdnAddressesNeverBecomesARule) {
+    TlsListeners l({"cf.test"}, {"127.0.0.1", ip(0, 63).toStdString()});
+    ASSERT_TRUE(l.addLive(u"127.0.0.1"_s)) << l.error().toStdString();
+    ASSERT_TRUE(l.addLive(ip(0, 63)));
+    pelko::testing::TempDir dir;
+    PreferencesStore prefs(QString::fromStdString((dir.path() / "prefs.json").string()));
+    AntiblockTransport transport;
+    EndpointPool pool(transport, prefs);
+    nlohmann::ordered_json cf{
+        {"id", 2}, {"provider", "cloudflare"}, {"ips", {"localhost", ip(0, 63).toStdString()}}, {"host", "cf.test"}};
+    ASSERT_TRUE(pool.updateFrom({{"control", {cf}}}, u"t"_s).ok());
+    const auto result = QCoro::waitFor(optimizeCloudflare(pool, settings(l, {}, 1000ms)));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(pool.cfPrefIps(), QStringList{ip(0, 63)});
+    for (const auto &rule : gatewayDirectRules(pool)) EXPECT_FALSE(rule.contains(u"localhost"_s)) << rule.toStdString();
+
+    // A pick stored by an earlier build that still holds a host name.
+    ASSERT_TRUE(prefs.setString(u"gw_cf_pref_ips"_s, uR"({"ips":["localhost","104.16.1.1"],"at":1})"_s));
+    EndpointPool again(transport, prefs);
+    again.load();
+    EXPECT_EQ(again.cfPrefIps(), QStringList{u"104.16.1.1"_s});
+}
+
 TEST(CfPrefStale, SixHoursIsTheLimit) {
     pelko::testing::FakeClock clock;
     pelko::testing::TempDir dir;

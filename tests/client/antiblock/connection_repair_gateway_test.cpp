@@ -23,9 +23,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gw.ok()) << gw.error();
         setGwLogSink([this](const QString &m) { logs.append(m); });
-        gw.dir().write("files/rescue.bin", sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})},
-                                                             {"list_version", "rescued"}})
-                                               .toStdString());
+        // Sealed by the stand-in with the build's own labels, served over HTTPS.
+        gw.configure(
+            {{"rescue", {{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})}, {"list_version", "rescued"}}}});
     }
     void TearDown() override { setGwLogSink({}); }
 
@@ -44,9 +44,9 @@ protected:
             t.cdnProbePort = gw.port();
             t.cdnSeeds = {u"127.0.7.1"_s, u"127.0.7.2"_s, u"127.0.7.3"_s, u"127.0.7.4"_s};
             t.cdnRanges = {u"127.0.8.0/29"_s};
-            t.manifestUrl = u"http://127.0.0.1:%1/no-manifest.json"_s.arg(gw.adminPort());
+            t.manifestUrl = gw.httpsUrl(ip, "/fallback/emergency-manifest.json");
             t.rescueUrls.clear();
-            if (rescue) t.rescueUrls = {u"http://127.0.0.1:%1/rescue.bin"_s.arg(gw.adminPort())};
+            if (rescue) t.rescueUrls = {gw.httpsUrl(ip, "/fallback/rescue-endpoints.bin")};
             t.extraCaFile = caFile;
         });
     }
@@ -95,4 +95,20 @@ TEST_F(RepairTest, AWorkingFallbackTierRepairs) {
     const auto r = repair(c);
     EXPECT_TRUE(r.repaired);
     EXPECT_EQ(r.steps, (std::array<S, kRepairStepCount>{S::failed, S::failed, S::skipped, S::failed, S::ok}));
+}
+
+TEST_F(RepairTest, TheEmergencyManifestRepairsWithoutARescueSource) {
+    gw.configure({{"manifest",
+                   {{"version", 3},
+                    {"gateways", {"fresh.test"}},
+                    {"gateway_ips", {{{"host", "fresh.test"}, {"ips", {"127.0.0.2"}}}}}}}});
+    const auto scope = targets("127.0.0.3", false);  // every call answered with 5000
+    ResilienceClient c(dir, gw.ca());
+    ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
+    const auto r = repair(c);
+    EXPECT_TRUE(r.repaired);
+    EXPECT_EQ(r.steps, (std::array<S, kRepairStepCount>{S::failed, S::failed, S::skipped, S::ok, S::skipped}));
+    QStringList hosts;
+    for (const auto &e : c.pool.forType(u"control"_s)) hosts.append(e.host);
+    EXPECT_TRUE(hosts.contains(u"fresh.test"_s)) << hosts.join(u',').toStdString();
 }

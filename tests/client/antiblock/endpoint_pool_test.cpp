@@ -1,6 +1,7 @@
 #include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/network_targets.h"
 #include "platform/preferences_store.h"
+#include "support/task_await.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -152,3 +153,26 @@ TEST_F(PoolTest, SeededHostsGetIdsPerTypeAndAreStored) {
 }
 
 }  // namespace
+
+// A racer that throws counts as a failed one; the race neither hangs on it nor
+// loses the others' outcomes.
+TEST(EndpointRace, ARacerThatThrowsCountsAsFailed) {
+    const GwRacer throws = []() -> QCoro::Task<GwOutcome<GwResult>> {
+        throw std::runtime_error("attempt broke");
+        co_return GwError{};
+    };
+    const GwRacer fails = []() -> QCoro::Task<GwOutcome<GwResult>> {
+        co_return GwError::platform(GwError::Kind::socket, u"refused"_s);
+    };
+    const GwRacer wins = []() -> QCoro::Task<GwOutcome<GwResult>> { co_return GwResult{0, u"ok"_s, std::nullopt}; };
+
+    auto allFail = EndpointPool::raceFirst({throws, fails});
+    const auto failed = awaitTask(allFail, std::chrono::seconds(5));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().errors.size(), 2u);
+
+    auto oneWins = EndpointPool::raceFirst({throws, wins});
+    const auto won = awaitTask(oneWins, std::chrono::seconds(5));
+    ASSERT_TRUE(won.ok());
+    EXPECT_EQ(won.value().code, 0);
+}

@@ -1,12 +1,12 @@
 #include "common/antiblock/config_fetch.h"
 #include "common/antiblock/gateway_fallback.h"
+#include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/rescue_bundle.h"
 #include "common/antiblock/region_network.h"
 #include "resilience_fixture.h"
 #include "standin_gateway.h"
 #include "support/fake_clock.h"
-#include "tls_listeners.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -42,9 +42,8 @@ protected:
         FallbackTelemetry::reset();
     }
     // The table and the tier hosts on the stand-in; "/config" refused (4040).
-    std::unique_ptr<TargetsScope> targets(QList<QSslCertificate> extraCa = {}) {
-        extraCa += gw.ca();
-        const QString caFile = writePem(dir, extraCa);
+    std::unique_ptr<TargetsScope> targets() {
+        const QString caFile = writePem(dir, gw.ca());
         return std::make_unique<TargetsScope>([&](NetworkTargets &t) {
             t.hostA1 = t.hostA2 = t.hostB1 = t.hostB2 = u"gw-a.test"_s;
             t.addrE = t.addrV = t.addrC1 = t.addrC2 = u"127.0.0.2"_s;
@@ -70,7 +69,8 @@ protected:
                                       {{{"ip", "127.0.0.2"}, {"mode", "ok"}},
                                        {{"ip", "127.0.0.3"}, {"mode", "blackhole"}},
                                        {{"ip", "127.0.0.4"}, {"mode", "blackhole"}},
-                                       {{"ip", "127.0.0.5"}, {"mode", "code"}, {"code", 0}}}},
+                                       {{"ip", "127.0.0.5"}, {"mode", "code"}, {"code", 0}},
+                                       {{"ip", "127.0.0.6"}, {"mode", "tls_stall"}}}},
                                      {"doh", {{"dns-only.test", {"127.0.0.2"}}}},
                                      {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
                                      {"listVersion", "after-manifest"}}};
@@ -82,8 +82,10 @@ TEST_F(FallbackTiersTest, TiersAreWalkedInOrderWhenThePrimaryHostsBlackhole) {
     const auto scope = targets();
     ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
+    // The operator's hosts: one silent, one that takes the connection and
+    // never answers the handshake.
     storePlan(c, {{"active_order", {"primary", "secondary", "last_resort"}},
-                  {"primary", hostTier("operator", {"127.0.0.3", "127.0.0.4"}, 300, 2)},
+                  {"primary", hostTier("operator", {"127.0.0.3", "127.0.0.6"}, 300, 2)},
                   {"secondary", hostTier("cdn", {"127.0.0.5", "127.0.0.2"}, 2000, 3)},
                   {"last_resort", {{"name", "oss"}, {"max_attempts", 1}, {"manifest_url", "https://127.0.0.2/x"}}}});
 
@@ -117,17 +119,15 @@ TEST_F(FallbackTiersTest, NothingReachableReportsNone) {
 }
 
 TEST_F(FallbackTiersTest, ManifestSeedsNewHosts) {
-    TlsListeners files({"files.test"}, {"127.0.0.30"});
-    ASSERT_TRUE(files.addLive(u"127.0.0.30"_s)) << files.error().toStdString();
-    files.serve(u"/fallback/emergency-manifest.json"_s, QByteArray(R"({
-        "version": 5,
-        "gateways": ["fresh.test", "dns-only.test", "gw-a.test"],
-        "gateway_ips": [{"host": "fresh.test", "ips": ["127.0.0.2", "999.1.1.1"]}]})"));
-    const auto scope = targets(files.ca());
-    ResilienceClient c(dir, gw.ca() + files.ca());
+    gw.configure({{"manifest",
+                   {{"version", 5},
+                    {"gateways", {"fresh.test", "dns-only.test", "gw-a.test"}},
+                    {"gateway_ips", {{{"host", "fresh.test"}, {"ips", {"127.0.0.2", "999.1.1.1"}}}}}}}});
+    const auto scope = targets();
+    ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     gw.configure({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "after.test")}});
-    const QString url = u"https://127.0.0.30:%1/fallback/emergency-manifest.json"_s.arg(files.port());
+    const QString url = gw.httpsUrl("127.0.0.2", "/fallback/emergency-manifest.json");
     storePlan(
         c, {{"active_order", {"last_resort"}},
             {"last_resort", {{"name", "oss"}, {"kind", "emergency-manifest"}, {"manifest_url", url.toStdString()}}}});
@@ -147,19 +147,22 @@ TEST_F(FallbackTiersTest, ManifestSeedsNewHosts) {
 }
 
 TEST_F(FallbackTiersTest, UnsafeOrUnusableManifestsFailTheTier) {
-    TlsListeners files({"files.test"}, {"127.0.0.31"});
-    ASSERT_TRUE(files.addLive(u"127.0.0.31"_s));
-    files.serve(u"/token.json"_s, R"({"gateways": ["evil.test"], "Token": "abc"})");
-    files.serve(u"/empty.json"_s, R"({"notice": {"enabled": true}})");
-    files.serve(u"/big.json"_s, QByteArray(R"({"gateways": ["big.test"], "pad": ")") +
-                                    QByteArray(kMaxRescueBytes, 'x') + QByteArray("\"}"));
+    gw.dir().write("files/token.json", R"({"gateways": ["evil.test"], "Token": "abc"})");
+    gw.dir().write("files/empty.json", R"({"notice": {"enabled": true}})");
+    gw.dir().write("files/big.json",
+                   R"({"gateways": ["big.test"], "pad": ")" + std::string(kMaxRescueBytes, 'x') + "\"}");
+    gw.dir().write("files/array.json", R"([{"gateways": ["array.test"]}])");
     gw.dir().write("files/plain.json", R"({"gateways": ["plain.test"], "version": 2})");
-    const auto scope = targets(files.ca());
-    ResilienceClient c(dir, gw.ca() + files.ca());
+    const auto scope = targets();
+    ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
-    const QString base = u"https://127.0.0.31:%1"_s.arg(files.port());
-    const QString rows[] = {base + u"/token.json"_s, base + u"/empty.json"_s, base + u"/big.json"_s,
-                            base + u"/missing.json"_s, u"http://127.0.0.1:%1/plain.json"_s.arg(gw.adminPort())};
+    const QString rows[] = {gw.httpsUrl("127.0.0.2", "/token.json"),
+                            gw.httpsUrl("127.0.0.2", "/empty.json"),
+                            gw.httpsUrl("127.0.0.2", "/big.json"),
+                            gw.httpsUrl("127.0.0.2", "/array.json"),
+                            gw.httpsUrl("127.0.0.2", "/missing.json"),
+                            gw.httpsUrl("127.0.0.6", "/plain.json"),  // never gets past the handshake
+                            u"http://127.0.0.1:%1/plain.json"_s.arg(gw.adminPort())};
     for (const auto &url : rows) {
         FallbackTier tier;
         tier.name = u"oss"_s;
@@ -170,13 +173,12 @@ TEST_F(FallbackTiersTest, UnsafeOrUnusableManifestsFailTheTier) {
 }
 
 TEST_F(FallbackTiersTest, ManifestTierWithoutUrlUsesTheRescueSources) {
-    gw.dir().write("files/rescue.bin",
-                   sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "r.test")},
-                                     {"list_version", "rescued"}})
-                       .toStdString());
+    gw.configure(
+        {{"rescue",
+          {{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "r.test")}, {"list_version", "rescued"}}}});
     const auto scope = targets();
     TargetsScope rescue(
-        [&](NetworkTargets &t) { t.rescueUrls = {u"http://127.0.0.1:%1/rescue.bin"_s.arg(gw.adminPort())}; });
+        [&](NetworkTargets &t) { t.rescueUrls = {gw.httpsUrl("127.0.0.2", "/fallback/rescue-endpoints.bin")}; });
     ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     FallbackTier tier;
@@ -197,8 +199,8 @@ TEST_F(FallbackTiersTest, RemotePlanIsStoredAndConfigIsShared) {
     ASSERT_TRUE(c.pool.updateFrom(loopbackTable(gw.port(), {u"127.0.0.5"_s}), u"t"_s).ok());
 
     // Two callers at once share one request.
-    auto first = fetchConfig(c.client);
-    auto second = fetchConfig(c.client);
+    auto first = c.client.config().fetch();
+    auto second = c.client.config().fetch();
     const auto a = QCoro::waitFor(std::move(first));
     const auto b = QCoro::waitFor(std::move(second));
     ASSERT_TRUE(a.ok() && b.ok());
@@ -210,18 +212,18 @@ TEST_F(FallbackTiersTest, RemotePlanIsStoredAndConfigIsShared) {
     EXPECT_EQ(keys, (std::vector<std::string>{"capabilities", "network_type", "platform", "region_signals",
                                               "scheduler_context"}));  // the stand-in's parser sorts them
     EXPECT_EQ(body["platform"], "windows");
-    EXPECT_EQ(body["region_signals"]["network_epoch"], c.client.networkEpoch().toStdString());
+    EXPECT_EQ(body["region_signals"]["network_epoch"], c.client.requests().networkEpoch().toStdString());
     EXPECT_EQ(body["capabilities"], nlohmann::json::array({"network-observation-v1"}));
 
     clock.advance(10s);
-    ASSERT_TRUE(QCoro::waitFor(fetchConfig(c.client)).ok());
+    ASSERT_TRUE(QCoro::waitFor(c.client.config().fetch()).ok());
     EXPECT_EQ(countPath(gw.requests(), "/api/v1/config"), 1);
     clock.advance(15s);
-    ASSERT_TRUE(QCoro::waitFor(fetchConfig(c.client)).ok());
+    ASSERT_TRUE(QCoro::waitFor(c.client.config().fetch()).ok());
     EXPECT_EQ(countPath(gw.requests(), "/api/v1/config"), 2);
     // A new network epoch drops the cache.
-    c.client.rotateRegionNetworkEpoch();
-    ASSERT_TRUE(QCoro::waitFor(fetchConfig(c.client)).ok());
+    c.client.requests().invalidateRegionContext();
+    ASSERT_TRUE(QCoro::waitFor(c.client.config().fetch()).ok());
     EXPECT_EQ(countPath(gw.requests(), "/api/v1/config"), 3);
 
     const FallbackConfig plan = QCoro::waitFor(resolveFallbackConfig(c.parts()));

@@ -34,10 +34,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gw.ok()) << gw.error();
         setGwLogSink([this](const QString &m) { logs.append(m); });
-        gw.dir().write(
-            "files/fallback/rescue-endpoints.bin",
-            sealRescueBundle({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})}, {"list_version", "rescued"}})
-                .toStdString());
+        // Sealed by the stand-in with the build's own labels, served over HTTPS.
+        gw.configure(
+            {{"rescue", {{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})}, {"list_version", "rescued"}}}});
     }
     void TearDown() override { setGwLogSink({}); }
 
@@ -53,7 +52,7 @@ protected:
             t.cdnProbePort = gw.port();
             t.cdnSeeds = {u"127.0.7.1"_s, u"127.0.7.2"_s, u"127.0.7.3"_s, u"127.0.7.4"_s, u"127.0.7.5"_s};
             t.cdnRanges = {u"127.0.8.0/29"_s};
-            t.rescueUrls = {u"http://127.0.0.1:%1/fallback/rescue-endpoints.bin"_s.arg(gw.adminPort())};
+            t.rescueUrls = {gw.httpsUrl("127.0.0.2", "/fallback/rescue-endpoints.bin")};
             t.extraCaFile = caFile;
         });
     }

@@ -1,5 +1,10 @@
 #include "common/antiblock/crypto.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_session.h"
+#include "common/antiblock/gateway_subscription.h"
+#include "common/antiblock/transport.h"
 #include "common/antiblock/gw_layer.h"
 #include "common/antiblock/log.h"
 #include "common/antiblock/signer.h"
@@ -38,7 +43,7 @@ struct Client {
     Client(StandInGateway &gw, const pelko::testing::TempDir &dir)
         : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
           transport(limits(), gw.ca()), pool(transport, prefs), client(transport, pool, prefs, secrets) {
-        client.machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
+        client.session().machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
     }
     static TransportLimits limits() {
         TransportLimits l;
@@ -66,14 +71,13 @@ struct Client {
         ASSERT_TRUE(pool.updateFrom(map, u"test"_s).ok());
     }
     GwOutcome<GwResult> call(const char *path, bool isSigned, std::optional<int> fanout = std::nullopt) {
-        return QCoro::waitFor(
-            client._call(QString::fromLatin1(path), isSigned, nlohmann::ordered_json::object(), u"control"_s, fanout));
+        return QCoro::waitFor(client.requests().call(QString::fromLatin1(path), isSigned,
+                                                     nlohmann::ordered_json::object(), u"control"_s, fanout));
     }
     nlohmann::ordered_json guest() {
-        auto r = QCoro::waitFor(client._call(u"/guest"_s, false, nlohmann::ordered_json::object(), u"auth"_s, 1));
+        auto r = QCoro::waitFor(client.guest());
         EXPECT_TRUE(r.ok());
-        if (!r.ok()) return {};
-        return QCoro::waitFor(client._persistAuthSuccess(r.value(), u"访客开通失败"_s, u"访客已进入"_s, true));
+        return r.ok() ? r.value() : nlohmann::ordered_json();
     }
 
     PreferencesStore prefs;
@@ -106,7 +110,13 @@ protected:
                                  {"127.0.0.12", "blackhole"},
                                  {"127.0.0.13", "blackhole"},
                                  {"127.0.0.14", "blackhole"},
-                                 {"127.0.0.15", "blackhole"}})},
+                                 {"127.0.0.15", "blackhole"},
+                                 {"127.0.0.16", "tls_stall"},
+                                 {"127.0.0.17", "not_json"},
+                                 {"127.0.0.18", "not_object"},
+                                 {"127.0.0.19", "upper_sig"},
+                                 {"127.0.0.20", "no_sig"},
+                                 {"127.0.0.21", "doh_garbage"}})},
         {"slowMs", 3000},
         {"doh", {{"gw-a.test", {"127.0.0.10"}}, {"empty.test", nlohmann::json::array()}}},
         {"endpoints", {{"control", {{{"id", 42}, {"host", "gw-a.test"}, {"ips", {"127.0.0.2"}}, {"port", 1}}}}}},
@@ -206,6 +216,27 @@ TEST_F(GatewayTest, EveryFaultModeBecomesAnAttemptWithItsLayerAndCode) {
     EXPECT_TRUE(logs.last().startsWith(u"all endpoints failed control (6 attempts, dominant layer=tcp): "_s));
 }
 
+// Answers that reach the client but are no verified envelope, and a server
+// that never finishes the handshake: each is one failed try, and the race goes
+// on to the next address.
+TEST_F(GatewayTest, UnverifiedOrMalformedAnswersAreFailedTries) {
+    Client c(gw, dir);
+    c.table(gw.port(), {ip(16), ip(17), ip(18), ip(19), ip(20)});
+    const auto r = c.call("/ping", false, 1);
+    ASSERT_FALSE(r.ok());
+    QStringList got;
+    for (const auto &a : r.error().attempts) got.append(gwLayerName(a.layer) + u'/' + a.err);
+    EXPECT_EQ(got, (QStringList{u"tls/timeout"_s, u"http/bad_format"_s, u"http/bad_envelope"_s,
+                                u"verify/bad_signature"_s, u"verify/bad_signature"_s}));
+    EXPECT_EQ(classifyGwLayer(r.error()), GwLayer::http);  // two http, two verify: the earlier layer
+
+    c.table(gw.port(), {ip(17), ip(18), ip(19), ip(20), ip(2)});
+    const auto answered = c.call("/ping", false, 1);
+    ASSERT_TRUE(answered.ok()) << answered.error().toString().toStdString();
+    EXPECT_EQ(answered.value().code, 0);
+    EXPECT_EQ(c.pool.usage().value(u"control"_s).ip, ip(2));
+}
+
 TEST_F(GatewayTest, PinMatchPassesAndMismatchIsATlsAttempt) {
     Client c(gw, dir);
     c.table(gw.port(), {ip(2)}, std::nullopt, true, gw.pin());
@@ -232,6 +263,17 @@ TEST_F(GatewayTest, DohLegFindsAddressesWhenTheTableHasNone) {
     EXPECT_EQ(empty.error().attempts[0].ip, u"doh"_s);
     EXPECT_EQ(empty.error().attempts[0].layer, GwLayer::dns);
     EXPECT_EQ(empty.error().attempts[0].err, u"bad_format"_s);
+
+    // So does a resolver whose answer is no JSON at all.
+    e["doh"] = gw.dohUrl("127.0.0.21").toStdString();
+    e["host"] = "gw-a.test";
+    ASSERT_TRUE(c.pool.updateFrom({{"control", nlohmann::ordered_json::array({e})}}, {}).ok());
+    const auto garbage = c.call("/ping", false);
+    ASSERT_FALSE(garbage.ok());
+    ASSERT_EQ(garbage.error().attempts.size(), 1);
+    EXPECT_EQ(garbage.error().attempts[0].ip, u"doh"_s);
+    EXPECT_EQ(garbage.error().attempts[0].layer, GwLayer::dns);
+    EXPECT_EQ(garbage.error().attempts[0].err, u"bad_format"_s);
 }
 
 TEST_F(GatewayTest, AtMostTwelveAttemptsAreRecorded) {
@@ -262,13 +304,13 @@ TEST_F(GatewayTest, ClockSkewIsRetriedOnceWithTheLearntOffset) {
     const auto r = c.call("/ping", false);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value().code, 0);
-    EXPECT_NEAR(double(c.client.clockOffsetMs()), 600000.0, 5000.0);
+    EXPECT_NEAR(double(c.client.requests().clockOffsetMs()), 600000.0, 5000.0);
     const auto reqs = gw.requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0]["verdict"], "stale");
     EXPECT_EQ(reqs[1]["verdict"], "ok");
     EXPECT_TRUE(logs.contains(u"clock skew rejected by gateway; local offset synced to "_s +
-                              QString::number(c.client.clockOffsetMs()) + u"ms, retrying once"_s) ||
+                              QString::number(c.client.requests().clockOffsetMs()) + u"ms, retrying once"_s) ||
                 std::any_of(logs.begin(), logs.end(), [](const QString &l) { return l.startsWith(u"clock skew"_s); }));
 }
 
@@ -278,7 +320,7 @@ TEST_F(GatewayTest, DeviceRevokedHookOnlyForSignedCalls) {
     c.guest();
     c.table(gw.port(), {ip(2)});
     int revoked = 0;
-    c.client.deviceRevokedHook = [&] {
+    c.client.requests().deviceRevokedHook = [&] {
         ++revoked;
         throw std::runtime_error("hook failure is swallowed");
     };
@@ -303,8 +345,8 @@ TEST_F(GatewayTest, RegionRefusalIsStoredUnderItsEpochAndReported) {
                     {"recheck_after_s", 5},
                     {"checked_at_ms", Clock::instance().now().toMSecsSinceEpoch()}}}});
     std::optional<RegionAccessDecision> reported;
-    c.client.regionUnavailableHook = [&](const RegionAccessDecision &d) { reported = d; };
-    const QString epoch = c.client.networkEpoch();
+    c.client.requests().regionUnavailableHook = [&](const RegionAccessDecision &d) { reported = d; };
+    const QString epoch = c.client.requests().networkEpoch();
     const auto r = c.call("/ping", false);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value().code, 45101);
@@ -331,9 +373,9 @@ TEST_F(GatewayTest, RegionRefusalAfterTheEpochRotatedIsStale) {
     Client c(gw, dir);
     c.table(gw.port(), {ip(8)});
     bool reported = false;
-    c.client.regionUnavailableHook = [&](const RegionAccessDecision &) { reported = true; };
-    auto task = c.client._call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s);
-    c.client.rotateRegionNetworkEpoch();  // the network changed while the call was under way
+    c.client.requests().regionUnavailableHook = [&](const RegionAccessDecision &) { reported = true; };
+    auto task = c.client.requests().call(u"/ping"_s, false, nlohmann::ordered_json::object(), u"control"_s);
+    c.client.requests().invalidateRegionContext();  // the network changed while the call was under way
     const auto r = QCoro::waitFor(std::move(task));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value().code, -1);
@@ -398,13 +440,13 @@ TEST_F(GatewayTest, FailedPersistTakesBackWhatItWroteAndLeavesNoSession) {
     Client c(gw, dir);
     c.table(gw.port(), {ip(2)});
     c.secrets.failWritesAfter(1);  // the AES key is written, the HMAC secret is not
-    const QString epoch = c.client.networkEpoch();
+    const QString epoch = c.client.requests().networkEpoch();
     const auto r = c.guest();
     EXPECT_EQ(r["success"], false);
     EXPECT_EQ(r["code"], -1001);
     EXPECT_EQ(r["message"], "访客开通失败: 本地存储不可用");
     EXPECT_FALSE(c.client.hasSession());
-    EXPECT_NE(c.client.networkEpoch(), epoch);
+    EXPECT_NE(c.client.requests().networkEpoch(), epoch);
     EXPECT_FALSE(c.prefs.contains(u"gw_uid"_s));
     EXPECT_TRUE(c.secrets.entries().isEmpty());
 
@@ -417,27 +459,35 @@ TEST_F(GatewayTest, FailedPersistTakesBackWhatItWroteAndLeavesNoSession) {
 TEST_F(GatewayTest, NewSessionDropsTheSubscriptionCache) {
     Client c(gw, dir);
     c.table(gw.port(), {ip(2)});
-    c.client.subscriptionCache = SubscriptionResult{u"upload=1"_s, u"proxies: [old]"_s};
-    c.client.subscriptionCachedAtMs = 1;
+    c.guest();
+    c.table(gw.port(), {ip(2)});
+    ASSERT_TRUE(QCoro::waitFor(c.client.fetchSubscription()).ok());
+    ASSERT_TRUE(c.client.subscription().cached().has_value());
     c.guest();
     EXPECT_TRUE(c.client.hasSession());
-    EXPECT_FALSE(c.client.subscriptionCache.has_value());
+    EXPECT_FALSE(c.client.subscription().cached().has_value());
 }
 
 TEST_F(GatewayTest, SignInAnswersWithoutUsableKeysAreRefused) {
     Client c(gw, dir);
-    const auto run = [&](nlohmann::ordered_json data) {
-        return QCoro::waitFor(c.client._persistAuthSuccess(GwResult{0, {}, data}, u"登录失败"_s, u"登录成功"_s));
+    c.table(gw.port(), {ip(2)});
+    const auto run = [&](nlohmann::json answer) {
+        gw.configure({{"answers", {{"/login", answer}}}});
+        const auto r = QCoro::waitFor(c.client.login(u"a@b.test"_s, u"pw"_s));
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? r.value() : nlohmann::ordered_json();
     };
-    EXPECT_EQ(run({{"uid", 0}, {"aes_key", "QUJD"}, {"hmac_secret", "QUJD"}})["message"], "登录失败: 响应异常");
-    EXPECT_EQ(run({{"uid", 5}, {"aes_key", "QUJD"}, {"hmac_secret", 3}})["message"], "登录失败: 响应异常");
-    EXPECT_EQ(run("text")["message"], "登录失败: 响应异常");
-    const auto ok = run({{"uid", 12.0}, {"aes_key", "QUJD"}, {"hmac_secret", "QUJD"}, {"fresh", "true"}});
+    const auto data = [&](nlohmann::json d) { return nlohmann::json{{"code", 0}, {"data", d}}; };
+    EXPECT_EQ(run(data({{"uid", 0}, {"aes_key", "QUJD"}, {"hmac_secret", "QUJD"}}))["message"], "登录失败: 响应异常");
+    EXPECT_EQ(run(data({{"uid", 5}, {"aes_key", "QUJD"}, {"hmac_secret", 3}}))["message"], "登录失败: 响应异常");
+    EXPECT_EQ(run(data("text"))["message"], "登录失败: 响应异常");
+    EXPECT_FALSE(c.client.hasSession());
+    const auto ok = run(data({{"uid", 12.0}, {"aes_key", "QUJD"}, {"hmac_secret", "QUJD"}, {"fresh", "true"}}));
     EXPECT_EQ(ok["success"], true);
     EXPECT_EQ(ok["uid"], 12);
     EXPECT_EQ(ok["fresh"], false);
-    const auto refused =
-        QCoro::waitFor(c.client._persistAuthSuccess(GwResult{4010, {}, std::nullopt}, u"登录失败"_s, u"x"_s));
+    EXPECT_EQ(c.client.uid(), 12);
+    const auto refused = run({{"code", 4010}, {"msg", ""}});
     EXPECT_EQ(refused["code"], 4010);
     EXPECT_EQ(refused["message"], "登录失败");
 }
@@ -452,13 +502,14 @@ TEST_F(GatewayTest, SealedSubscriptionOpensWithTheSessionKeyAndUnknownOpsAreRefu
     c.table(gw.port(), {ip(2)});
     c.guest();
     c.table(gw.port(), {ip(2)});
-    const auto r = QCoro::waitFor(c.client._call(u"/subscribe"_s, true, nlohmann::ordered_json::object(), u"sub"_s, 1));
+    const auto r =
+        QCoro::waitFor(c.client.requests().call(u"/subscribe"_s, true, nlohmann::ordered_json::object(), u"sub"_s, 1));
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(r.value().code, 0);
     const auto &env = *r.value().data;
     const auto text = [&](const char *k) { return QString::fromStdString(env[k].get<std::string>()); };
     const auto opened =
-        GatewayCrypto::openSubscription(text("aad"), *c.client.aesKey(), text("ct"), text("iv"), text("tag"));
+        GatewayCrypto::openSubscription(text("aad"), *c.client.session().aesKey(), text("ct"), text("iv"), text("tag"));
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.value(), u"proxies:\n  - name: a\n"_s);
 

@@ -9,7 +9,12 @@ namespace {
 TEST(NetworkTargets, BuildValuesAreCompleteAndTheSecretIsNotInSource) {
     const NetworkTargets t = NetworkTargets::builtIn();
     EXPECT_EQ(t.appSecretHex.size(), 64);
+    // The bundle format fixes both label lengths; a sealing tool made to it
+    // must open with the defaults.
     EXPECT_EQ(t.rescueHkdfInfo.size(), 14);
+    EXPECT_EQ(t.rescueAad.size(), 6);
+    for (const QString &label : {t.rescueHkdfInfo, t.rescueAad})
+        for (const QChar c : label) EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7f) << label.toStdString();
     EXPECT_TRUE(t.resolverR1.startsWith(u"https://"_s));
     EXPECT_TRUE(t.resolverR2.startsWith(u"https://"_s));
     EXPECT_TRUE(t.resolverR3.startsWith(u"https://"_s));

@@ -1,6 +1,9 @@
 #include "ops_fixture.h"
 
+#include "common/analytics/analytics_settings.h"
 #include "common/antiblock/gateway_neighbours.h"
+#include "common/antiblock/gateway_subscription.h"
+#include "common/build_info.h"
 
 #include <functional>
 
@@ -171,10 +174,15 @@ TEST_F(OpsTest, VersionCheckCarriesTheBuildNumberAndLocaleOnlyWhenGiven) {
     ASSERT_TRUE(QCoro::waitFor(c.client.checkVersion()).ok());
     const auto reqs = requestsTo("/version");
     ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(bodyOf(reqs[0]),
-              (json{{"platform", "windows"}, {"version_code", 2076}, {"channel", "stable"}, {"locale", "ja"}}));
+    // One build code for the body, the header and analytics.
+    EXPECT_EQ(bodyOf(reqs[0]), (json{{"platform", "windows"},
+                                     {"version_code", BuildInfo::buildCode()},
+                                     {"channel", "stable"},
+                                     {"locale", "ja"}}));
     EXPECT_EQ(bodyKeys(reqs[1]), (std::vector<std::string>{"platform", "version_code", "channel"}));
-    EXPECT_EQ(headerOf(reqs[1], "x-app-build"), "2076");
+    EXPECT_EQ(headerOf(reqs[1], "x-app-build"), std::to_string(BuildInfo::buildCode()));
+    EXPECT_EQ(headerOf(reqs[1], "x-app-ver"), std::to_string(BuildInfo::appVersionCode()));
+    EXPECT_EQ(AnalyticsSettings::builtIn().buildCode, BuildInfo::buildCode());
 }
 
 TEST_F(OpsTest, LoginSendsForceReplaceAndTargetOnlyTogetherWithForce) {
@@ -402,12 +410,12 @@ TEST_F(OpsTest, GuestBindKeepsTheSessionAndDropsTheGuestMark) {
     c.signInAsGuest();
     EXPECT_TRUE(c.client.isGuestSession());
     const qint64 uid = c.client.uid();
-    c.client.subscriptionCache = SubscriptionResult{std::nullopt, u"old"_s};
+    ASSERT_TRUE(QCoro::waitFor(c.client.fetchSubscription()).ok());
     ASSERT_TRUE(QCoro::waitFor(c.client.sendEmailVerify(u"bound@example.test"_s)).ok());
 
     const auto wrong = QCoro::waitFor(c.client.guestBind(u"bound@example.test"_s, u"1"_s, u"pw"_s));
     EXPECT_EQ(wrong.value(), (ojson{{"success", false}, {"code", 4012}, {"message", "wrong e-mail code"}}));
-    EXPECT_TRUE(c.client.subscriptionCache.has_value());
+    EXPECT_TRUE(c.client.subscription().cached().has_value());
 
     const auto bound = QCoro::waitFor(c.client.guestBind(u"bound@example.test"_s, u"246810"_s, u"pw"_s));
     EXPECT_EQ(bound.value(), (ojson{{"success", true}, {"message", "ok"}, {"uid", uid}}));
@@ -416,7 +424,7 @@ TEST_F(OpsTest, GuestBindKeepsTheSessionAndDropsTheGuestMark) {
     EXPECT_EQ(c.client.email(), u"bound@example.test"_s);
     EXPECT_FALSE(c.client.isGuestSession());
     EXPECT_EQ(c.prefs.getString(u"gw_email"_s), u"bound@example.test"_s);
-    EXPECT_FALSE(c.client.subscriptionCache.has_value());
+    EXPECT_FALSE(c.client.subscription().cached().has_value());
     const auto reqs = requestsTo("/guest/bind");
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(bodyKeys(reqs[1]), (std::vector<std::string>{"email", "passwd", "email_code"}));
@@ -460,6 +468,11 @@ TEST_F(OpsTest, HeartbeatOpensATicketAndHandsTheAnswerOn) {
     EXPECT_EQ(headerOf(requestsTo("/heartbeat").back(), "x-uid"), std::to_string(c.client.uid()));
     EXPECT_EQ(neighbours->calls, (std::vector<std::string>{"bind:" + std::to_string(c.client.uid()), "ticket:ctx-1",
                                                            "accept", "receipts", "legacy", "observe:ctx-1"}));
+
+    // The heartbeat's keys are the client's own business: any object is taken.
+    neighbours->calls.clear();
+    EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson{{"cpu", 3}})).value().code, 0);
+    EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson::object())).value().code, 0);
 
     // A refusing answer is handed to nobody.
     neighbours->calls.clear();

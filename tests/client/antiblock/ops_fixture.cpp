@@ -28,7 +28,7 @@ TransportLimits shortLimits() {
 OpsClient::OpsClient(StandInGateway &g, const pelko::testing::TempDir &dir)
     : gw(g), prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
       transport(shortLimits(), g.ca()), pool(transport, prefs), client(transport, pool, prefs, secrets) {
-    client.machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
+    client.session().machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
 }
 
 OpsClient::~OpsClient() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_session.h"
+#include "common/antiblock/transport.h"
 #include "common/antiblock/log.h"
 #include "platform/preferences_store.h"
 #include "standin_gateway.h"

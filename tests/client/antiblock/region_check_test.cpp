@@ -1,5 +1,6 @@
 #include "ops_fixture.h"
 
+#include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/region_access.h"
 #include "common/clock.h"
 
@@ -42,10 +43,10 @@ TEST_F(RegionCheckTest, TheConfigDecisionIsReturnedAndStoredForTheEpoch) {
     const auto d = check(c);
     EXPECT_EQ(d, parsed(decisionJson("deny", "IR")));
     EXPECT_TRUE(d.denied());
-    EXPECT_EQ(RegionAccessStore(c.prefs).load(c.client.networkEpoch()), d);
+    EXPECT_EQ(RegionAccessStore(c.prefs).load(c.client.requests().networkEpoch()), d);
     const auto reqs = requestsTo("/config");
     ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(bodyOf(reqs[0])["region_signals"]["network_epoch"], c.client.networkEpoch().toStdString());
+    EXPECT_EQ(bodyOf(reqs[0])["region_signals"]["network_epoch"], c.client.requests().networkEpoch().toStdString());
 }
 
 TEST_F(RegionCheckTest, WithoutAValidDecisionTheStoredOneOrUnknown) {
@@ -74,9 +75,9 @@ TEST_F(RegionCheckTest, WithoutAValidDecisionTheStoredOneOrUnknown) {
 
         // The decision stored for this epoch stands in.
         const auto stored = parsed(decisionJson("allow", "DE"));
-        ASSERT_TRUE(RegionAccessStore(c.prefs).save(c.client.networkEpoch(), stored));
-        c.client._invalidateRegionContext();  // new epoch and no cached answer
-        ASSERT_TRUE(RegionAccessStore(c.prefs).save(c.client.networkEpoch(), stored));
+        ASSERT_TRUE(RegionAccessStore(c.prefs).save(c.client.requests().networkEpoch(), stored));
+        c.client.requests().invalidateRegionContext();  // new epoch and no cached answer
+        ASSERT_TRUE(RegionAccessStore(c.prefs).save(c.client.requests().networkEpoch(), stored));
         EXPECT_EQ(check(c), stored);
         gw.configure({{"answers", json::object()}, {"regionAccess", nullptr}});
     }
@@ -86,14 +87,14 @@ TEST_F(RegionCheckTest, AnEpochChangeDuringTheRequestAsksAgain) {
     OpsClient c(gw, dir);
     start(c);
     gw.configure({{"regionAccess", decisionJson("allow", "FR")}, {"modes", {{kOk, {{"mode", "slow"}}}}}});
-    const QString before = c.client.networkEpoch();
+    const QString before = c.client.requests().networkEpoch();
     // One rotation while the first answer (600 ms) is on its way.
-    QTimer::singleShot(200ms, [&] { c.client.rotateRegionNetworkEpoch(); });
+    QTimer::singleShot(200ms, [&] { c.client.requests().invalidateRegionContext(); });
     const auto d = check(c);
     EXPECT_EQ(d, parsed(decisionJson("allow", "FR")));
-    EXPECT_NE(c.client.networkEpoch(), before);
+    EXPECT_NE(c.client.requests().networkEpoch(), before);
     EXPECT_EQ(requestsTo("/config").size(), 2u);
-    EXPECT_EQ(RegionAccessStore(c.prefs).load(c.client.networkEpoch()), d);
+    EXPECT_EQ(RegionAccessStore(c.prefs).load(c.client.requests().networkEpoch()), d);
     EXPECT_FALSE(RegionAccessStore(c.prefs).load(before).has_value());
 }
 
@@ -102,7 +103,7 @@ TEST_F(RegionCheckTest, AnEpochThatKeepsChangingEndsUnknown) {
     start(c);
     gw.configure({{"regionAccess", decisionJson("deny", "CN")}, {"modes", {{kOk, {{"mode", "slow"}}}}}});
     QTimer rotate;
-    QObject::connect(&rotate, &QTimer::timeout, [&] { c.client.rotateRegionNetworkEpoch(); });
+    QObject::connect(&rotate, &QTimer::timeout, [&] { c.client.requests().invalidateRegionContext(); });
     rotate.start(250ms);  // faster than one answer: both tries go stale
     const auto d = check(c);
     rotate.stop();
@@ -119,17 +120,17 @@ TEST_F(RegionCheckTest, GuestModeFollowsConfigAndFallsBackToTheStoredFlag) {
     EXPECT_FALSE(QCoro::waitFor(c.client.fetchGuestMode()));
     EXPECT_EQ(c.prefs.getBool(u"gw_guest_mode"_s), false);
 
-    c.client._invalidateRegionContext();
+    c.client.requests().invalidateRegionContext();
     gw.configure({{"guestMode", true}});
     EXPECT_TRUE(QCoro::waitFor(c.client.fetchGuestMode()));
     EXPECT_EQ(c.prefs.getBool(u"gw_guest_mode"_s), true);
 
     // A flag given as text is not a flag: the stored one answers.
-    c.client._invalidateRegionContext();
+    c.client.requests().invalidateRegionContext();
     gw.configure({{"configData", {{"guest_mode", "false"}}}});
     EXPECT_TRUE(QCoro::waitFor(c.client.fetchGuestMode()));
 
-    c.client._invalidateRegionContext();
+    c.client.requests().invalidateRegionContext();
     c.table({QString::fromLatin1(kSilent)});
     EXPECT_TRUE(QCoro::waitFor(c.client.fetchGuestMode()));
     ASSERT_TRUE(c.prefs.remove(u"gw_guest_mode"_s));

@@ -75,27 +75,27 @@ TEST_F(RescueTest, ForgedOrMalformedBundlesChangeNothing) {
 }
 
 TEST_F(RescueTest, AutoRescueWalksTheSourcesInOrder) {
-    StandInGateway gw(nlohmann::json{{"addresses", nlohmann::json::array()}});
+    // The good bundle is the one the operator's side seals with the build's labels.
+    StandInGateway gw(nlohmann::json{{"addresses", {{{"ip", "127.0.0.2"}}}}, {"rescue", content("from-third")}});
     ASSERT_TRUE(gw.ok()) << gw.error();
-    gw.dir().write("files/fallback/rescue-endpoints.bin",
-                   sealRescueBundle(content("from-second")).toStdString() + "\n");
     gw.dir().write("files/fallback/forged.bin", sealRescueBundle(content("forged"), "not-the-label").toStdString());
     const QString base = u"http://127.0.0.1:%1/fallback/"_s.arg(gw.adminPort());
-    const QStringList urls{base + u"missing.bin"_s, base + u"forged.bin"_s, base + u"rescue-endpoints.bin"_s};
+    const QStringList urls{base + u"missing.bin"_s, base + u"forged.bin"_s,
+                           gw.httpsUrl("127.0.0.2", "/fallback/rescue-endpoints.bin")};
     TargetsScope scope([&](NetworkTargets &t) { t.rescueUrls = {urls[0] + u", "_s + urls[1], urls[2]}; });
 
     ResilienceClient c(dir, gw.ca());
     c.pool.load();
     EXPECT_TRUE(hasRescueSource());
     EXPECT_TRUE(QCoro::waitFor(autoRescue(c.parts())));
-    EXPECT_EQ(c.pool.listVersion(), u"from-second"_s);
+    EXPECT_EQ(c.pool.listVersion(), u"from-third"_s);
     EXPECT_EQ(host(c), u"rescued.test"_s);
     EXPECT_EQ(logs,
               (QStringList{u"auto-recover: trying URL source "_s + gwMaskUrl(urls[0]) + u" …"_s,
                            u"auto-recover: trying URL source "_s + gwMaskUrl(urls[1]) + u" …"_s,
                            u"auto-recover: trying URL source "_s + gwMaskUrl(urls[2]) + u" …"_s,
-                           u"✅ auto-recover ok (URL: "_s + gwMaskUrl(urls[2]) + u"), list version from-second"_s}));
-    for (const auto &line : logs) EXPECT_FALSE(line.contains(u"127.0.0.1"_s)) << line.toStdString();
+                           u"✅ auto-recover ok (URL: "_s + gwMaskUrl(urls[2]) + u"), list version from-third"_s}));
+    for (const auto &line : logs) EXPECT_FALSE(line.contains(u"127.0.0."_s)) << line.toStdString();
 }
 
 TEST_F(RescueTest, NoUsableSourceAnswersFalse) {

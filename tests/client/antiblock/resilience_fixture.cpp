@@ -93,7 +93,7 @@ TransportLimits shortLimits() {
 ResilienceClient::ResilienceClient(const pelko::testing::TempDir &dir, QList<QSslCertificate> ca)
     : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
       transport(shortLimits(), std::move(ca)), pool(transport, prefs), client(transport, pool, prefs, secrets) {
-    client.machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
+    client.session().machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
     pool.raceDeadline = 5s;
 }
 

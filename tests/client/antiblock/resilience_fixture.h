@@ -2,6 +2,7 @@
 
 #include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_session.h"
 #include "common/antiblock/gateway_parts.h"
 #include "common/antiblock/network_targets.h"
 #include "common/antiblock/transport.h"

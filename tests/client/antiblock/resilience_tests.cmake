@@ -36,4 +36,4 @@ pelko_add_test(antiblock_fallback_plan_test LABEL unit QT
 
 pelko_add_test(antiblock_fallback_tiers_test LABEL integration QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fallback_tiers_test.cpp
-  LIBS antiblock_resilience_fixture antiblock_standin_fixture antiblock_tls_listeners)
+  LIBS antiblock_resilience_fixture antiblock_standin_fixture)

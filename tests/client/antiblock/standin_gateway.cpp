@@ -16,7 +16,12 @@ using namespace std::chrono_literals;
 
 StandInGateway::StandInGateway(nlohmann::json config) {
     config["dir"] = _dir.path().string();
-    if (!config.contains("appSecretHex")) config["appSecretHex"] = NetworkTargets::builtIn().appSecretHex.toStdString();
+    // The build's own secret and rescue labels, so what the stand-in signs and
+    // seals is what the client under test expects.
+    const NetworkTargets build = NetworkTargets::builtIn();
+    if (!config.contains("appSecretHex")) config["appSecretHex"] = build.appSecretHex.toStdString();
+    if (!config.contains("rescueHkdfInfo")) config["rescueHkdfInfo"] = build.rescueHkdfInfo.toStdString();
+    if (!config.contains("rescueAad")) config["rescueAad"] = build.rescueAad.toStdString();
     std::filesystem::create_directories(_dir.path() / "files");
     _dir.write("config.json", config.dump());
     if (!_process.start(PELKO_STANDIN_GATEWAY, {(_dir.path() / "config.json").string()})) {
@@ -40,7 +45,9 @@ StandInGateway::StandInGateway(nlohmann::json config) {
 
 StandInGateway::~StandInGateway() { _process.terminate(500ms); }
 
-QString StandInGateway::dohUrl(const char *ip, const char *path) const {
+QString StandInGateway::dohUrl(const char *ip, const char *path) const { return httpsUrl(ip, path); }
+
+QString StandInGateway::httpsUrl(const char *ip, const char *path) const {
     return QStringLiteral("https://%1:%2%3").arg(QString::fromLatin1(ip)).arg(_port).arg(QString::fromLatin1(path));
 }
 

@@ -17,8 +17,8 @@
 // steps, not the code under test).
 class StandInGateway {
 public:
-    // `config` holds "addresses", "doh", "users" and the like; "dir" and
-    // "appSecretHex" are filled in.
+    // `config` holds "addresses", "doh", "users" and the like; "dir", the app
+    // secret and the rescue labels are filled in.
     explicit StandInGateway(nlohmann::json config);
     ~StandInGateway();
 
@@ -37,6 +37,10 @@ public:
     // "https://<ip>:<port>/resolve": the DNS-over-HTTPS interface that every
     // listening address of the stand-in also serves.
     [[nodiscard]] QString dohUrl(const char *ip = "127.0.0.2", const char *path = "/resolve") const;
+    // "https://<ip>:<port><path>": a file every listening address serves over
+    // HTTPS with the test CA (the config's "manifest" and "rescue", or
+    // <dir>/files<path>).
+    [[nodiscard]] QString httpsUrl(const char *ip, const char *path) const;
 
 private:
     std::string http(const std::string &method, const std::string &path, const std::string &body);

@@ -2,10 +2,14 @@
 
 #include "common/antiblock/crypto.h"
 #include "common/antiblock/gateway_neighbours.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_subscription.h"
 #include "common/antiblock/subscription_funnel_sink.h"
 #include "common/clock.h"
+#include "support/fake_clock.h"
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
@@ -33,7 +37,8 @@ public:
 const char kProfile[] =
     "proxies:\n  - {name: \"東京 ⚡\", type: ss, server: 127.0.0.1, port: 1}\nrules:\n  - MATCH,DIRECT\n";
 
-qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
+// Nothing listens there: a try fails at once, with no time limit to wait for.
+const QString kRefused = u"127.0.0.9"_s;
 
 class SubscriptionTest : public OpsTest {
 protected:
@@ -80,6 +85,7 @@ TEST_F(SubscriptionTest, TheStandInProfileIsAnEngineConfiguration) {
 }
 
 TEST_F(SubscriptionTest, FreshWithinTwentySecondsUnlessForced) {
+    pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     OpsClient c(gw, dir);
     c.signInAsGuest();
     ASSERT_TRUE(fetch(c).ok());
@@ -92,30 +98,33 @@ TEST_F(SubscriptionTest, FreshWithinTwentySecondsUnlessForced) {
     EXPECT_EQ(requestsTo("/subscribe").size(), 2u);
 
     // 21 s old: fetched again.
-    c.client.subscriptionCachedAtMs = nowMs() - 21'000;
+    clock.stepWall(21s);
     ASSERT_TRUE(fetch(c).ok());
     EXPECT_EQ(requestsTo("/subscribe").size(), 3u);
 }
 
 TEST_F(SubscriptionTest, ACacheTimeInTheFutureIsNotFresh) {
     // The wall clock was set back after the fetch: that age cannot be trusted.
+    pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     OpsClient c(gw, dir);
     c.signInAsGuest();
-    c.client.subscriptionCache = SubscriptionResult{std::nullopt, u"old"_s};
-    c.client.subscriptionCachedAtMs = nowMs() + 3'600'000;
+    gw.configure({{"subscriptionYaml", "old: 1\n"}});
+    ASSERT_TRUE(fetch(c).ok());
+    clock.stepWall(-1h);
+    gw.configure({{"subscriptionYaml", "new: 1\n"}});
     const auto r = fetch(c);
-    ASSERT_TRUE(r.ok());
-    EXPECT_NE(r.value().yaml, u"old"_s);
-    EXPECT_EQ(requestsTo("/subscribe").size(), 1u);
+    ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+    EXPECT_EQ(r.value().yaml, u"new: 1\n"_s);
 }
 
 TEST_F(SubscriptionTest, StaleCacheServesWhenTheNetworkFails) {
+    pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     OpsClient c(gw, dir);
     c.signInAsGuest();
     gw.configure({{"subscriptionYaml", kProfile}});
     ASSERT_TRUE(fetch(c).ok());
-    c.client.subscriptionCachedAtMs = nowMs() - 5 * 3'600'000;  // hours old
-    c.table({QString::fromLatin1(kSilent)});
+    clock.stepWall(5h);  // hours old
+    c.table({kRefused});
     funnel.events.clear();
     const auto r = fetch(c);
     ASSERT_TRUE(r.ok());
@@ -123,8 +132,9 @@ TEST_F(SubscriptionTest, StaleCacheServesWhenTheNetworkFails) {
     EXPECT_EQ(funnel.events, (std::vector<std::string>{"fetchFail:error:cache", "skipped:stale_cache"}));
     EXPECT_TRUE(logged(u"subscribe fetch transport failed (fallback to cache): "_s));
 
-    // Without a cached result the failure reaches the caller.
-    c.client.subscriptionCache.reset();
+    // Without a cached result (a new session has none) the failure reaches the caller.
+    c.signInAsGuest();
+    c.table({kRefused});
     const auto none = fetch(c);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().kind, GwError::Kind::unreachable);
@@ -170,19 +180,19 @@ TEST_F(SubscriptionTest, RefusingAnswers) {
          {},
          {"fetchFail:code=5000:cache", "skipped:stale_cache"}},
     };
+    gw.configure({{"subscriptionYaml", "cached: 1\n"}});
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         OpsClient c(gw, dir);
         c.signInAsGuest();
-        gw.configure({{"subscriptionCode", k.code}});
         if (k.cached) {
-            c.client.subscriptionCache = SubscriptionResult{std::nullopt, u"cached"_s};
-            c.client.subscriptionCachedAtMs = nowMs() - 60'000;
+            ASSERT_TRUE(fetch(c).ok());
         }
+        gw.configure({{"subscriptionCode", k.code}});
         funnel.events.clear();
-        const auto r = fetch(c);
+        const auto r = fetch(c, true);
         EXPECT_EQ(r.ok(), k.served);
-        if (r.ok()) EXPECT_EQ(r.value().yaml, u"cached"_s);
+        if (r.ok()) EXPECT_EQ(r.value().yaml, u"cached: 1\n"_s);
         else {
             EXPECT_EQ(r.error().kind, k.kind);
             EXPECT_EQ(r.error().message, k.message);
@@ -203,26 +213,29 @@ TEST_F(SubscriptionTest, ATamperedTagFailsAndKeepsThePreviousResult) {
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(logged(u"subscribe decrypt failed: "_s));
     EXPECT_EQ(funnel.events, (std::vector<std::string>{"fetchOk:net", "decryptFail"}));
-    ASSERT_TRUE(c.client.subscriptionCache);
-    EXPECT_EQ(c.client.subscriptionCache->yaml, QString::fromUtf8(kProfile));
+    ASSERT_TRUE(c.client.subscription().cached());
+    EXPECT_EQ(c.client.subscription().cached()->yaml, QString::fromUtf8(kProfile));
 }
 
 TEST_F(SubscriptionTest, EnvelopeWithoutUserinfoOrWithAMissingMember) {
     OpsClient c(gw, dir);
     c.signInAsGuest();
-    // A valid envelope the test seals itself is not possible without the key;
-    // take the stand-in's and drop members from it.
-    ASSERT_TRUE(fetch(c).ok());
-    const auto sealed = QCoro::waitFor(c.client._call(u"/subscribe"_s, true, ojson::object(), u"sub"_s, 1));
-    ASSERT_TRUE(sealed.ok());
-    ojson noUserinfo = *sealed.value().data;
-    noUserinfo.erase("userinfo");
-    gw.configure({{"answers", {{"/subscribe", {{"code", 0}, {"data", noUserinfo}}}}}});
+    // The usage line is the one the gateway sends, and none when it sends none.
+    const char usage[] = "upload=5; download=6; total=7; expire=8";
+    gw.configure({{"subscriptionUserinfo", usage}});
+    const auto withUsage = fetch(c, true);
+    ASSERT_TRUE(withUsage.ok());
+    EXPECT_EQ(withUsage.value().userinfo, QString::fromLatin1(usage));
+    gw.configure({{"subscriptionUserinfo", nullptr}});
     const auto r = fetch(c, true);
     ASSERT_TRUE(r.ok());
     EXPECT_FALSE(r.value().userinfo.has_value());
 
-    ojson noAad = noUserinfo;
+    // A valid envelope the test seals itself is not possible without the key;
+    // take the stand-in's and drop a member from it.
+    const auto sealed = QCoro::waitFor(c.client.requests().call(u"/subscribe"_s, true, ojson::object(), u"sub"_s, 1));
+    ASSERT_TRUE(sealed.ok());
+    ojson noAad = *sealed.value().data;
     noAad.erase("aad");
     gw.configure({{"answers", {{"/subscribe", {{"code", 0}, {"data", noAad}}}}}});
     EXPECT_FALSE(fetch(c, true).ok());

@@ -41,7 +41,9 @@ protected:
                          {{"ip", "127.0.0.4"}, {"mode", "slow"}},
                          {{"ip", "127.0.0.5"}, {"mode", "tls_fail"}},
                          {{"ip", "127.0.0.6"}, {"mode", "wrong_pin"}},
-                         {{"ip", "127.0.0.7"}, {"mode", "decoy"}}}},
+                         {{"ip", "127.0.0.7"}, {"mode", "decoy"}},
+                         {{"ip", "127.0.0.8"}, {"mode", "tls_stall"}},
+                         {{"ip", "127.0.0.10"}, {"mode", "doh_garbage"}}}},
                        {"slowMs", 2000},
                        {"doh",
                         {{"gw-a.test", {"127.0.0.2", "127.0.0.4"}},
@@ -149,6 +151,12 @@ TEST_F(TransportTest, DohLookupsAndTheirFailures) {
     EXPECT_EQ(transport.lastDohError()->phase, u"doh_empty"_s);
     EXPECT_EQ(gwErrCodeOf(*transport.lastDohError()), u"bad_format"_s);
 
+    Endpoint garbage = e;
+    garbage.doh = gw.dohUrl("127.0.0.10");
+    EXPECT_TRUE(QCoro::waitFor(transport.resolveViaDoh(garbage, u"gw-a.test"_s)).isEmpty());
+    EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);
+    EXPECT_EQ(gwErrCodeOf(*transport.lastDohError()), u"bad_format"_s);
+
     Endpoint plain = e;
     plain.doh = QStringLiteral("http://127.0.0.1:%1/resolve").arg(gw.port());
     EXPECT_TRUE(QCoro::waitFor(transport.resolveViaDoh(plain, u"gw-a.test"_s)).isEmpty());
@@ -166,11 +174,75 @@ TEST_F(TransportTest, DohLookupsAndTheirFailures) {
     EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);  // unchanged without a resolver
 }
 
-TEST_F(TransportTest, FetchTextReadsPlainFilesAndGivesNothingOnFailure) {
-    gw.dir().write("files/fallback/emergency-manifest.json", "{\"v\":1}");
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(gw.adminPort());
-    EXPECT_EQ(QCoro::waitFor(transport.fetchText(base + u"/fallback/emergency-manifest.json"_s)), u"{\"v\":1}"_s);
-    EXPECT_EQ(QCoro::waitFor(transport.fetchText(base + u"/fallback/missing"_s)), std::nullopt);
+TEST_F(TransportTest, FetchTextReadsFilesAndGivesNothingOnFailure) {
+    gw.configure({{"manifest", {{"version", 1}}}});
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.2", "/fallback/emergency-manifest.json"))),
+              u"{\"version\":1}"_s);
+    gw.dir().write("files/fallback/plain.txt", "plain");
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(u"http://127.0.0.1:%1/fallback/plain.txt"_s.arg(gw.adminPort()))),
+              u"plain"_s);
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.2", "/fallback/missing"))), std::nullopt);
+    // Not UTF-8, a certificate for another name, nothing listening.
+    gw.dir().write("files/latin1.txt", "caf\xe9");
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.2", "/latin1.txt"))), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.6", "/fallback/plain.txt"))), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.9", "/fallback/plain.txt"))), std::nullopt);
+}
+
+TEST_F(TransportTest, FetchedFilesStopAtOneMebibyte) {
+    gw.dir().write("files/full.bin", std::string(1024 * 1024, 'a'));
+    gw.dir().write("files/over.bin", std::string(1024 * 1024 + 1, 'a'));
+    gw.dir().write("files/huge.bin", std::string(6 * 1024 * 1024, 'a'));
+    const auto full = QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.2", "/full.bin")));
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(full->size(), 1024 * 1024);
+    EXPECT_FALSE(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.2", "/over.bin"))).has_value());
+    EXPECT_FALSE(QCoro::waitFor(transport.fetchText(gw.httpsUrl("127.0.0.2", "/huge.bin"))).has_value());
+}
+
+// A file fetch and a DoH lookup wait at most the connect limit for the
+// connection, then the exchange limit for the answer's head, then again for its
+// body; not one sum of them for the whole.
+TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
+    struct Row {
+        const char *name;
+        const char *ip;
+        int slowMs;
+        bool answered;
+        std::chrono::milliseconds atLeast, below;
+    };
+    // fastLimits: 400 ms to connect, 600 ms for the head.
+    const Row rows[] = {
+        {"handshake never answered", "127.0.0.8", 0, false, 350ms, 850ms},
+        {"head later than the exchange limit", "127.0.0.4", 850, false, 550ms, 820ms},
+        {"head within the exchange limit", "127.0.0.4", 250, true, 200ms, 600ms},
+    };
+    gw.dir().write("files/fallback/plain.txt", "plain");
+    gw.configure({{"doh", {{"gw-a.test", {"127.0.0.2"}}}}});
+    Endpoint e = endpointFor(gw);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        gw.configure({{"slowMs", row.slowMs}});
+        const auto timed = [](auto task) {
+            const auto start = std::chrono::steady_clock::now();
+            auto result = QCoro::waitFor(std::move(task));
+            return std::pair(std::move(result), std::chrono::steady_clock::now() - start);
+        };
+        const auto [fetched, fetchTook] = timed(transport.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt")));
+        EXPECT_EQ(fetched.has_value(), row.answered);
+        EXPECT_GE(fetchTook, row.atLeast);
+        EXPECT_LT(fetchTook, row.below);
+        e.doh = gw.dohUrl(row.ip);
+        const auto [ips, dohTook] = timed(transport.resolveViaDoh(e, u"gw-a.test"_s));
+        EXPECT_EQ(ips.isEmpty(), !row.answered);
+        if (!row.answered) {
+            ASSERT_TRUE(transport.lastDohError());
+            EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);
+            EXPECT_EQ(gwErrCodeOf(*transport.lastDohError()), u"timeout"_s);
+        }
+        EXPECT_GE(dohTook, row.atLeast);
+        EXPECT_LT(dohTook, row.below);
+    }
 }
 
 }  // namespace

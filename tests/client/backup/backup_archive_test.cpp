@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary home with its own temporary folder, so the test can see that
-// a backup leaves nothing behind in either.
+// A temporary home with its own shared temporary folder, so the test can see
+// that a backup leaves nothing behind in the client's scratch folder and puts
+// nothing at all where other users could read it.
 class BackupTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,11 +35,12 @@ protected:
         qputenv("TMPDIR", tmp.path().string().c_str());
     }
     void TearDown() override {
+        EXPECT_TRUE(QDir(qpath(tmp.path())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         if (_oldTmp.isNull()) qunsetenv("TMPDIR");
         else qputenv("TMPDIR", _oldTmp);
     }
 
-    QStringList tempFiles() const { return QDir(qpath(tmp.path())).entryList(QDir::Files | QDir::Hidden); }
+    QStringList tempFiles() const { return QDir(paths.tempDirPath()).entryList(QDir::Files | QDir::Hidden); }
 
     static DatabaseCopier fileCopier() {
         return [](QString target) {
@@ -89,6 +91,10 @@ TEST_F(BackupTaskTest, TheArchiveHoldsSettingsDatabaseAndTheFilesOfExistingRowsO
         EXPECT_TRUE(S_ISREG(e.unixMode)) << e.name.toStdString();
     }
     EXPECT_EQ(entries[0].content, "SQLite format 3 stand-in");
+    // The entries keep the modes of the scratch files: the database copy and
+    // the settings text were the owner's alone while they existed.
+    EXPECT_EQ(entries[0].unixMode & 0777, 0600u);
+    EXPECT_EQ(entries[1].unixMode & 0777, 0600u);
     const auto top =
         std::find_if(entries.begin(), entries.end(), [](const auto &e) { return e.name == u"profiles/42.yaml"_s; });
     ASSERT_NE(top, entries.end());
@@ -103,8 +109,12 @@ TEST_F(BackupTaskTest, TheArchiveHoldsSettingsDatabaseAndTheFilesOfExistingRowsO
     EXPECT_EQ(written["davProps"]["password"], "");
     EXPECT_FALSE(entries[1].content.contains("hunter2"));
 
-    // Only the archive is left, and nothing new in the home.
+    // Only the archive is left, the owner's alone, and nothing new in the home.
     EXPECT_EQ(tempFiles(), QStringList{QFileInfo(*archive).fileName()});
+    EXPECT_EQ(QFileInfo(*archive).absolutePath(), paths.tempDirPath());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(*archive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(QFileInfo::exists(paths.homeDirPath() + u"/config.json"_s));
 }
 
@@ -208,6 +218,26 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWhole) {
         EXPECT_FALSE(QFileInfo(restore + u"/config.json"_s).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite"_s));
     }
+}
+
+// The sizes in the directory are the archive's own claim: an entry that
+// unpacks to more than it declares is stopped there, before the disk fills.
+TEST_F(ExtractTest, AnEntryBiggerThanItDeclaresIsStoppedAtItsDeclaredSize) {
+    ASSERT_TRUE(writeZeroBomb(archive, {{"config.json", "{}"}}, {"database.sqlite"}, 64 << 20));
+    ASSERT_TRUE(rewriteDeclaredSizes(archive, 2));  // "{}" keeps its true size
+    const ExtractOutcome out = extractBackupArchive(archive, restore);
+    EXPECT_EQ(out.kind, ExtractOutcome::Kind::refused) << out.message.toStdString();
+    EXPECT_LE(QFileInfo(restore + u"/database.sqlite"_s).size(), 2);
+}
+
+TEST_F(ExtractTest, NothingIsUnpackedWithoutRoomOnTheDisk) {
+    ASSERT_TRUE(writeZipFixture(archive, {{"config.json", "{}"}, {"profiles/1.yaml", "proxies: []"}}));
+    ExtractLimits limits;
+    limits.keepFreeBytes = qint64(1) << 60;  // more than any disk has
+    const ExtractOutcome out = extractBackupArchive(archive, restore, limits);
+    EXPECT_EQ(out.kind, ExtractOutcome::Kind::failed);
+    EXPECT_TRUE(out.message.startsWith(u"not enough free disk space"_s)) << out.message.toStdString();
+    EXPECT_TRUE(restoredFiles().isEmpty()) << restoredFiles().join(u' ').toStdString();
 }
 
 TEST_F(ExtractTest, AFileThatIsNoArchiveFailsWithoutBeingCalledHostile) {

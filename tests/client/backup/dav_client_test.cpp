@@ -233,4 +233,36 @@ TEST(DavLimits, AStalledDownloadAfterTheFirstBytesFailsAndKeepsNothing) {
     EXPECT_TRUE(QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A download is capped like the restore: a body bigger than the cap, whether
+// its size was announced or not, ends the download and the previous archive stays.
+TEST(DavLimits, ADownloadBiggerThanTheCapFailsAndKeepsTheOldArchive) {
+    const QByteArray body(4096, 'z');
+    struct Case {
+        const char *name;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n" + body},
+        {"not announced", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](const HttpRequestSeen &req) -> std::optional<QByteArray> {
+            if (req.method == "MKCOL") return LoopbackHttpServer::answer(405, "Method Not Allowed");
+            return c.answer;
+        });
+        pelko::testing::TempHome home;
+        const QString target = AppPath::instance().backupFilePath();
+        home.dir().write(fs::relative(target.toStdString(), home.path()).string(), "the previous archive");
+        DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s), WebDavTimings{30s, 10s},
+                         1000);
+        const auto got = QCoro::waitFor(client.restore());
+        ASSERT_TRUE(got.isError());
+        EXPECT_EQ(got.message, u"the download is larger than 1000 bytes"_s);
+        EXPECT_EQ(readFile(target.toStdString()), "the previous archive");
+        EXPECT_EQ(QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{u"backup.zip"_s});
+    }
+}
+
 }  // namespace

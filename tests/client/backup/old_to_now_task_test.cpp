@@ -116,6 +116,7 @@ TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
     EXPECT_EQ(readFile(home + u"/profiles/%1.yaml"_s.arg(moved)), "old file");
     EXPECT_TRUE(QFileInfo::exists(home + u"/profiles/1700000000.yaml"_s));  // the old name stays for pruning
     EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/%1.yaml"_s.arg(m->profiles[1].id)));
+    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/9.yaml"_s)) << "a missing file is never made";
     EXPECT_TRUE((*m->configMap)["currentProfileId"].is_null());
 }
 

@@ -10,6 +10,8 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -46,9 +48,18 @@ protected:
 
     Result<MigrationData> run(const QList<ZipFixtureEntry> &entries) {
         EXPECT_TRUE(writeZipFixture(archive, entries));
-        return _restoreTask(archive, restore, home);
+        auto out = _restoreTask(archive, restore, home);
+        // The unpacked archive never stays in the home, whatever the outcome.
+        EXPECT_FALSE(QFileInfo::exists(restore));
+        return out;
     }
 };
+
+std::string repeated(const std::string &part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
 
 TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
     const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42, 43, 44}, {7});
@@ -138,6 +149,63 @@ TEST_F(RestoreTaskTest, BadArchivesFailAndDamagedDatabasesAreNotUsed) {
     writeZipFixture(archive, {});
     QFile::resize(archive, 3);
     EXPECT_TRUE(_restoreTask(archive, restore, home).isError());
+    EXPECT_FALSE(QFileInfo::exists(restore));
+}
+
+// Twenty thousand levels in 100 KB: refused while decoding, in either layout,
+// before anything copies or walks the value.
+TEST_F(RestoreTaskTest, SettingsNestedTooDeepAreRefused) {
+    const std::string deep = repeated(R"({"a":[)", 10'000) + repeated("]}", 10'000);
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {1}, {});
+    const std::string layouts[] = {R"({"version":1,"x":)" + deep + "}", R"({"profiles":[],"x":)" + deep + "}"};
+    for (const std::string &config : layouts) {
+        SCOPED_TRACE(config.substr(0, 24));
+        const auto out = run(
+            {{"config.json", QByteArray::fromStdString(config)}, {"database.sqlite", db}, {"profiles/1.yaml", "x"}});
+        ASSERT_TRUE(out.isError());
+        EXPECT_EQ(out.message, u"config.json is not JSON: nesting deeper than 128 levels"_s);
+        EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/1.yaml"_s));
+    }
+}
+
+// A few hundred KB that unpack to more than any backup holds: refused from the
+// archive's own directory, nothing written, the restore folder gone.
+TEST_F(RestoreTaskTest, AZipBombIsRefusedWhole) {
+    QList<QByteArray> names;
+    for (int i = 1; i <= 9; ++i) names.append("profiles/" + QByteArray::number(i) + ".yaml");
+    ASSERT_TRUE(writeZeroBomb(archive, {{"config.json", "{}"}}, names, qint64(64) << 20));
+    ASSERT_LT(QFileInfo(archive).size(), 4 << 20);
+    const auto out = _restoreTask(archive, restore, home);
+    ASSERT_TRUE(out.isError());
+    EXPECT_EQ(out.message, u"Invalid backup file"_s);
+    EXPECT_FALSE(QFileInfo::exists(restore));
+}
+
+// Old-layout ids name the profile files. An id that climbs must neither read
+// a file from outside the home into the profile store nor make one outside.
+TEST_F(RestoreTaskTest, OldLayoutIdsThatClimbOutAreRefused) {
+    const QString outside = qpath(dir / "outside");
+    writeFile(outside + u"/secret.yaml"_s, "read from outside the home");
+    struct Case {
+        const char *name;
+        const char *id;
+    };
+    const Case cases[] = {
+        {"to an existing file", "../../../outside/secret"},
+        {"to a missing file", "../../../outside/made/up"},
+        {"digits and a climb", "1/../../../../outside/secret"},
+        {"not digits", "abc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string config =
+            std::string(R"({"profiles":[{"id":")") + c.id + R"(","label":"x","autoUpdateDuration":1}]})";
+        const auto out = run({{"config.json", QByteArray::fromStdString(config)}, {"profiles/1.yaml", "one"}});
+        ASSERT_TRUE(out.isError());
+        EXPECT_EQ(out.message, u"a profile id is not a number"_s);
+        EXPECT_TRUE(QDir(home + u"/profiles"_s).isEmpty()) << "nothing reaches the profile store";
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"secret.yaml"_s});
+    }
 }
 
 }  // namespace

@@ -18,6 +18,16 @@ struct ZipFixtureEntry {
 // False when the archive cannot be written.
 bool writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries);
 
+// A zip bomb: every name holds `size` zero bytes, compressed once and stored
+// raw under each name, so the archive stays about size / 1000 per entry.
+// `extra` entries come first.
+bool writeZeroBomb(const QString &path, const QList<ZipFixtureEntry> &extra, const QList<QByteArray> &names,
+                   qint64 size);
+
+// Makes every entry of the archive claim `size` bytes unpacked, in the local
+// headers and in the central directory alike, whatever its data holds.
+bool rewriteDeclaredSizes(const QString &path, quint32 size);
+
 struct ZipListedEntry {
     QString name;
     QByteArray content;

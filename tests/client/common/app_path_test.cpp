@@ -1,12 +1,16 @@
 #include "common/app_path.h"
+#include "common/scratch_cleanup.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using pelko::testing::TempHome;
@@ -37,12 +41,47 @@ TEST(AppPath, EveryLocationDerivesFromAPrivateHome) {
     EXPECT_EQ(p.logsDirPath(), h.filePath(u"logs"_s));
 }
 
-TEST(AppPath, TempFilesGetAFreshNameEachTime) {
+void expectOwnerOnlyFolder(const QString &path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << path.toStdString();
+}
+
+// Scratch files hold settings, databases and subscriptions: they stay in the
+// client's own folder, never in the shared temporary one.
+TEST(AppPath, TempFilesGetAFreshNameEachTimeInAPrivateFolder) {
+    TempHome temp;
     const AppPath &p = AppPath::instance();
     const QString a = p.tempFilePath();
     const QString b = p.tempFilePath();
     EXPECT_NE(a, b);
     EXPECT_TRUE(QRegularExpression(u"/temp\\d{16}[a-z]{8}$"_s).match(a).hasMatch()) << a.toStdString();
+    EXPECT_EQ(QFileInfo(a).absolutePath(), QDir(p.homeDirPath()).filePath(u"tmp"_s));
+    EXPECT_EQ(p.tempDirPath(), QFileInfo(a).absolutePath());
+    expectOwnerOnlyFolder(p.tempDirPath());
+}
+
+TEST(AppPath, StartUpRemovesWhatAKilledClientLeft) {
+    TempHome temp;
+    const AppPath &p = AppPath::instance();
+    const QString scratch = p.tempFilePath();
+    ASSERT_TRUE(QFile(scratch).open(QIODevice::WriteOnly));
+    QDir().mkpath(p.tempDirPath() + u"/unpacked"_s);
+    const QString store = p.sharedPreferencesPath();
+    for (const QString &path : QStringList{store, store + u".Qx81ab"_s}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{}");
+    }
+
+    removeLeftoverScratchFiles();
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_FALSE(QFileInfo::exists(p.tempDirPath() + u"/unpacked"_s));
+    EXPECT_FALSE(QFileInfo::exists(store + u".Qx81ab"_s));
+    EXPECT_TRUE(QFileInfo::exists(store));
+    // Ready for the next scratch file.
+    expectOwnerOnlyFolder(QFileInfo(p.tempFilePath()).absolutePath());
 }
 
 TEST(AppPath, ExecutablesFollowTheRunningProgram) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,17 +46,95 @@ TEST(FileExt, WriteFailureIsAnOutcomeNotACrash) {
     EXPECT_FALSE(r.message.isEmpty());
 }
 
-TEST(FileExt, CopyReplacesOrCreatesAnEmptySource) {
+TEST(FileExt, CopyReplacesTheTargetAndNeverCreatesAMissingSource) {
     TempDir dir;
     dir.write("src.yaml", "new");
     dir.write("dst/target.yaml", "old content that is longer");
     ASSERT_TRUE(FileExt::safeCopy(q(dir / "src.yaml"), q(dir / "dst/target.yaml")));
     EXPECT_EQ(readAll(q(dir / "dst/target.yaml")), QByteArray("new"));
 
-    // Missing source: an empty source appears, the target is untouched.
-    ASSERT_TRUE(FileExt::safeCopy(q(dir / "gone/missing.yaml"), q(dir / "dst/target.yaml")));
-    EXPECT_EQ(readAll(q(dir / "gone/missing.yaml")), QByteArray());
+    // Missing source: an error; no folder or file appears for it, the target stays.
+    const auto missing = FileExt::safeCopy(q(dir / "gone/missing.yaml"), q(dir / "dst/target.yaml"));
+    EXPECT_TRUE(missing.isError());
+    EXPECT_FALSE(QFileInfo::exists(q(dir / "gone")));
     EXPECT_EQ(readAll(q(dir / "dst/target.yaml")), QByteArray("new"));
+}
+
+// Everything the helpers write is the owner's alone, also a file that was
+// readable by others before it was replaced.
+TEST(FileExt, WrittenAndCopiedFilesAreOwnerOnly) {
+    TempDir dir;
+    dir.write("src.yaml", "proxies: []");
+    dir.write("was-public.json", "{}");
+    QFile::setPermissions(q(dir / "was-public.json"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_TRUE(FileExt::safeWriteAsBytes(q(dir / "new/file.json"), "{}"));
+    ASSERT_TRUE(FileExt::safeWriteAsBytes(q(dir / "was-public.json"), "{}"));
+    ASSERT_TRUE(FileExt::safeCopy(q(dir / "src.yaml"), q(dir / "copy/1.yaml")));
+    for (const char *name : {"new/file.json", "was-public.json", "copy/1.yaml"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST(FileSystemEntityExt, InsideMeansBelowTheRootWithLinksResolved) {
+    TempDir dir;
+    dir.write("root/profiles/1.yaml", "in");
+    dir.write("outside/secret.yaml", "out");
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "root/escape").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "root/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "root").c_str(), (dir / "root-link").c_str()), 0);
+    struct Case {
+        const char *path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"root/profiles/1.yaml", true},
+        {"root/profiles/not-yet/2.yaml", true},
+        {"root", false},
+        {"root/../outside/secret.yaml", false},
+        {"root/profiles/../1.yaml", false},
+        {"root/escape/secret.yaml", false},
+        {"root/escape/new.yaml", false},
+        {"root/dangling/new.yaml", false},
+        {"root-link/profiles/1.yaml", true},
+        {"rootless/x.yaml", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileSystemEntityExt::isInside(q(dir / "root"), q(dir / c.path)), c.inside);
+    }
+    // The root itself through a link: its real folder counts.
+    EXPECT_TRUE(FileSystemEntityExt::isInside(q(dir / "root-link"), q(dir / "root/profiles/1.yaml")));
+}
+
+// Only the unfinished copies of the given file are leftovers, and only once
+// no writer can still be busy with them.
+TEST(FileExt, WriteLeftoversOfOneFileAreRemovedOnceOldEnough) {
+    TempDir dir;
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto plant = [&](const char *name, bool old) {
+        dir.write(name, "x");
+        if (!old) return;
+        QFile f(q(dir / name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    };
+    plant("store.json", true);
+    plant("store.json.Ab12Cd", true);
+    plant("store.json.Zz9yX8", false);
+    plant("store.json.bak", true);
+    plant("store.json.Ab12Cd.more", true);
+    plant("other.json.Ab12Cd", true);
+    FileExt::removeWriteLeftovers(q(dir / "store.json"), std::chrono::seconds(60));
+    EXPECT_EQ(QDir(q(dir.path())).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"other.json.Ab12Cd"_s, u"store.json"_s, u"store.json.Ab12Cd.more"_s, u"store.json.Zz9yX8"_s,
+                           u"store.json.bak"_s}));
+    FileExt::removeWriteLeftovers(q(dir / "store.json"), std::chrono::seconds(0));
+    EXPECT_FALSE(QFileInfo::exists(q(dir / "store.json.Zz9yX8")));
+    EXPECT_TRUE(QFileInfo::exists(q(dir / "store.json")));
 }
 
 TEST(FileExt, DeleteToleratesAbsenceAndNeedsRecursiveForContent) {

@@ -98,6 +98,45 @@ TEST(Json, ParseReportsTheDecodersErrorWithoutThrowing) {
     EXPECT_FALSE(bad.error.isEmpty());
 }
 
+std::string repeated(const std::string &part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+std::string nestedArrays(int depth) { return repeated("[", depth) + repeated("]", depth); }
+
+// Every parse of outside text refuses what nests deeper than the bound, before
+// anything recurses over it; brackets inside texts are no nesting.
+TEST(Json, NestingDeeperThanTheBoundIsRefusedByEveryParse) {
+    const int limit = pelko::json::maxNestingDepth;
+    struct Case {
+        const char *name;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"arrays at the bound", nestedArrays(limit), true},
+        {"arrays one level deeper", nestedArrays(limit + 1), false},
+        {"objects one level deeper", repeated(R"({"a":)", limit + 1) + "1" + repeated("}", limit + 1), false},
+        {"mixed, twenty thousand deep", repeated(R"({"a":[)", 10'000) + repeated("]}", 10'000), false},
+        {"brackets inside a text", "[\"" + repeated("[{", 500) + "\"]", true},
+        {"an escaped quote keeps the text open", "[\"\\\"" + repeated("[", 500) + "\"]", true},
+        {"an escaped backslash closes it", "[\"\\\\\"," + nestedArrays(limit) + "]", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = QByteArray::fromStdString(c.text);
+        const auto outcome = pelko::json::parse(text);
+        EXPECT_EQ(outcome.value.has_value(), c.ok) << outcome.error.toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(outcome.error, u"nesting deeper than 128 levels"_s);
+        }
+        EXPECT_EQ(pelko::json::parseOrDiscarded(text).is_discarded(), !c.ok);
+        EXPECT_EQ(pelko::json::parseOrDiscarded<nlohmann::json>(text).is_discarded(), !c.ok);
+    }
+}
+
 TEST(Json, InvalidUtf8IsReplacedOnDump) {
     Json j = std::string("\xff");
     EXPECT_NO_THROW((void)pelko::json::dump(j));

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <optional>
+#include <ranges>
+
 using namespace Qt::StringLiterals;
 
 TEST(ListExt, TruncateBatchFillSeparated) {
@@ -26,6 +33,101 @@ TEST(DoubleListExt, FindInterval) {
                                                              {3.9, 1},  {4.0, 2}, {9.0, 2}};
     for (const auto &[x, i] : cases) EXPECT_EQ(DoubleListExt::findInterval(l, x), i) << x;
     EXPECT_EQ(DoubleListExt::findInterval({}, 1.0), -1);
+}
+
+template <class Range>
+QList<QList<int>> collect(Range &&chunks) {
+    QList<QList<int>> out;
+    for (const QList<int> &chunk : chunks) out.push_back(chunk);
+    return out;
+}
+
+TEST(IterableExt, ChunksOfConsecutiveItems) {
+    struct Case {
+        QList<int> items;
+        qsizetype size;
+        QList<QList<int>> chunks;
+    };
+    const Case cases[] = {
+        {{}, 3, {}},
+        {{1, 2, 3, 4, 5, 6, 7}, 3, {{1, 2, 3}, {4, 5, 6}, {7}}},
+        {{1, 2, 3, 4, 5, 6}, 3, {{1, 2, 3}, {4, 5, 6}}},
+        {{1, 2}, 5, {{1, 2}}},
+        {{1, 2}, 1, {{1}, {2}}},
+        {{1, 2}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(collect(IterableExt::chunks(c.items, c.size)), c.chunks) << c.items.size() << " by " << c.size;
+    }
+    // A temporary source lives as long as the chunks do.
+    EXPECT_EQ(collect(IterableExt::chunks(QList<int>{1, 2, 3}, 2)), (QList<QList<int>>{{1, 2}, {3}}));
+}
+
+TEST(IterableExt, ChunksReadTheSourceOnlyAsFarAsTaken) {
+    int reads = 0;
+    auto counted = std::views::iota(0, 1000) | std::views::transform([&reads](int i) {
+                       ++reads;
+                       return i;
+                   });
+    QList<QList<int>> taken;
+    for (const QList<int> &chunk : IterableExt::chunks(counted, 3)) {
+        taken.push_back(chunk);
+        if (taken.size() == 2) break;
+    }
+    EXPECT_EQ(taken, (QList<QList<int>>{{0, 1, 2}, {3, 4, 5}}));
+    EXPECT_EQ(reads, 6);
+}
+
+TEST(MapExt, UpdateCacheValueProducesOnlyWhatIsMissing) {
+    using Cache = QHash<QString, std::optional<double>>;
+    struct Case {
+        const char *name;
+        Cache before;
+        double produced;
+        double result;
+        int calls;
+    };
+    const Case cases[] = {
+        {"absent", {}, 2.5, 2.5, 1},
+        {"held", {{u"k"_s, 1.0}}, 2.5, 1.0, 0},
+        {"held as none", {{u"k"_s, std::nullopt}}, 2.5, 2.5, 1},
+    };
+    for (const Case &c : cases) {
+        Cache cache = c.before;
+        int calls = 0;
+        const auto value = MapExt::updateCacheValue(cache, u"k"_s, [&] {
+            ++calls;
+            return c.produced;
+        });
+        EXPECT_EQ(value, c.result) << c.name;
+        EXPECT_EQ(cache.value(u"k"_s), c.result) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+
+    // A plain value, zero included, is a held value; the producer may use the map.
+    QMap<QString, int> plain{{u"zero"_s, 0}};
+    EXPECT_EQ(MapExt::updateCacheValue(plain, u"zero"_s, [] { return 9; }), 0);
+    EXPECT_EQ(MapExt::updateCacheValue(plain, u"sum"_s, [&plain] { return int(plain.size()) + 1; }), 2);
+    EXPECT_EQ(plain, (QMap<QString, int>{{u"zero"_s, 0}, {u"sum"_s, 2}}));
+}
+
+TEST(SetExt, AddOrRemoveTogglesMembership) {
+    struct Case {
+        QSet<QString> before;
+        QString value;
+        QSet<QString> after;
+    };
+    const Case cases[] = {
+        {{}, u"a"_s, {u"a"_s}},
+        {{u"a"_s}, u"a"_s, {}},
+        {{u"a"_s, u"b"_s}, u"b"_s, {u"a"_s}},
+        {{u"a"_s}, u"b"_s, {u"a"_s, u"b"_s}},
+    };
+    for (const Case &c : cases) {
+        QSet<QString> set = c.before;
+        SetExt::addOrRemove(set, c.value);
+        EXPECT_EQ(set, c.after) << c.value.toStdString();
+    }
 }
 
 TEST(ColumnConverters, SetsAndMapsKeepInsertionOrder) {

@@ -29,6 +29,22 @@ struct Sample {
 #undef SAMPLE_FIELDS
 };
 
+// A member no part of the mechanism could handle: no text form, hash or JSON.
+struct Handle {
+    int fd = -1;
+    bool operator==(const Handle &) const = default;
+};
+
+struct WithHandle {
+    QString name;
+    Handle handle;
+
+#define WITH_HANDLE_FIELDS(F) F(name, "name", Required) F(handle, "handle", Unlisted)
+    PELKO_RECORD(WithHandle, WITH_HANDLE_FIELDS)
+    PELKO_RECORD_JSON(WithHandle, WITH_HANDLE_FIELDS)
+#undef WITH_HANDLE_FIELDS
+};
+
 Sample full() {
     Sample s;
     s.id = 9'007'199'254'740'993LL;  // 2^53 + 1
@@ -78,6 +94,17 @@ TEST(Record, EqualityAndHashAreDeep) {
     b.tags = {u"b"_s, u"a"_s};  // same items, other order
     EXPECT_NE(a, b);
     EXPECT_NE(qHash(a), qHash(b));
+}
+
+TEST(Record, UnlistedMemberCountsForEqualityOnly) {
+    const WithHandle a{u"n"_s, Handle{3}};
+    const WithHandle b{u"n"_s, Handle{4}};
+    EXPECT_NE(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_EQ(a.toString(), u"WithHandle(name: n)"_s);
+    EXPECT_EQ(pelko::json::dump(a.toJson()), QByteArray(R"({"name":"n"})"));
+    const auto read = WithHandle::fromJson(Json::parse(R"({"name": "m", "handle": 5})"));
+    EXPECT_EQ(read, (WithHandle{u"m"_s, Handle{}}));
 }
 
 struct RejectCase {

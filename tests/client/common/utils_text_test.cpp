@@ -98,7 +98,7 @@ TEST(NumExt, TrafficTexts) {
     }
     EXPECT_EQ(NumExt::fixed(2.04), u"2"_s);
     EXPECT_EQ(NumExt::fixed(1023.96), u"1024"_s);
-    EXPECT_EQ(NumExt::traffic(1536).toString(), u"TrafficShow(value: 1.5, unit: KB)"_s);
+    EXPECT_EQ(NumExt::traffic(1536), (TrafficShow{u"1.5"_s, u"KB"_s}));
     EXPECT_DOUBLE_EQ(NumExt::ap(10, 1.4), 12);
     EXPECT_DOUBLE_EQ(NumExt::mAp(10, 1.4), 10);
     EXPECT_DOUBLE_EQ(NumExt::mAp(10, 0.8), 9);

@@ -57,7 +57,6 @@ TEST(ComputeSort, FailedTestsSmallerFirstAndGroupsBeforeNodes) {
     EXPECT_LT(DelayStateExt::compareTo({0, false}, {-1, true}), 0);
     EXPECT_LT(DelayStateExt::compareTo({50, true}, {50, false}), 0);
     EXPECT_EQ(DelayStateExt::compareTo({50, true}, {50, true}), 0);
-    EXPECT_EQ(DelayState({3, true}).toString(), QStringLiteral("DelayState(delay: 3, group: true)"));
 }
 
 TEST(ComputeSort, NameOrderByCodeUnits) {

@@ -81,7 +81,9 @@ MakeRealProfileState fullState() {
 }
 
 void expectGolden(const Json &config, const char *golden) {
-    const QByteArray actual = Yaml::instance().encodeUtf8(config);
+    const Result<QByteArray> encoded = Yaml::instance().encodeUtf8(config);
+    ASSERT_TRUE(encoded.isSuccess()) << encoded.message.toStdString();
+    const QByteArray &actual = *encoded;
     const QByteArray expected = readGolden(golden);
     if (actual != expected) {
         // Left beside the test binary for a diff by hand.

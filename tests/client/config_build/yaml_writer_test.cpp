@@ -16,7 +16,11 @@
 
 namespace {
 
-std::string encode(const Json &v) { return Yaml::instance().encodeUtf8(v).toStdString(); }
+std::string encode(const Json &v) {
+    const auto text = Yaml::instance().encodeUtf8(v);
+    EXPECT_TRUE(text.isSuccess()) << text.message.toStdString();
+    return text.isSuccess() ? text->toStdString() : std::string();
+}
 
 TEST(YamlWriter, ExamplesMatchGoldenText) {
     const Json input = Json::parse(readGolden("writer_examples.json").toStdString());
@@ -352,6 +356,36 @@ TEST(EncodeYamlTask, EncodesInAWorker) {
     const auto result = QCoro::waitFor(task);
     ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
     EXPECT_EQ(*result, QStringLiteral("rules:\n  - \"MATCH,DIRECT\"\n"));
+}
+
+// Lists and maps inside each other, `depth` levels in all, one text at the bottom.
+Json nested(int depth) {
+    Json v = "leaf";
+    for (int level = 0; level < depth; ++level)
+        v = level % 2 == 0 ? Json::array({std::move(v)}) : Json{{"k", std::move(v)}};
+    return v;
+}
+
+// The writer descends once per level: a value nested deeper than the JSON
+// readers accept is refused, not followed until the stack runs out.
+TEST(YamlWriter, NestingIsBoundedLikeTheReaders) {
+    const int limit = pelko::json::maxNestingDepth;
+    const auto atLimit = Yaml::instance().encodeUtf8(nested(limit));
+    ASSERT_TRUE(atLimit.isSuccess()) << atLimit.message.toStdString();
+    EXPECT_TRUE(atLimit->contains("leaf"));
+
+    for (const int depth : {limit + 1, 50'000}) {
+        SCOPED_TRACE(depth);
+        std::string out = "kept: true\n";
+        const Json value = nested(depth);
+        const auto refused = Yaml::instance().encodeTo(value, out);
+        ASSERT_TRUE(refused.isError());
+        EXPECT_EQ(refused.message, QStringLiteral("cannot write YAML: nesting deeper than 128 levels"));
+        EXPECT_EQ(out, "kept: true\n");
+        auto task = encodeYamlTask(nested(depth));
+        const auto fromWorker = QCoro::waitFor(task);
+        EXPECT_EQ(fromWorker.message, refused.message);
+    }
 }
 
 }  // namespace

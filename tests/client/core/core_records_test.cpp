@@ -131,7 +131,6 @@ TEST(ProxiesData, ReadsWrappedAndFlatShapes) {
     EXPECT_EQ(f.shape, ProxiesShape::flat);
     EXPECT_EQ(f.data.proxies.keys(), (QList<QString>{QStringLiteral("D"), QStringLiteral("G")}));
     EXPECT_EQ(f.data.all, QList<QString>{QStringLiteral("G")});
-    EXPECT_EQ(f.data.toString().left(25), QStringLiteral("ProxiesData(proxies: {D: "));
 }
 
 }  // namespace

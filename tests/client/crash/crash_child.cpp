@@ -1,18 +1,23 @@
 // A program that arms crash capture the way the client's main() does and then
-// dies (or survives) in the way its first argument names. The native host
-// test runs it and reads what it left in the crash folder.
+// dies (or survives) in the way its first argument names; a second argument
+// "analytics-off" makes analytics refuse every crash. The native host test
+// runs it and reads what it left in the crash folder.
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_reporter.h"
 #include "common/analytics/crash_reporting_application.h"
 #include "common/detached_task.h"
 #include "common/analytics/native_crash_marker_reporter.h"
 #include "common/future_ext.h"
+#include "common/task/worker.h"
+#include "database/sql_worker.h"
 #include "platform/native_crash_host.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 #include <cstdio>
@@ -27,9 +32,12 @@
 
 namespace {
 
+// Analytics that queues every crash, or (switched off) none.
 class NullSinks final : public CrashSinks {
 public:
-    QCoro::Task<bool> trackCrash(CrashEvent) override { co_return true; }
+    explicit NullSinks(bool queues = true) : _queues(queues) {}
+
+    QCoro::Task<bool> trackCrash(CrashEvent) override { co_return _queues; }
     QCoro::Task<bool> trackSessionStart(qint64, QString, std::optional<QString>, std::optional<QString>) override {
         co_return true;
     }
@@ -39,6 +47,9 @@ public:
     QCoro::Task<> recordCrash(QString, QString, qint64, std::optional<QString>, std::optional<QString>) override {
         co_return;
     }
+
+private:
+    bool _queues;
 };
 
 class Thrower final : public QObject {
@@ -87,7 +98,8 @@ int main(int argc, char **argv) {
     CrashReportingApplication<QCoreApplication> app(argc, argv);
     NativeCrashMarkerReporter markers(
         {std::make_shared<NullSinks>(), nullptr, crashDirectoryPath, QCoreApplication::applicationPid()});
-    CrashReporter reporter({std::make_shared<NullSinks>(), &markers});
+    const bool analyticsOn = !(argc > 2 && std::string(argv[2]) == "analytics-off");
+    CrashReporter reporter({std::make_shared<NullSinks>(analyticsOn), &markers});
     reporter.installHandlers();
     std::printf("ready\n");
     std::fflush(stdout);
@@ -107,6 +119,19 @@ int main(int argc, char **argv) {
         busError();
     } else if (mode == "stack") {
         g_sink = recurse(0);
+    } else if (mode == "stack-worker") {
+        // A thread of the worker pool runs out of stack.
+        QCoro::Task<int> job = pelko::task::runInWorker([] { return recurse(0); });
+        QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+        app.exec();
+    } else if (mode == "stack-pool") {
+        QThreadPool pool;  // a pool of one's own, as the preferences and analytics stores keep
+        QFuture<void> job = QtConcurrent::run(&pool, pelko::task::workerJob([] { g_sink = recurse(0); }));
+        job.waitForFinished();
+    } else if (mode == "stack-sql") {
+        SqlWorker worker;  // the database's own thread
+        worker.post([] { g_sink = recurse(0); });
+        worker.stop();
     } else if (mode == "terminate") {
         throw std::runtime_error("escaped from main");
     } else if (mode == "qfatal") {

@@ -15,6 +15,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -119,26 +120,50 @@ TEST_F(CrashHooks, NonFatalErrorWhileAnalyticsIsOffLeavesANonFatalMarker) {
     EXPECT_EQ(m.reason, u"bad binding"_s);
 }
 
-TEST_F(CrashHooks, DetachedTaskErrorLeavesAMarkerAtOnceThenReports) {
-    // The marker must exist before either report is made.
-    bool markerBeforeReport = false;
-    sinks->onReport = [&] { markerBeforeReport = !markerFiles().isEmpty(); };
-    runDetached([]() -> QCoro::Task<int> {
-        co_await sleepFor(1ms);
-        throw std::out_of_range("index 7");
-    }());
-    ASSERT_TRUE(spinUntil([] { return sinks->records.size() == 1; }));
-    EXPECT_TRUE(markerBeforeReport);
-    const NativeCrashMarker m = onlyMarker();
-    EXPECT_EQ(m.kind, u"uncaught_async"_s);
-    EXPECT_TRUE(m.fatal);
-    EXPECT_EQ(m.errorType, u"std::out_of_range"_s);
-    EXPECT_EQ(m.reason, u"index 7"_s);
-    ASSERT_EQ(sinks->crashes.size(), 1);
-    EXPECT_TRUE(sinks->crashes[0].fatal);
-    EXPECT_EQ(sinks->crashes[0].crashKind, u"uncaught_async"_s);
-    EXPECT_EQ(sinks->records[0].kind, u"fatal"_s);
-    EXPECT_EQ(sinks->records[0].name, u"std::out_of_range"_s);
+// The boundaries of detached tasks and of event dispatch catch the error and
+// the process lives on: one non-fatal error, and a (non-fatal) marker for the
+// next start only when analytics could not queue it.
+TEST_F(CrashHooks, ErrorsCaughtAtABoundaryAreRecordedOnceAsNonFatal) {
+    struct Boundary {
+        const char *name;
+        std::function<void()> fail;
+    };
+    const Boundary boundaries[] = {
+        {"detached task",
+         [] {
+             runDetached([]() -> QCoro::Task<int> {
+                 co_await sleepFor(1ms);
+                 throw std::out_of_range("index 7");
+             }());
+         }},
+        // What CrashReportingApplication::notify hands on.
+        {"event dispatch", [] { reportUncaughtAsync(std::make_exception_ptr(std::out_of_range("index 7"))); }},
+    };
+    for (const Boundary &boundary : boundaries) {
+        for (const bool queued : {true, false}) {
+            SCOPED_TRACE(std::string(boundary.name) + (queued ? ", analytics queues it" : ", analytics refuses"));
+            *sinks = FakeCrashSinks{};
+            sinks->answer = queued;
+            ASSERT_TRUE(QDir(crashDirectoryPath()).removeRecursively());
+            boundary.fail();
+            ASSERT_TRUE(spinUntil([] { return sinks->crashes.size() == 1 && sinks->records.size() == 1; }));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(sinks->crashes[0].fatal);
+            EXPECT_EQ(sinks->crashes[0].crashKind, u"uncaught_async"_s);
+            EXPECT_EQ(sinks->crashes[0].errorType, u"std::out_of_range"_s);
+            EXPECT_EQ(sinks->records[0].kind, u"fatal"_s);
+            EXPECT_EQ(sinks->records[0].name, u"std::out_of_range"_s);
+            if (queued) {
+                EXPECT_TRUE(markerFiles().isEmpty());  // nothing the next start would count again
+                continue;
+            }
+            const NativeCrashMarker m = onlyMarker();
+            EXPECT_EQ(m.kind, u"uncaught_async"_s);
+            EXPECT_FALSE(m.fatal);
+            EXPECT_EQ(m.errorType, u"std::out_of_range"_s);
+            EXPECT_EQ(m.reason, u"index 7"_s);
+        }
+    }
 }
 
 TEST_F(CrashHooks, StartUpFailureIsRecordedAsSuch) {

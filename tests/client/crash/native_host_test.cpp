@@ -26,9 +26,10 @@ struct Left {
 class NativeHost : public ::testing::Test {
 protected:
     // Runs the child to its end; the exit status.
-    pelko::testing::ExitStatus runChild(const std::string &mode) {
+    pelko::testing::ExitStatus runChild(const std::string &mode, std::vector<std::string> more = {}) {
         child = std::make_unique<ChildProcess>();
-        EXPECT_TRUE(child->start(CRASH_CHILD_PATH, {mode})) << child->error();
+        more.insert(more.begin(), mode);
+        EXPECT_TRUE(child->start(CRASH_CHILD_PATH, more)) << child->error();
         const auto status = child->waitForExit(30s);
         EXPECT_TRUE(status.has_value()) << "child still runs";
         return status.value_or(pelko::testing::ExitStatus{});
@@ -82,9 +83,16 @@ TEST_F(NativeHost, FatalSignalsLeaveANativeMarkerAndEndTheProcessBySignal) {
         bool inOwnCode;  // the faulting instruction lies in the child program itself
     };
     const Case cases[] = {
-        {"segv", SIGSEGV, u"0xc0000005"_s, true}, {"stack", SIGSEGV, u"0xc00000fd"_s, true},
-        {"bus", SIGBUS, u"0xc0000005"_s, true},   {"fpe", SIGFPE, u"0xc0000094"_s, true},
-        {"ill", SIGILL, u"0xc000001d"_s, true},   {"abort", SIGABRT, u"0xc0000409"_s, false},
+        {"segv", SIGSEGV, u"0xc0000005"_s, true},
+        {"stack", SIGSEGV, u"0xc00000fd"_s, true},
+        {"bus", SIGBUS, u"0xc0000005"_s, true},
+        {"fpe", SIGFPE, u"0xc0000094"_s, true},
+        {"ill", SIGILL, u"0xc000001d"_s, true},
+        {"abort", SIGABRT, u"0xc0000409"_s, false},
+        // Threads the client starts have an alternate stack of their own too.
+        {"stack-worker", SIGSEGV, u"0xc00000fd"_s, true},
+        {"stack-pool", SIGSEGV, u"0xc00000fd"_s, true},
+        {"stack-sql", SIGSEGV, u"0xc00000fd"_s, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
@@ -146,26 +154,36 @@ TEST_F(NativeHost, ClientRecordedDeathsAreCountedOnce) {
     }
 }
 
-TEST_F(NativeHost, ErrorsCaughtAtTaskAndEventBoundariesLeaveAMarkerAndTheProcessLives) {
+TEST_F(NativeHost, ErrorsCaughtAtTaskAndEventBoundariesAreNonFatalAndTheProcessLives) {
     struct Case {
         std::string mode;
+        bool analyticsOn;
         QString reason;
     };
     const Case cases[] = {
-        {"notify", u"thrown by an event handler"_s},
-        {"detached", u"thrown by a detached task"_s},
+        {"notify", true, u"thrown by an event handler"_s},
+        {"detached", true, u"thrown by a detached task"_s},
+        {"notify", false, u"thrown by an event handler"_s},
+        {"detached", false, u"thrown by a detached task"_s},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.mode + (c.analyticsOn ? ", analytics on" : ", analytics off"));
         ASSERT_TRUE(QDir(dir).removeRecursively());
-        const auto status = runChild(c.mode);
+        const auto status =
+            runChild(c.mode, c.analyticsOn ? std::vector<std::string>{} : std::vector<std::string>{"analytics-off"});
         EXPECT_TRUE(status.exited);
         EXPECT_EQ(status.code, 0);
         EXPECT_TRUE(child->stdoutText().find("survived") != std::string::npos);
         const Left files = left();
+        EXPECT_TRUE(files.natives.isEmpty());
+        if (c.analyticsOn) {
+            EXPECT_TRUE(files.vesks.isEmpty());  // queued now: the next start has nothing to count again
+            continue;
+        }
         ASSERT_EQ(files.vesks.size(), 1);
         const NativeCrashMarker crash = parsed(files.vesks[0]);
         EXPECT_EQ(crash.kind, u"uncaught_async"_s);
+        EXPECT_FALSE(crash.fatal);
         EXPECT_EQ(crash.errorType, u"std::runtime_error"_s);
         EXPECT_EQ(crash.reason, c.reason);
     }

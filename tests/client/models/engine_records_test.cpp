@@ -35,7 +35,7 @@ TEST(Log, ReadIgnoresTheGivenTimeAndDefaultsLevelAndPayload) {
     EXPECT_EQ(a.payload, u""_s);
     EXPECT_EQ(a.dateTime, u"2026-03-05 14:07:09"_s);
     const Log b = Log::fromJson(Json::parse(R"({"LogLevel": "error", "Payload": "boom"})"));
-    EXPECT_EQ(b.toString(), u"Log(logLevel: LogLevel.error, payload: boom, dateTime: 2026-03-05 14:07:09)"_s);
+    EXPECT_EQ(b, (Log{LogLevel::error, u"boom"_s, u"2026-03-05 14:07:09"_s}));
     EXPECT_EQ(pelko::json::dump(b.toJson()),
               QByteArray(R"({"LogLevel":"error","Payload":"boom","dateTime":"2026-03-05 14:07:09"})"));
     EXPECT_EQ(Log::app(u"x"_s), (Log{LogLevel::info, u"x"_s, u"2026-03-05 14:07:09"_s}));

@@ -14,7 +14,7 @@ TEST(Group, ReadsMembersAndDefaults) {
     EXPECT_EQ(g.all.at(1).now, u"jp"_s);
     EXPECT_EQ(g.icon, u""_s);
     EXPECT_FALSE(g.hidden.has_value());
-    EXPECT_EQ(g.all.at(0).toString(), u"Proxy(name: hk, type: Shadowsocks, now: null)"_s);
+    EXPECT_EQ(g.all.at(0), (Proxy{u"hk"_s, u"Shadowsocks"_s, std::nullopt}));
     EXPECT_EQ(Group::fromJson(g.toJson()), g);
 }
 

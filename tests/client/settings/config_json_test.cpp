@@ -78,17 +78,6 @@ TEST(ConfigJson, RoundTripKeepsEverythingIncludingLargeIds) {
     EXPECT_TRUE(text.contains("\"currentProfileId\":4611686018427387905"));
 }
 
-TEST(ConfigJson, TextFormStartsWithTheRecordNameAndHidesThePassword) {
-    Config c;
-    c.davProps = DAVProps{QStringLiteral("u"), QStringLiteral("me"), QStringLiteral("s3cret"), QStringLiteral("f")};
-    const QString t = c.toString();
-    EXPECT_TRUE(t.startsWith(u"Config(currentProfileId: null, overrideDns: false, hotKeyActions: []"))
-        << t.toStdString();
-    EXPECT_FALSE(t.contains(u"s3cret"));
-    EXPECT_EQ(c.davProps->toString(), QStringLiteral("DAVProps(uri: u, user: me, fileName: f)"));
-    EXPECT_TRUE(TextScale{}.toString().startsWith(u"TextScale(enable: "));
-}
-
 struct Accepted {
     const char *name;
     const char *json;

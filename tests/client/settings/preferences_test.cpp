@@ -6,6 +6,7 @@
 #include "support/memory_secure_storage.h"
 #include "support/temp_home.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +209,31 @@ TEST_F(PreferencesTest, AtomicWriteSurvivesAKilledWriter) {
         ASSERT_TRUE(map.has_value());
         EXPECT_TRUE(Config::fromJson(*map).ok());
     }
+}
+
+// A writer killed between writing its copy beside the store and renaming it
+// leaves that copy behind; opening the store removes it once no live writer
+// can own it, and leaves everything else alone.
+TEST_F(PreferencesTest, OpeningTheStoreRemovesTheCopiesOfKilledWriters) {
+    writeFile(R"({"kept":"yes"})");
+    const QString stale = storePath() + QStringLiteral(".Ab12Cd");
+    const QString fresh = storePath() + QStringLiteral(".Zz9yX8");
+    const QString unrelated = storePath() + QStringLiteral(".bak");
+    for (const QString &path : {stale, fresh, unrelated}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"half":)");
+        ASSERT_TRUE(f.flush());  // a later flush would stamp the file anew
+        if (path != fresh) {
+            ASSERT_TRUE(
+                f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+    }
+    PreferencesStore store(storePath());
+    EXPECT_EQ(store.getString(QStringLiteral("kept")), QStringLiteral("yes"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(unrelated));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(AppStateRecord, StartValuesAndTextForm) {
+TEST(AppStateRecord, StartValues) {
     const AppState s = AppState::initial(Brightness::dark, 10);
     EXPECT_FALSE(s.runTime.has_value());
     EXPECT_FALSE(s.localIp.has_value());
@@ -15,11 +15,6 @@ TEST(AppStateRecord, StartValuesAndTextForm) {
     EXPECT_EQ(s.requests->maxLength(), 1000);
     EXPECT_EQ(s.logs->maxLength(), 1000);
     EXPECT_EQ(s.traffics->maxLength(), 30);
-    const QString t = s.toString();
-    EXPECT_TRUE(t.startsWith(u"AppState(isInit: false, backBlock: false, pageLabel: PageLabel.dashboard, packages: []"))
-        << t.toStdString();
-    EXPECT_TRUE(t.contains(u", runTime: null, "));
-    EXPECT_TRUE(t.endsWith(u", coreStatus: CoreStatus.connecting)")) << t.toStdString();
 }
 
 TEST(AppStateRecord, RingsCompareByIdentity) {

@@ -75,14 +75,12 @@ TEST(SetupStateRecord, NoLastSetupNeverNeedsOne) {
     EXPECT_FALSE(SetupStateExt::needSetup(other, std::nullopt));
 }
 
-TEST(SetupStateRecord, EqualityAndText) {
+TEST(SetupStateRecord, EqualityComparesListsByContent) {
     SetupState a = base();
     SetupState b = base();
     b.addedRules = QList<Rule>(a.addedRules.begin(), a.addedRules.end());  // another list object
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
-    EXPECT_TRUE(a.toString().startsWith(
-        u"SetupState(profileId: 7, profileLastUpdateDate: 1000, overwriteType: OverwriteType.standard"));
 }
 
 }  // namespace

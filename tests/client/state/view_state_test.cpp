@@ -1,4 +1,5 @@
-// View-state records: equality, hash and text forms.
+// View-state records: equality and hash. Their text forms are in the record
+// table (tests/client/models/record_table_test.cpp).
 
 #include "models/state/compute_groups_state.h"
 #include "models/state/dashboard_state.h"
@@ -26,8 +27,6 @@ TEST(ViewState, ProxyStateBypassOrderCounts) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a, c);
     EXPECT_EQ(qHash(a), qHash(c));
-    EXPECT_EQ(a.toString(),
-              QStringLiteral("ProxyState(isStart: true, systemProxy: true, bassDomain: [a, b], port: 7890)"));
 }
 
 TEST(ViewState, UnfoldSetComparesAsASet) {
@@ -37,7 +36,6 @@ TEST(ViewState, UnfoldSetComparesAsASet) {
         {group("G")}, StringSet{QStringLiteral("y"), QStringLiteral("x")}, ProxyCardType::expand, 2};
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
-    EXPECT_TRUE(a.toString().contains(u"currentUnfoldSet: {x, y}"));
 }
 
 TEST(ViewState, GroupsStateComparesByContent) {
@@ -57,8 +55,6 @@ TEST(ViewState, TrayStateSeesOneChangedSelection) {
     EXPECT_EQ(a, b);
     b.selectedMap[QStringLiteral("Main")] = QStringLiteral("n2");
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a.toString().startsWith(u"TrayState(mode: Mode.rule, port: 0, autoLaunch: false"));
-    EXPECT_TRUE(a.toString().contains(u"brightness: Brightness.dark"));
 }
 
 TEST(ViewState, TabStateNoneDiffersFromEmpty) {
@@ -66,7 +62,6 @@ TEST(ViewState, TabStateNoneDiffersFromEmpty) {
     ProxiesTabState b;
     b.currentGroupName = QString();
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a.toString().contains(u"currentGroupName: null"));
 }
 
 TEST(ViewState, TuplesCompareDeeplyAndNameTheirTypes) {
@@ -83,13 +78,6 @@ TEST(ViewState, TuplesCompareDeeplyAndNameTheirTypes) {
     static_assert(!std::is_same_v<VM2<bool, QList<QString>>, VM2<bool, QList<qint64>>>);
 }
 
-TEST(ViewState, DashboardAndSelectedProxyText) {
-    EXPECT_EQ((DashboardState{{DashboardWidget::memoryInfo}, 320.0}).toString(),
-              QStringLiteral("DashboardState(dashboardWidgets: [DashboardWidget.memoryInfo], contentWidth: 320.0)"));
-    EXPECT_EQ((SelectedProxyState{QStringLiteral("n"), true, std::nullopt}).toString(),
-              QStringLiteral("SelectedProxyState(proxyName: n, group: true, testUrl: null)"));
-}
-
 }  // namespace
 
 namespace {
@@ -103,6 +91,5 @@ TEST(TaskInputs, ComputeGroupsStateComparesDeeply) {
     EXPECT_EQ(qHash(a), qHash(b));
     b.delayMap[QStringLiteral("u")][QStringLiteral("n")] = 6;
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a.toString().startsWith(u"ComputeGroupsState(proxiesData: ProxiesData("));
 }
 }  // namespace

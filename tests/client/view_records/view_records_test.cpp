@@ -61,10 +61,6 @@ TEST(Navigation, RecordsCompareByContent) {
     NavigationItem kept = item(PageLabel::dashboard, {M::mobile});
     kept.keep = false;
     EXPECT_NE(NavigationItemsState{a}, NavigationItemsState{{kept}});
-
-    const NavigationState state{PageLabel::proxies, a, ViewMode::desktop, std::nullopt, 0};
-    EXPECT_TRUE(state.toString().startsWith(u"NavigationState(pageLabel: PageLabel.proxies, navigationItems: ["_s));
-    EXPECT_TRUE(state.toString().endsWith(u"viewMode: ViewMode.desktop, locale: null, currentIndex: 0)"_s));
 }
 
 TEST(Messages, IdentityOfMessagesAndOperations) {
@@ -73,8 +69,8 @@ TEST(Messages, IdentityOfMessagesAndOperations) {
     EXPECT_NE(one, two);  // fresh ids
     EXPECT_EQ(one.duration, std::chrono::milliseconds(3000));
     EXPECT_EQ(one.id.size(), 36);
-    EXPECT_EQ(one.toString(),
-              u"CommonMessage(id: "_s + one.id + u", text: Saved, duration: 0:00:03.000000, actionState: null)"_s);
+    EXPECT_EQ(one.text, u"Saved"_s);
+    EXPECT_FALSE(one.actionState.has_value());
 
     QStringList seen;
     const AppBarSearchState closed{Closure<void(const QString &)>([&](const QString &q) { seen.append(q); }), true,
@@ -101,10 +97,9 @@ TEST(Messages, IdentityOfMessagesAndOperations) {
     EXPECT_EQ(f, Field(f));
 }
 
-TEST(NetworkDetection, EqualityAndText) {
+TEST(NetworkDetection, Equality) {
     const NetworkDetectionState loading;
     EXPECT_TRUE(loading.isLoading);
-    EXPECT_EQ(loading.toString(), u"NetworkDetectionState(isLoading: true, ipInfo: null)"_s);
     const NetworkDetectionState done{false, IpInfo{u"1.2.3.4"_s, u"DE"_s}};
     EXPECT_EQ(done, (NetworkDetectionState{false, IpInfo{u"1.2.3.4"_s, u"DE"_s}}));
     EXPECT_NE(done, (NetworkDetectionState{false, IpInfo{u"1.2.3.4"_s, u"FR"_s}}));

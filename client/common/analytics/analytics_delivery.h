@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/result.h"
+
+#include <QByteArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class AnalyticsQueueStore;
+class AnalyticsRetention;
+class ClockTimer;
+class EventOutbox;
+class GeneralQueue;
+class QNetworkAccessManager;
+struct AnalyticsContext;
+
+// Sends the queues to the analytics service in batches of at most 20: the
+// direct outbox first, then the retention items the service has not accepted,
+// then the general queue; every 8 s while enabled, and at once when a
+// producer asks. One flush runs at a time; what a refused or failed request
+// carried stays queued for the next one.
+class AnalyticsDelivery final {
+public:
+    AnalyticsDelivery(AnalyticsContext &ctx, GeneralQueue &general, EventOutbox &retentionOutbox,
+                      EventOutbox &directOutbox, AnalyticsQueueStore &store, AnalyticsRetention &retention);
+    ~AnalyticsDelivery();
+    AnalyticsDelivery(const AnalyticsDelivery &) = delete;
+    AnalyticsDelivery &operator=(const AnalyticsDelivery &) = delete;
+
+    // (Re)starts the 8 s timer and one flush when enabled; stops it otherwise.
+    void restart();
+    // Starts a flush nobody awaits.
+    void start();
+    QCoro::Task<void> flush();
+    [[nodiscard]] bool flushing() const { return _flushing; }
+    // Something the service has not accepted yet.
+    [[nodiscard]] bool hasPending() const;
+
+private:
+    QCoro::Task<Result<int>> post(QByteArray body);
+
+    AnalyticsContext &_ctx;
+    GeneralQueue &_general;
+    EventOutbox &_retentionOutbox;
+    EventOutbox &_directOutbox;
+    AnalyticsQueueStore &_store;
+    AnalyticsRetention &_retention;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+    std::unique_ptr<ClockTimer> _timer;
+    bool _flushing = false;
+};
