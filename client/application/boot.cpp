@@ -18,6 +18,7 @@
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
 #include "common/task/old_to_now_task.h"
+#include "common/task/worker.h"
 #include "common/window.h"
 #include "core/core_digest.h"
 #include "database/database.h"
@@ -35,7 +36,6 @@
 #include <QNetworkProxyFactory>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -147,7 +147,7 @@ QCoro::Task<> Boot::run() {
         setGwLogSink([](const QString &line) { log(u"[GW] "_s + line, LogLevel::info); });
 
         step(u"log file"_s);
-        QThreadPool::globalInstance()->start([] { CommonPrint::instance().initFile(); });
+        runDetached(pelko::task::runInWorker([] { CommonPrint::instance().initFile(); }));
 
         step(u"crash handlers"_s);
         CrashReporter::instance().installHandlers([](const FrameworkError &e) {

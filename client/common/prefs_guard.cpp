@@ -2,17 +2,14 @@
 
 #include "common/caught.h"
 #include "common/clock.h"
+#include "common/task/worker.h"
 #include "platform/preferences_store.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
-
-#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -21,16 +18,30 @@ namespace {
 constexpr qint64 kMaxStoreBytes = 64LL * 1024 * 1024;
 constexpr int kBriefLimit = 160;
 
-QString jsonKind(const nlohmann::json &j) { return QString::fromLatin1(j.type_name()); }
-
-// nlohmann's message without its "[json.exception.parse_error.101] " tag.
-QString parseMessage(const char *what) {
-    QString text = QString::fromUtf8(what);
+// The decoder's message without its "[json.exception.parse_error.101] " tag.
+QString parseMessage(QString text) {
     if (text.startsWith(u'[')) {
         const auto end = text.indexOf(u"] "_s);
         if (end > 0) text = text.mid(end + 2);
     }
     return text;
+}
+
+// The byte offset of the "line L, column C" the decoder names (columns count
+// bytes from 1); none when the message names no place.
+std::optional<qint64> offsetOf(const QByteArray &bytes, const QString &message) {
+    static const QRegularExpression place(u"line (\\d+), column (\\d+)"_s);
+    const QRegularExpressionMatch m = place.match(message);
+    if (!m.hasMatch()) return std::nullopt;
+    qint64 line = m.captured(1).toLongLong();
+    qint64 start = 0;
+    while (line > 1 && start < bytes.size()) {
+        const qsizetype next = bytes.indexOf('\n', start);
+        if (next < 0) break;
+        start = next + 1;
+        --line;
+    }
+    return start + m.captured(2).toLongLong() - 1;
 }
 }  // namespace
 
@@ -49,7 +60,7 @@ bool PrefsGuard::isStoreReadable(const QByteArray &bytes) {
     if (decoder.hasError()) return false;
     if (text.isEmpty()) return true;
     // Nesting too deep to be read counts as unreadable, like broken JSON.
-    return !pelko::json::parseOrDiscarded<nlohmann::json>(bytes).is_discarded();
+    return !pelko::json::parseOrDiscarded(bytes).is_discarded();
 }
 
 QString PrefsGuard::brief(const StoreError &error) {
@@ -71,19 +82,16 @@ StoreError PrefsGuard::describeFailure(const QString &file) {
     if (!f.open(QIODevice::ReadOnly)) return {u"FileSystemException"_s, f.errorString(), std::nullopt, false};
     if (f.size() > kMaxStoreBytes) return {u"FileSystemException"_s, u"store file too large"_s, std::nullopt, false};
     const QByteArray bytes = f.readAll();
-    if (pelko::json::nestsDeeperThan(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
-        return {u"FormatException"_s,
-                u"nesting deeper than "_s + QString::number(pelko::json::maxNestingDepth) + u" levels"_s, std::nullopt,
-                true};
-    try {
-        const auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
-        if (!parsed.is_object())
-            return {u"TypeError"_s, u"the store holds a JSON "_s + jsonKind(parsed) + u", not an object"_s,
-                    std::nullopt, false};
-        return {u"StateError"_s, u"the store did not open"_s, std::nullopt, false};
-    } catch (const nlohmann::json::parse_error &e) {
-        return {u"FormatException"_s, parseMessage(e.what()), qint64(e.byte), true};
+    const pelko::json::ParseOutcome parsed = pelko::json::parse(bytes);
+    if (!parsed.value) {
+        const QString message = parseMessage(parsed.error);
+        return {u"FormatException"_s, message, offsetOf(bytes, message), true};
     }
+    if (!parsed.value->is_object())
+        return {u"TypeError"_s,
+                u"the store holds a JSON "_s + pelko::json::kindName(*parsed.value) + u", not an object"_s,
+                std::nullopt, false};
+    return {u"StateError"_s, u"the store did not open"_s, std::nullopt, false};
 }
 
 Result<QuarantineOutcome> PrefsGuard::quarantineIfCorrupt(const QString &file) const {
@@ -126,8 +134,8 @@ PrefsGuardResult PrefsGuard::ensureUsableNow() const {
 
 QCoro::Task<PrefsGuardResult> PrefsGuard::ensureUsable() const {
     const PrefsGuard copy = *this;
-    auto job = QtConcurrent::run([copy] { return copy.ensureUsableNow(); });
-    co_return co_await job;
+    auto job = pelko::task::runInWorker([copy] { return copy.ensureUsableNow(); });
+    co_return co_await std::move(job);
 }
 
 void reportPrefsGuard(const PrefsGuardResult &result, const std::function<void(const QString &, LogLevel)> &log,

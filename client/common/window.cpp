@@ -1,11 +1,9 @@
 #include "common/window.h"
 
+#include "common/task/worker.h"
 #include "platform/window_service.h"
 
 #include <QRectF>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 namespace {
 bool inside(const QRectF &r, QPointF p) {
@@ -21,8 +19,8 @@ QCoro::Task<> Window::init(WindowProps props) {
         co_return;
     }
     if (_deps.registerSchemes) {
-        auto registering = QtConcurrent::run(_deps.registerSchemes);
-        co_await registering;
+        auto registering = pelko::task::runInWorker(_deps.registerSchemes);
+        co_await std::move(registering);
     }
     WindowService &service = *_deps.service;
     co_await service.ready();

@@ -90,7 +90,8 @@ TEST(PrefsGuard, EachKindOfStoreFile) {
             EXPECT_EQ(result.backupPath, QString::fromStdString((dir.path() / moved[0].toStdString()).string()));
             EXPECT_EQ(dir.read(moved[0].toStdString()), *r.content);  // the bytes survive as they were
             EXPECT_FALSE(QFile::exists(path));                        // the store starts empty
-            EXPECT_TRUE(result.detail.startsWith(u"FormatException: "_s)) << result.detail.toStdString();
+            EXPECT_TRUE(QRegularExpression(u"^FormatException: .* at \\d+$"_s).match(result.detail).hasMatch())
+                << result.detail.toStdString();
             EXPECT_TRUE(rep.lines[0].startsWith(u"prefs store repaired: "_s));
             EXPECT_TRUE(rep.lines[0].endsWith(u" (backup: "_s + *result.backupPath + u')'));
             EXPECT_EQ(rep.events[0].first, u"prefs_store_repaired"_s);
@@ -161,6 +162,22 @@ TEST(PrefsGuard, BriefTexts) {
     EXPECT_EQ(PrefsGuard::brief({u"FormatException"_s, u"Unexpected end of input"_s, 7, true}),
               u"FormatException: Unexpected end of input at 7"_s);
     EXPECT_EQ(PrefsGuard::brief({u"FormatException"_s, u"bad"_s, std::nullopt, true}), u"FormatException: bad"_s);
+}
+
+TEST(PrefsGuard, AFormatErrorNamesTheByteWhereTheTextBreaks) {
+    TempDir dir;
+    // The text breaks at the "x" of the second line, offset 7 of the file.
+    const auto file = dir.write("shared_preferences.json", "{\n\"a\": x}");
+    const StoreError e = PrefsGuard::describeFailure(QString::fromStdString(file.string()));
+    EXPECT_TRUE(e.format);
+    EXPECT_EQ(e.type, u"FormatException"_s);
+    EXPECT_EQ(e.offset, 7);
+    EXPECT_FALSE(e.message.startsWith(u'['));
+
+    const auto list = dir.write("list.json", "[1, 2]");
+    const StoreError notAStore = PrefsGuard::describeFailure(QString::fromStdString(list.string()));
+    EXPECT_FALSE(notAStore.format);
+    EXPECT_EQ(PrefsGuard::brief(notAStore), u"TypeError: the store holds a JSON array, not an object"_s);
 }
 
 TEST(PrefsGuard, QuarantineName) {
