@@ -71,6 +71,30 @@ Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, c
 }
 
 Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
+    return write(keyPath, valueName, {{"type", "dword"}, {"data", value}});
+}
+
+Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
+    using Kind = RegistryError::Kind;
+    const Loaded l = load(_path);
+    if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
+    const auto key = l.doc.find(keyName(keyPath));
+    if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
+    const auto value = key->find(valueName.toStdString());
+    if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
+    if (!value->is_object() || value->value("type", std::string()) != "sz" || !value->contains("data") ||
+        !(*value)["data"].is_string())
+        return failure(Kind::wrongType, u"wrong type"_s);
+    return QString::fromStdString((*value)["data"].get<std::string>());
+}
+
+Result<void, RegistryError> FileRegistry::writeString(const QString &keyPath, const QString &valueName,
+                                                      const QString &value) {
+    return write(keyPath, valueName, {{"type", "sz"}, {"data", value.toStdString()}});
+}
+
+Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QString &valueName,
+                                                const nlohmann::json &value) {
     using Kind = RegistryError::Kind;
     const QFileInfo info(_path);
     if (!QDir().mkpath(info.absolutePath())) return failure(Kind::unwritable, u"cannot create the registry folder"_s);
@@ -82,7 +106,7 @@ Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, con
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     auto &key = l.doc[keyName(keyPath)];
     if (!key.is_object()) key = nlohmann::json::object();
-    key[valueName.toStdString()] = {{"type", "dword"}, {"data", value}};
+    key[valueName.toStdString()] = value;
     QSaveFile out(_path);
     if (!out.open(QIODevice::WriteOnly)) return failure(Kind::unwritable, out.errorString());
     const std::string text = l.doc.dump(2);

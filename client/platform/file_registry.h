@@ -2,8 +2,11 @@
 
 #include "platform/registry.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 // The registry where the operating system has none: one JSON file
-// {"<key path>": {"<value name>": {"type": "dword", "data": n}}}, kept outside
+// {"<key path>": {"<value name>": {"type": "dword", "data": n}}} (strings:
+// {"type": "sz", "data": "text"}), kept outside
 // the client's home folder so that it outlives the preferences, as the real
 // hive does. Key paths compare without regard to letter case, as on Windows.
 // Every write replaces the file atomically under a lock file, so two processes
@@ -17,10 +20,17 @@ public:
                                                            const QString &valueName) const override;
     [[nodiscard]] Result<void, RegistryError> writeDword(const QString &keyPath, const QString &valueName,
                                                          quint32 value) override;
+    [[nodiscard]] Result<QString, RegistryError> readString(const QString &keyPath,
+                                                            const QString &valueName) const override;
+    [[nodiscard]] Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
+                                                          const QString &value) override;
 
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();
 
 private:
+    [[nodiscard]] Result<void, RegistryError> write(const QString &keyPath, const QString &valueName,
+                                                    const nlohmann::json &value);
+
     QString _path;
 };

@@ -11,7 +11,7 @@
 struct RegistryError {
     enum class Kind {
         notFound,    // the key or the value is absent
-        wrongType,   // the value is not a 32-bit integer
+        wrongType,   // the value is of the other type
         unreadable,  // the storage cannot be read or is damaged
         unwritable,  // the storage cannot be written (folder, lock, disk)
     };
@@ -20,8 +20,9 @@ struct RegistryError {
 };
 
 // The current user's registry hive (HKEY_CURRENT_USER), reduced to what the
-// client keeps there: 32-bit values under a key path such as
-// "Software\PelkoVPN\Analytics".
+// client keeps there: 32-bit values and strings under a key path such as
+// "Software\PelkoVPN\Analytics" (the empty value name is the key's default
+// value).
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -30,6 +31,11 @@ public:
     // Creates the key when it is missing, then sets the value.
     [[nodiscard]] virtual Result<void, RegistryError> writeDword(const QString &keyPath, const QString &valueName,
                                                                  quint32 value) = 0;
+    [[nodiscard]] virtual Result<QString, RegistryError> readString(const QString &keyPath,
+                                                                    const QString &valueName) const = 0;
+    // Creates the key when it is missing, then sets the value (REG_SZ).
+    [[nodiscard]] virtual Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
+                                                                  const QString &value) = 0;
 };
 
 // The registry of this machine's current user.

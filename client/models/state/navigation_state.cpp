@@ -7,7 +7,8 @@ qint64 NavigationStateExt::currentIndex(const QList<NavigationItem> &items, Page
 }
 
 QList<NavigationItem> NavigationStateExt::currentItems(const QList<NavigationItem> &all, double viewWidth) {
-    const NavigationItemMode mode = viewWidth > 600 ? NavigationItemMode::desktop : NavigationItemMode::mobile;
+    // A width that is not a number counts as desktop.
+    const NavigationItemMode mode = viewWidth <= 600 ? NavigationItemMode::mobile : NavigationItemMode::desktop;
     QList<NavigationItem> out;
     for (const NavigationItem &item : all)
         if (item.modes.contains(mode)) out.append(item);

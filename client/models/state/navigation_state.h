@@ -48,7 +48,7 @@ namespace NavigationStateExt {
 // The position of the last entry whose label is `label`; 0 when none has it.
 qint64 currentIndex(const QList<NavigationItem> &items, PageLabel label);
 // The entries the window shows: desktop ones when the view is wider than 600
-// logical pixels, mobile ones otherwise.
+// logical pixels (or the width is not a number), mobile ones otherwise.
 QList<NavigationItem> currentItems(const QList<NavigationItem> &all, double viewWidth);
 // The entries the tools page lists: those for "more", in order; one that is
 // also a desktop entry only while the layout is mobile.

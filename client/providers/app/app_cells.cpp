@@ -9,6 +9,8 @@ Ring<T> extended(const Ring<T> &ring, const T &item) {
 }
 }  // namespace
 
+AppCells::AppCells() : AppCells(AppState::initial(Brightness::light, 0)) {}
+
 AppCells::AppCells(const AppState &s)
     : initProvider(s.isInit), backBlockProvider(s.backBlock), currentPageLabelProvider(s.pageLabel),
       packagesProvider(makeShared<QList<Package>>(s.packages)), sortNumProvider(s.sortNum),
@@ -34,4 +36,40 @@ void AppCells::setDelay(const QString &testUrl, const QString &proxyName, std::o
     DelayMap next = *current;
     next[testUrl][proxyName] = delay;
     delayDataSourceProvider.set(makeShared<DelayMap>(std::move(next)));
+}
+
+void AppCells::appendLogInPlace(const Log &log) {
+    const Ring<Log> ring = logsProvider.value();
+    if (ring) ring->add(log);
+}
+
+void AppCells::setProvider(const std::optional<ExternalProvider> &provider) {
+    if (!provider) return;
+    const Shared<QList<ExternalProvider>> current = providersProvider.value();
+    for (qsizetype i = 0; i < current->size(); ++i) {
+        if (current->at(i).name != provider->name) continue;
+        QList<ExternalProvider> next = *current;
+        next[i] = *provider;
+        providersProvider.set(makeShared<QList<ExternalProvider>>(std::move(next)));
+        return;
+    }
+}
+
+void AppCells::clearTraffics() {
+    const Ring<Traffic> ring = trafficsProvider.value();
+    trafficsProvider.set(std::make_shared<FixedList<Traffic>>(ring ? ring->maxLength() : 30));
+}
+
+qint64 AppCells::addCheckIpNum() {
+    const qint64 previous = checkIpNumProvider.value();
+    checkIpNumProvider.set(previous + 1);
+    return previous;
+}
+
+void AppCells::resetForFullSetup() {
+    Qt::beginPropertyUpdateGroup();
+    if (!delayDataSourceProvider.value()->isEmpty()) delayDataSourceProvider.set(makeShared<DelayMap>());
+    logsProvider.set(makeRing<Log>(kFullSetupRingSize));
+    requestsProvider.set(makeRing<TrackerInfo>(kFullSetupRingSize));
+    Qt::endPropertyUpdateGroup();
 }

@@ -252,9 +252,9 @@ TEST(DavLimits, ADownloadBiggerThanTheCapFailsAndKeepsTheOldArchive) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server([&](const HttpRequestSeen &req) -> std::optional<QByteArray> {
-            if (req.method == "MKCOL") return LoopbackHttpServer::answer(405, "Method Not Allowed");
-            return c.answer;
+        LoopbackHttpServer server([&](const HttpRequestSeen &req) {
+            if (req.method == "MKCOL") return HttpReply::withStatus(405, "Method Not Allowed");
+            return HttpReply::raw(c.answer);
         });
         pelko::testing::TempHome home;
         const QString target = AppPath::instance().backupFilePath();

@@ -24,7 +24,9 @@ struct Counter {
 
 TEST(ViewCells, EachKeyHasItsOwnCell) {
     ViewCells cells;
-    Counter<QString> proxies(cells.queryProvider(QueryTag::proxies));
+    // Search texts are disposable: watched for the test's length.
+    const auto search = cells.queryProvider.watch(QueryTag::proxies);
+    Counter<QString> proxies(*search);
     Counter<bool> profiles(cells.loadingProvider(LoadingTag::profiles));
     Counter<bool> backup(cells.loadingProvider(LoadingTag::backup_restore));
 
@@ -42,7 +44,8 @@ TEST(ViewCells, EachKeyHasItsOwnCell) {
 
 TEST(ViewCells, SelectionsCompareByIdentity) {
     ViewCells cells;
-    auto &cell = cells.selectedItemsProvider(u"rules"_s);
+    const auto watched = cells.selectedItemsProvider.watch(u"rules"_s);  // selections are disposable
+    auto &cell = *watched;
     Counter<Shared<QSet<QString>>> counter(cell);
     EXPECT_TRUE(cell.value()->isEmpty());
 

@@ -1,0 +1,165 @@
+// The program's start: from spawning PelkoClient to the first frame of its
+// root view (offscreen), with an empty home and with a home of 200 profiles,
+// and the process's peak resident set size. The crash-marker pass has
+// nothing to report on these homes, so its budget is not in the figures.
+
+#include "database/database.h"
+#include "models/config/config.h"
+#include "models/clash_config/rule.h"
+#include "models/profile/profile.h"
+#include "models/profile/profile_rule_link.h"
+#include "models/script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+struct Run {
+    double firstFrameMs = -1;
+    double peakRssMb = 0;
+};
+
+// Starts the client on `home`, reads its output until "first frame", then
+// waits for it to end (it exits there) and reads its peak memory.
+Run startOnce(const QString &home) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        const std::string kv = *e;
+        if (kv.rfind("HOME=", 0) == 0 || kv.rfind("XDG_", 0) == 0 || kv.rfind("DISPLAY=", 0) == 0 ||
+            kv.rfind("WAYLAND_DISPLAY=", 0) == 0 || kv.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
+            continue;
+        env.push_back(kv);
+    }
+    const std::string h = home.toStdString();
+    for (const std::string &kv : {"HOME=" + h, "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
+                                  "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run",
+                                  std::string("QT_QPA_PLATFORM=offscreen"), std::string("PELKO_FIRST_FRAME=exit")})
+        env.push_back(kv);
+    std::vector<char *> envp;
+    for (auto &kv : env) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string program = PELKO_CLIENT;
+    char *argv[] = {program.data(), nullptr};
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    Run run;
+    if (spawned != 0) {
+        ::close(out[0]);
+        return run;
+    }
+    std::string seen;
+    const auto deadline = started + std::chrono::seconds(30);
+    while (seen.find("first frame") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, std::size_t(n));
+    }
+    if (seen.find("first frame") != std::string::npos)
+        run.firstFrameMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    else ::kill(pid, SIGKILL);
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.peakRssMb = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+void prepare(const QString &home) {
+    for (const char *d : {"data", "config", "cache", "run"}) QDir(home).mkpath(QString::fromLatin1(d));
+    QFile::setPermissions(home + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A home whose client has started before: settings at version 1, defaults
+// applied, and 200 profiles in the database.
+void prepareWithProfiles(const QString &home) {
+    prepare(home);
+    const QString appHome = home + QStringLiteral("/data/PelkoClient");
+    QDir().mkpath(appHome);
+    Database db(appHome + QStringLiteral("/database.sqlite"));
+    QList<Profile> profiles;
+    for (int i = 0; i < 200; ++i) {
+        Profile p =
+            Profile::normal(QStringLiteral("Profile %1").arg(i), QStringLiteral("https://sub.example/%1").arg(i));
+        p.order = i;
+        profiles.push_back(p);
+    }
+    auto restored = db.restore(profiles, {}, {}, {});
+    restored.waitForFinished();
+    db.close();
+    Config config;
+    config.currentProfileId = profiles.first().id;
+    QJsonObject store{{QStringLiteral("version"), 1},
+                      {QStringLiteral("boot_defaults_applied_v2"), true},
+                      {QStringLiteral("config"), QString::fromUtf8(pelko::json::dump(config.toJson()))}};
+    QFile f(appHome + QStringLiteral("/shared_preferences.json"));
+    if (f.open(QIODevice::WriteOnly)) f.write(QJsonDocument(store).toJson());
+}
+
+void report(benchmark::State &state, const Run &run, double &peak) {
+    if (run.firstFrameMs < 0) {
+        state.SkipWithError("no first frame within 30 s");
+        return;
+    }
+    state.SetIterationTime(run.firstFrameMs / 1000.0);
+    peak = std::max(peak, run.peakRssMb);
+}
+
+void BM_StartToFirstFrame_EmptyHome(benchmark::State &state) {
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;  // a first start on a new home each time
+        prepare(dir.path());
+        state.ResumeTiming();
+        report(state, startOnce(dir.path()), peak);
+    }
+    state.counters["peak_rss_MB"] = peak;
+}
+BENCHMARK(BM_StartToFirstFrame_EmptyHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_StartToFirstFrame_200Profiles(benchmark::State &state) {
+    QTemporaryDir dir;
+    prepareWithProfiles(dir.path());
+    startOnce(dir.path());  // settles the home (markers, registry) once
+    double peak = 0;
+    for (auto _ : state) report(state, startOnce(dir.path()), peak);
+    state.counters["peak_rss_MB"] = peak;
+}
+BENCHMARK(BM_StartToFirstFrame_200Profiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include "application/boot.h"
+
+#include "application/app_state_qml.h"
+#include "application/system_info.h"
+#include "common/analytics/analytics.h"
+#include "common/analytics/crash_qml_hook.h"
+#include "common/analytics/crash_reporter.h"
+#include "common/analytics/native_crash_marker_reporter.h"
+#include "common/antiblock/log.h"
+#include "common/app_path.h"
+#include "common/caught.h"
+#include "common/common_print.h"
+#include "common/detached_task.h"
+#include "common/lock.h"
+#include "common/preferences.h"
+#include "common/prefs_guard.h"
+#include "common/protocol.h"
+#include "common/request/http_overrides.h"
+#include "common/request/request_environment.h"
+#include "common/task/old_to_now_task.h"
+#include "common/task/worker.h"
+#include "common/window.h"
+#include "core/core_digest.h"
+#include "database/database.h"
+#include "l10n/app_localizations.h"
+#include "pages/init_error_report.h"
+#include "platform/appearance.h"
+#include "platform/desktop_entry.h"
+#include "platform/preferred_locales.h"
+#include "platform/quick_window_service.h"
+#include "platform/registry.h"
+#include "providers/state_container.h"
+#include "state/global_state.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxyFactory>
+#include <QQmlEngine>
+#include <QQuickView>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+void log(const QString &line, LogLevel level) { CommonPrint::instance().log(line, level); }
+
+// A one-shot start-up record whose failure only goes to the log.
+QCoro::Task<> quietly(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        logCaught(u"start record not written"_s, LogLevel::info);
+    }
+}
+
+// Starts product analytics and records the start's events; a failure only
+// goes to the log.
+QCoro::Task<> bootAnalytics(bool autoStart) {
+    try {
+        Analytics &analytics = Analytics::instance();
+        auto starting = analytics.init(QCoreApplication::applicationVersion(),
+                                       [](const QString &line) { log(line, LogLevel::info); });
+        co_await std::move(starting);
+        runDetached(quietly(analytics.trackFirstOpen()));
+        runDetached(quietly(analytics.trackWindowsNewInstallDirect()));
+        Json props = Json::object();
+        props["auto_start"] = autoStart;
+        analytics.track(u"app_start"_s, props);
+        if (!autoStart) runDetached(quietly(analytics.trackDailyActive()));
+    } catch (...) {
+        // Analytics never stops the start.
+        logCaught(u"analytics start failed"_s, LogLevel::info);
+    }
+}
+
+void registerSchemes() {
+    const Protocol protocol(currentUserRegistry(), QCoreApplication::applicationFilePath(),
+                            DesktopEntry::applicationsDir());
+    for (const QString &scheme : Protocol::schemes()) protocol.registerScheme(scheme);
+}
+
+std::unique_ptr<GlobalState> makeGlobalState(Window &window) {
+    GlobalState::Deps deps;
+    deps.preferences = &Preferences::instance();
+    deps.database = &Database::instance();
+    deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
+    deps.packageInfo = [] { return PackageInfo{u"Pelko VPN"_s, QCoreApplication::applicationVersion()}; };
+    deps.platformBrightness = Appearance::platformBrightness;
+    deps.accentColor = Appearance::accentColor;
+    deps.dynamicPrimary = Appearance::dynamicPrimary;
+    deps.platformLocale = [] {
+        const QList<Locale> preferred = makePreferredLocales()->preferredLocales();
+        return preferred.isEmpty() ? Locale{u"en"_s, std::nullopt, std::nullopt} : preferred.first();
+    };
+    deps.loadLocale = [](const Locale &locale) { AppLocalizations::load(locale); };
+    deps.initWindow = [&window](WindowProps props) { return window.init(std::move(props)); };
+    return std::make_unique<GlobalState>(std::move(deps));
+}
+
+}  // namespace
+
+Boot::Boot(QStringList arguments, QObject *parent)
+    : QObject(parent), _arguments(std::move(arguments)), _view(std::make_unique<QQuickView>()) {
+    // Qt 6.4 does not look for modules in the resources by itself.
+    _view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+    _view->setResizeMode(QQuickView::SizeRootObjectToView);
+    _view->setTitle(u"Pelko VPN"_s);
+    _view->setColor(QColor(0x0E, 0x11, 0x16));
+    _windowService = std::make_unique<QuickWindowService>(*_view, QSizeF(760, 760));
+    // Until the window manager takes over closing: a close request ends the program.
+    _windowService->setOnCloseRequested([] { QCoreApplication::quit(); });
+    Window::Deps deps;
+    deps.service = _windowService.get();
+    deps.acquireLock = [] { return SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath()); };
+    deps.exitProcess = [] { std::_Exit(0); };
+    deps.registerSchemes = registerSchemes;
+    _window = std::make_unique<Window>(std::move(deps));
+}
+
+Boot::~Boot() = default;
+
+void Boot::start() { runDetached(run()); }
+
+void Boot::step(const QString &name) { _steps.push_back(name); }
+
+QString Boot::trace() const {
+    // Innermost first: the global state's step, then the entry point's.
+    QStringList frames;
+    if (_global && !_global->currentStep().isEmpty())
+        frames.push_back(u"GlobalState._initData ("_s + _global->currentStep() + u')');
+    for (qsizetype i = _steps.size() - 1; i >= 0; --i) frames.push_back(u"main ("_s + _steps[i] + u')');
+    QStringList lines;
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        lines.push_back(QString(u'#' + QString::number(i)).leftJustified(8) + frames[i]);
+    return lines.join(u'\n');
+}
+
+QCoro::Task<> Boot::run() {
+    try {
+        step(u"toolkit"_s);
+        step(u"auto-start flag"_s);
+        _autoStart = _arguments.contains(u"--auto-start"_s);
+
+        step(u"gateway log"_s);
+        setGwLogSink([](const QString &line) { log(u"[GW] "_s + line, LogLevel::info); });
+
+        step(u"log file"_s);
+        runDetached(pelko::task::runInWorker([] { CommonPrint::instance().initFile(); }));
+
+        step(u"crash handlers"_s);
+        CrashReporter::instance().installHandlers([](const FrameworkError &e) {
+            log(u"exception: "_s + e.text + u" stack: "_s + e.stack.value_or(QString()), LogLevel::warning);
+        });
+        connectQmlWarnings(*_view->engine());
+
+        step(u"preferences guard"_s);
+        const PrefsGuard guard(AppPath::instance().sharedPreferencesPath());
+        const PrefsGuardResult guarded = co_await guard.ensureUsable();
+
+        step(u"analytics"_s);
+        co_await bootAnalytics(_autoStart);
+
+        step(u"crash markers"_s);
+        co_await NativeCrashMarkerReporter::instance().reportPending(300ms, 4, 400ms);
+
+        step(u"preferences report"_s);
+        reportPrefsGuard(
+            guarded, [](const QString &line, LogLevel level) { log(line, level); },
+            [](const QString &event, const Json &props) { Analytics::instance().track(event, props); });
+
+        step(u"global state"_s);
+        const qint64 version = systemVersion();
+        _global = makeGlobalState(*_window);
+        _global->autoStart = _autoStart;
+        _container = co_await _global->init(version, CoreDigest::coreSHA256());
+
+        // The smart node-selection engine, which takes the telemetry sink
+        // here, comes with the connection flow.
+
+        step(u"http client factory"_s);
+        QNetworkProxyFactory::setApplicationProxyFactory(
+            std::make_unique<TarnvelHttpOverrides>(RequestEnvironment::global()).release());
+
+        step(u"root view"_s);
+        _appState = std::make_unique<AppStateQml>(*_container);
+        mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s, {{u"appState"_s, QVariant::fromValue(_appState.get())}});
+        // Until the attach sequence exists, the window is shown here, and kept
+        // hidden on an auto-start with silent launch as the attach would.
+        if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
+        _windowService->afterNextFrame([this] { Q_EMIT firstFrame(); });
+        Q_EMIT rootMounted();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void Boot::mount(const QString &url, const QVariantMap &properties) {
+    _view->setInitialProperties(properties);
+    _view->setSource(QUrl(url));
+    if (_view->status() != QQuickView::Ready) {
+        QStringList errors;
+        for (const QQmlError &e : _view->errors()) errors.push_back(e.toString());
+        throw std::runtime_error(QString(u"cannot mount "_s + url + u": "_s + errors.join(u"; "_s)).toStdString());
+    }
+}
+
+void Boot::fail(const std::exception_ptr &error) {
+    const ExceptionText what = describeException(error);
+    const QString stack = trace();
+    try {
+        Json props = Json::object();
+        props["error"] = Analytics::sanitizeCrashText(what.text, 1024).toStdString();
+        props["error_type"] = what.type.toStdString();
+        props["auto_start"] = _autoStart;
+        Analytics::instance().track(u"app_init_failed"_s, props);
+    } catch (...) {
+        // The screen below is what matters now.
+        logCaught(u"app_init_failed not queued"_s);
+    }
+    try {
+        runDetached(quietly(CrashReporter::instance().recordInitFailure(what.type, what.text, stack)));
+    } catch (...) {
+        logCaught(u"start failure not recorded"_s);
+    }
+    log(u"start failed: "_s + what.type + u": "_s + what.text, LogLevel::error);
+
+    _report = std::make_unique<InitErrorReport>(what.text, stack);
+    // Closing the error screen ends the program.
+    _windowService->setPreventClose(false);
+    try {
+        mount(u"qrc:/qt/qml/Pelko/App/InitErrorScreen.qml"_s, {{u"report"_s, QVariant::fromValue(_report.get())}});
+    } catch (const std::exception &e) {
+        log(QString::fromUtf8(e.what()), LogLevel::error);
+    }
+    _windowService->show();
+    _windowService->afterNextFrame([this] { Q_EMIT firstFrame(); });
+    Q_EMIT failed();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The program's start, in the order it must run: auto-start flag, gateway
+// log, log file, crash handlers, preferences guard, analytics, crash markers
+// of earlier runs, the guard's report, the global state (migration, profiles,
+// first-run defaults, state container, language, window), the HTTP proxy
+// rule and the root view. Every step runs inside one guarded block: a step
+// that fails records the failure and mounts the start-up error screen
+// instead of the root view. The single-instance lock is taken before this
+// (in main), so a second instance gets here never.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <memory>
+
+class AppStateQml;
+class GlobalState;
+class InitErrorReport;
+class QQuickView;
+class QuickWindowService;
+class StateContainer;
+class Window;
+
+class Boot final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Boot)
+
+public:
+    explicit Boot(QStringList arguments, QObject *parent = nullptr);
+    ~Boot() override;
+
+    // Runs the steps; completes on the event loop.
+    void start();
+
+    [[nodiscard]] bool autoStart() const { return _autoStart; }
+    [[nodiscard]] QQuickView &view() const { return *_view; }
+    [[nodiscard]] StateContainer *container() const { return _container.get(); }
+
+Q_SIGNALS:
+    void rootMounted();
+    void failed();
+    // After the first frame of what was mounted (for a hidden window, the turn
+    // after mounting).
+    void firstFrame();
+
+private:
+    QCoro::Task<> run();
+    void step(const QString &name);
+    void fail(const std::exception_ptr &error);
+    void mount(const QString &url, const QVariantMap &properties);
+    [[nodiscard]] QString trace() const;
+
+    QStringList _arguments;
+    bool _autoStart = false;
+    QStringList _steps;
+    std::unique_ptr<QQuickView> _view;
+    std::unique_ptr<QuickWindowService> _windowService;
+    std::unique_ptr<Window> _window;
+    std::unique_ptr<GlobalState> _global;
+    std::unique_ptr<StateContainer> _container;
+    std::unique_ptr<AppStateQml> _appState;
+    std::unique_ptr<InitErrorReport> _report;
+};

@@ -1,0 +1,154 @@
+#include "platform/quick_window_service.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+// A shown window normally draws its next frame within a few milliseconds; one
+// whose rendering stalls (minimised, covered) must not hold a caller back.
+constexpr std::chrono::milliseconds kFrameFallback{500};
+}  // namespace
+
+QuickWindowService::QuickWindowService(QQuickWindow &window, QSizeF initialSize) : _window(&window) {
+    window.resize(initialSize.toSize());
+    window.installEventFilter(this);
+}
+
+QuickWindowService::~QuickWindowService() = default;
+
+QCoro::Task<> QuickWindowService::ready() { co_return; }
+
+void QuickWindowService::setTitleBarHidden(bool hidden) {
+    if (_window) _window->setFlag(Qt::FramelessWindowHint, hidden);
+}
+
+void QuickWindowService::setMaximizable(bool maximizable) {
+    if (!_window) return;
+    _window->setFlag(Qt::CustomizeWindowHint, true);
+    _window->setFlag(Qt::WindowMaximizeButtonHint, maximizable);
+}
+
+void QuickWindowService::centerOnPointerDisplay() {
+    if (!_window) return;
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = _window->size();
+    _window->setPosition(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+QList<DisplayInfo> QuickWindowService::displays() const {
+    QList<DisplayInfo> out;
+    for (const QScreen *screen : QGuiApplication::screens())
+        out.push_back(DisplayInfo{QPointF(screen->availableGeometry().topLeft()), QSizeF(screen->geometry().size())});
+    return out;
+}
+
+void QuickWindowService::move(QPointF topLeft) {
+    if (_window) _window->setPosition(topLeft.toPoint());
+}
+
+QCoro::Task<> QuickWindowService::waitUntilReadyToShow(QSizeF size, QSizeF minimumSize, QSizeF maximumSize) {
+    if (_window) {
+        _window->setMinimumSize(minimumSize.toSize());
+        _window->setMaximumSize(maximumSize.toSize());
+        _window->resize(size.toSize());
+    }
+    co_return;
+}
+
+void QuickWindowService::setMinimumSize(QSizeF size) {
+    if (_window) _window->setMinimumSize(size.toSize());
+}
+
+void QuickWindowService::setMaximumSize(QSizeF size) {
+    if (_window) _window->setMaximumSize(size.toSize());
+}
+
+void QuickWindowService::setResizable(bool resizable) {
+    // Equal minimum and maximum sizes already fix it; the hint tells the
+    // window manager to offer no resize handles either.
+    if (!_window || resizable) return;
+    _window->setMinimumSize(_window->size());
+    _window->setMaximumSize(_window->size());
+}
+
+void QuickWindowService::setPreventClose(bool prevent) { _preventClose = prevent; }
+
+void QuickWindowService::setOnCloseRequested(std::function<void()> handler) { _onCloseRequested = std::move(handler); }
+
+bool QuickWindowService::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _window && event->type() == QEvent::Close && _preventClose) {
+        event->ignore();
+        if (_onCloseRequested) {
+            // Out of the event's delivery: the handler may hide or end things.
+            QTimer::singleShot(0, this, [this] {
+                if (_onCloseRequested) _onCloseRequested();
+            });
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QuickWindowService::show() {
+    if (!_window) return;
+    setSkipTaskbar(false);
+    _window->show();
+    _window->requestActivate();
+}
+
+void QuickWindowService::hide() {
+    if (!_window) return;
+    _window->hide();
+    setSkipTaskbar(true);
+}
+
+void QuickWindowService::focus() {
+    if (_window) _window->requestActivate();
+}
+
+void QuickWindowService::setSkipTaskbar(bool skip) {
+    _skipTaskbar = skip;
+    // Best effort: Qt has no taskbar switch. A tool window has no taskbar
+    // button with most window managers; the type changes only while the
+    // window is hidden, so nothing visible is re-created.
+    if (_window && !_window->isVisible()) applyTaskbarFlag();
+}
+
+void QuickWindowService::applyTaskbarFlag() {
+    const Qt::WindowFlags flags = _window->flags();
+    const Qt::WindowFlags type = _skipTaskbar ? Qt::Tool : Qt::Window;
+    if ((flags & Qt::WindowType_Mask) != type) _window->setFlags((flags & ~Qt::WindowType_Mask) | type);
+}
+
+bool QuickWindowService::isVisible() const { return _window && _window->isVisible(); }
+
+void QuickWindowService::afterNextFrame(std::function<void()> fn) {
+    auto once = std::make_shared<std::function<void()>>(std::move(fn));
+    const auto fire = [once] {
+        if (!*once) return;
+        auto f = std::exchange(*once, {});
+        f();
+    };
+    if (_window && _window->isVisible() && _window->isExposed()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(_window, &QQuickWindow::frameSwapped, this, [fire, connection] {
+            QObject::disconnect(*connection);
+            fire();
+        });
+        _window->update();
+        QTimer::singleShot(kFrameFallback, this, fire);
+        return;
+    }
+    // A hidden window renders nothing: waiting for its frame would wait for ever.
+    QTimer::singleShot(0, this, fire);
+}

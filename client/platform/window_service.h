@@ -1,0 +1,52 @@
+#pragma once
+
+// The main window as the window-management service offers it: decorations,
+// size, place, visibility, close interception and a hook after the next frame.
+
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// One display: its visible top-left corner (none when unknown) and its full size.
+struct DisplayInfo {
+    std::optional<QPointF> visibleTopLeft;
+    QSizeF size;
+};
+
+class WindowService {
+public:
+    virtual ~WindowService() = default;
+
+    // Completes once the native window can take the calls below.
+    virtual QCoro::Task<> ready() = 0;
+    // No system title bar: the client draws its own header and buttons.
+    virtual void setTitleBarHidden(bool hidden) = 0;
+    virtual void setMaximizable(bool maximizable) = 0;
+    // Centres the window on the display holding the pointer, else the primary one.
+    virtual void centerOnPointerDisplay() = 0;
+    [[nodiscard]] virtual QList<DisplayInfo> displays() const = 0;
+    virtual void move(QPointF topLeft) = 0;
+    // Applies the size options; completes when the window can be shown.
+    virtual QCoro::Task<> waitUntilReadyToShow(QSizeF size, QSizeF minimumSize, QSizeF maximumSize) = 0;
+    virtual void setMinimumSize(QSizeF size) = 0;
+    virtual void setMaximumSize(QSizeF size) = 0;
+    virtual void setResizable(bool resizable) = 0;
+    // A close request no longer closes the window; `onCloseRequested` runs instead.
+    virtual void setPreventClose(bool prevent) = 0;
+    virtual void setOnCloseRequested(std::function<void()> handler) = 0;
+
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void focus() = 0;
+    virtual void setSkipTaskbar(bool skip) = 0;
+    [[nodiscard]] virtual bool isVisible() const = 0;
+
+    // Runs `fn` once after the next frame; for a window that draws no frame
+    // (hidden, minimised) after the current event-loop turn instead.
+    virtual void afterNextFrame(std::function<void()> fn) = 0;
+};

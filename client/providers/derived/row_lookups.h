@@ -1,0 +1,51 @@
+#pragma once
+
+// The per-row lookups of the proxy lists (delay, description, selected name)
+// for hundreds of rows at once: one snapshot of their inputs, groups indexed
+// by name, each row computed by the same rules as the lookup cells.
+
+#include "models/common/delay_state.h"
+#include "models/group.h"
+#include "providers/derived/view_logic.h"
+#include "providers/state_cell.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+class StateContainer;
+
+struct RowLookupInputs {
+    Shared<QList<Group>> groups;  // by identity, as the cell holds them
+    QMap<QString, QString> selectedMap;
+    Shared<DelayMap> delays;
+    QString settingsTestUrl;
+    bool operator==(const RowLookupInputs &) const = default;
+};
+
+struct ProxyRow {
+    QString name;
+    QString type;
+    std::optional<qint64> delay;
+    QString desc;
+    bool selected = false;
+    bool operator==(const ProxyRow &) const = default;
+};
+
+class RowLookups {
+public:
+    explicit RowLookups(const RowLookupInputs &inputs);
+
+    [[nodiscard]] const Group *group(const QString &name) const { return _index.find(name); }
+    // The member a group counts as selected: the engine's pick for automatic
+    // groups, else the stored choice, else the engine's.
+    [[nodiscard]] QString selectedName(const Group &group) const;
+    // One member of `owner`, its delay measured as `owner`'s members are.
+    [[nodiscard]] ProxyRow row(const Proxy &proxy, const Group &owner) const;
+
+private:
+    RowLookupInputs _inputs;
+    ViewLogic::GroupIndex _index;
+};

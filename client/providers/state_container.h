@@ -1,0 +1,78 @@
+#pragma once
+
+// The one container of the application's state cells: the run-time cells,
+// the settings cells, the cells the screens set, the profile and script lists
+// of the store, and every cell derived from them. Made once at start-up with
+// the seeds of the start-up AppState and Config; tests make as many as they
+// like.
+//
+// Settings are saved from here: every change of the composed settings
+// document asks for a save 600 ms after the last change, and the save writes
+// the document as it is then. The settings cells live as long as the
+// container, so a change made before any screen exists is saved too.
+
+#include "models/config/config.h"
+#include "providers/app/app_cells.h"
+#include "providers/config/config_cells.h"
+#include "providers/database/profile_cells.h"
+#include "providers/database/rule_cells.h"
+#include "providers/derived/group_view_cells.h"
+#include "providers/derived/layout_cells.h"
+#include "providers/derived/lookup_cells.h"
+#include "providers/derived/navigation_cells.h"
+#include "providers/derived/service_state_cells.h"
+#include "providers/derived/setup_state_cells.h"
+#include "providers/overrides.h"
+#include "providers/view_cells.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Database;
+class Debouncer;
+
+struct StateContainerDeps {
+    Database *database = nullptr;    // required
+    Debouncer *debouncer = nullptr;  // none: the process-wide debouncer
+    // Writes the settings document (the preferences store in the program).
+    std::function<void(const Config &)> saveConfig;
+    // The gateway's signed-in marker, read once for authTokenProvider.
+    std::function<std::optional<QString>()> authToken;
+    NavigationCells::ItemsSource navigationItems;
+    LookupCells::SystemSeed systemSeedColor;
+};
+
+class StateContainer {
+public:
+    StateContainer(StateContainerDeps deps, const Overrides &overrides);
+    ~StateContainer();
+    StateContainer(const StateContainer &) = delete;
+    StateContainer &operator=(const StateContainer &) = delete;
+
+    // The current settings as one document (the source of every save).
+    [[nodiscard]] Config currentConfig() const { return config.configProvider.value(); }
+    // Saves the settings 600 ms after the last request.
+    void savePreferencesDebounce();
+
+    AppCells app;
+    ConfigCells config;
+    ViewCells view;
+    Profiles profiles;
+    Scripts scripts;
+    RuleCells rules;
+
+    LayoutCells layout;
+    LookupCells lookups;
+    GroupViewCells groups;
+    NavigationCells navigation;
+    ServiceStateCells services;
+    SetupStateCells setup;
+
+private:
+    StateContainerDeps _deps;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    QObject _listeners;
+};

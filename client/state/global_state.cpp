@@ -1,0 +1,111 @@
+#include "state/global_state.h"
+
+#include "common/caught.h"
+#include "common/clock.h"
+#include "common/preferences.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "state/startup_error.h"
+
+#include <QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+GlobalState::GlobalState(Deps deps) : _deps(std::move(deps)), _migration(*_deps.preferences, _deps.oldToNow) {}
+
+bool GlobalState::isStart() const { return startTime && *startTime < Clock::instance().now(); }
+
+void GlobalState::queueTelemetryEvent(Json event) {
+    while (_pendingTelemetry.size() >= kMaxPendingTelemetry) _pendingTelemetry.removeFirst();
+    _pendingTelemetry.push_back(std::move(event));
+}
+
+QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::init(qint64 version, QString coreSHA256) {
+    _step = u"init"_s;
+    if (_coreSHA256) throw StartupError(u"coreSHA256 is already set"_s);
+    _coreSHA256 = std::move(coreSHA256);
+    crashTest = true;
+    initDynamicColor();
+    co_return co_await initData(version);
+}
+
+void GlobalState::initDynamicColor() {
+    try {
+        if (_deps.dynamicPrimary) _palettePrimary = _deps.dynamicPrimary();
+        const auto accent = _deps.accentColor ? _deps.accentColor() : std::nullopt;
+        _accentColor = accent.value_or(kFallbackAccent);
+    } catch (...) {
+        // The colours stay as they were; the scheme then grows from the fallback.
+        logCaught(u"system colours not read"_s, LogLevel::info);
+    }
+}
+
+QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 version) {
+    _step = u"initial AppState"_s;
+    const Brightness brightness = _deps.platformBrightness ? _deps.platformBrightness() : Brightness::light;
+    const Overrides appOverrides = buildAppStateOverrides(AppState::initial(brightness, version));
+
+    _step = u"package information"_s;
+    if (_packageInfo) throw StartupError(u"packageInfo is already set"_s);
+    _packageInfo = _deps.packageInfo ? _deps.packageInfo() : PackageInfo{};
+
+    _step = u"settings"_s;
+    Preferences &prefs = *_deps.preferences;
+    std::optional<Json> configMap = co_await prefs.getConfigMap();
+
+    _step = u"migration"_s;
+    auto migrating =
+        _migration.migrationIfNeeded(std::move(configMap), [this](MigrationData d) { return handleMigration(d); });
+    Config config = co_await std::move(migrating);
+
+    _step = u"profiles"_s;
+    auto reading = _deps.database->read<QList<Profile>>([](SQLite::Database &c) { return ProfilesDao::all(c); });
+    const Result<QList<Profile>> profiles = co_await reading;
+    if (profiles.isError()) throw StartupError(profiles.message);
+
+    _step = u"first-run defaults"_s;
+    if (!co_await prefs.getBootDefaultsApplied()) {
+        config.appSettingProps.autoLaunch = true;
+        config.appSettingProps.silentLaunch = true;
+        config.appSettingProps.autoRun = true;
+        co_await prefs.saveConfig(config);
+        co_await prefs.setBootDefaultsApplied();
+    }
+
+    _step = u"state container"_s;
+    StateContainerDeps deps;
+    deps.database = _deps.database;
+    deps.debouncer = _deps.debouncer;
+    deps.saveConfig = [&prefs](const Config &c) { runDetached(prefs.saveConfig(c)); };
+    deps.authToken = _deps.authToken;
+    deps.navigationItems = _deps.navigationItems;
+    deps.systemSeedColor = [this](Brightness) { return systemSeedColor(); };
+    auto container = std::make_unique<StateContainer>(std::move(deps), appOverrides + buildConfigOverrides(config));
+
+    _step = u"profiles cell"_s;
+    container->profiles.setAndReorder(*profiles);
+
+    _step = u"locale"_s;
+    std::optional<Locale> locale = Locale::fromSettingText(config.appSettingProps.locale);
+    if (!locale && _deps.platformLocale) locale = _deps.platformLocale();
+    if (locale && _deps.loadLocale) _deps.loadLocale(*locale);
+
+    _step = u"window"_s;
+    if (_deps.initWindow) {
+        auto window = _deps.initWindow(config.windowProps);
+        co_await std::move(window);
+    }
+    _step.clear();
+    co_return container;
+}
+
+QCoro::Task<Migration::Handled> GlobalState::handleMigration(MigrationData data) {
+    const ConfigReadOutcome read = Config::realFromJson(data.configMap ? &*data.configMap : nullptr);
+    if (!read.ok()) throw StartupError(read.error);
+    // The rows first: the saved settings may already point at them.
+    auto restoring = _deps.database->restore(data.profiles, data.scripts, data.rules, data.links);
+    const Result<void> restored = co_await restoring;
+    if (restored.isError()) throw StartupError(restored.message);
+    const bool saved = co_await _deps.preferences->saveConfig(*read.value);
+    co_return Migration::Handled{*read.value, saved};
+}

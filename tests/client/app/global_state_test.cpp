@@ -1,0 +1,242 @@
+// Start-up of the global state on a real store file and database: the
+// migration of every stored data version, the first-run defaults, and the
+// order of the writes when a migration cannot finish.
+
+#include "common/debouncer.h"
+#include "common/preferences.h"
+#include "common/task/old_to_now_task.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "state/global_state.h"
+#include "state/startup_error.h"
+#include "support/memory_secure_storage.h"
+#include "support/task_await.h"
+#include "support/temp_home.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using pelko::testing::TempHome;
+
+namespace {
+
+const char *kOldLayout = R"({
+  "proxiesStyle": {"type": "list"},
+  "appSetting": {"locale": "zh_CN"},
+  "profiles": [{"id": "1001", "label": "Home", "autoUpdateDuration": 86400000000}],
+  "currentProfileId": "1001"
+})";
+
+struct Start {
+    TempHome home;
+    QString storePath = QString::fromStdString((home.path() / "store" / "shared_preferences.json").string());
+    QString dbPath = QString::fromStdString((home.path() / "database.sqlite").string());
+    std::vector<Locale> loaded;
+
+    // The store file as a JSON object of the given keys (texts as they are).
+    void store(const QJsonObject &keys) const {
+        std::filesystem::create_directories(home.path() / "store");
+        QFile f(storePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(keys).toJson());
+    }
+    [[nodiscard]] QJsonObject stored() const {
+        QFile f(storePath);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    struct Outcome {
+        std::unique_ptr<StateContainer> container;
+        QString error;
+    };
+    Outcome run(const QString &databasePath) {
+        Preferences prefs(storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
+        Database db(databasePath);
+        Debouncer debouncer;
+        GlobalState::Deps deps;
+        deps.preferences = &prefs;
+        deps.database = &db;
+        deps.debouncer = &debouncer;
+        deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
+        deps.platformLocale = [] { return Locale{u"ja"_s, std::nullopt, std::nullopt}; };
+        deps.loadLocale = [this](const Locale &l) { loaded.push_back(l); };
+        GlobalState global(std::move(deps));
+        auto task = global.init(10, QString(64, u'0'));
+        Outcome out;
+        try {
+            out.container = awaitTask(task);
+            profiles = out.container->profiles.cell().value();
+            config = out.container->currentConfig();
+        } catch (const StartupError &e) {
+            out.error = QString::fromUtf8(e.what());
+        }
+        // The container and the database go before the store and the database
+        // they hold.
+        out.container.reset();
+        return out;
+    }
+    Outcome run() { return run(dbPath); }
+
+    QList<Profile> profiles;
+    Config config;
+};
+
+QString text(const char *json) { return QString::fromUtf8(json); }
+
+TEST(GlobalStateInit, EachStoredDataVersion) {
+    struct Row {
+        const char *name;
+        QJsonObject store;
+        QString error;
+        bool configRewritten;
+        int profiles;
+        std::optional<QString> locale;  // of the language loaded
+    };
+    const QString validV1 = u"{\"currentProfileId\": 4, \"sentinel\": 1}"_s;
+    const Row rows[] = {
+        {"first start", {}, {}, true, 0, u"ja"_s},
+        {"version 1",
+         {{u"version"_s, 1}, {u"config"_s, validV1}, {u"boot_defaults_applied_v2"_s, true}},
+         {},
+         false,
+         0,
+         u"ja"_s},
+        {"version 1 of the oldest layout",
+         {{u"version"_s, 1}, {u"config"_s, text(R"({"proxiesStyle": {"type": "list"}, "appSettingProps": 5})")}},
+         {},
+         true,
+         0,
+         u"ja"_s},
+        {"version 1, damaged",
+         {{u"version"_s, 1}, {u"config"_s, text(R"({"hotKeyActions": 5})")}},
+         u"Local data is damaged. A reset is required to fix this issue."_s,
+         false,
+         0,
+         std::nullopt},
+        {"no version: the oldest layout",
+         {{u"config"_s, text(kOldLayout)}, {u"clash_config"_s, text(R"({"mixed-port": 7899})")}},
+         {},
+         true,
+         1,
+         u"zh_CN"_s},
+        {"version 7", {{u"version"_s, 7}, {u"config"_s, text(R"({"overrideDns": true})")}}, {}, true, 0, u"ja"_s},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Start s;
+        s.store(r.store);
+        const auto outcome = s.run();
+        const QJsonObject after = s.stored();
+        EXPECT_EQ(outcome.error, r.error);
+        if (!r.error.isEmpty()) {
+            EXPECT_EQ(after.value(u"version"_s).toInt(), 1);  // nothing written
+            EXPECT_EQ(after.value(u"config"_s), r.store.value(u"config"_s));
+            continue;
+        }
+        EXPECT_EQ(after.value(u"version"_s).toInt(), 1);
+        EXPECT_FALSE(after.contains(u"clash_config"_s));
+        EXPECT_TRUE(after.value(u"boot_defaults_applied_v2"_s).toBool());
+        EXPECT_EQ(after.value(u"config"_s).toString().contains(u"sentinel"_s), !r.configRewritten);
+        EXPECT_EQ(s.profiles.size(), r.profiles);
+        ASSERT_EQ(s.loaded.size(), 1u);
+        EXPECT_EQ(s.loaded[0].name(), r.locale);
+        if (QString(QLatin1String(r.name)) == u"no version: the oldest layout"_s) {
+            EXPECT_EQ(s.config.patchClashConfig.mixedPort, 7899);
+            EXPECT_EQ(s.profiles.value(0).label, u"Home"_s);
+            EXPECT_EQ(s.config.currentProfileId, s.profiles.value(0).id);
+        }
+        if (QString(QLatin1String(r.name)) == u"version 7"_s) {
+            EXPECT_TRUE(s.config.overrideDns);
+        }
+    }
+}
+
+TEST(GlobalStateInit, FirstRunDefaultsApplyOncePerStore) {
+    Start s;
+    s.run();
+    EXPECT_TRUE(s.config.appSettingProps.autoLaunch);
+    EXPECT_TRUE(s.config.appSettingProps.silentLaunch);
+    EXPECT_TRUE(s.config.appSettingProps.autoRun);
+
+    // The user turns run-at-login off; the next start leaves it off.
+    Config changed = s.config;
+    changed.appSettingProps.autoLaunch = false;
+    QJsonObject keys = s.stored();
+    keys[u"config"_s] = QString::fromStdString(pelko::json::dump(changed.toJson()).toStdString());
+    s.store(keys);
+    s.run();
+    EXPECT_FALSE(s.config.appSettingProps.autoLaunch);
+    EXPECT_TRUE(s.config.appSettingProps.autoRun);
+}
+
+TEST(GlobalStateInit, AMigrationThatCannotRestoreTheDatabaseWritesNoSettingsAndKeepsTheOldEngineSettings) {
+    Start s;
+    const QJsonObject before{{u"config"_s, text(kOldLayout)}, {u"clash_config"_s, text(R"({"mixed-port": 7899})")}};
+    s.store(before);
+    pelko::testing::TempDir dir;
+    dir.write("blocker", "not a folder");
+    const auto outcome = s.run(QString::fromStdString((dir.path() / "blocker" / "database.sqlite").string()));
+    EXPECT_FALSE(outcome.error.isEmpty());
+    const QJsonObject after = s.stored();
+    EXPECT_FALSE(after.contains(u"version"_s));
+    EXPECT_EQ(after.value(u"config"_s), before.value(u"config"_s));
+    EXPECT_EQ(after.value(u"clash_config"_s), before.value(u"clash_config"_s));
+
+    // The next start, with a working database, migrates the same data.
+    s.run();
+    EXPECT_EQ(s.config.patchClashConfig.mixedPort, 7899);
+    EXPECT_FALSE(s.stored().contains(u"clash_config"_s));
+}
+
+TEST(GlobalStateOps, PendingTelemetryKeepsTheNewest200AndStartIsAPastStartTime) {
+    Start s;
+    Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
+    GlobalState::Deps deps;
+    deps.preferences = &prefs;
+    GlobalState global(std::move(deps));
+    for (int i = 0; i < 205; ++i) global.queueTelemetryEvent(Json{{"n", i}});
+    ASSERT_EQ(global.pendingTelemetry().size(), 200);
+    EXPECT_EQ(global.pendingTelemetry().first()["n"], 5);
+    EXPECT_EQ(global.pendingTelemetry().last()["n"], 204);
+
+    EXPECT_FALSE(global.isStart());
+    global.startTime = QDateTime::currentDateTimeUtc().addSecs(-1);
+    EXPECT_TRUE(global.isStart());
+    global.startTime = QDateTime::currentDateTimeUtc().addSecs(60);
+    EXPECT_FALSE(global.isStart());
+}
+
+// The writes of a migration, in order: the handler (rows, then the document)
+// before "version", and "clash_config" removed only once both are saved.
+TEST(MigrationOrder, TheOldEngineSettingsGoOnlyAfterTheDocumentAndTheVersionAreSaved) {
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "document saved" : "document not saved");
+        Start s;
+        s.store({{u"config"_s, text(kOldLayout)}, {u"clash_config"_s, text(R"({"mixed-port": 7899})")}});
+        Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
+        Migration migration(prefs, [](Json settings) { return oldToNowTask(std::move(settings)); });
+        QJsonObject duringHandler;
+        auto task = migration.migrationIfNeeded(
+            Json::parse(kOldLayout), [&](MigrationData data) -> QCoro::Task<Migration::Handled> {
+                duringHandler = s.stored();
+                EXPECT_EQ(data.configMap->at("patchClashConfig").at("mixed-port"), 7899);
+                co_return Migration::Handled{Config{}, saved};
+            });
+        awaitTask(task);
+        EXPECT_FALSE(duringHandler.contains(u"version"_s));
+        EXPECT_TRUE(duringHandler.contains(u"clash_config"_s));
+        const QJsonObject after = s.stored();
+        EXPECT_EQ(after.value(u"version"_s).toInt(), 1);
+        EXPECT_EQ(after.contains(u"clash_config"_s), !saved);
+        EXPECT_EQ(migration.storedVersion(), 0);
+    }
+}
+
+}  // namespace

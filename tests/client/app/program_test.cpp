@@ -1,0 +1,144 @@
+// The real PelkoClient program on a temporary home. Two processes on one
+// home: the second ends at once with exit code 0 and changes no file of the
+// first (log, store, crash markers, registry, database); after the first is
+// killed, a new start goes through. A start that fails shows the error screen
+// and reports the failure.
+
+#include "support/child_process.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using pelko::testing::ChildOptions;
+using pelko::testing::ChildProcess;
+
+namespace {
+
+struct FileState {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    QByteArray digest;
+    bool operator==(const FileState &) const = default;
+};
+using Snapshot = std::map<std::string, FileState>;
+
+Snapshot snapshot(const std::filesystem::path &root) {
+    Snapshot out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        QFile f(QString::fromStdString(e.path().string()));
+        QByteArray digest;
+        if (f.open(QIODevice::ReadOnly)) digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        out[std::filesystem::relative(e.path(), root).string()] = {e.file_size(), e.last_write_time(), digest};
+    }
+    return out;
+}
+
+// The home once the running client has stopped writing to it.
+Snapshot settled(const std::filesystem::path &root) {
+    Snapshot last = snapshot(root);
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(500);
+        Snapshot now = snapshot(root);
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+ChildOptions clientEnvironment(const std::filesystem::path &home) {
+    ChildOptions o;
+    const auto at = [&](const char *rel) { return (home / rel).string(); };
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    o.env = {"HOME=" + home.string(),         "XDG_DATA_HOME=" + at("data"),  "XDG_CONFIG_HOME=" + at("config"),
+             "XDG_CACHE_HOME=" + at("cache"), "XDG_RUNTIME_DIR=" + at("run"), "QT_QPA_PLATFORM=offscreen",
+             "PELKO_FIRST_FRAME=report"};
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+    return o;
+}
+
+TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
+    pelko::testing::TempDir dir;
+    const auto home = dir.path() / "home";
+    const ChildOptions env = clientEnvironment(home);
+
+    ChildProcess first;
+    ASSERT_TRUE(first.start(PELKO_CLIENT, {}, env)) << first.error();
+    ASSERT_TRUE(first.waitForStdout("first frame", 30s)) << first.stdoutText() << first.stderrText();
+    const Snapshot before = settled(home);
+    ASSERT_TRUE(before.count("data/PelkoClient/shared_preferences.json"));
+    ASSERT_TRUE(before.count("data/PelkoClient/PelkoClient.lock"));
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start(PELKO_CLIENT, {}, env)) << second.error();
+    const auto status = second.waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "the second instance still runs";
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(second.stdoutText().empty()) << second.stdoutText();
+    const Snapshot after = snapshot(home);
+    for (const auto &[path, state] : after) EXPECT_TRUE(before.count(path) && before.at(path) == state) << path;
+    for (const auto &[path, state] : before) EXPECT_TRUE(after.count(path)) << path;
+    EXPECT_TRUE(first.running());
+
+    // A crashed first instance leaves no lock behind.
+    first.sendSignal(SIGKILL);
+    ASSERT_TRUE(first.waitForExit(5s).has_value());
+    ChildProcess third;
+    ASSERT_TRUE(third.start(PELKO_CLIENT, {}, env)) << third.error();
+    EXPECT_TRUE(third.waitForStdout("first frame", 30s)) << third.stderrText();
+    third.terminate();
+}
+
+QString readText(const std::filesystem::path &file) {
+    QFile f(QString::fromStdString(file.string()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(ProgramStart, DamagedSettingsEndInTheErrorScreenAndAreReported) {
+    pelko::testing::TempDir dir;
+    const auto home = dir.path() / "home";
+    std::filesystem::create_directories(home / "data" / "PelkoClient");
+    {
+        QFile store(QString::fromStdString((home / "data" / "PelkoClient" / "shared_preferences.json").string()));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write(R"({"version": 1, "config": "{\"hotKeyActions\": 5}"})");
+    }
+    ChildProcess client;
+    ASSERT_TRUE(client.start(PELKO_CLIENT, {}, clientEnvironment(home))) << client.error();
+    ASSERT_TRUE(client.waitForStdout("start failed", 30s)) << client.stdoutText() << client.stderrText();
+    EXPECT_TRUE(client.waitForStdout("first frame", 10s));  // the error screen was drawn
+    EXPECT_TRUE(client.running());                          // and stays until the user closes it
+
+    const auto appHome = home / "data" / "PelkoClient";
+    QDeadlineTimer deadline(15000);
+    QString log, store;
+    while (!deadline.hasExpired()) {
+        for (const auto &e : std::filesystem::directory_iterator(appHome / "logs")) log = readText(e.path());
+        store = readText(appHome / "shared_preferences.json");
+        if (log.contains(u"start failed"_s) && store.contains(u"init_failed"_s)) break;
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(
+        log.contains(u"start failed: StartupError: Local data is damaged. A reset is required to fix this issue."_s))
+        << log.toStdString();
+    // The failure is recorded as a crash report of kind "init_failed" (this
+    // build sends no analytics, so its "app_init_failed" event is not kept).
+    EXPECT_TRUE(store.contains(u"\\\"kind\\\":\\\"init_failed\\\""_s)) << store.toStdString();
+    client.terminate();
+}
+
+}  // namespace

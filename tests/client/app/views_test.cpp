@@ -1,0 +1,155 @@
+// The root view and the start-up error screen, rendered offscreen: what they
+// show, what they tell the state, and the copy of the error's details. The
+// pictures land in build/tests/artifacts/app to look at.
+
+#include "application/app_state_qml.h"
+#include "common/window.h"
+#include "platform/quick_window_service.h"
+#include "support/task_await.h"
+#include "container_fixture.h"
+#include "pages/init_error_report.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString artifacts() {
+    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/app");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void settle(int ms = 600) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &properties) {
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(760, 760);
+    view->setInitialProperties(properties);
+    view->setSource(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file));
+    for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+    view->show();
+    settle();
+    return view;
+}
+
+QString textOf(QQuickItem *root, const char *name) {
+    auto *item = root->findChild<QObject *>(QString::fromLatin1(name));
+    return item ? item->property("text").toString() : QString();
+}
+
+TEST(RootView, ShowsTheBootViewAndTellsTheStateItsSize) {
+    ContainerFixture f;
+    AppStateQml state(f.c());
+    auto view = show(u"Application.qml"_s, {{u"appState"_s, QVariant::fromValue(&state)}});
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    ASSERT_NE(root->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
+    EXPECT_EQ(textOf(root, "bootBrand"), u"Pelko VPN"_s);
+    EXPECT_EQ(f.c().app.viewSizeProvider.value(), QSizeF(760, 760));
+    EXPECT_EQ(state.viewMode(), int(ViewMode::laptop));
+    EXPECT_FALSE(state.isMobileView());
+
+    const QImage picture = view->grabWindow();
+    EXPECT_TRUE(picture.save(artifacts() + u"/root_boot.png"_s));
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(0x0E, 0x11, 0x16));
+    // The icon and the brand are drawn in the middle.
+    EXPECT_NE(picture.pixelColor(380, 330), QColor(0x0E, 0x11, 0x16));
+}
+
+TEST(InitErrorScreen, ShowsTheErrorAndItsTraceAndCopiesBoth) {
+    InitErrorReport report(u"Local data is damaged. A reset is required to fix this issue."_s,
+                           u"#0      GlobalState._initData (migration)\n#1     main (global state)"_s);
+    auto view = show(u"InitErrorScreen.qml"_s, {{u"report"_s, QVariant::fromValue(&report)}});
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    EXPECT_EQ(textOf(root, "initErrorText"), report.errorText());
+    EXPECT_EQ(textOf(root, "initErrorStack"), report.stackText());
+    auto *notice = root->findChild<QQuickItem *>(u"copiedNotice"_s);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    auto *button = root->findChild<QQuickItem *>(u"copyDetailsButton"_s);
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "clicked");
+    settle(100);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              u"=== ERROR ===\n"_s + report.errorText() + u"\n\n=== STACK TRACE ===\n"_s + report.stackText());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/init_error.png"_s));
+}
+
+TEST(WindowService, TheFrameHookFiresForAHiddenWindowAndAfterAFrameOfAShownOne) {
+    QQuickView view;
+    QuickWindowService service(view, Window::kSize);
+    bool hiddenFired = false;
+    service.afterNextFrame([&] { hiddenFired = true; });
+    EXPECT_FALSE(hiddenFired);  // not inside the call
+    ASSERT_TRUE(spinUntil([&] { return hiddenFired; }, std::chrono::seconds(2)));
+
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/ProgressRing.qml"_s));
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.isExposed(); }, std::chrono::seconds(5)));
+    int frames = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    int firedAfterFrames = -1;
+    service.afterNextFrame([&] { firedAfterFrames = frames; });
+    ASSERT_TRUE(spinUntil([&] { return firedAfterFrames >= 0; }, std::chrono::seconds(5)));
+    EXPECT_GE(firedAfterFrames, 1);
+}
+
+TEST(WindowService, InitFixesTheSizeAndACloseRequestGoesToTheHandler) {
+    QQuickView view;
+    QuickWindowService service(view, Window::kSize);
+    int closeRequests = 0;
+    service.setOnCloseRequested([&] { ++closeRequests; });
+    bool exited = false;
+    Window window({&service, [] { return true; }, [&] { exited = true; }, nullptr});
+    WindowProps props;
+    props.left = 10;
+    props.top = 20;
+    props.width = 760;
+    props.height = 760;
+    auto init = window.init(props);
+    ASSERT_TRUE(spinUntil([&] { return init.isReady(); }));
+    EXPECT_FALSE(exited);
+    EXPECT_FALSE(view.isVisible());  // shown later by the root view
+    EXPECT_EQ(view.minimumSize(), QSize(760, 760));
+    EXPECT_EQ(view.maximumSize(), QSize(760, 760));
+    EXPECT_TRUE(view.flags().testFlag(Qt::FramelessWindowHint));
+
+    window.show();
+    ASSERT_TRUE(view.isVisible());
+    view.close();
+    ASSERT_TRUE(spinUntil([&] { return closeRequests == 1; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(view.isVisible());  // the request did not close it
+    window.hide();
+    EXPECT_FALSE(view.isVisible());
+
+    // Another instance holds the lock: the process would end here.
+    QQuickView other;
+    QuickWindowService otherService(other, Window::kSize);
+    Window second({&otherService, [] { return false; }, [&] { exited = true; }, nullptr});
+    auto refused = second.init(props);
+    ASSERT_TRUE(spinUntil([&] { return refused.isReady(); }));
+    EXPECT_TRUE(exited);
+}
+
+}  // namespace
