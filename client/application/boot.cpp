@@ -1,5 +1,6 @@
 #include "application/boot.h"
 
+#include "application/app_services.h"
 #include "application/app_state_qml.h"
 #include "application/system_info.h"
 #include "common/analytics/analytics.h"
@@ -178,6 +179,9 @@ QCoro::Task<> Boot::run() {
 
         // The smart node-selection engine, which takes the telemetry sink
         // here, comes with the connection flow.
+
+        step(u"controller"_s);
+        _services = std::make_unique<AppServices>(*_container, *_global);
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(

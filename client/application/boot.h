@@ -19,6 +19,7 @@
 #include <exception>
 #include <memory>
 
+class AppServices;
 class AppStateQml;
 class GlobalState;
 class InitErrorReport;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<Window> _window;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppStateQml> _appState;
     std::unique_ptr<InitErrorReport> _report;
 };

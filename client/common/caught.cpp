@@ -40,3 +40,14 @@ void reportCaught(const QString &where) {
     logCaught(where, LogLevel::error);
     reportUncaughtAsync(std::current_exception());
 }
+
+QString exceptionMessage(const std::exception_ptr &error) {
+    if (!error) return u"unknown error"_s;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <exception>
+
 // "<type>: <what>" of the exception being handled; "unknown exception" for one
 // that is no std::exception.
 [[nodiscard]] QString currentExceptionText();
@@ -20,3 +22,7 @@ void logCaught(const QString &where, LogLevel level = LogLevel::warning);
 // Logs like logCaught and reports the exception as a non-fatal error, as a
 // detached task's would be; the process carries on.
 void reportCaught(const QString &where);
+
+// The message of an exception, as a user sees it: what() of a std::exception,
+// else "unknown error".
+[[nodiscard]] QString exceptionMessage(const std::exception_ptr &error);

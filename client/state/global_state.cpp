@@ -5,7 +5,10 @@
 #include "common/preferences.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
+#include "state/script_evaluator.h"
 #include "state/startup_error.h"
+
+#include <stdexcept>
 
 #include <QCoroFuture>
 
@@ -18,6 +21,41 @@ bool GlobalState::isStart() const { return startTime && *startTime < Clock::inst
 void GlobalState::queueTelemetryEvent(Json event) {
     while (_pendingTelemetry.size() >= kMaxPendingTelemetry) _pendingTelemetry.removeFirst();
     _pendingTelemetry.push_back(std::move(event));
+}
+
+QList<Json> GlobalState::drainTelemetryEvents() { return std::exchange(_pendingTelemetry, {}); }
+
+void GlobalState::showNotifier(const QString &text, const std::optional<MessageAction> &action) const {
+    if (text.isEmpty() || !_notifier) return;
+    _notifier(text, action);
+}
+
+QCoro::Task<std::optional<bool>> GlobalState::showMessage(MessageRequest request) const {
+    if (!_messageHost) throw std::runtime_error("no view is up to show the message");
+    QCoro::Task<std::optional<bool>> showing = _messageHost(std::move(request));
+    co_return co_await std::move(showing);
+}
+
+QCoro::Task<> GlobalState::handleStart(QList<UpdateCycle::Task> tasks) {
+    if (!startTime) startTime = Clock::instance().now();
+    _updates.start(std::move(tasks));
+    co_return;
+}
+
+QCoro::Task<> GlobalState::handleStop(std::function<QCoro::Task<>()> stopListener) {
+    startTime.reset();
+    if (stopListener) {
+        QCoro::Task<> stopping = stopListener();
+        co_await std::move(stopping);
+    }
+    _updates.stop();
+}
+
+QCoro::Task<Json> GlobalState::handleEvaluate(QString script, Json config) const {
+    QCoro::Task<Result<Json>> running = evaluateProfileScript(std::move(script), std::move(config), scriptTimeLimit);
+    Result<Json> result = co_await std::move(running);
+    if (!result) throw std::runtime_error(result.message.toStdString());
+    co_return std::move(*result.data);
 }
 
 QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::init(qint64 version, QString coreSHA256) {

@@ -2,8 +2,9 @@
 
 // The process-wide holder of what lives outside the state container: the
 // start-up flags, the package information, the expected engine digest, the
-// system colours, the proxy's start time, the pending telemetry events and
-// the exit flag. `init` builds everything the first view needs and returns the
+// system colours, the proxy's start time with the per-second update cycle,
+// the pending telemetry events, the set-up state last applied, the ways to
+// tell the user something, the user-script runner and the exit flag. `init` builds everything the first view needs and returns the
 // state container: the start-up AppState, the settings (migrated when older),
 // the profiles, the first-run defaults, the container with its seeds, the
 // language and the window.
@@ -13,8 +14,12 @@
 #include "common/migration.h"
 #include "l10n/locale.h"
 #include "models/config/window_props.h"
+#include "models/result.h"
 #include "models/state/brightness.h"
+#include "models/state/message_state.h"
+#include "models/state/setup_state.h"
 #include "providers/state_container.h"
+#include "state/update_cycle.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,6 +27,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +40,17 @@ struct PackageInfo {
     QString appName;
     QString version;
     bool operator==(const PackageInfo &) const = default;
+};
+
+// What the message dialog shows: the message, and the texts that replace the
+// defaults ("tip", "Cancel", "Confirm") when given.
+struct MessageRequest {
+    QString message;
+    std::optional<QString> title;
+    std::optional<QString> cancelText;
+    std::optional<QString> confirmText;
+    bool cancelable = true;
+    std::optional<bool> dismissible;
 };
 
 class GlobalState {
@@ -76,6 +93,35 @@ public:
     [[nodiscard]] bool isStart() const;
     void queueTelemetryEvent(Json event);
     [[nodiscard]] const QList<Json> &pendingTelemetry() const { return _pendingTelemetry; }
+    // The queued events, oldest first; the queue is empty afterwards.
+    QList<Json> drainTelemetryEvents();
+
+    // Notices and dialogs go to the view that registered for them; before
+    // one has, a notice is dropped and a dialog fails.
+    using NotifierSink = std::function<void(const QString &text, const std::optional<MessageAction> &action)>;
+    using MessageHost = std::function<QCoro::Task<std::optional<bool>>(MessageRequest)>;
+    void setNotifierSink(NotifierSink sink) { _notifier = std::move(sink); }
+    void setMessageHost(MessageHost host) { _messageHost = std::move(host); }
+    // Nothing for an empty text or while no view is up.
+    void showNotifier(const QString &text, const std::optional<MessageAction> &action = std::nullopt) const;
+    [[nodiscard]] bool canShowMessage() const { return bool(_messageHost); }
+    // True when confirmed, false when cancelled, none when dismissed.
+    QCoro::Task<std::optional<bool>> showMessage(MessageRequest request) const;
+
+    // The start time (kept when one is set) and the update cycle with its tasks.
+    QCoro::Task<> handleStart(QList<UpdateCycle::Task> tasks);
+    // Clears the start time, waits for the engine's listeners to stop, then
+    // ends the update cycle.
+    QCoro::Task<> handleStop(std::function<QCoro::Task<>()> stopListener);
+    [[nodiscard]] UpdateCycle &updateCycle() { return _updates; }
+
+    // The user script's result replacing the configuration; see
+    // evaluateProfileScript. Throws the script's error.
+    QCoro::Task<Json> handleEvaluate(QString script, Json config) const;
+    std::chrono::milliseconds scriptTimeLimit{10'000};
+
+    // What the engine was last set up with; none until the first set-up.
+    std::optional<SetupState> lastAppliedSetupState;
 
     bool autoStart = false;  // set once by the entry point
     bool crashTest = false;  // set by init; the developer options offer a crash test
@@ -102,4 +148,7 @@ private:
     pelko::color::Argb _accentColor = kFallbackAccent;
     std::optional<pelko::color::Argb> _palettePrimary;
     QList<Json> _pendingTelemetry;
+    NotifierSink _notifier;
+    MessageHost _messageHost;
+    UpdateCycle _updates;
 };

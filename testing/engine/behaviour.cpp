@@ -90,6 +90,13 @@ Control readControl() {
             else std::cerr << "standin: control file: bad behaviour for node " << name << ", ignored\n";
         }
     }
+    if (auto it = doc.find("refuse"); it != doc.end() && it->is_object()) {
+        for (const auto &[group, message] : it->items())
+            if (message.is_string() && !message.get<std::string>().empty())
+                control.refuse[group] = message.get<std::string>();
+    }
+    if (auto it = doc.find("groupsHiddenFor"); it != doc.end() && it->is_number_integer())
+        control.groupsHiddenFor = it->get<std::int64_t>();
     if (auto it = doc.find("listener"); it != doc.end() && it->is_string()) {
         if (auto f = parseListenerFault(it->get<std::string>())) control.listener = *f;
         else std::cerr << "standin: control file: bad listener mode, ignored\n";

@@ -35,10 +35,17 @@ struct ListenerFault {
 struct Control {
     std::map<std::string, Behaviour> nodes;
     ListenerFault listener;
+    // changeProxy of these groups is refused with the message.
+    std::map<std::string, std::string> refuse;
+    // The first that many getProxies answers since the last setupConfig list no group.
+    std::int64_t groupsHiddenFor = 0;
 };
 
 // The variable naming the control file.
 inline constexpr const char *kControlFileVariable = "PELKO_STANDIN_CONTROL";
+// The variable naming a file every request is appended to, one JSON object
+// {"method", "data"} a line, so a test can tell what the client sent.
+inline constexpr const char *kTraceFileVariable = "PELKO_STANDIN_TRACE";
 
 // Reads the control file named by the variable. No variable or no file gives an
 // empty control; a malformed file is reported on standard error and ignored, so a

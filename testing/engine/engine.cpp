@@ -49,6 +49,13 @@ std::string trim(const std::string &s) {
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
+void trace(const std::string &method, const Json &data) {
+    const char *path = std::getenv(kTraceFileVariable);
+    if (path == nullptr || *path == '\0') return;
+    std::ofstream out(path, std::ios::app);
+    out << Json{{"method", method}, {"data", data}}.dump() << '\n';
+}
+
 [[noreturn]] void crashNow() {
     // Abnormal end without leaving a core file behind in the test folders.
     rlimit none{0, 0};
@@ -139,6 +146,7 @@ void Engine::handleLine(std::string line) {
 }
 
 void Engine::dispatch(const std::string &m, const std::string &id, const Json &data) {
+    trace(m, data);
     auto params = paramsOf(data);
     auto text = [&]() { return data.is_string() ? data.get<std::string>() : std::string(); };
     auto badData = [&] { reply(m, id, "bad data for " + m, -1); };
@@ -174,10 +182,16 @@ void Engine::dispatch(const std::string &m, const std::string &id, const Json &d
         if (!params) return badData();
         return reply(m, id, updateConfig(*params));
     }
-    if (m == "getProxies") return reply(m, id, _table.toJson());
+    if (m == "getProxies") {
+        if (++_proxiesReads <= readControl().groupsHiddenFor) return reply(m, id, ProxyTable().toJson());
+        return reply(m, id, _table.toJson());
+    }
     if (m == "changeProxy") {
         if (!params) return badData();
         const auto group = textOf(*params, "group-name"), proxy = textOf(*params, "proxy-name");
+        const auto control = readControl();
+        if (auto refused = control.refuse.find(group); refused != control.refuse.end())
+            return reply(m, id, refused->second);
         auto err = _table.select(group, proxy);
         if (err.empty()) log("info", "[Proxy] " + group + " now uses " + proxy);
         return reply(m, id, err);
@@ -265,6 +279,7 @@ std::string Engine::setupConfig(const Json &params) {
         for (const auto &[g, p] : it->items())
             if (p.is_string()) selected[g] = p.get<std::string>();
     _testUrl = textOf(params, "test-url");
+    _proxiesReads = 0;
     _profile = std::move(loaded.profile);
     _table.load(*_profile, selected);
     _providers.load(*_profile);

@@ -66,6 +66,7 @@ private:
     std::string _logLevel = "info";
     std::string _testUrl;
     int _mixedPort = 0;
+    std::int64_t _proxiesReads = 0;  // getProxies answers since the last setupConfig
     bool _initialised = false;
     bool _logging = false;
     bool _listening = false;  // wanted by startListener, whatever the fault mode does

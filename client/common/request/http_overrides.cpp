@@ -20,10 +20,13 @@ bool isLoopbackHost(const QString &host) {
 
 QNetworkProxy TarnvelHttpOverrides::handleFindProxy(const QUrl &url) const {
     if (isLoopbackHost(url.host())) return QNetworkProxy::NoProxy;
-    if (!_env.attached() || !_env.started()) return QNetworkProxy::NoProxy;
+    if (!_env.attached()) return QNetworkProxy::NoProxy;
+    const bool started = _env.started();
+    // Scheme, host, port and path only: queries carry subscription tokens.
+    CommonPrint::instance().log(u"find "_s + Redact::url(url) + u" proxy:"_s + (started ? u"true"_s : u"false"_s));
+    if (!started) return QNetworkProxy::NoProxy;
     const int port = _env.port();
     if (port <= 0 || port > 65535) return QNetworkProxy::NoProxy;
-    CommonPrint::instance().log(u"find "_s + Redact::url(url) + u" proxy:true"_s);
     return QNetworkProxy(QNetworkProxy::HttpProxy, QHostAddress(QHostAddress::LocalHost).toString(), quint16(port));
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+
+// The operating-system helpers of the controller: administrator rights for
+// the engine through the privileged helper service (checked, installed and
+// started behind the system's elevation prompt), and other VPN adapters that
+// would fight ours for the routes.
+//
+// `Windows` keeps the names and the contract of the Windows build (service
+// query → none, presence or running; registration; "runas") over the
+// platform's service-control layer: argument vectors only, and only a helper
+// that comes from a location the administrator owns and carries this build's
+// digest is ever installed.
+
+#include "enum/enums.h"
+#include "models/result.h"
+#include "platform/service_control.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class Windows {
+public:
+    struct Deps {
+        ServiceControl *control = nullptr;  // required
+        Elevation *elevation = nullptr;     // required
+        // GET /ping of the helper: true when it answers this build's engine digest.
+        std::function<QCoro::Task<bool>()> pingHelper;
+        std::chrono::milliseconds settle{300};
+        std::chrono::milliseconds pollPause{1000};
+        int polls = 5;
+    };
+
+    explicit Windows(Deps deps);
+    Windows(const Windows &) = delete;
+    Windows &operator=(const Windows &) = delete;
+
+    // none: not registered; running: running and answering with the expected
+    // digest; presence: anything else. An error when the manager cannot be asked.
+    QCoro::Task<Result<WindowsHelperServiceStatus, ServiceError>> checkService();
+    // Installs (or replaces) and starts the helper, then waits until it runs.
+    // A refused prompt fails at once; an installation after which the helper
+    // does not run within the polls fails with timedOut.
+    QCoro::Task<Result<void, ServiceError>> registerService();
+    // Runs a program elevated; true when it ran and succeeded.
+    QCoro::Task<bool> runas(QString program, QStringList arguments);
+
+private:
+    Deps _deps;
+};
+
+class System {
+public:
+    explicit System(Windows &windows) : _windows(windows) {}
+    System(const System &) = delete;
+    System &operator=(const System &) = delete;
+
+    // True exactly when the helper service runs and answers.
+    QCoro::Task<bool> checkIsAdmin();
+    // none: the helper already runs; success: installed and running now;
+    // error: the installation failed or was refused (logged).
+    QCoro::Task<AuthorizeCode> authorizeCore();
+    // The first network interface that looks like another VPN's; none when
+    // there is none or the interfaces cannot be listed.
+    QCoro::Task<std::optional<QString>> detectRivalVpnAdapter();
+
+    [[nodiscard]] Windows &windows() { return _windows; }
+
+private:
+    Windows &_windows;
+};
+
+// The 23 name fragments of other VPNs' adapters, in the order they are tested.
+[[nodiscard]] const QStringList &rivalVpnFragments();
+// The first name (as listed) that contains a fragment, ignoring case and
+// skipping names that contain our brand.
+[[nodiscard]] std::optional<QString> rivalVpnAdapterIn(const QStringList &interfaceNames);

@@ -1,0 +1,71 @@
+#include "controller/app_controller.h"
+
+#include "common/common_print.h"
+#include "common/debouncer.h"
+#include "common/request/request_environment.h"
+#include "core/core_controller.h"
+#include "models/core/params.h"
+#include "providers/state_container.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+AppController::AppController(Deps deps)
+    : startGate([](const QString &line) { CommonPrint::instance().log(u"[safe-start] "_s + line); }),
+      _deps(std::move(deps)) {
+    StateContainer &c = *_deps.container;
+    _currentProfile = c.lookups.currentProfileProvider.watch();
+    _selectedMap = c.lookups.selectedMapProvider.watch();
+    _isStart = c.layout.isStartProvider.watch();
+    _updateParams = c.services.updateParamsProvider.watch();
+}
+
+AppController::~AppController() = default;
+
+Debouncer &AppController::debouncer() const {
+    return _deps.debouncer != nullptr ? *_deps.debouncer : Debouncer::instance();
+}
+
+std::function<bool()> AppController::_captureSelectionContext(std::function<bool()> isCurrent) const {
+    std::function<bool()> epoch = core().selectionEpoch.capture();
+    const std::optional<qint64> profileId = ref().config.currentProfileIdProvider.value();
+    StateCell<std::optional<qint64>> *currentId = &ref().config.currentProfileIdProvider;
+    std::weak_ptr<int> alive = _alive;
+    return [epoch = std::move(epoch), profileId, currentId, alive, isCurrent = std::move(isCurrent)] {
+        if (alive.expired() || !epoch()) return false;
+        if (!profileId || currentId->value() != profileId) return false;
+        return !isCurrent || isCurrent();
+    };
+}
+
+bool AppController::isHardExcluded(const QString &node) const {
+    return _deps.isHardExcluded && _deps.isHardExcluded(node);
+}
+
+void AppController::refreshSchedulerRuntime() const {
+    if (_deps.refreshSchedulerRuntime) _deps.refreshSchedulerRuntime();
+}
+
+std::optional<Profile> AppController::currentProfile() const { return _currentProfile->value(); }
+
+QMap<QString, QString> AppController::selectedMap() const { return _selectedMap->value(); }
+
+bool AppController::isStart() const { return _isStart->value(); }
+
+UpdateParams AppController::updateParams() const { return _updateParams->value(); }
+
+std::function<void()> AppController::guarded(std::function<void()> fn) const {
+    return [alive = std::weak_ptr<int>(_alive), fn = std::move(fn)] {
+        if (!alive.expired()) fn();
+    };
+}
+
+void AppController::installRequestHooks(RequestEnvironment &env) {
+    std::weak_ptr<int> alive = _alive;
+    env.isAttached = [this, alive] { return !alive.expired() && _isAttach; };
+    env.isStarted = [this, alive] { return !alive.expired() && isStart(); };
+    env.mixedPort = [this, alive] {
+        return alive.expired() ? 0 : int(ref().config.patchClashConfigProvider.value().mixedPort);
+    };
+}

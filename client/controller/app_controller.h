@@ -1,0 +1,111 @@
+#pragma once
+
+// The one command surface of the client: every screen, manager and timer that
+// changes application state or talks to the engine goes through it. Its
+// operations are grouped by concern into extension groups, namespaces of free
+// functions taking the controller (controller/*_controller_ext.h); this object
+// holds what they share: the state container, the global state, the engine,
+// the operating-system helpers, the serial profile-apply chain, the one
+// selection queue, the start gate and the scheduler's record of the applied
+// configuration.
+
+#include "common/serial_chain.h"
+#include "manager/proxy_selection_queue.h"
+#include "manager/scheduler_identity.h"
+#include "manager/start_gate.h"
+#include "models/core/params.h"
+#include "models/profile/profile_files.h"
+#include "providers/derived_cell.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CoreController;
+class Debouncer;
+class GlobalState;
+class StateContainer;
+class System;
+struct RequestEnvironment;
+
+class AppController {
+public:
+    struct Deps {
+        StateContainer *container = nullptr;  // required
+        GlobalState *global = nullptr;        // required
+        CoreController *core = nullptr;       // required
+        System *system = nullptr;             // required
+        Debouncer *debouncer = nullptr;       // none: the process-wide one
+        // Downloads a subscription whose file went missing, checked by the engine.
+        ProfileFileIo profileFiles;
+        // The engine rules that keep the gateway's traffic off the proxy.
+        std::function<QStringList()> gatewayDirectRules;
+        // The scheduler's verdicts; none: nothing is excluded, nothing to refresh.
+        std::function<bool(const QString &node)> isHardExcluded;
+        std::function<void()> refreshSchedulerRuntime;
+        // The guarded start of the proxy, for a pending auto-connect intent.
+        std::function<QCoro::Task<>(StartTrigger trigger)> safeStart;
+        // Runs fn after the next frame has been drawn; none: on the next turn.
+        std::function<void(std::function<void()> fn)> afterNextFrame;
+        // How long a set-up waits for the profile's set-up state.
+        std::chrono::milliseconds setupStateLimit{10'000};
+    };
+
+    explicit AppController(Deps deps);
+    ~AppController();
+    AppController(const AppController &) = delete;
+    AppController &operator=(const AppController &) = delete;
+
+    [[nodiscard]] StateContainer &ref() const { return *_deps.container; }
+    [[nodiscard]] GlobalState &global() const { return *_deps.global; }
+    [[nodiscard]] CoreController &core() const { return *_deps.core; }
+    [[nodiscard]] System &system() const { return *_deps.system; }
+    [[nodiscard]] Debouncer &debouncer() const;
+    [[nodiscard]] const Deps &deps() const { return _deps; }
+
+    // True once the attach sequence has run; never false again.
+    [[nodiscard]] bool isAttach() const { return _isAttach; }
+    void markAttached() { _isAttach = true; }
+
+    SerialChain applyChain;
+    ProxySelectionQueue selectionQueue;
+    StartGate startGate;
+    SchedulerIdentityState schedulerIdentity;
+
+    // A test, taken now, of whether a proxy-selection step is still current:
+    // no engine configuration replaced since (or running now), the profile
+    // current now still current, and `isCurrent` (when given) true.
+    [[nodiscard]] std::function<bool()> _captureSelectionContext(std::function<bool()> isCurrent = {}) const;
+
+    [[nodiscard]] bool isHardExcluded(const QString &node) const;
+    void refreshSchedulerRuntime() const;
+
+    // Reads of cells the controller keeps alive for its own life.
+    [[nodiscard]] std::optional<Profile> currentProfile() const;
+    [[nodiscard]] QMap<QString, QString> selectedMap() const;
+    [[nodiscard]] bool isStart() const;
+    [[nodiscard]] UpdateParams updateParams() const;
+
+    // fn runs only while this controller exists (for timers and debounces).
+    [[nodiscard]] std::function<void()> guarded(std::function<void()> fn) const;
+    [[nodiscard]] std::weak_ptr<int> lifetime() const { return _alive; }
+
+    // Points the HTTP proxy rule of the client's own requests at this
+    // controller: attached, started, mixed port.
+    void installRequestHooks(RequestEnvironment &env);
+
+private:
+    Deps _deps;
+    bool _isAttach = false;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Watch<Derived<std::optional<Profile>>> _currentProfile;
+    Watch<Derived<QMap<QString, QString>>> _selectedMap;
+    Watch<Derived<bool>> _isStart;
+    Watch<Derived<UpdateParams>> _updateParams;
+};

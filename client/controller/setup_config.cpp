@@ -1,0 +1,250 @@
+// The set-up of the engine from the current profile: the final configuration
+// is built, written to "config.yaml" as the UTF-8 bytes of its YAML text
+// (beside the file, then renamed over it) and sent to the engine, which reads
+// the file itself. The digest the scheduler binds to is taken over those very
+// bytes, so it matches the engine's digest of what it parsed.
+
+#include "common/app_path.h"
+#include "common/caught.h"
+#include "common/common_print.h"
+#include "common/file_ext.h"
+#include "common/string_ext.h"
+#include "common/task/make_real_profile_task.h"
+#include "common/task/worker.h"
+#include "common/yaml/yaml.h"
+#include "controller/app_controller.h"
+#include "controller/core_controller_ext.h"
+#include "controller/setup_controller_ext.h"
+#include "controller/state_controller_ext.h"
+#include "core/core_controller.h"
+#include "models/clash_config/tun_ext.h"
+#include "models/script.h"
+#include "providers/state_container.h"
+#include "state/global_state.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace SetupControllerExt {
+
+namespace {
+
+void log(const QString &line, LogLevel level = LogLevel::info) { CommonPrint::instance().log(line, level); }
+
+QString boolText(bool v) { return v ? u"true"_s : u"false"_s; }
+
+[[noreturn]] void fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
+
+QString countOf(const Json &config, const char *key) {
+    const auto it = config.find(key);
+    if (it == config.end() || it->is_null()) return u"null"_s;
+    return QString::number(it->is_array() || it->is_object() ? qsizetype(it->size()) : 0);
+}
+
+QString keysOf(const Json &config) {
+    QStringList keys;
+    for (const auto &item : config.items()) keys.push_back(QString::fromStdString(item.key()));
+    return u'[' + keys.join(u", "_s) + u']';
+}
+
+// The gateway's direct rules first, each once, then the profile's own.
+int injectDirectRules(Json &config, const QStringList &direct) {
+    if (direct.isEmpty()) return 0;
+    Json existing = config.contains("rules") && config["rules"].is_array() ? config["rules"] : Json::array();
+    QSet<QString> present;
+    for (const Json &rule : existing)
+        if (rule.is_string()) present.insert(QString::fromStdString(rule.get<std::string>()));
+    Json rules = Json::array();
+    for (const QString &rule : direct)
+        if (!present.contains(rule)) rules.push_back(rule.toStdString());
+    for (Json &rule : existing) rules.push_back(std::move(rule));
+    config["rules"] = std::move(rules);
+    return int(direct.size());
+}
+
+struct Encoded {
+    QByteArray bytes;
+    qsizetype length = 0;  // in characters (UTF-16 units)
+};
+
+QCoro::Task<Encoded> encodeConfig(Json config) {
+    auto encoding = pelko::task::runInWorker([config = std::move(config)]() -> Result<Encoded> {
+        Result<QByteArray> yaml = Yaml::instance().encodeUtf8(config);
+        if (!yaml) return Result<Encoded>::error(yaml.message);
+        const qsizetype length = QString::fromUtf8(*yaml.data).size();
+        return Result<Encoded>::success(Encoded{std::move(*yaml.data), length});
+    });
+    Result<Encoded> encoded = co_await std::move(encoding);
+    if (!encoded) fail(u"setupConfig: configuration not encoded: "_s + encoded.message);
+    co_return std::move(*encoded.data);
+}
+
+QCoro::Task<> logWrittenFile(QString path) {
+    auto reading = pelko::task::runInWorker([path]() -> Result<QString> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return Result<QString>::error(file.errorString());
+        return Result<QString>::success(QString::fromUtf8(file.readAll()));
+    });
+    const Result<QString> text = co_await std::move(reading);
+    // Only a trace for support: the engine's own reading decides.
+    if (!text) {
+        log(u"setupConfig verify file failed: "_s + text.message, LogLevel::warning);
+        co_return;
+    }
+    log(u"setupConfig verify file length: "_s + QString::number(text.data->size()) + u", contains proxies: "_s +
+        boolText(text.data->contains(u"proxies:"_s)));
+}
+
+QCoro::Task<std::optional<QString>> readScript(Script script) {
+    auto reading = pelko::task::runInWorker([script] { return ScriptExt::content(script); });
+    const Result<std::optional<QString>> content = co_await std::move(reading);
+    if (!content) fail(u"script not read: "_s + content.message);
+    co_return *content.data;
+}
+
+QCoro::Task<SetupState> currentSetupState(AppController &c, std::optional<qint64> id) {
+    auto member = c.ref().setup.setupStateProvider.watch(id);
+    QCoro::Task<Result<SetupState>> reading = member->next(c.deps().setupStateLimit);
+    const Result<SetupState> state = co_await std::move(reading);
+    if (!state) fail(u"set-up state not read: "_s + state.message);
+    co_return *state.data;
+}
+
+}  // namespace
+
+QCoro::Task<> _setupConfig(AppController &c) {
+    StateContainer &s = c.ref();
+    std::optional<Profile> profile = c.currentProfile();
+    const std::optional<qint64> id = s.config.currentProfileIdProvider.value();
+    log(u"setup ===> profileId: "_s + (id ? QString::number(*id) : u"null"_s) + u", profile: "_s +
+        (profile ? profile->label : u"null"_s));
+
+    if (profile) {
+        QCoro::Task<Result<std::optional<Profile>>> checking =
+            ProfileExtension::checkAndUpdateAndCopy(*profile, c.deps().profileFiles);
+        const Result<std::optional<Profile>> checked = co_await std::move(checking);
+        if (!checked) fail(checked.message);
+        if (*checked.data) {
+            profile = **checked.data;
+            s.profiles.put(*profile);
+        }
+    }
+
+    const ClashConfig patch = s.config.patchClashConfigProvider.value();
+    QCoro::Task<Result<bool>> asking = CoreControllerExt::_requestAdmin(c, patch.tun.enable);
+    const Result<bool> admin = co_await std::move(asking);
+    // The engine was restarted, and that restart has applied the profile.
+    if (admin.isError()) co_return;
+
+    const bool realTun = s.app.realTunEnableProvider.value();
+    log(u"setupConfig: patchConfig.tun.enable="_s + boolText(patch.tun.enable) + u", realTunEnable="_s +
+        boolText(realTun));
+    ClashConfig effective = patch;
+    effective.tun.enable = realTun;
+
+    QCoro::Task<SetupState> stating = currentSetupState(c, id);
+    const SetupState state = co_await std::move(stating);
+    c.global().lastAppliedSetupState = state;
+
+    const qint64 generation = c.schedulerIdentity.beginApply();
+    c.refreshSchedulerRuntime();
+
+    QCoro::Task<Json> building = getProfile(c, effective, state);
+    Json config = co_await std::move(building);
+
+    QCoro::Task<Encoded> encoding = encodeConfig(std::move(config));
+    const Encoded encoded = co_await std::move(encoding);
+    const QString path = AppPath::instance().configFilePath();
+    log(u"setupConfig writing config to: "_s + path + u", yaml length: "_s + QString::number(encoded.length));
+    QCoro::Task<Result<void>> writing = FileExt::safeWriteAsBytesAsync(path, encoded.bytes);
+    const Result<void> written = co_await std::move(writing);
+    if (written.isError()) fail(u"setupConfig: config.yaml not written: "_s + written.message);
+    QCoro::Task<> verifying = logWrittenFile(path);
+    co_await std::move(verifying);
+
+    QCoro::Task<QString> sending = c.core().setupConfig(StateControllerExt::setupParams(c));
+    const QString message = co_await std::move(sending);
+    log(u"setupConfig result message: \""_s + message + u'"');
+    if (!message.isEmpty()) fail(message);
+
+    c.schedulerIdentity.commit(generation, encoded.bytes);
+    c.refreshSchedulerRuntime();
+    addCheckIp(c);
+}
+
+QCoro::Task<Json> getProfile(AppController &c, ClashConfig patch, SetupState state) {
+    if (!state.profileId) co_return Json::object();
+    StateContainer &s = c.ref();
+    const auto &info = c.global().packageInfo();
+    const QString ua = PackageInfoExtension::ua(info ? info->version : QString());
+    const NetworkProps network = s.config.networkSettingProvider.value();
+    const bool overrideDns = s.config.overrideDnsProvider.value();
+
+    QCoro::Task<Result<Json>> reading = c.core().getConfig(*state.profileId);
+    Result<Json> raw = co_await std::move(reading);
+    if (!raw) fail(raw.message);
+    Json config = std::move(*raw.data);
+    log(u"getConfig keys: "_s + keysOf(config) + u", proxies count: "_s + countOf(config, "proxies") +
+        u", proxy-groups count: "_s + countOf(config, "proxy-groups"));
+
+    const QStringList direct = c.deps().gatewayDirectRules ? c.deps().gatewayDirectRules() : QStringList();
+    if (!direct.isEmpty()) {
+        const int injected = injectDirectRules(config, direct);
+        log(u"getProfile: injected "_s + QString::number(injected) + u" gateway DIRECT rules"_s);
+    }
+
+    std::optional<QString> script;
+    QList<Rule> addedRules;
+    if (state.overwriteType == OverwriteType::script) {
+        if (state.script) {
+            QCoro::Task<std::optional<QString>> scriptReading = readScript(*state.script);
+            script = co_await std::move(scriptReading);
+        }
+    } else {
+        addedRules = state.addedRules;
+    }
+
+    ClashConfig realPatch = patch;
+    realPatch.tun = TunExt::getRealTun(patch.tun, network.routeMode);
+
+    if (script && !script->isEmpty()) {
+        QCoro::Task<Json> evaluating = c.global().handleEvaluate(*script, std::move(config));
+        config = co_await std::move(evaluating);
+    }
+
+    MakeRealProfileState input;
+    input.profilesPath = AppPath::instance().profilesPath();
+    input.profileId = *state.profileId;
+    input.rawConfig = std::move(config);
+    input.realPatchConfig = std::move(realPatch);
+    input.overrideDns = overrideDns;
+    input.appendSystemDns = network.appendSystemDns;
+    input.addedRules = std::move(addedRules);
+    input.defaultUA = ua;
+    QCoro::Task<Result<Json>> building = makeRealProfileTask(std::move(input));
+    Result<Json> built = co_await std::move(building);
+    if (!built) fail(built.message);
+    co_return std::move(*built.data);
+}
+
+QCoro::Task<Json> getProfileWithId(AppController &c, qint64 profileId) {
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<SetupState> stating = currentSetupState(c, profileId);
+        const SetupState state = co_await std::move(stating);
+        QCoro::Task<Json> building = getProfile(c, c.ref().config.patchClashConfigProvider.value(), state);
+        co_return co_await std::move(building);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QString error = exceptionMessage(failure);
+    log(u"getProfileWithId failed: "_s + error, LogLevel::warning);
+    c.global().showNotifier(error);
+    co_return Json::object();
+}
+
+}  // namespace SetupControllerExt
