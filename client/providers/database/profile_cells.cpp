@@ -10,14 +10,24 @@ Profiles::Profiles(Database &db)
                    db, DbTable::profiles, [](SQLite::Database &c) { return ProfilesDao::all(c); },
                    [this](const Result<QList<Profile>> &r) {
                        // Before a first list, or after a failure, the cell keeps what it holds.
-                       if (r.isSuccess()) _state.set(*r);
-                       else DbCellLog::failed(QStringLiteral("profiles query"), r.message);
+                       if (r.isError()) DbCellLog::failed(QStringLiteral("profiles query"), r.message);
+                       else if (*_pendingWrites == 0) _state.set(*r);
                    }) {}
+
+template <class T>
+void Profiles::track(QFuture<Result<T>> write, QString what) {
+    ++*_pendingWrites;
+    // On the database's thread (this one), in order with the query's answers.
+    write.then(&_db, [pending = _pendingWrites, what = std::move(what)](const Result<T> &r) {
+        --*pending;
+        if (r.isError()) DbCellLog::failed(what, r.message);
+    });
+}
 
 void Profiles::put(const Profile &profile) {
     const auto [next, stored] = ProfilesExt::copyAndAddProfile(_state.value(), profile);
     _state.set(next);
-    DbCellLog::watch(_db.profilesDao().put(ProfilesCompanionExt::toCompanion(stored)), QStringLiteral("profile put"));
+    track(_db.profilesDao().put(ProfilesCompanionExt::toCompanion(stored)), QStringLiteral("profile put"));
 }
 
 void Profiles::updateProfile(qint64 id, const std::function<Profile(const Profile &)> &change) {
@@ -27,8 +37,7 @@ void Profiles::updateProfile(qint64 id, const std::function<Profile(const Profil
         p = change(p);
         const Profile changed = p;
         _state.set(next);
-        DbCellLog::watch(_db.profilesDao().put(ProfilesCompanionExt::toCompanion(changed)),
-                         QStringLiteral("profile update"));
+        track(_db.profilesDao().put(ProfilesCompanionExt::toCompanion(changed)), QStringLiteral("profile update"));
         return;
     }
 }
@@ -40,19 +49,19 @@ void Profiles::reorder(const QList<Profile> &profiles) {
         if (profiles.at(i).order != i)
             forms.push_back(ProfilesCompanionExt::toCompanion(profiles.at(i), std::optional<qint64>(i)));
     if (forms.isEmpty()) return;
-    DbCellLog::watch(_db.profilesDao().putAll(forms), QStringLiteral("profiles reorder"));
+    track(_db.profilesDao().putAll(forms), QStringLiteral("profiles reorder"));
 }
 
 void Profiles::setAndReorder(const QList<Profile> &profiles) {
     _state.set(profiles);
-    DbCellLog::watch(_db.profilesDao().setAll(profiles), QStringLiteral("profiles set"));
+    track(_db.profilesDao().setAll(profiles), QStringLiteral("profiles set"));
 }
 
 void Profiles::del(qint64 id) {
     QList<Profile> next = _state.value();
     next.removeIf([id](const Profile &p) { return p.id == id; });
     _state.set(next);
-    DbCellLog::watch(_db.profilesDao().remove(id), QStringLiteral("profile delete"));
+    track(_db.profilesDao().remove(id), QStringLiteral("profile delete"));
 }
 
 Scripts::Scripts(Database &db)

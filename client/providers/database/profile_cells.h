@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class Profiles {
 public:
@@ -40,8 +41,17 @@ public:
     void del(qint64 id);
 
 private:
+    // Writes the row without waiting. While a write of this cell is under
+    // way, the query's answers are not taken over: one computed before that
+    // write would bring back the list without the change the cell already
+    // shows, and a read-modify-write on it would store that loss. The answer
+    // after the last write lands settles the cell.
+    template <class T>
+    void track(QFuture<Result<T>> write, QString what);
+
     Database &_db;
     StateCell<QList<Profile>> _state;
+    std::shared_ptr<int> _pendingWrites = std::make_shared<int>(0);
     WatchedQuery<QList<Profile>> _stream;
 };
 

@@ -9,7 +9,10 @@
 
 #include <QCoreApplication>
 
+#include <QPropertyNotifier>
+
 #include <algorithm>
+#include <utility>
 
 using namespace dbtest;
 using pelko::testing::TempDir;
@@ -68,6 +71,33 @@ struct Fixture {
 };
 
 }  // namespace
+
+TEST(ProfilesCell, AnAnswerComputedBeforeAWriteDoesNotUndoIt) {
+    Fixture f;
+    Profiles cell(f.db);
+    f.settle();
+    QStringList shown;  // the label of profile 1 each time the cell changes
+    const QPropertyNotifier notifier = cell.cell().bindable().addNotifier([&] {
+        const auto p = ProfilesExt::getProfile(cell.value(), 1);
+        shown.push_back(p ? p->label : QStringLiteral("-"));
+    });
+    // The first write's commit starts the query (its watcher was connected
+    // first); the second write is issued right behind it, so that query's
+    // answer still holds the first label.
+    bool second = false;
+    QObject::connect(&f.db, &Database::tablesChanged, [&] {
+        if (std::exchange(second, true)) return;
+        cell.put(profile(1, "B"));
+    });
+    cell.put(profile(1, "A"));
+    ASSERT_TRUE(spinUntil([&] { return second; }));
+    f.settle();
+    f.settle();
+    ASSERT_TRUE(shown.contains(QStringLiteral("B")));
+    const qsizetype firstB = shown.indexOf(QStringLiteral("B"));
+    EXPECT_EQ(shown.mid(firstB).count(QStringLiteral("A")), 0) << shown.join(u',').toStdString();
+    EXPECT_EQ(ProfilesExt::getProfile(cell.value(), 1)->label, QStringLiteral("B"));
+}
 
 TEST(ProfilesCell, OperationsShowAtOnceAndTheTableFollows) {
     Fixture f;
