@@ -180,20 +180,21 @@ QCoro::Task<std::optional<QString>> CoreController::readSelectedProxy(QString gr
 
 QCoro::Task<Result<Json>> CoreController::getConfig(qint64 profileId) {
     const QString path = AppPath::instance().getProfilePath(QString::number(profileId));
-    const Result<Json> read = co_await _interface.getConfig(path);
+    Result<Json> read = co_await _interface.getConfig(path);
     if (!read) co_return Result<Json>::error(read.message);
+    // Moved, not copied: a subscription's map runs to megabytes.
     Json out = Json::object();
     if (read.data && read.data->is_object()) {
-        for (const auto &[key, value] : read.data->items()) out[key] = value;
+        out = std::move(*read.data);
     } else if (read.data && !read.data->is_null()) {
         // An answer that is not a map has nothing to read; the caller gets an
         // empty configuration, as for a silent engine.
         logBadReply("getConfig", u"not an object but "_s + pelko::json::kindName(*read.data));
     }
     const auto rule = out.find("rule");
-    Json rules = rule != out.end() ? *rule : Json();
-    out["rules"] = std::move(rules);
+    Json rules = rule != out.end() ? std::move(*rule) : Json();
     out.erase("rule");
+    out["rules"] = std::move(rules);
     co_return Result<Json>::success(std::move(out));
 }
 

@@ -195,7 +195,7 @@ QCoro::Task<> CoreService::handleLine(QString line) {
                 CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + r.message, LogLevel::warning);
                 co_return;
             }
-            decoded = *r;
+            decoded = std::move(*r.data);
         } else {
             auto parsed = pelko::json::parse(line);
             if (!parsed.value) {
