@@ -126,8 +126,7 @@ QCoro::Task<> updateProviders(AppController &c) {
 }
 
 QCoro::Task<QString> updateProvider(AppController &c, ExternalProvider provider) {
-    const QString key = u"provider_"_s + provider.name;
-    auto flag = c.ref().view.isUpdatingProvider.watch(key);
+    auto flag = c.ref().view.isUpdatingProvider.watch(ExternalProviderExt::updatingKey(provider));
     flag->set(true);
     QString message;
     try {

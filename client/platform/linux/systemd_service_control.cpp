@@ -91,11 +91,15 @@ QCoro::Task<Result<ServiceQuery, ServiceError>> SystemdServiceControl::query() {
 
 QCoro::Task<Result<void, ServiceError>> SystemdServiceControl::installAndStart(bool replace) {
     const SystemdServiceOptions o = _options;
-    auto checking = pelko::task::runInWorker([o]() -> Result<void> {
-        if (auto host = verifyTrustedProgram(o.hostPath, o.hostSha256); host.isError()) return host;
-        return verifyTrustedProgram(o.helperPath, o.helperSha256);
+    // The real paths that were checked are the ones handed to the manager.
+    auto checking = pelko::task::runInWorker([o]() -> Result<QStringList> {
+        const Result<QString> host = verifyTrustedProgram(o.hostPath, o.hostSha256);
+        if (host.isError()) return Result<QStringList>::error(host.message);
+        const Result<QString> helper = verifyTrustedProgram(o.helperPath, o.helperSha256);
+        if (helper.isError()) return Result<QStringList>::error(helper.message);
+        return Result<QStringList>::success({*host, *helper});
     });
-    const Result<void> trusted = co_await std::move(checking);
+    const Result<QStringList> trusted = co_await std::move(checking);
     if (trusted.isError()) co_return error(ServiceError::Kind::untrusted, trusted.message);
 
     if (replace) {

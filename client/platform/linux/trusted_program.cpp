@@ -26,28 +26,31 @@ Result<void> checkOwner(const QString &path, bool mustBeFile) {
 
 }  // namespace
 
-Result<void> checkRootOwnedLocation(const QString &path) {
+Result<QString> checkRootOwnedLocation(const QString &path) {
     // Links resolved first: what is checked is what will run.
     const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty()) return fail(path + u" does not exist"_s);
-    if (auto file = checkOwner(real, true); file.isError()) return file;
+    if (real.isEmpty()) return Result<QString>::error(path + u" does not exist"_s);
+    if (auto file = checkOwner(real, true); file.isError()) return Result<QString>::error(file.message);
     QDir dir = QFileInfo(real).absoluteDir();
     for (;;) {
-        if (auto folder = checkOwner(dir.absolutePath(), false); folder.isError()) return folder;
+        if (auto folder = checkOwner(dir.absolutePath(), false); folder.isError())
+            return Result<QString>::error(folder.message);
         if (dir.isRoot()) break;
         dir.cdUp();
     }
-    return Result<void>::success();
+    return Result<QString>::success(real);
 }
 
-Result<void> verifyTrustedProgram(const QString &path, const QString &expectedSha256) {
-    if (auto location = checkRootOwnedLocation(path); location.isError()) return location;
-    QFile file(QFileInfo(path).canonicalFilePath());
-    if (!file.open(QIODevice::ReadOnly)) return fail(u"cannot read "_s + path + u": "_s + file.errorString());
+Result<QString> verifyTrustedProgram(const QString &path, const QString &expectedSha256) {
+    const Result<QString> real = checkRootOwnedLocation(path);
+    if (real.isError()) return real;
+    QFile file(*real);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QString>::error(u"cannot read "_s + path + u": "_s + file.errorString());
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) return fail(u"cannot read "_s + path);
+    if (!hash.addData(&file)) return Result<QString>::error(u"cannot read "_s + path);
     const QString digest = QString::fromLatin1(hash.result().toHex());
     if (digest != expectedSha256.toLower())
-        return fail(path + u" is not the program of this build (SHA-256 "_s + digest + u')');
-    return Result<void>::success();
+        return Result<QString>::error(path + u" is not the program of this build (SHA-256 "_s + digest + u')');
+    return real;
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 
-// An error with the reason when the program may not be run.
-[[nodiscard]] Result<void> checkRootOwnedLocation(const QString &path);
-[[nodiscard]] Result<void> verifyTrustedProgram(const QString &path, const QString &expectedSha256);
+// The program's real path (links resolved: that is what must be run), or
+// the reason it may not be run.
+[[nodiscard]] Result<QString> checkRootOwnedLocation(const QString &path);
+[[nodiscard]] Result<QString> verifyTrustedProgram(const QString &path, const QString &expectedSha256);

@@ -1,0 +1,237 @@
+// The controller's common parts without an engine: guarded execution and how
+// a failure reaches the user, the per-second cycle that outlives a failing
+// read, the telemetry queue's cap, the auto-connect intent, the selection
+// context, the pin that went away, and the proxy rule of our own requests.
+
+#include "common/request/http_overrides.h"
+#include "common/request/request_environment.h"
+#include "controller/common_controller_ext.h"
+#include "controller/proxies_controller_ext.h"
+#include "controller/safe_start_controller_ext.h"
+#include "controller_fixture.h"
+#include "state/update_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> failWith(QString message) {
+    throw std::runtime_error(message.toStdString());
+    co_return;
+}
+
+TEST(CommonController, SafeRunShowsAFailureAsNoticeOrDialog) {
+    ControllerFixture f;
+    QStringList notices;
+    QList<MessageRequest> dialogs;
+    f.global->setNotifierSink(
+        [&notices](const QString &text, const std::optional<MessageAction> &) { notices.push_back(text); });
+    int ends = 0;
+    CommonControllerExt::SafeRunOptions quiet;
+    quiet.onEnd = [&ends] { ++ends; };
+    EXPECT_FALSE(f.run(CommonControllerExt::safeRunVoid(
+        f.ctl(), [] { return failWith(u"boom"_s); }, quiet)));
+    EXPECT_EQ(notices, QStringList{u"boom"_s});
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(f.logged(u"null ===> boom, "_s));
+
+    // A dialog needs a view: without one the failure reaches the caller, after onEnd.
+    CommonControllerExt::SafeRunOptions loud = quiet;
+    loud.silence = false;
+    EXPECT_THROW(f.run(CommonControllerExt::safeRunVoid(
+                     f.ctl(), [] { return failWith(u"bang"_s); }, loud)),
+                 std::runtime_error);
+    EXPECT_EQ(ends, 2);
+
+    f.global->setMessageHost([&dialogs](MessageRequest r) -> QCoro::Task<std::optional<bool>> {
+        dialogs.push_back(r);
+        co_return true;
+    });
+    loud.title = u"Import"_s;
+    EXPECT_FALSE(f.run(CommonControllerExt::safeRunVoid(
+        f.ctl(), [] { return failWith(u"bang"_s); }, loud)));
+    ASSERT_TRUE(spinUntil([&] { return !dialogs.isEmpty(); }));
+    EXPECT_EQ(dialogs.first().message, u"bang"_s);
+    EXPECT_EQ(dialogs.first().title, u"Import"_s);
+    EXPECT_TRUE(f.logged(u"Import ===> bang, "_s));
+
+    const auto value = f.run(CommonControllerExt::safeRun<int>(f.ctl(), []() -> QCoro::Task<int> { co_return 7; }));
+    EXPECT_EQ(value, 7);
+}
+
+TEST(CommonController, UpdateCycleOutlivesAFailingPassAndStopsCleanly) {
+    pelko::testing::FakeClock clock;
+    ControllerFixture f;
+    int runs = 0;
+    UpdateCycle::Task flaky = [&runs]() -> QCoro::Task<> {
+        if (++runs == 2) throw std::runtime_error("engine gone for a moment");
+        co_return;
+    };
+    f.run(f.global->handleStart({flaky}));
+    const QDateTime started = *f.global->startTime;
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1000ms);
+        drainEvents();
+    }
+    EXPECT_EQ(runs, 4) << "the pass after the failure still ran";
+    EXPECT_TRUE(f.logged(u"update pass failed, next pass in 1 s"_s));
+
+    // A second start neither restarts the cycle nor moves the start time.
+    clock.advance(500ms);
+    f.run(f.global->handleStart({flaky, flaky}));
+    EXPECT_EQ(*f.global->startTime, started);
+    clock.advance(500ms);
+    drainEvents();
+    EXPECT_EQ(runs, 5);
+
+    f.run(f.global->handleStop({}));
+    EXPECT_FALSE(f.global->startTime.has_value());
+    clock.advance(5000ms);
+    drainEvents();
+    EXPECT_EQ(runs, 5);
+    EXPECT_FALSE(f.global->updateCycle().isCycling());
+}
+
+TEST(CommonController, TelemetryQueueKeepsTheNewest200) {
+    ControllerFixture f;
+    for (int i = 0; i < 201; ++i) f.global->queueTelemetryEvent(Json{{"n", i}});
+    const QList<Json> drained = f.global->drainTelemetryEvents();
+    ASSERT_EQ(drained.size(), 200);
+    EXPECT_EQ(drained.first()["n"], 1);
+    EXPECT_EQ(drained.last()["n"], 200);
+    EXPECT_TRUE(f.global->drainTelemetryEvents().isEmpty());
+}
+
+TEST(CommonController, PendingAutoConnectIsConsumedOnlyWhenItShould) {
+    QList<StartTrigger> starts;
+    ControllerFixtureOptions options;
+    options.safeStart = [&starts](StartTrigger t) -> QCoro::Task<> {
+        starts.push_back(t);
+        co_return;
+    };
+    ControllerFixture f(options);
+    AppController &c = f.ctl();
+    SafeStartControllerExt::noteAutoConnectIntent(c, u"boot"_s);
+    SafeStartControllerExt::noteAutoConnectIntent(c, u"again"_s);
+    EXPECT_TRUE(f.logged(u"[safe-start] auto-connect intent recorded (boot)"_s));
+    EXPECT_FALSE(f.logged(u"(again)"_s));
+
+    f.global->exiting = true;
+    f.run(SafeStartControllerExt::consumePendingAutoConnect(c, u"profile"_s));
+    EXPECT_TRUE(SafeStartControllerExt::hasPendingAutoConnect(c)) << "nothing happens during exit";
+    f.global->exiting = false;
+
+    f.c().config.appSettingProvider.update([](AppSettingProps p) {
+        p.autoRun = true;
+        return p;
+    });
+    f.run(SafeStartControllerExt::consumePendingAutoConnect(c, u"subscription applied"_s));
+    EXPECT_EQ(starts, QList<StartTrigger>{StartTrigger::autoRunPending});
+    EXPECT_TRUE(f.logged(u"[safe-start] consuming pending auto-connect (subscription applied)"_s));
+
+    f.c().app.runTimeProvider.set(10);
+    f.run(SafeStartControllerExt::consumePendingAutoConnect(c, u"x"_s));
+    EXPECT_TRUE(f.logged(u"[safe-start] auto-connect intent cancelled (already connected)"_s));
+    EXPECT_FALSE(SafeStartControllerExt::hasPendingAutoConnect(c));
+
+    f.c().app.runTimeProvider.set(std::nullopt);
+    SafeStartControllerExt::noteAutoConnectIntent(c, u"network"_s);
+    f.c().config.appSettingProvider.update([](AppSettingProps p) {
+        p.autoRun = false;
+        return p;
+    });
+    f.run(SafeStartControllerExt::consumePendingAutoConnect(c, u"x"_s));
+    EXPECT_TRUE(f.logged(u"[safe-start] auto-connect intent cancelled (autoRun turned off)"_s));
+    EXPECT_EQ(starts.size(), 1);
+}
+
+TEST(CommonController, SelectionContextTurnsStale) {
+    ControllerFixture f;
+    f.addProfile(1, standardProfile());
+    struct Case {
+        const char *name;
+        std::function<void(ControllerFixture &, bool &)> change;
+    };
+    const QList<Case> cases{
+        {"nothing changed", [](ControllerFixture &, bool &) {}},
+        {"current profile changed", [](ControllerFixture &g, bool &) { g.c().config.currentProfileIdProvider.set(2); }},
+        {"engine reconfigured",
+         [](ControllerFixture &g, bool &) {
+             auto replaced = g.core->selectionEpoch.replace<bool>([]() -> QCoro::Task<bool> { co_return true; });
+             g.run(std::move(replaced));
+         }},
+        {"caller's test false", [](ControllerFixture &, bool &current) { current = false; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.c().config.currentProfileIdProvider.set(1);
+        bool current = true;
+        const auto ctx = f.ctl()._captureSelectionContext([&current] { return current; });
+        c.change(f, current);
+        EXPECT_EQ(ctx(), std::string(c.name) == "nothing changed");
+    }
+    f.c().config.currentProfileIdProvider.set(std::nullopt);
+    EXPECT_FALSE(f.ctl()._captureSelectionContext()()) << "without a profile nothing is current";
+}
+
+TEST(CommonController, PinGoneFromTheMainGroupIsCleared) {
+    ControllerFixture f;
+    Profile p = f.addProfile(1, standardProfile());
+    p.selectedMap = OrderedStringMap{{u"Main"_s, u"Gone"_s}, {u"Other"_s, u"A"_s}};
+    f.c().profiles.put(p);
+    Group main;
+    main.name = u"Main"_s;
+    main.all = {Proxy{u"A"_s, u"Shadowsocks"_s, {}}, Proxy{u"B"_s, u"Shadowsocks"_s, {}}};
+    f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{main}));
+    f.c().config.appSettingProvider.update([](AppSettingProps s) {
+        s.lockedNode = u"Gone"_s;
+        return s;
+    });
+
+    ProxiesControllerExt::reconcileLockedNode(f.ctl());
+    EXPECT_TRUE(f.logged(
+        u"[pin] locked node \"Gone\" is gone from the main group (2 candidates) → clearing the pin, auto mode resumes"_s));
+    EXPECT_TRUE(f.c().config.appSettingProvider.value().lockedNode.isEmpty());
+    EXPECT_EQ(f.profile(1)->selectedMap, (OrderedStringMap{{u"Other"_s, u"A"_s}}));
+
+    // A pin still offered stays.
+    f.c().config.appSettingProvider.update([](AppSettingProps s) {
+        s.lockedNode = u"B"_s;
+        return s;
+    });
+    ProxiesControllerExt::reconcileLockedNode(f.ctl());
+    EXPECT_EQ(f.c().config.appSettingProvider.value().lockedNode, u"B"_s);
+}
+
+TEST(CommonController, OwnRequestsGoThroughTheProxyOnlyWhileItRuns) {
+    ControllerFixture f;
+    RequestEnvironment env;
+    f.ctl().installRequestHooks(env);
+    TarnvelHttpOverrides finder(env);
+    f.c().config.patchClashConfigProvider.update([](ClashConfig p) {
+        p.mixedPort = 7899;
+        return p;
+    });
+    const QUrl subscription(u"https://sub.example.com:8443/api/v1/client?token=s3cret"_s);
+
+    EXPECT_EQ(finder.handleFindProxy(subscription).type(), QNetworkProxy::NoProxy) << "before the attach";
+    EXPECT_FALSE(f.logged(u"find "_s));
+
+    f.ctl().markAttached();
+    EXPECT_EQ(finder.handleFindProxy(subscription).type(), QNetworkProxy::NoProxy);
+    EXPECT_TRUE(f.logged(u"find https://sub.example.com:8443/api/v1/client proxy:false"_s));
+
+    f.c().app.runTimeProvider.set(1);
+    const QNetworkProxy proxied = finder.handleFindProxy(subscription);
+    EXPECT_EQ(proxied.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(proxied.port(), 7899);
+    EXPECT_EQ(finder.handleFindProxy(QUrl(u"http://127.0.0.1:9090/x"_s)).type(), QNetworkProxy::NoProxy);
+    for (const QString &line : f.logLines()) EXPECT_FALSE(line.contains(u"s3cret"_s)) << line.toStdString();
+}
+
+}  // namespace
