@@ -2,6 +2,7 @@
 // through the configuration build and the YAML writer.
 
 #include "common/task/make_real_profile_task.h"
+#include "large_profile.h"
 #include "common/yaml/yaml.h"
 #include "models/clash_config/tun_ext.h"
 
@@ -9,47 +10,11 @@
 
 namespace {
 
-Json generatedProfile() {
-    Json proxies = Json::array();
-    for (int i = 0; i < 10'000; ++i) {
-        const std::string n = std::to_string(i);
-        proxies.push_back(Json{{"name", "node-" + n + " HK"},
-                               {"type", i % 2 ? "ss" : "vmess"},
-                               {"server", "srv" + n + ".example.net"},
-                               {"port", 10'000 + i},
-                               {"cipher", "aes-128-gcm"},
-                               {"password", "pw-" + n},
-                               {"udp", true},
-                               {"ws-opts", {{"path", "/ws"}, {"headers", {{"Host", "cdn.example.net"}}}}}});
-    }
-    Json groups = Json::array();
-    for (int g = 0; g < 200; ++g) {
-        Json members = Json::array();
-        for (int m = 0; m < 50; ++m) members.push_back("node-" + std::to_string((g * 50 + m) % 10'000) + " HK");
-        groups.push_back(Json{{"name", "group-" + std::to_string(g)},
-                              {"type", g % 3 ? "select" : "url-test"},
-                              {"proxies", members},
-                              {"url", "https://www.gstatic.com/generate_204"},
-                              {"interval", 300}});
-    }
-    Json rules = Json::array();
-    for (int r = 0; r < 29'999; ++r)
-        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,group-" + std::to_string(r % 200));
-    rules.push_back("MATCH,group-0");
-    return Json{{"mixed-port", 7890},
-                {"mode", "rule"},
-                {"dns", {{"enable", true}, {"nameserver", {"https://doh.example/dns-query"}}}},
-                {"proxies", std::move(proxies)},
-                {"proxy-groups", std::move(groups)},
-                {"proxy-providers", {{"p", {{"type", "http"}, {"url", "https://sub.example/p"}}}}},
-                {"rules", std::move(rules)}};
-}
-
 MakeRealProfileState benchState() {
     MakeRealProfileState st;
     st.profilesPath = QStringLiteral("/home/u/.pelko/profiles");
     st.profileId = 7;
-    st.rawConfig = generatedProfile();
+    st.rawConfig = largeProfile();
     st.realPatchConfig = defaultPatchClashConfig();
     st.realPatchConfig.tun = TunExt::getRealTun(st.realPatchConfig.tun, RouteMode::config);
     st.appendSystemDns = true;
