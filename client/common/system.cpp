@@ -113,7 +113,7 @@ QCoro::Task<std::optional<QString>> System::detectRivalVpnAdapter() {
         if (found) log(u"[adapter-conflict] other VPN adapter active: \""_s + *found + u'"');
         co_return found;
     } catch (...) {
-        log(u"[adapter-conflict] detection failed (ignored): "_s + currentExceptionText());
+        logCaught(u"[adapter-conflict] detection failed (ignored)"_s, LogLevel::info);
         co_return std::nullopt;
     }
 }
