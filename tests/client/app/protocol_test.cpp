@@ -24,8 +24,8 @@ TEST(Protocol, EveryStartWritesTheThreeSchemesWithTheQuotedCommand) {
     for (const QString &scheme : Protocol::schemes()) {
         SCOPED_TRACE(scheme.toStdString());
         const QString key = u"Software\\Classes\\"_s + scheme;
-        EXPECT_EQ(registry->readString(key, u"URL Protocol"_s).data, QString());
-        EXPECT_EQ(registry->readString(key + u"\\shell\\open\\command"_s, QString()).data,
+        EXPECT_EQ(registry->readString(key, u"URL Protocol"_s).value(), QString());
+        EXPECT_EQ(registry->readString(key + u"\\shell\\open\\command"_s, QString()).value(),
                   u"\"/opt/Pelko VPN/bin/PelkoClient\" \"%1\""_s);
         const std::string entry = dir.read("applications/pelkoclient-" + scheme.toStdString() + ".desktop");
         EXPECT_NE(entry.find("MimeType=x-scheme-handler/" + scheme.toStdString() + ";\n"), std::string::npos);
@@ -35,10 +35,11 @@ TEST(Protocol, EveryStartWritesTheThreeSchemesWithTheQuotedCommand) {
     // A moved program: the next start points the schemes at the new place.
     const Protocol moved(registry, u"/usr/bin/PelkoClient"_s, std::nullopt);
     moved.registerScheme(u"clash"_s);
-    EXPECT_EQ(registry->readString(u"Software\\Classes\\clash\\shell\\open\\command"_s, QString()).data,
+    EXPECT_EQ(registry->readString(u"Software\\Classes\\clash\\shell\\open\\command"_s, QString()).value(),
               u"\"/usr/bin/PelkoClient\" \"%1\""_s);
     // Values of the other type are told apart.
-    EXPECT_EQ(registry->readDword(u"Software\\Classes\\clash"_s, u"URL Protocol"_s).message, u"wrong type"_s);
+    EXPECT_EQ(registry->readDword(u"Software\\Classes\\clash"_s, u"URL Protocol"_s).error().kind,
+              RegistryError::Kind::wrongType);
 }
 
 TEST(DesktopEntry, ExecQuoting) {
