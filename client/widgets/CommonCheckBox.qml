@@ -7,15 +7,23 @@ import QtQuick.Templates as T
 T.AbstractButton {
     id: root
     property bool value: false
+    property string accessibleName: ""
     signal changed(bool newValue)
     implicitWidth: 24
     implicitHeight: 24
     onClicked: changed(!value)
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: accessibleName
+    Accessible.checkable: true
+    Accessible.checked: value
     background: Rectangle {
         radius: width / 2
         color: root.value ? Theme.scheme.primary : "transparent"
         border.width: root.value ? 0 : 2
         border.color: Theme.scheme.onSurfaceVariant
         Icon { anchors.centerIn: parent; visible: root.value; name: "check"; size: 16; color: Theme.scheme.onPrimary }
+        FocusRing { control: root; controlRadius: width / 2 }
     }
 }

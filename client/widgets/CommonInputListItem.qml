@@ -13,6 +13,7 @@ Item {
     property Component trailing
     property bool isSelected: false
     property var pressAction: null
+    property var holdAction: null
     implicitWidth: 320
     implicitHeight: Math.max(48, titleText.implicitHeight, trailingLoader.height) + 2 * 14
 
@@ -34,6 +35,8 @@ Item {
             bottomLeftRadius: root.bottomRadius; bottomRightRadius: root.bottomRadius
             isSelected: root.isSelected
             pressAction: root.pressAction
+            holdAction: root.holdAction
+            accessibleName: root.title
             Item {
                 width: card.width
                 height: card.height

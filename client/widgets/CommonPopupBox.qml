@@ -14,6 +14,8 @@ Item {
     property point extraShift: Qt.point(0, 0)
     // The open route, while there is one.
     property Item route: null
+    // The last route opened, also while it plays its closing animation.
+    property Item _lastRoute: null
 
     implicitWidth: target.implicitWidth
     implicitHeight: target.implicitHeight
@@ -29,9 +31,22 @@ Item {
         updateAnchor()
         isOpen = true
         route = routeComponent.createObject(_layer())
+        _lastRoute = route
         const content = box.popup.createObject(route.slot)
         if (content.hasOwnProperty("closePopup")) content.closePopup = function () { route.close() }
         route.content = content
+        // The keyboard goes into the menu (Escape closes it) and comes back
+        // to the target when it closes.
+        route.forceActiveFocus()
+        if (typeof content.focusFirst === "function") content.focusFirst()
+    }
+    // The popup never outlives its box: when the box goes (its page is
+    // popped, its row removed), so does the popup, at once.
+    Component.onDestruction: {
+        if (_lastRoute) {
+            _lastRoute.visible = false
+            _lastRoute.destroy()
+        }
     }
 
     // The window's content item: above every page, and shown (the controls'
@@ -79,6 +94,7 @@ Item {
                 box.route = null
                 enter.stop()
                 leave.restart()
+                if (target.item) target.item.forceActiveFocus()
             }
             Component.onCompleted: enter.start()
             NumberAnimation { id: enter; target: route; property: "t"; to: 1; duration: 250 }

@@ -16,6 +16,7 @@ CommonInputListItem {
                 objectName: "selectedInputCheck"
                 anchors.fill: parent
                 value: root.isSelected
+                accessibleName: root.title
                 onChanged: if (root.selectedAction) root.selectedAction()
             }
         }

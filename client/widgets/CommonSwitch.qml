@@ -7,10 +7,18 @@ import QtQuick.Templates as T
 T.AbstractButton {
     id: root
     property bool value: false
+    // For screen readers: what the switch turns on and off.
+    property string accessibleName: ""
     signal toggledTo(bool newValue)
     implicitWidth: 52
     implicitHeight: 32
     onClicked: toggledTo(!value)
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: accessibleName
+    Accessible.checkable: true
+    Accessible.checked: value
     background: Rectangle {
         radius: height / 2
         color: root.value ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest
@@ -25,5 +33,6 @@ T.AbstractButton {
             color: root.value ? Theme.scheme.onPrimary : Theme.scheme.outline
             Behavior on x { NumberAnimation { duration: 150 } }
         }
+        FocusRing { control: root; controlRadius: height / 2 }
     }
 }

@@ -20,10 +20,13 @@ T.Button {
     implicitHeight: isMin ? 32 : 40
     implicitWidth: isMin ? label.implicitWidth + leftPadding + rightPadding
                          : Math.max(48, label.implicitWidth + leftPadding + rightPadding)
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
     background: Rectangle {
         radius: height / 2
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary
         Rectangle { anchors.fill: parent; radius: height / 2; color: label.color; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        FocusRing { control: root; controlRadius: height / 2 }
     }
     contentItem: Text { id: label; text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
         color: root.tonal ? Theme.scheme.onSecondaryContainer : Theme.scheme.onPrimary

@@ -1,5 +1,6 @@
 import QtQuick
 import Pelko
+import QtQuick.Templates as T
 
 // The row of every settings-like list; its delegate decides what a tap does.
 Item {
@@ -15,36 +16,56 @@ Item {
     property real minVerticalPadding: 12
     property real minTileHeight: 0
     property var tapAction: null
-    // Where dialogs and pages open; the application's by default.
+    // Where dialogs and pages open; by default the nearest dialog host and
+    // navigator around the row (ViewContext).
     property Item dialogHost: null
     property var navigator: null
+    // Corners of the press highlight, for rows inside a rounded group (the
+    // group's cards set them); square by default.
+    property real topLeftRadius: 0
+    property real topRightRadius: 0
+    property real bottomLeftRadius: 0
+    property real bottomRightRadius: 0
 
     implicitWidth: 320
     implicitHeight: Math.max(minTileHeight, Math.max(48, textColumn.implicitHeight, leadingSlot.height,
                                                      trailingSlot.height) + 2 * minVerticalPadding)
 
-    readonly property bool tappable: (delegate ? delegate.kind : "plain") !== "plain" || tapAction !== null
+    readonly property string kind: delegate ? delegate.kind : "plain"
+    readonly property bool tappable: kind !== "plain" || tapAction !== null
     // Slots are placed from the start edge by anchors, so right to left mirrors them.
     readonly property real _titleStart: leftInset + (leadingSlot.width > 0 ? leadingSlot.width + horizontalTitleGap : 0)
+
+    function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(root) }
+    function _navigator() { return navigator ? navigator : ViewContext.navigatorFor(root) }
 
     function tap() {
         const d = delegate
         switch (d.kind) {
         case "switch": if (d.changedAction) d.changedAction(!d.value); break
         case "radio": if (d.tapAction) d.tapAction(); break
-        case "options":
-            dialogHost.showCommonDialog(optionsDialog, {
+        case "options": {
+            const host = _host()
+            if (!host) { console.warn("ListItem: no dialog host for", title); break }
+            host.showCommonDialog(optionsDialog, {
                 title: d.title, options: d.options, value: d.value, textBuilder: d.textBuilder },
                 function (result) { if (d.changedAction) d.changedAction(result) })
             break
-        case "input":
-            dialogHost.showCommonDialog(inputDialog, {
+        }
+        case "input": {
+            const host = _host()
+            if (!host) { console.warn("ListItem: no dialog host for", title); break }
+            host.showCommonDialog(inputDialog, {
                 title: d.title, value: d.value, resetValue: d.resetValue },
                 function (result) { if (d.changedAction) d.changedAction(result) })
             break
-        case "open":
-            navigator.open(d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
+        }
+        case "open": {
+            const nav = _navigator()
+            if (!nav) { console.warn("ListItem: no navigator for", title); break }
+            nav.open(d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
             break
+        }
         default: if (tapAction) tapAction()
         }
     }
@@ -53,18 +74,36 @@ Item {
     readonly property Component optionsDialog: Qt.createComponent("OptionsDialog.qml")
     readonly property Component inputDialog: Qt.createComponent("InputDialog.qml")
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.scheme.onSurface
-        opacity: !root.tappable ? 0 : rowArea.pressed ? 0.1 : rowArea.containsMouse ? 0.08 : 0
-    }
-    MouseArea {
+    // The row as one control: the mouse, Tab, Space and Enter reach it, and
+    // screen readers hear it as what its delegate makes it (a switch row is a
+    // check box, a radio row a radio button).
+    T.AbstractButton {
         id: rowArea
         objectName: "listItemArea"
         anchors.fill: parent
-        hoverEnabled: root.tappable
         enabled: root.tappable
+        hoverEnabled: root.tappable
+        focusPolicy: root.tappable ? Qt.StrongFocus : Qt.NoFocus
         onClicked: root.tap()
+        Keys.onReturnPressed: click()
+        Keys.onEnterPressed: click()
+        Accessible.role: root.kind === "switch" ? Accessible.CheckBox
+                       : root.kind === "radio" ? Accessible.RadioButton : Accessible.Button
+        Accessible.name: root.title
+        Accessible.description: root.subtitle
+        Accessible.checkable: root.kind === "switch" || root.kind === "radio"
+        Accessible.checked: root.kind === "switch" ? !!root.delegate.value
+                          : root.kind === "radio" ? root.delegate.groupValue === root.delegate.value : false
+        background: SuperellipseShape {
+            objectName: "listItemHighlight"
+            topLeftRadius: root.topLeftRadius
+            topRightRadius: root.topRightRadius
+            bottomLeftRadius: root.bottomLeftRadius
+            bottomRightRadius: root.bottomRightRadius
+            color: Theme.scheme.onSurface
+            opacity: !root.tappable ? 0 : rowArea.down || rowArea.visualFocus ? 0.12 : rowArea.hovered ? 0.08 : 0
+        }
+        contentItem: Item {}
     }
 
     Item {
@@ -83,6 +122,9 @@ Item {
         id: radioComponent
         CommonRadio {
             objectName: "listItemRadio"
+            // The row is the control for the keyboard and screen readers.
+            focusPolicy: Qt.NoFocus
+            Accessible.ignored: true
             checkedState: root.delegate.groupValue === root.delegate.value
             onChoose: function (select) {
                 if (root.delegate.groupChanged) root.delegate.groupChanged(select ? root.delegate.value : undefined)
@@ -130,6 +172,8 @@ Item {
         id: switchComponent
         CommonSwitch {
             objectName: "listItemSwitch"
+            focusPolicy: Qt.NoFocus
+            Accessible.ignored: true
             value: root.delegate ? root.delegate.value : false
             onToggledTo: function (v) { if (root.delegate.changedAction) root.delegate.changedAction(v) }
         }

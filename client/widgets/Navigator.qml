@@ -7,6 +7,8 @@ import QtQuick.Controls.Basic
 // `tryPop()` that answers false.
 StackView {
     id: root
+    // Found by components that were given no navigator (ViewContext.navigatorFor).
+    readonly property bool isNavigator: true
     property var _callbacks: []
 
     function open(component, props, callback) {
@@ -15,10 +17,11 @@ StackView {
         return item
     }
     function popWith(result) {
-        if (_callbacks.length === 0) return
-        const top = _callbacks.pop()
+        if (depth <= 1) return
+        const last = _callbacks.length > 0 ? _callbacks[_callbacks.length - 1] : null
+        const top = last && last.item === currentItem ? _callbacks.pop() : null
         root.pop()
-        if (top.callback) top.callback(result)
+        if (top && top.callback) top.callback(result)
     }
     function back() {
         const top = currentItem

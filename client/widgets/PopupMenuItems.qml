@@ -16,6 +16,16 @@ Item {
     implicitWidth: slide.implicitWidth
     implicitHeight: slide.implicitHeight
 
+    // Up and Down walk the entries as Tab does.
+    function moveFocus(from, forward) {
+        const next = from.nextItemInFocusChain(forward)
+        if (next) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    function focusFirst() {
+        const first = rep.itemAt(0)
+        if (first) first.children[0].forceActiveFocus(Qt.TabFocusReason)
+    }
+
     function press(entry) {
         const hasSub = entry.subItems !== undefined && entry.subItems !== null && entry.subItems.length > 0
         if (hasSub) {
@@ -57,6 +67,9 @@ Item {
                     implicitWidth: button.implicitWidth
                     implicitHeight: button.implicitHeight
                     width: column.width
+                    // Earlier entries stack above later ones, so the divider
+                    // an entry draws along its bottom edge stays visible.
+                    z: rep.count - index
                     T.AbstractButton {
                         id: button
                         objectName: "popupEntry_" + row.index
@@ -65,22 +78,29 @@ Item {
                         implicitWidth: Math.max(200, 16 + content.implicitWidth + 64)
                         implicitHeight: 16 + content.implicitHeight + 16
                         onClicked: root.press(row.modelData)
+                        Keys.onReturnPressed: click()
+                        Keys.onEnterPressed: click()
+                        Keys.onUpPressed: root.moveFocus(button, false)
+                        Keys.onDownPressed: root.moveFocus(button, true)
+                        Accessible.role: Accessible.MenuItem
+                        Accessible.name: row.modelData.label
                         // Entries at the ends round off with the card.
-                        background: Rectangle {
-                            readonly property bool isFirst: row.index === 0
-                            readonly property bool isLast: row.index === rep.count - 1
-                            radius: isFirst || isLast ? 14 : 0
+                        background: SuperellipseShape {
+                            readonly property real topCorner: row.index === 0 ? 14 : 0
+                            readonly property real bottomCorner: row.index === rep.count - 1 ? 14 : 0
+                            topLeftRadius: topCorner
+                            topRightRadius: topCorner
+                            bottomLeftRadius: bottomCorner
+                            bottomRightRadius: bottomCorner
                             color: row.danger ? Theme.scheme.error : Theme.scheme.surfaceContainer
-                            Rectangle {
-                                visible: parent.radius > 0 && !(parent.isFirst && parent.isLast)
-                                y: parent.isFirst ? parent.height - height : 0
-                                width: parent.width; height: parent.height / 2
-                                color: parent.color
-                            }
-                            Rectangle {
+                            SuperellipseShape {
                                 anchors.fill: parent
+                                topLeftRadius: parent.topCorner
+                                topRightRadius: parent.topCorner
+                                bottomLeftRadius: parent.bottomCorner
+                                bottomRightRadius: parent.bottomCorner
                                 color: row.foreground
-                                opacity: button.down ? 0.1 : button.hovered ? 0.08 : 0
+                                opacity: button.down ? 0.1 : button.hovered || button.visualFocus ? 0.08 : 0
                             }
                         }
                         contentItem: Item {}
@@ -141,6 +161,9 @@ Item {
                     padding: 8
                     implicitWidth: 34; implicitHeight: 34
                     onClicked: root.subMenu = false
+                    Keys.onReturnPressed: click()
+                    Keys.onEnterPressed: click()
+                    Accessible.name: L10n.back
                     contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }
                     background: Rectangle { radius: width / 2; color: header.tint
                         opacity: backButton.down ? 0.1 : backButton.hovered ? 0.08 : 0 }

@@ -54,6 +54,8 @@ Item {
         if (content.done) content.done.connect(function (value) { route.close(value) })
         openCount += 1
         lastSheet = route
+        // Escape closes the sheet: the keyboard goes to it.
+        route.forceActiveFocus()
         route.enter()
         return content
     }

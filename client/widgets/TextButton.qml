@@ -6,8 +6,13 @@ T.Button {
     id: root
     implicitHeight: 40
     implicitWidth: Math.max(48, label.implicitWidth + 24)
-    background: Rectangle { radius: 20; color: Theme.scheme.primary
-        opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
+    background: Item {
+        Rectangle { anchors.fill: parent; radius: 20; color: Theme.scheme.primary
+                    opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        FocusRing { control: root; controlRadius: 20 }
+    }
     contentItem: Text { id: label; text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
         color: root.enabled ? Theme.scheme.primary : ColorExt.opacity38(Theme.scheme.onSurface)
         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }

@@ -44,6 +44,24 @@ QQuickItem *ViewContext::commonScaffoldState(QQuickItem *context) {
     return nullptr;
 }
 
+namespace {
+
+QQuickItem *nearestMarked(QQuickItem *context, const char *marker) {
+    for (QQuickItem *item = context; item; item = item->parentItem()) {
+        if (item->property(marker).toBool()) return item;
+        const QList<QQuickItem *> children = item->childItems();
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            if ((*it)->property(marker).toBool()) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QQuickItem *ViewContext::dialogHostFor(QQuickItem *context) { return nearestMarked(context, "isDialogHost"); }
+
+QQuickItem *ViewContext::navigatorFor(QQuickItem *context) { return nearestMarked(context, "isNavigator"); }
+
 void ViewContext::showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState) {
     if (StatusManagerState *state = statusManagerOf(context)) state->message(text, actionState);
 }

@@ -71,6 +71,13 @@ public:
     Q_INVOKABLE static StatusManagerState *statusManagerOf(QQuickItem *context);
     // The nearest enclosing page frame (CommonScaffold), or null.
     Q_INVOKABLE static QQuickItem *commonScaffoldState(QQuickItem *context);
+    // Where a component's dialogs and pages open when it was given no host: the
+    // nearest dialog host (an item with `isDialogHost`) or navigator (an item
+    // with `isNavigator`) that is the component itself, one of its ancestors,
+    // or a direct child of one of them (hosts usually sit beside the content
+    // they serve). Null when there is none.
+    Q_INVOKABLE static QQuickItem *dialogHostFor(QQuickItem *context);
+    Q_INVOKABLE static QQuickItem *navigatorFor(QQuickItem *context);
     // Hands the text to the nearest status manager; nothing happens outside one.
     Q_INVOKABLE static void showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState = {});
 };

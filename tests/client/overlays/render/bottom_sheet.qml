@@ -21,5 +21,5 @@ Rectangle {
             }
         }
     }
-    Timer { interval: 50; running: true; onTriggered: host.showSheet(sheet, function () {}) }
+    Component.onCompleted: Qt.callLater(function () { host.showSheet(sheet, function () {}) })
 }

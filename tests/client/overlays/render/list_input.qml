@@ -9,6 +9,6 @@ Rectangle {
         title: "Bypass domains"
         items: ["localhost", "*.local", "127.*", "10.*", "192.168.*"]
     }
-    Timer { interval: 50; running: true; onTriggered: { page.model.addOrEdit("", "example.org", true)
-                                                       page.model.toggleSelected("127.*") } }
+    Component.onCompleted: Qt.callLater(function () { page.model.addOrEdit("", "example.org", true)
+                                                       page.model.toggleSelected("127.*") })
 }

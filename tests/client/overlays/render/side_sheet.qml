@@ -23,5 +23,5 @@ Rectangle {
             }
         }
     }
-    Timer { interval: 50; running: true; onTriggered: host.showSheet(sheet, function () {}) }
+    Component.onCompleted: Qt.callLater(function () { host.showSheet(sheet, function () {}) })
 }
