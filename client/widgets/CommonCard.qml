@@ -48,8 +48,8 @@ T.AbstractButton {
     implicitHeight: column.implicitHeight
     onClicked: if (pressable) pressAction()
     onPressAndHold: if (holdAction) holdAction()
-    Keys.onReturnPressed: if (pressable) click()
-    Keys.onEnterPressed: if (pressable) click()
+    Keys.onReturnPressed: if (pressable) root.clicked()
+    Keys.onEnterPressed: if (pressable) root.clicked()
 
     Accessible.role: pressable ? Accessible.Button : Accessible.Grouping
     Accessible.name: accessibleName

@@ -4,20 +4,24 @@ import QtQuick.Templates as T
 
 // A checkbox with a circular outline. It shows `value` and reports the new
 // value; the caller stores it.
-T.AbstractButton {
+T.CheckBox {
     id: root
     property bool value: false
     property string accessibleName: ""
     signal changed(bool newValue)
     implicitWidth: 24
     implicitHeight: 24
-    onClicked: changed(!value)
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
-    Accessible.role: Accessible.CheckBox
+    // Screen readers hear `checked`, which follows `value` whatever a click does.
+    checked: value
+    onClicked: {
+        changed(!value)
+        checked = Qt.binding(() => root.value)
+    }
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     Accessible.name: accessibleName
-    Accessible.checkable: true
-    Accessible.checked: value
+    indicator: null
+    contentItem: null
     background: Rectangle {
         radius: width / 2
         color: root.value ? Theme.scheme.primary : "transparent"

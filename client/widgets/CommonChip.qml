@@ -27,8 +27,8 @@ Rectangle {
         visible: root.type === "action"
         hoverEnabled: true
         onClicked: root.chipPressed()
-        Keys.onReturnPressed: click()
-        Keys.onEnterPressed: click()
+        Keys.onReturnPressed: body.clicked()
+        Keys.onEnterPressed: body.clicked()
         Accessible.name: root.label
         background: Item {
             Rectangle {
@@ -63,8 +63,8 @@ Rectangle {
             height: 18
             anchors.verticalCenter: parent.verticalCenter
             onClicked: root.chipPressed()
-            Keys.onReturnPressed: click()
-            Keys.onEnterPressed: click()
+            Keys.onReturnPressed: deleteButton.clicked()
+            Keys.onEnterPressed: deleteButton.clicked()
             Accessible.name: L10n.delete + " " + root.label
             contentItem: Icon { name: "close"; size: 18; color: Theme.scheme.onSurfaceVariant }
             background: FocusRing { control: deleteButton; controlRadius: 9 }

@@ -15,8 +15,8 @@ T.AbstractButton {
     implicitHeight: 56
     implicitWidth: row.implicitWidth + 32
     padding: 16
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     Accessible.name: label
     // Floats at elevation 6, over whatever scrolls beneath it.
     background: Item {

@@ -3,20 +3,25 @@ import Pelko
 import QtQuick.Templates as T
 
 // A toggleable radio: pressing the checked one asks to clear the choice.
-T.AbstractButton {
+T.RadioButton {
     id: root
     property bool checkedState: false
     property string accessibleName: ""
     signal choose(bool select)
     implicitWidth: 20
     implicitHeight: 20
-    onClicked: choose(!checkedState)
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
-    Accessible.role: Accessible.RadioButton
+    autoExclusive: false
+    // Screen readers hear `checked`, which follows `checkedState`.
+    checked: checkedState
+    onClicked: {
+        choose(!checkedState)
+        checked = Qt.binding(() => root.checkedState)
+    }
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     Accessible.name: accessibleName
-    Accessible.checkable: true
-    Accessible.checked: checkedState
+    indicator: null
+    contentItem: null
     background: Rectangle {
         radius: width / 2
         color: "transparent"

@@ -3,8 +3,8 @@ import Pelko
 import QtQuick.Templates as T
 
 // A switch that shows `value` and reports the wanted value; it never flips by
-// itself.
-T.AbstractButton {
+// itself (its checked state, which screen readers hear, follows `value`).
+T.Switch {
     id: root
     property bool value: false
     // For screen readers: what the switch turns on and off.
@@ -12,13 +12,16 @@ T.AbstractButton {
     signal toggledTo(bool newValue)
     implicitWidth: 52
     implicitHeight: 32
-    onClicked: toggledTo(!value)
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
-    Accessible.role: Accessible.CheckBox
+    checked: value
+    onClicked: {
+        toggledTo(!value)
+        checked = Qt.binding(() => root.value)
+    }
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     Accessible.name: accessibleName
-    Accessible.checkable: true
-    Accessible.checked: value
+    indicator: null
+    contentItem: null
     background: Rectangle {
         radius: height / 2
         color: root.value ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest

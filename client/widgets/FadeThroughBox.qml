@@ -15,6 +15,7 @@ Item {
     implicitHeight: Math.max(_shown.item ? _shown.item.implicitHeight : 0,
                              swap.running && _other.item ? _other.item.implicitHeight : 0)
 
+    readonly property bool swapping: swap.running
     property Loader _outgoing: null
     property bool _complete: false
     Component.onCompleted: {

@@ -20,8 +20,8 @@ T.Button {
     implicitHeight: isMin ? 32 : 40
     implicitWidth: isMin ? label.implicitWidth + leftPadding + rightPadding
                          : Math.max(48, label.implicitWidth + leftPadding + rightPadding)
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     background: Rectangle {
         radius: height / 2
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary

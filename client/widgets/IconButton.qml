@@ -21,8 +21,8 @@ T.AbstractButton {
     implicitHeight: isMin ? Math.max(iconSize, 32) : 40
     // `text` is what screen readers say (the icon's name when there is none).
     Accessible.name: text !== "" ? text : iconName
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     background: Item {
         Rectangle { anchors.fill: parent; radius: width / 2; color: root.iconColor
                     opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }

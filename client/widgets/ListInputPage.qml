@@ -147,8 +147,9 @@ Item {
             bottomMargin: 80
             visible: entries.count > 0
             model: entries
-            // The row being dragged and where it started.
+            // The row being dragged and where the pointer lifted it.
             property int dragFrom: -1
+            property real grabY: 0
             interactive: dragFrom < 0
 
             // Where a row dropped with its centre at `centerY` goes, counted
@@ -172,7 +173,6 @@ Item {
                 height: row.height
                 z: lifted ? 2 : 1
                 readonly property bool lifted: list.dragFrom === index
-                property real grabY: 0
                 function drop() {
                     const from = list.dragFrom
                     const centerY = slot.y + row.y + row.height / 2
@@ -180,11 +180,16 @@ Item {
                     list.dragFrom = -1
                     entries.reorder(from, list.dropIndex(from, centerY))
                 }
+                Connections {
+                    target: tracker
+                    enabled: slot.lifted
+                    function onActiveChanged() { if (!tracker.active) slot.drop() }
+                }
                 Binding {
                     target: row
                     property: "y"
                     when: slot.lifted
-                    value: tracker.point.scenePosition.y - slot.grabY
+                    value: tracker.point.scenePosition.y - list.grabY
                     restoreMode: Binding.RestoreNone
                 }
 
@@ -213,15 +218,17 @@ Item {
                         openAction: function () { page.handleAddOrEdit(slot.text) }
                         holdAction: function () {
                             list.dragFrom = slot.index
-                            slot.grabY = tracker.point.scenePosition.y
+                            list.grabY = tracker.point.scenePosition.y
                         }
-                    }
-                    PointHandler {
-                        id: tracker
-                        onActiveChanged: if (!active && slot.lifted) slot.drop()
                     }
                 }
             }
+        }
+        // Follows the pointer over the rows without taking it from them (a
+        // passive grab), so a lifted row can follow it.
+        Item {
+            anchors.fill: list
+            PointHandler { id: tracker }
         }
     }
 }

@@ -76,34 +76,80 @@ Item {
 
     // The row as one control: the mouse, Tab, Space and Enter reach it, and
     // screen readers hear it as what its delegate makes it (a switch row is a
-    // check box, a radio row a radio button).
-    T.AbstractButton {
-        id: rowArea
-        objectName: "listItemArea"
+    // switch, a radio row a radio button, the others buttons), named by its
+    // title. Its checked state follows the delegate, whatever a click does.
+    Loader {
+        id: rowControl
         anchors.fill: parent
-        enabled: root.tappable
-        hoverEnabled: root.tappable
-        focusPolicy: root.tappable ? Qt.StrongFocus : Qt.NoFocus
-        onClicked: root.tap()
-        Keys.onReturnPressed: click()
-        Keys.onEnterPressed: click()
-        Accessible.role: root.kind === "switch" ? Accessible.CheckBox
-                       : root.kind === "radio" ? Accessible.RadioButton : Accessible.Button
-        Accessible.name: root.title
-        Accessible.description: root.subtitle
-        Accessible.checkable: root.kind === "switch" || root.kind === "radio"
-        Accessible.checked: root.kind === "switch" ? !!root.delegate.value
-                          : root.kind === "radio" ? root.delegate.groupValue === root.delegate.value : false
-        background: SuperellipseShape {
-            objectName: "listItemHighlight"
-            topLeftRadius: root.topLeftRadius
-            topRightRadius: root.topRightRadius
-            bottomLeftRadius: root.bottomLeftRadius
-            bottomRightRadius: root.bottomRightRadius
-            color: Theme.scheme.onSurface
-            opacity: !root.tappable ? 0 : rowArea.down || rowArea.visualFocus ? 0.12 : rowArea.hovered ? 0.08 : 0
+        sourceComponent: root.kind === "switch" ? switchRow : root.kind === "radio" ? radioRow : buttonRow
+    }
+    component RowHighlight: SuperellipseShape {
+        property T.AbstractButton control
+        objectName: "listItemHighlight"
+        topLeftRadius: root.topLeftRadius
+        topRightRadius: root.topRightRadius
+        bottomLeftRadius: root.bottomLeftRadius
+        bottomRightRadius: root.bottomRightRadius
+        color: Theme.scheme.onSurface
+        opacity: !root.tappable ? 0 : control.down || control.visualFocus ? 0.12 : control.hovered ? 0.08 : 0
+    }
+    Component {
+        id: buttonRow
+        T.AbstractButton {
+            id: button
+            objectName: "listItemArea"
+            enabled: root.tappable
+            hoverEnabled: root.tappable
+            focusPolicy: root.tappable ? Qt.StrongFocus : Qt.NoFocus
+            onClicked: root.tap()
+            Keys.onReturnPressed: button.clicked()
+            Keys.onEnterPressed: button.clicked()
+            Accessible.name: root.title
+            Accessible.description: root.subtitle
+            background: RowHighlight { control: button }
+            contentItem: Item {}
         }
-        contentItem: Item {}
+    }
+    Component {
+        id: switchRow
+        T.Switch {
+            id: toggle
+            objectName: "listItemArea"
+            hoverEnabled: true
+            checked: !!root.delegate.value
+            onClicked: {
+                root.tap()
+                checked = Qt.binding(() => !!root.delegate.value)
+            }
+            Keys.onReturnPressed: toggle.clicked()
+            Keys.onEnterPressed: toggle.clicked()
+            Accessible.name: root.title
+            Accessible.description: root.subtitle
+            background: RowHighlight { control: toggle }
+            indicator: null
+            contentItem: Item {}
+        }
+    }
+    Component {
+        id: radioRow
+        T.RadioButton {
+            id: radio
+            objectName: "listItemArea"
+            hoverEnabled: true
+            autoExclusive: false
+            checked: root.delegate.groupValue === root.delegate.value
+            onClicked: {
+                root.tap()
+                checked = Qt.binding(() => root.delegate.groupValue === root.delegate.value)
+            }
+            Keys.onReturnPressed: radio.clicked()
+            Keys.onEnterPressed: radio.clicked()
+            Accessible.name: root.title
+            Accessible.description: root.subtitle
+            background: RowHighlight { control: radio }
+            indicator: null
+            contentItem: Item {}
+        }
     }
 
     Item {

@@ -78,8 +78,8 @@ Item {
                         implicitWidth: Math.max(200, 16 + content.implicitWidth + 64)
                         implicitHeight: 16 + content.implicitHeight + 16
                         onClicked: root.press(row.modelData)
-                        Keys.onReturnPressed: click()
-                        Keys.onEnterPressed: click()
+                        Keys.onReturnPressed: button.clicked()
+                        Keys.onEnterPressed: button.clicked()
                         Keys.onUpPressed: root.moveFocus(button, false)
                         Keys.onDownPressed: root.moveFocus(button, true)
                         Accessible.role: Accessible.MenuItem
@@ -161,8 +161,8 @@ Item {
                     padding: 8
                     implicitWidth: 34; implicitHeight: 34
                     onClicked: root.subMenu = false
-                    Keys.onReturnPressed: click()
-                    Keys.onEnterPressed: click()
+                    Keys.onReturnPressed: backButton.clicked()
+                    Keys.onEnterPressed: backButton.clicked()
                     Accessible.name: L10n.back
                     contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }
                     background: Rectangle { radius: width / 2; color: header.tint

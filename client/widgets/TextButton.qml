@@ -6,8 +6,8 @@ T.Button {
     id: root
     implicitHeight: 40
     implicitWidth: Math.max(48, label.implicitWidth + 24)
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     background: Item {
         Rectangle { anchors.fill: parent; radius: 20; color: Theme.scheme.primary
                     opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }

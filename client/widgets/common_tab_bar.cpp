@@ -72,6 +72,7 @@ CommonTabBar::CommonTabBar(QQuickItem *parent)
         if (_gesture != Gesture::possible) return;
         _gesture = Gesture::dragging;
         setKeepMouseGrab(true);
+        Q_EMIT stateChanged();
     });
     connect(&Theme::instance(), &Theme::textScaleChanged, this, [this] { relayout(); });
     connect(Theme::instance().scheme(), &ColorSchemeObject::changed, this, [this] {

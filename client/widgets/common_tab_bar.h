@@ -45,6 +45,8 @@ class CommonTabBar : public QQuickPaintedItem {
     Q_PROPERTY(int highlightedIndex READ highlightedIndex NOTIFY stateChanged)
     Q_PROPERTY(int pressedIndex READ pressedIndex NOTIFY stateChanged)
     Q_PROPERTY(bool thumbDragging READ thumbDragging NOTIFY stateChanged)
+    // The press in progress has turned into a drag (moved, or held 500 ms).
+    Q_PROPERTY(bool dragging READ dragging NOTIFY stateChanged)
     Q_PROPERTY(double thumbScale READ thumbScale NOTIFY frameChanged)
     Q_PROPERTY(QRectF thumbRect READ thumbRect NOTIFY frameChanged)
     Q_PROPERTY(bool animating READ animating NOTIFY frameChanged)
@@ -82,6 +84,7 @@ public:
     [[nodiscard]] int highlightedIndex() const { return indexOf(_highlightedValue); }
     [[nodiscard]] int pressedIndex() const { return indexOf(_pressedValue); }
     [[nodiscard]] bool thumbDragging() const;
+    [[nodiscard]] bool dragging() const { return _gesture == Gesture::dragging; }
     [[nodiscard]] double thumbScale() const;
     // The thumb as painted last, in the control's coordinates; empty for none.
     [[nodiscard]] QRectF thumbRect() const;

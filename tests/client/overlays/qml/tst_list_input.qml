@@ -60,7 +60,7 @@ Item {
             mouseClick(findChild(page, "entry_" + data.entry))
             const d = submit(data.text)
             if (data.closes) tryCompare(dialogs, "openCount", 0)
-            else { wait(20); compare(dialogs.openCount, 1) }
+            else compare(dialogs.openCount, 1)  // a refused submit never closes
             compare(page.model.items, data.items)
         }
 
@@ -68,7 +68,7 @@ Item {
             verify(visibleButton("addButton"))
             verify(!visibleButton("resetButton"))
             verify(!visibleButton("deleteButton"))
-            mouseClick(findChild(findChild(page, "entry_a.com"), "entryCheck"))
+            mouseClick(findChild(findChild(page, "entry_a.com"), "selectedInputCheck"))
             verify(visibleButton("deleteButton"))
             verify(visibleButton("selectAllButton"))
             verify(!visibleButton("resetButton"))
@@ -115,15 +115,37 @@ Item {
 
         function test_dragFirstOntoLast() {
             const first = findChild(page, "entry_a.com")
-            const area = findChild(first, "entryArea")
-            mousePress(area, 50, 28)
-            wait(1000)  // long press starts the drag
-            for (let dy = 10; dy <= 150; dy += 10) mouseMove(area, 50, 28 + dy)
-            mouseRelease(area, 50, 28 + 150)
+            mousePress(first, 50, 28)
+            tryCompare(page, "draggedIndex", 0)  // a long press lifts the row
+            for (let dy = 10; dy <= 150; dy += 10) mouseMove(first, 50, 28 + dy)
+            mouseRelease(first, 50, 28 + 150)
             tryCompare(page.model, "items", ["b.com", "c.com", "a.com"])
             verify(visibleButton("resetButton"))
             page.model.reorder(2, 0)
             verify(!visibleButton("resetButton"))
+        }
+
+        // The page's own back button, for the mouse: it hands the list back too.
+        function test_backButton() {
+            page.model.addOrEdit("", "z.com", true)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(root, "calls", 1)
+            compare(root.returned, ["a.com", "b.com", "c.com", "z.com"])
+        }
+
+        // Given no navigator or dialog host, the page uses the nearest ones.
+        function test_hostlessPage() {
+            while (nav.depth > 1) nav.popWith(undefined)
+            root.calls = 0
+            const bare = nav.open(pageComponent, { title: "Bypass", items: ["a.com"] },
+                                  function (r) { root.returned = r; root.calls += 1 })
+            tryCompare(nav, "busy", false)
+            bare.handleAddOrEdit(undefined)
+            submit("b.com")
+            tryCompare(dialogs, "openCount", 0)
+            verify(!nav.back())
+            tryCompare(root, "calls", 1)
+            compare(root.returned, ["a.com", "b.com"])
         }
 
         function test_backClearsSelectionThenHandsBackTheList() {
