@@ -11,7 +11,7 @@ CommonDialog {
     property string errorText: ""
 
     function validate() {
-        const own = root.field.validator ? root.field.validator(input.text) : null
+        const own = root.field.validator ? root.field.validator.call(root, input.text) : null
         if (own) errorText = own
         else if (input.text === "") errorText = L10n.emptyTip(L10n.value)
         else errorText = ""

@@ -46,8 +46,8 @@ T.AbstractButton {
     padding: 0
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
-    onClicked: if (pressable) pressAction()
-    onPressAndHold: if (holdAction) holdAction()
+    onClicked: if (pressable) pressAction.call(root)
+    onPressAndHold: if (holdAction) holdAction.call(root)
     Keys.onReturnPressed: if (pressable) root.clicked()
     Keys.onEnterPressed: if (pressable) root.clicked()
 
@@ -87,7 +87,9 @@ T.AbstractButton {
         FocusRing { control: root; controlRadius: root.cornerRadius }
     }
 
-    contentItem: Item {
+    contentItem: cardContent
+    Item {
+        id: cardContent
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
         clip: true

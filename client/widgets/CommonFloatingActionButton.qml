@@ -41,7 +41,9 @@ T.AbstractButton {
         }
         FocusRing { control: root; controlRadius: 16 }
     }
-    contentItem: Item {
+    contentItem: fabContent
+    Item {
+        id: fabContent
         Row {
             id: row
             anchors.centerIn: parent

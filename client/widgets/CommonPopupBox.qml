@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -94,7 +95,7 @@ Item {
                 box.route = null
                 enter.stop()
                 leave.restart()
-                if (target.item) target.item.forceActiveFocus()
+                if (target.item) (target.item as Item).forceActiveFocus()
             }
             Component.onCompleted: enter.start()
             NumberAnimation { id: enter; target: route; property: "t"; to: 1; duration: 250 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import QtQuick.Controls.Basic
@@ -9,7 +10,7 @@ Rectangle {
     id: root
     property string title: ""
     property bool isLoading: false
-    property list<Item> actions
+    property alias actions: actionHolder.data
     property Component floatingActionButton
     // {onSearch: function(text), autoAddSearch: bool, query: string|undefined}
     property var searchState: null
@@ -47,7 +48,7 @@ Rectangle {
     // Pushed pages get their place in the navigator after they are made.
     Component.onCompleted: {
         _reportKeywords()
-        if (!_nav) Qt.callLater(function () { if (!root._nav) root._nav = ViewContext.navigatorFor(root) })
+        if (!_nav) ViewContext.later(root, function () { if (!root._nav) root._nav = ViewContext.navigatorFor(root) })
     }
     function _within(item) {
         for (let p = root; p; p = p.parent) if (p === item) return true
@@ -74,7 +75,7 @@ Rectangle {
 
     onKeywordsChanged: _reportKeywords()
     function _reportKeywords() {
-        if (keywordsUpdate) { const list = keywords; Qt.callLater(function () { root.keywordsUpdate(list) }) }
+        if (keywordsUpdate) { const list = keywords; ViewContext.later(root, function () { root.keywordsUpdate.call(root, list) }) }
     }
 
     // While searching the window's back handling is suspended; a back request
@@ -108,7 +109,7 @@ Rectangle {
     Item {
         id: appBarSlot
         width: parent.width
-        height: root.appBar ? (customBar.item ? customBar.item.implicitHeight : 56) : 56
+        height: root.appBar ? (customBar.item ? (customBar.item as Item).implicitHeight : 56) : 56
         z: 1
         Loader { id: customBar; active: root.appBar !== null; sourceComponent: root.appBar; width: parent.width }
         Rectangle {
@@ -186,11 +187,11 @@ Rectangle {
                     objectName: "searchClose"
                     visible: root.isSearching
                     iconName: "close"
-                    text: L10n.close
+                    text: qsTranslate("QPlatformTheme", "Close")
                     iconColor: "#9e9e9e"
                     onClicked: root.closeSearch()
                 }
-                Row { spacing: 4; visible: !root.isSearching; children: root.actions }
+                Row { id: actionHolder; spacing: 4; visible: !root.isSearching }
             }
         }
         Item {

@@ -11,12 +11,13 @@ Item {
     // The loader holding the shown content; the other one holds the outgoing.
     property Loader _shown: a
     readonly property Loader _other: _shown === a ? b : a
-    implicitWidth: _shown.item ? _shown.item.implicitWidth : 0
-    implicitHeight: Math.max(_shown.item ? _shown.item.implicitHeight : 0,
-                             swap.running && _other.item ? _other.item.implicitHeight : 0)
+    implicitWidth: _shown.item ? (_shown.item as Item).implicitWidth : 0
+    implicitHeight: Math.max(_shown.item ? (_shown.item as Item).implicitHeight : 0,
+                             swap.running && _other.item ? (_other.item as Item).implicitHeight : 0)
 
     readonly property bool swapping: swap.running
     property Loader _outgoing: null
+    function _dropOutgoing() { if (_outgoing) _outgoing.sourceComponent = null }
     property bool _complete: false
     Component.onCompleted: {
         a.sourceComponent = current
@@ -72,6 +73,6 @@ Item {
                 easing.bezierCurve: Curves.fastOutSlowIn
             }
         }
-        ScriptAction { script: if (root._outgoing) root._outgoing.sourceComponent = null }
+        ScriptAction { script: root._dropOutgoing() }
     }
 }

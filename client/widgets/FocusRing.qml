@@ -1,10 +1,11 @@
 import QtQuick
 import Pelko
+import QtQuick.Templates as T
 
 // Shows where the keyboard is: a ring just outside `control` while it has
 // focus from the keyboard (Tab), never after a mouse press.
 Rectangle {
-    property Item control: parent
+    property T.Control control: parent as T.Control
     property real controlRadius: 0
     anchors.fill: parent
     anchors.margins: -3
@@ -12,6 +13,6 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.scheme.primary
-    visible: !!control && (control.visualFocus ?? false)
+    visible: control !== null && control.visualFocus
     z: 100
 }

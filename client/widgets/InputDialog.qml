@@ -21,7 +21,7 @@ CommonDialog {
     Component.onCompleted: _showReset = resetValue !== undefined && resetValue !== null && field.text !== resetValue
 
     function validate() {
-        errorText = validator ? (validator(field.text) || "") : ""
+        errorText = validator ? (validator.call(root, field.text) || "") : ""
         return errorText === ""
     }
     function submit() {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -54,7 +55,7 @@ Item {
         }
         const host = _host()
         if (!host) { console.warn("ListInputPage: no dialog host"); return null }
-        return host.showCommonDialog(addDialog, { title: isNew ? L10n.add : L10n.edit, field: field },
+        return host.showCommonDialog(page.addDialog, { title: isNew ? L10n.add : L10n.edit, field: field },
                                            function (result) {
                                                if (result === undefined || result === null) return
                                                entries.addOrEdit(original, result, isNew)
@@ -63,31 +64,14 @@ Item {
     function handleReset() {
         const host = _host()
         if (!host) { console.warn("ListInputPage: no dialog host"); return null }
-        return host.showCommonDialog(confirmDialog, { message: L10n.resetPageChangesTip },
+        return host.showCommonDialog(page.confirmDialog, { message: L10n.resetPageChangesTip },
                                            function (answer) { if (answer === true) entries.reset() })
     }
 
-    Component { id: addDialog; AddDialog {} }
-    Component {
-        id: confirmDialog
-        CommonDialog {
-            id: confirm
-            property string message: ""
-            title: L10n.tip
-            actions: [
-                TextButton { objectName: "cancelButton"; text: L10n.cancel; onClicked: confirm.done(false) },
-                TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: confirm.done(true) }
-            ]
-            Text {
-                width: confirm.box.width
-                text: confirm.message
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.labelLarge
-                color: Theme.scheme.onSurface
-            }
-        }
-    }
+    // Made from their files: the dialog host instantiates them in its own
+    // context (a component declared here is bound to this page's).
+    readonly property Component addDialog: Qt.createComponent("AddDialog.qml")
+    readonly property Component confirmDialog: Qt.createComponent("ConfirmDialog.qml")
 
     CommonScaffold {
         id: scaffold
@@ -134,7 +118,7 @@ Item {
             anchors.fill: parent
             visible: entries.count === 0
             label: L10n.noData
-            illustration: Component { DataEmptyIllustration {} }
+            illustration: Qt.createComponent("DataEmptyIllustration.qml")
         }
 
         ListView {
@@ -208,7 +192,7 @@ Item {
                         id: card
                         width: row.width
                         height: 56
-                        title: page.titleBuilder(slot.text)
+                        title: page.titleBuilder.call(page, slot.text)
                         isFirst: slot.index === 0
                         isLast: slot.index === list.count - 1
                         isSelected: slot.selected

@@ -23,9 +23,11 @@ StackView {
         root.pop()
         if (top && top.callback) top.callback(result)
     }
+    // A page guards leaving with its own tryPop(), when it has one.
+    function _mayLeave(page): bool { return typeof page.tryPop !== "function" || page.tryPop() }
     function back() {
         const top = currentItem
-        if (top && typeof top.tryPop === "function" && !top.tryPop()) return false
+        if (top && !_mayLeave(top)) return false
         popWith(undefined)
         return true
     }

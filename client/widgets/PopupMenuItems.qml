@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import QtQuick.Templates as T
@@ -145,7 +146,7 @@ Item {
           }
         }
         secondChild: Item {
-          implicitWidth: Math.max(header.implicitWidth, nested.item ? nested.item.implicitWidth : 0)
+          implicitWidth: Math.max(header.implicitWidth, nested.item ? (nested.item as Item).implicitWidth : 0)
           implicitHeight: sub.implicitHeight
           Column {
             id: sub
@@ -191,7 +192,7 @@ Item {
                     item.closePopup = Qt.binding(() => root.closePopup)
                     item.width = Qt.binding(() => nested.width)
                 }
-                height: item ? item.implicitHeight : 0
+                height: item ? (item as Item).implicitHeight : 0
             }
           }
         }

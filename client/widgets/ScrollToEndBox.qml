@@ -36,7 +36,11 @@ Item {
         if (enable && changed) tryToEnd(null)
     }
 
-    function _copy(list) { return list ? Array.prototype.slice.call(list) : [] }
+    function _copy(list) {
+        const copy = []
+        for (let i = 0; list && i < list.length; ++i) copy.push(list[i])
+        return copy
+    }
     function _sameElements(a, b) {
         const n = a ? a.length : 0
         if (n !== (b ? b.length : 0)) return false
@@ -51,7 +55,7 @@ Item {
     // After the current frame, animates to the end unless already there;
     // `done` (optional) runs once nothing more moves.
     function tryToEnd(done) {
-        Qt.callLater(function () {
+        ViewContext.later(root, function () {
             const c = root.controller
             if (!c) { if (done) done(); return }
             if (c.forceLayout) c.forceLayout()

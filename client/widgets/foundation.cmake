@@ -20,9 +20,11 @@ list(APPEND pelko_ui_qml_files
   CommonSelectedListItem.qml
   CommonSwitch.qml
   CommonTargetIcon.qml
+  ConfirmDialog.qml
   ConnectionEmptyIllustration.qml
   Curves.qml
   DataEmptyIllustration.qml
+  DefaultTargetIcon.qml
   Delegate.qml
   FocusRing.qml
   DialogHost.qml

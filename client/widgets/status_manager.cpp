@@ -3,6 +3,7 @@
 #include "common/common_print.h"
 
 #include <QQuickItem>
+#include <QTimer>
 #include <QUuid>
 
 StatusManagerState::StatusManagerState(QObject *parent) : QObject(parent) {
@@ -57,6 +58,11 @@ QQuickItem *nearestMarked(QQuickItem *context, const char *marker) {
 }
 
 }  // namespace
+
+void ViewContext::later(QObject *owner, const QJSValue &fn) {
+    if (!owner || !fn.isCallable()) return;
+    QTimer::singleShot(0, owner, [fn]() mutable { fn.call(); });
+}
 
 QQuickItem *ViewContext::dialogHostFor(QQuickItem *context) { return nearestMarked(context, "isDialogHost"); }
 

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 
 #include <QList>
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -78,6 +79,9 @@ public:
     // they serve). Null when there is none.
     Q_INVOKABLE static QQuickItem *dialogHostFor(QQuickItem *context);
     Q_INVOKABLE static QQuickItem *navigatorFor(QQuickItem *context);
+    // Calls `fn` once control returns to the event loop (after the current
+    // frame's work), unless `owner` is gone by then.
+    Q_INVOKABLE static void later(QObject *owner, const QJSValue &fn);
     // Hands the text to the nearest status manager; nothing happens outside one.
     Q_INVOKABLE static void showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState = {});
 };

@@ -76,6 +76,7 @@ QImage render(const QString &file, bool dark) {
     return view.grabWindow().convertToFormat(QImage::Format_ARGB32);
 }
 
+#ifdef PELKO_RENDER_REFERENCE
 struct Difference {
     int pixels = 0;
     QImage map;
@@ -100,6 +101,7 @@ Difference compare(const QImage &actual, const QImage &expected) {
 }
 
 bool updatingReferences() { return qEnvironmentVariableIntValue("PELKO_UPDATE_REFERENCES") == 1; }
+#endif
 
 void check(const QString &name, const QImage &image) {
 #ifdef PELKO_RENDER_REFERENCE
