@@ -37,9 +37,12 @@ Item {
         if (content.hasOwnProperty("closePopup")) content.closePopup = function () { route.close() }
         route.content = content
         // The keyboard goes into the menu (Escape closes it) and comes back
-        // to the target when it closes.
+        // to the target when it closes; the first entry shows it has the
+        // keyboard only when the menu was opened from the keyboard.
+        const fromKeyboard = target.item !== null && (target.item as Item).activeFocus
+                             && (target.item["visualFocus"] ?? false)
         route.forceActiveFocus()
-        if (typeof content.focusFirst === "function") content.focusFirst()
+        if (typeof content.focusFirst === "function") content.focusFirst(fromKeyboard)
     }
     // The popup never outlives its box: when the box goes (its page is
     // popped, its row removed), so does the popup, at once.

@@ -11,7 +11,7 @@ Item {
     property var closePopup: null
     readonly property real elevation: 12
 
-    function focusFirst() { entries.focusFirst() }
+    function focusFirst(visibly: bool) { entries.focusFirst(visibly) }
 
     implicitWidth: entries.implicitWidth
     implicitHeight: entries.implicitHeight

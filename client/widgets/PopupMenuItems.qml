@@ -22,22 +22,33 @@ Item {
         const next = from.nextItemInFocusChain(forward)
         if (next) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
-    function focusFirst() {
+    function focusFirst(visibly: bool) {
         const first = rep.itemAt(0)
-        if (first) first.children[0].forceActiveFocus(Qt.TabFocusReason)
+        if (first) first.children[0].forceActiveFocus(visibly ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
 
-    function press(entry) {
+    // The entry that opened the sub-menu, which gets the keyboard back.
+    property Item _opener: null
+    function press(entry, from) {
         const hasSub = entry.subItems !== undefined && entry.subItems !== null && entry.subItems.length > 0
         if (hasSub) {
+            const keyboard = from !== null && from !== undefined && from.activeFocus
             subItems = entry.subItems
             subTitle = entry.label
             subMenu = true
+            // The keyboard follows into the sub-menu (the list it leaves takes no input).
+            _opener = from
+            if (keyboard) backButton.forceActiveFocus(Qt.TabFocusReason)
             return
         }
         if (!entry.onPressed) return
-        if (root.closePopup) root.closePopup()
+        if (root.closePopup) root.closePopup.call(root)
         entry.onPressed()
+    }
+    function leaveSubMenu() {
+        const back = backButton.activeFocus
+        subMenu = false
+        if (back && _opener) _opener.forceActiveFocus(Qt.TabFocusReason)
     }
 
     AnimatedCrossSlide {
@@ -78,7 +89,7 @@ Item {
                         enabled: row.actionable
                         implicitWidth: Math.max(200, 16 + content.implicitWidth + 64)
                         implicitHeight: 16 + content.implicitHeight + 16
-                        onClicked: root.press(row.modelData)
+                        onClicked: root.press(row.modelData, button)
                         Keys.onReturnPressed: button.clicked()
                         Keys.onEnterPressed: button.clicked()
                         Keys.onUpPressed: root.moveFocus(button, false)
@@ -161,7 +172,8 @@ Item {
                     objectName: "popupSubBack"
                     padding: 8
                     implicitWidth: 34; implicitHeight: 34
-                    onClicked: root.subMenu = false
+                    onClicked: root.leaveSubMenu()
+                    Keys.onDownPressed: root.moveFocus(backButton, true)
                     Keys.onReturnPressed: backButton.clicked()
                     Keys.onEnterPressed: backButton.clicked()
                     Accessible.name: L10n.back

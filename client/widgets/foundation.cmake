@@ -3,6 +3,7 @@ list(APPEND pelko_ui_qml_files
   ActivateBox.qml
   AddDialog.qml
   BaseScaffold.qml
+  ColorPalette.qml
   ColorSchemeBox.qml
   CommonCard.qml
   CommonCheckBox.qml

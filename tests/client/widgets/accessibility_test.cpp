@@ -108,6 +108,7 @@ Column {
     IconButton { objectName: "icon"; iconName: "more_vert"; text: "More" }
     CommonCard { objectName: "card"; width: 100; height: 40; info: ({ label: "Profile" }); pressAction: function () {} }
     CommonCheckBox { objectName: "check"; value: true; accessibleName: "Select example.com" }
+    ColorPalette { objectName: "palette"; width: 100; height: 100; accessibleName: "Primary colour" }
 }
 )");
     struct Row {
@@ -123,6 +124,7 @@ Column {
         {"icon", QAccessible::Button, "More", false},
         {"card", QAccessible::Button, "Profile", false},
         {"check", QAccessible::CheckBox, "Select example.com", true},
+        {"palette", QAccessible::ColorChooser, "Primary colour", false},
     };
     for (const Row &row : rows) {
         const QStringList path = S(row.item).split(u'/');

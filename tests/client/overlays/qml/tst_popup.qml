@@ -187,6 +187,27 @@ Item {
             compare(root.log, ["edit"])
         }
 
+        // The keyboard follows into a sub-menu and back out to the entry that
+        // opened it.
+        function test_keyboardInSubMenus() {
+            const button = findChild(box, "menuButton")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const route = box.route
+            tryVerify(() => findChild(route, "popupEntry_0").activeFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)  // "More"
+            const back = findChild(route, "popupSubBack")
+            verify(back.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(findChild(findChild(route, "popupSubMenu"), "popupEntry_0").activeFocus)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)  // back
+            verify(findChild(route, "popupEntry_1").activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(!box.isOpen)
+        }
+
         function test_tapOutsideCloses() {
             openMenu()
             mouseClick(root, 5, 5)
