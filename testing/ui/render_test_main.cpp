@@ -15,6 +15,7 @@
 #include "widgets/theme.h"
 
 #include <QAnimationDriver>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -59,6 +60,15 @@ constexpr int kSettleMs = 1200;
 constexpr int kChannelTolerance = 24;
 constexpr int kMaxDifferentPixels = 40;
 
+// Images (the illustrations are SVG data addresses) decode on Qt's reader
+// thread, in their own time.
+bool imagesLoading(QQuickItem *root) {
+    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
+    return std::any_of(items.cbegin(), items.cend(), [](QQuickItem *item) {
+        return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2;  // Image.Loading
+    });
+}
+
 QImage render(const QString &file, bool dark) {
     Theme::instance().setDark(dark);
     QQuickView view;
@@ -73,6 +83,12 @@ QImage render(const QString &file, bool dark) {
         driver->step(kFrameMs);
         QCoreApplication::processEvents();
     }
+    QDeadlineTimer deadline(5000);
+    while (imagesLoading(view.contentItem()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(imagesLoading(view.contentItem())) << file.toStdString() << ": images still loading";
+    driver->step(kFrameMs);
+    QCoreApplication::processEvents();
     return view.grabWindow().convertToFormat(QImage::Format_ARGB32);
 }
 
