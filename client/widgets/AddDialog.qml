@@ -31,6 +31,7 @@ CommonDialog {
             id: input
             inputMethodHints: Qt.ImhNone
             objectName: "addField"
+            Accessible.name: root.field.label
             text: root.field.value || ""
             placeholderText: root.field.label
             wrapMode: TextEdit.Wrap

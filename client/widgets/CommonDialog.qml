@@ -20,6 +20,8 @@ Rectangle {
     signal done(var result)
 
     readonly property var box: UiGeometry.dialogContentBox(viewWidth, viewHeight)
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
     radius: 28
     color: Theme.scheme.surfaceContainerHigh
     implicitWidth: box.width + leftInset + rightInset

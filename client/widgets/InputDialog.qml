@@ -47,6 +47,7 @@ CommonDialog {
             id: field
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             objectName: "inputField"
+            Accessible.name: root.labelText !== "" ? root.labelText : root.title
             text: root.value
             placeholderText: root.labelText
             wrapMode: TextEdit.Wrap
