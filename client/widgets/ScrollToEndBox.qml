@@ -54,8 +54,12 @@ Item {
     }
     // After the current frame, animates to the end unless already there;
     // `done` (optional) runs once nothing more moves.
+    // Tries scheduled and not yet made (the check waits for them).
+    property int scheduledTries: 0
     function tryToEnd(done) {
+        scheduledTries += 1
         ViewContext.later(root, function () {
+            root.scheduledTries -= 1
             const c = root.controller
             if (!c) { if (done) done(); return }
             if (c.forceLayout) c.forceLayout()

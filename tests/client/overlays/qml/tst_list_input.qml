@@ -16,6 +16,13 @@ Item {
     TestCase {
         name: "ListInputPage"
         when: windowShown
+        // The named button, once its row has placed it (a button that was
+        // hidden gets its place at the row's next polish).
+        function placed(name) {
+            const b = findChild(page, name)
+            waitForItemPolished(b.parent)
+            return b
+        }
         property Item page: null
 
         function init() {
@@ -24,7 +31,6 @@ Item {
                                              navigator: nav, dialogHost: dialogs },
                             function (r) { root.returned = r; root.calls += 1 })
             tryCompare(nav, "busy", false)
-            waitForRendering(page)
         }
         function cleanup() {
             if (dialogs.openCount > 0) dialogs.lastDialog.done(undefined)
@@ -80,14 +86,12 @@ Item {
 
         function test_deleteAllShowsEmptyStateThenResetRestores() {
             page.model.selectAll()
-            waitForRendering(page)
-            mouseClick(findChild(page, "deleteButton"))
+            mouseClick(placed("deleteButton"))
             compare(page.model.count, 0)
             verify(findChild(page, "emptyState").visible)
             compare(findChild(page, "nullStatusLabel").text, "No data")
             verify(visibleButton("resetButton"))
-            waitForRendering(page)
-            mouseClick(findChild(page, "resetButton"))
+            mouseClick(placed("resetButton"))
             tryVerify(function () { return dialogs.openCount === 1 })
             mouseClick(findChild(dialogs.lastDialog, "confirmButton"))
             tryCompare(page.model, "count", 3)
@@ -106,8 +110,7 @@ Item {
 
         function test_selectAllWithEverythingSelectedClears() {
             page.model.toggleSelected("a.com")
-            waitForRendering(page)
-            mouseClick(findChild(page, "selectAllButton"))
+            mouseClick(placed("selectAllButton"))
             compare(page.model.selectedCount, 3)
             mouseClick(findChild(page, "selectAllButton"))
             compare(page.model.selectedCount, 0)

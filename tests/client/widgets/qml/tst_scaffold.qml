@@ -121,8 +121,8 @@ Item {
             compare(nav.back(), false)
             compare(nav.depth, 2)
             // The answer comes later (a promise settles after this call).
-            if (data.left) tryCompare(nav, "depth", 1)
-            else { waitForRendering(nav); compare(nav.depth, 2) }
+            tryCompare(page, "asking", false)
+            compare(nav.depth, data.left ? 1 : 2)
             compare(closed, data.left ? 1 : 0)
             nav.clear()
         }
