@@ -51,7 +51,9 @@ T.AbstractButton {
     Keys.onReturnPressed: if (pressable) root.clicked()
     Keys.onEnterPressed: if (pressable) root.clicked()
 
-    Accessible.role: pressable ? Accessible.Button : Accessible.Grouping
+    // A card without a press action is no control: screen readers skip it
+    // and reach what it holds.
+    Accessible.ignored: !pressable
     Accessible.name: accessibleName
     Accessible.selectable: pressable
     Accessible.selected: isSelected

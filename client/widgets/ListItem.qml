@@ -111,6 +111,8 @@ Item {
         enabled: root.tappable
         hoverEnabled: root.tappable
         focusPolicy: root.tappable ? Qt.StrongFocus : Qt.NoFocus
+        // A row that does nothing is no button; its texts are still read.
+        Accessible.ignored: !root.tappable
         onClicked: root.tap()
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()

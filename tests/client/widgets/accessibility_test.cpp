@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -109,6 +110,10 @@ Column {
     CommonCard { objectName: "card"; width: 100; height: 40; info: ({ label: "Profile" }); pressAction: function () {} }
     CommonCheckBox { objectName: "check"; value: true; accessibleName: "Select example.com" }
     ColorPalette { objectName: "palette"; width: 100; height: 100; accessibleName: "Primary colour" }
+    CommonCard {
+        objectName: "inertCard"; width: 100; height: 40
+        CommonSwitch { objectName: "cardSwitch"; accessibleName: "Allow LAN" }
+    }
 }
 )");
     struct Row {
@@ -137,6 +142,21 @@ Column {
         EXPECT_EQ(a->text(QAccessible::Name), S(row.name)) << row.item;
         EXPECT_EQ(a->state().checked, row.checked) << row.item;
     }
+    // A card without a press action is skipped; what it holds is reached.
+    bool cardListed = false, switchListed = false;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child) continue;
+            cardListed = cardListed || child->object() == find("inertCard");
+            switchListed = switchListed || child->object() == find("cardSwitch");
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(view.get()));
+    EXPECT_FALSE(cardListed);
+    EXPECT_TRUE(switchListed);
+
     // The switch row is one control: its switch is not a second Tab stop.
     QQuickItem *innerSwitch = find("switchRow")->findChild<QQuickItem *>(S("listItemSwitch"));
     ASSERT_NE(innerSwitch, nullptr);
