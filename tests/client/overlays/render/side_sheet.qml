@@ -19,7 +19,7 @@ Rectangle {
             Column {
                 width: parent ? parent.width : 0
                 ListItem { width: parent.width; title: "Sort by delay"; subtitle: "Fastest first" }
-                ListItem { width: parent.width; title: "Unfold groups" }
+                ListItem { width: parent.width; title: "Unfold groups"; delegate: ListSwitchDelegate { value: false } }
             }
         }
     }
