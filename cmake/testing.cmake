@@ -47,16 +47,23 @@ function(pelko_add_qml_test name)
 endfunction()
 
 # pelko_add_render_test: each page in DIR rendered to PNGs under
-# build/tests/artifacts/<OUT>; with LOCALE (a locale setting text such as
-# "fa"), in that language and its layout direction.
+# build/tests/artifacts/<OUT>; with REFERENCE (a folder of checked-in PNGs),
+# each picture must match its reference there within a small tolerance
+# (PELKO_UPDATE_REFERENCES=1 in the environment writes new references
+# instead); with LOCALE (a locale setting text such as "fa"), in that language
+# and its layout direction.
 function(pelko_add_render_test name)
-  cmake_parse_arguments(T "" "DIR;OUT;LOCALE" "" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;OUT;LOCALE;REFERENCE" "" ${ARGN})
   add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
   target_compile_definitions(${name} PRIVATE
-    PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}")
+    PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}"
+    PELKO_RENDER_FONTS_CONF="${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf")
   if(T_LOCALE)
     target_compile_definitions(${name} PRIVATE PELKO_RENDER_LOCALE="${T_LOCALE}")
+  endif()
+  if(T_REFERENCE)
+    target_compile_definitions(${name} PRIVATE PELKO_RENDER_REFERENCE="${T_REFERENCE}")
   endif()
   _pelko_ui_test(${name} ui "" ${name})
 endfunction()
