@@ -56,7 +56,8 @@ QString FileRegistry::defaultPath() {
     return QDir(base).filePath(u"pelkovpn/registry.json"_s);
 }
 
-Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+Result<nlohmann::json, RegistryError> FileRegistry::readTyped(const QString &keyPath, const QString &valueName,
+                                                              const char *type) const {
     using Kind = RegistryError::Kind;
     const Loaded l = load(_path);
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
@@ -64,10 +65,17 @@ Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, c
     if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
     const auto value = key->find(valueName.toStdString());
     if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
-    if (!value->is_object() || value->value("type", std::string()) != "dword" || !value->contains("data") ||
-        !(*value)["data"].is_number_unsigned() || (*value)["data"].get<quint64>() > 0xFFFFFFFFu)
+    if (!value->is_object() || value->value("type", std::string()) != type || !value->contains("data"))
         return failure(Kind::wrongType, u"wrong type"_s);
-    return quint32((*value)["data"].get<quint64>());
+    return (*value)["data"];
+}
+
+Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+    const auto data = readTyped(keyPath, valueName, "dword");
+    if (!data) return data.error();
+    if (!data->is_number_unsigned() || data->get<quint64>() > 0xFFFFFFFFu)
+        return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    return quint32(data->get<quint64>());
 }
 
 Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
@@ -75,22 +83,40 @@ Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, con
 }
 
 Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
-    using Kind = RegistryError::Kind;
-    const Loaded l = load(_path);
-    if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
-    const auto key = l.doc.find(keyName(keyPath));
-    if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
-    const auto value = key->find(valueName.toStdString());
-    if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
-    if (!value->is_object() || value->value("type", std::string()) != "sz" || !value->contains("data") ||
-        !(*value)["data"].is_string())
-        return failure(Kind::wrongType, u"wrong type"_s);
-    return QString::fromStdString((*value)["data"].get<std::string>());
+    const auto data = readTyped(keyPath, valueName, "sz");
+    if (!data) return data.error();
+    if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    return QString::fromStdString(data->get<std::string>());
 }
 
 Result<void, RegistryError> FileRegistry::writeString(const QString &keyPath, const QString &valueName,
                                                       const QString &value) {
     return write(keyPath, valueName, {{"type", "sz"}, {"data", value.toStdString()}});
+}
+
+Result<QByteArray, RegistryError> FileRegistry::readBinary(const QString &keyPath, const QString &valueName) const {
+    const auto data = readTyped(keyPath, valueName, "binary");
+    if (!data) return data.error();
+    if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data->get<std::string>()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return failure(RegistryError::Kind::unreadable, u"binary value damaged"_s);
+    return *decoded;
+}
+
+Result<void, RegistryError> FileRegistry::writeBinary(const QString &keyPath, const QString &valueName,
+                                                      const QByteArray &value) {
+    return write(keyPath, valueName, {{"type", "binary"}, {"data", value.toBase64().toStdString()}});
+}
+
+Result<void, RegistryError> FileRegistry::deleteValue(const QString &keyPath, const QString &valueName) {
+    const Loaded l = load(_path);
+    if (!l.error.isEmpty()) return failure(RegistryError::Kind::unreadable, l.error);
+    const auto key = l.doc.find(keyName(keyPath));
+    // Nothing to remove: the file is not touched.
+    if (key == l.doc.end() || !key->is_object() || !key->contains(valueName.toStdString()))
+        return Result<void, RegistryError>::success();
+    return write(keyPath, valueName, nullptr);
 }
 
 Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QString &valueName,
@@ -106,7 +132,8 @@ Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QS
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     auto &key = l.doc[keyName(keyPath)];
     if (!key.is_object()) key = nlohmann::json::object();
-    key[valueName.toStdString()] = value;
+    if (value.is_null()) key.erase(valueName.toStdString());
+    else key[valueName.toStdString()] = value;
     QSaveFile out(_path);
     if (!out.open(QIODevice::WriteOnly)) return failure(Kind::unwritable, out.errorString());
     const std::string text = l.doc.dump(2);

@@ -6,7 +6,8 @@
 
 // The registry where the operating system has none: one JSON file
 // {"<key path>": {"<value name>": {"type": "dword", "data": n}}} (strings:
-// {"type": "sz", "data": "text"}), kept outside
+// {"type": "sz", "data": "text"}; byte strings: {"type": "binary", "data":
+// "<base64>"}), kept outside
 // the client's home folder so that it outlives the preferences, as the real
 // hive does. Key paths compare without regard to letter case, as on Windows.
 // Every write replaces the file atomically under a lock file, so two processes
@@ -24,13 +25,22 @@ public:
                                                             const QString &valueName) const override;
     [[nodiscard]] Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
                                                           const QString &value) override;
+    [[nodiscard]] Result<QByteArray, RegistryError> readBinary(const QString &keyPath,
+                                                               const QString &valueName) const override;
+    [[nodiscard]] Result<void, RegistryError> writeBinary(const QString &keyPath, const QString &valueName,
+                                                          const QByteArray &value) override;
+    [[nodiscard]] Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) override;
 
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();
 
 private:
+    // Sets the value, or removes it when `value` is null.
     [[nodiscard]] Result<void, RegistryError> write(const QString &keyPath, const QString &valueName,
                                                     const nlohmann::json &value);
+    // The stored value of that type: notFound, wrongType or unreadable otherwise.
+    [[nodiscard]] Result<nlohmann::json, RegistryError> readTyped(const QString &keyPath, const QString &valueName,
+                                                                  const char *type) const;
 
     QString _path;
 };

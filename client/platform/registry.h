@@ -2,6 +2,7 @@
 
 #include "models/result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -20,9 +21,9 @@ struct RegistryError {
 };
 
 // The current user's registry hive (HKEY_CURRENT_USER), reduced to what the
-// client keeps there: 32-bit values and strings under a key path such as
-// "Software\PelkoVPN\Analytics" (the empty value name is the key's default
-// value).
+// client keeps there: 32-bit values, strings and byte strings under a key path
+// such as "Software\PelkoVPN\Analytics" (the empty value name is the key's
+// default value).
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -36,6 +37,13 @@ public:
     // Creates the key when it is missing, then sets the value (REG_SZ).
     [[nodiscard]] virtual Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
                                                                   const QString &value) = 0;
+    [[nodiscard]] virtual Result<QByteArray, RegistryError> readBinary(const QString &keyPath,
+                                                                       const QString &valueName) const = 0;
+    // Creates the key when it is missing, then sets the value (REG_BINARY).
+    [[nodiscard]] virtual Result<void, RegistryError> writeBinary(const QString &keyPath, const QString &valueName,
+                                                                  const QByteArray &value) = 0;
+    // Removes the value; a value (or key) that is absent already is no failure.
+    [[nodiscard]] virtual Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) = 0;
 };
 
 // The registry of this machine's current user.
