@@ -118,8 +118,9 @@ QCoro::Task<bool> AutoLaunch::disable() const {
 QCoro::Task<> AutoLaunch::updateStatus(bool wanted) const {
     // A copy: the entry's target cannot change under a running update.
     const AutoLaunch self = *this;
-    const bool enabled = co_await self.isEnable();
+    auto reading = self.isEnable();
+    const bool enabled = co_await std::move(reading);
     if (enabled == wanted) co_return;
-    if (wanted) co_await self.enable();
-    else co_await self.disable();
+    auto writing = wanted ? self.enable() : self.disable();
+    co_await std::move(writing);
 }

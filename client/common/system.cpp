@@ -123,7 +123,8 @@ void SystemOperations::updateViewSize(QSizeF size) {
 QCoro::Task<> SystemOperations::updateLocalIp() {
     std::weak_ptr<int> alive = _alive;
     _deps.container.app.localIpProvider.set(std::nullopt);
-    co_await sleepFor(kLocalIpDelay);
+    auto waiting = sleepFor(kLocalIpDelay);
+    co_await std::move(waiting);
     if (alive.expired()) co_return;
     auto reading = pelko::task::runInWorker([read = _deps.interfaces] { return read(); });
     const QList<NetInterface> interfaces = co_await std::move(reading);

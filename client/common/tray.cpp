@@ -129,7 +129,10 @@ QCoro::Task<> Tray::update(TrayState state) {
     _pending = std::move(state);
     const quint64 mine = ++_requested;
     if (!_running) runDetached(drain());
-    while (_applied < mine) co_await qCoro(this, &Tray::applied);
+    while (_applied < mine) {
+        auto signal = qCoro(this, &Tray::applied);
+        co_await std::move(signal);
+    }
 }
 
 QCoro::Task<> Tray::drain() {
@@ -138,7 +141,8 @@ QCoro::Task<> Tray::drain() {
         TrayState next = *std::exchange(_pending, std::nullopt);
         const quint64 sequence = _requested;
         try {
-            co_await apply(std::move(next));
+            auto applying = apply(std::move(next));
+            co_await std::move(applying);
         } catch (...) {
             // The tray service failed: the next state tries again.
             reportCaught(u"tray update"_s);
@@ -151,9 +155,13 @@ QCoro::Task<> Tray::drain() {
 
 QCoro::Task<> Tray::apply(TrayState state) {
     const QString toolTip = statusTooltip(state);
-    co_await _service.setIcon(getTryIcon(state.isStart, state.tunEnable));
-    co_await _service.setToolTip(toolTip);
-    co_await _service.setContextMenu(buildMenu(state));
+    // Each step named before it is awaited: GCC 12 mishandles temporaries in a co_await.
+    auto icon = _service.setIcon(getTryIcon(state.isStart, state.tunEnable));
+    co_await std::move(icon);
+    auto tip = _service.setToolTip(toolTip);
+    co_await std::move(tip);
+    auto menu = _service.setContextMenu(buildMenu(state));
+    co_await std::move(menu);
     ++_appliedCount;
     updateTrayTitle(state.showTrayTitle);
 }

@@ -31,7 +31,10 @@ QCoro::Task<> HotKeyManager::updateHotKeys(QList<HotKeyAction> list) {
     _pending = std::move(list);
     const quint64 mine = ++_requested;
     if (!_running) runDetached(drain());
-    while (_applied < mine) co_await qCoro(this, &HotKeyManager::settled);
+    while (_applied < mine) {
+        auto signal = qCoro(this, &HotKeyManager::settled);
+        co_await std::move(signal);
+    }
 }
 
 QCoro::Task<> HotKeyManager::drain() {
@@ -40,7 +43,8 @@ QCoro::Task<> HotKeyManager::drain() {
     while (_pending) {
         QList<HotKeyAction> next = *std::exchange(_pending, std::nullopt);
         const quint64 sequence = _requested;
-        co_await apply(std::move(next));
+        auto applying = apply(std::move(next));
+        co_await std::move(applying);
         if (alive.expired()) co_return;
         _applied = sequence;
     }
@@ -52,7 +56,8 @@ QCoro::Task<> HotKeyManager::apply(QList<HotKeyAction> list) {
     std::weak_ptr<int> alive = _alive;
     QStringList errors;
     try {
-        co_await _deps.service.unregisterAll();
+        auto releasing = _deps.service.unregisterAll();
+        co_await std::move(releasing);
         for (const HotKeyAction &binding : list) {
             if (!binding.key || binding.modifiers.isEmpty()) continue;
             HotKey hotKey{QUuid::createUuid().toString(QUuid::WithoutBraces), *binding.key, binding.modifiers.values()};

@@ -31,7 +31,8 @@ QCoro::Task<> NetworkConnectivity::poll() {
     if (_polling) co_return;
     _polling = true;
     std::weak_ptr<int> alive = _alive;
-    const QList<ConnectivityKind> kinds = co_await checkConnectivity();
+    auto checking = checkConnectivity();
+    const QList<ConnectivityKind> kinds = co_await std::move(checking);
     if (alive.expired()) co_return;
     _polling = false;
     // The first reading is told too: listeners learn where they start from.

@@ -51,17 +51,20 @@ public:
     // Each call is recorded when it is made and takes effect on a later turn.
     QCoro::Task<> setIcon(QString assetPath) override {
         calls.push_back(QStringLiteral("icon ") + assetPath);
-        co_await later();
+        auto turn = later();
+        co_await std::move(turn);
         icon = assetPath;
     }
     QCoro::Task<> setToolTip(QString text) override {
         calls.push_back(QStringLiteral("tooltip ") + text);
-        co_await later();
+        auto turn = later();
+        co_await std::move(turn);
         toolTip = text;
     }
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override {
         calls.push_back(QStringLiteral("menu"));
-        co_await later();
+        auto turn = later();
+        co_await std::move(turn);
         int next = 1;
         const auto number = [&next](auto &self, QList<TrayMenuItem> &list) -> void {
             for (TrayMenuItem &i : list) {
@@ -109,12 +112,18 @@ public:
         std::function<void()> onKeyDown;
     };
     QCoro::Task<> unregisterAll() override {
-        co_await later();
+        ++pending;
+        auto turn = later();
+        co_await std::move(turn);
+        --pending;
         held.clear();
         ++unregisterCalls;
     }
     QCoro::Task<Result<void, HotkeyError>> registerHotKey(HotKey hotKey, std::function<void()> onKeyDown) override {
-        co_await later();
+        ++pending;
+        auto turn = later();
+        co_await std::move(turn);
+        --pending;
         if (refuseKey && hotKey.key == *refuseKey)
             co_return HotkeyError{HotkeyError::Kind::taken,
                                   QStringLiteral("the combination is held by another program")};
@@ -129,6 +138,7 @@ public:
 
     QList<Held> held;
     int unregisterCalls = 0;
+    int pending = 0;  // calls that have not answered yet
     std::optional<qint64> refuseKey;
 };
 
@@ -219,12 +229,14 @@ public:
 class FileDialogs final : public ::FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> openFile(QString startFolder, QStringList nameFilters) override {
-        co_await later();
+        auto turn = later();
+        co_await std::move(turn);
         asked.push_back(QStringLiteral("open ") + startFolder + u' ' + nameFilters.join(u';'));
         co_return answer;
     }
     QCoro::Task<std::optional<QString>> saveFile(QString startFolder, QString suggestedName) override {
-        co_await later();
+        auto turn = later();
+        co_await std::move(turn);
         asked.push_back(QStringLiteral("save ") + startFolder + u' ' + suggestedName);
         co_return answer;
     }
