@@ -54,7 +54,8 @@ endfunction()
 # and its layout direction.
 function(pelko_add_render_test name)
   cmake_parse_arguments(T "" "DIR;OUT;LOCALE;REFERENCE" "" ${ARGN})
-  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp"
+    "${PROJECT_SOURCE_DIR}/testing/ui/render_support.cpp" "${PROJECT_SOURCE_DIR}/testing/ui/render_support.h")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}"

@@ -1,6 +1,8 @@
 #include "application/boot.h"
 
 #include "application/app_state_qml.h"
+#include "application/boot_shell_controller.h"
+#include "application/desktop_shell.h"
 #include "application/system_info.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/crash_qml_hook.h"
@@ -11,7 +13,11 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
+#include "common/launch.h"
 #include "common/lock.h"
+#include "common/navigation.h"
+#include "common/system.h"
+#include "common/tray.h"
 #include "common/preferences.h"
 #include "common/prefs_guard.h"
 #include "common/protocol.h"
@@ -26,13 +32,20 @@
 #include "pages/init_error_report.h"
 #include "platform/appearance.h"
 #include "platform/desktop_entry.h"
+#include "platform/file_dialogs.h"
+#include "platform/hotkey_service.h"
+#include "platform/linux/local_link_channel.h"
+#include "platform/tray_service.h"
+#include "platform/window_ext_channel.h"
 #include "platform/preferred_locales.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
+#include "views/link_prompts.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 #include <QNetworkProxyFactory>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -96,6 +109,7 @@ std::unique_ptr<GlobalState> makeGlobalState(Window &window) {
     };
     deps.loadLocale = [](const Locale &locale) { AppLocalizations::load(locale); };
     deps.initWindow = [&window](WindowProps props) { return window.init(std::move(props)); };
+    deps.navigationItems = [](const NavigationInputs &inputs) { return Navigation::getItems(inputs.openLogs); };
     return std::make_unique<GlobalState>(std::move(deps));
 }
 
@@ -117,6 +131,14 @@ Boot::Boot(QStringList arguments, QObject *parent)
     deps.exitProcess = [] { std::_Exit(0); };
     deps.registerSchemes = registerSchemes;
     _window = std::make_unique<Window>(std::move(deps));
+
+    // This process holds the single-instance lock (main took it): links a
+    // second start forwards come here, and so does the one this start was given.
+    _links = std::make_unique<LocalLinkChannel>(LocalLinkChannel::socketPathFor(AppPath::instance().homeDirPath()),
+                                                Protocol::schemes());
+    _links->listen();
+    for (const QString &argument : _arguments)
+        if (LocalLinkChannel::acceptable(argument, Protocol::schemes())) _links->deliver(argument);
 }
 
 Boot::~Boot() = default;
@@ -183,9 +205,14 @@ QCoro::Task<> Boot::run() {
         QNetworkProxyFactory::setApplicationProxyFactory(
             std::make_unique<TarnvelHttpOverrides>(RequestEnvironment::global()).release());
 
+        step(u"desktop shell"_s);
+        makeShell();
+
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
-        mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s, {{u"appState"_s, QVariant::fromValue(_appState.get())}});
+        mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
+              {{u"appState"_s, QVariant::fromValue(_appState.get())}, {u"shell"_s, QVariant::fromValue(_shell.get())}});
+        startShell();
         // Until the attach sequence exists, the window is shown here, and kept
         // hidden on an auto-start with silent launch as the attach would.
         if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
@@ -194,6 +221,49 @@ QCoro::Task<> Boot::run() {
     } catch (...) {
         fail(std::current_exception());
     }
+}
+
+void Boot::makeShell() {
+    StateContainer &c = *_container;
+    DesktopShell::Deps deps{.container = c,
+                            .windowService = *_windowService,
+                            .window = _window.get(),
+                            .platform = DesktopShell::makeLinux(
+                                *_view->engine(), *_view, _links.get(),
+                                [&c] { return c.config.patchClashConfigProvider.value().tun.device; },
+                                [this] { return _global && _global->exiting; }),
+                            .autoLaunch = nullptr,
+                            .autoStart = _autoStart,
+                            .downloadDir = AppPath::instance().downloadDirPath(),
+                            .closeBeforeAttach = [] { QCoreApplication::quit(); }};
+    _shell = std::make_unique<DesktopShell>(std::move(deps));
+    connect(_shell->links(), &LinkPrompts::confirmationRequested, this,
+            [this](int, const QString &url) { Q_EMIT linkConfirmation(url); });
+
+    BootShellController::Deps controller;
+    controller.minimizeOnExit = [&c] { return c.config.appSettingProvider.value().minimizeOnExit; };
+    controller.saveSettings = [this] { (void)Preferences::instance().saveConfig(_container->currentConfig()); };
+    controller.hideWindow = [this] { _shell->system().hideWindow(); };
+    controller.exit = [this](bool quiet) {
+        _global->exiting = true;
+        Q_EMIT exiting(quiet);
+        _shell->tray().destroy();
+        QCoreApplication::exit(0);
+    };
+    _bootController = std::make_unique<BootShellController>(std::move(controller));
+}
+
+// Until the application controller attaches, the start-up stands in for it:
+// the shell's managers, the first tray, the login entry and the links.
+void Boot::startShell() {
+    _shell->attach(*_bootController, [](const QList<ConnectivityKind> &kinds) {
+        QStringList names;
+        for (const ConnectivityKind k : kinds) names.push_back(pelko::enumName(k));
+        log(u"connectivityChanged ["_s + names.join(u", "_s) + u']', LogLevel::info);
+    });
+    _shell->system().updateTray();
+    runDetached(_shell->autoLaunch().updateStatus(_container->config.appSettingProvider.value().autoLaunch));
+    _shell->initLink();
 }
 
 void Boot::mount(const QString &url, const QVariantMap &properties) {

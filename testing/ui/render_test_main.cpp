@@ -12,62 +12,23 @@
 // same moment of its animations whatever the machine's speed.
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "render_support.h"
 #include "widgets/theme.h"
 
-#include <QAnimationDriver>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickView>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
 
-// Animations advance only when told to, by whole frames.
-class SteppedAnimationDriver final : public QAnimationDriver {
-public:
-    void step(qint64 ms) {
-        _now += ms;
-        advance();
-    }
-    qint64 elapsed() const override { return _now; }
-
-private:
-    qint64 _now = 0;
-};
-
-SteppedAnimationDriver *driver = nullptr;
-
-constexpr int kFrameMs = 16;
-// Long enough for every enter animation of the kit (300 ms) and for the
-// pages' own opening timers; endless animations stop wherever this lands.
-constexpr int kSettleMs = 1200;
-// A pixel differs when one of its channels moves by more than this; a picture
-// differs when more than kMaxDifferentPixels do (a missing 1-pixel line of 100
-// pixels fails it).
-constexpr int kChannelTolerance = 24;
-constexpr int kMaxDifferentPixels = 40;
-
-// Images (the illustrations are SVG data addresses) decode on Qt's reader
-// thread, in their own time.
-bool imagesLoading(QQuickItem *root) {
-    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
-    return std::any_of(items.cbegin(), items.cend(), [](QQuickItem *item) {
-        return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2;  // Image.Loading
-    });
-}
+namespace render = pelko::testing::render;
 
 QImage render(const QString &file, bool dark) {
     Theme::instance().setDark(dark);
@@ -78,77 +39,14 @@ QImage render(const QString &file, bool dark) {
     view.setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_RENDER_QML "/") + file));
     EXPECT_EQ(view.status(), QQuickView::Ready) << file.toStdString();
     for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
-    view.show();
-    for (int t = 0; t < kSettleMs; t += kFrameMs) {
-        driver->step(kFrameMs);
-        QCoreApplication::processEvents();
-    }
-    QDeadlineTimer deadline(5000);
-    while (imagesLoading(view.contentItem()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(imagesLoading(view.contentItem())) << file.toStdString() << ": images still loading";
-    driver->step(kFrameMs);
-    QCoreApplication::processEvents();
-    return view.grabWindow().convertToFormat(QImage::Format_ARGB32);
+    return render::grab(view);
 }
 
 #ifdef PELKO_RENDER_REFERENCE
-struct Difference {
-    int pixels = 0;
-    QImage map;
-};
-
-Difference compare(const QImage &actual, const QImage &expected) {
-    Difference d;
-    d.map = QImage(actual.size(), QImage::Format_ARGB32);
-    d.map.fill(Qt::white);
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            const int delta = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                        std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
-            if (delta > kChannelTolerance) {
-                ++d.pixels;
-                d.map.setPixel(x, y, qRgb(255, 0, 0));
-            }
-        }
-    }
-    return d;
-}
-
-bool updatingReferences() { return qEnvironmentVariableIntValue("PELKO_UPDATE_REFERENCES") == 1; }
-#endif
-
-void check(const QString &name, const QImage &image) {
-#ifdef PELKO_RENDER_REFERENCE
-    const QString reference = QStringLiteral(PELKO_RENDER_REFERENCE "/") + name;
-    if (updatingReferences()) {
-        QDir().mkpath(QStringLiteral(PELKO_RENDER_REFERENCE));
-        EXPECT_TRUE(image.save(reference)) << reference.toStdString();
-        return;
-    }
-    const QImage expected(reference);
-    if (expected.isNull()) {
-        ADD_FAILURE() << "no reference " << reference.toStdString()
-                      << " (write it with PELKO_UPDATE_REFERENCES=1, then look at it)";
-        return;
-    }
-    if (expected.size() != image.size()) {
-        ADD_FAILURE() << name.toStdString() << ": size differs from the reference";
-        return;
-    }
-    const Difference d = compare(image, expected.convertToFormat(QImage::Format_ARGB32));
-    if (d.pixels > kMaxDifferentPixels) {
-        const QString stem = QStringLiteral(PELKO_RENDER_OUT "/") + name.chopped(4);
-        d.map.save(stem + QStringLiteral("_diff.png"));
-        ADD_FAILURE() << name.toStdString() << ": " << d.pixels << " pixels differ from the reference (see "
-                      << stem.toStdString() << ".png and _diff.png)";
-    }
+const QString kReference = QStringLiteral(PELKO_RENDER_REFERENCE);
 #else
-    Q_UNUSED(name)
-    Q_UNUSED(image)
+const QString kReference;
 #endif
-}
 
 TEST(RenderTest, EachStateFamilyRenders) {
     QDir().mkpath(QStringLiteral(PELKO_RENDER_OUT));
@@ -166,8 +64,7 @@ TEST(RenderTest, EachStateFamilyRenders) {
                 for (int x = 0; x < image.width() && !drawn; x += 7) drawn = image.pixel(x, y) != corner;
             EXPECT_TRUE(drawn) << file.toStdString();
             const QString name = file.chopped(4) + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"));
-            EXPECT_TRUE(image.save(QStringLiteral(PELKO_RENDER_OUT "/") + name));
-            check(name, image);
+            render::check(name, image, kReference, QStringLiteral(PELKO_RENDER_OUT));
         }
     }
 }
@@ -175,13 +72,9 @@ TEST(RenderTest, EachStateFamilyRenders) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("FONTCONFIG_FILE", PELKO_RENDER_FONTS_CONF);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    render::prepare(PELKO_RENDER_FONTS_CONF);
     QGuiApplication app(argc, argv);
-    QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));
-    SteppedAnimationDriver stepped;
-    stepped.install();
-    driver = &stepped;
+    render::start();
 #ifdef PELKO_RENDER_LOCALE
     if (const auto locale = Locale::fromSettingText(QStringLiteral(PELKO_RENDER_LOCALE))) {
         AppLocalizations::load(*locale);

@@ -5,6 +5,7 @@
 
 #include "manager/shell_controller.h"
 #include "platform/app_links.h"
+#include "platform/connectivity.h"
 #include "platform/file_dialogs.h"
 #include "platform/hotkey_service.h"
 #include "platform/tray_service.h"
@@ -242,6 +243,17 @@ public:
     }
     std::optional<QString> answer;  // none: the user cancels
     QStringList asked;
+};
+
+class Connectivity final : public ::Connectivity {
+public:
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override { co_return kinds; }
+    std::shared_ptr<void> subscribe(std::function<void(QList<ConnectivityKind>)> onChanged) override {
+        listener = std::move(onChanged);
+        return std::shared_ptr<void>(nullptr, [this](void *) { listener = {}; });
+    }
+    QList<ConnectivityKind> kinds{ConnectivityKind::wifi};
+    std::function<void(QList<ConnectivityKind>)> listener;
 };
 
 // Records which of the controller's operations the shell started.

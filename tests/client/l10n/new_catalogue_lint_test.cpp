@@ -34,7 +34,7 @@ protected:
         const auto loaded = loadCatalogue(GetParam());
         ASSERT_TRUE(loaded.has_value()) << "the catalogue is registered but cannot be read";
         catalogue = *loaded;
-        ASSERT_EQ(englishCatalogue().keys().size(), 856);
+        ASSERT_EQ(englishCatalogue().keys().size(), 863);
     }
 
     Catalogue catalogue;
