@@ -30,7 +30,7 @@ namespace {
 
 namespace render = pelko::testing::render;
 
-QImage render(const QString &file, bool dark) {
+QImage renderPage(const QString &file, bool dark) {
     Theme::instance().setDark(dark);
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -54,7 +54,7 @@ TEST(RenderTest, EachStateFamilyRenders) {
     ASSERT_FALSE(files.isEmpty());
     for (const QString &file : files) {
         for (bool dark : {false, true}) {
-            const QImage image = render(file, dark);
+            const QImage image = renderPage(file, dark);
             ASSERT_FALSE(image.isNull()) << file.toStdString();
             EXPECT_EQ(image.size(), QSize(760, 760));
             // Something other than the background was drawn.
