@@ -12,16 +12,21 @@ T.TabButton {
     checkable: false
     checked: selected
     focusPolicy: Qt.StrongFocus
-    implicitWidth: Math.max(80, showLabel ? label.implicitWidth + 16 : 0)
+    implicitWidth: Math.max(80, showLabel ? Math.ceil(labelMetrics.advanceWidth) + 16 : 0)
     implicitHeight: showLabel ? 64 : 56
     Accessible.name: text
     Keys.onReturnPressed: destination.clicked()
     Keys.onEnterPressed: destination.clicked()
 
+    TextMetrics {
+        id: labelMetrics
+        font: Theme.labelLarge
+        text: destination.text
+    }
+
     background: null
     contentItem: Item {
         Rectangle {
-            id: pill
             objectName: "destinationIndicator"
             width: 56
             height: 32
@@ -45,11 +50,9 @@ T.TabButton {
             FocusRing { control: destination; controlRadius: 16 }
         }
         Text {
-            id: label
             objectName: "destinationLabel"
             visible: destination.showLabel
-            anchors.top: pill.bottom
-            anchors.topMargin: 4
+            y: 6 + 32 + 4  // under the indicator
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: destination.text
