@@ -26,7 +26,7 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(bool withData) {
     auto choosing = _dialogs.openFile(_startFolder, {});
     const std::optional<QString> path = co_await std::move(choosing);
     if (!path) co_return std::nullopt;
-    PickedFile file{QFileInfo(*path).fileName(), *path, std::nullopt};
+    std::optional<PickedFile> file = PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt};
     if (withData) {
         auto reading = pelko::task::runInWorker([p = *path]() -> Result<QByteArray> {
             QFile f(p);
@@ -35,7 +35,7 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(bool withData) {
         });
         const Result<QByteArray> bytes = co_await std::move(reading);
         if (!bytes) throw std::runtime_error(bytes.error().toStdString());
-        file.bytes = *bytes;
+        file->bytes = *bytes;
     }
     co_return file;
 }

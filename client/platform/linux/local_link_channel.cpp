@@ -95,6 +95,7 @@ void LocalLinkChannel::onConnection() {
 }
 
 void LocalLinkChannel::onReadable(QLocalSocket *socket) {
+    if (!socket->isOpen()) return;  // dropped already
     QByteArray buffer = socket->property(kBuffer).toByteArray() + socket->readAll();
     if (buffer.size() > kMaxLinkBytes + 1) {
         log(u"link too long, dropped"_s);

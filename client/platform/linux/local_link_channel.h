@@ -46,6 +46,8 @@ public:
     void deliver(const QString &uri);
 
     std::shared_ptr<void> subscribe(std::function<void(const QString &uri)> onLink) override;
+    // Links kept for the next subscriber.
+    [[nodiscard]] const QStringList &waiting() const { return _waiting; }
 
     // The second start's side: sends `uri` to the running instance within
     // `limit`. False when nobody listens or the send failed.

@@ -233,13 +233,13 @@ public:
         auto turn = later();
         co_await std::move(turn);
         asked.push_back(QStringLiteral("open ") + startFolder + u' ' + nameFilters.join(u';'));
-        co_return answer;
+        co_return std::optional<QString>(answer);  // a copy: GCC 12 moves from a member named in co_return
     }
     QCoro::Task<std::optional<QString>> saveFile(QString startFolder, QString suggestedName) override {
         auto turn = later();
         co_await std::move(turn);
         asked.push_back(QStringLiteral("save ") + startFolder + u' ' + suggestedName);
-        co_return answer;
+        co_return std::optional<QString>(answer);  // a copy: GCC 12 moves from a member named in co_return
     }
     std::optional<QString> answer;  // none: the user cancels
     QStringList asked;
@@ -247,7 +247,7 @@ public:
 
 class Connectivity final : public ::Connectivity {
 public:
-    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override { co_return kinds; }
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override { co_return QList<ConnectivityKind>(kinds); }
     std::shared_ptr<void> subscribe(std::function<void(QList<ConnectivityKind>)> onChanged) override {
         listener = std::move(onChanged);
         return std::shared_ptr<void>(nullptr, [this](void *) { listener = {}; });
