@@ -92,6 +92,13 @@ void start() {
     driver()->install();
 }
 
+void advance(int ms) {
+    for (int t = 0; t < ms; t += kFrameMs) {
+        driver()->step(kFrameMs);
+        QCoreApplication::processEvents();
+    }
+}
+
 QImage grab(QQuickView &view) {
     view.resize(760, 760);
     view.show();

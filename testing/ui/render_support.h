@@ -19,6 +19,9 @@ void prepare(const char *fontsConf);
 // After it: the interface font and the stepped animation clock.
 void start();
 
+// Moves the animations on by `ms` (whole frames) and handles what is due.
+void advance(int ms);
+
 // Shows the view at 760 by 760 (already loaded), steps its animations 1.2 s,
 // waits for its images and grabs it.
 [[nodiscard]] QImage grab(QQuickView &view);

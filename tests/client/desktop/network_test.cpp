@@ -7,6 +7,7 @@
 #include "common/network.h"
 #include "common/system.h"
 #include "desktop_fakes.h"
+#include "manager/app_state_manager.h"
 #include "manager/connectivity_manager.h"
 #include "manager/network_detection.h"
 #include "platform/linux/network_connectivity.h"
@@ -267,6 +268,50 @@ TEST(SystemOperations, VisibilityLocalAddressViewSizeAndBrightness) {
     t.system.updateBrightness();
     ASSERT_TRUE(spinUntil([&] { return t.f.c().app.viewSizeProvider.value() == QSizeF(500, 700); }));
     EXPECT_EQ(t.f.c().app.systemBrightnessProvider.value(), Brightness::dark);
+}
+
+TEST(AppStateManager, ChecksTheAddressWhenItsTriggerChangesAndRefreshesGroupsOnRequest) {
+    DetectionFixture t;
+    fakes::ShellController controller;
+    fakes::WindowService window;
+    SystemOperations system{{.container = t.f.c(), .windowService = window}};
+    AppStateManager manager({t.f.c(), controller, t.detection, system, window});
+    const auto checksAfterDebounce = [&] {
+        drainEvents();
+        t.f.clock.advance(300ms);
+        drainEvents();
+        return t.checks.size();
+    };
+    // Initialised with the dashboard's network card shown: one check.
+    t.f.c().app.initProvider.set(true);
+    EXPECT_EQ(checksAfterDebounce(), 1);
+    t.answer(0, Result<IpInfo>::success(IpInfo{u"203.0.113.5"_s, u"NL"_s}));
+    // The counter raised while the proxy stays stopped and the address is known: nothing to look up.
+    t.f.c().app.checkIpNumProvider.set(1);
+    EXPECT_EQ(checksAfterDebounce(), 1);
+    // Without the card nothing is checked.
+    t.f.c().config.appSettingProvider.update([](AppSettingProps p) {
+        p.dashboardWidgets.removeAll(DashboardWidget::networkDetection);
+        return p;
+    });
+    t.f.c().view.networkDetectionProvider.set(NetworkDetectionState{true, std::nullopt});
+    t.f.c().app.checkIpNumProvider.set(2);
+    EXPECT_EQ(checksAfterDebounce(), 1);
+
+    // The proxies page asks for fresh groups; so does a new sort.
+    t.f.c().app.currentPageLabelProvider.set(PageLabel::proxies);
+    drainEvents();
+    t.f.c().app.sortNumProvider.set(1);
+    drainEvents();
+    EXPECT_EQ(controller.count(u"updateGroupsDebounce"_s), 2);
+
+    // Back in front: rendering resumes, and a check is tried after the next frame.
+    manager.onApplicationStateChanged(Qt::ApplicationInactive);
+    manager.onApplicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(controller.count(u"renderResume"_s), 1);
+    ASSERT_TRUE(spinUntil([&] { return controller.count(u"tryCheckIp"_s) == 1; }));
+    manager.onPointerHover();
+    EXPECT_EQ(controller.count(u"renderResume"_s), 2);
 }
 
 }  // namespace

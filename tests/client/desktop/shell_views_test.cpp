@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -255,6 +256,53 @@ TEST(StatusView, TheMessageShowsAtTheTopRightAndIsDismissedFromTheKeyboard) {
     QTest::keyClick(view.get(), Qt::Key_Escape);
     drainEvents();
     EXPECT_EQ(frame.status.currentText(), u"second"_s);
+}
+
+TEST(BaseNavigator, PagesSlideInOnNarrowWindowsAndFadeInOnWideOnes) {
+    for (const bool mobile : {true, false}) {
+        SCOPED_TRACE(mobile ? "narrow" : "wide");
+        QQuickView view;
+        view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{u"mobile"_s, mobile}});
+        view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/BaseNavigator.qml"_s));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.resize(760, 760);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // The first page shows at once and keeps an animation running, so the
+        // stepped clock ticks from here on; the second page comes with the
+        // route's transition.
+        QQmlComponent first(view.engine());
+        first.setData("import QtQuick\nRectangle { NumberAnimation on opacity { loops: Animation.Infinite; "
+                      "from: 0.9; to: 1; duration: 1000 } }",
+                      QUrl());
+        QQmlComponent page(view.engine());
+        page.setData("import QtQuick\nRectangle { color: \"red\" }", QUrl());
+        QVariant pushed;
+        QMetaObject::invokeMethod(view.rootObject(), "open", Q_RETURN_ARG(QVariant, pushed),
+                                  Q_ARG(QVariant, QVariant::fromValue(&first)), Q_ARG(QVariant, QVariant()),
+                                  Q_ARG(QVariant, QVariant()));
+        render::advance(32);
+        QMetaObject::invokeMethod(view.rootObject(), "open", Q_RETURN_ARG(QVariant, pushed),
+                                  Q_ARG(QVariant, QVariant::fromValue(&page)), Q_ARG(QVariant, QVariant()),
+                                  Q_ARG(QVariant, QVariant()));
+        auto *item = pushed.value<QQuickItem *>();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->opacity(), 0.0);  // a transition brings it in
+        render::advance(144);
+        if (mobile) {
+            // Halfway through its 300 ms it is still sliding and fading in.
+            EXPECT_GT(item->x(), 0.0);
+            EXPECT_GT(item->opacity(), 0.0);
+            EXPECT_LT(item->opacity(), 1.0);
+        } else {
+            EXPECT_EQ(item->x(), 0.0);  // a plain fade, no slide
+        }
+        render::advance(192);
+        EXPECT_EQ(item->opacity(), 1.0);
+        EXPECT_EQ(item->x(), 0.0);
+    }
 }
 
 }  // namespace
