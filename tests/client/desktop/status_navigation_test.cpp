@@ -3,6 +3,7 @@
 
 #include "common/navigation.h"
 #include "manager/status_manager.h"
+#include "manager/theme_manager.h"
 #include "models/state/navigation_state.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
@@ -62,6 +63,24 @@ TEST(StatusMessages, SwipingAwayShowsTheNextAtOnceAndAWaitingOneCanBeDropped) {
     t.status.runAction(t.status.currentId());
     EXPECT_TRUE(ran);
     EXPECT_FALSE(t.status.showing());
+}
+
+TEST(ThemeManager, TheTextScaleComesFromTheSettingsWhenOnAndStaysWithinBounds) {
+    struct Row {
+        bool enable;
+        double scale;
+        double platform;
+        double expected;
+    };
+    const Row rows[] = {
+        {true, 2.0, 1.0, 1.4},  {true, 0.5, 1.0, 0.8},  {true, 1.2, 1.0, 1.2},
+        {false, 2.0, 1.1, 1.1}, {false, 1.0, 1.6, 1.4},
+    };
+    for (const Row &r : rows) {
+        ThemeProps props;
+        props.textScale = TextScale{r.enable, r.scale};
+        EXPECT_DOUBLE_EQ(ThemeManager::textScale(props, r.platform), r.expected) << r.scale << " " << r.platform;
+    }
 }
 
 TEST(Navigation, ThePagesTheirModesAndWhereEachIsOffered) {
