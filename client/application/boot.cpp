@@ -277,6 +277,8 @@ void Boot::mount(const QString &url, const QVariantMap &properties) {
 }
 
 void Boot::fail(const std::exception_ptr &error) {
+    // The error screen alone: no tray, hotkeys or window notices behind it.
+    if (_shell) _shell->detach();
     const ExceptionText what = describeException(error);
     const QString stack = trace();
     try {

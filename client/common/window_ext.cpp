@@ -4,17 +4,22 @@
 
 using namespace Qt::StringLiterals;
 
-WindowExtManager::WindowExtManager(WindowExtChannel &channel) : _channel(channel) {
-    _channel.setMethodCallHandler([this](const QString &method) { methodCallHandler(method); });
-}
+WindowExtManager::WindowExtManager(WindowExtChannel &channel) : _channel(channel) {}
 
-WindowExtManager::~WindowExtManager() { _channel.setMethodCallHandler({}); }
+WindowExtManager::~WindowExtManager() {
+    if (!_listeners.isEmpty()) _channel.setMethodCallHandler({});
+}
 
 void WindowExtManager::addListener(WindowExtListener *listener) {
-    if (!_listeners.contains(listener)) _listeners.push_back(listener);
+    if (_listeners.contains(listener)) return;
+    if (_listeners.isEmpty())
+        _channel.setMethodCallHandler([this](const QString &method) { methodCallHandler(method); });
+    _listeners.push_back(listener);
 }
 
-void WindowExtManager::removeListener(WindowExtListener *listener) { _listeners.removeAll(listener); }
+void WindowExtManager::removeListener(WindowExtListener *listener) {
+    if (_listeners.removeAll(listener) > 0 && _listeners.isEmpty()) _channel.setMethodCallHandler({});
+}
 
 void WindowExtManager::methodCallHandler(const QString &method) {
     if (method != u"shouldTerminate"_s) return;  // "taskbarCreated" and others: nothing to do

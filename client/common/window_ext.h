@@ -2,6 +2,8 @@
 
 // The client side of the "window_ext" channel. Its listeners hear the window
 // shell's "shouldTerminate"; "taskbarCreated" and anything else are ignored.
+// The channel is handled only while someone listens: without a listener the
+// notices keep the platform's default (a termination signal ends the program).
 // Listeners are told in registration order from a copy of the list, and one
 // removed meanwhile is skipped, so a listener may come or go while the others
 // are told.
@@ -20,7 +22,6 @@ public:
 
 class WindowExtManager {
 public:
-    // Installs the method-call handler on the channel for as long as it lives.
     explicit WindowExtManager(WindowExtChannel &channel);
     ~WindowExtManager();
     WindowExtManager(const WindowExtManager &) = delete;

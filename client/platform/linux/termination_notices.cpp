@@ -42,28 +42,35 @@ struct TerminationNotices::Saved {
 };
 
 TerminationNotices::TerminationNotices(std::function<bool()> letQuitThrough, QObject *parent)
-    : QObject(parent), _letQuitThrough(std::move(letQuitThrough)), _saved(std::make_unique<Saved>()) {
-    if (ensurePipe()) {
-        _notifier = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
-        connect(_notifier.get(), &QSocketNotifier::activated, this, [this] { onSignalled(); });
-        struct sigaction sa {};
-        sa.sa_handler = onTerminationSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &sa, &_saved->previous[i]);
-    }
+    : QObject(parent), _letQuitThrough(std::move(letQuitThrough)), _saved(std::make_unique<Saved>()) {}
+
+TerminationNotices::~TerminationNotices() { uninstall(); }
+
+void TerminationNotices::install() {
+    if (_installed || !ensurePipe()) return;
+    _installed = true;
+    _notifier = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
+    connect(_notifier.get(), &QSocketNotifier::activated, this, [this] { onSignalled(); });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &sa, &_saved->previous[i]);
     if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
-TerminationNotices::~TerminationNotices() {
+void TerminationNotices::uninstall() {
+    if (!_installed) return;
+    _installed = false;
     if (QCoreApplication *app = QCoreApplication::instance()) app->removeEventFilter(this);
-    if (_notifier) {
-        for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &_saved->previous[i], nullptr);
-    }
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &_saved->previous[i], nullptr);
+    _notifier.reset();
 }
 
 void TerminationNotices::setMethodCallHandler(std::function<void(const QString &)> handler) {
     _handler = std::move(handler);
+    if (_handler) install();
+    else uninstall();
 }
 
 void TerminationNotices::onSignalled() {

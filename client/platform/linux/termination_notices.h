@@ -24,8 +24,9 @@ class TerminationNotices final : public QObject, public WindowExtChannel {
     Q_DISABLE_COPY_MOVE(TerminationNotices)
 
 public:
-    // One at a time: it owns the three signals' handlers while it lives and
-    // puts the previous ones back when it goes.
+    // One at a time: while it has a method-call handler it owns the three
+    // signals' handlers and the application's Quit events, and puts the
+    // previous handlers back when the handler goes (or it does).
     explicit TerminationNotices(std::function<bool()> letQuitThrough = {}, QObject *parent = nullptr);
     ~TerminationNotices() override;
 
@@ -37,10 +38,13 @@ protected:
 private:
     void onSignalled();
     void send(const QString &method);
+    void install();
+    void uninstall();
 
     std::function<bool()> _letQuitThrough;
     std::function<void(const QString &)> _handler;
     std::unique_ptr<QSocketNotifier> _notifier;
     struct Saved;
     std::unique_ptr<Saved> _saved;
+    bool _installed = false;
 };

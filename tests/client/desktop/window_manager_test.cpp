@@ -41,6 +41,7 @@ TEST(WindowExtManager, OnlyShouldTerminateReachesTheListenersAndTheListMayChange
         manager->removeListener(&third);
         manager->removeListener(&first);
     });
+    EXPECT_FALSE(channel.handler);  // nobody listens: the platform's default stays
     manager->addListener(&first);
     manager->addListener(&second);
     manager->addListener(&third);
@@ -56,8 +57,8 @@ TEST(WindowExtManager, OnlyShouldTerminateReachesTheListenersAndTheListMayChange
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 2);
 
-    manager.reset();
-    EXPECT_FALSE(channel.handler);  // the handler goes with the manager
+    manager->removeListener(&second);
+    EXPECT_FALSE(channel.handler);  // the last listener took the handler with it
 }
 
 TEST(TerminationNotices, ASignalOrTheSessionsQuitIsOneShouldTerminate) {
