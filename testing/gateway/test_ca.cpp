@@ -112,8 +112,22 @@ TestPki makeTestPki(const std::vector<std::string> &dnsNames, const std::vector<
     X509 *leaf = newCert(leafKey, dnsNames.empty() ? "localhost" : dnsNames.front(), 2);
     X509_set_issuer_name(leaf, X509_get_subject_name(ca));
     std::string san;
+    // GCC 12 inlines these std::string concatenations in optimised builds and
+    // then warns of a memcpy of an impossible size (a known false positive,
+    // reported as -Wrestrict, -Wstringop-overflow or -Warray-bounds depending
+    // on which check sees it first); warnings are errors, so the diagnostic is
+    // silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
     for (const auto &n : dnsNames) san += (san.empty() ? "" : ",") + std::string("DNS:") + n;
     for (const auto &ip : ips) san += (san.empty() ? "" : ",") + std::string("IP:") + ip;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     addExt(leaf, ca, NID_subject_alt_name, san);
     addExt(leaf, ca, NID_basic_constraints, "critical,CA:FALSE");
     addExt(leaf, ca, NID_ext_key_usage, "serverAuth");
