@@ -4,6 +4,9 @@
 
 #include <httplib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace pelko::testing {
 
 OriginServer::OriginServer() : _server(std::make_unique<httplib::Server>()) {
@@ -13,12 +16,26 @@ OriginServer::OriginServer() : _server(std::make_unique<httplib::Server>()) {
         res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "application/octet-stream");
     });
     _port = static_cast<std::uint16_t>(_server->bind_to_any_port("127.0.0.1"));
-    _thread = std::thread([this] { _server->listen_after_bind(); });
+    _thread = std::thread([this] {
+        _server->listen_after_bind();
+        _ended = true;
+    });
     // The socket already listens after bind_to_any_port: early clients wait in its backlog.
 }
 
 OriginServer::~OriginServer() {
-    _server->stop();
+    // stop() does nothing until the thread has entered its accept loop
+    // (cpp-httplib 0.11), and a test can end before that: repeat it until the
+    // loop has ended, within a limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!_ended && std::chrono::steady_clock::now() < deadline) {
+        _server->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!_ended) {
+        std::fputs("origin server: its thread did not stop\n", stderr);
+        std::abort();
+    }
     _thread.join();
 }
 

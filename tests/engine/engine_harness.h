@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<httplib::Server> _server;
+    std::atomic<bool> _ended{false};
     std::thread _thread;
     std::uint16_t _port = 0;
 };

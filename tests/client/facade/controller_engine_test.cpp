@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -37,10 +40,23 @@ public:
             res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "application/octet-stream");
         });
         _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
+        _thread = std::thread([this] {
+            _server.listen_after_bind();
+            _ended = true;
+        });
     }
     ~Origin() {
-        _server.stop();
+        // stop() does nothing until the thread has entered its accept loop
+        // (cpp-httplib 0.11): repeat it until the loop has ended, within a limit.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!_ended && std::chrono::steady_clock::now() < deadline) {
+            _server.stop();
+            std::this_thread::sleep_for(1ms);
+        }
+        if (!_ended) {
+            std::fputs("origin server: its thread did not stop\n", stderr);
+            std::abort();
+        }
         _thread.join();
     }
     [[nodiscard]] int port() const { return _port; }
@@ -50,6 +66,7 @@ public:
 
 private:
     httplib::Server _server;
+    std::atomic<bool> _ended{false};
     std::thread _thread;
     int _port = 0;
 };
