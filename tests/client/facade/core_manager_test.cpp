@@ -76,8 +76,22 @@ protected:
 TEST_F(CoreManagerTest, ABurstOfDelaysRefreshesTheGroupsOnceAbout5600msAfterTheLast) {
     make();
     for (int i = 0; i < 10; ++i) {
+        // GCC 12 inlines this std::string concatenation in optimised builds and
+        // then warns of a memcpy of an impossible size (a known false positive,
+        // reported as -Wrestrict, -Wstringop-overflow or -Warray-bounds depending
+        // on which check sees it first); warnings are errors, so the diagnostic is
+        // silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
         send(
             event(CoreEventType::delay, Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         advance(100ms);
     }
     EXPECT_EQ(app.delayDataSourceProvider.value()->value(q("http://t/")).size(), 10);
