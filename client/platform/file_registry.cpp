@@ -56,18 +56,29 @@ QString FileRegistry::defaultPath() {
     return QDir(base).filePath(u"pelkovpn/registry.json"_s);
 }
 
-Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+namespace {
+// The "data" of a value of the given type, read from a fresh copy of the file.
+Result<nlohmann::json, RegistryError> readData(const QString &path, const QString &keyPath, const QString &valueName,
+                                               const char *type) {
     using Kind = RegistryError::Kind;
-    const Loaded l = load(_path);
+    const Loaded l = load(path);
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     const auto key = l.doc.find(keyName(keyPath));
     if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
     const auto value = key->find(valueName.toStdString());
     if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
-    if (!value->is_object() || value->value("type", std::string()) != "dword" || !value->contains("data") ||
-        !(*value)["data"].is_number_unsigned() || (*value)["data"].get<quint64>() > 0xFFFFFFFFu)
+    if (!value->is_object() || value->value("type", std::string()) != type || !value->contains("data"))
         return failure(Kind::wrongType, u"wrong type"_s);
-    return quint32((*value)["data"].get<quint64>());
+    return (*value)["data"];
+}
+}  // namespace
+
+Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+    const auto data = readData(_path, keyPath, valueName, "dword");
+    if (!data) return data.error();
+    if (!data->is_number_unsigned() || data->get<quint64>() > 0xFFFFFFFFu)
+        return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    return quint32(data->get<quint64>());
 }
 
 Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
@@ -75,17 +86,10 @@ Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, con
 }
 
 Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
-    using Kind = RegistryError::Kind;
-    const Loaded l = load(_path);
-    if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
-    const auto key = l.doc.find(keyName(keyPath));
-    if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
-    const auto value = key->find(valueName.toStdString());
-    if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
-    if (!value->is_object() || value->value("type", std::string()) != "sz" || !value->contains("data") ||
-        !(*value)["data"].is_string())
-        return failure(Kind::wrongType, u"wrong type"_s);
-    return QString::fromStdString((*value)["data"].get<std::string>());
+    const auto data = readData(_path, keyPath, valueName, "sz");
+    if (!data) return data.error();
+    if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    return QString::fromStdString(data->get<std::string>());
 }
 
 Result<void, RegistryError> FileRegistry::writeString(const QString &keyPath, const QString &valueName,

@@ -6,6 +6,7 @@
 #include "service/hub/log_ring.h"
 #include "service/hub/stderr_reader.h"
 #include "service/hub/utf8.h"
+#include "support/gcc_string_warnings.h"
 
 namespace pelko::helper {
 namespace {
@@ -24,21 +25,9 @@ TEST(LogRing, KeepsTheLastHundred) {
     LogRing ring;
     std::string expected;
     for (int i = 1; i <= 250; ++i) ring.append("line " + std::to_string(i));
-        // GCC 12 inlines this std::string concatenation in optimised builds and
-        // then warns of a memcpy of an impossible size (a known false positive,
-        // reported as -Wrestrict, -Wstringop-overflow or -Warray-bounds depending
-        // on which check sees it first); warnings are errors, so the diagnostic is
-        // silenced here only.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
-    for (int i = 151; i <= 250; ++i) expected += (i == 151 ? "" : "\n") + ("line " + std::to_string(i) + "\n");
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+        for (int i = 151; i <= 250; ++i) expected += (i == 151 ? "" : "\n") + ("line " + std::to_string(i) + "\n");
+    PELKO_FALSE_STRING_WARNINGS_ON
     EXPECT_EQ(ring.text(), expected);
 }
 

@@ -2,6 +2,7 @@
 #include "common/antiblock/region_access.h"
 #include "common/antiblock/signer.h"
 #include "platform/preferences_store.h"
+#include "support/gcc_string_warnings.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 
@@ -53,21 +54,10 @@ TEST(RegionAccessDecision, ParsesAndNormalises) {
     EXPECT_FALSE(parse(R"({"verdict":"allow","evidence":"x"})"));
     nlohmann::ordered_json many = {{"verdict", "deny"}, {"evidence", nlohmann::ordered_json::array()}};
     many["evidence"].push_back(std::string(129, 'x'));
-    // GCC 12 inlines this std::string concatenation in optimised builds and
-    // then warns of a memcpy of an impossible size (a known false positive,
-    // reported as -Wrestrict, -Wstringop-overflow or -Warray-bounds depending
-    // on which check sees it first); warnings are errors, so the diagnostic is
-    // silenced here only.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
-    for (int i = 0; i < 21; ++i) many["evidence"].push_back("e" + std::to_string(i));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+        for (int i = 0; i < 21; ++i) many["evidence"]
+            .push_back("e" + std::to_string(i));
+    PELKO_FALSE_STRING_WARNINGS_ON
     const auto d = RegionAccessDecision::tryParse(many);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->evidence.size(), 20);

@@ -1,5 +1,6 @@
 #include "common/task/restore_task.h"
 #include "file_fixture.h"
+#include "support/gcc_string_warnings.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"
 
@@ -34,21 +35,9 @@ QByteArray makeDatabase(const QString &path, const QList<qint64> &profiles, cons
             db.exec("INSERT INTO profiles VALUES (" + std::to_string(id) +
                     ", 'p', NULL, '', NULL, 'standard', NULL, 86400000, NULL, 1, '{}', '[]', NULL)");
         for (qint64 id : scripts) db.exec("INSERT INTO scripts VALUES (" + std::to_string(id) + ", 's', 0)");
-            // GCC 12 inlines this std::string concatenation in optimised builds and
-            // then warns of a memcpy of an impossible size (a known false positive,
-            // reported as -Wrestrict, -Wstringop-overflow or -Warray-bounds depending
-            // on which check sees it first); warnings are errors, so the diagnostic is
-            // silenced here only.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
-        db.exec("PRAGMA user_version = " + std::to_string(userVersion));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+        PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+            db.exec("PRAGMA user_version = " + std::to_string(userVersion));
+        PELKO_FALSE_STRING_WARNINGS_ON
     }
     return readFile(path);
 }

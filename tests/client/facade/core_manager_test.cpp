@@ -5,6 +5,7 @@
 #include "core/core_app_hooks.h"
 #include "core/core_manager.h"
 #include "facade_fixture.h"
+#include "support/gcc_string_warnings.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 
@@ -76,22 +77,10 @@ protected:
 TEST_F(CoreManagerTest, ABurstOfDelaysRefreshesTheGroupsOnceAbout5600msAfterTheLast) {
     make();
     for (int i = 0; i < 10; ++i) {
-        // GCC 12 inlines this std::string concatenation in optimised builds and
-        // then warns of a memcpy of an impossible size (a known false positive,
-        // reported as -Wrestrict, -Wstringop-overflow or -Warray-bounds depending
-        // on which check sees it first); warnings are errors, so the diagnostic is
-        // silenced here only.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
-        send(
-            event(CoreEventType::delay, Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+        PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+            send(event(CoreEventType::delay,
+                       Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
+        PELKO_FALSE_STRING_WARNINGS_ON
         advance(100ms);
     }
     EXPECT_EQ(app.delayDataSourceProvider.value()->value(q("http://t/")).size(), 10);
