@@ -2,8 +2,15 @@
 # wait, the system-proxy channel and manager, render pausing and the window's
 # events, the exit's building blocks and its overlay.
 set(pelko_app_start_exit_sources
+  ../common/proxy.cpp ../common/proxy.h
+  ../plugins/proxy/proxy.cpp ../plugins/proxy/proxy.h
+  ../plugins/proxy/proxy_method_channel.cpp ../plugins/proxy/proxy_method_channel.h
+  ../plugins/proxy/proxy_platform_interface.h
+  ../platform/system_proxy_channel.h
+  ../platform/linux/system_proxy_channel.cpp
   ../manager/global_selection.h
   ../manager/profile_apply.cpp ../manager/profile_apply.h
+  ../manager/proxy_manager.cpp ../manager/proxy_manager.h
   ../manager/safe_start_transaction.cpp ../manager/safe_start_transaction.h
   ../manager/start_gate.cpp ../manager/start_gate.h
   ../manager/start_outcome.cpp ../manager/start_outcome.h
