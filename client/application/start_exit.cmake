@@ -2,6 +2,9 @@
 # wait, the system-proxy channel and manager, render pausing and the window's
 # events, the exit's building blocks and its overlay.
 set(pelko_app_start_exit_sources
+  ../common/exit_watchdog.cpp ../common/exit_watchdog.h
+  ../common/pending_saves.cpp ../common/pending_saves.h
+  ../common/system_proxy_exit.cpp ../common/system_proxy_exit.h
   ../common/proxy.cpp ../common/proxy.h
   ../plugins/proxy/proxy.cpp ../plugins/proxy/proxy.h
   ../plugins/proxy/proxy_method_channel.cpp ../plugins/proxy/proxy_method_channel.h
