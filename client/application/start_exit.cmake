@@ -6,9 +6,12 @@ set(pelko_app_start_exit_sources
   ../common/pending_saves.cpp ../common/pending_saves.h
   ../common/system_proxy_exit.cpp ../common/system_proxy_exit.h
   ../common/proxy.cpp ../common/proxy.h
+  ../common/render.cpp ../common/render.h
   ../plugins/proxy/proxy.cpp ../plugins/proxy/proxy.h
   ../plugins/proxy/proxy_method_channel.cpp ../plugins/proxy/proxy_method_channel.h
   ../plugins/proxy/proxy_platform_interface.h
+  ../platform/quick_render_target.h
+  ../platform/linux/quick_render_target.cpp
   ../platform/system_proxy_channel.h
   ../platform/linux/system_proxy_channel.cpp
   ../manager/global_selection.h
@@ -17,5 +20,6 @@ set(pelko_app_start_exit_sources
   ../manager/safe_start_transaction.cpp ../manager/safe_start_transaction.h
   ../manager/start_gate.cpp ../manager/start_gate.h
   ../manager/start_outcome.cpp ../manager/start_outcome.h
-  ../manager/wait_for_listening.cpp ../manager/wait_for_listening.h)
+  ../manager/wait_for_listening.cpp ../manager/wait_for_listening.h
+  ../manager/window_manager.cpp ../manager/window_manager.h)
 set(pelko_app_start_exit_qml)
