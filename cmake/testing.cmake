@@ -51,11 +51,16 @@ endfunction()
 # each picture must match its reference there within a small tolerance
 # (PELKO_UPDATE_REFERENCES=1 in the environment writes new references
 # instead); with LOCALE (a locale setting text such as "fa"), in that language
-# and its layout direction.
+# and its layout direction; with APP, pages of the application's module
+# "Pelko.App".
 function(pelko_add_render_test name)
-  cmake_parse_arguments(T "" "DIR;OUT;LOCALE;REFERENCE" "" ${ARGN})
+  cmake_parse_arguments(T "APP" "DIR;OUT;LOCALE;REFERENCE" "" ${ARGN})
   add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
+  if(T_APP)
+    target_link_libraries(${name} PRIVATE pelko_app pelko_appplugin)
+    target_compile_definitions(${name} PRIVATE PELKO_RENDER_APP)
+  endif()
   target_compile_definitions(${name} PRIVATE
     PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}"
     PELKO_RENDER_FONTS_CONF="${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf")

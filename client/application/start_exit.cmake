@@ -21,5 +21,9 @@ set(pelko_app_start_exit_sources
   ../manager/start_gate.cpp ../manager/start_gate.h
   ../manager/start_outcome.cpp ../manager/start_outcome.h
   ../manager/wait_for_listening.cpp ../manager/wait_for_listening.h
-  ../manager/window_manager.cpp ../manager/window_manager.h)
-set(pelko_app_start_exit_qml)
+  ../manager/window_manager.cpp ../manager/window_manager.h
+  ../views/exiting_overlay.cpp ../views/exiting_overlay.h
+  ../views/quick_exit_overlay_host.cpp ../views/quick_exit_overlay_host.h)
+set(pelko_app_start_exit_qml
+  ../views/ExitingView.qml
+  ../views/ExitPhaseRow.qml)
