@@ -24,8 +24,9 @@ function(pelko_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # PELKO_DESKTOP_PROXY=off: no test changes the desktop proxy of whoever runs it.
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELKO_DESKTOP_PROXY=off")
 endfunction()
 
 # Tests of the QML module "Pelko" (they need pelko_ui, so client builds only).
@@ -79,7 +80,8 @@ function(_pelko_ui_test name label timeout)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${timeout}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELKO_DESKTOP_PROXY=off")
 endfunction()
 
 # The client's C++ tests share one precompiled header (GoogleTest, Qt's core

@@ -3,14 +3,14 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<Proxy> &slot() {
-    static std::unique_ptr<Proxy> p;
+std::unique_ptr<plugins::Proxy> &slot() {
+    static std::unique_ptr<plugins::Proxy> p;
     return p;
 }
 }  // namespace
 
-Proxy *proxy() { return slot().get(); }
+plugins::Proxy *proxy() { return slot().get(); }
 
 void installProxy() {
-    if (!slot()) slot() = std::make_unique<Proxy>();
+    if (!slot()) slot() = std::make_unique<plugins::Proxy>();
 }

@@ -6,6 +6,6 @@
 #include "plugins/proxy/proxy.h"
 
 // The facade, or none before installProxy and on platforms without a channel.
-[[nodiscard]] Proxy *proxy();
+[[nodiscard]] plugins::Proxy *proxy();
 // Creates the facade; lives for the rest of the process.
 void installProxy();

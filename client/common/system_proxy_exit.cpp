@@ -13,9 +13,9 @@ QCoro::Task<VerifiedStop> stopSystemProxyVerified(VerifiedStopSteps steps) {
     VerifiedStop last = VerifiedStop::stillSet;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const QString n = QString::number(attempt);
-        QCoro::Task<ProxyAnswer> stopping = FutureExt::withTimeout<ProxyAnswer>(
-            steps.stopProxy(), 1000ms, [] { return ProxyAnswer::error(u"timed out after 1000ms"_s); });
-        const ProxyAnswer answer = co_await std::move(stopping);
+        QCoro::Task<plugins::ProxyAnswer> stopping = FutureExt::withTimeout<plugins::ProxyAnswer>(
+            steps.stopProxy(), 1000ms, [] { return plugins::ProxyAnswer::error(u"timed out after 1000ms"_s); });
+        const plugins::ProxyAnswer answer = co_await std::move(stopping);
         if (!answer) log(u"[exit] stopProxy attempt "_s + n + u" failed: "_s + answer.error());
         co_await sleepFor(120ms);
         QCoro::Task<Result<SystemProxyState, RegistryError>> reading =

@@ -25,7 +25,7 @@ enum class VerifiedStop {
 
 struct VerifiedStopSteps {
     // The facade's StopProxy; empty where there is no facade (nothing is done).
-    std::function<QCoro::Task<ProxyAnswer>()> stopProxy;
+    std::function<QCoro::Task<plugins::ProxyAnswer>()> stopProxy;
     std::function<QCoro::Task<Result<SystemProxyState, RegistryError>>()> readState;
     std::function<void(const QString &line, LogLevel level)> log;
 };

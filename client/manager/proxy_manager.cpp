@@ -18,8 +18,8 @@ namespace {
 QString boolText(bool b) { return b ? u"true"_s : u"false"_s; }
 
 // The facade's answer is not used; a failure is worth a line.
-QCoro::Task<> sent(QCoro::Task<ProxyAnswer> call, QString method) {
-    const ProxyAnswer answer = co_await std::move(call);
+QCoro::Task<> sent(QCoro::Task<plugins::ProxyAnswer> call, QString method) {
+    const plugins::ProxyAnswer answer = co_await std::move(call);
     if (!answer)
         CommonPrint::instance().log(u"[proxy] "_s + method + u" failed: "_s + answer.error(), LogLevel::warning);
 }

@@ -27,12 +27,14 @@
 #include <memory>
 #include <optional>
 
+namespace plugins {
 class Proxy;
+}  // namespace plugins
 
 struct ProxyManagerDeps {
     std::function<bool()> isExiting;
     // The facade; none where the platform has no system-proxy channel.
-    Proxy *proxy = nullptr;
+    plugins::Proxy *proxy = nullptr;
     // The registry's Internet Settings, read off the UI thread.
     std::function<QCoro::Task<Result<InternetSettings, RegistryError>>()> readSettings;
     // The application log; default CommonPrint.

@@ -19,12 +19,17 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class SystemProxyChannel {
 public:
-    // `mirror`: none keeps the desktop's own setting untouched.
-    SystemProxyChannel(std::shared_ptr<Registry> registry, std::unique_ptr<DesktopProxyMirror> mirror);
+    using MirrorFactory = std::function<std::unique_ptr<DesktopProxyMirror>()>;
+
+    // `mirror` is asked once, on the channel's thread, at the first request
+    // (finding the desktop's setting runs programs); empty, or answering
+    // none, keeps the desktop's own setting untouched.
+    SystemProxyChannel(std::shared_ptr<Registry> registry, MirrorFactory mirror);
     ~SystemProxyChannel();  // lets the queued requests finish
     SystemProxyChannel(const SystemProxyChannel &) = delete;
     SystemProxyChannel &operator=(const SystemProxyChannel &) = delete;

@@ -7,9 +7,9 @@
 #include "views/exiting_overlay.h"
 
 #include <QPointer>
+#include <QQuickItem>
 
 class QQmlEngine;
-class QQuickItem;
 class QQuickWindow;
 class WindowService;
 

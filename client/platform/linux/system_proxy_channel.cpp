@@ -14,16 +14,23 @@ using namespace Qt::StringLiterals;
 
 struct SystemProxyChannel::Shared {
     std::shared_ptr<Registry> registry;
-    std::unique_ptr<DesktopProxyMirror> mirror;
+    MirrorFactory makeMirror;
+    std::unique_ptr<DesktopProxyMirror> madeMirror;
     std::mutex mutex;  // one request at a time, also for the watchdog's own
+
+    // Under the mutex.
+    DesktopProxyMirror *mirror() {
+        if (makeMirror) madeMirror = std::exchange(makeMirror, {})();
+        return madeMirror.get();
+    }
 
     MethodAnswer start(int port, const QList<QString> &bypass) {
         const std::lock_guard lock(mutex);
         SystemProxyRegistry proxy(*registry);
         const auto set = proxy.claim(port, bypass);
         if (!set) return MethodAnswer::error(set.error().message);
-        if (mirror) {
-            const QString snapshot = mirror->apply(port, bypass, proxy.desktopSnapshot());
+        if (DesktopProxyMirror *desktop = mirror()) {
+            const QString snapshot = desktop->apply(port, bypass, proxy.desktopSnapshot());
             (void)proxy.setDesktopSnapshot(snapshot);
         }
         const bool applied = set->enable() == 1 && set->proxyServer == SystemProxyRegistry::serverFor(port) &&
@@ -40,9 +47,10 @@ struct SystemProxyChannel::Shared {
         const auto released = proxy.release();
         if (!released) return MethodAnswer::error(released.error().message);
         // The desktop mirror checks on its own whether it still points here.
-        if (mirror && snapshot && before->claimedServer) {
+        DesktopProxyMirror *desktop = mirror();
+        if (desktop && snapshot && before->claimedServer) {
             const int port = before->claimedServer->section(u':', 1).toInt();
-            if (port > 0) mirror->release(port, *snapshot);
+            if (port > 0) desktop->release(port, *snapshot);
         }
         const auto after = proxy.state();
         if (!after) return MethodAnswer::error(after.error().message);
@@ -55,10 +63,10 @@ struct SystemProxyChannel::Shared {
     }
 };
 
-SystemProxyChannel::SystemProxyChannel(std::shared_ptr<Registry> registry, std::unique_ptr<DesktopProxyMirror> mirror)
+SystemProxyChannel::SystemProxyChannel(std::shared_ptr<Registry> registry, MirrorFactory mirror)
     : _shared(std::make_shared<Shared>()) {
     _shared->registry = std::move(registry);
-    _shared->mirror = std::move(mirror);
+    _shared->makeMirror = std::move(mirror);
     _pool.setMaxThreadCount(1);
 }
 

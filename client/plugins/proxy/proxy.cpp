@@ -2,6 +2,8 @@
 
 #include "plugins/proxy/proxy_method_channel.h"
 
+namespace plugins {
+
 namespace {
 std::unique_ptr<ProxyPlatform> &platformSlot() {
     static std::unique_ptr<ProxyPlatform> p = std::make_unique<MethodChannelProxy>();
@@ -20,3 +22,5 @@ QCoro::Task<ProxyAnswer> Proxy::startProxy(int port, QList<QString> bypassDomain
 }
 
 QCoro::Task<ProxyAnswer> Proxy::stopProxy() { return ProxyPlatform::instance().stopProxy(); }
+
+}  // namespace plugins

@@ -5,8 +5,12 @@
 
 #include "plugins/proxy/proxy_platform_interface.h"
 
+namespace plugins {
+
 class Proxy {
 public:
     QCoro::Task<ProxyAnswer> startProxy(int port, QList<QString> bypassDomain);
     QCoro::Task<ProxyAnswer> stopProxy();
 };
+
+}  // namespace plugins

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace plugins {
+
 namespace {
 ProxyAnswer answerOf(const MethodAnswer &a) {
     if (!a) return ProxyAnswer::error(a.error());
@@ -24,3 +26,5 @@ QCoro::Task<ProxyAnswer> MethodChannelProxy::stopProxy() {
     const MethodAnswer a = co_await std::move(calling);
     co_return answerOf(a);
 }
+
+}  // namespace plugins

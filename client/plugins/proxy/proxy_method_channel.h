@@ -6,6 +6,8 @@
 #include "common/method_channel.h"
 #include "plugins/proxy/proxy_platform_interface.h"
 
+namespace plugins {
+
 class MethodChannelProxy final : public ProxyPlatform {
 public:
     static inline const QString kChannel = QStringLiteral("proxy");
@@ -16,3 +18,5 @@ public:
 private:
     MethodChannel _channel{kChannel};
 };
+
+}  // namespace plugins

@@ -14,6 +14,11 @@
 #include <memory>
 #include <optional>
 
+// The engine's node record is also named Proxy: the plugin's types live in
+// their own namespace.
+
+namespace plugins {
+
 // The native side's answer (a boolean, or none when it answered nothing), or
 // why the call failed.
 using ProxyAnswer = Result<std::optional<bool>>;
@@ -28,3 +33,5 @@ public:
     static ProxyPlatform &instance();
     static void setInstance(std::unique_ptr<ProxyPlatform> platform);
 };
+
+}  // namespace plugins

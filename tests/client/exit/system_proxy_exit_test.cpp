@@ -39,13 +39,13 @@ struct Attempts {
 Attempts run(Script s) {
     FakeClock clock;
     Attempts r;
-    Completer<ProxyAnswer> never;
+    Completer<plugins::ProxyAnswer> never;
     VerifiedStopSteps steps;
-    steps.stopProxy = [&]() -> QCoro::Task<ProxyAnswer> {
+    steps.stopProxy = [&]() -> QCoro::Task<plugins::ProxyAnswer> {
         ++r.stops;
         if (s.stopHangs) co_return co_await never;
-        if (s.stopError) co_return ProxyAnswer::error(*s.stopError);
-        co_return ProxyAnswer::success(true);
+        if (s.stopError) co_return plugins::ProxyAnswer::error(*s.stopError);
+        co_return plugins::ProxyAnswer::success(true);
     };
     steps.readState = [&]() -> QCoro::Task<Result<SystemProxyState, RegistryError>> {
         const Look look = s.looks.front();

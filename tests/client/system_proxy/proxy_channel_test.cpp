@@ -27,11 +27,11 @@ T await(QCoro::Task<T> task) {
 
 TEST(ProxyChannel, StartSetsTheValuesAndAnswersTrueOnceTheyReadBack) {
     ChannelFixture f;
-    const ProxyAnswer started = await(proxy()->startProxy(7890, {u"localhost"_s, u"*.lan"_s}));
+    const plugins::ProxyAnswer started = await(proxy()->startProxy(7890, {u"localhost"_s, u"*.lan"_s}));
     ASSERT_TRUE(started.ok());
     EXPECT_EQ(started.value(), true);
     EXPECT_EQ(f.now(), (InternetSettings{1u, u"127.0.0.1:7890"_s, u"localhost;*.lan"_s}));
-    const ProxyAnswer stopped = await(proxy()->stopProxy());
+    const plugins::ProxyAnswer stopped = await(proxy()->stopProxy());
     EXPECT_EQ(stopped.value(), true);
     EXPECT_EQ(f.now().enable(), 0u);
 }
@@ -44,8 +44,8 @@ TEST(ProxyChannel, CarriesTheMethodNamesAndTheMapKeys) {
         arguments.push_back(a);
         co_return MethodAnswer::success(QVariant());
     });
-    MethodChannelProxy channel;
-    const ProxyAnswer started = await(channel.startProxy(7890, {u"a"_s, u"b"_s}));
+    plugins::MethodChannelProxy channel;
+    const plugins::ProxyAnswer started = await(channel.startProxy(7890, {u"a"_s, u"b"_s}));
     ASSERT_TRUE(started.ok());
     EXPECT_EQ(started.value(), std::nullopt);  // the native side answered nothing
     (void)await(channel.stopProxy());
@@ -57,7 +57,7 @@ TEST(ProxyChannel, CarriesTheMethodNamesAndTheMapKeys) {
     EXPECT_FALSE(arguments[1].isValid());
 
     MethodChannel::setMethodCallHandler(u"proxy"_s, {});
-    const ProxyAnswer missing = await(channel.stopProxy());
+    const plugins::ProxyAnswer missing = await(channel.stopProxy());
     EXPECT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), u"No implementation found for method StopProxy on channel proxy"_s);
 }
@@ -113,7 +113,7 @@ TEST(ProxyChannel, StartAndStopFinishInTheOrderTheyWereMade) {
 
 TEST(ProxyChannel, StateReadsQueueBehindRequestsAndStopWorksFromAnyThread) {
     ChannelFixture f;
-    QCoro::Task<ProxyAnswer> starting = proxy()->startProxy(7890, {});
+    QCoro::Task<plugins::ProxyAnswer> starting = proxy()->startProxy(7890, {});
     auto reading = f.channel.readState();
     const auto state = awaitTask(reading, 20s);
     ASSERT_TRUE(state.ok());
@@ -130,10 +130,48 @@ TEST(ProxyChannel, StateReadsQueueBehindRequestsAndStopWorksFromAnyThread) {
 TEST(ProxyChannel, ARegistryFailureIsTheCallsError) {
     ChannelFixture f;
     f.dir.write("registry.json", "{ damaged");
-    const ProxyAnswer started = await(proxy()->startProxy(7890, {}));
+    const plugins::ProxyAnswer started = await(proxy()->startProxy(7890, {}));
     EXPECT_FALSE(started.ok());
     EXPECT_FALSE(await(proxy()->stopProxy()).ok());
     EXPECT_FALSE(await(f.channel.handle(u"StartProxy"_s, QVariantMap{{u"port"_s, 0}})).ok());
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the channel asks of the desktop's own setting.
+class RecordingMirror final : public DesktopProxyMirror {
+public:
+    explicit RecordingMirror(QStringList &calls) : _calls(calls) {}
+    QString apply(int port, const QList<QString> &bypass, const std::optional<QString> &earlier) override {
+        _calls.push_back(u"apply "_s + QString::number(port) + u' ' + QStringList(bypass).join(u',') + u" earlier=" +
+                         earlier.value_or(u"-"_s));
+        return u"desktop-before"_s;
+    }
+    void release(int port, const QString &snapshot) override {
+        _calls.push_back(u"release "_s + QString::number(port) + u' ' + snapshot);
+    }
+
+private:
+    QStringList &_calls;
+};
+
+TEST(ProxyChannel, TheDesktopMirrorFollowsWithTheSnapshotKeptInTheClaim) {
+    RegistryFile file;
+    QStringList calls;
+    int made = 0;
+    SystemProxyChannel channel(file.registry, [&]() -> std::unique_ptr<DesktopProxyMirror> {
+        ++made;
+        return std::make_unique<RecordingMirror>(calls);
+    });
+    const QVariantMap args{{u"port"_s, 7890}, {u"bypassDomain"_s, QStringList{u"*.lan"_s}}};
+    EXPECT_TRUE(await(channel.handle(u"StartProxy"_s, args)).value().toBool());
+    EXPECT_TRUE(await(channel.handle(u"StartProxy"_s, args)).value().toBool());
+    EXPECT_TRUE(await(channel.handle(u"StopProxy"_s, {})).value().toBool());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(calls, (QStringList{u"apply 7890 *.lan earlier=-"_s, u"apply 7890 *.lan earlier=desktop-before"_s,
+                                  u"release 7890 desktop-before"_s}));
 }
 
 }  // namespace

@@ -33,15 +33,15 @@ struct StateSource {
 };
 
 // Records the facade's calls instead of sending them.
-class RecordingPlatform final : public ProxyPlatform {
+class RecordingPlatform final : public plugins::ProxyPlatform {
 public:
-    QCoro::Task<ProxyAnswer> startProxy(int port, QList<QString> bypass) override {
+    QCoro::Task<plugins::ProxyAnswer> startProxy(int port, QList<QString> bypass) override {
         calls.push_back(u"start "_s + QString::number(port) + u' ' + QStringList(bypass).join(u','));
-        co_return ProxyAnswer::success(true);
+        co_return plugins::ProxyAnswer::success(true);
     }
-    QCoro::Task<ProxyAnswer> stopProxy() override {
+    QCoro::Task<plugins::ProxyAnswer> stopProxy() override {
         calls.push_back(u"stop"_s);
-        co_return ProxyAnswer::success(true);
+        co_return plugins::ProxyAnswer::success(true);
     }
     QStringList calls;
 };
@@ -55,10 +55,10 @@ struct ManagerFixture {
     ManagerFixture() {
         auto platform = std::make_unique<RecordingPlatform>();
         recorded = platform.get();
-        ProxyPlatform::setInstance(std::move(platform));
+        plugins::ProxyPlatform::setInstance(std::move(platform));
         guard.write("bin/PelkoClientGuard", "#!/bin/sh\n");
     }
-    ~ManagerFixture() { ProxyPlatform::setInstance(nullptr); }
+    ~ManagerFixture() { plugins::ProxyPlatform::setInstance(nullptr); }
 
     ProxyManagerDeps deps() {
         ProxyManagerDeps d;
@@ -79,7 +79,7 @@ struct ManagerFixture {
 
     FakeClock clock;
     StateSource state;
-    Proxy facade;
+    plugins::Proxy facade;
     RecordingPlatform *recorded = nullptr;
     pelko::testing::TempDir guard;
     bool exiting = false;
