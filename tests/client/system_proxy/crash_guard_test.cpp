@@ -44,7 +44,7 @@ struct ConnectedClient {
         ASSERT_TRUE(client.start(PROXY_CLIENT_STUB, {std::to_string(port), PELKO_CLIENT_GUARD},
                                  {{"PELKO_DESKTOP_PROXY=off"}, {}, {}, {}, {}}))
             << client.error();
-        ASSERT_TRUE(client.waitForStdout("connected", 10s)) << client.stdoutText() << client.stderrText();
+        ASSERT_TRUE(client.waitForStdout("proxy connected", 10s)) << client.stdoutText() << client.stderrText();
         const std::string out = client.stdoutText();
         const auto at = out.find("guard ");
         ASSERT_NE(at, std::string::npos) << out;
