@@ -25,7 +25,7 @@ public:
     explicit Stages(std::function<void(const StartStageEvent &)> sink)
         : _sink(std::move(sink)), _began(Clock::instance().monotonic()), _last(_began) {}
 
-    void emit(StartStage stage, const QString &detail) {
+    void report(StartStage stage, const QString &detail) {
         const auto now = Clock::instance().monotonic();
         StartStageEvent event{stage, detail, int((now - _began).count()), int((now - _last).count())};
         _last = now;
@@ -33,7 +33,7 @@ public:
     }
 
     StartOutcome finish(StartOutcome outcome, const QString &detail) {
-        emit(StartStage::done, pelko::enumName(outcome) + u": "_s + detail);
+        report(StartStage::done, pelko::enumName(outcome) + u": "_s + detail);
         return outcome;
     }
 
@@ -62,14 +62,14 @@ bool syncAcceptable(const std::optional<GlobalSyncStatus> &status, Mode mode) {
 QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
     QCoro::Task<bool> connecting = s.ensureCoreConnected();
     if (!co_await std::move(connecting)) co_return stages.finish(StartOutcome::failedCore, u"core is not connected"_s);
-    stages.emit(StartStage::core, u"core connected"_s);
+    stages.report(StartStage::core, u"core connected"_s);
     if (s.isStale()) co_return stages.finish(StartOutcome::refusedStale, kStale);
 
     QCoro::Task<bool> checking = s.isProfileReady();
     if (!co_await std::move(checking))
         co_return stages.finish(StartOutcome::deferredNoProfile,
                                 u"no usable profile yet; intent kept, will be consumed when it lands"_s);
-    stages.emit(StartStage::profile, u"profile ready"_s);
+    stages.report(StartStage::profile, u"profile ready"_s);
     if (s.isStale()) co_return stages.finish(StartOutcome::refusedStale, kStale);
 
     QCoro::Task<ProfileApplyResult> applying = s.applyCurrentProfile();
@@ -88,9 +88,9 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
                                         (r.globalSync ? pelko::enumName(*r.globalSync) : r.error));
         }
     }
-    stages.emit(StartStage::setupConfig, u"config applied"_s);
+    stages.report(StartStage::setupConfig, u"config applied"_s);
     if (r.groups < 1) co_return stages.finish(StartOutcome::failedGroupsEmpty, u"groups empty"_s);
-    stages.emit(StartStage::groups, u"groups ready ("_s + QString::number(r.groups) + u')');
+    stages.report(StartStage::groups, u"groups ready ("_s + QString::number(r.groups) + u')');
 
     const Mode mode = s.currentMode();
     const QString statusName = r.globalSync ? pelko::enumName(*r.globalSync) : u"<missing>"_s;
@@ -98,13 +98,13 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
         co_return stages.finish(StartOutcome::failedGlobalSync, u"global sync "_s + statusName +
                                                                     u" is not acceptable in "_s +
                                                                     pelko::enumName(mode) + u" mode"_s);
-    stages.emit(StartStage::globalSync,
-                u"global sync ok ("_s + statusName + u", mode="_s + pelko::enumName(mode) + u')');
+    stages.report(StartStage::globalSync,
+                  u"global sync ok ("_s + statusName + u", mode="_s + pelko::enumName(mode) + u')');
     if (s.isStale()) co_return stages.finish(StartOutcome::refusedStale, kStale);
 
     QCoro::Task<> listening = s.startListeners();
     co_await std::move(listening);
-    stages.emit(StartStage::coreListener, u"core listeners started"_s);
+    stages.report(StartStage::coreListener, u"core listeners started"_s);
 
     if (s.systemProxyEnabled()) {
         QCoro::Task<bool> waiting = s.waitMixedPort();
@@ -114,9 +114,9 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
             co_return stages.finish(StartOutcome::failedMixedPort,
                                     u"mixed port is not listening; listeners rolled back, system proxy stays off"_s);
         }
-        stages.emit(StartStage::mixedPort, u"mixed port listening"_s);
+        stages.report(StartStage::mixedPort, u"mixed port listening"_s);
     } else {
-        stages.emit(StartStage::mixedPort, u"system proxy disabled, port gate skipped"_s);
+        stages.report(StartStage::mixedPort, u"system proxy disabled, port gate skipped"_s);
     }
     if (s.isStale()) {
         QCoro::Task<> rollingBack = s.rollbackListeners();
@@ -126,7 +126,7 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
 
     QCoro::Task<> recording = s.handleStart();
     co_await std::move(recording);
-    stages.emit(StartStage::handleStart, u"handleStart done"_s);
+    stages.report(StartStage::handleStart, u"handleStart done"_s);
     co_return stages.finish(StartOutcome::started, u"ready"_s);
 }
 
@@ -134,7 +134,7 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
 
 QCoro::Task<StartOutcome> runSafeStartTransaction(SafeStartTransaction steps) {
     Stages stages(steps.onStage);
-    stages.emit(StartStage::begin, u"trigger="_s + startTriggerLabel(steps.trigger));
+    stages.report(StartStage::begin, u"trigger="_s + startTriggerLabel(steps.trigger));
     if (steps.isExiting()) co_return stages.finish(StartOutcome::refusedExiting, u"app is exiting"_s);
     if (steps.isRunning()) co_return stages.finish(StartOutcome::alreadyRunning, u"already running"_s);
 
