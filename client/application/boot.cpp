@@ -15,6 +15,8 @@
 #include "common/preferences.h"
 #include "common/prefs_guard.h"
 #include "common/protocol.h"
+#include "common/proxy.h"
+#include "common/render.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
 #include "common/task/old_to_now_task.h"
@@ -26,11 +28,16 @@
 #include "pages/init_error_report.h"
 #include "platform/appearance.h"
 #include "platform/desktop_entry.h"
+#include "platform/desktop_proxy_mirror.h"
 #include "platform/preferred_locales.h"
+#include "platform/quick_render_target.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
+#include "platform/system_proxy_channel.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
+#include "views/exiting_overlay.h"
+#include "views/quick_exit_overlay_host.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxyFactory>
@@ -111,15 +118,25 @@ Boot::Boot(QStringList arguments, QObject *parent)
     _windowService = std::make_unique<QuickWindowService>(*_view, QSizeF(760, 760));
     // Until the window manager takes over closing: a close request ends the program.
     _windowService->setOnCloseRequested([] { QCoreApplication::quit(); });
+    _renderTarget = std::make_unique<QuickRenderTarget>(*_view);
+    _render = std::make_unique<Render>(_renderTarget.get(), Throttler::instance());
+    _exitOverlayHost = std::make_unique<QuickExitOverlayHost>(*_view, *_view->engine(), *_windowService);
+    ExitingOverlay::instance().setHost(_exitOverlayHost.get());
+    // The native side of the "proxy" channel, and the facade callers use.
+    _systemProxy = std::make_unique<SystemProxyChannel>(currentUserRegistry(),
+                                                        [] { return DesktopProxyMirror::forThisDesktop(); });
+    _systemProxy->install();
+    installProxy();
     Window::Deps deps;
     deps.service = _windowService.get();
     deps.acquireLock = [] { return SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath()); };
     deps.exitProcess = [] { std::_Exit(0); };
     deps.registerSchemes = registerSchemes;
+    deps.render = _render.get();
     _window = std::make_unique<Window>(std::move(deps));
 }
 
-Boot::~Boot() = default;
+Boot::~Boot() { ExitingOverlay::instance().setHost(nullptr); }
 
 void Boot::start() { runDetached(run()); }
 

@@ -82,7 +82,7 @@ Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, c
 }
 
 Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
-    return write(keyPath, valueName, {{"type", "dword"}, {"data", value}});
+    return writeValues({RegistryWrite{keyPath, valueName, value}});
 }
 
 Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
@@ -94,11 +94,10 @@ Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, 
 
 Result<void, RegistryError> FileRegistry::writeString(const QString &keyPath, const QString &valueName,
                                                       const QString &value) {
-    return write(keyPath, valueName, {{"type", "sz"}, {"data", value.toStdString()}});
+    return writeValues({RegistryWrite{keyPath, valueName, value}});
 }
 
-Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QString &valueName,
-                                                const nlohmann::json &value) {
+Result<void, RegistryError> FileRegistry::writeValues(const QList<RegistryWrite> &writes) {
     using Kind = RegistryError::Kind;
     const QFileInfo info(_path);
     if (!QDir().mkpath(info.absolutePath())) return failure(Kind::unwritable, u"cannot create the registry folder"_s);
@@ -108,9 +107,18 @@ Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QS
     Loaded l = load(_path);
     // A damaged hive is never overwritten: what it held may still be recovered.
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
-    auto &key = l.doc[keyName(keyPath)];
-    if (!key.is_object()) key = nlohmann::json::object();
-    key[valueName.toStdString()] = value;
+    for (const RegistryWrite &w : writes) {
+        const std::string name = w.valueName.toStdString();
+        if (std::holds_alternative<std::monostate>(w.value)) {
+            if (const auto key = l.doc.find(keyName(w.keyPath)); key != l.doc.end() && key->is_object())
+                key->erase(name);
+            continue;
+        }
+        auto &key = l.doc[keyName(w.keyPath)];
+        if (!key.is_object()) key = nlohmann::json::object();
+        if (const auto *dword = std::get_if<quint32>(&w.value)) key[name] = {{"type", "dword"}, {"data", *dword}};
+        else key[name] = {{"type", "sz"}, {"data", std::get<QString>(w.value).toStdString()}};
+    }
     QSaveFile out(_path);
     if (!out.open(QIODevice::WriteOnly)) return failure(Kind::unwritable, out.errorString());
     const std::string text = l.doc.dump(2);

@@ -2,8 +2,6 @@
 
 #include "platform/registry.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 // The registry where the operating system has none: one JSON file
 // {"<key path>": {"<value name>": {"type": "dword", "data": n}}} (strings:
 // {"type": "sz", "data": "text"}), kept outside
@@ -24,13 +22,11 @@ public:
                                                             const QString &valueName) const override;
     [[nodiscard]] Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
                                                           const QString &value) override;
+    [[nodiscard]] Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) override;
 
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();
 
 private:
-    [[nodiscard]] Result<void, RegistryError> write(const QString &keyPath, const QString &valueName,
-                                                    const nlohmann::json &value);
-
     QString _path;
 };

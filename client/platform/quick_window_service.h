@@ -37,6 +37,9 @@ public:
     void focus() override;
     void setSkipTaskbar(bool skip) override;
     [[nodiscard]] bool isVisible() const override;
+    [[nodiscard]] QPointF position() const override;
+    [[nodiscard]] QSizeF size() const override;
+    void setEventHandlers(WindowEventHandlers handlers) override;
     void afterNextFrame(std::function<void()> fn) override;
 
 protected:
@@ -49,4 +52,5 @@ private:
     bool _preventClose = false;
     bool _skipTaskbar = false;
     std::function<void()> _onCloseRequested;
+    WindowEventHandlers _events;
 };

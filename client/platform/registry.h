@@ -2,9 +2,11 @@
 
 #include "models/result.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <variant>
 
 // Why a registry read or write failed. Callers tell an absent value (a first
 // run) from a hive they cannot read (keep what they have, write nothing).
@@ -17,6 +19,14 @@ struct RegistryError {
     };
     Kind kind = Kind::unreadable;
     QString message;  // the storage's own words, for the log
+};
+
+// One value of a writeValues step: a 32-bit value, a string, or none to remove
+// the value.
+struct RegistryWrite {
+    QString keyPath;
+    QString valueName;
+    std::variant<std::monostate, quint32, QString> value;
 };
 
 // The current user's registry hive (HKEY_CURRENT_USER), reduced to what the
@@ -36,6 +46,9 @@ public:
     // Creates the key when it is missing, then sets the value (REG_SZ).
     [[nodiscard]] virtual Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
                                                                   const QString &value) = 0;
+    // Sets and removes several values as one step: a reader sees all of them
+    // or none (removing an absent value is no change).
+    [[nodiscard]] virtual Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) = 0;
 };
 
 // The registry of this machine's current user.

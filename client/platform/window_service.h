@@ -18,6 +18,16 @@ struct DisplayInfo {
     QSizeF size;
 };
 
+// What the window tells about itself: moved, resized, minimised, restored
+// from minimised, given the focus. An empty handler is not called.
+struct WindowEventHandlers {
+    std::function<void()> moved;
+    std::function<void()> resized;
+    std::function<void()> minimized;
+    std::function<void()> restored;
+    std::function<void()> focused;
+};
+
 class WindowService {
 public:
     virtual ~WindowService() = default;
@@ -45,6 +55,10 @@ public:
     virtual void focus() = 0;
     virtual void setSkipTaskbar(bool skip) = 0;
     [[nodiscard]] virtual bool isVisible() const = 0;
+    // The window's top-left corner and size, in logical pixels.
+    [[nodiscard]] virtual QPointF position() const = 0;
+    [[nodiscard]] virtual QSizeF size() const = 0;
+    virtual void setEventHandlers(WindowEventHandlers handlers) = 0;
 
     // Runs `fn` once after the next frame; for a window that draws no frame
     // (hidden, minimised) after the current event-loop turn instead.

@@ -32,6 +32,9 @@
 #include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+#ifdef PELKO_RENDER_APP
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+#endif
 
 namespace {
 

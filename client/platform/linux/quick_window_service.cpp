@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
@@ -86,6 +87,31 @@ void QuickWindowService::setPreventClose(bool prevent) { _preventClose = prevent
 void QuickWindowService::setOnCloseRequested(std::function<void()> handler) { _onCloseRequested = std::move(handler); }
 
 bool QuickWindowService::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _window) {
+        const auto call = [](const std::function<void()> &handler) {
+            if (handler) handler();
+        };
+        switch (event->type()) {
+        case QEvent::Move:
+            call(_events.moved);
+            break;
+        case QEvent::Resize:
+            call(_events.resized);
+            break;
+        case QEvent::WindowStateChange: {
+            const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+            const bool nowMinimized = _window->windowStates().testFlag(Qt::WindowMinimized);
+            if (nowMinimized) call(_events.minimized);
+            else if (change->oldState().testFlag(Qt::WindowMinimized)) call(_events.restored);
+            break;
+        }
+        case QEvent::FocusIn:
+            call(_events.focused);
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == _window && event->type() == QEvent::Close && _preventClose) {
         event->ignore();
         if (_onCloseRequested) {
@@ -131,6 +157,12 @@ void QuickWindowService::applyTaskbarFlag() {
 }
 
 bool QuickWindowService::isVisible() const { return _window && _window->isVisible(); }
+
+QPointF QuickWindowService::position() const { return _window ? QPointF(_window->position()) : QPointF(); }
+
+QSizeF QuickWindowService::size() const { return _window ? QSizeF(_window->size()) : QSizeF(); }
+
+void QuickWindowService::setEventHandlers(WindowEventHandlers handlers) { _events = std::move(handlers); }
 
 void QuickWindowService::afterNextFrame(std::function<void()> fn) {
     auto once = std::make_shared<std::function<void()>>(std::move(fn));

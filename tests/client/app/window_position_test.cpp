@@ -29,6 +29,9 @@ public:
     void focus() override {}
     void setSkipTaskbar(bool) override {}
     [[nodiscard]] bool isVisible() const override { return false; }
+    [[nodiscard]] QPointF position() const override { return {}; }
+    [[nodiscard]] QSizeF size() const override { return {}; }
+    void setEventHandlers(WindowEventHandlers) override {}
     void afterNextFrame(std::function<void()> fn) override { fn(); }
 
     bool centred = false;
