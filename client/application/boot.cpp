@@ -21,6 +21,8 @@
 #include "common/preferences.h"
 #include "common/prefs_guard.h"
 #include "common/protocol.h"
+#include "common/proxy.h"
+#include "common/render.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
 #include "common/task/old_to_now_task.h"
@@ -37,12 +39,17 @@
 #include "platform/linux/local_link_channel.h"
 #include "platform/tray_service.h"
 #include "platform/window_ext_channel.h"
+#include "platform/desktop_proxy_mirror.h"
 #include "platform/preferred_locales.h"
+#include "platform/quick_render_target.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
+#include "platform/system_proxy_channel.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 #include "views/link_prompts.h"
+#include "views/exiting_overlay.h"
+#include "views/quick_exit_overlay_host.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -125,11 +132,21 @@ Boot::Boot(QStringList arguments, QObject *parent)
     _windowService = std::make_unique<QuickWindowService>(*_view, QSizeF(760, 760));
     // Until the window manager takes over closing: a close request ends the program.
     _windowService->setOnCloseRequested([] { QCoreApplication::quit(); });
+    _renderTarget = std::make_unique<QuickRenderTarget>(*_view);
+    _render = std::make_unique<Render>(_renderTarget.get(), Throttler::instance());
+    _exitOverlayHost = std::make_unique<QuickExitOverlayHost>(*_view, *_view->engine(), *_windowService);
+    ExitingOverlay::instance().setHost(_exitOverlayHost.get());
+    // The native side of the "proxy" channel, and the facade callers use.
+    _systemProxy = std::make_unique<SystemProxyChannel>(currentUserRegistry(),
+                                                        [] { return DesktopProxyMirror::forThisDesktop(); });
+    _systemProxy->install();
+    installProxy();
     Window::Deps deps;
     deps.service = _windowService.get();
     deps.acquireLock = [] { return SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath()); };
     deps.exitProcess = [] { std::_Exit(0); };
     deps.registerSchemes = registerSchemes;
+    deps.render = _render.get();
     _window = std::make_unique<Window>(std::move(deps));
 
     // This process holds the single-instance lock (main took it): links a
@@ -141,7 +158,7 @@ Boot::Boot(QStringList arguments, QObject *parent)
         if (LocalLinkChannel::acceptable(argument, Protocol::schemes())) _links->deliver(argument);
 }
 
-Boot::~Boot() = default;
+Boot::~Boot() { ExitingOverlay::instance().setHost(nullptr); }
 
 void Boot::start() { runDetached(run()); }
 
@@ -250,6 +267,7 @@ void Boot::makeShell() {
         _shell->tray().destroy();
         QCoreApplication::exit(0);
     };
+    controller.render = _render.get();
     _bootController = std::make_unique<BootShellController>(std::move(controller));
 }
 

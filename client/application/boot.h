@@ -27,8 +27,12 @@ class GlobalState;
 class LocalLinkChannel;
 class InitErrorReport;
 class QQuickView;
+class QuickExitOverlayHost;
+class QuickRenderTarget;
 class QuickWindowService;
+class Render;
 class StateContainer;
+class SystemProxyChannel;
 class Window;
 
 class Boot final : public QObject {
@@ -46,6 +50,9 @@ public:
     [[nodiscard]] QQuickView &view() const { return *_view; }
     [[nodiscard]] StateContainer *container() const { return _container.get(); }
     [[nodiscard]] DesktopShell *shell() const { return _shell.get(); }
+    [[nodiscard]] Window &window() const { return *_window; }
+    [[nodiscard]] Render &render() const { return *_render; }
+    [[nodiscard]] SystemProxyChannel &systemProxyChannel() const { return *_systemProxy; }
 
 Q_SIGNALS:
     void rootMounted();
@@ -72,7 +79,11 @@ private:
     QStringList _steps;
     std::unique_ptr<QQuickView> _view;
     std::unique_ptr<QuickWindowService> _windowService;
+    std::unique_ptr<QuickRenderTarget> _renderTarget;
+    std::unique_ptr<Render> _render;
     std::unique_ptr<Window> _window;
+    std::unique_ptr<QuickExitOverlayHost> _exitOverlayHost;
+    std::unique_ptr<SystemProxyChannel> _systemProxy;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
     std::unique_ptr<AppStateQml> _appState;

@@ -5,6 +5,7 @@
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "common/redact.h"
+#include "common/render.h"
 
 #include <QUrl>
 
@@ -57,6 +58,18 @@ void BootShellController::handleExit(bool quiet) {
 
 void BootShellController::addProfileFormURL(const QString &url) {
     notYet(u"addProfileFormURL "_s + Redact::url(QUrl(url)));
+}
+
+void BootShellController::renderResume() {
+    if (_deps.render) _deps.render->resume();
+}
+
+void BootShellController::renderPause() {
+    if (_deps.render) _deps.render->pause();
+}
+
+void BootShellController::renderActive() {
+    if (_deps.render) _deps.render->active();
 }
 
 void BootShellController::trackDailyActive() { runDetached(dailyActive()); }

@@ -2,13 +2,15 @@
 
 // What the desktop shell asks of the controller, answered by the start-up
 // until the application controller exists: the window hides to the tray or
-// the program ends (once, quietly when asked), the daily-active event is
-// recorded, and the operations only the controller can do are logged as not
-// available yet.
+// the program ends (once, quietly when asked), frame rendering pauses and
+// resumes, the daily-active event is recorded, and the operations only the
+// controller can do are logged as not available yet.
 
 #include "manager/shell_controller.h"
 
 #include <functional>
+
+class Render;
 
 class BootShellController final : public ShellController {
 public:
@@ -18,6 +20,8 @@ public:
         std::function<void()> hideWindow;
         // Ends the program; `quiet` when the desktop asked (no overlay).
         std::function<void(bool quiet)> exit;
+        // None: frames are never paused.
+        Render *render = nullptr;
     };
 
     explicit BootShellController(Deps deps);
@@ -32,9 +36,9 @@ public:
     void handleBackOrExit() override;
     void handleExit(bool quiet) override;
     void addProfileFormURL(const QString &url) override;
-    void renderResume() override {}
-    void renderPause() override {}
-    void renderActive() override {}
+    void renderResume() override;
+    void renderPause() override;
+    void renderActive() override;
     void trackDailyActive() override;
 
 private:

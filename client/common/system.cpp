@@ -80,22 +80,24 @@ bool SystemOperations::isVisible() const {
 }
 
 void SystemOperations::showWindow() {
-    if (_deps.renderResume) _deps.renderResume();
+    // The window resumes rendering itself.
     if (_deps.window) {
         _deps.window->show();
         return;
     }
+    if (_deps.renderResume) _deps.renderResume();
     _deps.windowService.show();
     _deps.windowService.focus();
     _deps.windowService.setSkipTaskbar(false);
 }
 
 void SystemOperations::hideWindow() {
-    if (_deps.renderPause) _deps.renderPause();
+    // The window pauses rendering itself.
     if (_deps.window) {
         _deps.window->hide();
         return;
     }
+    if (_deps.renderPause) _deps.renderPause();
     _deps.windowService.hide();
     _deps.windowService.setSkipTaskbar(true);
 }

@@ -31,7 +31,8 @@ public:
         StateContainer &container;
         WindowService &windowService;
         Window *window = nullptr;  // none: show and hide go to the service
-        // Frame rendering, resumed before the window shows and paused when it hides.
+        // Frame rendering, resumed before the service shows the window and paused
+        // when it hides it (a Window does both itself).
         std::function<void()> renderResume{};
         std::function<void()> renderPause{};
         // A transient message of the status manager.

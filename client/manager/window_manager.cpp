@@ -7,12 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-void log(const QString &line) { CommonPrint::instance().log(line); }
-}  // namespace
-
 WindowManager::WindowManager(Deps deps, QObject *parent) : QObject(parent), _deps(std::move(deps)) {
     if (!_deps.debouncer) _deps.debouncer = &Debouncer::instance();
+    if (!_deps.log) _deps.log = [](const QString &line) { CommonPrint::instance().log(line); };
     _autoStartFocusPending = _deps.autoStart;
     // A window already shown has been seen: its first focus is the user's.
     if (_autoStartFocusPending && _deps.window.isVisible()) _autoStartFocusPending = false;
@@ -28,6 +25,8 @@ WindowManager::WindowManager(Deps deps, QObject *parent) : QObject(parent), _dep
 
     _deps.windowExt.addListener(this);
     _deps.window.addListener(this);
+    // A close request is this manager's to decide, never the window's own.
+    _deps.window.setPreventClose(true);
     _deps.window.setOnCloseRequested([this] { onWindowClose(); });
 }
 
@@ -36,6 +35,8 @@ WindowManager::~WindowManager() {
     _deps.window.removeListener(this);
     _deps.windowExt.removeListener(this);
 }
+
+void WindowManager::log(const QString &line) const { _deps.log(line); }
 
 void WindowManager::onWindowClose() { _deps.controller.handleBackOrExit(); }
 
@@ -70,6 +71,15 @@ void WindowManager::onWindowResized() {
     _deps.container.config.windowSettingProvider.update([size](WindowProps props) {
         props.width = size.width();
         props.height = size.height();
+        return props;
+    });
+}
+
+void WindowManager::onWindowMoved() {
+    const QPointF at = _deps.window.position();
+    _deps.container.config.windowSettingProvider.update([at](WindowProps props) {
+        props.left = at.x();
+        props.top = at.y();
         return props;
     });
 }

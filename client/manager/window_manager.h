@@ -5,13 +5,15 @@
 // the tray or exit), "shouldTerminate" is a quiet exit, focus and restore
 // resume rendering and count the user's daily activity (not the first focus
 // of a start from the login entry), a minimise saves the settings and pauses
-// rendering, a resize is kept in the window settings. A change of the run at
-// login setting reaches the login entry 600 ms after the last change.
+// rendering, the window's place and size are kept in the window settings
+// (saved by the settings' debounced save). A change of the run at login
+// setting reaches the login entry 600 ms after the last change.
 
 #include "common/window_ext.h"
 #include "platform/window_service.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -32,13 +34,19 @@ public:
         // The process was started by the login entry ("--auto-start").
         bool autoStart = false;
         // Brings the login entry in line with the setting (AutoLaunch.updateStatus).
-        std::function<void(bool wanted)> updateAutoLaunch;
+        std::function<void(bool wanted)> updateAutoLaunch{};
         Debouncer *debouncer = nullptr;  // none: the process-wide one
+        // Default: the application log.
+        std::function<void(const QString &)> log{};
     };
 
+    // Listens to both channels and holds the window's close requests until
+    // it is destroyed.
     explicit WindowManager(Deps deps, QObject *parent = nullptr);
     ~WindowManager() override;
 
+    // Set on a start from the login entry until the window was seen visible,
+    // focused or restored.
     [[nodiscard]] bool autoStartFocusPending() const { return _autoStartFocusPending; }
 
     void onWindowClose();
@@ -47,8 +55,11 @@ public:
     void onWindowMinimize() override;
     void onWindowRestore() override;
     void onWindowResized() override;
+    void onWindowMoved() override;
 
 private:
+    void log(const QString &line) const;
+
     Deps _deps;
     bool _autoStartFocusPending = false;
 };

@@ -2,8 +2,6 @@
 
 #include "platform/registry.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 // The registry where the operating system has none: one JSON file
 // {"<key path>": {"<value name>": {"type": "dword", "data": n}}} (strings:
 // {"type": "sz", "data": "text"}; byte strings: {"type": "binary", "data":
@@ -30,17 +28,11 @@ public:
     [[nodiscard]] Result<void, RegistryError> writeBinary(const QString &keyPath, const QString &valueName,
                                                           const QByteArray &value) override;
     [[nodiscard]] Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) override;
+    [[nodiscard]] Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) override;
 
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();
 
 private:
-    // Sets the value, or removes it when `value` is null.
-    [[nodiscard]] Result<void, RegistryError> write(const QString &keyPath, const QString &valueName,
-                                                    const nlohmann::json &value);
-    // The stored value of that type: notFound, wrongType or unreadable otherwise.
-    [[nodiscard]] Result<nlohmann::json, RegistryError> readTyped(const QString &keyPath, const QString &valueName,
-                                                                  const char *type) const;
-
     QString _path;
 };

@@ -37,6 +37,7 @@ public:
     void focus() override;
     void setSkipTaskbar(bool skip) override;
     [[nodiscard]] bool isVisible() const override;
+    [[nodiscard]] QPointF position() const override;
     [[nodiscard]] QSizeF size() const override;
     void minimize() override;
     void maximize() override;

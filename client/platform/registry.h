@@ -3,9 +3,11 @@
 #include "models/result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <variant>
 
 // Why a registry read or write failed. Callers tell an absent value (a first
 // run) from a hive they cannot read (keep what they have, write nothing).
@@ -18,6 +20,16 @@ struct RegistryError {
     };
     Kind kind = Kind::unreadable;
     QString message;  // the storage's own words, for the log
+};
+
+// What a writeValues step puts into one value: a 32-bit value, a string, a
+// byte string, or none to remove the value.
+using RegistryValue = std::variant<std::monostate, quint32, QString, QByteArray>;
+
+struct RegistryWrite {
+    QString keyPath;
+    QString valueName;
+    RegistryValue value;
 };
 
 // The current user's registry hive (HKEY_CURRENT_USER), reduced to what the
@@ -44,6 +56,9 @@ public:
                                                                   const QByteArray &value) = 0;
     // Removes the value; a value (or key) that is absent already is no failure.
     [[nodiscard]] virtual Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) = 0;
+    // Sets and removes several values as one step: a reader sees all of them
+    // or none (removing an absent value is no change).
+    [[nodiscard]] virtual Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) = 0;
 };
 
 // The registry of this machine's current user.

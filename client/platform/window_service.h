@@ -20,7 +20,8 @@ struct DisplayInfo {
     QSizeF size;
 };
 
-// The window's events, delivered on the UI thread to every registered listener.
+// The window's events, delivered on the UI thread to every registered
+// listener: given the focus, minimised, restored from minimised, resized, moved.
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
@@ -58,6 +59,8 @@ public:
     virtual void focus() = 0;
     virtual void setSkipTaskbar(bool skip) = 0;
     [[nodiscard]] virtual bool isVisible() const = 0;
+    // The window's top-left corner and size, in logical pixels.
+    [[nodiscard]] virtual QPointF position() const = 0;
     [[nodiscard]] virtual QSizeF size() const = 0;
 
     // The header's operations. A window that is not maximisable refuses to

@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+#ifdef PELKO_RENDER_APP
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+#endif
 
 namespace {
 

@@ -160,6 +160,8 @@ void QuickWindowService::applyTaskbarFlag() {
 
 bool QuickWindowService::isVisible() const { return _window && _window->isVisible(); }
 
+QPointF QuickWindowService::position() const { return _window ? QPointF(_window->position()) : QPointF(); }
+
 QSizeF QuickWindowService::size() const { return _window ? QSizeF(_window->size()) : QSizeF(); }
 
 void QuickWindowService::minimize() {

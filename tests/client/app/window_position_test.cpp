@@ -29,6 +29,7 @@ public:
     void focus() override {}
     void setSkipTaskbar(bool) override {}
     [[nodiscard]] bool isVisible() const override { return false; }
+    [[nodiscard]] QPointF position() const override { return {}; }
     [[nodiscard]] QSizeF size() const override { return {}; }
     void minimize() override {}
     void maximize() override {}

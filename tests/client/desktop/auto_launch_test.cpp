@@ -143,6 +143,10 @@ public:
         ++writes;
         return _inner->deleteValue(k, v);
     }
+    Result<void, RegistryError> writeValues(const QList<RegistryWrite> &w) override {
+        ++writes;
+        return _inner->writeValues(w);
+    }
 
 private:
     std::shared_ptr<Registry> _inner;

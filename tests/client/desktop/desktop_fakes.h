@@ -171,6 +171,7 @@ public:
         calls.push_back(skip ? QStringLiteral("taskbar off") : QStringLiteral("taskbar on"));
     }
     [[nodiscard]] bool isVisible() const override { return visible; }
+    [[nodiscard]] QPointF position() const override { return currentPosition; }
     [[nodiscard]] QSizeF size() const override { return currentSize; }
     void minimize() override { calls.push_back(QStringLiteral("minimize")); }
     void maximize() override {
@@ -198,6 +199,7 @@ public:
     bool maximized = false;
     bool alwaysOnTop = false;
     int drags = 0;
+    QPointF currentPosition;
     QSizeF currentSize{760, 760};
     QStringList calls;
     std::function<void()> onClose;
