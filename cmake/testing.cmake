@@ -24,8 +24,9 @@ function(pelko_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # PELKO_DESKTOP_PROXY=off: no test changes the desktop proxy of whoever runs it.
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELKO_DESKTOP_PROXY=off")
 endfunction()
 
 # Tests of the QML module "Pelko" (they need pelko_ui, so client builds only).
@@ -47,16 +48,29 @@ function(pelko_add_qml_test name)
 endfunction()
 
 # pelko_add_render_test: each page in DIR rendered to PNGs under
-# build/tests/artifacts/<OUT>; with LOCALE (a locale setting text such as
-# "fa"), in that language and its layout direction.
+# build/tests/artifacts/<OUT>; with REFERENCE (a folder of checked-in PNGs),
+# each picture must match its reference there within a small tolerance
+# (PELKO_UPDATE_REFERENCES=1 in the environment writes new references
+# instead); with LOCALE (a locale setting text such as "fa"), in that language
+# and its layout direction; with APP, pages of the application's module
+# "Pelko.App".
 function(pelko_add_render_test name)
-  cmake_parse_arguments(T "" "DIR;OUT;LOCALE" "" ${ARGN})
-  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
+  cmake_parse_arguments(T "APP" "DIR;OUT;LOCALE;REFERENCE" "" ${ARGN})
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp"
+    "${PROJECT_SOURCE_DIR}/testing/ui/render_support.cpp" "${PROJECT_SOURCE_DIR}/testing/ui/render_support.h")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
+  if(T_APP)
+    target_link_libraries(${name} PRIVATE pelko_app pelko_appplugin)
+    target_compile_definitions(${name} PRIVATE PELKO_RENDER_APP)
+  endif()
   target_compile_definitions(${name} PRIVATE
-    PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}")
+    PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}"
+    PELKO_RENDER_FONTS_CONF="${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf")
   if(T_LOCALE)
     target_compile_definitions(${name} PRIVATE PELKO_RENDER_LOCALE="${T_LOCALE}")
+  endif()
+  if(T_REFERENCE)
+    target_compile_definitions(${name} PRIVATE PELKO_RENDER_REFERENCE="${T_REFERENCE}")
   endif()
   _pelko_ui_test(${name} ui "" ${name})
 endfunction()
@@ -67,7 +81,8 @@ function(_pelko_ui_test name label timeout)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${timeout}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELKO_DESKTOP_PROXY=off")
 endfunction()
 
 # The client's C++ tests share one precompiled header (GoogleTest, Qt's core

@@ -78,7 +78,7 @@ struct Client {
         StateContainerDeps deps;
         deps.database = db.get();
         deps.debouncer = &debouncer;
-        deps.saveConfig = [](const Config &) {};
+        deps.saveConfig = [](Config) -> QCoro::Task<bool> { co_return true; };
         container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
         container->config.patchClashConfigProvider.update([](ClashConfig p) {
             p.mode = Mode::rule;

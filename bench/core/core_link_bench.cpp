@@ -1,6 +1,8 @@
 // Engine link figures: round trips per second and the latency of one
 // getTraffic with the stand-in engine as a real child over loopback, and the
-// decode of a 1 MB getConnections reply in a worker.
+// decode of a 1 MB getConnections reply in a worker. Each is what the caller
+// waits, so all report wall time: the calling thread's own CPU time leaves
+// out the engine's work and the worker's decode.
 
 #include "common/task/decode_json_task.h"
 #include "core/core_service.h"
@@ -41,7 +43,7 @@ void BM_GetTrafficLatency(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetTrafficLatency)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetTrafficLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Many requests in flight at once, replies paired by id.
 void BM_RoundTripsConcurrent(benchmark::State &state) {
@@ -63,7 +65,7 @@ void BM_RoundTripsConcurrent(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * batch);
 }
-BENCHMARK(BM_RoundTripsConcurrent)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripsConcurrent)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QString connectionsReply(qsizetype targetBytes) {
     Json list = Json::array();
@@ -99,6 +101,6 @@ void BM_DecodeConnections1MB(benchmark::State &state) {
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_DecodeConnections1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeConnections1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

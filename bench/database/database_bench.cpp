@@ -1,7 +1,8 @@
 // Read paths of the profile and rule store on a real SQLite file: the whole
 // profile list (1,000 profiles) and the rules in force for one profile
 // (20,000 rules). Each iteration is one query through the worker, rows
-// converted to records, result handed back.
+// converted to records, result handed back. The caller waits for the worker,
+// so time and rates are wall time: its own CPU time leaves the query out.
 
 #include "database/database.h"
 #include "database/profiles_dao.h"
@@ -50,7 +51,7 @@ void ProfilesAll(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(ProfilesAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProfilesAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void AllAddedRules(benchmark::State &state) {
     QTemporaryDir dir;
@@ -81,6 +82,6 @@ void AllAddedRules(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * 20'000);
 }
-BENCHMARK(AllAddedRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(AllAddedRules)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,17 +3,50 @@ import Pelko
 import Pelko.App
 
 // The root view. Until the boot decision and the attach exist, it shows the
-// boot view; it tells the state the size it has to lay out.
+// boot view under the window header; it tells the state the size it has to
+// lay out, shows the shell's status messages and asks about the links that
+// come in. Ctrl+W hides the window to the tray or exits, by the settings.
 Item {
     id: root
     objectName: "application"
     required property AppState appState
+    required property DesktopShell shell
 
     onWidthChanged: appState.setViewSize(width, height)
     onHeightChanged: appState.setViewSize(width, height)
     Component.onCompleted: appState.setViewSize(width, height)
 
-    BootLoadingView {
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: root.shell.closeWindowIntent()
+    }
+    // A paused window draws again as soon as the pointer moves over it.
+    HoverHandler {
+        onPointChanged: root.shell.pointerHover()
+    }
+
+    WindowHeaderContainer {
         anchors.fill: parent
+        headerState: root.shell.header
+        BootLoadingView {
+            anchors.fill: parent
+        }
+    }
+    ShellStatusView {
+        status: root.shell.status
+    }
+    DialogHost {
+        id: dialogs
+    }
+    Component {
+        id: linkDialog
+        LinkConfirmDialog {}
+    }
+    Connections {
+        target: root.shell.links
+        function onConfirmationRequested(id: int, url: string) {
+            dialogs.showCommonDialog(linkDialog, { url: url, prompts: root.shell.links },
+                                     function (confirmed) { root.shell.links.answer(id, confirmed === true) })
+        }
     }
 }

@@ -46,11 +46,12 @@ QCoro::Task<Result<FileResponse>> fetchProfile(QString url) {
 }  // namespace
 
 struct AppServices::Parts {
-    explicit Parts(StateContainer &container, GlobalState &global)
+    Parts(StateContainer &container, GlobalState &global, Window *window)
         : serviceControl(elevation, serviceOptions()),
           helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
                                        AppPath::instance().corePath(), std::chrono::milliseconds(2000)}),
-          windows(Windows::Deps{&serviceControl, &elevation, [this] { return helper.pingHelper(); }}), system(windows) {
+          windows(Windows::Deps{&serviceControl, &elevation, [this] { return helper.pingHelper(); }}),
+          system(windows, window) {
         AppController::Deps deps;
         deps.container = &container;
         deps.global = &global;
@@ -71,9 +72,11 @@ struct AppServices::Parts {
     std::unique_ptr<AppController> controller;
 };
 
-AppServices::AppServices(StateContainer &container, GlobalState &global)
-    : _parts(std::make_unique<Parts>(container, global)) {}
+AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window)
+    : _parts(std::make_unique<Parts>(container, global, window)) {}
 
 AppServices::~AppServices() = default;
 
 AppController &AppServices::controller() const { return *_parts->controller; }
+
+System &AppServices::system() const { return _parts->system; }

@@ -4,23 +4,28 @@
 // the engine link, the helper service under the system's service manager
 // (installed only from this build's verified programs, behind the system's
 // elevation prompt), and the HTTP proxy rule of the client's own requests.
-// Made once the state container exists. Notices and dialogs reach the user
-// once the root view registers its status manager with the global state.
+// Made once the state container exists. Notices reach the user as the desktop
+// shell's status messages; dialogs once a view registers its message host with
+// the global state.
 
 #include <memory>
 
 class AppController;
 class GlobalState;
 class StateContainer;
+class System;
+class Window;
 
 class AppServices {
 public:
-    AppServices(StateContainer &container, GlobalState &global);
+    // `window`: the main window the back action hides.
+    AppServices(StateContainer &container, GlobalState &global, Window *window);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
     [[nodiscard]] AppController &controller() const;
+    [[nodiscard]] System &system() const;
 
 private:
     struct Parts;

@@ -2,6 +2,8 @@
 
 #include "application/app_services.h"
 #include "application/app_state_qml.h"
+#include "application/boot_shell_controller.h"
+#include "application/desktop_shell.h"
 #include "application/system_info.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/crash_qml_hook.h"
@@ -12,10 +14,17 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
+#include "common/launch.h"
 #include "common/lock.h"
+#include "common/navigation.h"
+#include "common/system.h"
+#include "common/system_operations.h"
+#include "common/tray.h"
 #include "common/preferences.h"
 #include "common/prefs_guard.h"
 #include "common/protocol.h"
+#include "common/proxy.h"
+#include "common/render.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
 #include "common/task/old_to_now_task.h"
@@ -24,16 +33,29 @@
 #include "core/core_digest.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
 #include "pages/init_error_report.h"
 #include "platform/appearance.h"
 #include "platform/desktop_entry.h"
+#include "platform/file_dialogs.h"
+#include "platform/hotkey_service.h"
+#include "platform/linux/local_link_channel.h"
+#include "platform/tray_service.h"
+#include "platform/window_ext_channel.h"
+#include "platform/desktop_proxy_mirror.h"
 #include "platform/preferred_locales.h"
+#include "platform/quick_render_target.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
+#include "platform/system_proxy_channel.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
+#include "views/link_prompts.h"
+#include "views/exiting_overlay.h"
+#include "views/quick_exit_overlay_host.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 #include <QNetworkProxyFactory>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -97,6 +119,7 @@ std::unique_ptr<GlobalState> makeGlobalState(Window &window) {
     };
     deps.loadLocale = [](const Locale &locale) { AppLocalizations::load(locale); };
     deps.initWindow = [&window](WindowProps props) { return window.init(std::move(props)); };
+    deps.navigationItems = [](const NavigationInputs &inputs) { return Navigation::getItems(inputs.openLogs); };
     return std::make_unique<GlobalState>(std::move(deps));
 }
 
@@ -112,15 +135,36 @@ Boot::Boot(QStringList arguments, QObject *parent)
     _windowService = std::make_unique<QuickWindowService>(*_view, QSizeF(760, 760));
     // Until the window manager takes over closing: a close request ends the program.
     _windowService->setOnCloseRequested([] { QCoreApplication::quit(); });
+    _renderTarget = std::make_unique<QuickRenderTarget>(*_view);
+    _render = std::make_unique<Render>(_renderTarget.get(), Throttler::instance());
+    _exitOverlayHost = std::make_unique<QuickExitOverlayHost>(*_view, *_view->engine(), *_windowService);
+    ExitingOverlay::instance().setHost(_exitOverlayHost.get());
+    // The native side of the "proxy" channel, and the facade callers use.
+    _systemProxy = std::make_unique<SystemProxyChannel>(currentUserRegistry(),
+                                                        [] { return DesktopProxyMirror::forThisDesktop(); });
+    _systemProxy->install();
+    installProxy();
     Window::Deps deps;
     deps.service = _windowService.get();
     deps.acquireLock = [] { return SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath()); };
     deps.exitProcess = [] { std::_Exit(0); };
     deps.registerSchemes = registerSchemes;
+    deps.render = _render.get();
     _window = std::make_unique<Window>(std::move(deps));
+
+    // This process holds the single-instance lock (main took it): links a
+    // second start forwards come here, and so does the one this start was given.
+    _links = std::make_unique<LocalLinkChannel>(LocalLinkChannel::socketPathFor(AppPath::instance().homeDirPath()),
+                                                Protocol::schemes());
+    _links->listen();
+    for (const QString &argument : _arguments)
+        if (LocalLinkChannel::acceptable(argument, Protocol::schemes())) _links->deliver(argument);
 }
 
-Boot::~Boot() = default;
+Boot::~Boot() {
+    ExitingOverlay::instance().setHost(nullptr);
+    if (_global) _global->setNotifierSink({});
+}
 
 void Boot::start() { runDetached(run()); }
 
@@ -181,15 +225,20 @@ QCoro::Task<> Boot::run() {
         // here, comes with the connection flow.
 
         step(u"controller"_s);
-        _services = std::make_unique<AppServices>(*_container, *_global);
+        _services = std::make_unique<AppServices>(*_container, *_global, _window.get());
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(
             std::make_unique<TarnvelHttpOverrides>(RequestEnvironment::global()).release());
 
+        step(u"desktop shell"_s);
+        makeShell();
+
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
-        mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s, {{u"appState"_s, QVariant::fromValue(_appState.get())}});
+        mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
+              {{u"appState"_s, QVariant::fromValue(_appState.get())}, {u"shell"_s, QVariant::fromValue(_shell.get())}});
+        startShell();
         // Until the attach sequence exists, the window is shown here, and kept
         // hidden on an auto-start with silent launch as the attach would.
         if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
@@ -198,6 +247,54 @@ QCoro::Task<> Boot::run() {
     } catch (...) {
         fail(std::current_exception());
     }
+}
+
+void Boot::makeShell() {
+    StateContainer &c = *_container;
+    DesktopShell::Deps deps{.container = c,
+                            .windowService = *_windowService,
+                            .window = _window.get(),
+                            .platform = DesktopShell::makeLinux(
+                                *_view->engine(), *_view, _links.get(),
+                                [&c] { return c.config.patchClashConfigProvider.value().tun.device; },
+                                [this] { return _global && _global->exiting; }),
+                            .autoLaunch = nullptr,
+                            .autoStart = _autoStart,
+                            .downloadDir = AppPath::instance().downloadDirPath(),
+                            .closeBeforeAttach = [] { QCoreApplication::quit(); }};
+    _shell = std::make_unique<DesktopShell>(std::move(deps));
+    // The controller's notices are the shell's status messages.
+    _global->setNotifierSink([this](const QString &text, const std::optional<MessageAction> &action) {
+        if (_shell && !text.isEmpty()) _shell->status()->message(text, action);
+    });
+    connect(_shell->links(), &LinkPrompts::confirmationRequested, this,
+            [this](int, const QString &url) { Q_EMIT linkConfirmation(url); });
+
+    BootShellController::Deps controller;
+    controller.minimizeOnExit = [&c] { return c.config.appSettingProvider.value().minimizeOnExit; };
+    controller.saveSettings = [this] { (void)Preferences::instance().saveConfig(_container->currentConfig()); };
+    controller.hideWindow = [this] { _services->system().back(); };
+    controller.exit = [this](bool quiet) {
+        _global->exiting = true;
+        Q_EMIT exiting(quiet);
+        _shell->tray().destroy();
+        QCoreApplication::exit(0);
+    };
+    controller.render = _render.get();
+    _bootController = std::make_unique<BootShellController>(std::move(controller));
+}
+
+// Until the application controller attaches, the start-up stands in for it:
+// the shell's managers, the first tray, the login entry and the links.
+void Boot::startShell() {
+    _shell->attach(*_bootController, [](const QList<ConnectivityKind> &kinds) {
+        QStringList names;
+        for (const ConnectivityKind k : kinds) names.push_back(pelko::enumName(k));
+        log(u"connectivityChanged ["_s + names.join(u", "_s) + u']', LogLevel::info);
+    });
+    _shell->system().updateTray();
+    runDetached(_shell->autoLaunch().updateStatus(_container->config.appSettingProvider.value().autoLaunch));
+    _shell->initLink();
 }
 
 void Boot::mount(const QString &url, const QVariantMap &properties) {
@@ -211,6 +308,8 @@ void Boot::mount(const QString &url, const QVariantMap &properties) {
 }
 
 void Boot::fail(const std::exception_ptr &error) {
+    // The error screen alone: no tray, hotkeys or window notices behind it.
+    if (_shell) _shell->detach();
     const ExceptionText what = describeException(error);
     const QString stack = trace();
     try {

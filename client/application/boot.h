@@ -7,7 +7,8 @@
 // rule and the root view. Every step runs inside one guarded block: a step
 // that fails records the failure and mounts the start-up error screen
 // instead of the root view. The single-instance lock is taken before this
-// (in main), so a second instance gets here never.
+// (in main), so a second instance gets here never: the first listens for the
+// links a second start forwards, from here on.
 
 #include <QObject>
 #include <QString>
@@ -21,11 +22,18 @@
 
 class AppServices;
 class AppStateQml;
+class BootShellController;
+class DesktopShell;
 class GlobalState;
+class LocalLinkChannel;
 class InitErrorReport;
 class QQuickView;
+class QuickExitOverlayHost;
+class QuickRenderTarget;
 class QuickWindowService;
+class Render;
 class StateContainer;
+class SystemProxyChannel;
 class Window;
 
 class Boot final : public QObject {
@@ -42,6 +50,10 @@ public:
     [[nodiscard]] bool autoStart() const { return _autoStart; }
     [[nodiscard]] QQuickView &view() const { return *_view; }
     [[nodiscard]] StateContainer *container() const { return _container.get(); }
+    [[nodiscard]] DesktopShell *shell() const { return _shell.get(); }
+    [[nodiscard]] Window &window() const { return *_window; }
+    [[nodiscard]] Render &render() const { return *_render; }
+    [[nodiscard]] SystemProxyChannel &systemProxyChannel() const { return *_systemProxy; }
 
 Q_SIGNALS:
     void rootMounted();
@@ -49,9 +61,15 @@ Q_SIGNALS:
     // After the first frame of what was mounted (for a hidden window, the turn
     // after mounting).
     void firstFrame();
+    // A subscription link asks the user for confirmation.
+    void linkConfirmation(const QString &url);
+    // The program ends; `quiet` when the desktop asked.
+    void exiting(bool quiet);
 
 private:
     QCoro::Task<> run();
+    void makeShell();
+    void startShell();
     void step(const QString &name);
     void fail(const std::exception_ptr &error);
     void mount(const QString &url, const QVariantMap &properties);
@@ -62,10 +80,17 @@ private:
     QStringList _steps;
     std::unique_ptr<QQuickView> _view;
     std::unique_ptr<QuickWindowService> _windowService;
+    std::unique_ptr<QuickRenderTarget> _renderTarget;
+    std::unique_ptr<Render> _render;
     std::unique_ptr<Window> _window;
+    std::unique_ptr<QuickExitOverlayHost> _exitOverlayHost;
+    std::unique_ptr<SystemProxyChannel> _systemProxy;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppStateQml> _appState;
     std::unique_ptr<InitErrorReport> _report;
+    std::unique_ptr<LocalLinkChannel> _links;
+    std::unique_ptr<DesktopShell> _shell;
+    std::unique_ptr<BootShellController> _bootController;
 };

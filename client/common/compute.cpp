@@ -60,13 +60,13 @@ QList<Group> computeSort(const QList<Group> &groups, ProxiesSortType sortType, c
     return out;
 }
 
-SelectedProxyState getRealSelectedProxyState(const SelectedProxyState &start, const QList<Group> &groups,
-                                             const SelectedMap &selectedMap) {
-    SelectedProxyState s = start;
+SelectedProxyState walkRealSelectedProxyState(SelectedProxyState s,
+                                              const std::function<const Group *(const QString &)> &findGroup,
+                                              const SelectedMap &selectedMap) {
     QSet<QString> entered;
     while (true) {
         if (s.proxyName.isEmpty()) return s;
-        const Group *g = GroupsExt::getGroup(groups, s.proxyName);
+        const Group *g = findGroup(s.proxyName);
         s.group = true;
         if (g == nullptr) return s;
         // A selection that comes back to a group already entered would loop
@@ -78,6 +78,12 @@ SelectedProxyState getRealSelectedProxyState(const SelectedProxyState &start, co
         s.proxyName = selected;
         s.testUrl = g->testUrl;
     }
+}
+
+SelectedProxyState getRealSelectedProxyState(const SelectedProxyState &start, const QList<Group> &groups,
+                                             const SelectedMap &selectedMap) {
+    return walkRealSelectedProxyState(
+        start, [&groups](const QString &name) { return GroupsExt::getGroup(groups, name); }, selectedMap);
 }
 
 SelectedProxyState computeRealSelectedProxyState(const QString &proxyName, const QList<Group> &groups,

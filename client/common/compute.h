@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 using SelectedMap = QMap<QString, QString>;
 
 // One copy of every group, in the same order, its members ordered by sortType.
@@ -24,6 +26,11 @@ SelectedProxyState computeRealSelectedProxyState(const QString &proxyName, const
                                                  const SelectedMap &selectedMap);
 SelectedProxyState getRealSelectedProxyState(const SelectedProxyState &state, const QList<Group> &groups,
                                              const SelectedMap &selectedMap);
+// The same walk over any lookup of a group by name (null when there is none),
+// for callers that keep the groups hashed.
+SelectedProxyState walkRealSelectedProxyState(SelectedProxyState state,
+                                              const std::function<const Group *(const QString &)> &findGroup,
+                                              const SelectedMap &selectedMap);
 
 DelayState computeProxyDelayState(const QString &proxyName, const QString &testUrl, const QList<Group> &groups,
                                   const SelectedMap &selectedMap, const DelayMap &delayMap);

@@ -44,6 +44,20 @@ void Debouncer::cancel(FunctionTag tag) {
     it->second.fn = {};
 }
 
+bool Debouncer::flush(FunctionTag tag) {
+    const auto it = _entries.find(int(tag));
+    if (it == _entries.end() || !it->second.timer->isActive()) return false;
+    it->second.timer->stop();
+    auto fn = std::exchange(it->second.fn, {});
+    if (!fn) return false;
+    try {
+        fn();
+    } catch (const std::exception &ex) {
+        qWarning().noquote() << "debounced" << pelko::enumText(tag) << "failed:" << ex.what();
+    }
+    return true;
+}
+
 bool Debouncer::isPending(FunctionTag tag) const {
     const auto it = _entries.find(int(tag));
     return it != _entries.end() && it->second.timer->isActive();

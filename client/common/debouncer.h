@@ -24,6 +24,9 @@ public:
 
     void call(FunctionTag tag, std::function<void()> fn, std::optional<std::chrono::milliseconds> duration = {});
     void cancel(FunctionTag tag);
+    // Runs the tag's pending call now instead of at the end of its wait;
+    // false when none was pending.
+    bool flush(FunctionTag tag);
     [[nodiscard]] bool isPending(FunctionTag tag) const;
 
 private:

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcPreferences, "pelko.preferences", QtInfoMsg)
 
 const QString Preferences::kConfigKey = QStringLiteral("config");
@@ -144,7 +146,7 @@ QCoro::Task<> Preferences::keepPassword(const std::optional<DAVProps> &dav) {
 }
 
 QCoro::Task<std::optional<QString>> Preferences::storedPassword() {
-    if (_memoryPassword) co_return _memoryPassword;
+    if (_memoryPassword) co_return std::as_const(_memoryPassword);  // a copy: the password stays
     const auto r = co_await _secure->read(kDavPasswordEntry);
     if (r && !r.value().isEmpty()) co_return r.value();
     if (!r && r.error().kind == SecureError::Kind::unusable)

@@ -3,16 +3,15 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
-
-#include <QNetworkInterface>
+#include "common/network.h"
+#include "common/task/worker.h"
+#include "common/window.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 void log(const QString &line, LogLevel level = LogLevel::info) { CommonPrint::instance().log(line, level); }
-
-const QString kBrand = u"Pelko VPN"_s;
 
 }  // namespace
 
@@ -84,36 +83,19 @@ QCoro::Task<AuthorizeCode> System::authorizeCore() {
     co_return AuthorizeCode::error;
 }
 
-const QStringList &rivalVpnFragments() {
-    static const QStringList fragments{
-        u"wireguard"_s,  u"wintun"_s, u"tap-windows"_s, u"tap-win"_s,   u"openvpn"_s,  u"clash"_s,
-        u"mihomo"_s,     u"meta"_s,   u"sing-box"_s,    u"singbox"_s,   u"hysteria"_s, u"tun2socks"_s,
-        u"outline"_s,    u"warp"_s,   u"tailscale"_s,   u"protonvpn"_s, u"nordlynx"_s, u"windscribe"_s,
-        u"expressvpn"_s, u"v2ray"_s,  u"v2rayn"_s,      u"nekoray"_s,   u"hiddify"_s};
-    return fragments;
-}
-
-std::optional<QString> rivalVpnAdapterIn(const QStringList &interfaceNames) {
-    const QString brand = kBrand.toLower();
-    for (const QString &name : interfaceNames) {
-        const QString lower = name.toLower();
-        if (lower.contains(brand)) continue;
-        for (const QString &fragment : rivalVpnFragments())
-            if (lower.contains(fragment)) return name;
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<std::optional<QString>> System::detectRivalVpnAdapter() {
     try {
-        QStringList names;
-        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
-            names.push_back(i.humanReadableName().isEmpty() ? i.name() : i.humanReadableName());
-        const auto found = rivalVpnAdapterIn(names);
+        auto reading = pelko::task::runInWorker([] { return Network::systemInterfaces(); });
+        const QList<NetInterface> interfaces = co_await std::move(reading);
+        const auto found = Network::rivalVpnAdapter(interfaces, {});
         if (found) log(u"[adapter-conflict] other VPN adapter active: \""_s + *found + u'"');
         co_return found;
     } catch (...) {
         logCaught(u"[adapter-conflict] detection failed (ignored)"_s, LogLevel::info);
         co_return std::nullopt;
     }
+}
+
+void System::back() {
+    if (_window) _window->hide();
 }

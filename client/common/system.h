@@ -2,8 +2,9 @@
 
 // The operating-system helpers of the controller: administrator rights for
 // the engine through the privileged helper service (checked, installed and
-// started behind the system's elevation prompt), and other VPN adapters that
-// would fight ours for the routes.
+// started behind the system's elevation prompt), other VPN adapters that
+// would fight ours for the routes, and the back action that sends the main
+// window away.
 //
 // `Windows` keeps the names and the contract of the Windows build (service
 // query → none, presence or running; registration; "runas") over the
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+
+class Window;
 
 class Windows {
 public:
@@ -55,7 +58,8 @@ private:
 
 class System {
 public:
-    explicit System(Windows &windows) : _windows(windows) {}
+    // `window`: the main window that back() hides; none where there is none.
+    explicit System(Windows &windows, Window *window = nullptr) : _windows(windows), _window(window) {}
     System(const System &) = delete;
     System &operator=(const System &) = delete;
 
@@ -64,18 +68,16 @@ public:
     // none: the helper already runs; success: installed and running now;
     // error: the installation failed or was refused (logged).
     QCoro::Task<AuthorizeCode> authorizeCore();
-    // The first network interface that looks like another VPN's; none when
-    // there is none or the interfaces cannot be listed.
+    // The first network interface that looks like another VPN's (read in a
+    // worker; our own adapter never counts); none when there is none or the
+    // interfaces cannot be listed.
     QCoro::Task<std::optional<QString>> detectRivalVpnAdapter();
+    // Hides the main window (rendering paused, off the taskbar).
+    void back();
 
     [[nodiscard]] Windows &windows() { return _windows; }
 
 private:
     Windows &_windows;
+    Window *_window = nullptr;
 };
-
-// The 23 name fragments of other VPNs' adapters, in the order they are tested.
-[[nodiscard]] const QStringList &rivalVpnFragments();
-// The first name (as listed) that contains a fragment, ignoring case and
-// skipping names that contain our brand.
-[[nodiscard]] std::optional<QString> rivalVpnAdapterIn(const QStringList &interfaceNames);

@@ -1,5 +1,6 @@
 #include "common/window.h"
 
+#include "common/render.h"
 #include "common/task/worker.h"
 #include "platform/window_service.h"
 
@@ -35,12 +36,14 @@ QCoro::Task<> Window::init(WindowProps props) {
 }
 
 void Window::show() {
+    if (_deps.render) _deps.render->resume();
     _deps.service->show();
     _deps.service->focus();
     _deps.service->setSkipTaskbar(false);
 }
 
 void Window::hide() {
+    if (_deps.render) _deps.render->pause();
     _deps.service->hide();
     _deps.service->setSkipTaskbar(true);
 }

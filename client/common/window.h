@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class Render;
 class WindowService;
 
 class Window {
@@ -27,14 +28,17 @@ public:
         std::function<void()> exitProcess;
         // Writes the URL-scheme registrations (run in a worker).
         std::function<void()> registerSchemes;
+        // Frames stop while the window is away; none: no pausing.
+        Render *render = nullptr;
     };
 
     explicit Window(Deps deps);
 
     QCoro::Task<> init(WindowProps props);
-    // Shows and focuses the window with its taskbar button.
+    // Frames resume, then the window is shown and focused with its taskbar button.
     void show();
-    // Hides it and takes it off the taskbar.
+    // Frames pause (5 s later), then the window is hidden and taken off the
+    // taskbar. Also the back action of the desktop shell.
     void hide();
 
 private:

@@ -45,6 +45,20 @@ Completer<bool> completed() {
     return c;
 }
 
+// Kills the engine and leaves the rest to the event loop: QProcess's own
+// notifier sees the end, reaps the child and the object deletes itself, so
+// no zombie stays behind. Waiting here would stall the UI thread, and so would
+// destroying a QProcess whose program still runs (it waits for the end), so
+// the object has no parent that could destroy it first.
+void endProcess(std::unique_ptr<QProcess> owned, QObject *former) {
+    QProcess *p = owned.release();
+    p->disconnect(former);
+    p->setParent(nullptr);
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    if (p->state() == QProcess::NotRunning) p->deleteLater();
+    else p->kill();
+}
+
 }  // namespace
 
 CoreService &CoreService::instance() {
@@ -67,11 +81,7 @@ CoreService::~CoreService() {
         _attached->silence();
         _attached.reset();
     }
-    if (_process) {
-        _process->disconnect(this);
-        _process->kill();
-        _process->waitForFinished(1000);
-    }
+    if (_process) endProcess(std::move(_process), this);
 }
 
 // ---- listener ----------------------------------------------------------------
@@ -365,13 +375,7 @@ QCoro::Task<Result<void>> CoreService::waitChildConnected() {
 }
 
 void CoreService::killChild() {
-    if (!_process) return;
-    QProcess *p = _process.release();
-    p->disconnect(this);
-    p->setParent(this);
-    connect(p, &QProcess::finished, p, &QObject::deleteLater);
-    if (p->state() == QProcess::NotRunning) p->deleteLater();
-    else p->kill();
+    if (_process) endProcess(std::move(_process), this);
 }
 
 QCoro::Task<Result<QString>> CoreService::preload() {

@@ -1,5 +1,6 @@
 #include "core/helper_client.h"
 
+#include "common/clock.h"
 #include "common/json.h"
 #include "core/core_log.h"
 
@@ -31,16 +32,24 @@ QCoro::Task<HelperClient::Answer> HelperClient::call(QString path, QByteArray me
     url.setPath(path);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // The network stack's own transfer limit: it aborts from inside its own
-    // event handling, where a reply can safely finish.
-    request.setTransferTimeout(int(_options.limit.count()));
     if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    // Deleted later: an abort by the timer finishes the reply inside abort().
+    // Deleted later: the reply may still be inside its own signal when the
+    // coroutine ends.
     const auto later = [](QNetworkReply *r) { r->deleteLater(); };
     std::unique_ptr<QNetworkReply, decltype(later)> reply(
         method == "GET" ? _nam->get(request) : _nam->sendCustomRequest(request, method, body), later);
     QNetworkReply *raw = reply.get();
+    // One limit for the whole exchange. A transfer limit restarts with every
+    // byte, so a peer that trickles its answer would hold the caller for as
+    // long as it likes. The abort is queued: the reply then finishes from the
+    // event loop, not inside the timer's own callback.
+    QPointer<QNetworkReply> guard(raw);
+    const auto limit = Clock::instance().createTimer([guard] {
+        if (guard) QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    limit->start(_options.limit, false);
     co_await raw;
+    limit->stop();
     Answer answer;
     if (raw->error() == QNetworkReply::NoError) {
         answer.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

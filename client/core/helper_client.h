@@ -1,7 +1,8 @@
 #pragma once
 
 // The client side of the helper service's loopback HTTP API. Every call gives
-// up after its limit; any error, time-out or status other than 200 is false.
+// up once its limit has passed since it began, however the answer trickles
+// in; any error, time-out or status other than 200 is false.
 // Requests never go through a proxy.
 
 #include <QCoroTask>

@@ -6,7 +6,7 @@
 #include <QString>
 
 // The catalogue of one language: its locale name and the message of each of
-// the 856 keys. Immutable once built.
+// the 863 keys. Immutable once built.
 class MessageLookup {
 public:
     MessageLookup(QString localeName, QHash<QString, Message> messages)

@@ -11,7 +11,7 @@ struct RoutineSpec {
     bool plural = false;  // the first argument is a count
 };
 
-// The 856 keys in catalogue order.
+// The 863 keys in catalogue order.
 [[nodiscard]] const QStringList &messageKeys();
 // The 32 parameterised messages, in routine order.
 [[nodiscard]] const QList<RoutineSpec> &routineSpecs();

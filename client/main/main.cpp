@@ -1,13 +1,16 @@
 // PelkoClient: the desktop client.
 #include "application/boot.h"
+#include "common/protocol.h"
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_reporting_application.h"
 #include "common/app_path.h"
 #include "common/lock.h"
 #include "common/scratch_cleanup.h"
+#include "platform/linux/local_link_channel.h"
 #include "platform/native_crash_host.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -17,15 +20,29 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 int main(int argc, char **argv) {
     // Before anything that writes where a running instance writes (its log,
-    // store, crash markers, analytics queues): a second instance ends here.
-    if (!SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath())) return 0;
+    // store, crash markers, analytics queues): a second instance ends here,
+    // handing the running one the link it was started with, if any.
+    if (!SingleInstanceLock::instance().acquire(AppPath::instance().lockFilePath())) {
+        QCoreApplication forwarding(argc, argv);
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        for (const QString &argument : arguments) {
+            if (!LocalLinkChannel::acceptable(argument, Protocol::schemes())) continue;
+            (void)LocalLinkChannel::forward(LocalLinkChannel::socketPathFor(AppPath::instance().homeDirPath()),
+                                            argument);
+            break;
+        }
+        return 0;
+    }
     // What a killed run left behind goes before anything writes.
     removeLeftoverScratchFiles();
 
     // Armed before any Qt object exists, so a crash anywhere later leaves a marker.
     NativeCrashHost::install({crashDirectoryPath().toStdString(), PELKO_APP_VERSION, "production"});
 
-    CrashReportingApplication<QGuiApplication> app(argc, argv);
+    // Widgets for the tray's menu; every window is Qt Quick.
+    CrashReportingApplication<QApplication> app(argc, argv);
+    // Hidden to the tray, the program goes on.
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("PelkoClient"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELKO_APP_VERSION));
 
@@ -44,6 +61,14 @@ int main(int argc, char **argv) {
         });
         QObject::connect(&boot, &Boot::failed, &app, [] {
             std::printf("start failed\n");
+            std::fflush(stdout);
+        });
+        QObject::connect(&boot, &Boot::linkConfirmation, &app, [](const QString &url) {
+            std::printf("link confirmation: %s\n", url.toUtf8().constData());
+            std::fflush(stdout);
+        });
+        QObject::connect(&boot, &Boot::exiting, &app, [](bool quiet) {
+            std::printf(quiet ? "exit quiet\n" : "exit\n");
             std::fflush(stdout);
         });
     }

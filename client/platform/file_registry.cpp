@@ -56,45 +56,73 @@ QString FileRegistry::defaultPath() {
     return QDir(base).filePath(u"pelkovpn/registry.json"_s);
 }
 
-Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+namespace {
+// The "data" of a value of the given type, read from a fresh copy of the file.
+Result<nlohmann::json, RegistryError> readData(const QString &path, const QString &keyPath, const QString &valueName,
+                                               const char *type) {
     using Kind = RegistryError::Kind;
-    const Loaded l = load(_path);
+    const Loaded l = load(path);
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     const auto key = l.doc.find(keyName(keyPath));
     if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
     const auto value = key->find(valueName.toStdString());
     if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
-    if (!value->is_object() || value->value("type", std::string()) != "dword" || !value->contains("data") ||
-        !(*value)["data"].is_number_unsigned() || (*value)["data"].get<quint64>() > 0xFFFFFFFFu)
+    if (!value->is_object() || value->value("type", std::string()) != type || !value->contains("data"))
         return failure(Kind::wrongType, u"wrong type"_s);
-    return quint32((*value)["data"].get<quint64>());
+    return (*value)["data"];
+}
+}  // namespace
+
+Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
+    const auto data = readData(_path, keyPath, valueName, "dword");
+    if (!data) return data.error();
+    if (!data->is_number_unsigned() || data->get<quint64>() > 0xFFFFFFFFu)
+        return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    return quint32(data->get<quint64>());
 }
 
 Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, const QString &valueName, quint32 value) {
-    return write(keyPath, valueName, {{"type", "dword"}, {"data", value}});
+    return writeValues({RegistryWrite{keyPath, valueName, value}});
 }
 
 Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
-    using Kind = RegistryError::Kind;
-    const Loaded l = load(_path);
-    if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
-    const auto key = l.doc.find(keyName(keyPath));
-    if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
-    const auto value = key->find(valueName.toStdString());
-    if (value == key->end()) return failure(Kind::notFound, u"not found"_s);
-    if (!value->is_object() || value->value("type", std::string()) != "sz" || !value->contains("data") ||
-        !(*value)["data"].is_string())
-        return failure(Kind::wrongType, u"wrong type"_s);
-    return QString::fromStdString((*value)["data"].get<std::string>());
+    const auto data = readData(_path, keyPath, valueName, "sz");
+    if (!data) return data.error();
+    if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    return QString::fromStdString(data->get<std::string>());
 }
 
 Result<void, RegistryError> FileRegistry::writeString(const QString &keyPath, const QString &valueName,
                                                       const QString &value) {
-    return write(keyPath, valueName, {{"type", "sz"}, {"data", value.toStdString()}});
+    return writeValues({RegistryWrite{keyPath, valueName, value}});
 }
 
-Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QString &valueName,
-                                                const nlohmann::json &value) {
+Result<QByteArray, RegistryError> FileRegistry::readBinary(const QString &keyPath, const QString &valueName) const {
+    const auto data = readData(_path, keyPath, valueName, "binary");
+    if (!data) return data.error();
+    if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data->get<std::string>()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return failure(RegistryError::Kind::unreadable, u"binary value damaged"_s);
+    return *decoded;
+}
+
+Result<void, RegistryError> FileRegistry::writeBinary(const QString &keyPath, const QString &valueName,
+                                                      const QByteArray &value) {
+    return writeValues({RegistryWrite{keyPath, valueName, value}});
+}
+
+Result<void, RegistryError> FileRegistry::deleteValue(const QString &keyPath, const QString &valueName) {
+    const Loaded l = load(_path);
+    if (!l.error.isEmpty()) return failure(RegistryError::Kind::unreadable, l.error);
+    const auto key = l.doc.find(keyName(keyPath));
+    // Nothing to remove: the file is not touched.
+    if (key == l.doc.end() || !key->is_object() || !key->contains(valueName.toStdString()))
+        return Result<void, RegistryError>::success();
+    return writeValues({RegistryWrite{keyPath, valueName, std::monostate{}}});
+}
+
+Result<void, RegistryError> FileRegistry::writeValues(const QList<RegistryWrite> &writes) {
     using Kind = RegistryError::Kind;
     const QFileInfo info(_path);
     if (!QDir().mkpath(info.absolutePath())) return failure(Kind::unwritable, u"cannot create the registry folder"_s);
@@ -104,9 +132,20 @@ Result<void, RegistryError> FileRegistry::write(const QString &keyPath, const QS
     Loaded l = load(_path);
     // A damaged hive is never overwritten: what it held may still be recovered.
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
-    auto &key = l.doc[keyName(keyPath)];
-    if (!key.is_object()) key = nlohmann::json::object();
-    key[valueName.toStdString()] = value;
+    for (const RegistryWrite &w : writes) {
+        const std::string name = w.valueName.toStdString();
+        if (std::holds_alternative<std::monostate>(w.value)) {
+            if (const auto key = l.doc.find(keyName(w.keyPath)); key != l.doc.end() && key->is_object())
+                key->erase(name);
+            continue;
+        }
+        auto &key = l.doc[keyName(w.keyPath)];
+        if (!key.is_object()) key = nlohmann::json::object();
+        if (const auto *dword = std::get_if<quint32>(&w.value)) key[name] = {{"type", "dword"}, {"data", *dword}};
+        else if (const auto *text = std::get_if<QString>(&w.value))
+            key[name] = {{"type", "sz"}, {"data", text->toStdString()}};
+        else key[name] = {{"type", "binary"}, {"data", std::get<QByteArray>(w.value).toBase64().toStdString()}};
+    }
     QSaveFile out(_path);
     if (!out.open(QIODevice::WriteOnly)) return failure(Kind::unwritable, out.errorString());
     const std::string text = l.doc.dump(2);

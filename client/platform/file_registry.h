@@ -2,11 +2,10 @@
 
 #include "platform/registry.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 // The registry where the operating system has none: one JSON file
 // {"<key path>": {"<value name>": {"type": "dword", "data": n}}} (strings:
-// {"type": "sz", "data": "text"}), kept outside
+// {"type": "sz", "data": "text"}; byte strings: {"type": "binary", "data":
+// "<base64>"}), kept outside
 // the client's home folder so that it outlives the preferences, as the real
 // hive does. Key paths compare without regard to letter case, as on Windows.
 // Every write replaces the file atomically under a lock file, so two processes
@@ -24,13 +23,16 @@ public:
                                                             const QString &valueName) const override;
     [[nodiscard]] Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
                                                           const QString &value) override;
+    [[nodiscard]] Result<QByteArray, RegistryError> readBinary(const QString &keyPath,
+                                                               const QString &valueName) const override;
+    [[nodiscard]] Result<void, RegistryError> writeBinary(const QString &keyPath, const QString &valueName,
+                                                          const QByteArray &value) override;
+    [[nodiscard]] Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) override;
+    [[nodiscard]] Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) override;
 
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();
 
 private:
-    [[nodiscard]] Result<void, RegistryError> write(const QString &keyPath, const QString &valueName,
-                                                    const nlohmann::json &value);
-
     QString _path;
 };

@@ -37,6 +37,17 @@ public:
     void focus() override;
     void setSkipTaskbar(bool skip) override;
     [[nodiscard]] bool isVisible() const override;
+    [[nodiscard]] QPointF position() const override;
+    [[nodiscard]] QSizeF size() const override;
+    void minimize() override;
+    void maximize() override;
+    void unmaximize() override;
+    [[nodiscard]] bool isMaximized() const override;
+    void setAlwaysOnTop(bool onTop) override;
+    [[nodiscard]] bool isAlwaysOnTop() const override;
+    void startDragging() override;
+    void addListener(WindowListener *listener) override;
+    void removeListener(WindowListener *listener) override;
     void afterNextFrame(std::function<void()> fn) override;
 
 protected:
@@ -44,9 +55,14 @@ protected:
 
 private:
     void applyTaskbarFlag();
+    template <class Fn>
+    void tell(Fn fn);
 
     QPointer<QQuickWindow> _window;
     bool _preventClose = false;
     bool _skipTaskbar = false;
+    bool _maximizable = true;
+    Qt::WindowStates _lastStates;
+    QList<WindowListener *> _listeners;
     std::function<void()> _onCloseRequested;
 };

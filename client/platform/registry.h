@@ -2,9 +2,12 @@
 
 #include "models/result.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <variant>
 
 // Why a registry read or write failed. Callers tell an absent value (a first
 // run) from a hive they cannot read (keep what they have, write nothing).
@@ -19,10 +22,20 @@ struct RegistryError {
     QString message;  // the storage's own words, for the log
 };
 
+// What a writeValues step puts into one value: a 32-bit value, a string, a
+// byte string, or none to remove the value.
+using RegistryValue = std::variant<std::monostate, quint32, QString, QByteArray>;
+
+struct RegistryWrite {
+    QString keyPath;
+    QString valueName;
+    RegistryValue value;
+};
+
 // The current user's registry hive (HKEY_CURRENT_USER), reduced to what the
-// client keeps there: 32-bit values and strings under a key path such as
-// "Software\PelkoVPN\Analytics" (the empty value name is the key's default
-// value).
+// client keeps there: 32-bit values, strings and byte strings under a key path
+// such as "Software\PelkoVPN\Analytics" (the empty value name is the key's
+// default value).
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -36,6 +49,16 @@ public:
     // Creates the key when it is missing, then sets the value (REG_SZ).
     [[nodiscard]] virtual Result<void, RegistryError> writeString(const QString &keyPath, const QString &valueName,
                                                                   const QString &value) = 0;
+    [[nodiscard]] virtual Result<QByteArray, RegistryError> readBinary(const QString &keyPath,
+                                                                       const QString &valueName) const = 0;
+    // Creates the key when it is missing, then sets the value (REG_BINARY).
+    [[nodiscard]] virtual Result<void, RegistryError> writeBinary(const QString &keyPath, const QString &valueName,
+                                                                  const QByteArray &value) = 0;
+    // Removes the value; a value (or key) that is absent already is no failure.
+    [[nodiscard]] virtual Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) = 0;
+    // Sets and removes several values as one step: a reader sees all of them
+    // or none (removing an absent value is no change).
+    [[nodiscard]] virtual Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) = 0;
 };
 
 // The registry of this machine's current user.

@@ -1,7 +1,9 @@
 #pragma once
 
 // The main window as the window-management service offers it: decorations,
-// size, place, visibility, close interception and a hook after the next frame.
+// size, place, visibility, close interception, the header's operations
+// (minimise, maximise, always on top, dragging), the window's events and a
+// hook after the next frame.
 
 #include <QList>
 #include <QPointF>
@@ -16,6 +18,18 @@
 struct DisplayInfo {
     std::optional<QPointF> visibleTopLeft;
     QSizeF size;
+};
+
+// The window's events, delivered on the UI thread to every registered
+// listener: given the focus, minimised, restored from minimised, resized, moved.
+class WindowListener {
+public:
+    virtual ~WindowListener() = default;
+    virtual void onWindowFocus() {}
+    virtual void onWindowMinimize() {}
+    virtual void onWindowRestore() {}
+    virtual void onWindowResized() {}
+    virtual void onWindowMoved() {}
 };
 
 class WindowService {
@@ -45,6 +59,23 @@ public:
     virtual void focus() = 0;
     virtual void setSkipTaskbar(bool skip) = 0;
     [[nodiscard]] virtual bool isVisible() const = 0;
+    // The window's top-left corner and size, in logical pixels.
+    [[nodiscard]] virtual QPointF position() const = 0;
+    [[nodiscard]] virtual QSizeF size() const = 0;
+
+    // The header's operations. A window that is not maximisable refuses to
+    // maximise: isMaximized() stays false.
+    virtual void minimize() = 0;
+    virtual void maximize() = 0;
+    virtual void unmaximize() = 0;
+    [[nodiscard]] virtual bool isMaximized() const = 0;
+    virtual void setAlwaysOnTop(bool onTop) = 0;
+    [[nodiscard]] virtual bool isAlwaysOnTop() const = 0;
+    // Lets the window manager move the window with the pointer that is down.
+    virtual void startDragging() = 0;
+
+    virtual void addListener(WindowListener *listener) = 0;
+    virtual void removeListener(WindowListener *listener) = 0;
 
     // Runs `fn` once after the next frame; for a window that draws no frame
     // (hidden, minimised) after the current event-loop turn instead.

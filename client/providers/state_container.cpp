@@ -1,6 +1,8 @@
 #include "providers/state_container.h"
 
+#include "common/caught.h"
 #include "common/debouncer.h"
+#include "common/detached_task.h"
 
 namespace {
 CellSources sourcesOf(StateContainer &c) {
@@ -25,7 +27,30 @@ StateContainer::~StateContainer() = default;
 void StateContainer::savePreferencesDebounce() {
     std::weak_ptr<int> alive = _alive;
     _deps.debouncer->call(FunctionTag::savePreferences, [this, alive] {
-        if (alive.expired()) return;
-        if (_deps.saveConfig) _deps.saveConfig(config.configProvider.value());
+        if (!alive.expired()) save();
     });
+}
+
+void StateContainer::save() {
+    if (!_deps.saveConfig) return;
+    ++_saving;
+    runDetached(tracked(_deps.saveConfig(config.configProvider.value()), _alive));
+}
+
+QCoro::Task<> StateContainer::tracked(QCoro::Task<bool> saving, std::weak_ptr<int> alive) {
+    try {
+        (void)co_await std::move(saving);
+    } catch (...) {
+        logCaught(QStringLiteral("settings save failed"));
+    }
+    if (alive.expired() || --_saving > 0) co_return;
+    for (Completer<bool> &waiter : std::exchange(_idleWaiters, {})) waiter.complete(true);
+}
+
+QCoro::Task<> StateContainer::flushPreferences() {
+    _deps.debouncer->flush(FunctionTag::savePreferences);
+    if (_saving == 0) co_return;
+    Completer<bool> idle;
+    _idleWaiters.push_back(idle);
+    (void)co_await idle;
 }

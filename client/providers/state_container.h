@@ -25,11 +25,16 @@
 #include "providers/overrides.h"
 #include "providers/view_cells.h"
 
+#include "common/completer.h"
+
 #include <QObject>
+
+#include <QCoroTask>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Database;
 class Debouncer;
@@ -37,8 +42,9 @@ class Debouncer;
 struct StateContainerDeps {
     Database *database = nullptr;    // required
     Debouncer *debouncer = nullptr;  // none: the process-wide debouncer
-    // Writes the settings document (the preferences store in the program).
-    std::function<void(const Config &)> saveConfig;
+    // Writes the settings document (the preferences store in the program);
+    // true once written.
+    std::function<QCoro::Task<bool>(Config)> saveConfig;
     // The gateway's signed-in marker, read once for authTokenProvider.
     std::function<std::optional<QString>()> authToken;
     NavigationCells::ItemsSource navigationItems;
@@ -56,6 +62,9 @@ public:
     [[nodiscard]] Config currentConfig() const { return config.configProvider.value(); }
     // Saves the settings 600 ms after the last request.
     void savePreferencesDebounce();
+    // Runs a pending debounced save now and completes once every save begun
+    // so far has finished (the exit and hide-to-tray bound the wait).
+    QCoro::Task<> flushPreferences();
 
     AppCells app;
     ConfigCells config;
@@ -72,7 +81,12 @@ public:
     SetupStateCells setup;
 
 private:
+    void save();
+    QCoro::Task<> tracked(QCoro::Task<bool> saving, std::weak_ptr<int> alive);
+
     StateContainerDeps _deps;
+    int _saving = 0;
+    std::vector<Completer<bool>> _idleWaiters;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     QObject _listeners;
 };

@@ -114,7 +114,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     StateContainerDeps deps;
     deps.database = _deps.database;
     deps.debouncer = _deps.debouncer;
-    deps.saveConfig = [&prefs](const Config &c) { runDetached(prefs.saveConfig(c)); };
+    deps.saveConfig = [&prefs](Config c) { return prefs.saveConfig(std::move(c)); };
     deps.authToken = _deps.authToken;
     deps.navigationItems = _deps.navigationItems;
     deps.systemSeedColor = [this](Brightness) { return systemSeedColor(); };

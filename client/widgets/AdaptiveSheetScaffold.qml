@@ -8,7 +8,7 @@ Item {
     // "page", "bottomSheet" or "sideSheet"; set by whoever shows the content.
     property string sheetType: "page"
     property string title: ""
-    property list<Item> actions
+    property alias actions: actionHolder.data
     default property alias body: bodySlot.data
     signal done(var result)
 
@@ -82,7 +82,7 @@ Item {
                 iconName: "close"
                 onClicked: root.done(undefined)
             }
-            Row { spacing: 4; children: root.actions }
+            Row { id: actionHolder; spacing: 4 }
         }
     }
 

@@ -11,7 +11,7 @@ CommonDialog {
     property string errorText: ""
 
     function validate() {
-        const own = root.field.validator ? root.field.validator(input.text) : null
+        const own = root.field.validator ? root.field.validator.call(root, input.text) : null
         if (own) errorText = own
         else if (input.text === "") errorText = L10n.emptyTip(L10n.value)
         else errorText = ""
@@ -31,6 +31,7 @@ CommonDialog {
             id: input
             inputMethodHints: Qt.ImhNone
             objectName: "addField"
+            Accessible.name: root.field.label
             text: root.field.value || ""
             placeholderText: root.field.label
             wrapMode: TextEdit.Wrap

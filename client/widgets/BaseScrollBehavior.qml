@@ -9,9 +9,12 @@ QtObject {
     id: root
     property Flickable target: null
     property bool hiddenBar: false
-    readonly property bool vertical: !target ? false
-        : target.orientation !== undefined ? target.orientation === ListView.Vertical
-        : target.flickableDirection !== Flickable.HorizontalFlick
+    readonly property bool vertical: !target ? false : _isVertical(target)
+    // A list says its orientation; any other flickable its flick direction.
+    function _isVertical(scrollable): bool {
+        if (scrollable.orientation !== undefined) return scrollable.orientation === ListView.Vertical
+        return scrollable.flickableDirection !== Flickable.HorizontalFlick
+    }
     readonly property bool showsBar: !hiddenBar && OverlayMath.showsScrollbar(vertical, Qt.platform.os)
     property Item bar: null
 

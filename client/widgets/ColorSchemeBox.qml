@@ -23,11 +23,6 @@ PrimaryColorBox {
         type: "plain"
         isSelected: root.isSelected
         pressAction: root.selectedAction
-        selectedOverlay: Component {
-            Item {
-                SelectIcon { anchors.centerIn: parent; scheme: root.scheme }
-            }
-        }
         Item {
             width: card.width
             height: card.height
@@ -40,6 +35,13 @@ PrimaryColorBox {
                 tertiary: root.scheme.tertiary
             }
         }
+    }
+    // The selected badge, over the card's middle.
+    SelectIcon {
+        objectName: "colorSchemeSelected"
+        anchors.centerIn: card
+        visible: root.isSelected
+        scheme: root.scheme
     }
     Icon {
         objectName: "systemColorMark"

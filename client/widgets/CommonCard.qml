@@ -19,11 +19,18 @@ T.AbstractButton {
     property bool animateIn: false
     // A preview (a colour-scheme tile) draws the card in its own scheme.
     property ColorSchemeObject scheme: Theme.scheme
-    // Without a press action the card looks the same but ignores presses.
+    // Without a press action the card looks the same but ignores presses,
+    // and what it holds (a switch, a checkbox) takes its own.
     property var pressAction: null
+    // A long press (reordering lists lift a row with it); a long press is
+    // never also a tap.
+    property var holdAction: null
+    readonly property bool pressable: pressAction !== null && pressAction !== undefined
+    // For screen readers; the header's label by default.
+    property string accessibleName: info && info.label ? info.label : ""
     default property alias content: body.data
 
-    readonly property bool interacting: hovered || visualFocus || down
+    readonly property bool interacting: pressable && (hovered || visualFocus || down)
     readonly property color backgroundColor: type === "filled"
         ? (isSelected ? ColorExt.opacity80(root.scheme.secondaryContainer) : root.scheme.surfaceContainerHigh)
         : (isSelected ? root.scheme.secondaryContainer : root.scheme.surfaceContainerLow)
@@ -34,15 +41,23 @@ T.AbstractButton {
         : interacting ? (isSelected ? ColorExt.opacity80(root.scheme.primary) : ColorExt.opacity60(root.scheme.primary))
                       : (isSelected ? root.scheme.primary : root.scheme.surfaceContainerHighest)
 
-    hoverEnabled: true
-    enabled: true
-    focusPolicy: pressAction ? Qt.StrongFocus : Qt.NoFocus
+    hoverEnabled: pressable
+    focusPolicy: pressable ? Qt.StrongFocus : Qt.NoFocus
     padding: 0
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
-    onClicked: if (pressAction) pressAction()
+    onClicked: if (pressable) pressAction.call(root)
+    onPressAndHold: if (holdAction) holdAction.call(root)
+    Keys.onReturnPressed: if (pressable) root.clicked()
+    Keys.onEnterPressed: if (pressable) root.clicked()
 
-    // Presses only count when there is something to do.
+    // A card without a press action is no control: screen readers skip it
+    // and reach what it holds.
+    Accessible.ignored: !pressable
+    Accessible.name: accessibleName
+    Accessible.selectable: pressable
+    Accessible.selected: isSelected
+
     Component.onCompleted: if (animateIn) enter.start()
     opacity: animateIn ? Math.min(1, _enter / 0.3) : 1
     scale: animateIn ? 0.7 + 0.3 * _decel(_enter) : 1
@@ -69,11 +84,14 @@ T.AbstractButton {
             bottomRightRadius: root.bottomRightRadius
             bottomLeftRadius: root.bottomLeftRadius
             color: root.foregroundColor
-            opacity: !root.pressAction ? 0 : root.down ? 0.10 : root.visualFocus ? 0.10 : root.hovered ? 0.08 : 0
+            opacity: !root.pressable ? 0 : root.down ? 0.10 : root.visualFocus ? 0.10 : root.hovered ? 0.08 : 0
         }
+        FocusRing { control: root; controlRadius: root.cornerRadius }
     }
 
-    contentItem: Item {
+    contentItem: cardContent
+    Item {
+        id: cardContent
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
         clip: true
@@ -101,6 +119,4 @@ T.AbstractButton {
             sourceComponent: root.selectedOverlay
         }
     }
-    // Disable pointer reaction without greying anything.
-    MouseArea { anchors.fill: parent; enabled: !root.pressAction; acceptedButtons: Qt.AllButtons; hoverEnabled: false }
 }

@@ -3,7 +3,9 @@ import Pelko
 import QtQuick.Templates as T
 
 // A chip: "action" chips are pressed as a whole; "delete" chips only react on
-// their delete icon.
+// their delete icon. Each pressable part is a button of its own, so a tap
+// reaches one chip and never also whatever lies beneath it, and the keyboard
+// and screen readers reach it too.
 Rectangle {
     id: root
     property string label: ""
@@ -14,19 +16,30 @@ Rectangle {
     implicitHeight: 32
     implicitWidth: row.implicitWidth + 16
     radius: 8
-    color: bodyArea.pressed ? ColorExt.opacity10(Theme.scheme.onSurfaceVariant) : "transparent"
+    color: body.down ? ColorExt.opacity10(Theme.scheme.onSurfaceVariant) : "transparent"
     border.width: 1
     border.color: Theme.scheme.outlineVariant
-    clip: true
 
-    // Each handler takes the press for itself, so a tap reaches one chip and
-    // never also whatever lies beneath it (a card, a row, another chip).
-    TapHandler {
-        id: bodyArea
+    T.AbstractButton {
+        id: body
         objectName: "chipBody"
-        enabled: root.type === "action"
-        gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: root.chipPressed()
+        anchors.fill: parent
+        visible: root.type === "action"
+        hoverEnabled: true
+        onClicked: root.chipPressed()
+        Keys.onReturnPressed: body.clicked()
+        Keys.onEnterPressed: body.clicked()
+        Accessible.name: root.label
+        background: Item {
+            Rectangle {
+                anchors.fill: parent
+                radius: root.radius
+                color: Theme.scheme.onSurfaceVariant
+                opacity: body.hovered && !body.down ? 0.08 : 0
+            }
+            FocusRing { control: body; controlRadius: root.radius }
+        }
+        contentItem: Item {}
     }
     Row {
         id: row
@@ -42,13 +55,19 @@ Rectangle {
             color: Theme.scheme.onSurfaceVariant
             anchors.verticalCenter: parent.verticalCenter
         }
-        Icon {
+        T.AbstractButton {
+            id: deleteButton
             objectName: "chipDelete"
             visible: root.type === "delete"
-            name: "close"; size: 18
-            color: Theme.scheme.onSurfaceVariant
+            width: 18
+            height: 18
             anchors.verticalCenter: parent.verticalCenter
-            MouseArea { anchors.fill: parent; onClicked: root.chipPressed() }
+            onClicked: root.chipPressed()
+            Keys.onReturnPressed: deleteButton.clicked()
+            Keys.onEnterPressed: deleteButton.clicked()
+            Accessible.name: L10n.delete + " " + root.label
+            contentItem: Icon { name: "close"; size: 18; color: Theme.scheme.onSurfaceVariant }
+            background: FocusRing { control: deleteButton; controlRadius: 9 }
         }
     }
 }

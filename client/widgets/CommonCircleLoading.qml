@@ -7,7 +7,7 @@ Item {
     id: root
     implicitWidth: 40
     implicitHeight: 40
-    property real points: 3
+    property real points
 
     SequentialAnimation on points {
         loops: Animation.Infinite

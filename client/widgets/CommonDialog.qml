@@ -8,7 +8,8 @@ Rectangle {
     id: root
     property string title: ""
     default property alias content: contentColumn.data
-    property list<Item> actions
+    // The buttons of the action row.
+    property alias actions: actionRow.data
     property real leftInset: 24
     property real rightInset: 24
     property real topInset: 16
@@ -19,6 +20,8 @@ Rectangle {
     signal done(var result)
 
     readonly property var box: UiGeometry.dialogContentBox(viewWidth, viewHeight)
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
     radius: 28
     color: Theme.scheme.surfaceContainerHigh
     implicitWidth: box.width + leftInset + rightInset
@@ -60,11 +63,11 @@ Rectangle {
             }
         }
         Row {
+            id: actionRow
             anchors.right: parent.right
             anchors.rightMargin: 24
             topPadding: 8
             spacing: 8
-            children: root.actions
         }
     }
     function scrollIntoView(item) { scroller.ensureVisible(item) }

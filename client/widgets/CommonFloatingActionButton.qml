@@ -15,13 +15,35 @@ T.AbstractButton {
     implicitHeight: 56
     implicitWidth: row.implicitWidth + 32
     padding: 16
-    background: Rectangle {
-        radius: 16
-        color: Theme.scheme.primaryContainer
-        Rectangle { anchors.fill: parent; radius: parent.radius; color: Theme.scheme.onPrimaryContainer
-                    opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Accessible.name: label
+    // Floats at elevation 6, over whatever scrolls beneath it.
+    background: Item {
+        ElevationShadow {
+            objectName: "fabShadow"
+            anchors.fill: parent
+            anchors.margins: -margin
+            elevation: 6
+            radius: 16
+            color: Qt.rgba(0, 0, 0, Theme.scheme.isDark ? 0.6 : 0.3)
+        }
+        SuperellipseShape {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.scheme.primaryContainer
+        }
+        SuperellipseShape {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.scheme.onPrimaryContainer
+            opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0
+        }
+        FocusRing { control: root; controlRadius: 16 }
     }
-    contentItem: Item {
+    contentItem: fabContent
+    Item {
+        id: fabContent
         Row {
             id: row
             anchors.centerIn: parent

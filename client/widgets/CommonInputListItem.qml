@@ -11,10 +11,13 @@ Item {
     property bool isLast: false
     property string title: ""
     property Component trailing
+    // Items to show in the trailing slot (beside a `trailing` component's).
+    default property alias trailingContent: trailingBox.data
     property bool isSelected: false
     property var pressAction: null
+    property var holdAction: null
     implicitWidth: 320
-    implicitHeight: Math.max(48, titleText.implicitHeight, trailingLoader.height) + 2 * 14
+    implicitHeight: Math.max(48, titleText.implicitHeight, trailingBox.height) + 2 * 14
 
     readonly property real topRadius: !isDecorator && isFirst ? 24 : 0
     readonly property real bottomRadius: !isDecorator && isLast ? 24 : 0
@@ -34,6 +37,8 @@ Item {
             bottomLeftRadius: root.bottomRadius; bottomRightRadius: root.bottomRadius
             isSelected: root.isSelected
             pressAction: root.pressAction
+            holdAction: root.holdAction
+            accessibleName: root.title
             Item {
                 width: card.width
                 height: card.height
@@ -41,7 +46,7 @@ Item {
                     id: titleText
                     anchors.left: parent.left
                     anchors.leftMargin: 16
-                    width: parent.width - 16 - trailingLoader.width - 16 - 16
+                    width: parent.width - 16 - trailingBox.width - 16 - 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.title
                     textFormat: Text.PlainText
@@ -49,12 +54,16 @@ Item {
                     font: Theme.bodyLarge
                     color: card.foregroundColor
                 }
-                Loader {
-                    id: trailingLoader
+                Row {
+                    id: trailingBox
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: root.trailing
+                    Loader {
+                        id: trailingLoader
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: root.trailing
+                    }
                 }
                 Rectangle {
                     objectName: "inputListDivider"

@@ -24,9 +24,13 @@ Item {
         return null
     }
     // The navigator's pop attempt: always refused here, decided by onPop.
+    // A pop attempt whose answer has not come yet.
+    property bool asking: false
     function tryPop() {
         const ask = popAction ? popAction : function () { return true }
-        Promise.resolve(ask()).then(function (leave) {
+        asking = true
+        Promise.resolve(ask.call(root)).then(function (leave) {
+            root.asking = false
             if (!leave || !root._alive) return
             const nav = root._nearestNavigator()
             if (nav) nav.popWith(undefined)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -14,6 +15,8 @@ Item {
     property point extraShift: Qt.point(0, 0)
     // The open route, while there is one.
     property Item route: null
+    // The last route opened, also while it plays its closing animation.
+    property Item _lastRoute: null
 
     implicitWidth: target.implicitWidth
     implicitHeight: target.implicitHeight
@@ -29,9 +32,25 @@ Item {
         updateAnchor()
         isOpen = true
         route = routeComponent.createObject(_layer())
+        _lastRoute = route
         const content = box.popup.createObject(route.slot)
         if (content.hasOwnProperty("closePopup")) content.closePopup = function () { route.close() }
         route.content = content
+        // The keyboard goes into the menu (Escape closes it) and comes back
+        // to the target when it closes; the first entry shows it has the
+        // keyboard only when the menu was opened from the keyboard.
+        const fromKeyboard = target.item !== null && (target.item as Item).activeFocus
+                             && (target.item["visualFocus"] ?? false)
+        route.forceActiveFocus()
+        if (typeof content.focusFirst === "function") content.focusFirst(fromKeyboard)
+    }
+    // The popup never outlives its box: when the box goes (its page is
+    // popped, its row removed), so does the popup, at once.
+    Component.onDestruction: {
+        if (_lastRoute) {
+            _lastRoute.visible = false
+            _lastRoute.destroy()
+        }
     }
 
     // The window's content item: above every page, and shown (the controls'
@@ -79,6 +98,7 @@ Item {
                 box.route = null
                 enter.stop()
                 leave.restart()
+                if (target.item) (target.item as Item).forceActiveFocus()
             }
             Component.onCompleted: enter.start()
             NumberAnimation { id: enter; target: route; property: "t"; to: 1; duration: 250 }

@@ -1,26 +1,31 @@
 import QtQuick
 import Pelko
-import Qt5Compat.GraphicalEffects
 
 // The card of an overflow menu. `items` are {label, onPressed, icon, danger,
 // subItems}; an entry with sub-items slides its sub-menu in place of the list.
+// Raised to elevation 12: it casts a shadow around and below the card.
 Item {
     id: root
     property var items: []
     // Closes the popup that shows this menu; set by the popup box.
     property var closePopup: null
+    readonly property real elevation: 12
+
+    function focusFirst(visibly: bool) { entries.focusFirst(visibly) }
 
     implicitWidth: entries.implicitWidth
     implicitHeight: entries.implicitHeight
 
-    RectangularGlow {
+    ElevationShadow {
+        id: shadow
+        objectName: "popupShadow"
         anchors.fill: card
-        glowRadius: 6
-        spread: 0
-        cornerRadius: card.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, Theme.scheme.isDark ? 0.5 : 0.22)
+        anchors.margins: -margin
+        elevation: root.elevation
+        radius: card.radius
+        color: Qt.rgba(0, 0, 0, Theme.scheme.isDark ? 0.6 : 0.3)
     }
-    Rectangle {
+    SuperellipseShape {
         id: card
         objectName: "popupCard"
         anchors.fill: parent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import QtQuick.Controls.Basic
@@ -9,7 +10,7 @@ Rectangle {
     id: root
     property string title: ""
     property bool isLoading: false
-    property list<Item> actions
+    property alias actions: actionHolder.data
     property Component floatingActionButton
     // {onSearch: function(text), autoAddSearch: bool, query: string|undefined}
     property var searchState: null
@@ -22,25 +23,38 @@ Rectangle {
     // Lets rows below find their page frame (ViewContext.commonScaffoldState).
     readonly property bool isCommonScaffold: true
 
+    // Where the back button goes back; the nearest navigator by default.
+    property var navigator: null
+
     // State, created from the parameters once and then owned here.
-    property var _search: searchState
     property bool loading: isLoading
     property bool fabExtended: true
     property var keywords: []
-    readonly property bool isSearching: appBar === null && _search !== null && _search !== undefined
-                                        && _search.query !== undefined && _search.query !== null
+    readonly property bool isSearching: search.searching
+    // The implied back button: shown while this page can be left backwards,
+    // i.e. it sits in a navigator above that navigator's first page.
+    readonly property bool canGoBack: _nav !== null && _nav.depth > 1 && !_within(_nav.get(0))
 
     onIsLoadingChanged: loading = isLoading
-    onSearchStateChanged: if (!_sameSearch(searchState, _search)) _search = searchState
 
-    function _sameSearch(a, b) {
-        if (a === b) return true
-        if (!a || !b) return false
-        return a.onSearch === b.onSearch && !!a.autoAddSearch === !!b.autoAddSearch && a.query === b.query
+    ScaffoldSearch {
+        id: search
+        searchState: root.searchState
+        enabled: root.appBar === null
     }
-    function _withQuery(q) {
-        return { onSearch: _search.onSearch, autoAddSearch: _search.autoAddSearch, query: q }
+
+    property var _nav: navigator
+    onNavigatorChanged: _nav = navigator
+    // Pushed pages get their place in the navigator after they are made.
+    Component.onCompleted: {
+        _reportKeywords()
+        if (!_nav) ViewContext.later(root, function () { if (!root._nav) root._nav = ViewContext.navigatorFor(root) })
     }
+    function _within(item) {
+        for (let p = root; p; p = p.parent) if (p === item) return true
+        return false
+    }
+    function goBack() { if (_nav) _nav.back() }
 
     function addKeyword(k) {
         if (keywords.indexOf(k) >= 0) return
@@ -53,31 +67,15 @@ Rectangle {
         next.splice(i, 1)
         keywords = next
     }
-    function enterSearching() { if (_search) _search = _withQuery("") }
-    function handleExitSearching() {
-        if (!isSearching) return
-        searchField.text = ""
-        if (_search.onSearch) _search.onSearch("")
-        _search = _withQuery(undefined)
-    }
-    function closeSearch() {
-        if (searchField.text !== "") {
-            searchField.text = ""
-            if (_search.onSearch) _search.onSearch("")
-        } else {
-            _search = _withQuery(undefined)
-        }
-    }
+    function enterSearching() { search.enter() }
+    function handleExitSearching() { search.exit() }
+    function closeSearch() { search.close() }
     // The page's pop guard: a back request in search mode only leaves it.
-    function tryPop() {
-        if (isSearching) { handleExitSearching(); return false }
-        return true
-    }
+    function tryPop() { return search.tryPop() }
 
     onKeywordsChanged: _reportKeywords()
-    Component.onCompleted: _reportKeywords()
     function _reportKeywords() {
-        if (keywordsUpdate) { const list = keywords; Qt.callLater(function () { root.keywordsUpdate(list) }) }
+        if (keywordsUpdate) { const list = keywords; ViewContext.later(root, function () { root.keywordsUpdate.call(root, list) }) }
     }
 
     // While searching the window's back handling is suspended; a back request
@@ -111,7 +109,7 @@ Rectangle {
     Item {
         id: appBarSlot
         width: parent.width
-        height: root.appBar ? (customBar.item ? customBar.item.implicitHeight : 56) : 56
+        height: root.appBar ? (customBar.item ? (customBar.item as Item).implicitHeight : 56) : 56
         z: 1
         Loader { id: customBar; active: root.appBar !== null; sourceComponent: root.appBar; width: parent.width }
         Rectangle {
@@ -125,13 +123,29 @@ Rectangle {
                 visible: root.isSearching
                 anchors.left: parent.left; anchors.leftMargin: 4; anchors.verticalCenter: parent.verticalCenter
                 iconName: "arrow_back"
+                text: L10n.back
                 iconColor: "#9e9e9e"
                 onClicked: root.handleExitSearching()
             }
+            IconButton {
+                id: backButton
+                objectName: "backButton"
+                visible: !root.isSearching && root.canGoBack
+                anchors.left: parent.left; anchors.leftMargin: 4; anchors.verticalCenter: parent.verticalCenter
+                iconName: "arrow_back"
+                text: L10n.back
+                iconColor: Theme.scheme.onSurface
+                onClicked: root.goBack()
+            }
             Text {
+                id: titleText
+                objectName: "scaffoldTitle"
                 visible: !root.isSearching
-                anchors.left: parent.left; anchors.leftMargin: 16; anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - actionsRow.width - 16 - 8
+                anchors.left: parent.left
+                anchors.leftMargin: backButton.visible ? 4 + backButton.width + 8 : 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - actionsRow.width - anchors.leftMargin - 8
+                Accessible.role: Accessible.Heading
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -147,10 +161,13 @@ Rectangle {
                 width: parent.width - actionsRow.width - anchors.leftMargin - 8
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: L10n.search
+                text: search.text
                 font: Theme.titleLarge
                 color: Theme.scheme.isDark ? "#ffffff" : "#000000"
                 background: null
-                onTextEdited: if (root._search && root._search.onSearch) root._search.onSearch(text)
+                onTextEdited: search.edit(text)
+                Accessible.name: L10n.search
+                Accessible.searchEdit: true
             }
             Row {
                 id: actionsRow
@@ -161,19 +178,20 @@ Rectangle {
                 rightPadding: 8
                 IconButton {
                     objectName: "searchButton"
-                    visible: !root.isSearching && root._search !== null && root._search !== undefined
-                             && root.searchState !== null && !!root.searchState.autoAddSearch
+                    visible: search.showsSearchButton
                     iconName: "search"
+                    text: L10n.search
                     onClicked: root.enterSearching()
                 }
                 IconButton {
                     objectName: "searchClose"
                     visible: root.isSearching
                     iconName: "close"
+                    text: qsTranslate("QPlatformTheme", "Close")
                     iconColor: "#9e9e9e"
                     onClicked: root.closeSearch()
                 }
-                Row { spacing: 4; visible: !root.isSearching; children: root.actions }
+                Row { id: actionHolder; spacing: 4; visible: !root.isSearching }
             }
         }
         Item {

@@ -49,7 +49,7 @@ Item {
                     objectName: "selectedListCheck"
                     anchors.fill: parent
                     value: root.isSelected
-                    onChanged: if (root.selectedAction) root.selectedAction()
+                    onChanged: if (root.selectedAction) root.selectedAction.call(root)
                 }
             }
         }

@@ -3,14 +3,25 @@ import Pelko
 import QtQuick.Templates as T
 
 // A switch that shows `value` and reports the wanted value; it never flips by
-// itself.
-T.AbstractButton {
+// itself (its checked state, which screen readers hear, follows `value`).
+T.Switch {
     id: root
     property bool value: false
+    // For screen readers: what the switch turns on and off.
+    property string accessibleName: ""
     signal toggledTo(bool newValue)
     implicitWidth: 52
     implicitHeight: 32
-    onClicked: toggledTo(!value)
+    checked: value
+    onClicked: {
+        toggledTo(!value)
+        checked = Qt.binding(() => root.value)
+    }
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Accessible.name: accessibleName
+    indicator: null
+    contentItem: null
     background: Rectangle {
         radius: height / 2
         color: root.value ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest
@@ -25,5 +36,6 @@ T.AbstractButton {
             color: root.value ? Theme.scheme.onPrimary : Theme.scheme.outline
             Behavior on x { NumberAnimation { duration: 150 } }
         }
+        FocusRing { control: root; controlRadius: height / 2 }
     }
 }

@@ -12,48 +12,32 @@ Item {
     readonly property string inlineUrl: TargetIcon.inlineImageUrl(src)
     readonly property string mode: src === "" ? "default" : inlineUrl !== "" ? "inline" : "web"
 
-    Component {
-        id: defaultIcon
-        Text {
-            objectName: "defaultTargetIcon"
-            width: root.size; height: root.size
-            text: TargetIcon.defaultIconText()
-            font.family: "Material Icons"
-            font.pixelSize: root.size
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: Theme.scheme.onSurfaceVariant
-        }
-    }
-    Component {
-        id: inlineIcon
-        Item {
-            width: root.size; height: root.size
-            Image {
-                id: decoded
-                objectName: "inlineTargetIcon"
-                anchors.fill: parent
-                source: root.inlineUrl
-                sourceSize: Qt.size(root.size, root.size)
-                fillMode: Image.PreserveAspectFit
-                visible: status === Image.Ready
-            }
-            Loader { anchors.fill: parent; active: decoded.status === Image.Error; sourceComponent: defaultIcon }
-        }
-    }
-    Component {
-        id: webIcon
-        ImageCacheWidget {
-            objectName: "webTargetIcon"
-            width: root.size; height: root.size
-            url: root.src
-            fallback: defaultIcon
-        }
-    }
-    Loader {
+    // From its file: the image widget's loader instantiates it in its own context.
+    readonly property Component defaultIcon: Qt.createComponent("DefaultTargetIcon.qml")
+
+    Item {
         objectName: "targetIconContent"
         anchors.fill: parent
-        sourceComponent: root.mode === "default" ? defaultIcon : root.mode === "inline" ? inlineIcon : webIcon
+        DefaultTargetIcon {
+            anchors.fill: parent
+            visible: root.mode === "default" || (root.mode === "inline" && decoded.status === Image.Error)
+        }
+        Image {
+            id: decoded
+            objectName: "inlineTargetIcon"
+            anchors.fill: parent
+            source: root.mode === "inline" ? root.inlineUrl : ""
+            sourceSize.width: root.size
+            sourceSize.height: root.size
+            fillMode: Image.PreserveAspectFit
+            visible: root.mode === "inline" && status === Image.Ready
+        }
+        ImageCacheWidget {
+            objectName: "webTargetIcon"
+            anchors.fill: parent
+            visible: root.mode === "web"
+            url: root.mode === "web" ? root.src : ""
+            fallback: root.defaultIcon
+        }
     }
 }

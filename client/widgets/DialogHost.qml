@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import QtQuick.Controls.Basic
@@ -10,6 +11,8 @@ Item {
     id: host
     anchors.fill: parent
     z: 1000
+    // Found by components that were given no host (ViewContext.dialogHostFor).
+    readonly property bool isDialogHost: true
     property int openCount: 0
     property Item lastDialog: null
     // Popups live in the window's overlay, outside this item's layout

@@ -21,7 +21,7 @@ Item {
         anchors.fill: parent
         onPressAndHold: {
             root.currentScale = 0.95
-            if (root.longPressAction) root.longPressAction()
+            if (root.longPressAction) root.longPressAction.call(root)
         }
         onReleased: root.currentScale = 1.0
         onCanceled: root.currentScale = 1.0

@@ -11,6 +11,10 @@ Item {
     property bool _useA: true
     property Component _shown
 
+    // The outgoing child leaves for good once its turn has run down.
+    function _dropLeaving() {
+        for (const l of [a, b]) if (l !== (_useA ? a : b) && l.v === 0) l.sourceComponent = null
+    }
     function _apply(loader, v) {
         loader.rotation = (0.8 + 0.2 * v) * 360
         loader.opacity = 0.6 + 0.4 * v
@@ -42,5 +46,5 @@ Item {
         easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutBack }
     NumberAnimation { id: outAnim; property: "v"; from: 1; to: 0; duration: 300
         easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInBack
-        onFinished: if (target && target.v === 0) target.sourceComponent = null }
+        onFinished: root._dropLeaving() }
 }

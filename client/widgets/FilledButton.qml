@@ -18,14 +18,18 @@ T.Button {
     bottomPadding: 0
     // Compact density takes 8 off the height; the tap target is the button.
     implicitHeight: isMin ? 32 : 40
-    implicitWidth: isMin ? label.implicitWidth + leftPadding + rightPadding
-                         : Math.max(48, label.implicitWidth + leftPadding + rightPadding)
+    implicitWidth: isMin ? implicitContentWidth + leftPadding + rightPadding
+                         : Math.max(48, implicitContentWidth + leftPadding + rightPadding)
+    readonly property color labelColor: tonal ? Theme.scheme.onSecondaryContainer : Theme.scheme.onPrimary
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     background: Rectangle {
         radius: height / 2
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary
-        Rectangle { anchors.fill: parent; radius: height / 2; color: label.color; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        Rectangle { anchors.fill: parent; radius: height / 2; color: root.labelColor; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        FocusRing { control: root; controlRadius: height / 2 }
     }
-    contentItem: Text { id: label; text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
-        color: root.tonal ? Theme.scheme.onSecondaryContainer : Theme.scheme.onPrimary
+    contentItem: Text { text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
+        color: root.labelColor
         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
 }

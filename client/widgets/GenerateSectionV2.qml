@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -14,6 +15,17 @@ Column {
         const shown = []
         for (let i = 0; i < rows.children.length; ++i) if (rows.children[i].visible) shown.push(rows.children[i])
         _shown = shown
+        // A row's press highlight keeps to its card's corners.
+        for (let j = 0; j < shown.length; ++j) {
+            const row = shown[j]
+            if (row.topLeftRadius === undefined) continue
+            const top = j === 0 ? 18 : 4
+            const bottom = j === shown.length - 1 ? 18 : 4
+            row.topLeftRadius = top
+            row.topRightRadius = top
+            row.bottomLeftRadius = bottom
+            row.bottomRightRadius = bottom
+        }
     }
 
     ListHeader {

@@ -16,9 +16,17 @@ Text {
     height: size
     // Arrows that point along the reading direction turn round where the
     // layout runs right to left; every other glyph keeps its drawing.
-    readonly property bool pointsAlongReading: ["arrow_back", "arrow_forward", "arrow_back_ios", "arrow_forward_ios",
-        "chevron_left", "chevron_right", "navigate_before", "navigate_next", "keyboard_arrow_left",
-        "keyboard_arrow_right"].indexOf(name) >= 0
+    readonly property bool pointsAlongReading: _alongReading(name)
+    function _alongReading(glyph: string): bool {
+        switch (glyph) {
+        case "arrow_back": case "arrow_forward": case "arrow_back_ios": case "arrow_forward_ios":
+        case "chevron_left": case "chevron_right": case "navigate_before": case "navigate_next":
+        case "keyboard_arrow_left": case "keyboard_arrow_right":
+            return true
+        default:
+            return false
+        }
+    }
     readonly property bool turned: LayoutMirroring.enabled && pointsAlongReading
     transform: Scale { origin.x: icon.width / 2; xScale: icon.turned ? -1 : 1 }
 }

@@ -19,6 +19,14 @@ T.AbstractButton {
     bottomPadding: isMin ? 0 : 8
     implicitWidth: isMin ? Math.max(32, iconSize + leftPadding + rightPadding) : 40
     implicitHeight: isMin ? Math.max(iconSize, 32) : 40
-    background: Rectangle { radius: width / 2; color: root.iconColor; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+    // `text` is what screen readers say (the icon's name when there is none).
+    Accessible.name: text !== "" ? text : iconName
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    background: Item {
+        Rectangle { anchors.fill: parent; radius: width / 2; color: root.iconColor
+                    opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        FocusRing { control: root; controlRadius: width / 2 }
+    }
     contentItem: Icon { name: root.iconName; size: root.iconSize; color: root.iconColor }
 }

@@ -5,7 +5,7 @@ import Pelko
 Item {
     id: root
     property var info: null
-    property list<Item> actions
+    property alias actions: actionsRow.data
     readonly property real inset: 16 * Theme.mApFactor
     property real bottomInset: inset
     readonly property real verticalTrim: actions.length > 0 ? 8 * Theme.mApFactor : 0
@@ -37,7 +37,7 @@ Item {
             visible: root.actions.length > 0
             height: (Theme.measure ? Theme.measure.titleSmallHeight : 20) + 16 * Theme.apFactor
             width: actionsRow.implicitWidth
-            Row { id: actionsRow; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; children: root.actions }
+            Row { id: actionsRow; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
         }
     }
 }

@@ -21,7 +21,7 @@ CommonDialog {
     Component.onCompleted: _showReset = resetValue !== undefined && resetValue !== null && field.text !== resetValue
 
     function validate() {
-        errorText = validator ? (validator(field.text) || "") : ""
+        errorText = validator ? (validator.call(root, field.text) || "") : ""
         return errorText === ""
     }
     function submit() {
@@ -47,6 +47,7 @@ CommonDialog {
             id: field
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             objectName: "inputField"
+            Accessible.name: root.labelText !== "" ? root.labelText : root.title
             text: root.value
             placeholderText: root.labelText
             wrapMode: TextEdit.Wrap

@@ -10,7 +10,7 @@ Item {
     // Whether the page is in view; bound by the list that holds the scope.
     property bool inView: true
     property Component content
-    readonly property Item item: loader.item
+    readonly property Item item: loader.item as Item
     Loader {
         id: loader
         anchors.fill: parent

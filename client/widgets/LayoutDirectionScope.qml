@@ -11,7 +11,7 @@ import QtQuick
 Item {
     id: scope
     property bool leftToRight: false
-    readonly property bool rightToLeft: !leftToRight && Qt.application.layoutDirection === Qt.RightToLeft
+    readonly property bool rightToLeft: !leftToRight && Application.layoutDirection === Qt.RightToLeft
 
     LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true

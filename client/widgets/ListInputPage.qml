@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -13,13 +14,18 @@ Item {
     // Entry text to the title shown for it.
     property var titleBuilder: function (text) { return text }
     // Where the page closes (popWith) and its dialogs open.
+    // By default the nearest navigator and dialog host around the page.
     property var navigator: null
     property Item dialogHost: null
     // Emitted when the page closes without a navigator.
     signal done(var result)
 
     readonly property alias model: entries
+    // The entry being dragged into a new place, -1 for none.
+    readonly property int draggedIndex: list.dragFrom
     property var _initial: items
+    function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(page) }
+    function _navigator() { return navigator ? navigator : ViewContext.navigatorFor(page) }
 
     ListInputModel { id: entries }
     Component.onCompleted: entries.items = _initial
@@ -31,7 +37,8 @@ Item {
             return false
         }
         const list = entries.items
-        if (navigator) navigator.popWith(list)
+        const nav = _navigator()
+        if (nav) nav.popWith(list)
         else done(list)
         return false
     }
@@ -46,43 +53,31 @@ Item {
                 return entries.isAvailable(text, original) ? null : L10n.existsTip(L10n.value)
             }
         }
-        return dialogHost.showCommonDialog(addDialog, { title: isNew ? L10n.add : L10n.edit, field: field },
+        const host = _host()
+        if (!host) { console.warn("ListInputPage: no dialog host"); return null }
+        return host.showCommonDialog(page.addDialog, { title: isNew ? L10n.add : L10n.edit, field: field },
                                            function (result) {
                                                if (result === undefined || result === null) return
                                                entries.addOrEdit(original, result, isNew)
                                            })
     }
     function handleReset() {
-        return dialogHost.showCommonDialog(confirmDialog, { message: L10n.resetPageChangesTip },
+        const host = _host()
+        if (!host) { console.warn("ListInputPage: no dialog host"); return null }
+        return host.showCommonDialog(page.confirmDialog, { message: L10n.resetPageChangesTip },
                                            function (answer) { if (answer === true) entries.reset() })
     }
 
-    Component { id: addDialog; AddDialog {} }
-    Component {
-        id: confirmDialog
-        CommonDialog {
-            id: confirm
-            property string message: ""
-            title: L10n.tip
-            actions: [
-                TextButton { objectName: "cancelButton"; text: L10n.cancel; onClicked: confirm.done(false) },
-                TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: confirm.done(true) }
-            ]
-            Text {
-                width: confirm.box.width
-                text: confirm.message
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.labelLarge
-                color: Theme.scheme.onSurface
-            }
-        }
-    }
+    // Made from their files: the dialog host instantiates them in its own
+    // context (a component declared here is bound to this page's).
+    readonly property Component addDialog: Qt.createComponent("AddDialog.qml")
+    readonly property Component confirmDialog: Qt.createComponent("ConfirmDialog.qml")
 
     CommonScaffold {
         id: scaffold
         anchors.fill: parent
         title: page.title
+        navigator: page.navigator
         actions: [
             Row {
                 spacing: 2
@@ -90,6 +85,7 @@ Item {
                     objectName: "deleteButton"
                     visible: entries.selecting
                     iconName: "delete"
+                    text: L10n.delete
                     width: 32; height: 32
                     background: Rectangle { radius: width / 2; color: Theme.scheme.secondaryContainer }
                     iconColor: Theme.scheme.onSecondaryContainer
@@ -99,6 +95,7 @@ Item {
                     objectName: "resetButton"
                     visible: !entries.selecting && entries.changed
                     iconName: "replay"
+                    text: L10n.reset
                     width: 32; height: 32
                     background: Rectangle { radius: width / 2; color: Theme.scheme.secondaryContainer }
                     iconColor: Theme.scheme.onSecondaryContainer
@@ -121,7 +118,7 @@ Item {
             anchors.fill: parent
             visible: entries.count === 0
             label: L10n.noData
-            illustration: Component { DataEmptyIllustration {} }
+            illustration: Qt.createComponent("DataEmptyIllustration.qml")
         }
 
         ListView {
@@ -134,8 +131,9 @@ Item {
             bottomMargin: 80
             visible: entries.count > 0
             model: entries
-            // The row being dragged and where it started.
+            // The row being dragged and where the pointer lifted it.
             property int dragFrom: -1
+            property real grabY: 0
             interactive: dragFrom < 0
 
             // Where a row dropped with its centre at `centerY` goes, counted
@@ -159,6 +157,25 @@ Item {
                 height: row.height
                 z: lifted ? 2 : 1
                 readonly property bool lifted: list.dragFrom === index
+                function drop() {
+                    const from = list.dragFrom
+                    const centerY = slot.y + row.y + row.height / 2
+                    row.y = 0
+                    list.dragFrom = -1
+                    entries.reorder(from, list.dropIndex(from, centerY))
+                }
+                Connections {
+                    target: tracker
+                    enabled: slot.lifted
+                    function onActiveChanged() { if (!tracker.active) slot.drop() }
+                }
+                Binding {
+                    target: row
+                    property: "y"
+                    when: slot.lifted
+                    value: tracker.point.scenePosition.y - list.grabY
+                    restoreMode: Binding.RestoreNone
+                }
 
                 CommonProxyDecorator {
                     id: row
@@ -167,68 +184,35 @@ Item {
                     height: card.height
                     lift: slot.lifted ? 1 : 0
                     Behavior on lift { NumberAnimation { duration: 200 } }
-                    Drag.active: slot.lifted
 
-                    Rectangle {
+                    // A tap edits the entry, or toggles it while entries are
+                    // selected; the checkbox always toggles; a long press
+                    // lifts the row, which then follows the pointer.
+                    CommonSelectedInputListItem {
                         id: card
                         width: row.width
                         height: 56
-                        readonly property bool isFirst: slot.index === 0
-                        readonly property bool isLast: slot.index === list.count - 1
-                        radius: 14
-                        color: slot.selected ? Theme.scheme.secondaryContainer : Theme.scheme.surfaceContainer
-                        // Square inner corners join the rows into one card.
-                        Rectangle { visible: !card.isFirst; width: parent.width; height: parent.radius; color: parent.color }
-                        Rectangle { visible: !card.isLast; y: parent.height - height; width: parent.width
-                                    height: parent.radius; color: parent.color }
-                        Rectangle { visible: !card.isLast; y: parent.height - 1; x: 16; width: parent.width - 32
-                                    height: 1; color: Theme.scheme.outlineVariant; opacity: 0.5 }
-                        MouseArea {
-                            id: area
-                            objectName: "entryArea"
-                            anchors.fill: parent
-                            drag.axis: Drag.YAxis
-                            property real grabY: 0
-                            onClicked: entries.selecting ? entries.toggleSelected(slot.text) : page.handleAddOrEdit(slot.text)
-                            onPressAndHold: function (mouse) {
-                                list.dragFrom = slot.index
-                                grabY = mouse.y
-                                drag.target = row
-                            }
-                            onReleased: {
-                                if (drag.target === null) return
-                                const from = list.dragFrom
-                                const centerY = slot.y + row.y + row.height / 2
-                                drag.target = null
-                                row.y = 0
-                                list.dragFrom = -1
-                                entries.reorder(from, list.dropIndex(from, centerY))
-                            }
-                        }
-                        Text {
-                            objectName: "entryTitle"
-                            anchors.left: parent.left
-                            anchors.leftMargin: 16
-                            width: parent.width - 16 - check.width - 16 - 16
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: page.titleBuilder(slot.text)
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font: Theme.bodyLarge
-                            color: Theme.scheme.onSurface
-                        }
-                        CommonCheckBox {
-                            id: check
-                            objectName: "entryCheck"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 16
-                            anchors.verticalCenter: parent.verticalCenter
-                            value: slot.selected
-                            onChanged: entries.toggleSelected(slot.text)
+                        title: page.titleBuilder.call(page, slot.text)
+                        isFirst: slot.index === 0
+                        isLast: slot.index === list.count - 1
+                        isSelected: slot.selected
+                        isSelecting: entries.selecting
+                        isDecorator: slot.lifted
+                        selectedAction: function () { entries.toggleSelected(slot.text) }
+                        openAction: function () { page.handleAddOrEdit(slot.text) }
+                        holdAction: function () {
+                            list.dragFrom = slot.index
+                            list.grabY = tracker.point.scenePosition.y
                         }
                     }
                 }
             }
+        }
+        // Follows the pointer over the rows without taking it from them (a
+        // passive grab), so a lifted row can follow it.
+        Item {
+            anchors.fill: list
+            PointHandler { id: tracker }
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Pelko
+import QtQuick.Templates as T
 
 // The row of every settings-like list; its delegate decides what a tap does.
 Item {
@@ -15,36 +16,61 @@ Item {
     property real minVerticalPadding: 12
     property real minTileHeight: 0
     property var tapAction: null
-    // Where dialogs and pages open; the application's by default.
+    // Where dialogs and pages open; by default the nearest dialog host and
+    // navigator around the row (ViewContext).
     property Item dialogHost: null
     property var navigator: null
+    // Corners of the press highlight, for rows inside a rounded group (the
+    // group's cards set them); square by default.
+    property real topLeftRadius: 0
+    property real topRightRadius: 0
+    property real bottomLeftRadius: 0
+    property real bottomRightRadius: 0
 
     implicitWidth: 320
     implicitHeight: Math.max(minTileHeight, Math.max(48, textColumn.implicitHeight, leadingSlot.height,
                                                      trailingSlot.height) + 2 * minVerticalPadding)
 
-    readonly property bool tappable: (delegate ? delegate.kind : "plain") !== "plain" || tapAction !== null
+    readonly property string kind: delegate ? delegate.kind : "plain"
+    readonly property bool tappable: kind !== "plain" || tapAction !== null
     // Slots are placed from the start edge by anchors, so right to left mirrors them.
     readonly property real _titleStart: leftInset + (leadingSlot.width > 0 ? leadingSlot.width + horizontalTitleGap : 0)
+
+    // What a switch or radio delegate shows (delegates are typed by kind only).
+    function _on(d): bool { return !!d.value }
+    function _chosen(d): bool { return d.groupValue === d.value }
+    function _choose(d, select) { if (d.groupChanged) d.groupChanged(select ? d.value : undefined) }
+    function _report(d, v) { if (d.changedAction) d.changedAction(v) }
+    function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(root) }
+    function _navigator() { return navigator ? navigator : ViewContext.navigatorFor(root) }
 
     function tap() {
         const d = delegate
         switch (d.kind) {
         case "switch": if (d.changedAction) d.changedAction(!d.value); break
         case "radio": if (d.tapAction) d.tapAction(); break
-        case "options":
-            dialogHost.showCommonDialog(optionsDialog, {
+        case "options": {
+            const host = _host()
+            if (!host) { console.warn("ListItem: no dialog host for", title); break }
+            host.showCommonDialog(optionsDialog, {
                 title: d.title, options: d.options, value: d.value, textBuilder: d.textBuilder },
                 function (result) { if (d.changedAction) d.changedAction(result) })
             break
-        case "input":
-            dialogHost.showCommonDialog(inputDialog, {
+        }
+        case "input": {
+            const host = _host()
+            if (!host) { console.warn("ListItem: no dialog host for", title); break }
+            host.showCommonDialog(inputDialog, {
                 title: d.title, value: d.value, resetValue: d.resetValue },
                 function (result) { if (d.changedAction) d.changedAction(result) })
             break
-        case "open":
-            navigator.open(d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
+        }
+        case "open": {
+            const nav = _navigator()
+            if (!nav) { console.warn("ListItem: no navigator for", title); break }
+            nav.open(d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
             break
+        }
         default: if (tapAction) tapAction()
         }
     }
@@ -53,18 +79,86 @@ Item {
     readonly property Component optionsDialog: Qt.createComponent("OptionsDialog.qml")
     readonly property Component inputDialog: Qt.createComponent("InputDialog.qml")
 
-    Rectangle {
+    // The row as one control: the mouse, Tab, Space and Enter reach it, and
+    // screen readers hear it as what its delegate makes it (a switch row is a
+    // switch, a radio row a radio button, the others buttons), named by its
+    // title. Its checked state follows the delegate, whatever a click does.
+    // The press, hover and keyboard highlight of the row's control.
+    readonly property T.AbstractButton _control: kind === "switch" ? toggle : kind === "radio" ? radio : button
+    SuperellipseShape {
+        objectName: "listItemHighlight"
         anchors.fill: parent
+        topLeftRadius: root.topLeftRadius
+        topRightRadius: root.topRightRadius
+        bottomLeftRadius: root.bottomLeftRadius
+        bottomRightRadius: root.bottomRightRadius
         color: Theme.scheme.onSurface
-        opacity: !root.tappable ? 0 : rowArea.pressed ? 0.1 : rowArea.containsMouse ? 0.08 : 0
+        opacity: !root.tappable ? 0
+               : root._control.down || root._control.visualFocus ? 0.12 : root._control.hovered ? 0.08 : 0
     }
-    MouseArea {
-        id: rowArea
-        objectName: "listItemArea"
+
+    // The row as one control: the mouse, Tab, Space and Enter reach it, and
+    // screen readers hear it as what its delegate makes it (a switch row is a
+    // switch, a radio row a radio button, the others buttons), named by its
+    // title. Its checked state follows the delegate, whatever a click does.
+    // One of the three is the row's control, by the delegate's kind; the
+    // others are hidden (no input, no focus, nothing for screen readers).
+    T.AbstractButton {
+        id: button
+        objectName: visible ? "listItemArea" : ""
         anchors.fill: parent
-        hoverEnabled: root.tappable
+        visible: root.kind !== "switch" && root.kind !== "radio"
         enabled: root.tappable
+        hoverEnabled: root.tappable
+        focusPolicy: root.tappable ? Qt.StrongFocus : Qt.NoFocus
+        // A row that does nothing is no button; its texts are still read.
+        Accessible.ignored: !root.tappable
         onClicked: root.tap()
+        Keys.onReturnPressed: button.clicked()
+        Keys.onEnterPressed: button.clicked()
+        Accessible.name: root.title
+        Accessible.description: root.subtitle
+        background: null
+        contentItem: Item {}
+    }
+    T.Switch {
+        id: toggle
+        objectName: visible ? "listItemArea" : ""
+        anchors.fill: parent
+        visible: root.kind === "switch"
+        hoverEnabled: true
+        checked: root._on(root.delegate)
+        onClicked: {
+            root.tap()
+            checked = Qt.binding(() => root._on(root.delegate))
+        }
+        Keys.onReturnPressed: toggle.clicked()
+        Keys.onEnterPressed: toggle.clicked()
+        Accessible.name: root.title
+        Accessible.description: root.subtitle
+        background: null
+        indicator: null
+        contentItem: Item {}
+    }
+    T.RadioButton {
+        id: radio
+        objectName: visible ? "listItemArea" : ""
+        anchors.fill: parent
+        visible: root.kind === "radio"
+        hoverEnabled: true
+        autoExclusive: false
+        checked: root._chosen(root.delegate)
+        onClicked: {
+            root.tap()
+            checked = Qt.binding(() => root._chosen(root.delegate))
+        }
+        Keys.onReturnPressed: radio.clicked()
+        Keys.onEnterPressed: radio.clicked()
+        Accessible.name: root.title
+        Accessible.description: root.subtitle
+        background: null
+        indicator: null
+        contentItem: Item {}
     }
 
     Item {
@@ -72,21 +166,24 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: root.leftInset
         anchors.verticalCenter: parent.verticalCenter
-        width: leadingLoader.item ? leadingLoader.item.implicitWidth : 0
-        height: leadingLoader.item ? leadingLoader.item.implicitHeight : 0
+        width: root.kind === "radio" ? rowRadio.implicitWidth
+             : leadingLoader.item ? (leadingLoader.item as Item).implicitWidth : 0
+        height: root.kind === "radio" ? rowRadio.implicitHeight
+              : leadingLoader.item ? (leadingLoader.item as Item).implicitHeight : 0
         Loader {
             id: leadingLoader
-            sourceComponent: (root.delegate ? root.delegate.kind : "plain") === "radio" ? radioComponent : root.leading
+            active: root.kind !== "radio"
+            sourceComponent: root.leading
         }
-    }
-    Component {
-        id: radioComponent
         CommonRadio {
+            id: rowRadio
             objectName: "listItemRadio"
-            checkedState: root.delegate.groupValue === root.delegate.value
-            onChoose: function (select) {
-                if (root.delegate.groupChanged) root.delegate.groupChanged(select ? root.delegate.value : undefined)
-            }
+            visible: root.kind === "radio"
+            // The row is the control for the keyboard and screen readers.
+            focusPolicy: Qt.NoFocus
+            Accessible.ignored: true
+            checkedState: root._chosen(root.delegate)
+            onChoose: function (select) { root._choose(root.delegate, select) }
         }
     }
     Column {
@@ -119,19 +216,23 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: root.rightInset
-        width: trailingLoader.item ? trailingLoader.item.implicitWidth : 0
-        height: trailingLoader.item ? trailingLoader.item.implicitHeight : 0
+        width: root.kind === "switch" ? rowSwitch.implicitWidth
+             : trailingLoader.item ? (trailingLoader.item as Item).implicitWidth : 0
+        height: root.kind === "switch" ? rowSwitch.implicitHeight
+              : trailingLoader.item ? (trailingLoader.item as Item).implicitHeight : 0
         Loader {
             id: trailingLoader
-            sourceComponent: (root.delegate ? root.delegate.kind : "plain") === "switch" ? switchComponent : root.trailing
+            active: root.kind !== "switch"
+            sourceComponent: root.trailing
         }
-    }
-    Component {
-        id: switchComponent
         CommonSwitch {
+            id: rowSwitch
             objectName: "listItemSwitch"
-            value: root.delegate ? root.delegate.value : false
-            onToggledTo: function (v) { if (root.delegate.changedAction) root.delegate.changedAction(v) }
+            visible: root.kind === "switch"
+            focusPolicy: Qt.NoFocus
+            Accessible.ignored: true
+            value: root.delegate ? root._on(root.delegate) : false
+            onToggledTo: function (v) { root._report(root.delegate, v) }
         }
     }
 }

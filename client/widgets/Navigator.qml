@@ -7,6 +7,8 @@ import QtQuick.Controls.Basic
 // `tryPop()` that answers false.
 StackView {
     id: root
+    // Found by components that were given no navigator (ViewContext.navigatorFor).
+    readonly property bool isNavigator: true
     property var _callbacks: []
 
     function open(component, props, callback) {
@@ -15,14 +17,17 @@ StackView {
         return item
     }
     function popWith(result) {
-        if (_callbacks.length === 0) return
-        const top = _callbacks.pop()
+        if (depth <= 1) return
+        const last = _callbacks.length > 0 ? _callbacks[_callbacks.length - 1] : null
+        const top = last && last.item === currentItem ? _callbacks.pop() : null
         root.pop()
-        if (top.callback) top.callback(result)
+        if (top && top.callback) top.callback(result)
     }
+    // A page guards leaving with its own tryPop(), when it has one.
+    function _mayLeave(page): bool { return typeof page.tryPop !== "function" || page.tryPop() }
     function back() {
         const top = currentItem
-        if (top && typeof top.tryPop === "function" && !top.tryPop()) return false
+        if (top && !_mayLeave(top)) return false
         popWith(undefined)
         return true
     }

@@ -14,7 +14,10 @@ QtObject {
                                                         + target.bottomMargin - target.height) : 0
 
     function release(velocity) {
-        const plan = OverlayMath.planFling(target.contentY, minExtent, maxExtent, velocity, minFlingVelocity)
+        return _follow(OverlayMath.planFling(target.contentY, minExtent, maxExtent, velocity, minFlingVelocity))
+    }
+    // plan: {kind: "fling" | "settle" | "none", target}
+    function _follow(plan) {
         if (plan.kind === "fling") return plan
         target.cancelFlick()
         if (plan.kind === "settle") target.contentY = plan.target

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelko
@@ -19,8 +20,8 @@ Item {
     property Item route: null
     property bool _hidden: false
 
-    implicitWidth: closed.item ? closed.item.implicitWidth : 0
-    implicitHeight: closed.item ? closed.item.implicitHeight : 0
+    implicitWidth: closed.item ? (closed.item as Item).implicitWidth : 0
+    implicitHeight: closed.item ? (closed.item as Item).implicitHeight : 0
 
     Item {
         id: hideable
@@ -111,10 +112,10 @@ Item {
                 if (below) below.visible = true
                 // The list may have moved while the page was open: measure
                 // the row again once the source page is laid out.
-                Qt.callLater(function () { if (container.navigator) r.beginRect = container.measure() })
+                ViewContext.later(r, function () { if (container.navigator) r.beginRect = container.measure() })
                 tr.reverse()
                 _run(0)
-                if (container.closedAction) container.closedAction(value)
+                if (container.closedAction) container.closedAction.call(container, value)
             }
             function _remove() {
                 const nav = container.navigator
@@ -130,7 +131,7 @@ Item {
             Component.onDestruction: if (container.route === r) {
                 const c = container
                 c.route = null
-                Qt.callLater(function () { c._hidden = false })
+                ViewContext.later(c, function () { c._hidden = false })
             }
 
             Rectangle {

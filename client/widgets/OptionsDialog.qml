@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -21,7 +22,7 @@ CommonDialog {
             required property int index
             objectName: "option_" + index
             width: root.box.width
-            title: root.textBuilder(modelData)
+            title: root.textBuilder.call(root, modelData)
             leftInset: 12
             rightInset: 16
             horizontalTitleGap: 8
@@ -33,7 +34,7 @@ CommonDialog {
                 tapAction: function () { root.done(row.modelData) }
             }
             // A long list opens scrolled to the current choice.
-            Component.onCompleted: if (modelData === root.value) Qt.callLater(() => root.scrollIntoView(row))
+            Component.onCompleted: if (modelData === root.value) ViewContext.later(row, () => root.scrollIntoView(row))
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import QtQuick.Templates as T
@@ -16,17 +17,38 @@ Item {
     implicitWidth: slide.implicitWidth
     implicitHeight: slide.implicitHeight
 
-    function press(entry) {
+    // Up and Down walk the entries as Tab does.
+    function moveFocus(from, forward) {
+        const next = from.nextItemInFocusChain(forward)
+        if (next) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    function focusFirst(visibly: bool) {
+        const first = rep.itemAt(0)
+        if (first) first.children[0].forceActiveFocus(visibly ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+
+    // The entry that opened the sub-menu, which gets the keyboard back.
+    property Item _opener: null
+    function press(entry, from) {
         const hasSub = entry.subItems !== undefined && entry.subItems !== null && entry.subItems.length > 0
         if (hasSub) {
+            const keyboard = from !== null && from !== undefined && from.activeFocus
             subItems = entry.subItems
             subTitle = entry.label
             subMenu = true
+            // The keyboard follows into the sub-menu (the list it leaves takes no input).
+            _opener = from
+            if (keyboard) backButton.forceActiveFocus(Qt.TabFocusReason)
             return
         }
         if (!entry.onPressed) return
-        if (root.closePopup) root.closePopup()
+        if (root.closePopup) root.closePopup.call(root)
         entry.onPressed()
+    }
+    function leaveSubMenu() {
+        const back = backButton.activeFocus
+        subMenu = false
+        if (back && _opener) _opener.forceActiveFocus(Qt.TabFocusReason)
     }
 
     AnimatedCrossSlide {
@@ -57,6 +79,9 @@ Item {
                     implicitWidth: button.implicitWidth
                     implicitHeight: button.implicitHeight
                     width: column.width
+                    // Earlier entries stack above later ones, so the divider
+                    // an entry draws along its bottom edge stays visible.
+                    z: rep.count - index
                     T.AbstractButton {
                         id: button
                         objectName: "popupEntry_" + row.index
@@ -64,23 +89,30 @@ Item {
                         enabled: row.actionable
                         implicitWidth: Math.max(200, 16 + content.implicitWidth + 64)
                         implicitHeight: 16 + content.implicitHeight + 16
-                        onClicked: root.press(row.modelData)
+                        onClicked: root.press(row.modelData, button)
+                        Keys.onReturnPressed: button.clicked()
+                        Keys.onEnterPressed: button.clicked()
+                        Keys.onUpPressed: root.moveFocus(button, false)
+                        Keys.onDownPressed: root.moveFocus(button, true)
+                        Accessible.role: Accessible.MenuItem
+                        Accessible.name: row.modelData.label
                         // Entries at the ends round off with the card.
-                        background: Rectangle {
-                            readonly property bool isFirst: row.index === 0
-                            readonly property bool isLast: row.index === rep.count - 1
-                            radius: isFirst || isLast ? 14 : 0
+                        background: SuperellipseShape {
+                            readonly property real topCorner: row.index === 0 ? 14 : 0
+                            readonly property real bottomCorner: row.index === rep.count - 1 ? 14 : 0
+                            topLeftRadius: topCorner
+                            topRightRadius: topCorner
+                            bottomLeftRadius: bottomCorner
+                            bottomRightRadius: bottomCorner
                             color: row.danger ? Theme.scheme.error : Theme.scheme.surfaceContainer
-                            Rectangle {
-                                visible: parent.radius > 0 && !(parent.isFirst && parent.isLast)
-                                y: parent.isFirst ? parent.height - height : 0
-                                width: parent.width; height: parent.height / 2
-                                color: parent.color
-                            }
-                            Rectangle {
+                            SuperellipseShape {
                                 anchors.fill: parent
+                                topLeftRadius: parent.topCorner
+                                topRightRadius: parent.topCorner
+                                bottomLeftRadius: parent.bottomCorner
+                                bottomRightRadius: parent.bottomCorner
                                 color: row.foreground
-                                opacity: button.down ? 0.1 : button.hovered ? 0.08 : 0
+                                opacity: button.down ? 0.1 : button.hovered || button.visualFocus ? 0.08 : 0
                             }
                         }
                         contentItem: Item {}
@@ -125,7 +157,7 @@ Item {
           }
         }
         secondChild: Item {
-          implicitWidth: Math.max(header.implicitWidth, nested.item ? nested.item.implicitWidth : 0)
+          implicitWidth: Math.max(header.implicitWidth, nested.item ? (nested.item as Item).implicitWidth : 0)
           implicitHeight: sub.implicitHeight
           Column {
             id: sub
@@ -140,7 +172,11 @@ Item {
                     objectName: "popupSubBack"
                     padding: 8
                     implicitWidth: 34; implicitHeight: 34
-                    onClicked: root.subMenu = false
+                    onClicked: root.leaveSubMenu()
+                    Keys.onDownPressed: root.moveFocus(backButton, true)
+                    Keys.onReturnPressed: backButton.clicked()
+                    Keys.onEnterPressed: backButton.clicked()
+                    Accessible.name: L10n.back
                     contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }
                     background: Rectangle { radius: width / 2; color: header.tint
                         opacity: backButton.down ? 0.1 : backButton.hovered ? 0.08 : 0 }
@@ -168,7 +204,7 @@ Item {
                     item.closePopup = Qt.binding(() => root.closePopup)
                     item.width = Qt.binding(() => nested.width)
                 }
-                height: item ? item.implicitHeight : 0
+                height: item ? (item as Item).implicitHeight : 0
             }
           }
         }

@@ -36,7 +36,11 @@ Item {
         if (enable && changed) tryToEnd(null)
     }
 
-    function _copy(list) { return list ? Array.prototype.slice.call(list) : [] }
+    function _copy(list) {
+        const copy = []
+        for (let i = 0; list && i < list.length; ++i) copy.push(list[i])
+        return copy
+    }
     function _sameElements(a, b) {
         const n = a ? a.length : 0
         if (n !== (b ? b.length : 0)) return false
@@ -50,8 +54,12 @@ Item {
     }
     // After the current frame, animates to the end unless already there;
     // `done` (optional) runs once nothing more moves.
+    // Tries scheduled and not yet made (the check waits for them).
+    property int scheduledTries: 0
     function tryToEnd(done) {
-        Qt.callLater(function () {
+        scheduledTries += 1
+        ViewContext.later(root, function () {
+            root.scheduledTries -= 1
             const c = root.controller
             if (!c) { if (done) done(); return }
             if (c.forceLayout) c.forceLayout()

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
-import Qt5Compat.GraphicalEffects
 
 // Shows secondary content as a sheet and hands each caller the value it was
 // closed with (undefined when dismissed). Content components declare
@@ -54,6 +54,8 @@ Item {
         if (content.done) content.done.connect(function (value) { route.close(value) })
         openCount += 1
         lastSheet = route
+        // Escape closes the sheet: the keyboard goes to it.
+        route.forceActiveFocus()
         route.enter()
         return content
     }
@@ -62,7 +64,8 @@ Item {
         id: route
         anchors.fill: parent
         // Inline components see no ids of this file: the host comes in here.
-        property Item owner
+        // The host (typed loosely: inline components cannot name this file).
+        property var owner
         property var callback
         property Item content: null
         // Where the content is placed.
@@ -128,13 +131,13 @@ Item {
                     sourceItem: side.blur ? host.backdrop : null
                     visible: false
                 }
-                GaussianBlur {
+                // The shared blur (sigma 5, mirrored edges) of what lies behind.
+                ShaderEffect {
                     objectName: "sideSheetBlur"
                     anchors.fill: parent
-                    source: behind
-                    radius: 10
-                    samples: 21
-                    deviation: 5
+                    property var source: behind
+                    property size pixel: Qt.size(1 / Math.max(1, width), 1 / Math.max(1, height))
+                    fragmentShader: "qrc:/qt/qml/Pelko/shaders/backdrop_blur.frag.qsb"
                 }
             }
             Rectangle {

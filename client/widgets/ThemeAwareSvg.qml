@@ -15,7 +15,8 @@ Item {
         anchors.fill: parent
         visible: root.svgText !== ""
         source: root.svgText === "" ? "" : "data:image/svg+xml;utf8," + encodeURIComponent(root.svgText)
-        sourceSize: Qt.size(200, 200)
+        sourceSize.width: 200
+        sourceSize.height: 200
     }
     Icon { anchors.centerIn: parent; visible: root.svgText === ""; name: "error"; size: 48; color: Theme.scheme.error }
 }

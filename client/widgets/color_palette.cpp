@@ -1,17 +1,66 @@
 #include "widgets/color_palette.h"
 
+#include "widgets/theme.h"
+
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 ColorPalette::ColorPalette(QQuickItem *parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    setActiveFocusOnTab(true);
     setCursor(QCursor(Qt::PointingHandCursor));
+}
+
+void ColorPalette::keyPressEvent(QKeyEvent *event) {
+    const bool big = event->modifiers() & Qt::ShiftModifier;
+    const double step = big ? 0.1 : 0.01;
+    const double turn = big ? 30 : 5;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        _saturation = std::clamp(_saturation - step, 0.0, 1.0);
+        break;
+    case Qt::Key_Right:
+        _saturation = std::clamp(_saturation + step, 0.0, 1.0);
+        break;
+    case Qt::Key_Down:
+        _value = std::clamp(_value - step, 0.0, 1.0);
+        break;
+    case Qt::Key_Up:
+        _value = std::clamp(_value + step, 0.0, 1.0);
+        break;
+    case Qt::Key_PageUp:
+        _hue = std::fmod(_hue + turn, 360.0);
+        break;
+    case Qt::Key_PageDown:
+        _hue = std::fmod(_hue - turn + 360.0, 360.0);
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    _showFocus = true;
+    event->accept();
+    handleChange();
+}
+
+void ColorPalette::focusInEvent(QFocusEvent *event) {
+    QQuickPaintedItem::focusInEvent(event);
+    _showFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void ColorPalette::focusOutEvent(QFocusEvent *event) {
+    QQuickPaintedItem::focusOutEvent(event);
+    _showFocus = false;
+    update();
 }
 
 void ColorPalette::setColor(const QColor &color) {
@@ -74,7 +123,10 @@ void ColorPalette::onUpdate(QPointF position) {
 
 void ColorPalette::onEnd() { _inSquare = _onRing = false; }
 
-void ColorPalette::mousePressEvent(QMouseEvent *event) { onStart(event->position()); }
+void ColorPalette::mousePressEvent(QMouseEvent *event) {
+    _showFocus = false;
+    onStart(event->position());
+}
 void ColorPalette::mouseMoveEvent(QMouseEvent *event) { onUpdate(event->position()); }
 void ColorPalette::mouseReleaseEvent(QMouseEvent *) { onEnd(); }
 
@@ -113,6 +165,14 @@ void ColorPalette::paint(QPainter *p) {
         p->drawArc(arcBox, int(-(i - 0.5) * 16), int(1.5 * 16));
     }
     ringThumb(g.trackThumb(_hue), 14);
+
+    // Where the keyboard is, while it is in use: a ring around the picker.
+    if (_showFocus && hasActiveFocus()) {
+        const double outer = r + PaletteGeometry::kTrackWidth / 2 + 3;
+        p->setPen(QPen(Theme::instance().scheme()->primary(), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawEllipse(g.center, outer, outer);
+    }
 }
 
 #include "moc_color_palette.cpp"

@@ -8,9 +8,13 @@
 
 // The colour picker: a hue ring around a saturation/value square. It reads its
 // start colour once and writes every change back to `color`, keeping alpha.
+// From the keyboard: Left and Right change the saturation, Up and Down the
+// value (1 % a press, 10 % with Shift), Page Up and Page Down turn the hue
+// (5 degrees, 30 with Shift). ColorPalette.qml names it for screen readers;
+// this class is its QML type ColorPaletteItem.
 class ColorPalette : public QQuickPaintedItem {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(ColorPaletteItem)
     Q_DISABLE_COPY_MOVE(ColorPalette)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 
@@ -34,6 +38,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void handleChange();
@@ -42,4 +49,5 @@ private:
     bool _initialised = false;
     double _hue = 0, _saturation = 1, _value = 1;
     bool _inSquare = false, _onRing = false;
+    bool _showFocus = false;  // focus came, or the colour moved, by keyboard
 };

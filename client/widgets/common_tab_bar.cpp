@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,10 +67,12 @@ CommonTabBar::CommonTabBar(QQuickItem *parent)
     : QQuickPaintedItem(parent), _direction(QGuiApplication::layoutDirection()), _ticker([this] { onFrame(); }) {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    setActiveFocusOnTab(true);
     _longPress = Clock::instance().createTimer([this] {
         if (_gesture != Gesture::possible) return;
         _gesture = Gesture::dragging;
         setKeepMouseGrab(true);
+        Q_EMIT stateChanged();
     });
     connect(&Theme::instance(), &Theme::textScaleChanged, this, [this] { relayout(); });
     connect(Theme::instance().scheme(), &ColorSchemeObject::changed, this, [this] {
@@ -87,7 +90,9 @@ void CommonTabBar::setValues(const QVariantList &values) {
     syncSegments();
     relayout();
     rebuild();
+    syncFocusedIndex();
     Q_EMIT valuesChanged();
+    Q_EMIT segmentsChanged();
 }
 
 void CommonTabBar::setLabels(const QStringList &labels) {
@@ -106,6 +111,7 @@ void CommonTabBar::setGroupValue(const QVariant &value) {
         _highlightedValue = v;
         return;
     }
+    if (changed) syncFocusedIndex();
     // While the thumb is dragged the drag's own end reports the result.
     if (thumbDragging()) return;
     if (!same(_highlightedValue, v)) {
@@ -120,7 +126,9 @@ void CommonTabBar::setDisabledValues(const QVariantList &values) {
     if (values == _disabledValues) return;
     _disabledValues = values;
     rebuild();
+    syncFocusedIndex();
     Q_EMIT disabledValuesChanged();
+    Q_EMIT segmentsChanged();
 }
 
 void CommonTabBar::setThumbColor(const QColor &color) {
@@ -157,6 +165,7 @@ void CommonTabBar::setLayoutDirection(Qt::LayoutDirection direction) {
     if (direction == _direction) return;
     _direction = direction;
     rebuild();
+    Q_EMIT segmentsChanged();
     Q_EMIT layoutDirectionChanged();
 }
 
@@ -185,6 +194,102 @@ double CommonTabBar::segmentOpacity(int index) const {
 
 double CommonTabBar::segmentScale(int index) const {
     return index >= 0 && index < int(_segments.size()) ? _segments[index]->contentScale() : 0;
+}
+
+QVariantList CommonTabBar::segmentRects() const {
+    QVariantList rects;
+    for (int i = 0; i < int(_values.size()); ++i) rects.append(segmentRect(i));
+    return rects;
+}
+
+QVariantList CommonTabBar::segmentEnabled() const {
+    QVariantList enabled;
+    for (const QVariant &v : _values) enabled.append(!isDisabled(v));
+    return enabled;
+}
+
+void CommonTabBar::activate(int index) {
+    if (index < 0 || index >= int(_values.size()) || isDisabled(_values[index])) return;
+    Q_EMIT valueChanged(_values[index]);
+}
+
+// The keyboard starts on the selected segment, or the first that can be picked.
+void CommonTabBar::syncFocusedIndex() {
+    int next = selectedIndex();
+    if (next < 0 || isDisabled(_values[next])) {
+        next = -1;
+        for (int i = 0; i < int(_values.size()) && next < 0; ++i)
+            if (!isDisabled(_values[i])) next = i;
+    }
+    if (next == _focusedIndex) return;
+    _focusedIndex = next;
+    update();
+    Q_EMIT stateChanged();
+}
+
+// Entry indices run against the screen under right-to-left text, so a step
+// on screen is a step the other way through the entries.
+int CommonTabBar::neighbour(int from, int step) const {
+    const int n = int(_values.size());
+    const int entryStep = rightToLeft() ? -step : step;
+    for (int i = from + entryStep; i >= 0 && i < n; i += entryStep)
+        if (!isDisabled(_values[i])) return i;
+    return from >= 0 && from < n ? from : -1;
+}
+
+void CommonTabBar::pickByKeyboard(int index) {
+    if (index < 0) return;
+    _showFocus = true;
+    if (index != _focusedIndex) {
+        _focusedIndex = index;
+        Q_EMIT stateChanged();
+    }
+    update();
+    if (!same(_values[index], _groupValue)) Q_EMIT valueChanged(_values[index]);
+}
+
+void CommonTabBar::keyPressEvent(QKeyEvent *event) {
+    const int n = int(_values.size());
+    if (n == 0 || thumbDragging()) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        pickByKeyboard(neighbour(_focusedIndex, -1));
+        break;
+    case Qt::Key_Right:
+        pickByKeyboard(neighbour(_focusedIndex, 1));
+        break;
+    case Qt::Key_Home:
+        pickByKeyboard(neighbour(-1, rightToLeft() ? -1 : 1));
+        break;
+    case Qt::Key_End:
+        pickByKeyboard(neighbour(n, rightToLeft() ? 1 : -1));
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        pickByKeyboard(_focusedIndex);
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CommonTabBar::focusInEvent(QFocusEvent *event) {
+    QQuickPaintedItem::focusInEvent(event);
+    const Qt::FocusReason r = event->reason();
+    _showFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+    update();
+}
+
+void CommonTabBar::focusOutEvent(QFocusEvent *event) {
+    QQuickPaintedItem::focusOutEvent(event);
+    _showFocus = false;
+    update();
 }
 
 int CommonTabBar::indexOf(const QVariant &value) const {
@@ -247,7 +352,8 @@ void CommonTabBar::relayout() {
     setImplicitSize(n * natural + totalSeparatorWidth(n) + 2 * _padding, _rowHeight + 2 * _padding);
     const double available = width() > 0 ? width() - 2 * _padding : n * natural + totalSeparatorWidth(n);
     _segmentWidth = n > 0 ? std::max(0.0, segmentWidth(widths, available, available)) : 0;
-    _segmentRects = segmentRects(n, _segmentWidth, _rowHeight);
+    _segmentRects = segmented::segmentRects(n, _segmentWidth, _rowHeight);
+    Q_EMIT segmentsChanged();
     // Labels are centred in the row, so their common baseline aligns the bar
     // with text beside it.
     if (n > 0) setBaselineOffset(_padding + (_rowHeight - metrics.height()) / 2 + metrics.ascent());
@@ -267,6 +373,7 @@ void CommonTabBar::componentComplete() {
     syncSegments();
     relayout();
     rebuild();
+    syncFocusedIndex();
 }
 
 // Brings every segment to what the current state asks of it, animating the
@@ -378,6 +485,14 @@ void CommonTabBar::paint(QPainter *painter) {
         painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, label);
         painter->restore();
     }
+
+    // Where the keyboard is, while it is in use.
+    if (_showFocus && hasActiveFocus() && _focusedIndex >= 0 && _focusedIndex < n && n <= _segmentRects.size()) {
+        const QRectF area = _segmentRects[mirrored(_focusedIndex, n, rightToLeft())].adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->setPen(QPen(Theme::instance().scheme()->primary(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(roundedShape(area, kThumbRadius - 1));
+    }
 }
 
 QVariant CommonTabBar::segmentForXPosition(double dx) const {
@@ -461,6 +576,10 @@ void CommonTabBar::onCancel() {
 }
 
 void CommonTabBar::mousePressEvent(QMouseEvent *event) {
+    if (_showFocus) {
+        _showFocus = false;
+        update();
+    }
     if (_gesture != Gesture::idle) {
         event->accept();
         return;

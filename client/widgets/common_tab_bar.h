@@ -22,9 +22,15 @@ class ClockTimer;
 // caller passes that value back as groupValue. Press-and-hold (500 ms) or a
 // horizontal move turns a press into a drag; a drag that starts on the thumb
 // carries it from segment to segment.
+//
+// From the keyboard it is one Tab stop: Left and Right pick the neighbouring
+// segment on screen, Home and End the first and last, skipping disabled ones;
+// Space and Enter pick the segment the keyboard is on (useful while nothing is
+// selected). CommonTabBar.qml gives it its accessibility tree, a page tab list
+// with a tab per segment; this class is its QML type CommonTabBarItem.
 class CommonTabBar : public QQuickPaintedItem {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(CommonTabBarItem)
     Q_DISABLE_COPY_MOVE(CommonTabBar)
     Q_PROPERTY(QVariantList values READ values WRITE setValues NOTIFY valuesChanged)
     Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY labelsChanged)
@@ -39,9 +45,18 @@ class CommonTabBar : public QQuickPaintedItem {
     Q_PROPERTY(int highlightedIndex READ highlightedIndex NOTIFY stateChanged)
     Q_PROPERTY(int pressedIndex READ pressedIndex NOTIFY stateChanged)
     Q_PROPERTY(bool thumbDragging READ thumbDragging NOTIFY stateChanged)
+    // The press in progress has turned into a drag (moved, or held 500 ms).
+    Q_PROPERTY(bool dragging READ dragging NOTIFY stateChanged)
     Q_PROPERTY(double thumbScale READ thumbScale NOTIFY frameChanged)
     Q_PROPERTY(QRectF thumbRect READ thumbRect NOTIFY frameChanged)
     Q_PROPERTY(bool animating READ animating NOTIFY frameChanged)
+    // The segment the keyboard is on (entry index), -1 for none.
+    Q_PROPERTY(int focusedIndex READ focusedIndex NOTIFY stateChanged)
+    // The entry whose value is groupValue, -1 for none.
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY groupValueChanged)
+    // Per entry: its rectangle in the control (QRectF) and whether it can be picked.
+    Q_PROPERTY(QVariantList segmentRects READ segmentRects NOTIFY segmentsChanged)
+    Q_PROPERTY(QVariantList segmentEnabled READ segmentEnabled NOTIFY segmentsChanged)
 
 public:
     explicit CommonTabBar(QQuickItem *parent = nullptr);
@@ -69,10 +84,18 @@ public:
     [[nodiscard]] int highlightedIndex() const { return indexOf(_highlightedValue); }
     [[nodiscard]] int pressedIndex() const { return indexOf(_pressedValue); }
     [[nodiscard]] bool thumbDragging() const;
+    [[nodiscard]] bool dragging() const { return _gesture == Gesture::dragging; }
     [[nodiscard]] double thumbScale() const;
     // The thumb as painted last, in the control's coordinates; empty for none.
     [[nodiscard]] QRectF thumbRect() const;
     [[nodiscard]] bool animating() const;
+    [[nodiscard]] int focusedIndex() const { return _focusedIndex; }
+    [[nodiscard]] int selectedIndex() const { return indexOf(_groupValue); }
+    [[nodiscard]] QVariantList segmentRects() const;
+    [[nodiscard]] QVariantList segmentEnabled() const;
+
+    // An accessibility tap on a segment: reports its value unless disabled.
+    Q_INVOKABLE void activate(int index);
 
     // Per entry, in the control's coordinates.
     Q_INVOKABLE [[nodiscard]] QRectF segmentRect(int index) const;
@@ -94,6 +117,7 @@ Q_SIGNALS:
     void layoutDirectionChanged();
     void stateChanged();
     void frameChanged();
+    void segmentsChanged();
 
 protected:
     void componentComplete() override;
@@ -102,6 +126,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseUngrabEvent() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Segment;
@@ -132,6 +159,10 @@ private:
     void onHighlightChangedByGesture(const QVariant &value);
     void playThumbScaleAnimation(bool expanding);
     void finishGesture(bool tap);
+    // The next enabled entry from `from` going `step` segments on screen.
+    [[nodiscard]] int neighbour(int from, int step) const;
+    void pickByKeyboard(int index);
+    void syncFocusedIndex();
 
     QVariantList _values;
     QStringList _labels;
@@ -160,6 +191,9 @@ private:
     QList<QRectF> _segmentRects;                      // visual order, row coordinates
     double _segmentWidth = 0;
     double _rowHeight = segmented::kMinRowHeight;
+
+    int _focusedIndex = -1;
+    bool _showFocus = false;  // focus arrived or moved by keyboard
 
     Gesture _gesture = Gesture::idle;
     QPointF _pressPos;

@@ -3,6 +3,7 @@ list(APPEND pelko_ui_qml_files
   ActivateBox.qml
   AddDialog.qml
   BaseScaffold.qml
+  ColorPalette.qml
   ColorSchemeBox.qml
   CommonCard.qml
   CommonCheckBox.qml
@@ -20,10 +21,13 @@ list(APPEND pelko_ui_qml_files
   CommonSelectedListItem.qml
   CommonSwitch.qml
   CommonTargetIcon.qml
+  ConfirmDialog.qml
   ConnectionEmptyIllustration.qml
   Curves.qml
   DataEmptyIllustration.qml
+  DefaultTargetIcon.qml
   Delegate.qml
+  FocusRing.qml
   DialogHost.qml
   DisabledMask.qml
   EmojiText.qml
@@ -79,6 +83,7 @@ list(APPEND pelko_ui_sources
     color_scheme_swatch.cpp color_scheme_swatch.h
     common_theme.cpp common_theme.h
     dialog_geometry.cpp dialog_geometry.h
+    elevation_shadow.cpp elevation_shadow.h
     emoji_runs.cpp emoji_runs.h
     file_cache.cpp file_cache.h
     image_cache_loader.cpp image_cache_loader.h
@@ -86,6 +91,7 @@ list(APPEND pelko_ui_sources
     measure.cpp measure.h
     palette_geometry.cpp palette_geometry.h
     primary_color_box.cpp primary_color_box.h
+    scaffold_search.cpp scaffold_search.h
     star_path.cpp star_path.h
     star_shape.cpp star_shape.h
     status_manager.cpp status_manager.h

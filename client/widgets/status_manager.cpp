@@ -3,6 +3,7 @@
 #include "common/common_print.h"
 
 #include <QQuickItem>
+#include <QTimer>
 #include <QUuid>
 
 StatusManagerState::StatusManagerState(QObject *parent) : QObject(parent) {
@@ -43,6 +44,29 @@ QQuickItem *ViewContext::commonScaffoldState(QQuickItem *context) {
         if (item->property("isCommonScaffold").toBool()) return item;
     return nullptr;
 }
+
+namespace {
+
+QQuickItem *nearestMarked(QQuickItem *context, const char *marker) {
+    for (QQuickItem *item = context; item; item = item->parentItem()) {
+        if (item->property(marker).toBool()) return item;
+        const QList<QQuickItem *> children = item->childItems();
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            if ((*it)->property(marker).toBool()) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ViewContext::later(QObject *owner, const QJSValue &fn) {
+    if (!owner || !fn.isCallable()) return;
+    QTimer::singleShot(0, owner, [fn]() mutable { fn.call(); });
+}
+
+QQuickItem *ViewContext::dialogHostFor(QQuickItem *context) { return nearestMarked(context, "isDialogHost"); }
+
+QQuickItem *ViewContext::navigatorFor(QQuickItem *context) { return nearestMarked(context, "isNavigator"); }
 
 void ViewContext::showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState) {
     if (StatusManagerState *state = statusManagerOf(context)) state->message(text, actionState);

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 
 #include <QList>
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -71,6 +72,16 @@ public:
     Q_INVOKABLE static StatusManagerState *statusManagerOf(QQuickItem *context);
     // The nearest enclosing page frame (CommonScaffold), or null.
     Q_INVOKABLE static QQuickItem *commonScaffoldState(QQuickItem *context);
+    // Where a component's dialogs and pages open when it was given no host: the
+    // nearest dialog host (an item with `isDialogHost`) or navigator (an item
+    // with `isNavigator`) that is the component itself, one of its ancestors,
+    // or a direct child of one of them (hosts usually sit beside the content
+    // they serve). Null when there is none.
+    Q_INVOKABLE static QQuickItem *dialogHostFor(QQuickItem *context);
+    Q_INVOKABLE static QQuickItem *navigatorFor(QQuickItem *context);
+    // Calls `fn` once control returns to the event loop (after the current
+    // frame's work), unless `owner` is gone by then.
+    Q_INVOKABLE static void later(QObject *owner, const QJSValue &fn);
     // Hands the text to the nearest status manager; nothing happens outside one.
     Q_INVOKABLE static void showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState = {});
 };

@@ -10,6 +10,17 @@ constexpr double kExponent = 3.0;
 // The Bezier handle length (as a share of the radius) whose curve passes
 // through the superellipse's 45-degree point 2^(-1/n).
 const double kHandle = (8.0 * std::pow(0.5, 1.0 / kExponent) - 4.0) / 3.0;
+// How far along its edges a corner reaches for each unit of nominal radius.
+// The superellipse hugs the corner more tightly than a circle of the same
+// extent (at 45 degrees it sits 2^(-1/n) in from the extent, a circle 1/sqrt(2)),
+// so a corner spanning just r reads as a radius of about 0.7 r. Spanning this
+// much puts its 45-degree point where a circle of radius r would be: the
+// corner reads as its nominal radius and keeps the soft entry from the edge.
+const double kExtentPerRadius = (1.0 - std::sqrt(0.5)) / (1.0 - std::pow(0.5, 1.0 / kExponent));
+
+CornerRadii scaled(CornerRadii r, double factor) {
+    return {r.topLeft * factor, r.topRight * factor, r.bottomRight * factor, r.bottomLeft * factor};
+}
 
 }  // namespace
 
@@ -39,7 +50,7 @@ CornerRadii fittedRadii(const QRectF &rect, CornerRadii r) {
 QPainterPath superellipsePath(const QRectF &rect, CornerRadii radii) {
     QPainterPath path;
     if (rect.isEmpty()) return path;
-    const CornerRadii r = fittedRadii(rect, radii);
+    const CornerRadii r = fittedRadii(rect, scaled(radii, kExtentPerRadius));
     const double k = kHandle;
     const double l = rect.left(), t = rect.top(), rt = rect.right(), b = rect.bottom();
 

@@ -21,6 +21,8 @@ CornerRadii fittedRadii(const QRectF &rect, CornerRadii radii);
 
 // A rectangle whose corners are superellipse quadrants instead of circle
 // arcs: the curvature eases in from the straight edge, so cards, menus and
-// tiles get the smooth "continuous" corner. A corner of radius r spans r along
-// both of its edges. Cards, menus, tabs, inputs and tiles all draw from here.
+// tiles get the smooth "continuous" corner. A corner of radius r reads as a
+// circle arc of radius r would (it crosses the diagonal at the same point) and
+// spans about 1.42 r along both of its edges, less where the box is too small
+// for that. Cards, menus, tabs, inputs and tiles all draw from here.
 QPainterPath superellipsePath(const QRectF &rect, CornerRadii radii);

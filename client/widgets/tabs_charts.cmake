@@ -1,4 +1,7 @@
 # Segmented tab bar, masonry grid, line and donut charts.
+list(APPEND pelko_ui_qml_files
+  CommonTabBar.qml
+)
 list(APPEND pelko_ui_sources
     chart_geometry.cpp chart_geometry.h
     chart_painters.cpp chart_painters.h

@@ -2,6 +2,7 @@
 
 #include "behaviour.h"
 #include "delay_test.h"
+#include "home_files.h"
 #include "router.h"
 #include "sha256.h"
 
@@ -393,13 +394,11 @@ awaitable<void> Engine::healthCheck(std::string member, std::string url, int int
 }
 
 std::string Engine::deleteFile(const std::string &path) {
-    // Only files below the home folder the client handed over: the link must
-    // not be a way to delete anything else on the machine.
+    // Only entries below the home folder the client handed over: the link
+    // must not be a way to delete anything else on the machine. The client
+    // sends folders too (a profile's providers, everything on clear-data).
     if (_homeDir.empty()) return "engine is not initialised";
-    if (!isInside(_homeDir, path)) return "refusing to delete outside the home folder: " + path;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return ec ? "delete " + path + ": " + ec.message() : std::string();
+    return removeBelowHome(_homeDir, path);
 }
 
 }  // namespace pelko::standin

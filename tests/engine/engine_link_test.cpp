@@ -187,19 +187,63 @@ TEST_F(EngineLink, UnknownMethodsAndBadDataAreAnsweredWithErrorCode) {
     }
 }
 
-TEST_F(EngineLink, DeleteFileRemovesFilesOfTheHomeFolderOnly) {
-    const auto inside = h.dir.write("home/profiles/1.yaml", "x");
+// The client deletes a profile's providers folder and, on clear-data, every
+// entry of the profiles folder: folders go as a whole, links go as links.
+TEST_F(EngineLink, DeleteFileRemovesFilesFoldersAndLinksBelowTheHomeFolderOnly) {
+    namespace fs = std::filesystem;
+    const fs::path home = h.dir / "home";
     const auto outside = h.dir.write("elsewhere/keep.txt", "x");
-    auto ok = h.call("deleteFile", inside.string());
-    ASSERT_TRUE(ok);
-    EXPECT_EQ((*ok)["data"], "");
-    EXPECT_FALSE(std::filesystem::exists(inside));
-    for (const auto &path : {outside.string(), (h.dir / "home/../elsewhere/keep.txt").string()}) {
-        auto refused = h.call("deleteFile", path);
-        ASSERT_TRUE(refused);
-        EXPECT_NE((*refused)["data"], "");
+    const fs::path elsewhere = outside.parent_path();
+    (void)h.dir.write("home/profiles/providers/7/proxies/a", "x");
+    (void)h.dir.write("home/profiles/providers/7/rules/b", "x");
+    (void)h.dir.write("home/profiles/providers/8/c", "x");
+    (void)h.dir.write("home/profiles/9/d", "x");
+    (void)h.dir.write("home/scratch/e", "x");
+    fs::create_directories(home / "links");
+    fs::create_directory_symlink(elsewhere, home / "links/out");       // a link that leads out
+    fs::create_directory_symlink(elsewhere, home / "profiles/9/out");  // inside a folder to remove
+    fs::create_directory_symlink(elsewhere, home / "links/out2");
+    fs::create_symlink(outside, home / "links/file-out");
+    struct Case {
+        const char *name;
+        fs::path path;
+        fs::path gone;
+    };
+    const Case removed[] = {
+        {"a file", h.dir.write("home/profiles/1.yaml", "x"), home / "profiles/1.yaml"},
+        {"a folder with folders in it", home / "profiles/providers/7", home / "profiles/providers/7"},
+        {"a folder named with a trailing slash", home / "profiles/providers/8/", home / "profiles/providers/8"},
+        {"a folder holding a link that leads out", home / "profiles/9", home / "profiles/9"},
+        {"a link to a folder outside, as a link", home / "links/out", home / "links/out"},
+        {"a link to a file outside, as a link", home / "links/file-out", home / "links/file-out"},
+        {"a link named with a trailing slash, as a link", home / "links/out2/", home / "links/out2"},
+        {"through \"..\" that stays inside", home / "profiles/../scratch", home / "scratch"},
+    };
+    for (const auto &c : removed) {
+        auto reply = h.call("deleteFile", c.path.string());
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ((*reply)["data"], "") << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone))) << c.name;
     }
-    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(fs::exists(home / "profiles/providers"));
+    EXPECT_TRUE(fs::exists(outside)) << "a link was followed";
+
+    fs::create_directory_symlink(elsewhere, home / "links/out");
+    const Case refused[] = {
+        {"outside", outside, {}},
+        {"out through \"..\"", home / "../elsewhere/keep.txt", {}},
+        {"out through a link", home / "links/out/keep.txt", {}},
+        {"the home folder itself", home, {}},
+        {"the home folder as \"..\"", home / "profiles/..", {}},
+        {"the home folder's parent", home / "..", {}},
+    };
+    for (const auto &c : refused) {
+        auto reply = h.call("deleteFile", c.path.string());
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_NE((*reply)["data"], "") << c.name;
+    }
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(home / "profiles/providers"));
 }
 
 TEST_F(EngineLink, TheProcessEndsWhenTheLinkCloses) {

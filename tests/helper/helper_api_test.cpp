@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "helper_fixture.h"
+#include "support/gcc_string_warnings.h"
 #include "support/child_process.h"
 #include "support/wait_until.h"
 
@@ -104,7 +105,9 @@ TEST_F(HelperApi, RingKeepsTheLastHundredLines) {
     helper.script("7002", "lines 101 L\n");
     ASSERT_EQ(helper.startChild("7002")->body, "");
     std::string expected;
-    for (int i = 2; i <= 101; ++i) expected += (i == 2 ? "" : "\n") + ("L" + std::to_string(i) + "\n");
+    PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+        for (int i = 2; i <= 101; ++i) expected += (i == 2 ? "" : "\n") + ("L" + std::to_string(i) + "\n");
+    PELKO_FALSE_STRING_WARNINGS_ON
     EXPECT_TRUE(helper.waitForLogs(expected)) << helper.logs();
 }
 

@@ -6,6 +6,7 @@
 #include "service/hub/log_ring.h"
 #include "service/hub/stderr_reader.h"
 #include "service/hub/utf8.h"
+#include "support/gcc_string_warnings.h"
 
 namespace pelko::helper {
 namespace {
@@ -24,7 +25,9 @@ TEST(LogRing, KeepsTheLastHundred) {
     LogRing ring;
     std::string expected;
     for (int i = 1; i <= 250; ++i) ring.append("line " + std::to_string(i));
-    for (int i = 151; i <= 250; ++i) expected += (i == 151 ? "" : "\n") + ("line " + std::to_string(i) + "\n");
+    PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+        for (int i = 151; i <= 250; ++i) expected += (i == 151 ? "" : "\n") + ("line " + std::to_string(i) + "\n");
+    PELKO_FALSE_STRING_WARNINGS_ON
     EXPECT_EQ(ring.text(), expected);
 }
 

@@ -61,6 +61,9 @@ TEST(StartParams, RefusedWithTheFaultDescribed) {
         {"arg empty", R"({"path":"p","arg":""})", "decimal port number"},
         {"arg signed", R"({"path":"p","arg":"+80"})", "decimal port number"},
         {"arg with blank", R"({"path":"p","arg":"80 "})", "decimal port number"},
+        {"arg with a leading zero", R"({"path":"p","arg":"0080"})", "decimal port number"},
+        {"arg of zeros", R"({"path":"p","arg":"00"})", "decimal port number"},
+        {"arg zero-padded to five", R"({"path":"p","arg":"07890"})", "decimal port number"},
     };
     for (const auto &c : cases) {
         const auto r = decodeStartParams(c.body);

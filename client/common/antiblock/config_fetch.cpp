@@ -9,6 +9,8 @@
 #include "common/completer.h"
 #include "common/future_ext.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,7 +98,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
 }
 
 QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetch() {
-    if (_cache && nowMs() - _cachedAtMs < kCacheMs) co_return *_cache;
+    if (_cache && nowMs() - _cachedAtMs < kCacheMs) co_return std::as_const(*_cache);  // a copy: the cache stays whole
     if (_inFlight && _inFlight->generation == _requests.regionGeneration()) {
         auto shared = _inFlight->done;
         co_return co_await shared;

@@ -10,6 +10,8 @@
 #include "common/antiblock/subscription_funnel_sink.h"
 #include "common/clock.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
 
@@ -45,7 +47,7 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force
                 funnel->fetchOk(0, u"ttl_cache"_s);
                 funnel->decryptSkipped(u"cached"_s);
             }
-            co_return *_cache;
+            co_return std::as_const(*_cache);  // a copy: the cache stays whole
         }
     }
     const qint64 started = monoMs();
@@ -69,7 +71,7 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force
         if (funnel) funnel->fetchFail(answer.error(), std::nullopt, monoMs() - started, cached);
         if (!cached) co_return answer.error();
         if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
-        co_return *_cache;
+        co_return std::as_const(*_cache);  // a copy: the cache stays whole
     }
     const GwResult &r = answer.value();
     if (r.code == GwCode::noPlan) {
@@ -106,7 +108,7 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force
     if (funnel) funnel->fetchFail(std::nullopt, r.code, monoMs() - started, cached);
     if (cached) {
         if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
-        co_return *_cache;
+        co_return std::as_const(*_cache);  // a copy: the cache stays whole
     }
     co_return GwError::gateway(r.msg.isEmpty() ? u"subscribe failed"_s : r.msg, GwLayer::none, u"gateway_error"_s);
 }

@@ -78,21 +78,94 @@ bool isReservedWord(std::string_view k) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Integers in any base, floats with exponents, sexagesimal numbers and dates
-// all start with a digit (or a sign or point before one) and use only these
-// characters; a key of that shape is quoted even if no schema would resolve
-// it, which costs nothing.
-bool looksNumeric(std::string_view k) {
-    const char c0 = k[0];
-    const bool start =
-        isDigit(c0) || ((c0 == '+' || c0 == '-' || c0 == '.') && k.size() > 1 && (isDigit(k[1]) || k[1] == '.'));
-    if (!start) return false;
-    for (char c : k) {
-        const bool ok = isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X' ||
-                        c == 'o' || c == 'O' || c == '_' || c == '.' || c == ':' || c == '+' || c == '-';
-        if (!ok) return false;
+// A cursor over a key, for the number and date shapes below.
+struct Cursor {
+    std::string_view s;
+    size_t i = 0;
+
+    [[nodiscard]] bool done() const { return i == s.size(); }
+    [[nodiscard]] char peek() const { return done() ? '\0' : s[i]; }
+    bool eat(char c) {
+        if (peek() != c) return false;
+        ++i;
+        return true;
     }
-    return true;
+    bool eatAny(std::string_view set) {
+        if (done() || set.find(s[i]) == std::string_view::npos) return false;
+        ++i;
+        return true;
+    }
+    // Digits, with '_' among them when allowed; gives the number of digits.
+    size_t digits(bool underscores) {
+        size_t n = 0;
+        for (; !done() && (isDigit(s[i]) || (underscores && s[i] == '_')); ++i)
+            if (isDigit(s[i])) ++n;
+        return n;
+    }
+};
+
+bool isBaseDigit(char c, char base) {
+    switch (base) {
+    case 'b':
+        return c == '0' || c == '1';
+    case 'o':
+        return c >= '0' && c <= '7';
+    default:
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+}
+
+// What the readers engines use resolve to an integer or a float: YAML 1.2
+// numbers, and YAML 1.1's underscores, 0b/0o/0x prefixes and base-60 forms
+// (12:30). An IPv4 address, a port range or an IPv6 address is none of these
+// and stays plain.
+bool isNumber(std::string_view k) {
+    Cursor c{k};
+    c.eatAny("+-");
+    if (c.done()) return false;
+    const char first = c.peek();
+    if (first == '0' && c.i + 1 < k.size()) {
+        const char base = char(k[c.i + 1] | 0x20);  // lower case
+        if (base == 'x' || base == 'o' || base == 'b') {
+            Cursor p{k, c.i + 2};
+            size_t n = 0;
+            for (; !p.done() && (isBaseDigit(p.peek(), base) || p.peek() == '_'); ++p.i)
+                if (p.peek() != '_') ++n;
+            if (n > 0 && p.done()) return true;
+        }
+    }
+    if (!isDigit(first) && first != '.') return false;
+    const size_t whole = c.digits(true);
+    if (whole > 0 && c.peek() == ':') {
+        // Base 60: every group after the first is one or two digits below 60.
+        while (c.eat(':')) {
+            const size_t at = c.i;
+            const size_t n = c.digits(false);
+            if (n == 0 || n > 2 || (n == 2 && k[at] > '5')) return false;
+        }
+        if (c.eat('.')) c.digits(true);
+        return c.done() && (first != '0' || k.find('.') != std::string_view::npos);
+    }
+    size_t fraction = 0;
+    if (c.eat('.')) fraction = c.digits(true);
+    if (whole + fraction == 0) return false;
+    if (c.eatAny("eE")) {
+        c.eatAny("+-");
+        if (c.digits(false) == 0) return false;
+    }
+    return c.done();
+}
+
+// A YAML 1.1 date or time stamp (2024-01-01, 2024-1-1T10:00:00Z, ...): four
+// digits, a month and a day of one or two digits, then nothing or the time.
+bool isTimestamp(std::string_view k) {
+    Cursor c{k};
+    if (c.digits(false) != 4 || c.i != 4 || !c.eat('-')) return false;
+    size_t n = c.digits(false);
+    if (n == 0 || n > 2 || !c.eat('-')) return false;
+    n = c.digits(false);
+    if (n == 0 || n > 2) return false;
+    return c.done() || c.eatAny("Tt \t");
 }
 
 }  // namespace
@@ -151,8 +224,9 @@ bool keyNeedsQuotes(std::string_view k) {
         break;
     }
     if ((first == '-' || first == '?' || first == ':') && k.size() > 1 && isBlank(k[1])) return true;
-    if (k.starts_with("---") || k.starts_with("...")) return true;
-    if (looksNumeric(k)) return true;
+    // A document marker, at the left margin where top-level keys stand.
+    if ((k.starts_with("---") || k.starts_with("...")) && (k.size() == 3 || isBlank(k[3]))) return true;
+    if (isNumber(k) || isTimestamp(k)) return true;
     if (k.back() == ':') return true;
     for (size_t i = 0; i < k.size(); ++i) {
         const char c = k[i];

@@ -18,7 +18,7 @@ void appendQuoted(std::string &out, std::string_view text);
 [[nodiscard]] bool needsEscape(std::string_view text);
 
 // Whether a key must be quoted because the plain form would be read as a
-// number, a boolean, null, an alias, a tag, a merge key or structure.
+// number, a date, a boolean, null, an alias, a tag, a merge key or structure.
 [[nodiscard]] bool keyNeedsQuotes(std::string_view key);
 
 }  // namespace pelko::yaml

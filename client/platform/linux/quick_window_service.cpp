@@ -19,6 +19,33 @@ constexpr std::chrono::milliseconds kFrameFallback{500};
 QuickWindowService::QuickWindowService(QQuickWindow &window, QSizeF initialSize) : _window(&window) {
     window.resize(initialSize.toSize());
     window.installEventFilter(this);
+    _lastStates = window.windowStates();
+    connect(&window, &QWindow::activeChanged, this, [this] {
+        if (_window && _window->isActive()) tell([](WindowListener &l) { l.onWindowFocus(); });
+    });
+    connect(&window, &QWindow::windowStateChanged, this, [this] {
+        if (!_window) return;
+        const Qt::WindowStates now = _window->windowStates();
+        const bool wasMinimized = _lastStates.testFlag(Qt::WindowMinimized);
+        _lastStates = now;
+        if (now.testFlag(Qt::WindowMinimized) && !wasMinimized) tell([](WindowListener &l) { l.onWindowMinimize(); });
+        else if (wasMinimized && !now.testFlag(Qt::WindowMinimized))
+            tell([](WindowListener &l) { l.onWindowRestore(); });
+    });
+    const auto moved = [this] { tell([](WindowListener &l) { l.onWindowMoved(); }); };
+    connect(&window, &QWindow::xChanged, this, moved);
+    connect(&window, &QWindow::yChanged, this, moved);
+    const auto resized = [this] { tell([](WindowListener &l) { l.onWindowResized(); }); };
+    connect(&window, &QWindow::widthChanged, this, resized);
+    connect(&window, &QWindow::heightChanged, this, resized);
+}
+
+template <class Fn>
+void QuickWindowService::tell(Fn fn) {
+    // A listener may go while others are told: only those still registered are.
+    const QList<WindowListener *> snapshot = _listeners;
+    for (WindowListener *l : snapshot)
+        if (_listeners.contains(l)) fn(*l);
 }
 
 QuickWindowService::~QuickWindowService() = default;
@@ -30,6 +57,7 @@ void QuickWindowService::setTitleBarHidden(bool hidden) {
 }
 
 void QuickWindowService::setMaximizable(bool maximizable) {
+    _maximizable = maximizable;
     if (!_window) return;
     _window->setFlag(Qt::CustomizeWindowHint, true);
     _window->setFlag(Qt::WindowMaximizeButtonHint, maximizable);
@@ -131,6 +159,45 @@ void QuickWindowService::applyTaskbarFlag() {
 }
 
 bool QuickWindowService::isVisible() const { return _window && _window->isVisible(); }
+
+QPointF QuickWindowService::position() const { return _window ? QPointF(_window->position()) : QPointF(); }
+
+QSizeF QuickWindowService::size() const { return _window ? QSizeF(_window->size()) : QSizeF(); }
+
+void QuickWindowService::minimize() {
+    if (_window) _window->showMinimized();
+}
+
+void QuickWindowService::maximize() {
+    // The shell refuses to maximise a window made not maximisable.
+    if (_window && _maximizable) _window->showMaximized();
+}
+
+void QuickWindowService::unmaximize() {
+    if (_window && isMaximized()) _window->showNormal();
+}
+
+bool QuickWindowService::isMaximized() const {
+    return _window && _window->windowStates().testFlag(Qt::WindowMaximized);
+}
+
+void QuickWindowService::setAlwaysOnTop(bool onTop) {
+    if (_window) _window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+bool QuickWindowService::isAlwaysOnTop() const {
+    return _window && _window->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void QuickWindowService::startDragging() {
+    if (_window) _window->startSystemMove();
+}
+
+void QuickWindowService::addListener(WindowListener *listener) {
+    if (!_listeners.contains(listener)) _listeners.push_back(listener);
+}
+
+void QuickWindowService::removeListener(WindowListener *listener) { _listeners.removeAll(listener); }
 
 void QuickWindowService::afterNextFrame(std::function<void()> fn) {
     auto once = std::make_shared<std::function<void()>>(std::move(fn));

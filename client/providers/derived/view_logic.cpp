@@ -1,5 +1,6 @@
 #include "providers/derived/view_logic.h"
 
+#include "common/compute.h"
 #include "common/string_ext.h"
 #include "models/clash_config/tun_ext.h"
 #include "models/common/group_ext.h"
@@ -140,21 +141,9 @@ GroupIndex::GroupIndex(const QList<Group> &groups) {
 }
 
 SelectedProxyState realSelected(const QString &proxyName, const GroupIndex &index, const SelectedMap &selectedMap) {
-    // The same walk as computeRealSelectedProxyState, with the lookups hashed.
-    SelectedProxyState s{proxyName, false, std::nullopt};
-    QSet<QString> entered;
-    while (true) {
-        if (s.proxyName.isEmpty()) return s;
-        const Group *g = index.find(s.proxyName);
-        s.group = true;
-        if (g == nullptr) return s;
-        if (entered.contains(g->name)) return s;
-        entered.insert(g->name);
-        const QString selected = GroupExt::getCurrentSelectedName(*g, selectedMap.value(s.proxyName));
-        if (selected.isEmpty()) return s;
-        s.proxyName = selected;
-        s.testUrl = g->testUrl;
-    }
+    return walkRealSelectedProxyState(
+        SelectedProxyState{proxyName, false, std::nullopt}, [&index](const QString &name) { return index.find(name); },
+        selectedMap);
 }
 
 }  // namespace ViewLogic

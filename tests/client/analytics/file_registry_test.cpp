@@ -45,4 +45,25 @@ TEST(FileRegistry, ValueOfAnotherTypeIsWrongType) {
     EXPECT_EQ(FileRegistry(pathIn(dir)).readDword(kKey, kValue).error().kind, RegistryError::Kind::wrongType);
 }
 
+TEST(FileRegistry, ByteValuesAndRemovals) {
+    pelko::testing::TempDir dir;
+    FileRegistry reg(pathIn(dir));
+    const QByteArray bytes("\x02\0\0\xff", 4);
+    ASSERT_TRUE(reg.writeBinary(kKey, u"approved"_s, bytes).isSuccess());
+    EXPECT_EQ(FileRegistry(pathIn(dir)).readBinary(u"SOFTWARE\\PELKOVPN\\ANALYTICS"_s, u"approved"_s).value(), bytes);
+    EXPECT_EQ(reg.readString(kKey, u"approved"_s).error().kind, RegistryError::Kind::wrongType);
+    ASSERT_TRUE(reg.writeString(kKey, u"run"_s, u"x"_s).isSuccess());
+
+    ASSERT_TRUE(reg.deleteValue(kKey, u"approved"_s).isSuccess());
+    EXPECT_EQ(reg.readBinary(kKey, u"approved"_s).error().kind, RegistryError::Kind::notFound);
+    EXPECT_EQ(reg.readString(kKey, u"run"_s).value(), u"x"_s);  // the other value stays
+    // Removing what is not there is no failure and writes nothing.
+    EXPECT_TRUE(reg.deleteValue(kKey, u"approved"_s).isSuccess());
+    EXPECT_TRUE(FileRegistry(pathIn(dir)).deleteValue(u"Software\\Nothing"_s, u"v"_s).isSuccess());
+
+    dir.write("cfg/registry.json",
+              R"({"software\\pelkovpn\\analytics": {"approved": {"type": "binary", "data": "%%"}}})");
+    EXPECT_EQ(reg.readBinary(kKey, u"approved"_s).error().kind, RegistryError::Kind::unreadable);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "common/antiblock/region_access.h"
 #include "common/antiblock/signer.h"
 #include "platform/preferences_store.h"
+#include "support/gcc_string_warnings.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 
@@ -53,7 +54,10 @@ TEST(RegionAccessDecision, ParsesAndNormalises) {
     EXPECT_FALSE(parse(R"({"verdict":"allow","evidence":"x"})"));
     nlohmann::ordered_json many = {{"verdict", "deny"}, {"evidence", nlohmann::ordered_json::array()}};
     many["evidence"].push_back(std::string(129, 'x'));
-    for (int i = 0; i < 21; ++i) many["evidence"].push_back("e" + std::to_string(i));
+    PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+        for (int i = 0; i < 21; ++i) many["evidence"]
+            .push_back("e" + std::to_string(i));
+    PELKO_FALSE_STRING_WARNINGS_ON
     const auto d = RegionAccessDecision::tryParse(many);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->evidence.size(), 20);

@@ -88,11 +88,18 @@ TEST_F(SubscriptionTest, FreshWithinTwentySecondsUnlessForced) {
     pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     OpsClient c(gw, dir);
     c.signInAsGuest();
-    ASSERT_TRUE(fetch(c).ok());
+    const auto first = fetch(c);
+    ASSERT_TRUE(first.ok());
     funnel.events.clear();
-    ASSERT_TRUE(fetch(c).ok());
+    const auto second = fetch(c);
+    ASSERT_TRUE(second.ok());
     EXPECT_EQ(requestsTo("/subscribe").size(), 1u);
     EXPECT_EQ(funnel.events, (std::vector<std::string>{"fetchOk:ttl_cache", "skipped:cached"}));
+    // Serving the cache leaves it whole: every hit gives the same answer.
+    EXPECT_EQ(second.value().yaml, first.value().yaml);
+    const auto third = fetch(c);
+    ASSERT_TRUE(third.ok());
+    EXPECT_EQ(third.value().yaml, first.value().yaml);
 
     ASSERT_TRUE(fetch(c, true).ok());
     EXPECT_EQ(requestsTo("/subscribe").size(), 2u);

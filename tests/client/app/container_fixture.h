@@ -20,7 +20,10 @@ struct ContainerFixture {
         StateContainerDeps deps = std::move(extra);
         deps.database = &db;
         deps.debouncer = &debouncer;
-        deps.saveConfig = [this](const Config &c) { saved.push_back(c); };
+        deps.saveConfig = [this](Config c) -> QCoro::Task<bool> {
+            saved.push_back(c);
+            co_return true;
+        };
         container = std::make_unique<StateContainer>(std::move(deps), overrides);
     }
 

@@ -7,6 +7,7 @@
 #include "platform/quick_window_service.h"
 #include "support/task_await.h"
 #include "container_fixture.h"
+#include "../desktop/shell_fixture.h"
 #include "pages/init_error_report.h"
 
 #include <QClipboard>
@@ -58,7 +59,9 @@ QString textOf(QQuickItem *root, const char *name) {
 TEST(RootView, ShowsTheBootViewAndTellsTheStateItsSize) {
     ContainerFixture f;
     AppStateQml state(f.c());
-    auto view = show(u"Application.qml"_s, {{u"appState"_s, QVariant::fromValue(&state)}});
+    ShellFixture shell(f.c());
+    auto view = show(u"Application.qml"_s, {{u"appState"_s, QVariant::fromValue(&state)},
+                                            {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
     ASSERT_EQ(view->status(), QQuickView::Ready);
     QQuickItem *root = view->rootObject();
     ASSERT_NE(root->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
@@ -69,7 +72,8 @@ TEST(RootView, ShowsTheBootViewAndTellsTheStateItsSize) {
 
     const QImage picture = view->grabWindow();
     EXPECT_TRUE(picture.save(artifacts() + u"/root_boot.png"_s));
-    EXPECT_EQ(picture.pixelColor(5, 5), QColor(0x0E, 0x11, 0x16));
+    // Below the window header, the boot view's background.
+    EXPECT_EQ(picture.pixelColor(5, 45), QColor(0x0E, 0x11, 0x16));
     // The icon and the brand are drawn in the middle.
     EXPECT_NE(picture.pixelColor(380, 330), QColor(0x0E, 0x11, 0x16));
 }

@@ -29,6 +29,17 @@ public:
     void focus() override {}
     void setSkipTaskbar(bool) override {}
     [[nodiscard]] bool isVisible() const override { return false; }
+    [[nodiscard]] QPointF position() const override { return {}; }
+    [[nodiscard]] QSizeF size() const override { return {}; }
+    void minimize() override {}
+    void maximize() override {}
+    void unmaximize() override {}
+    [[nodiscard]] bool isMaximized() const override { return false; }
+    void setAlwaysOnTop(bool) override {}
+    [[nodiscard]] bool isAlwaysOnTop() const override { return false; }
+    void startDragging() override {}
+    void addListener(WindowListener *) override {}
+    void removeListener(WindowListener *) override {}
     void afterNextFrame(std::function<void()> fn) override { fn(); }
 
     bool centred = false;

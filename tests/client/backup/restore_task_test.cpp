@@ -1,5 +1,6 @@
 #include "common/task/restore_task.h"
 #include "file_fixture.h"
+#include "support/gcc_string_warnings.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"
 
@@ -34,7 +35,9 @@ QByteArray makeDatabase(const QString &path, const QList<qint64> &profiles, cons
             db.exec("INSERT INTO profiles VALUES (" + std::to_string(id) +
                     ", 'p', NULL, '', NULL, 'standard', NULL, 86400000, NULL, 1, '{}', '[]', NULL)");
         for (qint64 id : scripts) db.exec("INSERT INTO scripts VALUES (" + std::to_string(id) + ", 's', 0)");
-        db.exec("PRAGMA user_version = " + std::to_string(userVersion));
+        PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+            db.exec("PRAGMA user_version = " + std::to_string(userVersion));
+        PELKO_FALSE_STRING_WARNINGS_ON
     }
     return readFile(path);
 }

@@ -62,3 +62,17 @@ TEST(Debouncer, CancelDropsThePendingCall) {
     clock.advance(1s);
     EXPECT_FALSE(ran);
 }
+
+TEST(Debouncer, FlushRunsThePendingCallNowAndOnlyOnce) {
+    FakeClock clock;
+    Debouncer debouncer;
+    int runs = 0;
+    EXPECT_FALSE(debouncer.flush(FunctionTag::savePreferences));
+    debouncer.call(FunctionTag::savePreferences, [&] { ++runs; });
+    EXPECT_TRUE(debouncer.flush(FunctionTag::savePreferences));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(debouncer.isPending(FunctionTag::savePreferences));
+    clock.advance(1s);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(debouncer.flush(FunctionTag::savePreferences));
+}

@@ -61,78 +61,153 @@ const FormCase kForms[] = {
 INSTANTIATE_TEST_SUITE_P(Table, YamlForm, ::testing::ValuesIn(kForms),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(YamlWriter, QuotesKeysReadersWouldMisread) {
-    const char *quoted[] = {"",
-                            "true",
-                            "False",
-                            "NULL",
-                            "~",
-                            "yes",
-                            "No",
-                            "on",
-                            "OFF",
-                            "y",
-                            "n",
-                            "-",
-                            "?",
-                            ":",
-                            "<<",
-                            ".inf",
-                            "-.Inf",
-                            ".NaN",
-                            "443",
-                            "-1",
-                            "1.5",
-                            ".5",
-                            "1e3",
-                            "0x1F",
-                            "0o17",
-                            "1_000",
-                            "12:30",
-                            "2024-01-01",
-                            "1.1.1.1",
-                            " a",
-                            "a ",
-                            "\tb",
-                            "a\nb",
-                            "a\rb",
-                            "{a",
-                            "}",
-                            "[a",
-                            "]",
-                            ">a",
-                            ",a",
-                            "&a",
-                            "*a",
-                            "#a",
-                            "|a",
-                            "@a",
-                            "%a",
-                            "!a",
-                            "'a",
-                            "\"a",
-                            "`a",
-                            "- a",
-                            "? a",
-                            "a:",
-                            "a: ",
-                            "a: b",
-                            "a #b",
-                            "--- a",
-                            "...",
-                            "a\x7f",
-                            "\xef\xbb\xbf"
-                            "a"};
-    for (const char *key : quoted) {
+// What a YAML reader makes of a plain key when it resolves types: yaml-cpp
+// keeps every scalar as text, so its own conversions stand in for a reader
+// that applies a schema.
+bool readerTypesPlain(const YAML::Node &key) {
+    bool b = false;
+    double d = 0;
+    long long i = 0;
+    return key.IsNull() || YAML::convert<bool>::decode(key, b) || YAML::convert<double>::decode(key, d) ||
+           YAML::convert<long long>::decode(key, i);
+}
+
+struct KeyCase {
+    const char *key;
+    bool quoted;
+};
+
+// Quoted only where a reader would take the plain key for something else:
+// a boolean, null, a number or date, an alias, tag or other indicator, or
+// structure. Addresses, port ranges and names stay plain.
+const KeyCase kKeys[] = {
+    // words a schema resolves
+    {"", true},
+    {"true", true},
+    {"False", true},
+    {"NULL", true},
+    {"~", true},
+    {"yes", true},
+    {"No", true},
+    {"on", true},
+    {"OFF", true},
+    {"y", true},
+    {"n", true},
+    {"<<", true},
+    {"=", true},
+    {".inf", true},
+    {"-.Inf", true},
+    {".NaN", true},
+    // numbers and dates, YAML 1.2 and 1.1 forms
+    {"443", true},
+    {"-1", true},
+    {"+1", true},
+    {"0123", true},
+    {"1.5", true},
+    {".5", true},
+    {"1.", true},
+    {"1e3", true},
+    {"-2.5E-3", true},
+    {"0x1F", true},
+    {"0o17", true},
+    {"0b101", true},
+    {"1_000", true},
+    {"12:30", true},
+    {"1:20:30.5", true},
+    {"2024-01-01", true},
+    {"2024-1-1T10:00:00Z", true},
+    // indicators and structure
+    {"-", true},
+    {"?", true},
+    {":", true},
+    {" a", true},
+    {"a ", true},
+    {"\tb", true},
+    {"a\nb", true},
+    {"a\rb", true},
+    {"{a", true},
+    {"}", true},
+    {"[a", true},
+    {"]", true},
+    {">a", true},
+    {",a", true},
+    {"&a", true},
+    {"*a", true},
+    {"#a", true},
+    {"|a", true},
+    {"@a", true},
+    {"%a", true},
+    {"!a", true},
+    {"'a", true},
+    {"\"a", true},
+    {"`a", true},
+    {"- a", true},
+    {"? a", true},
+    {"a:", true},
+    {"a: ", true},
+    {"a: b", true},
+    {"a:\tb", true},
+    {"a #b", true},
+    {"---", true},
+    {"--- a", true},
+    {"...", true},
+    {"a\x7f", true},
+    {"\xef\xbb\xbf"
+     "a",
+     true},
+    // texts a reader keeps as they are
+    {"mixed-port", false},
+    {"1.2.3.4", false},
+    {"1.1.1.1", false},
+    {"8080-8880", false},
+    {"2001:db8::1", false},
+    {"::1", false},
+    {"fe80::1%eth0", false},
+    {"10.0.0.0/8", false},
+    {"1.5e", false},
+    {"0x", false},
+    {"12:70", false},
+    {"2024-001-01", false},
+    {"a:b", false},
+    {"a#b", false},
+    {"+.google.com", false},
+    {"geosite:cn", false},
+    {".lan", false},
+    {"DOMAIN-SUFFIX", false},
+    {"\xe4\xb8\xad\xe6\x96\x87", false},
+    {"-a", false},
+    {"a-", false},
+    {"truex", false},
+    {"no-resolve", false},
+    {"example.com", false},
+    {"a'b", false},
+    {"----", false},
+    {"....", false},
+};
+
+TEST(YamlWriter, QuotesOnlyKeysAReaderWouldMisread) {
+    for (const auto &c : kKeys) {
+        const std::string key = c.key;
         const std::string text = encode(Json{{key, 1}});
-        EXPECT_EQ(text.front(), '"') << "key [" << key << "] -> " << text;
-    }
-    const char *plain[] = {"mixed-port", "a:b",   "a#b",           "+.google.com", "geosite:cn",
-                           "10.0.0.0/8", ".lan",  "DOMAIN-SUFFIX", "中文",         "-a",
-                           "a-",         "truex", "no-resolve",    "example.com",  "a'b"};
-    for (const char *key : plain) {
-        const std::string text = encode(Json{{key, 1}});
-        EXPECT_EQ(text, std::string(key) + ": 1\n") << "key [" << key << "]";
+        if (c.quoted) {
+            EXPECT_EQ(text.front(), '"') << "key [" << key << "] -> " << text;
+        } else {
+            EXPECT_EQ(text, key + ": 1\n") << "key [" << key << "]";
+        }
+        YAML::Node doc;
+        try {
+            doc = YAML::Load(text);
+        } catch (const YAML::Exception &e) {
+            ADD_FAILURE() << "key [" << key << "] does not parse: " << e.what() << "\n" << text;
+            continue;
+        }
+        ASSERT_TRUE(doc.IsMap() && doc.size() == 1) << "key [" << key << "] -> " << text;
+        const YAML::Node read = doc.begin()->first;
+        EXPECT_EQ(read.Scalar(), key) << text;
+        EXPECT_EQ(doc.begin()->second.Scalar(), "1") << text;
+        if (read.Tag() == "?") {
+            EXPECT_FALSE(readerTypesPlain(read)) << "plain key [" << key << "] is misread";
+        }
     }
 }
 

@@ -64,7 +64,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     StateContainerDeps deps;
     deps.database = db.get();
     deps.debouncer = debouncer.get();
-    deps.saveConfig = [](const Config &) {};
+    deps.saveConfig = [](Config) -> QCoro::Task<bool> { co_return true; };
     container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
     container->app.initProvider.set(true);
     // Rule mode unless a test asks for global mode (the product's default),

@@ -188,25 +188,6 @@ TEST(HelperService, SystemdLayerElevatesNothingItCannotTrust) {
     EXPECT_TRUE(elevation.calls.isEmpty());
 }
 
-TEST(HelperService, RivalVpnAdapterTable) {
-    struct Case {
-        const char *name;
-        QStringList interfaces;
-        std::optional<QString> expected;
-    };
-    const QList<Case> cases{
-        {"none", {u"lo"_s, u"eth0"_s, u"wlan0"_s}, std::nullopt},
-        {"our own adapter in any case is skipped", {u"PELKO VPN Tunnel"_s, u"Pelko VPN (WireGuard)"_s}, std::nullopt},
-        {"first match in listed order, own spelling", {u"eth0"_s, u"Tailscale"_s, u"wg0-WireGuard"_s}, u"Tailscale"_s},
-        {"a fragment inside a longer word counts", {u"metadata0"_s}, u"metadata0"_s},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(rivalVpnAdapterIn(c.interfaces), c.expected);
-    }
-    EXPECT_EQ(rivalVpnFragments().size(), 23);
-}
-
 TEST(HelperService, SystemdShowTable) {
     struct Case {
         const char *output;

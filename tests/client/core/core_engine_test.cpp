@@ -193,6 +193,30 @@ TEST(CoreEngine, StartGivesUpAfterTheConnectLimitAndKillsTheChild) {
     EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the child still runs";
 }
 
+// Destroying the link must not stall the UI thread on the engine's end: the
+// engine is killed at once and the event loop reaps it afterwards, so neither
+// a running engine nor a zombie stays behind.
+TEST(CoreEngine, DestroyingTheLinkKillsItsChildWithoutWaitingAndTheLoopReapsIt) {
+    pelko::testing::TempDir dir;
+    const auto pidFile = dir / "pid";
+    const auto script =
+        dir.write("engine.sh", "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec '" ENGINE_PATH "' \"$@\"\n");
+    QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    auto o = options();
+    o.corePath = QString::fromStdString(script.string());
+    pid_t pid = 0;
+    {
+        CoreService service(o);
+        ASSERT_TRUE(await(service.start()));
+        ASSERT_TRUE(service.hasOwnChild());
+        std::ifstream in(pidFile);
+        ASSERT_TRUE(bool(in >> pid));
+    }
+    // Still there (at least as a zombie): the destructor did not wait for it.
+    EXPECT_EQ(::kill(pid, 0), 0) << "the destructor waited for the engine to end";
+    EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the engine was not killed and reaped";
+}
+
 TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {
     if (::geteuid() != 0) GTEST_SKIP() << "the helper accepts /start only from root or PelkoClient";
     pelko::helper::testing::HelperUnderManager helper{HELPER_SERVICE_PATH};

@@ -5,6 +5,7 @@
 #include "core/core_app_hooks.h"
 #include "core/core_manager.h"
 #include "facade_fixture.h"
+#include "support/gcc_string_warnings.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 
@@ -76,8 +77,10 @@ protected:
 TEST_F(CoreManagerTest, ABurstOfDelaysRefreshesTheGroupsOnceAbout5600msAfterTheLast) {
     make();
     for (int i = 0; i < 10; ++i) {
-        send(
-            event(CoreEventType::delay, Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
+        PELKO_FALSE_STRING_WARNINGS_OFF  // GCC 12, see the header
+            send(event(CoreEventType::delay,
+                       Json({{"name", "N" + std::to_string(i)}, {"url", "http://t/"}, {"value", i}})));
+        PELKO_FALSE_STRING_WARNINGS_ON
         advance(100ms);
     }
     EXPECT_EQ(app.delayDataSourceProvider.value()->value(q("http://t/")).size(), 10);

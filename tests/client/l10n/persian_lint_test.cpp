@@ -156,8 +156,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 344);
-    EXPECT_EQ(simpleTexts, 256);
+    EXPECT_EQ(total, 349);
+    EXPECT_EQ(simpleTexts, 260);
     EXPECT_EQ(routines, 8);
 }
 

@@ -82,10 +82,21 @@ TEST(StateCell, UpdateWithANoneResultChangesNothing) {
     EXPECT_EQ(counter.calls, 0);
     ASSERT_TRUE(dav.value().has_value());
 
+    // GCC 12 inlines the optional's move in optimised builds and then takes
+    // its engaged payload for uninitialised (a known false positive of
+    // -Wmaybe-uninitialized on optionals); warnings are errors, so the one
+    // diagnostic is silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     dav.update([](std::optional<DAVProps> d) {
         d->fileName = QStringLiteral("g");
         return d;
     });
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     drain();
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(dav.value()->fileName, QStringLiteral("g"));

@@ -166,6 +166,8 @@ TEST_F(PreferencesTest, UnusableSecureStorageKeepsThePasswordInMemoryOnly) {
     const auto map = run(p->getConfigMap());
     ASSERT_TRUE(map.has_value());
     EXPECT_EQ((*map)["davProps"]["password"], "hunter2");
+    // Reading it does not use it up.
+    EXPECT_EQ((*run(p->getConfigMap()))["davProps"]["password"], "hunter2");
 
     // The next run has no password: it was never written anywhere.
     p.reset();

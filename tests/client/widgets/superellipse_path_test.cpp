@@ -39,19 +39,34 @@ TEST(SuperellipsePathTest, OutlineFillsTheBoxAndRoundsOnlyTheRoundedCorners) {
     EXPECT_TRUE(top.contains(QPointF(209, 119)));
 }
 
-// The corner is flatter than a circle arc near the edges and fuller at 45
-// degrees: it passes through the superellipse point 2^(-1/3) of the radius.
-TEST(SuperellipsePathTest, CornerIsTheSuperellipseQuadrant) {
+// Where the outline crosses the diagonal of a corner: its distance from the
+// box's corner point (the curve's closest point to it, by symmetry).
+double diagonalInset(const QPainterPath &path) {
+    double best = 1e9;
+    for (int i = 0; i <= 4000; ++i) {
+        const QPointF p = path.pointAtPercent(i / 4000.0);
+        best = std::min(best, std::hypot(p.x(), p.y()));
+    }
+    return best;
+}
+
+// A corner reads as its nominal radius: it crosses the diagonal where a circle
+// arc of that radius would (r(sqrt 2 - 1) from the corner). The raw quadrant
+// of extent r sat about 30 % too close to the corner, so 18 looked like 13.
+TEST(SuperellipsePathTest, CornerReadsAsItsNominalRadius) {
+    for (const double r : {4.0, 9.0, 14.0, 18.0, 24.0, 40.0}) {
+        const QPainterPath path = superellipsePath(QRectF(0, 0, 400, 400), CornerRadii::all(r));
+        EXPECT_NEAR(diagonalInset(path), r * (std::sqrt(2.0) - 1), 0.02 * r + 0.1) << r;
+    }
+}
+
+// The curve eases in from the edge: it leaves the straight edge about 1.42 r
+// from the corner, where a circle arc would still run straight until r.
+TEST(SuperellipsePathTest, CornerEntersSofterThanACircle) {
     const double r = 40;
-    const QPainterPath path = superellipsePath(QRectF(0, 0, 200, 200), CornerRadii::all(r));
-    const double reach = r * std::pow(0.5, 1.0 / 3.0);  // from the corner's centre
-    const QPointF centre(r, r);
-    const QPointF onCurve = centre - QPointF(reach, reach) / 1.0;
-    EXPECT_TRUE(path.contains(onCurve + QPointF(0.3, 0.3)));
-    EXPECT_FALSE(path.contains(onCurve - QPointF(0.3, 0.3)));
-    // A circle arc would leave this point outside; the superellipse covers it.
-    const double circle = r / std::sqrt(2.0);
-    EXPECT_TRUE(path.contains(centre - QPointF(circle + 2, circle + 2)));
+    const QPainterPath path = superellipsePath(QRectF(0, 0, 400, 400), CornerRadii::all(r));
+    EXPECT_FALSE(path.contains(QPointF(r, 0.5)));
+    EXPECT_TRUE(path.contains(QPointF(1.5 * r, 0.5)));
 }
 
 TEST(SuperellipsePathTest, EmptyBoxGivesNoOutline) {

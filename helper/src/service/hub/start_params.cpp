@@ -31,8 +31,10 @@ const char *kindOf(const json &v) {
     }
 }
 
+// Only the canonical decimal text: no sign, blank or leading zero, so the
+// argument the engine gets is exactly the port the client listens on.
 bool isPort(std::string_view arg) {
-    if (arg.empty() || arg.size() > 5) return false;
+    if (arg.empty() || arg.size() > 5 || arg.front() == '0') return false;
     unsigned value = 0;
     for (const char c : arg) {
         if (c < '0' || c > '9') return false;

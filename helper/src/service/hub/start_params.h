@@ -16,7 +16,8 @@ struct StartParams {
 
 // Reads a JSON object {"path": text, "arg": text} (other members ignored, none
 // twice) or an array [path, arg]. The failure is the reader's description of the
-// fault, without the reply's prefix. `arg` must be a decimal port from 1 to 65535.
+// fault, without the reply's prefix. `arg` must be a port from 1 to 65535 in
+// canonical decimal text (no sign, blank or leading zero).
 [[nodiscard]] Outcome<StartParams> decodeStartParams(std::string_view body);
 
 }  // namespace pelko::helper

@@ -81,8 +81,8 @@ Item {
         }
 
         function test_quickTapDoesNothing() {
+            // Released before any long press could start.
             mouseClick(effect, 50, 50)
-            wait(50)
             compare(effect.currentScale, 1.0)
             compare(root.longPresses, 0)
         }

@@ -16,6 +16,13 @@ Item {
     TestCase {
         name: "ListInputPage"
         when: windowShown
+        // The named button, once its row has placed it (a button that was
+        // hidden gets its place at the row's next polish).
+        function placed(name) {
+            const b = findChild(page, name)
+            waitForItemPolished(b.parent)
+            return b
+        }
         property Item page: null
 
         function init() {
@@ -24,7 +31,6 @@ Item {
                                              navigator: nav, dialogHost: dialogs },
                             function (r) { root.returned = r; root.calls += 1 })
             tryCompare(nav, "busy", false)
-            waitForRendering(page)
         }
         function cleanup() {
             if (dialogs.openCount > 0) dialogs.lastDialog.done(undefined)
@@ -60,7 +66,7 @@ Item {
             mouseClick(findChild(page, "entry_" + data.entry))
             const d = submit(data.text)
             if (data.closes) tryCompare(dialogs, "openCount", 0)
-            else { wait(20); compare(dialogs.openCount, 1) }
+            else compare(dialogs.openCount, 1)  // a refused submit never closes
             compare(page.model.items, data.items)
         }
 
@@ -68,7 +74,7 @@ Item {
             verify(visibleButton("addButton"))
             verify(!visibleButton("resetButton"))
             verify(!visibleButton("deleteButton"))
-            mouseClick(findChild(findChild(page, "entry_a.com"), "entryCheck"))
+            mouseClick(findChild(findChild(page, "entry_a.com"), "selectedInputCheck"))
             verify(visibleButton("deleteButton"))
             verify(visibleButton("selectAllButton"))
             verify(!visibleButton("resetButton"))
@@ -80,14 +86,12 @@ Item {
 
         function test_deleteAllShowsEmptyStateThenResetRestores() {
             page.model.selectAll()
-            waitForRendering(page)
-            mouseClick(findChild(page, "deleteButton"))
+            mouseClick(placed("deleteButton"))
             compare(page.model.count, 0)
             verify(findChild(page, "emptyState").visible)
             compare(findChild(page, "nullStatusLabel").text, "No data")
             verify(visibleButton("resetButton"))
-            waitForRendering(page)
-            mouseClick(findChild(page, "resetButton"))
+            mouseClick(placed("resetButton"))
             tryVerify(function () { return dialogs.openCount === 1 })
             mouseClick(findChild(dialogs.lastDialog, "confirmButton"))
             tryCompare(page.model, "count", 3)
@@ -106,8 +110,7 @@ Item {
 
         function test_selectAllWithEverythingSelectedClears() {
             page.model.toggleSelected("a.com")
-            waitForRendering(page)
-            mouseClick(findChild(page, "selectAllButton"))
+            mouseClick(placed("selectAllButton"))
             compare(page.model.selectedCount, 3)
             mouseClick(findChild(page, "selectAllButton"))
             compare(page.model.selectedCount, 0)
@@ -115,15 +118,37 @@ Item {
 
         function test_dragFirstOntoLast() {
             const first = findChild(page, "entry_a.com")
-            const area = findChild(first, "entryArea")
-            mousePress(area, 50, 28)
-            wait(1000)  // long press starts the drag
-            for (let dy = 10; dy <= 150; dy += 10) mouseMove(area, 50, 28 + dy)
-            mouseRelease(area, 50, 28 + 150)
+            mousePress(first, 50, 28)
+            tryCompare(page, "draggedIndex", 0)  // a long press lifts the row
+            for (let dy = 10; dy <= 150; dy += 10) mouseMove(first, 50, 28 + dy)
+            mouseRelease(first, 50, 28 + 150)
             tryCompare(page.model, "items", ["b.com", "c.com", "a.com"])
             verify(visibleButton("resetButton"))
             page.model.reorder(2, 0)
             verify(!visibleButton("resetButton"))
+        }
+
+        // The page's own back button, for the mouse: it hands the list back too.
+        function test_backButton() {
+            page.model.addOrEdit("", "z.com", true)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(root, "calls", 1)
+            compare(root.returned, ["a.com", "b.com", "c.com", "z.com"])
+        }
+
+        // Given no navigator or dialog host, the page uses the nearest ones.
+        function test_hostlessPage() {
+            while (nav.depth > 1) nav.popWith(undefined)
+            root.calls = 0
+            const bare = nav.open(pageComponent, { title: "Bypass", items: ["a.com"] },
+                                  function (r) { root.returned = r; root.calls += 1 })
+            tryCompare(nav, "busy", false)
+            bare.handleAddOrEdit(undefined)
+            submit("b.com")
+            tryCompare(dialogs, "openCount", 0)
+            verify(!nav.back())
+            tryCompare(root, "calls", 1)
+            compare(root.returned, ["a.com", "b.com"])
         }
 
         function test_backClearsSelectionThenHandsBackTheList() {

@@ -28,6 +28,7 @@ Item {
     }
 
     CommonPopupBox { id: box; x: 400; y: 300; targetBuilder: target; popup: menu }
+    Component { id: boxComponent; CommonPopupBox { x: 100; y: 100; targetBuilder: target; popup: menu } }
 
     TestCase {
         name: "Popups"
@@ -126,6 +127,85 @@ Item {
             tryCompare(slide, "t", 0)
             compare(findChild(route, "popupSubTitle").text, "More")
             verify(box.isOpen)
+        }
+
+        // The popup goes with its box (when the box's page or row goes); it
+        // used to stay on screen.
+        function test_popupGoesWithItsBox() {
+            const other = createTemporaryObject(boxComponent, root)
+            mouseClick(findChild(other, "menuButton"))
+            tryCompare(other.route, "t", 1)
+            const layer = other.Window.window.contentItem
+            verify(findChild(layer, "popupRoute") !== null)
+            other.destroy()
+            tryVerify(function () { return findChild(layer, "popupRoute") === null })
+        }
+
+        // Each divider shows between its entry and the next (the next entry
+        // used to paint over it).
+        function test_dividersShow() {
+            const route = openMenu()
+            const h = holder(route)
+            const image = grabImage(h)
+            for (let i = 0; i < 3; ++i) {
+                const entry = findChild(route, "popupEntry_" + i)
+                const p = entry.mapToItem(h, 100, entry.height)
+                verify(Qt.colorEqual(image.pixel(p.x, p.y), Theme.scheme.outlineVariant), "divider " + i)
+            }
+        }
+
+        // The menu floats at elevation 12 with a shadow around the card.
+        function test_menuCastsAShadow() {
+            const route = openMenu()
+            const shadow = findChild(route, "popupShadow")
+            compare(shadow.elevation, 12)
+            verify(shadow.margin > 12)
+            const card = findChild(route, "popupCard")
+            compare(shadow.width, card.width + 2 * shadow.margin)
+        }
+
+        // From the keyboard: Enter on the target opens the menu with the first
+        // entry focused, Down moves on, Escape closes and gives the target
+        // the keyboard back.
+        function test_keyboard() {
+            const button = findChild(box, "menuButton")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            verify(box.isOpen)
+            const route = box.route
+            tryVerify(() => findChild(route, "popupEntry_0").activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(findChild(route, "popupEntry_1").activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(!box.isOpen)
+            verify(button.activeFocus)
+            // Enter on an entry runs it.
+            keyClick(Qt.Key_Return)
+            tryVerify(() => box.route !== null && findChild(box.route, "popupEntry_0").activeFocus)
+            keyClick(Qt.Key_Return)
+            verify(!box.isOpen)
+            compare(root.log, ["edit"])
+        }
+
+        // The keyboard follows into a sub-menu and back out to the entry that
+        // opened it.
+        function test_keyboardInSubMenus() {
+            const button = findChild(box, "menuButton")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const route = box.route
+            tryVerify(() => findChild(route, "popupEntry_0").activeFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)  // "More"
+            const back = findChild(route, "popupSubBack")
+            verify(back.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(findChild(findChild(route, "popupSubMenu"), "popupEntry_0").activeFocus)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)  // back
+            verify(findChild(route, "popupEntry_1").activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(!box.isOpen)
         }
 
         function test_tapOutsideCloses() {

@@ -83,7 +83,7 @@ Item {
             tryCompare(list, "contentY", 400)
             list.contentY = 390
             root.entries = root.fill(20)  // a new list object, equal element by element
-            wait(50)
+            tryCompare(box, "scheduledTries", 0)  // the box tries to end after the frame
             verify(!box.animating)
             compare(list.contentY, 390)
         }
@@ -92,7 +92,7 @@ Item {
             root.follow = true
             tryCompare(list, "contentY", 400)
             box.tryToEnd(null)
-            wait(20)
+            tryCompare(box, "scheduledTries", 0)
             verify(!box.animating)
         }
 

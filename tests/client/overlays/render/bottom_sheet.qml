@@ -15,11 +15,11 @@ Rectangle {
             title: "Quick settings"
             Column {
                 width: parent ? parent.width : 0
-                ListItem { width: parent.width; title: "System proxy" }
-                ListItem { width: parent.width; title: "TUN" }
-                ListItem { width: parent.width; title: "Allow LAN" }
+                ListItem { width: parent.width; title: "System proxy"; delegate: ListSwitchDelegate { value: true } }
+                ListItem { width: parent.width; title: "TUN"; delegate: ListSwitchDelegate { value: false } }
+                ListItem { width: parent.width; title: "Allow LAN"; delegate: ListSwitchDelegate { value: true } }
             }
         }
     }
-    Timer { interval: 50; running: true; onTriggered: host.showSheet(sheet, function () {}) }
+    Component.onCompleted: Qt.callLater(function () { host.showSheet(sheet, function () {}) })
 }

@@ -19,6 +19,6 @@ Rectangle {
         }
     }
     // Held 35 % into the opening: the page half faded in over the growing container.
-    Timer { interval: 50; running: true; onTriggered: { container.openContainer()
-            container.route.animation.stop(); container.route.transition.value = 0.35 } }
+    Component.onCompleted: Qt.callLater(function () { container.openContainer()
+            container.route.animation.stop(); container.route.transition.value = 0.35 })
 }

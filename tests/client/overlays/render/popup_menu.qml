@@ -18,5 +18,5 @@ Rectangle {
     }
     Component { id: target; IconButton { property var openAction; iconName: "more_vert"; onClicked: openAction() } }
     CommonPopupBox { id: box; x: 600; y: 120; targetBuilder: target; popup: menu }
-    Timer { interval: 50; running: true; onTriggered: box.open() }
+    Component.onCompleted: Qt.callLater(function () { box.open() })
 }

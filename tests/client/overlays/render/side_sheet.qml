@@ -19,9 +19,9 @@ Rectangle {
             Column {
                 width: parent ? parent.width : 0
                 ListItem { width: parent.width; title: "Sort by delay"; subtitle: "Fastest first" }
-                ListItem { width: parent.width; title: "Unfold groups" }
+                ListItem { width: parent.width; title: "Unfold groups"; delegate: ListSwitchDelegate { value: false } }
             }
         }
     }
-    Timer { interval: 50; running: true; onTriggered: host.showSheet(sheet, function () {}) }
+    Component.onCompleted: Qt.callLater(function () { host.showSheet(sheet, function () {}) })
 }

@@ -78,7 +78,7 @@ Item {
             grid.mainAxisSpacing = 10
             grid.crossAxisSpacing = 10
             grid.children[0].span = 1
-            wait(50)
+            waitForItemPolished(grid)  // a layout would have run by now
             compare(grid.layoutCount, before)
 
             grid.children[0].span = 2

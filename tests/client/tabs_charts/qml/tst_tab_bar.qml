@@ -22,6 +22,7 @@ Item {
     }
 
     SignalSpy { id: picked; signalName: "valueChanged" }
+    Component { id: focusable; Rectangle { width: 10; height: 10; activeFocusOnTab: true } }
 
     TestCase {
         name: "CommonTabBar"
@@ -72,7 +73,6 @@ Item {
             compare(picked.count, 1)
             compare(picked.signalArguments[0][0], "global")
             compare(bar.highlightedIndex, 0)
-            wait(100)
             verify(thumbSitsOn(0))
             bar.groupValue = "global"
             compare(bar.highlightedIndex, 1)
@@ -90,7 +90,7 @@ Item {
 
         function test_holdThenReleaseMovesAtOnce() {
             mousePress(bar, cx(2), cy())
-            wait(650)
+            tryCompare(bar, "dragging", true)  // held for 500 ms
             mouseRelease(bar, cx(2), cy())
             compare(bar.highlightedIndex, 2)
             compare(picked.count, 1)
@@ -194,6 +194,56 @@ Item {
             // A gap position belongs to the segment on its right, in visual terms.
             mouseClick(bar, 100.5, cy())
             compare(picked.signalArguments[1][0], "global")
+        }
+
+        // One Tab stop; arrows pick the neighbour on screen, Home and End the
+        // ends, skipping what cannot be picked; Space and Enter pick the segment
+        // the keyboard is on. Each pick is reported; the caller moves the thumb.
+        function test_keyboard_data() {
+            return [
+                { tag: "right", keys: [Qt.Key_Right], reports: ["global"] },
+                { tag: "right twice, caller silent", keys: [Qt.Key_Right, Qt.Key_Right], reports: ["global", "direct"] },
+                { tag: "left at the start stays", keys: [Qt.Key_Left], reports: [] },
+                { tag: "end then home", keys: [Qt.Key_End, Qt.Key_Home], reports: ["direct"] },
+                { tag: "disabled skipped", disabled: ["global"], keys: [Qt.Key_Right], reports: ["direct"] },
+                { tag: "right to left: left goes on", rtl: true, keys: [Qt.Key_Left], reports: ["global"] },
+                { tag: "right to left: home is the first entry", rtl: true, keys: [Qt.Key_End, Qt.Key_Home],
+                  reports: ["direct"] },
+                { tag: "space on the selected segment", keys: [Qt.Key_Space], reports: [] },
+                { tag: "enter with nothing selected", group: "none", keys: [Qt.Key_Return], reports: ["rule"] },
+            ]
+        }
+        function test_keyboard(data) {
+            if (data.disabled) bar.disabledValues = data.disabled
+            if (data.rtl) bar.layoutDirection = Qt.RightToLeft
+            if (data.group) bar.groupValue = data.group
+            bar.forceActiveFocus(Qt.TabFocusReason)
+            verify(bar.activeFocus)
+            for (const key of data.keys) keyClick(key)
+            const reports = []
+            for (let i = 0; i < picked.count; ++i) reports.push(picked.signalArguments[i][0])
+            compare(reports, data.reports)
+            // The thumb waits for the caller.
+            compare(bar.highlightedIndex, data.group ? -1 : 0)
+        }
+
+        function test_keyboardFollowsTheCallersValue() {
+            bar.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Right)
+            bar.groupValue = picked.signalArguments[0][0]
+            tryVerify(() => !bar.animating && thumbSitsOn(1))
+            compare(bar.focusedIndex, 1)
+            bar.groupValue = "direct"
+            compare(bar.focusedIndex, 2)
+            keyClick(Qt.Key_Left)
+            compare(picked.signalArguments[1][0], "global")
+        }
+
+        function test_tabReachesTheBar() {
+            const other = createTemporaryObject(focusable, root)
+            other.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(bar.activeFocus)
         }
 
         function test_resizeMidTravelHeadsForTheNewTarget() {

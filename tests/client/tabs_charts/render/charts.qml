@@ -12,7 +12,9 @@ Rectangle {
             color: Theme.scheme.primary
             points: {
                 const out = []
-                for (let i = 0; i < 300; ++i) out.push(Qt.point(i, 50 + 40 * Math.sin(i / 15) + (i % 7) * 3))
+                // A minute of speed samples, one a second.
+                for (let i = 0; i < 60; ++i)
+                    out.push(Qt.point(i, 400 + 260 * Math.sin(i / 7) + 90 * Math.sin(i / 2.3) + (i * 37 % 11) * 8))
                 return out
             }
         }

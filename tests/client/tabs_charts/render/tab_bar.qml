@@ -2,7 +2,7 @@ import QtQuick
 import Pelko
 
 // The tab bar's states: selected, pressed-looking disabled, no thumb, padded,
-// right to left, and the dashboard's mode switch in the primary colour.
+// right to left, and a mode switch with its thumb in a container colour.
 Rectangle {
     color: Theme.scheme.surface
     Column {
@@ -13,7 +13,7 @@ Rectangle {
             values: ["rule", "global"]
             labels: ["Rule", "Global"]
             groupValue: "rule"
-            thumbColor: Theme.scheme.primaryContainer
+            thumbColor: Theme.scheme.tertiaryContainer
             Rectangle { anchors.fill: parent; z: -1; radius: 9; color: Theme.scheme.surfaceContainerHigh }
         }
         CommonTabBar {

@@ -7,6 +7,15 @@ Item {
     width: 400; height: 400
 
     Component { id: cardComponent; CommonCard { width: 200; height: 100 } }
+    Component {
+        id: cardWithSwitch
+        CommonCard {
+            width: 200; height: 100
+            property alias toggle: inner
+            CommonSwitch { id: inner; x: 20; y: 20; property int flips: 0; onToggledTo: flips += 1 }
+        }
+    }
+    Component { id: selectedInputRow; CommonSelectedInputListItem { width: 300; height: 60; title: "Entry" } }
 
     TestCase {
         name: "CommonCard"
@@ -52,6 +61,51 @@ Item {
             const card = make({ pressAction: function () { presses += 1 } })
             mouseClick(card, 50, 50)
             compare(presses, 1)
+        }
+
+        // A card without a press action used to lay a mouse area over all it
+        // held: a switch in it never toggled, nor did the checkbox of an entry
+        // row given no open action.
+        function test_inertCardLetsItsContentTakeClicks() {
+            const card = createTemporaryObject(cardWithSwitch, root)
+            mouseClick(card.toggle)
+            compare(card.toggle.flips, 1)
+            let toggled = 0
+            const row = createTemporaryObject(selectedInputRow, root, { y: 150, selectedAction: () => toggled += 1 })
+            mouseClick(findChild(row, "selectedInputCheck"))
+            compare(toggled, 1)
+            // And the inert card itself neither reacts nor takes the keyboard.
+            verify(!card.pressable)
+            verify(!card.activeFocusOnTab)
+            mouseMove(card, 150, 80)
+            verify(Qt.colorEqual(card.borderColor, Theme.scheme.surfaceContainerHighest))
+            mouseMove(root, 390, 390)
+        }
+
+        function test_keyboardPressesTheCard_data() {
+            return [ { tag: "space", key: Qt.Key_Space }, { tag: "return", key: Qt.Key_Return },
+                     { tag: "enter", key: Qt.Key_Enter } ]
+        }
+        function test_keyboardPressesTheCard(data) {
+            let presses = 0
+            const card = make({ pressAction: function () { presses += 1 } })
+            verify(card.activeFocusOnTab)
+            card.forceActiveFocus(Qt.TabFocusReason)
+            verify(card.visualFocus)
+            keyClick(data.key)
+            compare(presses, 1)
+        }
+
+        // The selected badge keeps its 24-wide circle, centred on the card,
+        // instead of stretching over the card's title.
+        function test_selectedBadgeKeepsItsSize() {
+            const card = make({ selectedOverlay: badge, isSelected: true, info: { label: "Title" } })
+            waitForRendering(card)
+            const b = findChild(card, "selectIconBadge")
+            verify(b)
+            compare([b.width, b.height], [24, 24])
+            const p = b.mapToItem(card, 0, 0)
+            compare([p.x, p.y], [(200 - 24) / 2, (100 - 24) / 2])
         }
 
         function test_overlayOnlyWhenSelected() {

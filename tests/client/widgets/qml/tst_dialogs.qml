@@ -69,7 +69,6 @@ Item {
             const d = host.showCommonDialog(input, { title: "Name", value: "bad",
                 validator: function (t) { return t === "bad" ? "no" : null } }, record)
             d.submit()
-            wait(50)
             compare(calls, 0)
             compare(d.errorText, "no")
             d.done(undefined)

@@ -15,7 +15,13 @@ Item {
         when: windowShown
         readonly property string png: "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGO4o6EBRwzEcQDzAxLBI9OCRQAAAABJRU5ErkJggg=="
 
-        function shown(icon) { return findChild(icon, "targetIconContent").item }
+        // The one source the icon shows.
+        function shown(icon) {
+            const content = findChild(icon, "targetIconContent")
+            for (let i = 0; i < content.children.length; ++i)
+                if (content.children[i].visible) return content.children[i]
+            return null
+        }
 
         function test_targetIconSources_data() {
             return [
@@ -31,18 +37,22 @@ Item {
             compare(icon.mode, data.mode)
             compare([icon.width, icon.height], [24, 24])
             if (data.mode === "default") compare(shown(icon).objectName, "defaultTargetIcon")
-            if (data.mode === "inline") tryCompare(findChild(icon, "inlineTargetIcon"), "status", Image.Ready)
+            if (data.mode === "inline") {
+                tryCompare(findChild(icon, "inlineTargetIcon"), "status", Image.Ready)
+                compare(shown(icon).objectName, "inlineTargetIcon")
+            }
             if (data.mode === "web") {
                 // Until a file is known the default icon stands in.
+                compare(shown(icon).objectName, "webTargetIcon")
                 compare(shown(icon).file, "")
-                verify(findChild(icon, "defaultTargetIcon") !== null)
+                verify(findChild(shown(icon), "defaultTargetIcon") !== null)
             }
         }
 
         function test_inlineIconThatCannotDecodeFallsBack() {
             const icon = createTemporaryObject(iconComponent, root, { src: "data:image/png;base64,AAAA" })
             compare(icon.mode, "inline")
-            tryVerify(() => findChild(icon, "defaultTargetIcon") !== null)
+            tryVerify(() => shown(icon) !== null && shown(icon).objectName === "defaultTargetIcon")
         }
 
         function test_schemeBoxMarksTheSystemColour() {
@@ -59,9 +69,11 @@ Item {
             const box = createTemporaryObject(boxComponent, root, { primaryColor: "#2e7d32",
                 selectedAction: () => pressed += 1 })
             const card = findChild(box, "colorSchemeCard")
-            compare(findChild(card, "selectedOverlay").active, false)
+            const badge = findChild(box, "colorSchemeSelected")
+            verify(!badge.visible)
             box.isSelected = true
-            compare(findChild(card, "selectedOverlay").active, true)
+            verify(badge.visible)
+            compare([badge.width, badge.height], [24, 24])
             // The card is drawn in the previewed scheme, not the application's.
             verify(Qt.colorEqual(card.borderColor, box.scheme.primary))
             mouseClick(card, 10, 10)

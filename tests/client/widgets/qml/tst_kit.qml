@@ -44,6 +44,9 @@ Item {
         }
     }
     Component { id: strayComponent; Item {} }
+    Component { id: fadeBox; FadeThroughBox {} }
+    Component { id: wide; Rectangle { implicitWidth: 120; implicitHeight: 20 } }
+    Component { id: narrow; Rectangle { implicitWidth: 80; implicitHeight: 30 } }
     Component { id: maskComponent; DisabledMask { width: 100; height: 40; Rectangle { objectName: "inner"; width: 100; height: 40; color: "red" } } }
 
     TestCase {
@@ -56,6 +59,19 @@ Item {
             fab.extendedSource = false
             verify(!fab.isExtended)
             tryCompare(findChild(fab, "fabLabel"), "width", 0)
+        }
+
+        // The box takes the size of what it shows after every swap (every
+        // other swap used to leave it 0 wide).
+        function test_fadeThroughKeepsItsSize() {
+            const box = createTemporaryObject(fadeBox, root, { current: wide })
+            compare(box.implicitWidth, 120)
+            for (const [next, w, h] of [[narrow, 80, 30], [wide, 120, 20], [narrow, 80, 30]]) {
+                box.current = next
+                tryCompare(box, "swapping", false)
+                compare(box.implicitWidth, w)
+                compare(box.implicitHeight, h)
+            }
         }
 
         function test_checkBoxReportsOnly() {

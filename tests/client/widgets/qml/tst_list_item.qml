@@ -7,7 +7,11 @@ Item {
     width: 600; height: 600
 
     DialogHost { id: host }
+    Navigator { id: nav; anchors.fill: parent; z: -1; initialItem: Item {} }
     Component { id: rowComponent; ListItem { width: 400; dialogHost: host } }
+    Component { id: hostlessRow; ListItem { width: 400 } }
+    Component { id: openDelegate; OpenDelegate { page: Component { Item {} } } }
+    Component { id: plainPage; Item {} }
     Component { id: switchDelegate; ListSwitchDelegate {} }
     Component { id: optionsDelegate; OptionsDelegate {} }
     Component { id: inputDelegate; InputDelegate {} }
@@ -46,10 +50,53 @@ Item {
                 changedAction: function (v) { seen.push(v) } })
             const row = createTemporaryObject(rowComponent, root, { title: "Mode", delegate: d })
             mouseClick(row, 20, row.height / 2)
-            wait(200)
+            tryCompare(host, "openCount", 1)
+            tryCompare(host.lastDialog.parent.parent, "opacity", 1)
             mouseClick(root, 590, 590)
             tryCompare(seen, "length", 1)
             compare(seen[0], undefined)
+        }
+
+        // Rows given no host open their dialogs and pages in the nearest ones
+        // (a tap used to throw on the null default).
+        function test_rowsFindTheirHosts() {
+            const seen = []
+            const options = createTemporaryObject(optionsDelegate, root, { title: "Mode", options: ["a", "b"],
+                value: "a", changedAction: function (v) { seen.push(v) } })
+            const row = createTemporaryObject(hostlessRow, root, { title: "Mode", delegate: options })
+            mouseClick(row, 20, row.height / 2)
+            tryCompare(host, "openCount", 1)
+            host.lastDialog.done("b")
+            tryCompare(seen, "length", 1)
+            compare(seen[0], "b")
+
+            const opened = createTemporaryObject(openDelegate, root, { changedAction: function (v) { seen.push(v) } })
+            const openRow = createTemporaryObject(hostlessRow, root, { y: 100, title: "Theme", delegate: opened })
+            mouseClick(openRow, 20, openRow.height / 2)
+            compare(nav.depth, 2)
+            nav.popWith("dark")
+            compare(seen, ["b", "dark"])
+        }
+
+        // A row is one Tab stop; Space and Enter act as a tap.
+        function test_keyboardTapsTheRow_data() {
+            return [ { tag: "space", key: Qt.Key_Space }, { tag: "return", key: Qt.Key_Return } ]
+        }
+        function test_keyboardTapsTheRow(data) {
+            const seen = []
+            const d = createTemporaryObject(switchDelegate, root, { value: true,
+                changedAction: function (v) { seen.push(v) } })
+            const row = createTemporaryObject(rowComponent, root, { title: "Auto run", delegate: d })
+            const area = findChild(row, "listItemArea")
+            verify(area.activeFocusOnTab)
+            verify(!findChild(row, "listItemSwitch").activeFocusOnTab)
+            area.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            compare(seen, [false])
+            // The row reports; its checked state keeps following the delegate.
+            compare(area.checked, true)
+            d.value = false
+            compare(area.checked, false)
         }
 
         function test_inputRowHandsTheText() {
@@ -58,7 +105,7 @@ Item {
                 changedAction: function (v) { seen.push(v) } })
             const row = createTemporaryObject(rowComponent, root, { title: "File", delegate: d })
             mouseClick(row, 20, row.height / 2)
-            wait(200)
+            tryCompare(host, "openCount", 1)
             const submit = findChild(host.lastDialog, "submitButton")
             verify(submit)
             mouseClick(submit)

@@ -35,6 +35,15 @@ Item {
         }
     }
     Component { id: emptySectionV2; GenerateSectionV2 { width: 400; title: "Rows" } }
+    Component {
+        id: tappableSectionV2
+        GenerateSectionV2 {
+            width: 400; title: "Rows"
+            property alias first: firstRow
+            ListItem { id: firstRow; width: parent.width; title: "A"; tapAction: function () {} }
+            ListItem { width: parent.width; title: "B"; tapAction: function () {} }
+        }
+    }
     Component { id: selectedRow; CommonSelectedListItem { width: 400; title: "DOMAIN,example.com" } }
     Component { id: inputRow; CommonInputListItem { width: 400; height: 60; title: "Entry" } }
     Component { id: selectedInputRow; CommonSelectedInputListItem { width: 400; height: 60; title: "Entry" } }
@@ -103,6 +112,25 @@ Item {
             compare([cards[1].topLeftRadius, cards[1].bottomLeftRadius], [4, 4])
             compare([cards[2].topLeftRadius, cards[2].bottomLeftRadius], [4, 18])
             verify(Qt.colorEqual(cards[0].color, Theme.scheme.surfaceContainerHigh))
+        }
+
+        // The press highlight of a row keeps inside its card's rounded corners
+        // (it used to fill the row's square).
+        function test_pressHighlightKeepsTheCorners() {
+            const s = createTemporaryObject(tappableSectionV2, root, { x: 50, y: 50 })
+            const block = findChild(s, "sectionBlock")
+            waitForRendering(block)
+            const corner = s.first.mapToItem(root, 1, 1)
+            const before = grabImage(root).pixel(corner.x, corner.y)
+            mousePress(s.first, 100, s.first.height / 2)
+            tryVerify(() => findChild(s.first, "listItemArea").down)
+            waitForRendering(block)
+            const pressed = grabImage(root)
+            mouseRelease(s.first, 100, s.first.height / 2)
+            verify(Qt.colorEqual(pressed.pixel(corner.x, corner.y), before))
+            // Well inside the row the highlight shows.
+            const middle = s.first.mapToItem(root, 100, s.first.height / 2)
+            verify(!Qt.colorEqual(pressed.pixel(middle.x, middle.y), grabImage(root).pixel(middle.x, middle.y)))
         }
 
         function test_selectedListItemSplitsCardAndCheckbox() {

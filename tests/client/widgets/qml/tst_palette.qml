@@ -20,6 +20,27 @@ Item {
         }
         function hue(p) { return p.color.hsvHue * 360 }
 
+        // From the keyboard: arrows move saturation and value, Page Up and
+        // Down turn the hue, Shift takes bigger steps; alpha stays.
+        function test_keyboard_data() {
+            return [ { tag: "right", key: Qt.Key_Right, s: 0.21, v: 0.3, h: 180 },
+                     { tag: "shift left", key: Qt.Key_Left, mod: Qt.ShiftModifier, s: 0.1, v: 0.3, h: 180 },
+                     { tag: "up", key: Qt.Key_Up, s: 0.2, v: 0.31, h: 180 },
+                     { tag: "down", key: Qt.Key_Down, s: 0.2, v: 0.29, h: 180 },
+                     { tag: "page up", key: Qt.Key_PageUp, s: 0.2, v: 0.3, h: 185 },
+                     { tag: "shift page down", key: Qt.Key_PageDown, mod: Qt.ShiftModifier, s: 0.2, v: 0.3, h: 150 } ]
+        }
+        function test_keyboard(data) {
+            const p = make()
+            verify(p.activeFocusOnTab)
+            p.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key, data.mod || Qt.NoModifier)
+            fuzzyCompare(p.color.hsvSaturation, data.s, 0.004)
+            fuzzyCompare(p.color.hsvValue, data.v, 0.004)
+            fuzzyCompare(hue(p), data.h, 0.6)
+            fuzzyCompare(p.color.a, 128 / 255, 0.002)
+        }
+
         function test_ringPressPicksTheHueAtThePointer_data() {
             return [ { tag: "right", dx: 115, dy: 0, hue: 0 },
                      { tag: "below", dx: 0, dy: 115, hue: 90 },

@@ -63,6 +63,7 @@ Item {
     }
     Navigator { id: nav; anchors.fill: parent; z: -1 }
     Component { id: plainPage; Item {} }
+    Component { id: scaffoldPage; CommonScaffold { title: "Bypass" } }
     Component {
         id: guardedPage
         CommonPopScope {
@@ -119,7 +120,8 @@ Item {
                         : data.answer === "promise-no" ? Promise.resolve(false) : data.answer
             compare(nav.back(), false)
             compare(nav.depth, 2)
-            wait(20)
+            // The answer comes later (a promise settles after this call).
+            tryCompare(page, "asking", false)
             compare(nav.depth, data.left ? 1 : 2)
             compare(closed, data.left ? 1 : 0)
             nav.clear()
@@ -134,6 +136,21 @@ Item {
         function init() { searches = []; reported = [] }
         function searchState(auto) {
             return { onSearch: (t) => searches.push(t), autoAddSearch: auto, query: undefined }
+        }
+
+        // A pushed page offers a back button (a mouse user had no way back);
+        // the first page of a navigator does not.
+        function test_pushedPageGoesBack() {
+            nav.clear()
+            const first = nav.push(scaffoldPage)
+            const page = nav.open(scaffoldPage, {}, function () {})
+            tryCompare(nav, "busy", false)
+            tryVerify(() => findChild(page, "backButton").visible)
+            verify(!findChild(first, "backButton").visible)
+            compare(findChild(page, "backButton").Accessible.name, L10n.back)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(nav, "depth", 1)
+            nav.clear()
         }
 
         function test_searchButtonEntersAndBackLeaves() {

@@ -5,7 +5,9 @@ Rectangle {
     color: Theme.scheme.surface
     DialogHost { id: host }
     Component { id: options; OptionsDialog {} }
-    // Opened once the view has its window.
-    Timer { interval: 50; running: true; onTriggered: host.showCommonDialog(options, { title: "Scheme variant",
-        options: ["tonalSpot", "fidelity", "monochrome", "neutral", "vibrant"], value: "fidelity" }, function () {}) }
+    // Opened once the view has its window (after the page is complete).
+    Component.onCompleted: Qt.callLater(function () {
+        host.showCommonDialog(options, { title: "Scheme variant",
+            options: ["tonalSpot", "fidelity", "monochrome", "neutral", "vibrant"], value: "fidelity" }, function () {})
+    })
 }

@@ -1,0 +1,61 @@
+#include "common/link.h"
+
+#include "common/common_print.h"
+#include "common/redact.h"
+#include "l10n/app_localizations.h"
+#include "platform/app_links.h"
+
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+void log(const QString &line) { CommonPrint::instance().log(line); }
+}  // namespace
+
+LinkManager::LinkManager(AppLinks &links) : _links(links) {}
+
+LinkManager::~LinkManager() = default;
+
+void LinkManager::initAppLinksListen(std::function<void(const QString &)> handler) {
+    log(u"initAppLinksListen"_s);
+    destroy();
+    _subscription = _links.subscribe([handler = std::move(handler)](const QString &uri) {
+        const QUrl link(uri);
+        log(u"onAppLink: "_s + Redact::url(link));
+        const auto url = installConfigUrl(link);
+        if (!url) return;
+        if (!isSubscriptionUrl(*url)) {
+            log(u"onAppLink: not an http(s) address, ignored"_s);
+            return;
+        }
+        if (handler) handler(*url);
+    });
+}
+
+void LinkManager::destroy() { _subscription.reset(); }
+
+std::optional<QString> LinkManager::installConfigUrl(const QUrl &link) {
+    if (link.host() != u"install-config"_s) return std::nullopt;
+    const QUrlQuery query(link);
+    if (!query.hasQueryItem(u"url"_s)) return std::nullopt;
+    return query.queryItemValue(u"url"_s, QUrl::FullyDecoded);
+}
+
+bool LinkManager::isSubscriptionUrl(const QString &url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+    // Case-sensitive, as typed: "HTTPS://" is no subscription address here.
+    return url.startsWith(u"http://"_s) || url.startsWith(u"https://"_s);
+}
+
+QString LinkManager::confirmationTitle() {
+    const AppLocalizations l10n;
+    return l10n.add() + l10n.profile();
+}
+
+QString LinkManager::confirmationText(const QString &url, const QString &accent) {
+    const AppLocalizations l10n;
+    return l10n.doYouWantToPass().toHtmlEscaped() + u" <u><font color=\""_s + accent.toHtmlEscaped() + u"\">"_s +
+           url.toHtmlEscaped() + u"</font></u> "_s + QString(l10n.create() + l10n.profile()).toHtmlEscaped();
+}

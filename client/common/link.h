@@ -1,0 +1,47 @@
+#pragma once
+
+// The one link form the client understands: any of its schemes, the host
+// "install-config" and the query parameter "url", the address of a
+// subscription to add. LinkManager listens to the activation links and hands
+// each such address to its handler; anything else is logged and dropped. Only
+// http and https addresses are handed on: the network stack would also read
+// "file:" and "qrc:" addresses, which a web page must not make the client
+// open.
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLinks;
+
+class LinkManager {
+public:
+    explicit LinkManager(AppLinks &links);
+    ~LinkManager();
+    LinkManager(const LinkManager &) = delete;
+    LinkManager &operator=(const LinkManager &) = delete;
+
+    // Listens (once: a second call replaces the first subscription).
+    void initAppLinksListen(std::function<void(const QString &url)> handler);
+    // Stops listening.
+    void destroy();
+
+    // The "url" value of an install-config link (percent-decoded); none for
+    // any other link.
+    [[nodiscard]] static std::optional<QString> installConfigUrl(const QUrl &link);
+    // An http or https address with a host.
+    [[nodiscard]] static bool isSubscriptionUrl(const QString &url);
+
+    // The confirmation's title ("Add" and "Profile" joined) and its text as
+    // rich text: the address set off, underlined in `accent`, and escaped so
+    // that it reads as the characters it holds.
+    [[nodiscard]] static QString confirmationTitle();
+    [[nodiscard]] static QString confirmationText(const QString &url, const QString &accent);
+
+private:
+    AppLinks &_links;
+    std::shared_ptr<void> _subscription;
+};

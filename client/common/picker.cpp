@@ -1,0 +1,88 @@
+#include "common/picker.h"
+
+#include "common/file_ext.h"
+#include "common/link.h"
+#include "common/qr_reader.h"
+#include "common/task/worker.h"
+#include "l10n/app_localizations.h"
+#include "platform/file_dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void throwIfFailed(const Result<void> &r) {
+    if (!r) throw std::runtime_error(r.error().toStdString());
+}
+
+}  // namespace
+
+Picker::Picker(FileDialogs &dialogs, QString startFolder) : _dialogs(dialogs), _startFolder(std::move(startFolder)) {}
+
+QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(bool withData) {
+    auto choosing = _dialogs.openFile(_startFolder, {});
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) co_return std::nullopt;
+    std::optional<PickedFile> file = PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt};
+    if (withData) {
+        auto reading = pelko::task::runInWorker([p = *path]() -> Result<QByteArray> {
+            QFile f(p);
+            if (!f.open(QIODevice::ReadOnly)) return Result<QByteArray>::error(f.errorString());
+            return Result<QByteArray>::success(f.readAll());
+        });
+        const Result<QByteArray> bytes = co_await std::move(reading);
+        if (!bytes) throw std::runtime_error(bytes.error().toStdString());
+        file->bytes = *bytes;
+    }
+    co_return file;
+}
+
+QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes) {
+    auto choosing = _dialogs.saveFile(_startFolder, fileName);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) co_return std::nullopt;
+    auto writing = FileExt::safeWriteAsBytesAsync(*path, std::move(bytes));
+    throwIfFailed(co_await std::move(writing));
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> Picker::saveFileWithPath(QString fileName, QString path) {
+    std::optional<QString> chosen;
+    try {
+        if (!QFileInfo::exists(path)) {
+            auto creating = FileExt::safeWriteAsBytesAsync(path, QByteArray());
+            throwIfFailed(co_await std::move(creating));
+        }
+        auto choosing = _dialogs.saveFile(_startFolder, fileName);
+        chosen = co_await std::move(choosing);
+        if (chosen) {
+            auto copying = FileExt::safeCopyAsync(path, *chosen);
+            throwIfFailed(co_await std::move(copying));
+        }
+    } catch (...) {
+        (void)FileSystemEntityExt::safeDelete(path);
+        throw;
+    }
+    (void)FileSystemEntityExt::safeDelete(path);
+    co_return chosen;
+}
+
+QCoro::Task<QString> Picker::readQRCode(QString imagePath) {
+    auto reading = pelko::task::runInWorker([imagePath] { return QrReader::decodeFile(imagePath); });
+    const QList<QByteArray> codes = co_await std::move(reading);
+    const QString text = codes.isEmpty() ? QString() : QString::fromUtf8(codes.first());
+    if (text.isEmpty() || !LinkManager::isSubscriptionUrl(text))
+        throw PickerError(AppLocalizations().pleaseUploadValidQrcode().toStdString());
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
+    auto choosing = _dialogs.openFile(_startFolder, {u"Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.svg)"_s});
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) co_return std::nullopt;
+    auto reading = readQRCode(*path);
+    co_return co_await std::move(reading);
+}

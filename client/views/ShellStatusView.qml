@@ -1,0 +1,110 @@
+import QtQuick
+import Pelko
+import Pelko.App
+
+// The shell's status messages at the top right of the window, one at a time:
+// a card that can be swiped away (or dismissed with Escape or Delete), with a
+// button when the message carries an action. Each new message fades in.
+Item {
+    id: view
+    objectName: "shellStatusView"
+    required property StatusMessages status
+    // The dashboard's overlays start this far down (the window's top padding is 0 here).
+    property real topOffset: 96
+    anchors.fill: parent
+
+    Item {
+        id: slot
+        anchors.top: parent.top
+        anchors.topMargin: view.topOffset + 8
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        width: Math.min(view.width - 24, 500)
+        height: card.height
+        visible: view.status.showing
+
+        Item {
+            id: card
+            objectName: "statusCard"
+            readonly property string messageId: view.status.currentId
+            x: slot.width - width
+            width: Math.min(slot.width, row.implicitWidth + 32)
+            height: Math.max(54, row.implicitHeight + 16)
+            activeFocusOnTab: true
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: view.status.currentText
+            Keys.onEscapePressed: view.status.cancelMessage(card.messageId)
+            Keys.onDeletePressed: view.status.cancelMessage(card.messageId)
+            onMessageIdChanged: if (messageId !== "") enter.restart()
+
+            ElevationShadow {
+                anchors.fill: parent
+                anchors.margins: -margin
+                elevation: 10
+                radius: 14
+                color: Qt.rgba(0, 0, 0, Theme.scheme.isDark ? 0.6 : 0.3)
+            }
+            SuperellipseShape {
+                anchors.fill: parent
+                radius: 14
+                color: Theme.scheme.surfaceContainerHigh
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: 17
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.scheme.primary
+                visible: card.activeFocus
+            }
+            Row {
+                id: row
+                anchors.verticalCenter: parent.verticalCenter
+                x: 16
+                spacing: 16
+                Text {
+                    objectName: "statusText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, slot.width - 32 - (action.visible ? action.width + 16 : 0) - 16)
+                    text: view.status.currentText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    font: Theme.labelLarge
+                    color: Theme.scheme.onSurfaceVariant
+                }
+                CommonMinFilledButtonTheme {
+                    id: action
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.status.currentActionLabel !== ""
+                    FilledButton {
+                        objectName: "statusAction"
+                        tonal: true
+                        text: view.status.currentActionLabel
+                        onClicked: view.status.runAction(card.messageId)
+                    }
+                }
+            }
+            DragHandler {
+                id: swipe
+                target: card
+                yAxis.enabled: false
+                onActiveChanged: {
+                    if (active) return
+                    if (Math.abs(card.x - (slot.width - card.width)) > card.width / 3)
+                        view.status.cancelMessage(card.messageId)
+                    card.x = Qt.binding(() => slot.width - card.width)
+                }
+            }
+            ParallelAnimation {
+                id: enter
+                NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: 210
+                    easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOut }
+                NumberAnimation { target: card; property: "scale"; from: 0.92; to: 1; duration: 210
+                    easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.decelerate }
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Pelko.App
+
+// Keeps the header's strip free at the top of the window and lays the
+// header over it; the application view fills the rest.
+Item {
+    id: container
+    required property WindowHeaderState headerState
+    default property alias content: body.data
+
+    Item {
+        id: body
+        objectName: "windowHeaderBody"
+        anchors.fill: parent
+        anchors.topMargin: 40
+    }
+    WindowHeader {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 40
+        headerState: container.headerState
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The navigation rail of the home view in wide layouts: one destination per
+// page the layout offers (its icon and its localised name), the selected one,
+// whether labels show under the destinations, and what choosing does. It also
+// keeps the side width (the part of the view the rail takes) after each
+// layout of the content beside it.
+
+#include "models/state/navigation_state.h"
+#include "providers/derived_cell.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class StateContainer;
+
+class SidebarState : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
+    Q_DISABLE_COPY_MOVE(SidebarState)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool showLabel READ showLabel NOTIFY showLabelChanged)
+    Q_PROPERTY(bool isMobile READ isMobile NOTIFY isMobileChanged)
+
+public:
+    enum Role { IconRole = Qt::UserRole + 1, TextRole, PageRole };
+
+    // `toPage`: the controller's page change; `afterNextFrame`: defers the
+    // side width past the layout that measured it.
+    SidebarState(StateContainer &container, std::function<void(PageLabel)> toPage,
+                 std::function<void(std::function<void()>)> afterNextFrame, QObject *parent = nullptr);
+    ~SidebarState() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int currentIndex() const { return int(_state.currentIndex); }
+    [[nodiscard]] bool showLabel() const { return _showLabel; }
+    [[nodiscard]] bool isMobile() const { return _state.viewMode == ViewMode::mobile; }
+
+    Q_INVOKABLE void select(int row);
+    // The menu button: labels on or off, every other setting kept.
+    Q_INVOKABLE void toggleShowLabel();
+    // The content beside the rail was laid out `contentWidth` wide.
+    Q_INVOKABLE void updateSideBarWidth(double contentWidth);
+
+Q_SIGNALS:
+    void currentIndexChanged();
+    void showLabelChanged();
+    void isMobileChanged();
+
+private:
+    void apply(const NavigationState &state);
+
+    StateContainer &_container;
+    std::function<void(PageLabel)> _toPage;
+    std::function<void(std::function<void()>)> _afterNextFrame;
+    Watch<Derived<NavigationState>> _navigation;
+    NavigationState _state;
+    bool _showLabel = true;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};

@@ -1,0 +1,13 @@
+import QtQuick
+import Pelko
+
+// The colour picker (painted and driven in C++), named for screen readers: a
+// colour chooser that says the colour it holds.
+ColorPaletteItem {
+    id: root
+    // What the colour is for.
+    property string accessibleName: ""
+    Accessible.role: Accessible.ColorChooser
+    Accessible.name: accessibleName
+    Accessible.description: root.color.toString()
+}

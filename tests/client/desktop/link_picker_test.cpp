@@ -1,0 +1,232 @@
+// Activation links (the one form understood, only web addresses handed on,
+// one subscription, the per-user socket between two starts) and the file
+// pickers (the starting folder, the temporary file, QR codes read from
+// images made here).
+
+#include "application/desktop_shell.h"
+#include "common/link.h"
+#include "common/picker.h"
+#include "common/qr_reader.h"
+#include "desktop_fakes.h"
+#include "platform/linux/local_link_channel.h"
+#include "shell_fixture.h"
+#include "support/task_await.h"
+#include "support/temp_home.h"
+#include "views/link_prompts.h"
+#include "../app/container_fixture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <qrencode.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(Links, TheInstallConfigFormAndTheAddressesHandedOn) {
+    struct Row {
+        QString link;
+        std::optional<QString> handed;  // what reaches the handler
+    };
+    const Row rows[] = {
+        {u"clashmeta://install-config?url=https%3A%2F%2Fexample.com%2Fsub%3Ftoken%3Dabc"_s,
+         u"https://example.com/sub?token=abc"_s},
+        {u"clash://install-config?url=https%3A%2F%2Fexample.com%2Fsub"_s, u"https://example.com/sub"_s},
+        {u"tarnvel://install-config/ignored/path?name=x&url=http%3A%2F%2Fexample.com%2Fa"_s, u"http://example.com/a"_s},
+        {u"clash://install-config?name=nothing"_s, std::nullopt},               // no url
+        {u"clash://other-host?url=https%3A%2F%2Fexample.com"_s, std::nullopt},  // another form
+        {u"clash://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd"_s, std::nullopt},
+        {u"clash://install-config?url=qrc%3A%2Fqt%2Fqml%2Fx"_s, std::nullopt},
+        {u"clash://install-config?url=HTTPS%3A%2F%2Fexample.com"_s, std::nullopt},
+        {u"clash://install-config?url=not%20an%20address"_s, std::nullopt},
+    };
+    fakes::AppLinks links;
+    LinkManager manager(links);
+    QStringList handed;
+    manager.initAppLinksListen([&](const QString &url) { handed.push_back(url); });
+    manager.initAppLinksListen([&](const QString &url) { handed.push_back(url); });  // again: still one
+    EXPECT_EQ(links.listeners.size(), 1);
+    for (const Row &row : rows) {
+        handed.clear();
+        links.send(row.link);
+        EXPECT_EQ(handed, row.handed ? QStringList{*row.handed} : QStringList{}) << row.link.toStdString();
+    }
+    manager.destroy();
+    EXPECT_TRUE(links.listeners.isEmpty());
+}
+
+TEST(Links, TheConfirmationShowsTheAddressAsText) {
+    EXPECT_EQ(LinkManager::confirmationTitle(), u"AddProfile"_s);
+    EXPECT_EQ(LinkManager::confirmationText(u"https://a.example/<b>x</b>&y"_s, u"#6750a4"_s),
+              u"Do you want to pass <u><font color=\"#6750a4\">https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y</font></u> "
+              "CreateProfile"_s);
+}
+
+TEST(Links, AConfirmedLinkAddsItsProfileThroughTheController) {
+    ContainerFixture f;
+    ShellFixture shell(f.c());
+    fakes::ShellController controller;
+    shell.shell->attach(controller, {});
+    shell.shell->initLink();
+    QList<std::pair<int, QString>> asked;
+    QObject::connect(shell.shell->links(), &LinkPrompts::confirmationRequested, [&](int id, const QString &url) {
+        asked.push_back({id, url});
+    });
+    shell.links.send(u"clashmeta://install-config?url=https%3A%2F%2Fexample.com%2Fa"_s);
+    shell.links.send(u"clashmeta://install-config?url=https%3A%2F%2Fexample.com%2Fb"_s);
+    ASSERT_EQ(asked.size(), 2);  // a second link opens a second dialog
+    shell.shell->links()->answer(asked[1].first, false);
+    shell.shell->links()->answer(asked[0].first, true);
+    EXPECT_EQ(controller.calls, (QStringList{u"addProfileFormURL https://example.com/a"_s}));
+}
+
+struct ChannelFixture {
+    pelko::testing::TempDir dir;
+    QString path = LocalLinkChannel::socketPathFor(QString::fromStdString(dir.path().string()));
+    LocalLinkChannel channel{path, {u"clash"_s, u"clashmeta"_s, u"tarnvel"_s}};
+    QStringList received;
+    std::shared_ptr<void> subscription;
+    void subscribe() {
+        subscription = channel.subscribe([this](const QString &uri) { received.push_back(uri); });
+    }
+};
+
+TEST(LocalLinkChannel, ForwardedLinksArriveAndWaitForTheirListener) {
+    ChannelFixture t;
+    ASSERT_TRUE(t.channel.listen());
+    // Before anyone listens: kept, the oldest dropped beyond 16.
+    for (int i = 0; i < 18; ++i)
+        ASSERT_TRUE(LocalLinkChannel::forward(t.path, u"clash://install-config?url=n"_s + QString::number(i)));
+    ASSERT_TRUE(spinUntil([&] { return t.channel.waiting().endsWith(u"clash://install-config?url=n17"_s); }));
+    EXPECT_EQ(t.channel.waiting().size(), 16);
+    t.channel.deliver(u"tarnvel://install-config?url=own"_s);  // the start's own link
+    t.subscribe();
+    ASSERT_TRUE(spinUntil([&] { return t.received.size() == 16; }));
+    EXPECT_EQ(t.received.first(), u"clash://install-config?url=n3"_s);
+    EXPECT_EQ(t.received.last(), u"tarnvel://install-config?url=own"_s);
+
+    t.received.clear();
+    ASSERT_TRUE(LocalLinkChannel::forward(t.path, u"clashmeta://install-config?url=x"_s));
+    ASSERT_TRUE(spinUntil([&] { return t.received.size() == 1; }));
+    // Not a registered scheme, or too long: dropped.
+    ASSERT_TRUE(LocalLinkChannel::forward(t.path, u"https://example.com/"_s));
+    ASSERT_TRUE(LocalLinkChannel::forward(t.path, u"clash://install-config?url="_s + QString(9000, u'a')));
+    ASSERT_TRUE(LocalLinkChannel::forward(t.path, u"clash://install-config?url=last"_s));
+    ASSERT_TRUE(spinUntil([&] { return t.received.size() == 2; }));
+    EXPECT_EQ(t.received.last(), u"clash://install-config?url=last"_s);
+}
+
+TEST(LocalLinkChannel, NobodyListeningMeansTheForwardFails) {
+    ChannelFixture t;
+    EXPECT_FALSE(LocalLinkChannel::forward(t.path, u"clash://install-config?url=x"_s, 500ms));
+    EXPECT_TRUE(LocalLinkChannel::acceptable(u"CLASH://install-config?url=x"_s, {u"clash"_s}));
+    EXPECT_FALSE(LocalLinkChannel::acceptable(u"file:///etc/passwd"_s, {u"clash"_s}));
+}
+
+// A QR code of `text` as a PNG file (4 modules of quiet zone, 8 pixels each).
+QString qrImage(const pelko::testing::TempDir &dir, const char *name, const QByteArray &text) {
+    QRcode *code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
+    EXPECT_NE(code, nullptr);
+    const int scale = 8, quiet = 4, size = (code->width + 2 * quiet) * scale;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < code->width; ++y)
+        for (int x = 0; x < code->width; ++x)
+            if (code->data[y * code->width + x] & 1)
+                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
+    painter.end();
+    QRcode_free(code);
+    const QString path = QString::fromStdString((dir.path() / name).string());
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+TEST(Picker, AQrCodeGivesItsWebAddressAndAnythingElseIsRefused) {
+    pelko::testing::TempDir dir;
+    fakes::FileDialogs dialogs;
+    Picker picker(dialogs, u"/home/user/Downloads"_s);
+    struct Row {
+        const char *name;
+        QString file;
+        std::optional<QString> address;  // none: refused
+    };
+    QImage blank(200, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const QString blankPath = QString::fromStdString((dir.path() / "blank.png").string());
+    ASSERT_TRUE(blank.save(blankPath));
+    const Row rows[] = {
+        {"https", qrImage(dir, "https.png", "https://example.com/api/v1/client/subscribe?token=abc"),
+         u"https://example.com/api/v1/client/subscribe?token=abc"_s},
+        {"http", qrImage(dir, "http.png", "http://example.com/sub"), u"http://example.com/sub"_s},
+        {"plain text", qrImage(dir, "text.png", "hello, not an address"), std::nullopt},
+        {"scheme in capitals", qrImage(dir, "caps.png", "HTTPS://example.com/sub"), std::nullopt},
+        {"a local file", qrImage(dir, "file.png", "file:///etc/passwd"), std::nullopt},
+        {"no code at all", blankPath, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.answer = row.file;
+        auto reading = picker.pickerConfigQRCode();
+        if (row.address) {
+            EXPECT_EQ(awaitTask(reading), row.address);
+        } else {
+            try {
+                (void)awaitTask(reading);
+                ADD_FAILURE() << "not refused";
+            } catch (const PickerError &e) {
+                EXPECT_STREQ(e.what(), "Please upload a valid QR code");
+            }
+        }
+    }
+    EXPECT_TRUE(dialogs.asked.first().startsWith(u"open /home/user/Downloads Images ("_s));
+    dialogs.answer.reset();
+    auto cancelled = picker.pickerConfigQRCode();
+    EXPECT_EQ(awaitTask(cancelled), std::nullopt);
+}
+
+TEST(Picker, FilesOpenedAndSavedAndTheTemporaryFileGoesInEveryCase) {
+    pelko::testing::TempDir dir;
+    const auto at = [&](const char *name) { return QString::fromStdString((dir.path() / name).string()); };
+    dir.write("profile.yaml", "proxies: []\n");
+    fakes::FileDialogs dialogs;
+    Picker picker(dialogs, u"/downloads"_s);
+
+    dialogs.answer = at("profile.yaml");
+    auto withData = picker.pickerFile(true);
+    const auto picked = awaitTask(withData);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->name, u"profile.yaml"_s);
+    EXPECT_EQ(picked->bytes, QByteArray("proxies: []\n"));
+    auto pathOnly = picker.pickerFile(false);
+    const auto noData = awaitTask(pathOnly);
+    ASSERT_TRUE(noData.has_value());
+    EXPECT_EQ(noData->path, at("profile.yaml"));
+    EXPECT_FALSE(noData->bytes.has_value());
+
+    dialogs.answer = at("out/export.yaml");
+    auto saving = picker.saveFile(u"export.yaml"_s, "a: 1\n");
+    EXPECT_EQ(awaitTask(saving), at("out/export.yaml"));
+    EXPECT_EQ(dir.read("out/export.yaml"), "a: 1\n");
+    EXPECT_EQ(dialogs.asked.last(), u"save /downloads export.yaml"_s);
+
+    // The log export: copied where chosen; the temporary file goes either way.
+    dir.write("tmp/log", "lines\n");
+    dialogs.answer = at("saved.log");
+    auto exporting = picker.saveFileWithPath(u"PelkoClient_2026-01-01.log"_s, at("tmp/log"));
+    EXPECT_EQ(awaitTask(exporting), at("saved.log"));
+    EXPECT_EQ(dir.read("saved.log"), "lines\n");
+    EXPECT_FALSE(QFile::exists(at("tmp/log")));
+    dir.write("tmp/log2", "lines\n");
+    dialogs.answer.reset();
+    auto cancelled = picker.saveFileWithPath(u"x.log"_s, at("tmp/log2"));
+    EXPECT_EQ(awaitTask(cancelled), std::nullopt);
+    EXPECT_FALSE(QFile::exists(at("tmp/log2")));
+}
+
+}  // namespace

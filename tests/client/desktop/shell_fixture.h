@@ -1,0 +1,60 @@
+#pragma once
+
+// The desktop shell over a state container and the in-process stand-ins of
+// the desktop's services; the stand-ins stay reachable by the test.
+
+#include "application/desktop_shell.h"
+#include "common/launch.h"
+#include "desktop_fakes.h"
+#include "platform/file_registry.h"
+#include "providers/state_container.h"
+#include "support/temp_home.h"
+
+#include <memory>
+
+struct ShellFixture {
+    explicit ShellFixture(StateContainer &container) {
+        auto tray = std::make_unique<fakes::TrayService>();
+        auto hotkeys = std::make_unique<fakes::HotkeyService>();
+        auto channel = std::make_unique<fakes::WindowExtChannel>();
+        auto connectivity = std::make_unique<fakes::Connectivity>();
+        auto dialogs = std::make_unique<fakes::FileDialogs>();
+        trayService = tray.get();
+        hotkeyService = hotkeys.get();
+        windowExt = channel.get();
+        network = connectivity.get();
+        fileDialogs = dialogs.get();
+        DesktopShell::Platform platform;
+        platform.tray = std::move(tray);
+        platform.hotkeys = std::move(hotkeys);
+        platform.windowExt = std::move(channel);
+        platform.connectivity = std::move(connectivity);
+        platform.dialogs = std::move(dialogs);
+        platform.links = &links;
+        shell = std::make_unique<DesktopShell>(DesktopShell::Deps{.container = container,
+                                                                  .windowService = window,
+                                                                  .window = nullptr,
+                                                                  .platform = std::move(platform),
+                                                                  .autoLaunch = &autoLaunch,
+                                                                  .autoStart = false,
+                                                                  .downloadDir = QStringLiteral("/downloads"),
+                                                                  .closeBeforeAttach = [this] { ++closes; }});
+    }
+    ~ShellFixture() {
+        shell.reset();
+        spinUntil([this] { return hotkeyService->pending == 0; });
+    }
+
+    pelko::testing::TempDir dir;
+    AutoLaunch autoLaunch{{std::make_shared<FileRegistry>(QString::fromStdString((dir.path() / "reg.json").string())),
+                           QStringLiteral("/opt/PelkoClient"), std::nullopt}};
+    fakes::WindowService window;
+    fakes::AppLinks links;
+    fakes::TrayService *trayService = nullptr;
+    fakes::HotkeyService *hotkeyService = nullptr;
+    fakes::WindowExtChannel *windowExt = nullptr;
+    fakes::Connectivity *network = nullptr;
+    fakes::FileDialogs *fileDialogs = nullptr;
+    int closes = 0;
+    std::unique_ptr<DesktopShell> shell;
+};

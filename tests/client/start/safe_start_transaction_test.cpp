@@ -1,0 +1,303 @@
+// The start transaction with scripted steps: every outcome with its exact done
+// text, the steps it calls (and does not), staleness at each of its four
+// checks, the roll-back of listeners, and the stage reports on the fake clock.
+
+#include "common/future_ext.h"
+#include "manager/safe_start_transaction.h"
+#include "support/fake_clock.h"
+#include "support/task_await.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using pelko::testing::FakeClock;
+
+namespace {
+
+// What each step answers; by default a start that succeeds with the system proxy on.
+struct Script {
+    bool exiting = false;
+    bool running = false;
+    bool core = true;
+    bool profileReady = true;
+    ProfileApplyResult apply{true, ProfileApplyStage::done, {}, 3, GlobalSyncStatus::synced};
+    Mode mode = Mode::rule;
+    bool systemProxy = true;
+    bool mixedPort = true;
+    int staleAtCheck = 0;  // 1..4: that staleness check answers true
+    std::string throwIn;   // a step's name: it throws "boom"
+};
+
+struct Outcome {
+    std::vector<std::string> calls;
+    std::vector<QString> events;
+    std::optional<StartOutcome> outcome;
+};
+
+Outcome run(const Script &s) {
+    Outcome r;
+    auto call = [&r, &s](const std::string &name) {
+        r.calls.push_back(name);
+        if (s.throwIn == name) throw std::runtime_error("boom");
+    };
+    int staleChecks = 0;
+    SafeStartTransaction t;
+    t.trigger = StartTrigger::boot;
+    t.onStage = [&r](const StartStageEvent &e) { r.events.push_back(e.toString()); };
+    t.isExiting = [&] {
+        call("isExiting");
+        return s.exiting;
+    };
+    t.isRunning = [&] {
+        call("isRunning");
+        return s.running;
+    };
+    t.ensureCoreConnected = [&]() -> QCoro::Task<bool> {
+        call("ensureCoreConnected");
+        co_return s.core;
+    };
+    t.isStale = [&] {
+        call("isStale");
+        return ++staleChecks == s.staleAtCheck;
+    };
+    t.isProfileReady = [&]() -> QCoro::Task<bool> {
+        call("isProfileReady");
+        co_return s.profileReady;
+    };
+    t.applyCurrentProfile = [&]() -> QCoro::Task<ProfileApplyResult> {
+        call("applyCurrentProfile");
+        co_return s.apply;
+    };
+    t.currentMode = [&] {
+        call("currentMode");
+        return s.mode;
+    };
+    t.startListeners = [&]() -> QCoro::Task<> {
+        call("startListeners");
+        co_return;
+    };
+    t.systemProxyEnabled = [&] {
+        call("systemProxyEnabled");
+        return s.systemProxy;
+    };
+    t.waitMixedPort = [&]() -> QCoro::Task<bool> {
+        call("waitMixedPort");
+        co_return s.mixedPort;
+    };
+    t.rollbackListeners = [&]() -> QCoro::Task<> {
+        call("rollbackListeners");
+        co_return;
+    };
+    t.handleStart = [&]() -> QCoro::Task<> {
+        call("handleStart");
+        co_return;
+    };
+    auto task = runSafeStartTransaction(std::move(t));
+    r.outcome = takeFinished(task);
+    return r;
+}
+
+// The done report without its timing.
+QString doneText(const Outcome &r) {
+    const QString last = r.events.empty() ? QString() : r.events.back();
+    return last.left(last.lastIndexOf(u" [+"_s));
+}
+
+bool called(const Outcome &r, const std::string &name) {
+    return std::find(r.calls.begin(), r.calls.end(), name) != r.calls.end();
+}
+
+ProfileApplyResult failedAt(ProfileApplyStage stage, const QString &error, int groups = 0,
+                            std::optional<GlobalSyncStatus> sync = std::nullopt) {
+    return ProfileApplyResult{false, stage, error, groups, sync};
+}
+
+struct OutcomeCase {
+    const char *name;
+    Script script;
+    StartOutcome outcome;
+    const char *done;
+};
+
+Script with(std::function<void(Script &)> change) {
+    Script s;
+    change(s);
+    return s;
+}
+
+const char *kNoProfile = "done: deferredNoProfile: no usable profile yet; intent kept, will be consumed when it lands";
+const char *kMixedPort =
+    "done: failedMixedPort: mixed port is not listening; listeners rolled back, system proxy stays off";
+
+TEST(SafeStartTransaction, OutcomeTable) {
+    using O = StartOutcome;
+    using S = ProfileApplyStage;
+    using G = GlobalSyncStatus;
+    const OutcomeCase cases[] = {
+        {"started", Script{}, O::started, "done: started: ready"},
+        {"exiting", with([](Script &s) { s.exiting = true; }), O::refusedExiting,
+         "done: refusedExiting: app is exiting"},
+        {"already running", with([](Script &s) { s.running = true; }), O::alreadyRunning,
+         "done: alreadyRunning: already running"},
+        {"engine not connected", with([](Script &s) { s.core = false; }), O::failedCore,
+         "done: failedCore: core is not connected"},
+        {"no profile yet", with([](Script &s) { s.profileReady = false; }), O::deferredNoProfile, kNoProfile},
+        {"setupConfig failed", with([](Script &s) { s.apply = failedAt(S::setupConfig, u"bad yaml"_s); }),
+         O::failedSetupConfig, "done: failedSetupConfig: setupConfig failed: bad yaml"},
+        {"groups not ready", with([](Script &s) { s.apply = failedAt(S::groups, u"core returned no proxy group"_s); }),
+         O::failedGroupsEmpty, "done: failedGroupsEmpty: groups not ready (count=0) core returned no proxy group"},
+        {"groups not ready, no error text", with([](Script &s) { s.apply = failedAt(S::groups, {}, 2); }),
+         O::failedGroupsEmpty, "done: failedGroupsEmpty: groups not ready (count=2)"},
+        {"sync failed with a status",
+         with([](Script &s) { s.apply = failedAt(S::globalSync, u"x"_s, 3, G::failedNotConfirmed); }),
+         O::failedGlobalSync, "done: failedGlobalSync: global sync failed: failedNotConfirmed"},
+        {"sync failed without a status", with([](Script &s) { s.apply = failedAt(S::done, u"engine gone"_s, 3); }),
+         O::failedGlobalSync, "done: failedGlobalSync: global sync failed: engine gone"},
+        {"applied without groups", with([](Script &s) { s.apply.groups = 0; }), O::failedGroupsEmpty,
+         "done: failedGroupsEmpty: groups empty"},
+        {"not global mode accepted in rule mode", with([](Script &s) { s.apply.globalSync = G::skippedNotGlobalMode; }),
+         O::started, "done: started: ready"},
+        {"not global mode refused in global mode", with([](Script &s) {
+             s.apply.globalSync = G::skippedNotGlobalMode;
+             s.mode = Mode::global;
+         }),
+         O::failedGlobalSync,
+         "done: failedGlobalSync: global sync skippedNotGlobalMode is not acceptable in global mode"},
+        {"already in sync in global mode", with([](Script &s) {
+             s.apply.globalSync = G::alreadyInSync;
+             s.mode = Mode::global;
+         }),
+         O::started, "done: started: ready"},
+        {"no sync status", with([](Script &s) { s.apply.globalSync.reset(); }), O::failedGlobalSync,
+         "done: failedGlobalSync: global sync <missing> is not acceptable in rule mode"},
+        {"other skips are refused", with([](Script &s) { s.apply.globalSync = G::skippedNoGlobalGroup; }),
+         O::failedGlobalSync,
+         "done: failedGlobalSync: global sync skippedNoGlobalGroup is not acceptable in rule mode"},
+        {"mixed port never listens", with([](Script &s) { s.mixedPort = false; }), O::failedMixedPort, kMixedPort},
+        {"system proxy off", with([](Script &s) { s.systemProxy = false; }), O::started, "done: started: ready"},
+        {"an error of a step", with([](Script &s) { s.throwIn = "applyCurrentProfile"; }), O::failedUnexpected,
+         "done: failedUnexpected: boom"},
+    };
+    for (const OutcomeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.script);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(doneText(r), QString::fromUtf8(c.done));
+        EXPECT_EQ(called(r, "handleStart"), c.outcome == O::started);
+    }
+}
+
+TEST(SafeStartTransaction, TheStepsOfAStartInOrder) {
+    const Outcome r = run(Script{});
+    EXPECT_EQ(r.calls,
+              (std::vector<std::string>{"isExiting", "isRunning", "ensureCoreConnected", "isStale", "isProfileReady",
+                                        "isStale", "applyCurrentProfile", "currentMode", "isStale", "startListeners",
+                                        "systemProxyEnabled", "waitMixedPort", "isStale", "handleStart"}));
+    QStringList stages;
+    for (const QString &e : r.events) stages.push_back(e.left(e.lastIndexOf(u" [+"_s)));
+    EXPECT_EQ(stages, (QStringList{u"begin: trigger=boot"_s, u"core: core connected"_s, u"profile: profile ready"_s,
+                                   u"setupConfig: config applied"_s, u"groups: groups ready (3)"_s,
+                                   u"globalSync: global sync ok (synced, mode=rule)"_s,
+                                   u"coreListener: core listeners started"_s, u"mixedPort: mixed port listening"_s,
+                                   u"handleStart: handleStart done"_s, u"done: started: ready"_s}));
+}
+
+TEST(SafeStartTransaction, StaleAtEachCheckAndTheRollBackWhereListenersRun) {
+    struct StaleCase {
+        int check;
+        const char *lastStep;  // the last step called before the staleness check that ended it
+        bool rolledBack;
+    };
+    for (const StaleCase &c : {StaleCase{1, "ensureCoreConnected", false}, StaleCase{2, "isProfileReady", false},
+                               StaleCase{3, "currentMode", false}, StaleCase{4, "waitMixedPort", true}}) {
+        SCOPED_TRACE(c.check);
+        const Outcome r = run(with([&](Script &s) { s.staleAtCheck = c.check; }));
+        EXPECT_EQ(r.outcome, StartOutcome::refusedStale);
+        EXPECT_EQ(doneText(r), u"done: refusedStale: epoch superseded"_s);
+        std::vector<std::string> tail(r.calls.end() - (c.rolledBack ? 3 : 2), r.calls.end());
+        std::vector<std::string> expected{c.lastStep, "isStale"};
+        if (c.rolledBack) expected.push_back("rollbackListeners");
+        EXPECT_EQ(tail, expected);
+        EXPECT_EQ(called(r, "startListeners"), c.check == 4);
+    }
+}
+
+TEST(SafeStartTransaction, RollsBackOnlyAfterAFailedMixedPortWait) {
+    const Outcome failed = run(with([](Script &s) { s.mixedPort = false; }));
+    EXPECT_EQ(failed.calls.back(), "rollbackListeners");
+    EXPECT_EQ(std::count(failed.calls.begin(), failed.calls.end(), "isStale"), 3);
+
+    const Outcome off = run(with([](Script &s) { s.systemProxy = false; }));
+    EXPECT_FALSE(called(off, "waitMixedPort"));
+    EXPECT_FALSE(called(off, "rollbackListeners"));
+    EXPECT_TRUE(std::any_of(off.events.begin(), off.events.end(), [](const QString &e) {
+        return e.startsWith(u"mixedPort: system proxy disabled, port gate skipped ["_s);
+    }));
+
+    // An error after the listeners started undoes nothing.
+    const Outcome thrown = run(with([](Script &s) { s.throwIn = "handleStart"; }));
+    EXPECT_EQ(thrown.outcome, StartOutcome::failedUnexpected);
+    EXPECT_FALSE(called(thrown, "rollbackListeners"));
+}
+
+TEST(SafeStartTransaction, AnErrorBeforeTheEngineStepReachesTheCaller) {
+    for (const char *step : {"isExiting", "isRunning"}) {
+        SCOPED_TRACE(step);
+        EXPECT_THROW(run(with([&](Script &s) { s.throwIn = step; })), std::runtime_error);
+    }
+}
+
+TEST(SafeStartTransaction, StageReportsCarryTheirTiming) {
+    FakeClock clock;
+    std::vector<QString> events;
+    SafeStartTransaction t;
+    t.trigger = StartTrigger::manual;
+    t.onStage = [&](const StartStageEvent &e) { events.push_back(e.toString()); };
+    t.isExiting = [] { return false; };
+    t.isRunning = [] { return false; };
+    t.ensureCoreConnected = []() -> QCoro::Task<bool> {
+        co_await sleepFor(100ms);
+        co_return true;
+    };
+    t.isStale = [] { return false; };
+    t.isProfileReady = []() -> QCoro::Task<bool> { co_return true; };
+    t.applyCurrentProfile = []() -> QCoro::Task<ProfileApplyResult> {
+        co_await sleepFor(250ms);
+        co_return ProfileApplyResult{true, ProfileApplyStage::done, {}, 1, GlobalSyncStatus::alreadyInSync};
+    };
+    t.currentMode = [] { return Mode::global; };
+    t.startListeners = []() -> QCoro::Task<> { co_await sleepFor(50ms); };
+    t.systemProxyEnabled = [] { return true; };
+    t.waitMixedPort = []() -> QCoro::Task<bool> {
+        co_await sleepFor(360ms);
+        co_return true;
+    };
+    t.rollbackListeners = []() -> QCoro::Task<> { co_return; };
+    t.handleStart = []() -> QCoro::Task<> { co_return; };
+    auto task = runSafeStartTransaction(std::move(t));
+    clock.advance(1s);
+    ASSERT_EQ(takeFinished(task), StartOutcome::started);
+    EXPECT_EQ(events, (std::vector<QString>{
+                          u"begin: trigger=manual [+0ms, total 0ms]"_s,
+                          u"core: core connected [+100ms, total 100ms]"_s,
+                          u"profile: profile ready [+0ms, total 100ms]"_s,
+                          u"setupConfig: config applied [+250ms, total 350ms]"_s,
+                          u"groups: groups ready (1) [+0ms, total 350ms]"_s,
+                          u"globalSync: global sync ok (alreadyInSync, mode=global) [+0ms, total 350ms]"_s,
+                          u"coreListener: core listeners started [+50ms, total 400ms]"_s,
+                          u"mixedPort: mixed port listening [+360ms, total 760ms]"_s,
+                          u"handleStart: handleStart done [+0ms, total 760ms]"_s,
+                          u"done: started: ready [+0ms, total 760ms]"_s,
+                      }));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// A client as far as the system proxy is concerned: the "proxy" channel over
+// the registry of the environment's home and the system-proxy manager.
+//
+//   proxy_client_stub <port> <crash guard>
+//       the proxy started on the port at once
+//   proxy_client_stub <port> <crash guard> <engine> <engine home>
+//       the proxy started by a start transaction against the stand-in engine
+//       (its config.yaml in the home names the mixed port)
+//   proxy_client_stub <port> <crash guard> --stopped
+//       a client starting up stopped: it lets go of the system proxy
+//
+// It prints "guard <pid>" once it has started the crash guard, "proxy
+// connected" once the registry holds its proxy (or "proxy stopped" once it
+// has let go), and runs until it is killed.
+
+#include "common/proxy.h"
+#include "core/core_service.h"
+#include "manager/proxy_manager.h"
+#include "manager/safe_start_transaction.h"
+#include "manager/wait_for_listening.h"
+#include "platform/file_registry.h"
+#include "platform/system_proxy_channel.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void say(const QString &line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The start as the controller runs it, with the steps this stub has.
+QCoro::Task<> start(CoreService &engine, StateCell<ProxyState> &state, QString home, int port) {
+    QCoro::Task<Result<void>> starting = engine.start();
+    if (!(co_await std::move(starting)).ok()) co_return say(u"engine did not start"_s);
+    QCoro::Task<bool> initialising = engine.init(InitParams{home, 1});
+    co_await std::move(initialising);
+    QCoro::Task<QString> configuring = engine.setupConfig(SetupParams{{}, u"http://127.0.0.1:1/"_s});
+    co_await std::move(configuring);
+    SafeStartTransaction t;
+    t.trigger = StartTrigger::manual;
+    t.onStage = [](const StartStageEvent &e) { say(u"[safe-start] "_s + e.toString()); };
+    t.isExiting = [] { return false; };
+    t.isRunning = [&state] { return state.value().isStart; };
+    t.ensureCoreConnected = [&engine]() -> QCoro::Task<bool> { co_return engine.isConnected(); };
+    t.isStale = [] { return false; };
+    t.isProfileReady = []() -> QCoro::Task<bool> { co_return true; };
+    t.applyCurrentProfile = []() -> QCoro::Task<ProfileApplyResult> {
+        co_return ProfileApplyResult{true, ProfileApplyStage::done, {}, 1, GlobalSyncStatus::skippedNotGlobalMode};
+    };
+    t.currentMode = [] { return Mode::rule; };
+    t.startListeners = [&engine]() -> QCoro::Task<> {
+        QCoro::Task<bool> listening = engine.startListener();
+        co_await std::move(listening);
+    };
+    t.systemProxyEnabled = [] { return true; };
+    t.waitMixedPort = [port]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> waiting =
+            waitForListening([] { return false; }, [](const QString &l) { say(u"[safe-start] "_s + l); },
+                             [port] { return probeLoopbackPort(port); });
+        co_return co_await std::move(waiting);
+    };
+    t.rollbackListeners = [&engine]() -> QCoro::Task<> {
+        QCoro::Task<bool> stopping = engine.stopListener();
+        co_await std::move(stopping);
+    };
+    t.handleStart = [&state]() -> QCoro::Task<> {
+        ProxyState s = state.value();
+        s.isStart = true;
+        state.set(s);
+        co_return;
+    };
+    QCoro::Task<StartOutcome> running = runSafeStartTransaction(std::move(t));
+    co_await std::move(running);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3 && args.size() != 4 && args.size() != 5) return 2;
+    const int port = args[1].toInt();
+    const bool stopped = args.size() == 4 && args[3] == u"--stopped"_s;
+    const bool withEngine = args.size() == 5;
+
+    SystemProxyChannel channel(std::make_shared<FileRegistry>(FileRegistry::defaultPath()), nullptr);
+    channel.install();
+    installProxy();
+
+    StateCell<ProxyState> source(ProxyState{!stopped && !withEngine, true, {u"localhost"_s}, port});
+    LazyCell<Derived<ProxyState>> cell(CellLife::disposable, [&source] {
+        auto d = std::make_unique<Derived<ProxyState>>();
+        d->compute([&source] { return source.value(); });
+        return d;
+    });
+    ProxyManagerDeps deps;
+    deps.isExiting = [] { return false; };
+    deps.proxy = proxy();
+    deps.readSettings = [&channel]() -> QCoro::Task<Result<InternetSettings, RegistryError>> {
+        QCoro::Task<Result<SystemProxyState, RegistryError>> reading = channel.readState();
+        const auto s = co_await std::move(reading);
+        if (!s) co_return s.error();
+        co_return s->settings;
+    };
+    deps.log = [](const QString &line, LogLevel) { say(line); };
+    deps.console = [](const QString &) {};
+    deps.guardPath = args[2];
+    deps.spawnDetached = [](const QString &program, const QStringList &arguments, QString &error) {
+        qint64 pid = 0;
+        if (!QProcess::startDetached(program, arguments, QString(), &pid)) {
+            error = u"cannot start"_s;
+            return false;
+        }
+        say(u"guard "_s + QString::number(pid));
+        return true;
+    };
+    ProxyManager manager(cell.watch(), deps);
+
+    std::unique_ptr<CoreService> engine;
+    if (withEngine) {
+        CoreServiceOptions options;
+        options.corePath = args[3];
+        options.helperPort = 1;
+        engine = std::make_unique<CoreService>(options);
+        start(*engine, source, args[4], port);
+    }
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&channel, &poll, stopped] {
+        [](SystemProxyChannel &c, QTimer &t, bool waitForStop) -> QCoro::Task<> {
+            QCoro::Task<Result<SystemProxyState, RegistryError>> reading = c.readState();
+            const auto s = co_await std::move(reading);
+            if (!s || !t.isActive() || s->isClients() == waitForStop) co_return;
+            t.stop();
+            say(waitForStop ? u"proxy stopped"_s : u"proxy connected"_s);
+        }(channel, poll, stopped);
+    });
+    poll.start(20);
+    return app.exec();
+}

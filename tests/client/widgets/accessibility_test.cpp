@@ -1,0 +1,167 @@
+// What a screen reader finds in the kit: roles, names, states and actions,
+// read through QAccessible as the platform's bridge reads them.
+#include <QAccessible>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+class AccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override { QAccessible::setActive(true); }
+
+    void load(const char *qml) {
+        QFile file(dir.filePath(S("page.qml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(qml) > 0);
+        file.close();
+        view->engine()->addImportPath(S("qrc:/qt/qml"));
+        view->resize(400, 300);
+        view->setSource(QUrl::fromLocalFile(file.fileName()));
+        for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+        ASSERT_NE(view->rootObject(), nullptr);
+        view->show();
+    }
+    QQuickItem *find(const char *name) const { return view->rootObject()->findChild<QQuickItem *>(S(name)); }
+    QAccessibleInterface *iface(const char *name) const {
+        QQuickItem *item = find(name);
+        EXPECT_NE(item, nullptr) << name;
+        return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QQuickView> view = std::make_unique<QQuickView>();
+};
+
+// A page tab list with one tab per segment: named by its label, selected with
+// the group value, disabled where the value cannot be picked, and picked by
+// its press action (which reports, as a tap does; the caller moves the thumb).
+TEST_F(AccessibilityTest, TabBarIsAPageTabListWithATabPerSegment) {
+    load(R"(
+import QtQuick
+import Pelko
+Item {
+    CommonTabBar {
+        objectName: "bar"
+        width: 300
+        accessibleName: "Mode"
+        values: ["rule", "global", "direct"]
+        labels: ["Rule", "Global", "Direct"]
+        groupValue: "rule"
+        disabledValues: ["direct"]
+    }
+}
+)");
+    QAccessibleInterface *bar = iface("bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+    EXPECT_EQ(bar->text(QAccessible::Name), S("Mode"));
+    ASSERT_EQ(bar->childCount(), 3);
+    const char *labels[] = {"Rule", "Global", "Direct"};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *tab = bar->child(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab) << i;
+        EXPECT_EQ(tab->text(QAccessible::Name), S(labels[i]));
+        EXPECT_EQ(tab->state().selected, i == 0) << i;
+        EXPECT_GT(tab->rect().width(), 90) << i;
+    }
+    QSignalSpy picked(find("bar"), SIGNAL(valueChanged(QVariant)));
+    QAccessibleActionInterface *press = bar->child(1)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), S("global"));
+    bar->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked.size(), 1) << "a disabled segment is never picked";
+
+    find("bar")->setProperty("groupValue", S("global"));
+    EXPECT_FALSE(bar->child(0)->state().selected);
+    EXPECT_TRUE(bar->child(1)->state().selected);
+}
+
+// Rows are heard as what their delegate makes them; the switch inside a
+// switch row is part of the row, not a second Tab stop; buttons with only an
+// icon carry a name; a card with a press action is a named button.
+TEST_F(AccessibilityTest, KitControlsCarryRolesNamesAndStates) {
+    load(R"(
+import QtQuick
+import Pelko
+Column {
+    width: 400
+    ListItem { objectName: "switchRow"; width: 400; title: "Auto run"; delegate: ListSwitchDelegate { value: true } }
+    ListItem { objectName: "radioRow"; width: 400; title: "Global"
+               delegate: ListRadioDelegate { value: 1; groupValue: 2 } }
+    ListItem { objectName: "openRow"; width: 400; title: "Theme"; tapAction: function () {} }
+    IconButton { objectName: "icon"; iconName: "more_vert"; text: "More" }
+    CommonCard { objectName: "card"; width: 100; height: 40; info: ({ label: "Profile" }); pressAction: function () {} }
+    CommonCheckBox { objectName: "check"; value: true; accessibleName: "Select example.com" }
+    ColorPalette { objectName: "palette"; width: 100; height: 100; accessibleName: "Primary colour" }
+    CommonCard {
+        objectName: "inertCard"; width: 100; height: 40
+        CommonSwitch { objectName: "cardSwitch"; accessibleName: "Allow LAN" }
+    }
+}
+)");
+    struct Row {
+        const char *item;
+        QAccessible::Role role;
+        const char *name;
+        bool checked;
+    };
+    const Row rows[] = {
+        {"switchRow/listItemArea", QAccessible::CheckBox, "Auto run", true},
+        {"radioRow/listItemArea", QAccessible::RadioButton, "Global", false},
+        {"openRow/listItemArea", QAccessible::Button, "Theme", false},
+        {"icon", QAccessible::Button, "More", false},
+        {"card", QAccessible::Button, "Profile", false},
+        {"check", QAccessible::CheckBox, "Select example.com", true},
+        {"palette", QAccessible::ColorChooser, "Primary colour", false},
+    };
+    for (const Row &row : rows) {
+        const QStringList path = S(row.item).split(u'/');
+        QQuickItem *item = find(path.first().toUtf8().constData());
+        if (item && path.size() > 1) item = item->findChild<QQuickItem *>(path.last());
+        ASSERT_NE(item, nullptr) << row.item;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(a, nullptr) << row.item;
+        EXPECT_EQ(a->role(), row.role) << row.item;
+        EXPECT_EQ(a->text(QAccessible::Name), S(row.name)) << row.item;
+        EXPECT_EQ(a->state().checked, row.checked) << row.item;
+    }
+    // A card without a press action is skipped; what it holds is reached.
+    bool cardListed = false, switchListed = false;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child) continue;
+            cardListed = cardListed || child->object() == find("inertCard");
+            switchListed = switchListed || child->object() == find("cardSwitch");
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(view.get()));
+    EXPECT_FALSE(cardListed);
+    EXPECT_TRUE(switchListed);
+
+    // The switch row is one control: its switch is not a second Tab stop.
+    QQuickItem *innerSwitch = find("switchRow")->findChild<QQuickItem *>(S("listItemSwitch"));
+    ASSERT_NE(innerSwitch, nullptr);
+    EXPECT_FALSE(innerSwitch->activeFocusOnTab());
+    EXPECT_TRUE(find("switchRow")->findChild<QQuickItem *>(S("listItemArea"))->activeFocusOnTab());
+}
+
+}  // namespace
