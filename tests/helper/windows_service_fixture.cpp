@@ -57,8 +57,15 @@ std::optional<std::string> WindowsServiceMachine::install() {
 
 std::optional<std::string> WindowsServiceMachine::ensureRunning() {
     if (pelko::testing::waitForPort(_port, 100ms)) return std::nullopt;
-    const auto start = _wine.run({"net", "start", kServiceName});
-    if (!succeeded(start)) return describe("net start", start);
+    // Right after the server restarts, Wine sometimes fails to launch net.exe
+    // at all on a loaded machine ("ShellExecuteEx failed"); a later attempt
+    // works.
+    for (int attempt = 1;; ++attempt) {
+        const auto start = _wine.run({"net", "start", kServiceName});
+        if (succeeded(start)) break;
+        if (pelko::testing::waitForPort(_port, 2s)) return std::nullopt;
+        if (attempt == 3) return describe("net start", start);
+    }
     if (!pelko::testing::waitForPort(_port, 15s)) return "the service does not answer on its port";
     return std::nullopt;
 }
