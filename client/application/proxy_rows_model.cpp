@@ -7,17 +7,20 @@
 
 namespace {
 
-// Replaces `rows` by `next`: a reset when the list of row names changed, else
-// one change signal per run of changed rows.
+QVariant delayValue(const std::optional<qint64> &d) { return d ? QVariant::fromValue(*d) : QVariant(); }
+
+}  // namespace
+
+RowModelBase::RowModelBase(QObject *parent) : QAbstractListModel(parent) {}
+
 template <class Row>
-void apply(QList<Row> &rows, QList<Row> next, const std::function<void(int, int)> &changed,
-           const std::function<void()> &beginReset, const std::function<void()> &endReset) {
+void RowModelBase::replaceRows(QList<Row> &rows, QList<Row> next) {
     bool sameShape = rows.size() == next.size();
     for (qsizetype i = 0; sameShape && i < rows.size(); ++i) sameShape = rows[i].name == next[i].name;
     if (!sameShape) {
-        beginReset();
+        beginResetModel();
         rows = std::move(next);
-        endReset();
+        endResetModel();
         return;
     }
     qsizetype first = -1;
@@ -27,17 +30,12 @@ void apply(QList<Row> &rows, QList<Row> next, const std::function<void(int, int)
             rows[i] = std::move(next[i]);
             if (first < 0) first = i;
         } else if (first >= 0) {
-            changed(int(first), int(i - 1));
+            Q_EMIT dataChanged(index(int(first)), index(int(i - 1)));
             first = -1;
         }
     }
 }
 
-QVariant delayValue(const std::optional<qint64> &d) { return d ? QVariant::fromValue(*d) : QVariant(); }
-
-}  // namespace
-
-RowModelBase::RowModelBase(QObject *parent) : QAbstractListModel(parent) {}
 RowModelBase::~RowModelBase() = default;
 
 AppStateQml *RowModelBase::appState() const { return _appState; }
@@ -95,9 +93,7 @@ void ProxyRowsModel::rebuild(const RowLookups &lookups, StateContainer &) {
         next.reserve(g->all.size());
         for (const Proxy &p : g->all) next.push_back(lookups.row(p, *g));
     }
-    apply<ProxyRow>(
-        _rows, std::move(next), [this](int a, int b) { Q_EMIT dataChanged(index(a), index(b)); },
-        [this] { beginResetModel(); }, [this] { endResetModel(); });
+    replaceRows<ProxyRow>(_rows, std::move(next));
 }
 
 int ProxyRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
@@ -149,9 +145,7 @@ void GroupRowsModel::rebuild(const RowLookups &lookups, StateContainer &c) {
         r.delay = lookups.row(Proxy{g.name, r.type, std::nullopt}, owner).delay;
         next.push_back(std::move(r));
     }
-    apply<GroupRow>(
-        _rows, std::move(next), [this](int a, int b) { Q_EMIT dataChanged(index(a), index(b)); },
-        [this] { beginResetModel(); }, [this] { endResetModel(); });
+    replaceRows<GroupRow>(_rows, std::move(next));
 }
 
 int GroupRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }

@@ -46,6 +46,10 @@ Q_SIGNALS:
 protected:
     virtual void rebuild(const RowLookups &lookups, StateContainer &container) = 0;
     void scheduleRefresh();
+    // Replaces `rows` by `next`: a reset when the list of row names changed,
+    // else one change signal per run of changed rows. Defined beside its users.
+    template <class Row>
+    void replaceRows(QList<Row> &rows, QList<Row> next);
     StateContainer *_container = nullptr;
 
 private:

@@ -1,5 +1,6 @@
 #include "manager/safe_start_transaction.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
 
 #include <exception>
@@ -8,16 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
 
 // Stage reports of one run, timed from its first line.
 class Stages {
@@ -145,5 +136,5 @@ QCoro::Task<StartOutcome> runSafeStartTransaction(SafeStartTransaction steps) {
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return stages.finish(StartOutcome::failedUnexpected, errorText(failure));
+    co_return stages.finish(StartOutcome::failedUnexpected, exceptionMessage(failure));
 }

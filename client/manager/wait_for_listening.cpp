@@ -1,5 +1,6 @@
 #include "manager/wait_for_listening.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "common/future_ext.h"
@@ -11,18 +12,6 @@
 #include <exception>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-}  // namespace
 
 QCoro::Task<bool> waitForListening(std::function<bool()> isCancelled, std::function<void(const QString &)> log,
                                    std::function<QCoro::Task<bool>()> probe, ListeningWait timing) {
@@ -39,7 +28,7 @@ QCoro::Task<bool> waitForListening(std::function<bool()> isCancelled, std::funct
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) log(u"mixedPort: probe #"_s + QString::number(probes) + u" threw "_s + errorText(failure));
+        if (failure) log(u"mixedPort: probe #"_s + QString::number(probes) + u" threw "_s + exceptionMessage(failure));
         const auto elapsed = clock.monotonic() - began;
         if (listening) {
             log(u"mixedPort: listening (probe #"_s + QString::number(probes) + u", "_s +
