@@ -166,18 +166,22 @@ QCoro::Task<> ConnectFlowManager::_handleRepair(ConnectRepair repair) {
     log(u"[connect-flow] user repair: "_s + connectRepairText(repair));
     _coreRestartedThisSession = false;
     switch (repair) {
-    case ConnectRepair::reconnect:
-        co_await _host.restartCore();
+    case ConnectRepair::reconnect: {
+        auto awaited30 = _host.restartCore();
+        co_await awaited30;
         break;
+    }
     case ConnectRepair::reauthorize: {
-        const AuthorizeCode code = co_await _host.authorizeCore();
+        auto awaited31 = _host.authorizeCore();
+        const AuthorizeCode code = co_await awaited31;
         if (!*alive) co_return;
         log(u"[connect-flow] reauthorize result: "_s + pelko::enumText(code));
         if (code == AuthorizeCode::error) {
             _host.showNotifier(u"Authorization failed. Please accept the administrator prompt and try again."_s);
             co_return;
         }
-        co_await _host.restartCore();
+        auto awaited32 = _host.restartCore();
+        co_await awaited32;
         break;
     }
     case ConnectRepair::switchNode:

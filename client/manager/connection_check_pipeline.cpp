@@ -37,7 +37,8 @@ QCoro::Task<> ConnectFlowManager::_runChecks(int token) {
     try {
         for (;;) {
             if (enhanced) {
-                const bool up = co_await checkAdapter(token);
+                auto awaited1 = checkAdapter(token);
+                const bool up = co_await awaited1;
                 if (!*alive || stale(token)) break;
                 if (!up) {
                     if (!_coreRestartedThisSession) {
@@ -49,24 +50,30 @@ QCoro::Task<> ConnectFlowManager::_runChecks(int token) {
                     break;
                 }
             } else {
-                co_await checkSystemProxy(token);
+                auto awaited2 = checkSystemProxy(token);
+                co_await awaited2;
                 if (!*alive || stale(token)) break;
             }
-            const auto node = co_await resolveCurrentNode(token);
+            auto awaited3 = resolveCurrentNode(token);
+            const auto node = co_await awaited3;
             if (!*alive || stale(token)) break;
             if (_forceOnFirstCheck && node) {
                 _forceOnFirstCheck = false;
                 _flow.setStep(token, Id::nodeReach, S::running);
-                const bool took = co_await _runForce(NodeForceSwitchCause::connect, std::nullopt, std::nullopt, token);
+                auto awaited4 = _runForce(NodeForceSwitchCause::connect, std::nullopt, std::nullopt, token);
+                const bool took = co_await awaited4;
                 if (!*alive || took || stale(token)) break;
             }
-            const bool reached = co_await checkNodeReach(token, node);
+            auto awaited5 = checkNodeReach(token, node);
+            const bool reached = co_await awaited5;
             if (!*alive || stale(token)) break;
             if (reached) {
-                co_await checkDataFlow(token, enhanced, node);
+                auto awaited6 = checkDataFlow(token, enhanced, node);
+                co_await awaited6;
                 break;
             }
-            const bool took = co_await fallbackChain(token, node, ConnectFailReason::nodeUnreachable);
+            auto awaited7 = fallbackChain(token, node, ConnectFailReason::nodeUnreachable);
+            const bool took = co_await awaited7;
             if (!*alive || took || stale(token)) break;
             _flow.setStep(
                 token, Id::nodeReach, S::fail,
@@ -85,11 +92,14 @@ QCoro::Task<> ConnectFlowManager::_runChecks(int token) {
 
 QCoro::Task<bool> ConnectFlowManager::fallbackChain(int token, std::optional<QString> node, ConnectFailReason reason) {
     const auto alive = _alive;
-    if (co_await _maybeForceContinue(token, node, reason)) co_return true;
+    auto awaited8 = _maybeForceContinue(token, node, reason);
+    if (co_await awaited8) co_return true;
     if (!*alive || stale(token)) co_return true;
-    if (co_await _maybeRouteFailover(token, reason, node)) co_return true;
+    auto awaited9 = _maybeRouteFailover(token, reason, node);
+    if (co_await awaited9) co_return true;
     if (!*alive || stale(token)) co_return true;
-    if (co_await _host.maybeSmartSwitch(reason)) co_return true;
+    auto awaited10 = _host.maybeSmartSwitch(reason);
+    if (co_await awaited10) co_return true;
     if (!*alive || stale(token)) co_return true;
     co_return false;
 }
@@ -99,7 +109,8 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
     _flow.setStep(token, Id::adapterAuth, S::running);
     bool authorised = false;
     try {
-        authorised = co_await _host.helperRunning();
+        auto awaited11 = _host.helperRunning();
+        authorised = co_await awaited11;
     } catch (...) {
         authorised = false;
     }
@@ -110,7 +121,8 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
     for (int i = 0; i < _timing.adapterTries; ++i) {
         if (!*alive || stale(token)) co_return false;
         try {
-            address = co_await _host.findOwnTunAdapterIp();
+            auto awaited12 = _host.findOwnTunAdapterIp();
+            address = co_await awaited12;
         } catch (...) {
             address.reset();
         }
@@ -122,7 +134,8 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
     if (!address) {
         std::optional<QString> rival;
         try {
-            rival = co_await _host.detectRivalVpnAdapter();
+            auto awaited13 = _host.detectRivalVpnAdapter();
+            rival = co_await awaited13;
         } catch (...) {
             rival.reset();
         }
@@ -144,7 +157,8 @@ QCoro::Task<bool> ConnectFlowManager::waitProxyApplied(int token, int port, mill
     const auto alive = _alive;
     const auto deadline = Clock::instance().monotonic() + limit;
     const auto check = [this, alive, port]() -> QCoro::Task<bool> {
-        const auto applied = co_await _host.systemProxyApplied(port);
+        auto awaited14 = _host.systemProxyApplied(port);
+        const auto applied = co_await awaited14;
         if (!applied && *alive && !_registryNoteLogged) {
             _registryNoteLogged = true;
             log(u"[connect-flow] system proxy settings unreadable, not holding the connection up"_s);
@@ -165,12 +179,14 @@ QCoro::Task<> ConnectFlowManager::checkSystemProxy(int token) {
     const auto alive = _alive;
     _flow.setStep(token, Id::proxyApply, S::running);
     const int port = _host.mixedPort();
-    bool applied = co_await waitProxyApplied(token, port, _timing.proxyFirstWait);
+    auto awaited15 = waitProxyApplied(token, port, _timing.proxyFirstWait);
+    bool applied = co_await awaited15;
     if (!*alive || stale(token)) co_return;
     if (!applied) {
         log(u"[connect-flow] system proxy not applied, reclaiming"_s);
         _host.startProxy(port, _host.bypassDomain());
-        applied = co_await waitProxyApplied(token, port, _timing.proxySecondWait);
+        auto awaited16 = waitProxyApplied(token, port, _timing.proxySecondWait);
+        applied = co_await awaited16;
         if (!*alive) co_return;
         if (!applied) {
             _flow.setStep(token, Id::proxyApply, S::fail,
@@ -273,7 +289,8 @@ QCoro::Task<> ConnectFlowManager::checkDataFlow(int token, bool enhanced, std::o
     if (code.isEmpty()) code = first.bytes < 0 ? u"inconclusive"_s : u"frozen"_s;
     _noteAttribution(Id::dataFlow, first.layer, code, node);
     if (node) recordSession(*node, first.bytes < 0 ? -1 : first.bytes, first.ms, false, u"flow"_s, first.layer, code);
-    if (co_await fallbackChain(token, node, ConnectFailReason::dataFrozen)) co_return;
+    auto awaited17 = fallbackChain(token, node, ConnectFailReason::dataFrozen);
+    if (co_await awaited17) co_return;
     if (!*alive || stale(token)) co_return;
     _flow.setStep(token, Id::dataFlow, S::warn,
                   extras({}, first.bytes < 0 ? ConnectFailReason::dataInconclusive : ConnectFailReason::dataFrozen,

@@ -75,8 +75,14 @@ void ConnectFlowManager::_onForceTransition(const NodeForceTransition &t) {
                                             F{u"retry_s"_s, qint64(t.next->retryS)}, F{u"ttl"_s, qint64(t.next->ttl)}});
     const auto alive = _alive;
     runDetached([](ConnectFlowManager *self, std::shared_ptr<bool> alive, NodeForceTransition t) -> QCoro::Task<> {
-        if (t.previous && *alive) co_await self->_releaseForce(t, *t.previous);
-        if (t.next && *alive) co_await self->_evaluateForceOnIngest();
+        if (t.previous && *alive) {
+            auto release = self->_releaseForce(t, *t.previous);
+            co_await release;
+        }
+        if (t.next && *alive) {
+            auto evaluate = self->_evaluateForceOnIngest();
+            co_await evaluate;
+        }
     }(this, alive, t));
 }
 
@@ -88,15 +94,19 @@ QCoro::Task<> ConnectFlowManager::_evaluateForceOnIngest() {
         co_return;
     }
     if (_forceOnFirstCheck) co_return;
-    if (_force.shouldExecuteOnIngest(*active, _currentNode())) co_await _runForce(NodeForceSwitchCause::ingest);
+    if (_force.shouldExecuteOnIngest(*active, _currentNode())) {
+        auto run = _runForce(NodeForceSwitchCause::ingest);
+        co_await run;
+    }
 }
 
 QCoro::Task<bool> ConnectFlowManager::_waitForceReady(std::optional<int> session) {
     const auto alive = _alive;
     const auto started = Clock::instance().monotonic();
-    const bool ready = co_await nodeForceWaitUntil(
+    auto awaited18 = nodeForceWaitUntil(
         [this, alive] { return *alive && _forceCoreReady() && _currentNode() && _forceProfile(); },
         [this, alive, session] { return *alive && !_host.exiting() && (!session || _flow.token() == *session); });
+    const bool ready = co_await awaited18;
     if (!*alive) co_return false;
     const auto active = _force.active();
     _forceLog(u"wait_ready"_s,
@@ -110,7 +120,10 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
                                                 std::optional<ConnectFailReason> failReason,
                                                 std::optional<int> session) {
     const auto alive = _alive;
-    if (cause == NodeForceSwitchCause::connect && !(co_await _waitForceReady(session))) co_return false;
+    if (cause == NodeForceSwitchCause::connect) {
+        auto ready = _waitForceReady(session);
+        if (!(co_await ready)) co_return false;
+    }
     if (!*alive) co_return false;
     const auto active = _force.active();
     if (!active || _forceRunning || !_forceCoreReady()) co_return false;
@@ -155,7 +168,8 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
         if (_host.isHardExcluded(node)) {
             attempt = {NodeForceProbeVerdict::skip, u"hard_excluded"_s};
         } else if (_forceCoreReady()) {
-            const NodeProbeVerdict v = co_await _host.probeNodeDetailed(node, stillCurrent);
+            auto awaited20 = _host.probeNodeDetailed(node, stillCurrent);
+            const NodeProbeVerdict v = co_await awaited20;
             attempt = nodeForceAttemptOf(v.layer == GwLayer::core, v.ok, v.errCode);
         } else {
             attempt = {NodeForceProbeVerdict::untested, u"core_not_ready"_s};
@@ -171,7 +185,7 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
     };
     NodeForceProbeOutcome outcome;
     try {
-        outcome = co_await nodeForceOrderedProbe(
+        auto awaited21 = nodeForceOrderedProbe(
             candidates, probe, stillCurrent,
             [this, alive, id = directive.id](const QString &node, std::chrono::milliseconds wait,
                                              const NodeForceProbeAttempt &attempt) {
@@ -179,6 +193,7 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
                     _forceLog(u"probe_retry"_s, {F{u"id"_s, id}, F{u"node"_s, node}, F{u"why"_s, attempt.why},
                                                  F{u"wait_ms"_s, qint64(wait.count())}});
             });
+        outcome = co_await awaited21;
     } catch (...) {
         if (*alive) _forceRunning = false;
         throw;
@@ -193,7 +208,10 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
     if (!current) co_return false;
     _force.markExecuted(directive);
     for (const QString &n : outcome.failed) _force.cool(directive, n);
-    if (outcome.winner) co_return co_await _forceSwitchTo(directive, *outcome.winner, *profile, cause, session);
+    if (outcome.winner) {
+        auto switched = _forceSwitchTo(directive, *outcome.winner, *profile, cause, session);
+        co_return co_await switched;
+    }
     _force.setForcedNode(std::nullopt);
     QString err = nodeForceFallbackErr(outcome);
     if (after) err = reasonText + u';' + err;
@@ -224,7 +242,8 @@ QCoro::Task<bool> ConnectFlowManager::_forceSwitchTo(NodeForceDirective directiv
     };
     bool ok = false;
     if (route->routePath == NodeForcePath::autoGroup) {
-        ok = co_await _host.changeProxyCoreOnly(route->group, node, isCurrent);
+        auto awaited22 = _host.changeProxyCoreOnly(route->group, node, isCurrent);
+        ok = co_await awaited22;
         if (!*alive) co_return false;
         if (ok) {
             if (!keep) {
@@ -240,7 +259,8 @@ QCoro::Task<bool> ConnectFlowManager::_forceSwitchTo(NodeForceDirective directiv
         else next = nodeForceRestoreFor(_host.lockedNode(), profile, *route, node);
         _force.setRestore(next);
         _pendingSwitchTarget = node;
-        ok = co_await _host.changeProxyUnified(route->group, node, isCurrent, keep);
+        auto awaited23 = _host.changeProxyUnified(route->group, node, isCurrent, keep);
+        ok = co_await awaited23;
         if (!*alive) co_return false;
         if (!ok) {
             _pendingSwitchTarget.reset();
@@ -269,8 +289,12 @@ QCoro::Task<bool> ConnectFlowManager::_maybeForceContinue(int token, std::option
     if (!active || !forced || !node || *node != *forced) co_return false;
     _force.cool(*active, *forced);
     _force.setForcedNode(std::nullopt);
-    if (co_await _runForce(NodeForceSwitchCause::continuation, *forced, reason, token)) co_return true;
-    if (*alive && !stale(token)) co_return co_await _forceBackToLocal(token, *forced);
+    auto awaited24 = _runForce(NodeForceSwitchCause::continuation, *forced, reason, token);
+    if (co_await awaited24) co_return true;
+    if (*alive && !stale(token)) {
+        auto back = _forceBackToLocal(token, *forced);
+        co_return co_await back;
+    }
     co_return false;
 }
 
@@ -278,7 +302,8 @@ QCoro::Task<bool> ConnectFlowManager::_forceBackToLocal(int token, QString faile
     const auto alive = _alive;
     const auto restore = _force.restore();
     if (restore && restore->forced == failed) {
-        const bool ok = co_await _restoreForceSelection(*restore, NodeForceSwitchCause::fallbackRestore);
+        auto awaited25 = _restoreForceSelection(*restore, NodeForceSwitchCause::fallbackRestore);
+        const bool ok = co_await awaited25;
         if (ok && *alive && !stale(token)) {
             beginRound(false);
             _scheduleChecks();
@@ -309,8 +334,9 @@ QCoro::Task<bool> ConnectFlowManager::_restoreForceSelection(NodeForceRestore re
                F{u"lock"_s, restore.lock}, F{u"cause"_s, pelko::enumName(cause)}, F{u"kept_connections"_s, keep}});
     if (_forceCoreReady()) {
         _pendingForceRestore = qMakePair(restore.group, restore.prev);
-        const bool ok = co_await _host.changeProxyUnified(
+        auto awaited26 = _host.changeProxyUnified(
             restore.group, restore.prev, [] { return true; }, keep);
+        const bool ok = co_await awaited26;
         if (!*alive) co_return false;
         _forceLog(u"restore_done"_s, {F{u"group"_s, restore.group}, F{u"to"_s, restore.prev}, F{u"ok"_s, ok},
                                       F{u"kept_connections"_s, ok && keep}});
@@ -331,5 +357,6 @@ QCoro::Task<> ConnectFlowManager::_releaseForce(NodeForceTransition transition, 
         _forceLog(u"restore_carried"_s, {F{u"group"_s, restore->group}, F{u"prev"_s, restore->prev}});
         co_return;
     }
-    co_await _restoreForceSelection(*restore, NodeForceSwitchCause::revokeRestore);
+    auto awaited27 = _restoreForceSelection(*restore, NodeForceSwitchCause::revokeRestore);
+    co_await awaited27;
 }

@@ -17,19 +17,22 @@ public:
 
     QCoro::Task<std::optional<QString>> read() override {
         auto prefs = _prefs;
-        co_return co_await pelko::task::runInWorker(
+        auto awaited33 = pelko::task::runInWorker(
             [prefs] { return prefs->getString(QString::fromLatin1(NodeForceState::kPreferenceKey)); });
+        co_return co_await awaited33;
     }
     QCoro::Task<> write(QString text) override {
         auto prefs = _prefs;
-        const bool ok = co_await pelko::task::runInWorker(
+        auto awaited34 = pelko::task::runInWorker(
             [prefs, text] { return prefs->setString(QString::fromLatin1(NodeForceState::kPreferenceKey), text); });
+        const bool ok = co_await awaited34;
         if (!ok) CommonPrint::instance().log(u"[node-force] state not stored"_s, LogLevel::warning);
     }
     QCoro::Task<> remove() override {
         auto prefs = _prefs;
-        co_await pelko::task::runInWorker(
+        auto awaited35 = pelko::task::runInWorker(
             [prefs] { return prefs->remove(QString::fromLatin1(NodeForceState::kPreferenceKey)); });
+        co_await awaited35;
     }
 
 private:
@@ -173,8 +176,8 @@ QCoro::Task<> NodeForceState::drainWrites() {
         const PendingWrite job = *_pending;
         _pending.reset();
         try {
-            if (job.text) co_await store->write(*job.text);
-            else co_await store->remove();
+            auto step = job.text ? store->write(*job.text) : store->remove();
+            co_await step;
         } catch (...) {
             logCaught(u"[node-force] persist"_s);
         }
@@ -186,7 +189,8 @@ QCoro::Task<> NodeForceState::load() {
     const auto alive = _alive;
     std::optional<QString> text;
     try {
-        text = co_await _store->read();
+        auto awaited37 = _store->read();
+        text = co_await awaited37;
     } catch (...) {
         logCaught(u"[node-force] load"_s);
         co_return;

@@ -75,7 +75,8 @@ QCoro::Task<bool> ConnectFlowManager::_maybeRouteFailover(int token, ConnectFail
     if (current.isEmpty()) co_return false;
     const QStringList candidates = siblingRouteEntries(current, entries, _routeTried);
     if (candidates.isEmpty()) co_return false;
-    const RoutePick pick = co_await _host.pickBest(candidates, _routeTried);
+    auto awaited28 = _host.pickBest(candidates, _routeTried);
+    const RoutePick pick = co_await awaited28;
     if (!*alive || stale(token)) co_return false;
     std::optional<QString> choice = pick.verified;
     const bool verified = choice.has_value();
@@ -99,8 +100,9 @@ QCoro::Task<bool> ConnectFlowManager::_maybeRouteFailover(int token, ConnectFail
     log(u"[route-failover] \""_s + *node + u"\" entry \""_s + fromKey + u"\" → \""_s + toKey + u"\" (verified="_s +
         (verified ? u"true"_s : u"false"_s) + u"), "_s + QString::number(_routeHops) + u"/3"_s);
     const QString groupName = group->name;
-    const bool ok = co_await _host.changeProxyCoreOnly(groupName, *choice,
-                                                       [this, alive, token] { return *alive && !stale(token); });
+    auto awaited29 =
+        _host.changeProxyCoreOnly(groupName, *choice, [this, alive, token] { return *alive && !stale(token); });
+    const bool ok = co_await awaited29;
     if (!ok || !*alive || stale(token)) co_return false;
     if (_host.closeConnections()) _host.closeAllConnections();
     else _host.resetConnections();
