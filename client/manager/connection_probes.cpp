@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/system_proxy_registry.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -92,7 +93,9 @@ QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, Prob
             done = true;
             if (timer) timer->stop();
             if (overall) overall->stop();
-            finished.complete(true);
+            // Resumed from the event loop: the reply's own handler may still be running here.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [f = finished]() mutable { f.complete(true); }, Qt::QueuedConnection);
         }
     };
     auto st = std::make_shared<State>();

@@ -267,6 +267,7 @@ TEST_F(ManagerFixture, ForcedNodeFailFailPass) {
     host.nodeProbe = [](const QString &node) {
         return std::optional<NodeProbeVerdict>(NodeProbeVerdict{node == u"C", u"probe_failed"_s, GwLayer::proxy});
     };
+    host.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f1","nodes":["A","B","C"],"retry_s":120}})"));
     connect();
     clock.advance(600ms);
