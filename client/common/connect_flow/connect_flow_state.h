@@ -28,16 +28,33 @@ PELKO_ENUM(ConnectStepId,
 PELKO_ENUM(ConnectStepStatus, pending, running, ok, warn, fail)
 
 // Why a check warned or failed.
+// Reports and repair buttons rely on this order.
 PELKO_ENUM(ConnectFailReason, helperNotRunning, adapterMissing, proxyNotApplied, nodeUnreachable, dataFrozen,
-           dataInconclusive,  // no data could be measured either way
-           tunRouteBroken)
+           tunRouteBroken,
+           dataInconclusive)  // no data could be measured either way
+
+// What a step's button offers; the details sheet picks its label by this order.
+PELKO_ENUM(ConnectRepair,
+           reconnect,     // restart the engine
+           reauthorize,   // install or start the helper service, then restart the engine
+           switchNode,    // let the user pick another node
+           reapplyProxy)  // set the system proxy again and re-check
+
+// One automatic node switch: from which node to which, and whether it was
+// made inside the automatic group.
+struct ConnectSwitchInfo {
+    QString from;
+    QString to;
+    bool isAuto = false;
+    friend bool operator==(const ConnectSwitchInfo &, const ConnectSwitchInfo &) = default;
+};
 
 struct ConnectStepState {
     ConnectStepId id = ConnectStepId::core;
     ConnectStepStatus status = ConnectStepStatus::pending;
     QString detail;
     std::optional<ConnectFailReason> reason;
-    QString repair;  // what the user can do, when anything
+    std::optional<ConnectRepair> repair;  // what the user can do, when anything
     friend bool operator==(const ConnectStepState &, const ConnectStepState &) = default;
 };
 
@@ -46,7 +63,7 @@ struct ConnectFlowState {
     QList<ConnectStepState> steps;
     ConnectFlowPhase phase = ConnectFlowPhase::idle;
     bool autoRepaired = false;
-    bool switching = false;  // a node switch is under way
+    std::optional<ConnectSwitchInfo> switching;  // the round follows an automatic node switch
     friend bool operator==(const ConnectFlowState &, const ConnectFlowState &) = default;
 };
 
