@@ -51,7 +51,7 @@ std::optional<QString> EngineFileDelete::refusal(const QString &path) {
 
 QCoro::Task<QString> EngineFileDelete::deleteFile(AppController &c, QString path) {
     const QFileInfo info(path);
-    if (!info.isSymLink() && !info.exists()) co_return QString();  // nothing there to delete
+    if (QDir::isAbsolutePath(path) && !info.isSymLink() && !info.exists()) co_return QString();  // nothing there
     if (const auto refused = refusal(path)) {
         CommonPrint::instance().log(u"delete refused: "_s + *refused, LogLevel::warning);
         co_return *refused;

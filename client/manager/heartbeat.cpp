@@ -2,6 +2,7 @@
 
 #include "common/analytics/analytics.h"
 #include "common/analytics/analytics_store.h"
+#include "common/antiblock/fallback_controller.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_session.h"
 #include "common/antiblock/signer.h"
@@ -87,7 +88,10 @@ bool siteFailed(const Json &check, const char *key) {
 Heartbeat::Heartbeat(Deps deps)
     : _deps(std::move(deps)),
       _buffer(_deps.requestIds ? _deps.requestIds : std::function<QString()>([] { return GatewaySigner::newNonce(); }),
-              [] { return Clock::instance().now(); }) {}
+              [] { return Clock::instance().now(); }) {
+    if (!_deps.owners.fallbackFields)
+        _deps.owners.fallbackFields = [] { return Json(FallbackTelemetry::heartbeatFields()); };
+}
 
 Heartbeat::~Heartbeat() = default;
 
