@@ -38,9 +38,9 @@ void log(const QString &text, LogLevel level = LogLevel::info) { CommonPrint::in
 
 // The engine's cumulative proxied traffic; none when the engine does not
 // answer. A failing read only leaves the proxied fields out.
-QCoro::Task<std::optional<Traffic>> readProxied(CoreController *core) {
+QCoro::Task<std::optional<Traffic>> readProxied(SessionLimit *limit) {
     try {
-        co_return co_await core->getTotalTraffic(true);
+        co_return co_await limit->readProxiedTraffic();
     } catch (...) {
         logCaught(u"heartbeat: proxied traffic"_s, LogLevel::info);
     }
@@ -183,7 +183,7 @@ QCoro::Task<> Heartbeat::send() {
     // The counters below move only once the payload that reports them is
     // staged: a failure before that must leave them for the next beat.
     std::optional<Traffic> proxied = co_await FutureExt::withTimeout<std::optional<Traffic>>(
-        readProxied(&c.core()), milliseconds(6'000), [] { return std::optional<Traffic>(); });
+        readProxied(_deps.sessionLimit), milliseconds(6'000), [] { return std::optional<Traffic>(); });
     if (alive.expired()) co_return;
     ProxyUsageTracker usage = _usage;
     std::optional<ProxyUsageTracker::Delta> proxiedDelta;

@@ -119,7 +119,7 @@ QCoro::Task<> SessionLimit::markNodeUsedIfProxyTraffic(std::optional<Traffic> pr
     std::weak_ptr<int> alive = _alive;
     try {
         if (_deps.trafficMarkedToday && _deps.trafficMarkedToday()) co_return;
-        if (!proxied) proxied = co_await _deps.controller->core().getTotalTraffic(true);
+        if (!proxied) proxied = co_await readProxiedTraffic();
         if (alive.expired()) co_return;
         const qint64 total = proxied->up.toInt() + proxied->down.toInt();
         if (_proxiedBaseline < 0 || _proxiedBaseline > total) {
@@ -133,6 +133,11 @@ QCoro::Task<> SessionLimit::markNodeUsedIfProxyTraffic(std::optional<Traffic> pr
         // An engine read that failed (or a refused mark) only skips this check.
         logCaught(u"[session-limit] traffic mark"_s, LogLevel::info);
     }
+}
+
+QCoro::Task<Traffic> SessionLimit::readProxiedTraffic() {
+    if (_deps.readProxiedTraffic) co_return co_await _deps.readProxiedTraffic();
+    co_return co_await _deps.controller->core().getTotalTraffic(true);
 }
 
 NodeTransport SessionLimit::transportOfNode(const QString &node) const {

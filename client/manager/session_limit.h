@@ -32,6 +32,8 @@ public:
         // Today's traffic mark: already queued, and queueing it.
         std::function<bool()> trafficMarkedToday;
         std::function<QCoro::Task<>()> trackTrafficDaily;
+        // The engine's cumulative proxied traffic; none: asked of the engine.
+        std::function<QCoro::Task<Traffic>()> readProxiedTraffic;
     };
 
     explicit SessionLimit(Deps deps);
@@ -55,6 +57,8 @@ public:
     // Queues today's traffic mark once new proxied bytes are seen; without
     // `proxied`, asks the engine. Never throws.
     QCoro::Task<> markNodeUsedIfProxyTraffic(std::optional<Traffic> proxied = std::nullopt);
+    // The engine's cumulative proxied traffic (may throw).
+    QCoro::Task<Traffic> readProxiedTraffic();
     [[nodiscard]] NodeTransport transportOfNode(const QString &node) const;
 
     [[nodiscard]] std::optional<std::chrono::milliseconds> elapsed() const;
