@@ -95,6 +95,22 @@ Heartbeat::Heartbeat(Deps deps)
 
 Heartbeat::~Heartbeat() = default;
 
+Heartbeat::Telemetry Heartbeat::telemetryOf(Analytics &analytics) {
+    Analytics *a = &analytics;
+    Telemetry t;
+    t.trackDailyActive = [a] { return a->trackDailyActive(); };
+    t.trackVpnActiveDaily = [a] { return a->trackVpnActiveDaily(); };
+    t.pendingGatewayEvents = [a] { return a->pendingGatewayEvents(); };
+    t.acknowledgeGateway = [a](Json acks) { return a->acknowledgeGateway(std::move(acks)); };
+    return t;
+}
+
+void Heartbeat::bindTrafficMark(SessionLimit::Deps &deps, Analytics &analytics) {
+    Analytics *a = &analytics;
+    deps.trafficMarkedToday = [a] { return a->trafficMarkedToday(); };
+    deps.trackTrafficDaily = [a] { return a->trackWindowsTrafficDailyDirect(); };
+}
+
 void Heartbeat::heartbeatTask(bool immediate) {
     _timer.reset();
     if (immediate) runDetached(heartbeatTick());

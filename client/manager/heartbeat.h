@@ -12,6 +12,7 @@
 #include "common/json.h"
 #include "controller/connection_check_controller_ext.h"
 #include "manager/heartbeat_records.h"
+#include "manager/session_limit.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -22,11 +23,11 @@
 #include <optional>
 #include <vector>
 
+class Analytics;
 class AnalyticsStateStore;
 class AppController;
 class ClockTimer;
 class GatewayClient;
-class SessionLimit;
 
 class Heartbeat {
 public:
@@ -79,6 +80,11 @@ public:
         // A new request id; none: the gateway's nonce.
         std::function<QString()> requestIds;
     };
+
+    // The hooks over the process's analytics client.
+    [[nodiscard]] static Telemetry telemetryOf(Analytics &analytics);
+    // The session limit's traffic-mark hooks over the same client.
+    static void bindTrafficMark(SessionLimit::Deps &deps, Analytics &analytics);
 
     struct CurrentNode {
         QString group;

@@ -2,6 +2,8 @@
 
 #include "common/antiblock/crypto.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
