@@ -2,9 +2,16 @@
 
 #include "models/log.h"
 
+#include <QCoroTask>
+
 class AppController;
+class Picker;
 
 namespace LogsControllerExt {
 // Appended to the ring in place: the log screen sees it with the ring's next change.
 void addLog(AppController &c, const Log &log);
+
+// Saves the log list as text where the user chooses; true when a destination
+// was chosen. The scratch file is gone afterwards either way; failures are thrown.
+QCoro::Task<bool> exportLogs(AppController &c, Picker &picker);
 }  // namespace LogsControllerExt

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QCoroTask>
+
+#include <functional>
+
 class AppController;
+class Database;
+class Preferences;
 
 namespace StoreControllerExt {
 // Saves the settings 600 ms after the last call, as they are then.
 void savePreferencesDebounce(AppController &c);
+
+// Wipes every setting, the database and the profiles folder's files, then
+// runs `handleExit` (with the exit overlay). The exit is reached whatever
+// fails on the way: a missing profiles folder counts as an empty one.
+QCoro::Task<> handleClear(AppController &c, Preferences &preferences, Database &database,
+                          std::function<void()> handleExit);
 }  // namespace StoreControllerExt

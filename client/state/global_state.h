@@ -128,6 +128,10 @@ public:
     bool firstStart = true;  // until the proxy's first start in this process
     bool exiting = false;    // set once by the exit sequence
     std::optional<QDateTime> startTime;
+    // The dashboard's banners: the connected node moves almost no data, and
+    // the standard mode moves almost no traffic.
+    StateCell<bool> dataStuckHint{false};
+    StateCell<bool> enhancedHint{false};
     [[nodiscard]] const std::optional<QString> &coreSHA256() const { return _coreSHA256; }
     [[nodiscard]] const std::optional<PackageInfo> &packageInfo() const { return _packageInfo; }
     [[nodiscard]] pelko::color::Argb accentColor() const { return _accentColor; }

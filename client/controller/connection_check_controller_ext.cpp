@@ -1,0 +1,138 @@
+#include "controller/connection_check_controller_ext.h"
+
+#include "common/antiblock/gw_error.h"
+#include "common/caught.h"
+#include "common/clock.h"
+#include "common/common_print.h"
+#include "common/future_ext.h"
+#include "controller/app_controller.h"
+#include "core/core_controller.h"
+#include "providers/state_container.h"
+#include "state/global_state.h"
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+
+namespace ConnectionCheckControllerExt {
+
+QList<Site> defaultSites() {
+    return {{u"yt"_s, u"https://www.youtube.com/generate_204"_s},
+            {u"ig"_s, u"https://www.instagram.com/favicon.ico"_s},
+            {u"fb"_s, u"https://www.facebook.com/favicon.ico"_s},
+            {u"g"_s, u"https://www.gstatic.com/generate_204"_s}};
+}
+
+namespace {
+
+QCoro::Task<qint64> siteDelay(CoreController *core, QString url, QString node) {
+    try {
+        const Delay delay = co_await core->getDelay(url, node);
+        co_return delay.value &&*delay.value > 0 ? *delay.value : -1;
+    } catch (...) {
+        logCaught(u"connection check"_s, LogLevel::info);
+    }
+    co_return -1;
+}
+
+}  // namespace
+
+QCoro::Task<Json> runConnCheck(AppController &c, QString node, QList<Site> sites) {
+    std::vector<QCoro::Task<qint64>> running;  // all at once
+    for (const Site &site : sites)
+        running.push_back(FutureExt::withTimeout<qint64>(siteDelay(&c.core(), site.url, node), milliseconds(6'000),
+                                                         [] { return qint64(-1); }));
+    Json result = Json::object();
+    result["e"] = "conn_check";
+    result["node"] = node;
+    for (qsizetype i = 0; i < sites.size(); ++i) {
+        qint64 delay = -1;
+        try {
+            delay = co_await std::move(running[std::size_t(i)]);
+        } catch (...) {
+            logCaught(u"connection check"_s, LogLevel::info);
+        }
+        result[sites[i].key.toStdString()] = delay;
+    }
+    co_return result;
+}
+
+Json dataProbeMap(const DataProbeResult &r) {
+    Json map = Json::object();
+    map["ok"] = r.ok;
+    map["bytes"] = r.bytes;
+    map["ms"] = r.ms;
+    map["verdict"] = r.ok ? "success" : (r.bytes < 0 ? "inconclusive" : "failure");
+    if (r.layer != GwLayer::none) map["layer"] = gwLayerName(r.layer);
+    if (!r.errCode.isEmpty()) map["err_code"] = r.errCode;
+    return map;
+}
+
+QCoro::Task<Json> runDataProbe(DataProber probe) {
+    if (!probe) co_return dataProbeMap(DataProbeResult{false, -1, -1, GwLayer::core, u"no_probe"_s});
+    co_return dataProbeMap(co_await probe());
+}
+
+void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, const PrefIntReader &readInt) {
+    auto &hint = c.global().dataStuckHint;
+    if (ok) {
+        if (hint.value()) hint.set(false);
+        return;
+    }
+    if (bytes < 0) return;
+    std::optional<qint64> ignores;
+    try {
+        if (readInt) ignores = readInt(u"data_stuck_hint_ignores"_s);
+    } catch (...) {
+        // An unreadable store never hides the hint.
+        logCaught(u"[data-probe] ignore counter"_s, LogLevel::info);
+    }
+    if (ignores.value_or(0) >= 2) return;
+    CommonPrint::instance().log(
+        u"[data-probe] connected but real download <16KB, showing \"switch node\" hint banner"_s);
+    hint.set(true);
+}
+
+void checkEnhancedHint(AppController &c, EnhancedHint &state, const PrefIntReader &readInt) {
+    try {
+        auto &hint = c.global().enhancedHint;
+        if (!c.isStart() || c.ref().config.patchClashConfigProvider.value().tun.enable) {
+            state.baselineAt.reset();
+            state.decided = false;
+            if (hint.value()) hint.set(false);
+            return;
+        }
+        const Traffic total = c.ref().app.totalTrafficProvider.value();
+        const qint64 up = total.up.toInt();
+        const qint64 down = total.down.toInt();
+        const QDateTime now = Clock::instance().now();
+        if (state.baselineAt && up >= state.baselineUp && down >= state.baselineDown) {
+            const qint64 delta = (up - state.baselineUp) + (down - state.baselineDown);
+            if (hint.value()) {
+                if (delta > 262'144) hint.set(false);
+                return;
+            }
+            if (state.decided) return;
+            if (delta >= 262'144) {
+                state.decided = true;
+                return;
+            }
+            if (state.baselineAt->msecsTo(now) < 180'000) return;
+            if (state.allSitesFailed) return;
+            if (readInt && readInt(u"enhanced_hint_ignores"_s).value_or(0) >= 2) return;
+            state.decided = true;
+            hint.set(true);
+            CommonPrint::instance().log(u"[enhance-hint] standard mode ~zero traffic after 3 min ("_s +
+                                        QString::number(delta) + u" B), showing switch hint"_s);
+            return;
+        }
+        state.baselineAt = now;
+        state.baselineUp = up;
+        state.baselineDown = down;
+    } catch (...) {
+        logCaught(u"[enhance-hint]"_s, LogLevel::debug);
+    }
+}
+
+}  // namespace ConnectionCheckControllerExt

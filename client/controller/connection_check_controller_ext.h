@@ -1,0 +1,55 @@
+#pragma once
+
+// Whether a connected proxy really carries traffic: the current node's delay
+// towards four well-known sites, a real download through the system-proxy
+// route, and the two hints that suggest a remedy (another node when the node
+// moves almost no data, the enhanced mode when the standard mode moves almost
+// no traffic).
+
+#include "common/json.h"
+#include "core/data_probe_result.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AppController;
+
+namespace ConnectionCheckControllerExt {
+
+struct Site {
+    QString key;
+    QString url;
+};
+// "yt", "ig", "fb", "g" in that order.
+[[nodiscard]] QList<Site> defaultSites();
+
+// A plain integer of the preferences store; none when absent. Throws when the
+// store cannot be read.
+using PrefIntReader = std::function<std::optional<qint64>(const QString &key)>;
+// A real download through the client's own route.
+using DataProber = std::function<QCoro::Task<DataProbeResult>()>;
+
+// {"e": "conn_check", "node", then each site's delay in ms or -1}.
+QCoro::Task<Json> runConnCheck(AppController &c, QString node, QList<Site> sites = defaultSites());
+// {"ok", "bytes", "ms", "verdict", "layer" (unless none), "err_code" (unless empty)}.
+[[nodiscard]] Json dataProbeMap(const DataProbeResult &result);
+QCoro::Task<Json> runDataProbe(DataProber probe);
+
+void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, const PrefIntReader &readInt);
+
+// The per-connection state of the enhanced-mode hint.
+struct EnhancedHint {
+    std::optional<QDateTime> baselineAt;
+    qint64 baselineUp = 0;
+    qint64 baselineDown = 0;
+    bool decided = false;
+    bool allSitesFailed = false;  // set by the heartbeat from the last connection check
+};
+void checkEnhancedHint(AppController &c, EnhancedHint &state, const PrefIntReader &readInt);
+
+}  // namespace ConnectionCheckControllerExt

@@ -1,0 +1,149 @@
+#include "controller/profile_controller_ext.h"
+
+#include "common/app_path.h"
+#include "common/clock.h"
+#include "common/common_print.h"
+#include "common/detached_task.h"
+#include "common/picker.h"
+#include "controller/app_controller.h"
+#include "controller/common_controller_ext.h"
+#include "controller/engine_file_delete.h"
+#include "controller/setup_controller_ext.h"
+#include "l10n/app_localizations.h"
+#include "models/profile/profile_files.h"
+#include "providers/state_container.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString addProfileTitle() {
+    if (const auto current = AppLocalizations::current()) return current->addProfile();
+    return AppLocalizations().addProfile();
+}
+
+Profile valueOrThrow(const Result<Profile> &r) {
+    if (!r.ok()) throw std::runtime_error(r.error().toStdString());
+    return r.value();
+}
+
+// Runs the add under the profiles busy flag; the failure becomes the dialog
+// titled "Add Profile" and nothing is stored.
+QCoro::Task<> addGuarded(AppController &c, std::function<QCoro::Task<Profile>()> make) {
+    AppController *ctl = &c;
+    (void)co_await CommonControllerExt::loadingRun(
+        c,
+        [ctl, make]() -> QCoro::Task<> {
+            const Profile profile = co_await make();
+            ProfilesControllerExt::putProfile(*ctl, profile);
+        },
+        LoadingTag::profiles, false, addProfileTitle());
+}
+
+}  // namespace
+
+namespace ProfilesControllerExt {
+
+void putProfile(AppController &c, const Profile &profile) {
+    c.ref().profiles.put(profile);
+    if (!c.ref().config.currentProfileIdProvider.value()) c.ref().config.currentProfileIdProvider.set(profile.id);
+}
+
+QCoro::Task<> putAndApplyProfile(AppController &c, Profile profile) {
+    c.ref().profiles.put(profile);
+    c.ref().config.currentProfileIdProvider.set(profile.id);
+    co_await SetupControllerExt::applyProfile(c, true);
+}
+
+QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
+    CommonControllerExt::toProfiles(c);
+    const ProfileFileIo io = c.deps().profileFiles;
+    co_await addGuarded(c, [url, io]() -> QCoro::Task<Profile> {
+        co_return valueOrThrow(co_await ProfileExtension::update(Profile::normal({}, url), io));
+    });
+}
+
+QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
+    Picker *p = &picker;
+    const std::optional<std::optional<PickedFile>> picked =
+        co_await CommonControllerExt::safeRun<std::optional<PickedFile>>(c, [p]() { return p->pickerFile(true); });
+    if (!picked || !*picked || !(*picked)->bytes) co_return;
+    const PickedFile file = **picked;
+    CommonControllerExt::toProfiles(c);
+    const ProfileFileIo io = c.deps().profileFiles;
+    co_await addGuarded(c, [file, io]() -> QCoro::Task<Profile> {
+        co_return valueOrThrow(co_await ProfileExtension::saveFile(Profile::normal(file.name), *file.bytes, io));
+    });
+}
+
+QCoro::Task<> addProfileFormQrCode(AppController &c, Picker &picker) {
+    Picker *p = &picker;
+    const std::optional<std::optional<QString>> url =
+        co_await CommonControllerExt::safeRun<std::optional<QString>>(c, [p]() { return p->pickerConfigQRCode(); });
+    if (!url || !*url) co_return;
+    co_await addProfileFormURL(c, **url);
+}
+
+QCoro::Task<> updateProfile(AppController &c, Profile profile, bool showLoading) {
+    const QString key = ProfileExtension::updatingKey(profile);
+    if (showLoading) c.ref().view.isUpdatingProvider(key).set(true);
+    std::exception_ptr failure;
+    try {
+        const Profile updated = valueOrThrow(co_await ProfileExtension::update(profile, c.deps().profileFiles));
+        c.ref().profiles.put(updated);
+        if (updated.id == c.ref().config.currentProfileIdProvider.value()) SetupControllerExt::applyProfileDebounce(c);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    c.ref().view.isUpdatingProvider(key).set(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool isDueForAutoUpdate(const Profile &profile, const AutoUpdateSettings &settings, const QDateTime &now) {
+    if (!profile.autoUpdate || profile.url.isEmpty()) return false;
+    if (!profile.lastUpdateDate) return true;
+    return profile.lastUpdateDate->addDays(settings.intervalDays) < now;
+}
+
+QCoro::Task<> autoUpdateProfiles(AppController &c, AutoUpdateSettings settings) {
+    if (!settings.enabled) co_return;
+    for (const Profile &profile : c.ref().profiles.value()) {
+        if (!isDueForAutoUpdate(profile, settings, Clock::instance().now())) continue;
+        QString error;
+        try {
+            co_await updateProfile(c, profile);
+        } catch (const std::exception &e) {
+            error = QString::fromStdString(e.what());
+        } catch (...) {
+            error = u"unknown error"_s;
+        }
+        if (!error.isEmpty()) CommonPrint::instance().log(error, LogLevel::warning);
+    }
+}
+
+QCoro::Task<> deleteProfile(AppController &c, qint64 id, std::function<QCoro::Task<>()> stop) {
+    c.ref().profiles.del(id);
+    runDetached(clearEffect(c, id));
+    if (c.ref().config.currentProfileIdProvider.value() != id) co_return;
+    const QList<Profile> remaining = c.ref().profiles.value();
+    if (!remaining.isEmpty()) {
+        c.ref().config.currentProfileIdProvider.set(remaining.first().id);
+        co_return;
+    }
+    c.ref().config.currentProfileIdProvider.set(std::nullopt);
+    if (stop) co_await stop();
+}
+
+QCoro::Task<> clearEffect(AppController &c, qint64 id) {
+    const QString idText = QString::number(id);
+    (void)co_await EngineFileDelete::deleteFile(c, AppPath::instance().getProfilePath(idText));
+    (void)co_await EngineFileDelete::deleteFile(c, AppPath::instance().getProvidersDirPath(idText));
+}
+
+void reorder(AppController &c, const QList<Profile> &profiles) { c.ref().profiles.reorder(profiles); }
+
+}  // namespace ProfilesControllerExt

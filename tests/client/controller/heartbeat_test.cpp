@@ -1,0 +1,237 @@
+// The heartbeat against the stand-in gateway and engine: the payload's keys in
+// their order as the gateway received them, the events and traffic counters
+// that a failed staging must not lose, a rejected payload sent again
+// unchanged, and a failing engine read that only leaves fields out.
+
+#include "../antiblock/ops_fixture.h"
+#include "common/analytics/analytics_store.h"
+#include "common/antiblock/signer.h"
+#include "controller/safe_start_controller_ext.h"
+#include "controller_fixture.h"
+#include "manager/heartbeat.h"
+#include "manager/session_limit.h"
+#include "support/origin_server.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class HeartbeatTest : public OpsTest {
+protected:
+    void SetUp() override {
+        OpsTest::SetUp();
+        ops.signInAsGuest();
+    }
+
+    [[nodiscard]] QString inDir(const char *name) const { return QString::fromStdString((dir.path() / name).string()); }
+
+    // A heartbeat over this test's gateway client, engine and store.
+    Heartbeat::Deps deps(ControllerFixture &f) {
+        Heartbeat::Deps d;
+        d.controller = &f.ctl();
+        d.gateway = &ops.client;
+        d.sessionLimit = &limit(f);
+        d.store = &store;
+        d.osVersion = u"Linux 6.1"_s;
+        d.appVersion = [] { return std::optional<QString>(u"1.4.0"_s); };
+        d.networkType = [] { return u"ethernet"_s; };
+        d.dlTokenPath = inDir("dl_token");
+        d.requestIds = [this] { return badIds ? u"not-an-id"_s : GatewaySigner::newNonce(); };
+        return d;
+    }
+
+    SessionLimit &limit(ControllerFixture &f) {
+        if (!_limit) {
+            SessionLimit::Deps d;
+            d.controller = &f.ctl();
+            if (!realEngine)
+                d.readProxiedTraffic = [this]() -> QCoro::Task<Traffic> {
+                    if (engineFails) throw std::runtime_error("engine link closed");
+                    co_return Traffic{0, 0};
+                };
+            _limit = std::make_unique<SessionLimit>(std::move(d));
+        }
+        return *_limit;
+    }
+
+    [[nodiscard]] nlohmann::json heartbeats() { return requestsTo("/heartbeat"); }
+
+    OpsClient ops{gw, dir};
+    SharedPreferencesAnalyticsStateStore store{inDir("hb_store.json")};
+    bool badIds = false;
+    bool engineFails = false;
+    bool realEngine = false;  // else the proxied traffic comes from the test
+
+private:
+    std::unique_ptr<SessionLimit> _limit;
+};
+
+TEST_F(HeartbeatTest, PayloadKeysReachTheGatewayInTheirOrder) {
+    pelko::testing::OriginServer origin;
+    const QString originUrl = QString::fromStdString(origin.url("/hello"));
+    ControllerFixture f;
+    f.addProfile(1, standardProfile());
+    ASSERT_TRUE(f.startEngine());
+    ASSERT_TRUE(f.run(SafeStartControllerExt::applyProfileCheckedSerial(f.ctl())).ok);
+    auto settings = f.c().config.appSettingProvider.value();
+    settings.testUrl = originUrl;
+    f.c().config.appSettingProvider.set(settings);
+    f.c().app.runTimeProvider.set(1'000);  // the proxy is on
+    Json queued = Json::object();
+    queued["e"] = "node_force";
+    f.global->queueTelemetryEvent(queued);
+
+    const bool root = ::geteuid() == 0;  // the token file must be root's
+    {
+        QFile token(inDir("dl_token"));
+        ASSERT_TRUE(token.open(QIODevice::WriteOnly));
+        token.write(" abcDEF123\n");
+    }
+    realEngine = true;
+    Heartbeat::Deps d = deps(f);
+    d.sites = {{u"yt"_s, originUrl}, {u"ig"_s, originUrl}, {u"fb"_s, originUrl}, {u"g"_s, originUrl}};
+    d.probe = []() -> QCoro::Task<DataProbeResult> { co_return DataProbeResult{true, 16'384, 40, GwLayer::none, {}}; };
+    d.telemetry.pendingGatewayEvents = []() -> QCoro::Task<std::vector<Json>> {
+        co_return std::vector<Json>{Json{{"event_id", "ret1"}}};
+    };
+    d.owners.pendingReceipts = []() -> QCoro::Task<std::vector<Json>> {
+        co_return std::vector<Json>{Json{{"event_id", "rcpt1"}}};
+    };
+    d.owners.schedulerContext = [](qint64) { return u"ctx-1"_s; };
+    d.owners.networkScope = [] { return Json{{"token", "obs"}}; };
+    Heartbeat hb(std::move(d));
+
+    f.run(hb.sendHeartbeat());
+    const auto sent = heartbeats();
+    ASSERT_EQ(sent.size(), 1u) << gw.requests().dump();
+    std::vector<std::string> expected{"connected", "app_state", "vpn_session"};
+    if (root) expected.push_back("dl_token");
+    for (const char *k :
+         {"events",        "mode",      "tun",        "cur_group",        "cur_node",           "cur_is_auto",
+          "node_rtt",      "up_delta",  "down_delta", "retention_events", "scheduler_receipts", "platform",
+          "network_type",  "app_code",  "app_ver",    "os_ver",           "capabilities",       "scheduler_context",
+          "network_scope", "request_id"})
+        expected.push_back(k);
+    EXPECT_EQ(bodyKeys(sent[0]), expected);
+
+    const auto body = bodyOf(sent[0]);
+    EXPECT_EQ(body["app_state"], "active");
+    EXPECT_EQ(body["cur_group"], "Main");
+    EXPECT_EQ(body["cur_node"], "A");
+    if (root) {
+        EXPECT_EQ(body["dl_token"], "abcDEF123");
+    }
+    std::vector<std::string> kinds;
+    for (const auto &e : body["events"]) kinds.push_back(e.value("e", ""));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"node_force", "session_probe", "conn_check"}));
+    EXPECT_GT(body["events"][2].value("yt", -1), 0) << body["events"].dump();
+    EXPECT_EQ(body["capabilities"].back(), "node-force-v1");
+    EXPECT_TRUE(f.global->pendingTelemetry().isEmpty());
+    EXPECT_FALSE(hb.pending().payload().has_value());  // accepted: nothing pending
+    // Accepted with the token: the file is gone and the next beat carries none.
+    if (root) {
+        EXPECT_FALSE(QFile::exists(inDir("dl_token")));
+    }
+
+    // The second beat: the round trip of the first, no second connection check.
+    f.run(hb.sendHeartbeat());
+    const auto again = heartbeats();
+    ASSERT_EQ(again.size(), 2u);
+    const auto second = bodyOf(again[1]);
+    EXPECT_FALSE(second.contains("dl_token"));
+    const auto keys = bodyKeys(again[1]);
+    const auto at = std::find(keys.begin(), keys.end(), "os_ver");
+    ASSERT_NE(at, keys.end());
+    // The control endpoint the first beat used, and its round trip.
+    EXPECT_EQ(std::vector<std::string>(at, at + 5),
+              (std::vector<std::string>{"os_ver", "endpoint_id", "endpoint_ok", "endpoint_rtt", "capabilities"}));
+    EXPECT_FALSE(second.contains("events"));
+}
+
+TEST_F(HeartbeatTest, AFailedStagingKeepsTheEventsAndCountersForTheNextBeat) {
+    ControllerFixture f;
+    engineFails = true;  // a failing engine read only leaves the proxied fields out
+    Heartbeat hb(deps(f));
+    f.c().app.totalTrafficProvider.set(Traffic{100, 200});
+    f.run(hb.sendHeartbeat());
+    ASSERT_EQ(heartbeats().size(), 1u);
+    EXPECT_FALSE(bodyOf(heartbeats()[0]).contains("proxy_up_delta"));
+    EXPECT_TRUE(f.logged(u"heartbeat: proxied traffic"_s));
+
+    f.c().app.totalTrafficProvider.set(Traffic{150, 260});
+    f.global->queueTelemetryEvent(Json{{"e", "smart_switch"}});
+    badIds = true;
+    f.run(hb.sendHeartbeat());
+    EXPECT_TRUE(f.logged(u"heartbeat report failed: invalid heartbeat request id"_s));
+    EXPECT_EQ(heartbeats().size(), 1u);
+    EXPECT_EQ(f.global->pendingTelemetry().size(), 1);
+
+    badIds = false;
+    f.run(hb.sendHeartbeat());
+    ASSERT_EQ(heartbeats().size(), 2u);
+    const auto body = bodyOf(heartbeats()[1]);
+    EXPECT_EQ(body["up_delta"], 50);
+    EXPECT_EQ(body["down_delta"], 60);
+    ASSERT_TRUE(body.contains("events"));
+    EXPECT_EQ(body["events"][0]["e"], "smart_switch");
+    EXPECT_TRUE(f.global->pendingTelemetry().isEmpty());
+}
+
+TEST_F(HeartbeatTest, ARejectedPayloadIsSentAgainUnchanged) {
+    ControllerFixture f;
+    Heartbeat hb(deps(f));
+    gw.configure({{"answers", {{"/heartbeat", {{"code", 5001}, {"msg", "busy"}}}}}});
+    f.run(hb.sendHeartbeat());
+    EXPECT_TRUE(f.logged(u"heartbeat rejected (code=5001"_s));
+    ASSERT_TRUE(hb.pending().payload().has_value());
+    const QString id = hb.pending().pendingRequestId();
+
+    gw.configure({{"answers", nlohmann::json::object()}});
+    f.c().app.totalTrafficProvider.set(Traffic{5'000, 5'000});  // measured while pending: not in the resend
+    f.run(hb.sendHeartbeat());
+    const auto sent = heartbeats();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(bodyOf(sent[0]), bodyOf(sent[1]));
+    EXPECT_EQ(QString::fromStdString(bodyOf(sent[1])["request_id"].get<std::string>()), id);
+    EXPECT_FALSE(hb.pending().payload().has_value());
+}
+
+TEST(DownloadToken, OnlyAWellFormedTokenIsTaken) {
+    pelko::testing::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "dl_token").string());
+    struct Case {
+        QByteArray text;
+        std::optional<QString> token;
+    };
+    const QList<Case> cases{
+        {"abc12", std::nullopt},
+        {"abc-1234", std::nullopt},
+        {"\n  Abc123xyz \r\n", u"Abc123xyz"_s},
+        {QByteArray(33, 'a'), std::nullopt},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case &c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(Heartbeat::readDlToken(path), root ? c.token : std::nullopt) << c.text.toStdString();
+    }
+    // A token anyone could have written is no token.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+    EXPECT_EQ(Heartbeat::readDlToken(path), std::nullopt);
+    EXPECT_EQ(Heartbeat::readDlToken(path + u".missing"_s), std::nullopt);
+}
+
+}  // namespace
