@@ -8,6 +8,7 @@
 #include "common/antiblock/signer.h"
 #include "common/caught.h"
 #include "common/clock.h"
+#include "manager/flow_outcomes.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "common/enum_meta.h"
@@ -291,8 +292,10 @@ QCoro::Task<> Heartbeat::send() {
     payload["connected"] = connected;
     payload["app_state"] = appState;
     const QString installId = _deps.gateway->installId();
-    if (const auto session = buildVpnSessionSnapshot(connected, _deps.sessionLimit->elapsed(), installId,
-                                                     _deps.sessionLimit->startedAt()))
+    const auto startedAt = _deps.sessionLimit->startedAt();
+    if (const auto session =
+            buildVpnSessionSnapshot(connected, _deps.sessionLimit->elapsed(), installId,
+                                    startedAt ? std::optional<qint64>(startedAt->toMSecsSinceEpoch()) : std::nullopt))
         payload["vpn_session"] = *session;
     if (_dlToken && !_dlToken->isEmpty()) payload["dl_token"] = *_dlToken;
     if (!events.empty()) payload["events"] = events;
@@ -378,7 +381,8 @@ QCoro::Task<std::vector<Json>> Heartbeat::connectionEvents(CurrentNode node) {
         p.node = node.node;
         p.transport = nodeTransportName(transport);
         p.source = u"heartbeat"_s;
-        events.push_back(buildSessionProbeEvent(p));
+        events.push_back(
+            buildSessionProbeEvent(p.bytes, p.errCode, p.layer, p.ms, p.ok, p.node, p.transport, p.source));
         if (check.is_object()) {
             Json scoped = check;
             scoped["measurement_scope"] = "node";

@@ -1,11 +1,12 @@
 #pragma once
 
-// The small records the heartbeat and the session limit share: the server's
-// connection-session policy, a node's transport family, the session snapshot
-// and probe event the heartbeat reports, the per-day proxied-usage tracker and
-// the numbering of traffic samples.
+// The small records the heartbeat and the session limit share: a node's
+// transport family, the probe the heartbeat reports, the per-day
+// proxied-usage tracker and the numbering of traffic samples. The session
+// policy and snapshot live with the network observation.
 
 #include "common/json.h"
+#include "manager/network_observation.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,30 +15,9 @@
 #include <chrono>
 #include <optional>
 
-struct ConnectionSessionPolicy {
-    bool enabled = false;
-    bool exempt = false;
-    qint64 maxSeconds = 0;
-
-    // From the heartbeat reply's "session_policy"; none when it is missing or
-    // any member is out of its range.
-    [[nodiscard]] static std::optional<ConnectionSessionPolicy> tryParse(const Json &data);
-    [[nodiscard]] bool enforced() const { return enabled && !exempt && maxSeconds > 0; }
-    // What is left of the allowed time, never below zero; none when not enforced.
-    [[nodiscard]] std::optional<std::chrono::seconds> remainingForElapsed(std::chrono::milliseconds elapsed) const;
-    bool operator==(const ConnectionSessionPolicy &) const = default;
-};
-
 enum class NodeTransport { tcp, udp, unknown };
 [[nodiscard]] QString nodeTransportName(NodeTransport transport);
 [[nodiscard]] NodeTransport transportOfProxyType(const QString &type);
-
-// {"v": 1, "id", "started_at_ms", "elapsed_s"} of a running session; none when
-// disconnected, without install id or without both times.
-[[nodiscard]] std::optional<Json> buildVpnSessionSnapshot(bool connected,
-                                                          std::optional<std::chrono::milliseconds> elapsed,
-                                                          const QString &installId,
-                                                          const std::optional<QDateTime> &startedAt);
 
 struct SessionProbe {
     qint64 bytes = -1;
@@ -49,7 +29,6 @@ struct SessionProbe {
     QString transport;
     QString source;
 };
-[[nodiscard]] Json buildSessionProbeEvent(const SessionProbe &probe);
 
 // Proxied bytes per business day.
 class ProxyUsageTracker {

@@ -46,7 +46,9 @@ void SessionLimit::ingestSessionPolicy(const Json &data) {
 
 void SessionLimit::scheduleSessionLimit() {
     _timer.reset();
-    if (!_policy || !_policy->enforced() || !_deps.controller->isStart() || !_stopwatchStart) return;
+    if (!_policy || !_policy->enforced() || _policy->maxSeconds <= 0 || !_deps.controller->isStart() ||
+        !_stopwatchStart)
+        return;
     const auto remaining = _policy->remainingForElapsed(*elapsed());
     if (!remaining || remaining->count() == 0) {
         startEnforcing(_policy);
