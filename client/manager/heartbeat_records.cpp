@@ -1,6 +1,5 @@
 #include "manager/heartbeat_records.h"
 
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
