@@ -73,7 +73,8 @@ BootAccount gatewayAccount(
     a.download = [gw, plainDownload](QString url, SubscriptionFunnelSink *funnel) -> QCoro::Task<Result<HttpResponse>> {
         if (!url.startsWith(u"gateway://"_s)) {
             if (!plainDownload) co_return Result<HttpResponse>::error(u"no downloader"_s);
-            co_return co_await plainDownload(url, funnel);
+            QCoro::Task<Result<HttpResponse>> downloading = plainDownload(url, funnel);
+            co_return co_await std::move(downloading);
         }
         auto fetching = gw->fetchSubscription(false, funnel);
         const auto sub = co_await std::move(fetching);

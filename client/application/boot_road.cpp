@@ -7,6 +7,8 @@
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_service.h"
+#include "common/antiblock/network_targets.h"
+#include "common/json.h"
 #include "common/app_path.h"
 #include "common/detached_task.h"
 #include "common/launch.h"
@@ -25,9 +27,26 @@
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Where the guest warm-up's delay tests go; local runs point it at loopback
+// through the network override file, like every other target.
+QString warmUpUrl() {
+    const QString builtIn = u"http://cp.cloudflare.com/generate_204"_s;
+    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
+    if (path.isEmpty() || !NetworkTargets::overridesAllowed()) return builtIn;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return builtIn;
+    const auto j = pelko::json::parseOrDiscarded<nlohmann::json>(f.read(1 << 20));
+    if (!j.is_object() || !j.contains("guestWarmUpUrl") || !j["guestWarmUpUrl"].is_string()) return builtIn;
+    return QString::fromStdString(j["guestWarmUpUrl"].get<std::string>());
+}
 
 QCoro::Task<QString> signIn(QString email, QString password) {
     auto asking = gateway().login(std::move(email), std::move(password));
@@ -87,6 +106,7 @@ BootRoad::BootRoad(Inputs in) {
     };
     a.corePath = AppPath::instance().corePath();
 
+    deps.warmUpUrl = warmUpUrl();
     deps.showWindow = [window] { window->show(); };
     QuickWindowService *service = in.windowService;
     deps.afterNextFrame = [service](std::function<void()> fn) { service->afterNextFrame(std::move(fn)); };

@@ -42,9 +42,13 @@ QCoro::Task<bool> completes(QCoro::Task<> task) {
 }
 
 template <class T>
-QCoro::Task<T> limited(QCoro::Task<T> task, std::chrono::milliseconds limit, T onTimeout) {
-    QCoro::Task<T> bounded = FutureExt::withTimeout<T>(std::move(task), limit, [onTimeout] { return onTimeout; });
+QCoro::Task<T> limited(QCoro::Task<T> task, std::chrono::milliseconds limit, std::function<T()> onTimeout) {
+    QCoro::Task<T> bounded = FutureExt::withTimeout<T>(std::move(task), limit, std::move(onTimeout));
     co_return co_await std::move(bounded);
+}
+
+QCoro::Task<bool> limited(QCoro::Task<bool> task, std::chrono::milliseconds limit, bool onTimeout) {
+    return limited<bool>(std::move(task), limit, [onTimeout] { return onTimeout; });
 }
 
 QString kindsText(const QList<ConnectivityKind> &kinds) {
@@ -120,7 +124,9 @@ QCoro::Task<> BootSequence::bootDecision() {
     const BootAccount &a = _deps.account;
     try {
         if (a.loadToken) co_await a.loadToken();
-        const auto token = [&a] { return a.isLoggedIn && a.isLoggedIn() ? std::optional(signedInToken()) : std::nullopt; };
+        const auto token = [&a] {
+            return a.isLoggedIn && a.isLoggedIn() ? std::optional(signedInToken()) : std::nullopt;
+        };
         c.app.authTokenProvider.set(token());
         const bool loggedIn = a.isLoggedIn && a.isLoggedIn();
         log(u"startup: isLoggedIn="_s + boolText(loggedIn));
@@ -179,8 +185,7 @@ QCoro::Task<bool> BootSequence::_tryEnterGuest() {
         if (success)
             log(u"guest mode: silent provision ok uid="_s + QString::fromStdString(answer.value("uid", Json()).dump()) +
                 u" fresh="_s + boolText(_freshGuest));
-        else
-            log(u"guest mode: provision failed "_s + QString::fromStdString(answer.value("message", std::string())));
+        else log(u"guest mode: provision failed "_s + QString::fromStdString(answer.value("message", std::string())));
         co_return success;
     } catch (...) {
         log(u"guest mode: provision exception "_s + currentExceptionText(), LogLevel::warning);
@@ -221,7 +226,8 @@ QCoro::Task<bool> BootSequence::_bootSelfHeal() {
     log(u"boot self-heal: gateway request failed on startup, running fallback rescue…"_s, LogLevel::warning);
     bool ok = false;
     try {
-        if (_deps.account.repairConnection) ok = co_await limited(_deps.account.repairConnection(), _deps.limits.selfHeal, false);
+        if (_deps.account.repairConnection)
+            ok = co_await limited(_deps.account.repairConnection(), _deps.limits.selfHeal, false);
     } catch (...) {
         logCaught(u"boot self-heal"_s, LogLevel::info);
         ok = false;
@@ -270,7 +276,8 @@ QCoro::Task<> BootSequence::runInitApp() {
     _attachRunning = true;
     log(u"_initApp: begin attach"_s);
     try {
-        QCoro::Task<> attaching = InitControllerExt::attach(ctl, this, _deps.attach);
+        QCoro::Task<> attaching = InitControllerExt::attach(
+            ctl, this, std::make_shared<const InitControllerExt::AttachServices>(_deps.attach));
         const bool done = co_await limited(completes(std::move(attaching)), _deps.limits.attach, false);
         log(u"_initApp: attach done"_s);
         if (!done)
@@ -391,7 +398,8 @@ QCoro::Task<> BootSequence::_addSubscribeProfile(bool isRetry, bool bootRetry) {
             funnel->fetchFail(std::nullopt, -1);
             throw GatewayCallError("gateway session is not ready for subscription");
         }
-        const Result<HttpResponse> fetched = co_await a.download(*url, funnel.get());
+        QCoro::Task<Result<HttpResponse>> downloading = a.download(*url, funnel.get());
+        const Result<HttpResponse> fetched = co_await std::move(downloading);
         if (!fetched) throw std::runtime_error(fetched.message.toStdString());
         const QByteArray body = fetched.data->body;
         funnel->parsed(QString::fromUtf8(body));
@@ -407,14 +415,16 @@ QCoro::Task<> BootSequence::_addSubscribeProfile(bool isRetry, bool bootRetry) {
         std::function<QCoro::Task<Result<Profile>>()> save = [profile, body]() {
             return ProfileExtension::saveFileDirect(profile, body);
         };
-        const Result<Profile> saved = co_await funnel->guardSave<Result<Profile>>(save);
+        QCoro::Task<Result<Profile>> saving = funnel->guardSave<Result<Profile>>(std::move(save));
+        const Result<Profile> saved = co_await std::move(saving);
         if (!saved) throw std::runtime_error(saved.message.toStdString());
         if (!alive.lock()) co_return;
         c.profiles.put(*saved.data);
         c.config.currentProfileIdProvider.set(saved.data->id);
         if (ctl.isAttach()) {
             co_await SetupControllerExt::applyProfileSerial(ctl);
-            co_await SafeStartControllerExt::consumePendingAutoConnect(ctl, u"subscription applied"_s);
+            QCoro::Task<> consuming = SafeStartControllerExt::consumePendingAutoConnect(ctl, u"subscription applied"_s);
+            co_await std::move(consuming);
         } else {
             log(u"subscription saved while core attach is pending; defer apply"_s, LogLevel::warning);
             runDetached(_applySubscriptionWhenAttached());
@@ -451,7 +461,9 @@ QCoro::Task<> BootSequence::_applySubscriptionWhenAttached() {
             try {
                 co_await SetupControllerExt::applyProfileSerial(ctl);
                 log(u"deferred subscription apply completed"_s);
-                co_await SafeStartControllerExt::consumePendingAutoConnect(ctl, u"deferred subscription applied"_s);
+                QCoro::Task<> consuming =
+                    SafeStartControllerExt::consumePendingAutoConnect(ctl, u"deferred subscription applied"_s);
+                co_await std::move(consuming);
             } catch (...) {
                 log(u"deferred subscription apply failed: "_s + currentExceptionText(), LogLevel::warning);
             }
@@ -480,8 +492,9 @@ QCoro::Task<> BootSequence::probeNode(QString node) {
         std::optional<QCoro::Task<Delay>> probing;
         if (_deps.probeDelay) probing.emplace(_deps.probeDelay(url, node));
         else probing.emplace(ctl.core().getDelay(url, node));
-        Delay failed = delay;
-        delay = co_await limited(std::move(*probing), _deps.limits.warmUpProbe, failed);
+        QCoro::Task<Delay> bounded =
+            limited<Delay>(std::move(*probing), _deps.limits.warmUpProbe, [delay] { return delay; });
+        delay = co_await std::move(bounded);
     } catch (...) {
         logCaught(u"guest warmup probe"_s, LogLevel::info);
     }
@@ -533,8 +546,7 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
                 };
                 probes.push_back(one(this, name));
             }
-            for (auto &probe : probes)
-            {
+            for (auto &probe : probes) {
                 const bool ok = co_await std::move(probe);
                 if (ok) ++succeeded;
             }
@@ -555,11 +567,11 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
             log(u"guest warmup: no ready node within 10s (slow sync/node error?), show hint and lift limit for manual retry"_s);
             if (_mounted) {
                 c.app.guestProvisionOutcomeProvider.set(false);
-                _deps.global->showNotifier(localeText(
-                    u"Setup is slow — tap refresh in the node list or check your network"_s,
-                    u"回線の準備が遅いです。ノード一覧の更新を押すかネットワークをご確認ください"_s,
-                    u"Настройка идёт медленно — нажмите обновить в списке узлов или проверьте сеть"_s,
-                    u"线路开通较慢，请点节点区刷新按钮重试或检查网络"_s));
+                _deps.global->showNotifier(
+                    localeText(u"Setup is slow — tap refresh in the node list or check your network"_s,
+                               u"回線の準備が遅いです。ノード一覧の更新を押すかネットワークをご確認ください"_s,
+                               u"Настройка идёт медленно — нажмите обновить в списке узлов или проверьте сеть"_s,
+                               u"线路开通较慢，请点节点区刷新按钮重试或检查网络"_s));
             }
         }
     } catch (...) {
@@ -626,11 +638,12 @@ QCoro::Task<bool> BootSequence::_regionBootAllowed() {
         check = std::make_shared<RegionCheck>();
         _regionCheck = check;
         if (_mounted) rebuild();
-        auto run = [](std::shared_ptr<RegionCheck> target, BootAccount account) -> QCoro::Task<> {
+        auto run = [](std::shared_ptr<RegionCheck> target,
+                      std::function<QCoro::Task<RegionAccessDecision>()> check) -> QCoro::Task<> {
             RegionAccessDecision decision;
             decision.verdict = u"unknown"_s;
             try {
-                if (account.checkRegionAccess) decision = co_await account.checkRegionAccess();
+                if (check) decision = co_await check();
             } catch (...) {
                 logCaught(u"region check"_s, LogLevel::info);
                 decision = RegionAccessDecision{};
@@ -638,7 +651,7 @@ QCoro::Task<bool> BootSequence::_regionBootAllowed() {
             }
             target->decision.complete(decision);
         };
-        runDetached(run(check, _deps.account));
+        runDetached(run(check, _deps.account.checkRegionAccess));
     }
     const RegionAccessDecision decision = co_await check->decision;
     if (!alive.lock()) co_return !decision.denied();
@@ -734,7 +747,8 @@ void BootSequence::_maybeAutoConnectOnNetwork(const QList<ConnectivityKind> &kin
         SafeStartControllerExt::cancelAutoConnectIntent(ctl, u"autoRun turned off"_s);
         return;
     }
-    const bool online = std::any_of(kinds.cbegin(), kinds.cend(), [](ConnectivityKind k) { return k != ConnectivityKind::none; });
+    const bool online =
+        std::any_of(kinds.cbegin(), kinds.cend(), [](ConnectivityKind k) { return k != ConnectivityKind::none; });
     if (!online || !ctl.deps().safeStart) return;
     log(u"[auto-connect] network available, retrying auto-connect"_s);
     auto retry = [](AppController *c) -> QCoro::Task<> {

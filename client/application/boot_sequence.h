@@ -79,8 +79,7 @@ public:
         std::function<void(std::function<void()>)> afterNextFrame{};
         // Puts the revoked-device and refused-region hooks into the gateway
         // client's slots (empty ones clear them).
-        std::function<void(std::function<void()>, std::function<void(const RegionAccessDecision &)>)>
-            setGatewayHooks{};
+        std::function<void(std::function<void()>, std::function<void(const RegionAccessDecision &)>)> setGatewayHooks{};
         // The heartbeat with an immediate first tick; and its cancel.
         std::function<void()> startHeartbeat{};
         std::function<void()> cancelHeartbeat{};

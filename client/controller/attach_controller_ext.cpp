@@ -33,10 +33,11 @@ constexpr int kPortScan = 20;
 
 }  // namespace
 
-QCoro::Task<> attach(AppController &c, const void *context, AttachServices services) {
-    if (c.rootContext() && c.rootContext() != context) throw std::logic_error("the controller is bound to another view");
+QCoro::Task<> attach(AppController &c, const void *context, std::shared_ptr<const AttachServices> services) {
+    if (c.rootContext() && c.rootContext() != context)
+        throw std::logic_error("the controller is bound to another view");
     c.bindRootContext(context);
-    co_await _init(c, services);
+    co_await _init(c, *services);
     c.markAttached();
 }
 
@@ -58,7 +59,7 @@ QCoro::Task<> _init(AppController &c, const AttachServices &services) {
         return s;
     });
     // Crash-report consent needs no question on this platform.
-    co_await killOrphanCore(services);
+    co_await killOrphanCore(std::make_shared<const AttachServices>(services));
     co_await _ensureMixedPortFree(c);
     log(u"attach._init: connect core"_s);
     co_await CoreControllerExt::_connectCore(c);
@@ -87,24 +88,26 @@ QCoro::Task<> _handleFailedPreference(const AttachServices &services) {
     throw std::runtime_error("the preferences store is damaged");
 }
 
-QCoro::Task<> killOrphanCore(AttachServices services) {
+QCoro::Task<> killOrphanCore(std::shared_ptr<const AttachServices> services) {
     try {
-        if (services.stopCoreByHelper) {
-            QCoro::Task<bool> stopping = services.stopCoreByHelper();
+        if (services->stopCoreByHelper) {
+            QCoro::Task<bool> stopping = services->stopCoreByHelper();
             const bool stopped = co_await std::move(stopping);
             if (stopped) log(u"startup self-heal: asked Helper to stop leftover core"_s);
         }
     } catch (...) {
         log(u"startup self-heal: stopCoreByHelper exception (ignored) "_s + currentExceptionText());
     }
-    const QString fileName = QFileInfo(services.corePath).fileName();
+    const QString fileName = QFileInfo(services->corePath).fileName();
     try {
-        const QString path = services.corePath;
-        const QList<qint64> pids =
-            co_await pelko::task::runInWorker([path] { return OwnProcesses::runningProgram(path); });
+        const QString path = services->corePath;
+        // Bound before co_await: GCC 12 destroys a co_await's temporaries twice.
+        QCoro::Task<QList<qint64>> scanning =
+            pelko::task::runInWorker([path] { return OwnProcesses::runningProgram(path); });
+        const QList<qint64> pids = co_await std::move(scanning);
         OwnProcesses::killAll(pids);
         // The mixed-port check after this must find a killed engine's port free.
-        const auto deadline = std::chrono::steady_clock::now() + services.orphanExitLimit;
+        const auto deadline = std::chrono::steady_clock::now() + services->orphanExitLimit;
         for (const qint64 pid : pids)
             while (OwnProcesses::alive(pid) && std::chrono::steady_clock::now() < deadline) co_await sleepFor(20ms);
         log(u"startup self-heal: killed leftover core process "_s + fileName + u" (if any)"_s);

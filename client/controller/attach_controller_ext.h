@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class AppController;
 
@@ -43,13 +44,14 @@ struct AttachServices {
 // before is refused; the same one again runs the sequence again (a failed
 // attach can be retried). Errors of the sequence pass on, and the controller
 // then stays unattached.
-QCoro::Task<> attach(AppController &c, const void *context, AttachServices services);
+// The services are shared: an attach that outlives its time limit keeps them.
+QCoro::Task<> attach(AppController &c, const void *context, std::shared_ptr<const AttachServices> services);
 
 QCoro::Task<> _init(AppController &c, const AttachServices &services);
 QCoro::Task<> _handleFailedPreference(const AttachServices &services);
 // Ends this user's processes of our engine program (never others' or
 // another program of the same name). Never throws.
-QCoro::Task<> killOrphanCore(AttachServices services);
+QCoro::Task<> killOrphanCore(std::shared_ptr<const AttachServices> services);
 // Moves the engine's mixed port to a free one when another program holds it;
 // the change is a settings change and stays. Never throws.
 QCoro::Task<> _ensureMixedPortFree(AppController &c);
