@@ -2,8 +2,8 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// The root view. Until the boot decision and the attach exist, it shows the
-// boot view under the window header; it tells the state the size it has to
+// The root view: the boot road's choice of view under the window header and
+// the start-up splash over everything; it tells the state the size it has to
 // lay out, shows the shell's status messages and asks about the links that
 // come in. Ctrl+W hides the window to the tray or exits, by the settings.
 Item {
@@ -11,6 +11,10 @@ Item {
     objectName: "application"
     required property AppState appState
     required property DesktopShell shell
+    // The boot road's state and the login view's model; without them the
+    // boot view stays.
+    property BootState bootState: null
+    property LoginModel loginModel: null
 
     onWidthChanged: appState.setViewSize(width, height)
     onHeightChanged: appState.setViewSize(width, height)
@@ -28,9 +32,26 @@ Item {
     WindowHeaderContainer {
         anchors.fill: parent
         headerState: root.shell.header
-        BootLoadingView {
+        Loader {
             anchors.fill: parent
+            sourceComponent: root.bootState && root.loginModel ? rootView : bootView
         }
+    }
+    Component {
+        id: rootView
+        RootView {
+            bootState: root.bootState
+            loginModel: root.loginModel
+            appState: root.appState
+        }
+    }
+    Component {
+        id: bootView
+        BootLoadingView {}
+    }
+    BootSplash {
+        anchors.fill: parent
+        z: 100
     }
     ShellStatusView {
         status: root.shell.status

@@ -2,6 +2,9 @@
 
 #include "application/app_services.h"
 #include "application/app_state_qml.h"
+#include "application/boot_road.h"
+#include "application/boot_sequence.h"
+#include "application/login_model.h"
 #include "application/boot_shell_controller.h"
 #include "application/desktop_shell.h"
 #include "application/system_info.h"
@@ -236,13 +239,27 @@ QCoro::Task<> Boot::run() {
 
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
+        _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
+                                                                .global = _global.get(),
+                                                                .controller = &_services->controller(),
+                                                                .window = _window.get(),
+                                                                .shell = _shell.get(),
+                                                                .windowService = _windowService.get(),
+                                                                .exitProgram = [] { QCoreApplication::exit(0); }});
         mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
-              {{u"appState"_s, QVariant::fromValue(_appState.get())}, {u"shell"_s, QVariant::fromValue(_shell.get())}});
+              {{u"appState"_s, QVariant::fromValue(_appState.get())},
+               {u"shell"_s, QVariant::fromValue(_shell.get())},
+               {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
+               {u"loginModel"_s, QVariant::fromValue(&_bootRoad->login())}});
         startShell();
+        _bootRoad->start();
         // Until the attach sequence exists, the window is shown here, and kept
         // hidden on an auto-start with silent launch as the attach would.
         if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
-        _windowService->afterNextFrame([this] { Q_EMIT firstFrame(); });
+        _windowService->afterNextFrame([this] {
+            _bootRoad->afterFirstFrame();
+            Q_EMIT firstFrame();
+        });
         Q_EMIT rootMounted();
     } catch (...) {
         fail(std::current_exception());
@@ -287,10 +304,8 @@ void Boot::makeShell() {
 // Until the application controller attaches, the start-up stands in for it:
 // the shell's managers, the first tray, the login entry and the links.
 void Boot::startShell() {
-    _shell->attach(*_bootController, [](const QList<ConnectivityKind> &kinds) {
-        QStringList names;
-        for (const ConnectivityKind k : kinds) names.push_back(pelko::enumName(k));
-        log(u"connectivityChanged ["_s + names.join(u", "_s) + u']', LogLevel::info);
+    _shell->attach(*_bootController, [this](const QList<ConnectivityKind> &kinds) {
+        if (_bootRoad) _bootRoad->sequence().onConnectivityChanged(kinds);
     });
     _shell->system().updateTray();
     runDetached(_shell->autoLaunch().updateStatus(_container->config.appSettingProvider.value().autoLaunch));

@@ -22,6 +22,7 @@
 
 class AppServices;
 class AppStateQml;
+class BootRoad;
 class BootShellController;
 class DesktopShell;
 class GlobalState;
@@ -93,4 +94,5 @@ private:
     std::unique_ptr<LocalLinkChannel> _links;
     std::unique_ptr<DesktopShell> _shell;
     std::unique_ptr<BootShellController> _bootController;
+    std::unique_ptr<BootRoad> _bootRoad;
 };

@@ -72,6 +72,10 @@ public:
     // True once the attach sequence has run; never false again.
     [[nodiscard]] bool isAttach() const { return _isAttach; }
     void markAttached() { _isAttach = true; }
+    // The root view's context the attach bound (none before); the attach
+    // refuses another one, and binding the same one again runs it once more.
+    [[nodiscard]] const void *rootContext() const { return _rootContext; }
+    void bindRootContext(const void *context) { _rootContext = context; }
 
     SerialChain applyChain;
     ProxySelectionQueue selectionQueue;
@@ -103,6 +107,7 @@ public:
 private:
     Deps _deps;
     bool _isAttach = false;
+    const void *_rootContext = nullptr;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     Watch<Derived<std::optional<Profile>>> _currentProfile;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;

@@ -3,6 +3,8 @@
 // pictures land in build/tests/artifacts/app to look at.
 
 #include "application/app_state_qml.h"
+#include "application/login_model.h"
+#include "widgets/theme.h"
 #include "common/window.h"
 #include "platform/quick_window_service.h"
 #include "support/task_await.h"
@@ -157,3 +159,37 @@ TEST(WindowService, InitFixesTheSizeAndACloseRequestGoesToTheHandler) {
 }
 
 }  // namespace
+
+// The region screen and the login view in light and dark, as the root view
+// shows them; the pictures land beside the others to look at.
+TEST(BootViews, RegionGateAndLoginRenderInBothBrightnesses) {
+    struct Case {
+        const char *name;
+        bool dark;
+    };
+    for (const Case tc : {Case{"light", false}, Case{"dark", true}}) {
+        SCOPED_TRACE(tc.name);
+        Theme::instance().setDark(tc.dark);
+        auto region = show(u"RegionGateView.qml"_s, {{u"title"_s, u"Service unavailable in this region (IR)"_s},
+                                                      {u"body"_s, u"We will check again automatically. You can also "
+                                                                  u"retry after changing networks."_s},
+                                                      {u"buttonText"_s, u"Check again"_s}});
+        ASSERT_EQ(region->status(), QQuickView::Ready);
+        QQuickItem *root = region->rootObject();
+        EXPECT_EQ(textOf(root, "regionTitle"), u"Service unavailable in this region (IR)"_s);
+        EXPECT_TRUE(root->findChild<QQuickItem *>(u"regionGlobe"_s)->isVisible());
+        EXPECT_FALSE(root->findChild<QQuickItem *>(u"regionChecking"_s)->isVisible());
+        EXPECT_TRUE(region->grabWindow().save(artifacts() + u"/region_gate_"_s + QLatin1String(tc.name) + u".png"_s));
+        root->setProperty("checking", true);
+        settle(100);
+        EXPECT_FALSE(root->findChild<QQuickItem *>(u"regionRetry"_s)->isEnabled());
+        EXPECT_TRUE(root->findChild<QQuickItem *>(u"regionChecking"_s)->isVisible());
+
+        LoginModel model([](QString, QString) -> QCoro::Task<QString> { co_return QString(); }, [] {});
+        auto login = show(u"LoginView.qml"_s, {{u"model"_s, QVariant::fromValue(&model)}});
+        ASSERT_EQ(login->status(), QQuickView::Ready);
+        EXPECT_EQ(textOf(login->rootObject(), "loginTitle"), u"Pelko VPN"_s);
+        EXPECT_TRUE(login->grabWindow().save(artifacts() + u"/login_"_s + QLatin1String(tc.name) + u".png"_s));
+    }
+    Theme::instance().setDark(false);
+}

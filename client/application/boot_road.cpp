@@ -1,0 +1,134 @@
+#include "application/boot_road.h"
+
+#include "application/boot_sequence.h"
+#include "application/desktop_shell.h"
+#include "application/login_model.h"
+#include "common/analytics/client_report_outbox.h"
+#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_service.h"
+#include "common/antiblock/network_targets.h"
+#include "common/json.h"
+#include "common/app_path.h"
+#include "common/detached_task.h"
+#include "common/launch.h"
+#include "common/preferences.h"
+#include "common/proxy.h"
+#include "common/request/request.h"
+#include "common/system_operations.h"
+#include "common/window.h"
+#include "controller/app_controller.h"
+#include "core/core_digest.h"
+#include "core/helper_client.h"
+#include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "platform/quick_window_service.h"
+#include "platform/registry.h"
+#include "providers/state_container.h"
+#include "state/global_state.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Where the guest warm-up's delay tests go; local runs point it at loopback
+// through the network override file, like every other target.
+QString warmUpUrl() {
+    const QString builtIn = u"http://cp.cloudflare.com/generate_204"_s;
+    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
+    if (path.isEmpty() || !NetworkTargets::overridesAllowed()) return builtIn;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return builtIn;
+    const auto j = pelko::json::parseOrDiscarded<nlohmann::json>(f.read(1 << 20));
+    if (!j.is_object() || !j.contains("guestWarmUpUrl") || !j["guestWarmUpUrl"].is_string()) return builtIn;
+    return QString::fromStdString(j["guestWarmUpUrl"].get<std::string>());
+}
+
+QCoro::Task<QString> signIn(QString email, QString password) {
+    auto asking = gateway().login(std::move(email), std::move(password));
+    const auto answer = co_await std::move(asking);
+    if (!answer) co_return answer.error().toString();
+    if (!answer.value().value("success", false))
+        co_return QString::fromStdString(answer.value().value("message", std::string("login failed")));
+    co_return QString();
+}
+
+}  // namespace
+
+BootRoad::BootRoad(Inputs in) {
+    BootSequence::Deps deps;
+    deps.container = in.container;
+    deps.global = in.global;
+    deps.controller = in.controller;
+    deps.account = gatewayAccount(gateway(), [](QString url, SubscriptionFunnelSink *funnel) {
+        return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
+    });
+    deps.account.loadToken = []() -> QCoro::Task<> {
+        auto starting = initGatewayIfEnabled();
+        (void)co_await std::move(starting);
+    };
+    deps.setGatewayHooks = [](std::function<void()> revoked, std::function<void(const RegionAccessDecision &)> region) {
+        gateway().requests().deviceRevokedHook = std::move(revoked);
+        gateway().requests().regionUnavailableHook = std::move(region);
+    };
+
+    Window *window = in.window;
+    DesktopShell *shell = in.shell;
+    GlobalState *global = in.global;
+    auto &a = deps.attach;
+    a.updateTray = [shell] { shell->system().updateTray(); };
+    a.updateAutoLaunch = [shell](bool wanted) { return shell->autoLaunch().updateStatus(wanted); };
+    a.showWindow = [window] { window->show(); };
+    a.hideWindow = [window] { window->hide(); };
+    a.preferencesUsable = [] { return Preferences::instance().isInit(); };
+    a.confirmClearPreferences = [global]() -> QCoro::Task<bool> {
+        MessageRequest request;
+        request.title = AppLocalizations().tip();
+        request.message = AppLocalizations().cacheCorrupt();
+        auto asking = global->showMessage(std::move(request));
+        const std::optional<bool> answer = co_await std::move(asking);
+        co_return answer.value_or(false);
+    };
+    a.preferencesPath = AppPath::instance().sharedPreferencesPath();
+    a.handleExit = [exit = in.exitProgram]() -> QCoro::Task<> {
+        if (exit) exit();
+        co_return;
+    };
+    a.stopCoreByHelper = []() -> QCoro::Task<bool> {
+        HelperClient helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
+                                                  AppPath::instance().corePath(), std::chrono::milliseconds(2000)});
+        auto stopping = helper.stopCoreByHelper();
+        co_return co_await std::move(stopping);
+    };
+    a.corePath = AppPath::instance().corePath();
+
+    deps.warmUpUrl = warmUpUrl();
+    deps.showWindow = [window] { window->show(); };
+    QuickWindowService *service = in.windowService;
+    deps.afterNextFrame = [service](std::function<void()> fn) { service->afterNextFrame(std::move(fn)); };
+    deps.flushClientReports = [] { return clientReportOutbox().flushAll(); };
+    deps.initLink = [shell] { shell->initLink(); };
+    deps.notify = [shell](const QString &text) {
+        if (shell->status()) shell->status()->message(text, std::nullopt);
+    };
+    deps.updateLocalIp = [shell] { return shell->system().updateLocalIp(); };
+    StateContainer *container = in.container;
+    deps.staleProxy.registry = currentUserRegistry();
+    deps.staleProxy.isStarted = [controller = in.controller] { return controller->isStart(); };
+    deps.staleProxy.clearProxy = []() -> QCoro::Task<> {
+        if (proxy()) (void)co_await proxy()->stopProxy();
+    };
+    (void)container;
+    _sequence = std::make_unique<BootSequence>(std::move(deps));
+    _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->_handleLoginSuccess(); });
+}
+
+BootRoad::~BootRoad() = default;
+
+void BootRoad::start() { _sequence->start(); }
+
+void BootRoad::afterFirstFrame() { runDetached(_sequence->bootDecision()); }

@@ -1,0 +1,50 @@
+#pragma once
+
+// The boot road of the running program: the root view's boot state and the
+// login view's model, wired to the process's gateway client, engine, helper
+// service, window, desktop shell and preferences.
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class AppController;
+class BootSequence;
+class DesktopShell;
+class GlobalState;
+class LoginModel;
+class QuickWindowService;
+class StateContainer;
+class Window;
+
+class BootRoad {
+public:
+    struct Inputs {
+        StateContainer *container = nullptr;
+        GlobalState *global = nullptr;
+        AppController *controller = nullptr;
+        Window *window = nullptr;
+        DesktopShell *shell = nullptr;
+        QuickWindowService *windowService = nullptr;
+        // Ends the program (a damaged store the user was asked about).
+        std::function<void()> exitProgram{};
+    };
+
+    explicit BootRoad(Inputs inputs);
+    ~BootRoad();
+    BootRoad(const BootRoad &) = delete;
+    BootRoad &operator=(const BootRoad &) = delete;
+
+    [[nodiscard]] BootSequence &sequence() const { return *_sequence; }
+    [[nodiscard]] LoginModel &login() const { return *_login; }
+
+    // The root view exists: hooks, listeners, the stale-proxy check; after the
+    // first frame, the boot decision.
+    void start();
+    void afterFirstFrame();
+
+private:
+    std::unique_ptr<BootSequence> _sequence;
+    std::unique_ptr<LoginModel> _login;
+};

@@ -1,0 +1,74 @@
+#include "boot_fixture.h"
+
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/log.h"
+#include "common/common_print.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+nlohmann::json withDefaults(nlohmann::json config) {
+    if (!config.is_object()) config = nlohmann::json::object();
+    config["dnsNames"] = {"gw-a.test"};
+    if (!config.contains("addresses")) config["addresses"] = {{{"ip", OpsTest::kOk}, {"mode", "ok"}}};
+    if (!config.contains("slowMs")) config["slowMs"] = 600;
+    return config;
+}
+
+}  // namespace
+
+BootRig::BootRig(nlohmann::json gatewayConfig) : gw(withDefaults(std::move(gatewayConfig))) {
+    ops = std::make_unique<OpsClient>(gw, dir);
+    setGwLogSink([](const QString &line) { CommonPrint::instance().log(u"[GW] "_s + line); });
+}
+
+BootRig::~BootRig() {
+    boot.reset();
+    setGwLogSink({});
+}
+
+void BootRig::makeBoot() {
+    deps.container = f.container.get();
+    deps.global = f.global.get();
+    deps.controller = f.controller.get();
+    deps.account = gatewayAccount(ops->client);
+    OpsClient *client = ops.get();
+    deps.account.loadToken = [client]() -> QCoro::Task<> {
+        auto loading = client->client.init();
+        (void)co_await std::move(loading);
+        client->table({QString::fromLatin1(OpsTest::kOk)});
+    };
+    deps.account.repairConnection = [this]() -> QCoro::Task<bool> {
+        ++repairs;
+        co_return repair ? repair() : false;
+    };
+    deps.setGatewayHooks = [client](std::function<void()> revoked,
+                                    std::function<void(const RegionAccessDecision &)> region) {
+        client->client.requests().deviceRevokedHook = std::move(revoked);
+        client->client.requests().regionUnavailableHook = std::move(region);
+    };
+    // No leftover engines to end here: other tests run engines of the same program.
+    deps.attach.corePath =
+        dir.path().string().empty() ? QString() : QString::fromStdString((dir.path() / "no-engine").string());
+    deps.showWindow = [this] { ++windowShown; };
+    deps.notify = [this](const QString &text) { notices.push_back(text); };
+    deps.warmUpUrl = u"http://127.0.0.1:9/generate_204"_s;
+    deps.localeName = [] { return u"en"_s; };
+    boot = std::make_unique<BootSequence>(deps);
+}
+
+int BootRig::count(const QString &part) const {
+    int n = 0;
+    for (const QString &line : f.logLines())
+        if (line.contains(part)) ++n;
+    return n;
+}
+
+int BootRig::requestsTo(const std::string &op) {
+    int n = 0;
+    for (const auto &r : gw.requests())
+        if (r.value("path", std::string()) == "/api/v1" + op) ++n;
+    return n;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The boot road over real peers: the stand-in gateway as a process on
+// loopback (a gateway client with an in-memory keychain pointed at it), and
+// one application controller with the stand-in engine as its child process
+// in a temporary home. The boot's window, notices and repair are recorded.
+
+#include "application/boot_sequence.h"
+#include "controller_fixture.h"
+#include "ops_fixture.h"
+
+#include <QStringList>
+
+#include <memory>
+
+struct BootRig {
+    explicit BootRig(nlohmann::json gatewayConfig = {});
+    ~BootRig();
+
+    // A boot state over the rig; `start()` is the caller's.
+    void makeBoot();
+    // The log lines (of the client and its gateway) that contain `part`.
+    [[nodiscard]] int count(const QString &part) const;
+    bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return f.drive(done, limit);
+    }
+    [[nodiscard]] int requestsTo(const std::string &op);
+
+    StandInGateway gw;
+    pelko::testing::TempDir dir;
+    ControllerFixture f;
+    std::unique_ptr<OpsClient> ops;
+    std::unique_ptr<BootSequence> boot;
+    BootSequence::Deps deps;
+    int windowShown = 0;
+    int repairs = 0;
+    QStringList notices;
+    // What a repair does; none: it finds nothing.
+    std::function<bool()> repair;
+};
