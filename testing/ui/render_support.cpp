@@ -3,6 +3,7 @@
 #include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSet>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -49,12 +50,28 @@ constexpr int kChannelTolerance = 24;
 constexpr int kMaxDifferentPixels = 40;
 
 // Images (the illustrations are SVG data addresses) decode on Qt's reader
-// thread, in their own time.
+// thread, in their own time. Items a Loader made are found through the visual
+// tree, not always through QObject children; an image whose source is set but
+// has not started yet counts as loading too.
+bool imageLoading(const QQuickItem *item) {
+    if (!item->inherits("QQuickImageBase")) return false;
+    const int status = item->property("status").toInt();  // Null, Ready, Loading, Error
+    return status == 2 || (status == 0 && !item->property("source").toUrl().isEmpty());
+}
+
 bool imagesLoading(QQuickItem *root) {
-    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
-    return std::any_of(items.cbegin(), items.cend(), [](QQuickItem *item) {
-        return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2;  // Image.Loading
-    });
+    QList<QQuickItem *> pending{root};
+    const QList<QQuickItem *> owned = root->findChildren<QQuickItem *>();
+    pending.append(owned);
+    QSet<const QQuickItem *> seen;
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item || seen.contains(item)) continue;
+        seen.insert(item);
+        if (imageLoading(item)) return true;
+        pending.append(item->childItems());
+    }
+    return false;
 }
 
 struct Difference {
