@@ -123,9 +123,14 @@ QImage grab(QQuickView &view) {
         driver()->step(kFrameMs);
         QCoreApplication::processEvents();
     }
+    // Settled when two looks a turn apart find nothing loading: a theme
+    // change can start a new decode from a queued binding update.
     QDeadlineTimer deadline(5000);
-    while (imagesLoading(view.contentItem()) && !deadline.hasExpired())
+    int quietLooks = 0;
+    while (quietLooks < 2 && !deadline.hasExpired()) {
+        quietLooks = imagesLoading(view.contentItem()) ? 0 : quietLooks + 1;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     EXPECT_FALSE(imagesLoading(view.contentItem())) << "images still loading";
     driver()->step(kFrameMs);
     QCoreApplication::processEvents();
