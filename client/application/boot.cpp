@@ -2,7 +2,6 @@
 
 #include "application/app_services.h"
 #include "application/app_state_qml.h"
-#include "application/boot_shell_controller.h"
 #include "application/desktop_shell.h"
 #include "application/system_info.h"
 #include "common/analytics/analytics.h"
@@ -30,6 +29,9 @@
 #include "common/task/old_to_now_task.h"
 #include "common/task/worker.h"
 #include "common/window.h"
+#include "controller/app_controller.h"
+#include "controller/controller_shell.h"
+#include "controller/start_controller_ext.h"
 #include "core/core_digest.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -225,7 +227,7 @@ QCoro::Task<> Boot::run() {
         // here, comes with the connection flow.
 
         step(u"controller"_s);
-        _services = std::make_unique<AppServices>(*_container, *_global, _window.get());
+        _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), _systemProxy.get());
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(
@@ -270,24 +272,20 @@ void Boot::makeShell() {
     connect(_shell->links(), &LinkPrompts::confirmationRequested, this,
             [this](int, const QString &url) { Q_EMIT linkConfirmation(url); });
 
-    BootShellController::Deps controller;
-    controller.minimizeOnExit = [&c] { return c.config.appSettingProvider.value().minimizeOnExit; };
-    controller.saveSettings = [this] { (void)Preferences::instance().saveConfig(_container->currentConfig()); };
-    controller.hideWindow = [this] { _services->system().back(); };
-    controller.exit = [this](bool quiet) {
-        _global->exiting = true;
-        Q_EMIT exiting(quiet);
-        _shell->tray().destroy();
-        QCoreApplication::exit(0);
-    };
+    ControllerShell controller;
+    controller.window = _window.get();
     controller.render = _render.get();
-    _bootController = std::make_unique<BootShellController>(std::move(controller));
+    controller.tray = &_shell->tray();
+    controller.overlay = &ExitingOverlay::instance();
+    controller.database = &Database::instance();
+    controller.saveConfig = [](Config config) { return Preferences::instance().saveConfig(std::move(config)); };
+    _services->setShell(std::move(controller));
 }
 
-// Until the application controller attaches, the start-up stands in for it:
-// the shell's managers, the first tray, the login entry and the links.
+// The shell's managers on the controller, the first tray, the login entry and
+// the links; "--connect" starts the proxy as the connect button would.
 void Boot::startShell() {
-    _shell->attach(*_bootController, [](const QList<ConnectivityKind> &kinds) {
+    _shell->attach(_services->controller(), [](const QList<ConnectivityKind> &kinds) {
         QStringList names;
         for (const ConnectivityKind k : kinds) names.push_back(pelko::enumName(k));
         log(u"connectivityChanged ["_s + names.join(u", "_s) + u']', LogLevel::info);
@@ -295,6 +293,11 @@ void Boot::startShell() {
     _shell->system().updateTray();
     runDetached(_shell->autoLaunch().updateStatus(_container->config.appSettingProvider.value().autoLaunch));
     _shell->initLink();
+    if (_arguments.contains(u"--connect"_s))
+        runDetached([](AppController &c) -> QCoro::Task<> {
+            QCoro::Task<StartOutcome> starting = SafeStartControllerExt::safeStart(c, StartTrigger::manual);
+            (void)co_await std::move(starting);
+        }(_services->controller()));
 }
 
 void Boot::mount(const QString &url, const QVariantMap &properties) {
