@@ -7,7 +7,11 @@
 #include "common/system.h"
 #include "common/request/request.h"
 #include "common/request/request_environment.h"
+#include "common/proxy.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shell.h"
+#include "manager/proxy_manager.h"
+#include "platform/system_proxy_channel.h"
 #include "core/core_controller.h"
 #include "core/core_digest.h"
 #include "core/helper_client.h"
@@ -46,8 +50,8 @@ QCoro::Task<Result<FileResponse>> fetchProfile(QString url) {
 }  // namespace
 
 struct AppServices::Parts {
-    Parts(StateContainer &container, GlobalState &global, Window *window)
-        : serviceControl(elevation, serviceOptions()),
+    Parts(StateContainer &container, GlobalState &global, Window *window, SystemProxyChannel *channel)
+        : systemProxy(channel), serviceControl(elevation, serviceOptions()),
           helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
                                        AppPath::instance().corePath(), std::chrono::milliseconds(2000)}),
           windows(Windows::Deps{&serviceControl, &elevation, [this] { return helper.pingHelper(); }}),
@@ -62,20 +66,46 @@ struct AppServices::Parts {
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
         controller = std::make_unique<AppController>(std::move(deps));
         controller->installRequestHooks(RequestEnvironment::global());
+        if (systemProxy) {
+            ProxyManagerDeps p;
+            p.isExiting = [&global] { return global.exiting; };
+            p.proxy = proxy();
+            p.readSettings = [channel]() -> QCoro::Task<Result<InternetSettings, RegistryError>> {
+                QCoro::Task<Result<SystemProxyState, RegistryError>> reading = channel->readState();
+                const Result<SystemProxyState, RegistryError> state = co_await std::move(reading);
+                if (!state) co_return Result<InternetSettings, RegistryError>(state.error());
+                co_return Result<InternetSettings, RegistryError>(state->settings);
+            };
+            proxyManager = std::make_unique<ProxyManager>(container.services.proxyStateProvider.watch(), std::move(p));
+        }
     }
 
+    SystemProxyChannel *systemProxy;
     PkexecElevation elevation;
     SystemdServiceControl serviceControl;
     HelperClient helper;
     Windows windows;
     System system;
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<ProxyManager> proxyManager;
 };
 
-AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window)
-    : _parts(std::make_unique<Parts>(container, global, window)) {}
+AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window,
+                         SystemProxyChannel *systemProxy)
+    : _parts(std::make_unique<Parts>(container, global, window, systemProxy)) {}
 
 AppServices::~AppServices() = default;
+
+void AppServices::setShell(ControllerShell shell) {
+    if (SystemProxyChannel *channel = _parts->systemProxy) {
+        shell.proxy = proxy();
+        shell.readSystemProxy = [channel] { return channel->readState(); };
+        shell.stopProxyFromAnyThread = [channel](std::chrono::milliseconds limit) {
+            return channel->stopFromAnyThread(limit);
+        };
+    }
+    _parts->controller->setShell(std::move(shell));
+}
 
 AppController &AppServices::controller() const { return *_parts->controller; }
 

@@ -13,19 +13,28 @@
 class AppController;
 class GlobalState;
 class StateContainer;
+class SystemProxyChannel;
 class System;
 class Window;
+struct ControllerShell;
 
 class AppServices {
 public:
-    // `window`: the main window the back action hides.
-    AppServices(StateContainer &container, GlobalState &global, Window *window);
+    // `window`: the main window the back action hides. `systemProxy`: the
+    // native side of the system proxy; with it, the system-proxy manager
+    // keeps the proxy in line with the controller's state.
+    AppServices(StateContainer &container, GlobalState &global, Window *window,
+                SystemProxyChannel *systemProxy = nullptr);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
     [[nodiscard]] AppController &controller() const;
     [[nodiscard]] System &system() const;
+
+    // The desktop side the controller drives; the system-proxy parts are
+    // filled in here.
+    void setShell(ControllerShell shell);
 
 private:
     struct Parts;

@@ -5,9 +5,9 @@
 #include "application/boot_road.h"
 #include "application/boot_sequence.h"
 #include "application/login_model.h"
-#include "application/boot_shell_controller.h"
 #include "application/desktop_shell.h"
 #include "application/system_info.h"
+#include "common/future_ext.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/crash_qml_hook.h"
 #include "common/analytics/crash_reporter.h"
@@ -33,6 +33,9 @@
 #include "common/task/old_to_now_task.h"
 #include "common/task/worker.h"
 #include "common/window.h"
+#include "controller/app_controller.h"
+#include "controller/controller_shell.h"
+#include "controller/start_controller_ext.h"
 #include "core/core_digest.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -228,7 +231,7 @@ QCoro::Task<> Boot::run() {
         // here, comes with the connection flow.
 
         step(u"controller"_s);
-        _services = std::make_unique<AppServices>(*_container, *_global, _window.get());
+        _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), _systemProxy.get());
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(
@@ -287,29 +290,45 @@ void Boot::makeShell() {
     connect(_shell->links(), &LinkPrompts::confirmationRequested, this,
             [this](int, const QString &url) { Q_EMIT linkConfirmation(url); });
 
-    BootShellController::Deps controller;
-    controller.minimizeOnExit = [&c] { return c.config.appSettingProvider.value().minimizeOnExit; };
-    controller.saveSettings = [this] { (void)Preferences::instance().saveConfig(_container->currentConfig()); };
-    controller.hideWindow = [this] { _services->system().back(); };
-    controller.exit = [this](bool quiet) {
-        _global->exiting = true;
-        Q_EMIT exiting(quiet);
-        _shell->tray().destroy();
-        QCoreApplication::exit(0);
-    };
+    ControllerShell controller;
+    controller.window = _window.get();
     controller.render = _render.get();
-    _bootController = std::make_unique<BootShellController>(std::move(controller));
+    controller.tray = &_shell->tray();
+    controller.overlay = &ExitingOverlay::instance();
+    controller.database = &Database::instance();
+    controller.saveConfig = [](Config config) { return Preferences::instance().saveConfig(std::move(config)); };
+    _services->setShell(std::move(controller));
 }
 
-// Until the application controller attaches, the start-up stands in for it:
-// the shell's managers, the first tray, the login entry and the links.
+// The shell's managers on the controller, the first tray, the login entry and
+// the links; "--connect" starts the proxy as the connect button would.
 void Boot::startShell() {
-    _shell->attach(*_bootController, [this](const QList<ConnectivityKind> &kinds) {
+    _shell->attach(_services->controller(), [this](const QList<ConnectivityKind> &kinds) {
         if (_bootRoad) _bootRoad->sequence().onConnectivityChanged(kinds);
     });
     _shell->system().updateTray();
     runDetached(_shell->autoLaunch().updateStatus(_container->config.appSettingProvider.value().autoLaunch));
     _shell->initLink();
+    if (!_arguments.contains(u"--connect"_s)) return;
+    // Once the home view is up and a profile is current (a fresh guest's
+    // subscription arrives a little after the attach), as a press of the
+    // connect button would.
+    auto connectOnce = std::make_shared<QMetaObject::Connection>();
+    *connectOnce = connect(&_bootRoad->sequence(), &BootSequence::homeEntered, this, [this, connectOnce] {
+        disconnect(*connectOnce);
+        runDetached([](AppController &c, StateContainer &container) -> QCoro::Task<> {
+            for (int i = 0; i < 120 && !container.config.currentProfileIdProvider.value(); ++i) {
+                QCoro::Task<> waiting = sleepFor(std::chrono::milliseconds(500));
+                co_await std::move(waiting);
+            }
+            if (!container.config.currentProfileIdProvider.value()) {
+                log(u"--connect: no profile after 60 s, not connecting"_s, LogLevel::warning);
+                co_return;
+            }
+            QCoro::Task<StartOutcome> starting = SafeStartControllerExt::safeStart(c, StartTrigger::manual);
+            (void)co_await std::move(starting);
+        }(_services->controller(), *_container));
+    });
 }
 
 void Boot::mount(const QString &url, const QVariantMap &properties) {

@@ -23,7 +23,6 @@
 class AppServices;
 class AppStateQml;
 class BootRoad;
-class BootShellController;
 class DesktopShell;
 class GlobalState;
 class LocalLinkChannel;
@@ -64,8 +63,6 @@ Q_SIGNALS:
     void firstFrame();
     // A subscription link asks the user for confirmation.
     void linkConfirmation(const QString &url);
-    // The program ends; `quiet` when the desktop asked.
-    void exiting(bool quiet);
 
 private:
     QCoro::Task<> run();
@@ -93,6 +90,5 @@ private:
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;
     std::unique_ptr<DesktopShell> _shell;
-    std::unique_ptr<BootShellController> _bootController;
     std::unique_ptr<BootRoad> _bootRoad;
 };

@@ -2,6 +2,8 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
+#include "common/exit_watchdog.h"
+#include "controller/exit_controller_ext.h"
 #include "common/request/request_environment.h"
 #include "core/core_controller.h"
 #include "models/core/params.h"
@@ -22,6 +24,12 @@ AppController::AppController(Deps deps)
 }
 
 AppController::~AppController() = default;
+
+void AppController::armExitWatchdog(std::chrono::milliseconds limit) {
+    if (_exitWatchdog) return;
+    _exitWatchdog = std::make_unique<ExitWatchdog>([this] { SystemControllerExt::_forceTerminate(*this); });
+    _exitWatchdog->arm(limit);
+}
 
 Debouncer &AppController::debouncer() const {
     return _deps.debouncer != nullptr ? *_deps.debouncer : Debouncer::instance();

@@ -10,6 +10,8 @@
 // configuration.
 
 #include "common/serial_chain.h"
+#include "controller/controller_shell.h"
+#include "manager/shell_controller.h"
 #include "manager/proxy_selection_queue.h"
 #include "manager/scheduler_identity.h"
 #include "manager/start_gate.h"
@@ -27,14 +29,16 @@
 #include <memory>
 #include <optional>
 
+class ConnectFlowPort;
 class CoreController;
 class Debouncer;
+class ExitWatchdog;
 class GlobalState;
 class StateContainer;
 class System;
 struct RequestEnvironment;
 
-class AppController {
+class AppController final : public ShellController {
 public:
     struct Deps {
         StateContainer *container = nullptr;  // required
@@ -49,16 +53,18 @@ public:
         // The scheduler's verdicts; none: nothing is excluded, nothing to refresh.
         std::function<bool(const QString &node)> isHardExcluded;
         std::function<void()> refreshSchedulerRuntime;
-        // The guarded start of the proxy, for a pending auto-connect intent.
+        // The start of the proxy for a pending auto-connect intent; none: safeStart.
         std::function<QCoro::Task<>(StartTrigger trigger)> safeStart;
         // Runs fn after the next frame has been drawn; none: on the next turn.
         std::function<void(std::function<void()> fn)> afterNextFrame;
         // How long a set-up waits for the profile's set-up state.
         std::chrono::milliseconds setupStateLimit{10'000};
+        // The connect flow a user's press shows in; none: presses are not shown.
+        ConnectFlowPort *connectFlow = nullptr;
     };
 
     explicit AppController(Deps deps);
-    ~AppController();
+    ~AppController() override;
     AppController(const AppController &) = delete;
     AppController &operator=(const AppController &) = delete;
 
@@ -68,6 +74,29 @@ public:
     [[nodiscard]] System &system() const { return *_deps.system; }
     [[nodiscard]] Debouncer &debouncer() const;
     [[nodiscard]] const Deps &deps() const { return _deps; }
+
+    // The desktop side, once the program has made it.
+    void setShell(ControllerShell shell) { _shell = std::move(shell); }
+    [[nodiscard]] ControllerShell &shell() { return _shell; }
+    [[nodiscard]] const ControllerShell &shell() const { return _shell; }
+    // Once per process: the exit's watchdog, on its own thread.
+    void armExitWatchdog(std::chrono::milliseconds limit);
+
+    // What the desktop shell asks (tray, hotkeys, window, header, links).
+    void updateStart() override;
+    void updateMode() override;
+    void changeMode(Mode mode) override;
+    void changeProxyUnifiedDebounce(const QString &groupName, const QString &proxyName) override;
+    void updateGroupsDebounce() override;
+    void tryCheckIp() override;
+    void toPage(PageLabel label) override;
+    void handleBackOrExit() override;
+    void handleExit(bool quiet) override;
+    void addProfileFormURL(const QString &url) override;
+    void renderResume() override;
+    void renderPause() override;
+    void renderActive() override;
+    void trackDailyActive() override;
 
     // True once the attach sequence has run; never false again.
     [[nodiscard]] bool isAttach() const { return _isAttach; }
@@ -106,6 +135,8 @@ public:
 
 private:
     Deps _deps;
+    ControllerShell _shell;
+    std::unique_ptr<ExitWatchdog> _exitWatchdog;
     bool _isAttach = false;
     const void *_rootContext = nullptr;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

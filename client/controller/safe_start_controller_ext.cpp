@@ -5,6 +5,7 @@
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "controller/setup_controller_ext.h"
+#include "controller/start_controller_ext.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
@@ -95,9 +96,13 @@ QCoro::Task<> consumePendingAutoConnect(AppController &c, QString reason) {
         co_return;
     }
     log(u"[safe-start] consuming pending auto-connect ("_s + reason + u')');
-    if (!c.deps().safeStart) co_return;  // the guarded start is wired with the start transaction
-    QCoro::Task<> starting = c.deps().safeStart(StartTrigger::autoRunPending);
-    co_await std::move(starting);
+    if (c.deps().safeStart) {
+        QCoro::Task<> starting = c.deps().safeStart(StartTrigger::autoRunPending);
+        co_await std::move(starting);
+        co_return;
+    }
+    QCoro::Task<StartOutcome> starting = safeStart(c, StartTrigger::autoRunPending);
+    (void)co_await std::move(starting);
 }
 
 }  // namespace SafeStartControllerExt

@@ -67,10 +67,6 @@ int main(int argc, char **argv) {
             std::printf("link confirmation: %s\n", url.toUtf8().constData());
             std::fflush(stdout);
         });
-        QObject::connect(&boot, &Boot::exiting, &app, [](bool quiet) {
-            std::printf(quiet ? "exit quiet\n" : "exit\n");
-            std::fflush(stdout);
-        });
     }
 #endif
     boot.start();

@@ -64,7 +64,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     StateContainerDeps deps;
     deps.database = db.get();
     deps.debouncer = debouncer.get();
-    deps.saveConfig = [](Config) -> QCoro::Task<bool> { co_return true; };
+    deps.saveConfig = options.saveConfig ? options.saveConfig : [](Config) -> QCoro::Task<bool> { co_return true; };
     container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
     container->app.initProvider.set(true);
     // Rule mode unless a test asks for global mode (the product's default),
@@ -82,7 +82,8 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
 
     CoreServiceOptions serviceOptions;
     serviceOptions.corePath = QStringLiteral(ENGINE_PATH);
-    serviceOptions.helperPort = 1;  // nothing listens there: the engine is our own child
+    serviceOptions.helperPort = options.helperPort;  // by default nothing listens: the engine is our own child
+    serviceOptions.helperLimit = options.helperLimit;
     service = std::make_unique<CoreService>(serviceOptions);
     CoreControllerOptions coreOptions;
     coreOptions.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
@@ -100,6 +101,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     controllerDeps.debouncer = debouncer.get();
     controllerDeps.gatewayDirectRules = [rules = options.directRules] { return rules; };
     controllerDeps.safeStart = options.safeStart;
+    controllerDeps.connectFlow = options.connectFlow;
     controller = std::make_unique<AppController>(std::move(controllerDeps));
 }
 

@@ -59,6 +59,12 @@ struct ControllerFixtureOptions {
     Json control = Json::object();
     QStringList directRules;
     std::function<QCoro::Task<>(StartTrigger)> safeStart;
+    ConnectFlowPort *connectFlow = nullptr;
+    // How the settings are written; none: nothing is written.
+    std::function<QCoro::Task<bool>(Config)> saveConfig;
+    // Where the engine link asks the helper service (1: nowhere), and how long.
+    quint16 helperPort = 1;
+    std::chrono::milliseconds helperLimit{2000};
 
     [[nodiscard]] static ControllerFixtureOptions engineControl(Json control, bool fakeClock = false) {
         ControllerFixtureOptions o;

@@ -81,7 +81,9 @@ TEST(DesktopProgram, ATerminationSignalEndsTheProgramQuietlyOnce) {
     ASSERT_TRUE(status.has_value()) << client.stdoutText();
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
-    EXPECT_EQ(count(client.stdoutText(), "exit quiet"), 1) << client.stdoutText();
+    EXPECT_EQ(count(client.stdoutText(), "[exit] begin (quiet=true, save=false)"), 1) << client.stdoutText();
+    EXPECT_EQ(count(client.stdoutText(), "[exit] begin"), 1) << client.stdoutText();
+    EXPECT_EQ(count(client.stdoutText(), "[exit] cleanup done"), 1) << client.stdoutText();
 }
 
 }  // namespace
