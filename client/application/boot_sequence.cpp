@@ -592,6 +592,10 @@ void BootSequence::_handleLoginSuccess() {
 
 void BootSequence::_onDeviceRevoked() {
     if (_revocationRunning) return;
+    // A late 4002 answer to a request sent before an earlier revocation ended
+    // finds nobody signed in: a second logout and notice would only repeat it.
+    const bool signedIn = !_deps.account.isLoggedIn || _deps.account.isLoggedIn();
+    if (!signedIn && !_deps.container->app.authTokenProvider.value()) return;
     _revocationRunning = true;
     runDetached(forceLogoutDeviceRevoked());
 }

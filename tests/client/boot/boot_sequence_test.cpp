@@ -55,7 +55,8 @@ TEST(BootSequence, GuestModeOnProvisionsAttachesAndAppliesTheSubscription) {
     EXPECT_TRUE(profiles.first().subscriptionInfo.has_value());
     EXPECT_EQ(rig.f.c().config.currentProfileIdProvider.value(), std::optional(profiles.first().id));
     ASSERT_TRUE(rig.waitFor([&] { return !rig.f.groups().isEmpty(); }));
-    EXPECT_FALSE(rig.f.traced(u"setupConfig"_s).isEmpty());
+    // The engine writes its trace line after it has answered.
+    EXPECT_TRUE(rig.waitFor([&] { return !rig.f.traced(u"setupConfig"_s).isEmpty(); }));
     EXPECT_FALSE(rig.f.c().app.bootstrapFailedProvider.value());
 }
 
