@@ -3,6 +3,8 @@
 #include "application/boot_sequence.h"
 #include "application/desktop_shell.h"
 #include "application/login_model.h"
+#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_store.h"
 #include "common/analytics/client_report_outbox.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
@@ -18,16 +20,22 @@
 #include "common/system_operations.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
+#include "controller/safe_start_controller_ext.h"
+#include "controller/start_controller_ext.h"
 #include "core/core_digest.h"
 #include "core/helper_client.h"
 #include "l10n/app_localizations.h"
+#include "manager/heartbeat.h"
+#include "manager/session_limit.h"
 #include "manager/status_manager.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSysInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -59,8 +67,40 @@ QCoro::Task<QString> signIn(QString email, QString password) {
 
 }  // namespace
 
-BootRoad::BootRoad(Inputs in) {
+BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.controller) {
+    // The heartbeat and the connection session it reports on, owned by the
+    // root view's state like the boot itself.
+    SessionLimit::Deps limitDeps;
+    limitDeps.controller = in.controller;
+    limitDeps.updateStatus = [controller = in.controller](bool start) {
+        return SetupControllerExt::updateStatus(*controller, start);
+    };
+    limitDeps.sendHeartbeat = [this] {
+        if (_heartbeat) runDetached(_heartbeat->sendHeartbeat());
+    };
+    Heartbeat::bindTrafficMark(limitDeps, Analytics::instance());
+    _sessionLimit = std::make_unique<SessionLimit>(std::move(limitDeps));
+
+    _heartbeatStore = std::make_unique<SharedPreferencesAnalyticsStateStore>();
+    Heartbeat::Deps beat;
+    beat.controller = in.controller;
+    beat.gateway = &gateway();
+    beat.sessionLimit = _sessionLimit.get();
+    beat.store = _heartbeatStore.get();
+    beat.telemetry = Heartbeat::telemetryOf(Analytics::instance());
+    beat.windowOpen = [service = in.windowService] { return service->isOpen(); };
+    beat.appVersion = [] {
+        const QString v = QCoreApplication::applicationVersion();
+        return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+    };
+    beat.osVersion = QSysInfo::prettyProductName();
+    beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
+    beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
+    _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
+
     BootSequence::Deps deps;
+    deps.startHeartbeat = [this] { _heartbeat->heartbeatTask(true); };
+    deps.cancelHeartbeat = [this] { _heartbeat->cancel(); };
     deps.container = in.container;
     deps.global = in.global;
     deps.controller = in.controller;
@@ -129,6 +169,27 @@ BootRoad::BootRoad(Inputs in) {
 
 BootRoad::~BootRoad() = default;
 
-void BootRoad::start() { _sequence->start(); }
+void BootRoad::start() {
+    listenToStartAndTraffic();
+    _sequence->start();
+}
+
+void BootRoad::listenToStartAndTraffic() {
+    _isStart = _container->layout.isStartProvider.watch();
+    _isStart->cell.listen(&_listeners, [this](const bool &, const bool &started) {
+        if (started) {
+            SafeStartControllerExt::cancelAutoConnectIntent(*_controller, u"connected"_s);
+            _sessionLimit->beginConnectionSession();
+            _sessionLimit->scheduleSessionLimit();
+        } else {
+            _sessionLimit->endConnectionSession();
+        }
+    });
+    _container->app.totalTrafficProvider.listen(&_listeners, [this](const Traffic &before, const Traffic &now) {
+        const bool grew = now.up.toInt() > before.up.toInt() || now.down.toInt() > before.down.toInt();
+        if (grew && !Analytics::instance().trafficMarkedToday())
+            runDetached(_sessionLimit->markNodeUsedIfProxyTraffic());
+    });
+}
 
 void BootRoad::afterFirstFrame() { runDetached(_sequence->bootDecision()); }

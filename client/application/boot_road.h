@@ -4,7 +4,10 @@
 // login view's model, wired to the process's gateway client, engine, helper
 // service, window, desktop shell and preferences.
 
+#include "providers/derived_cell.h"
+
 #include <QCoroTask>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -13,8 +16,11 @@ class AppController;
 class BootSequence;
 class DesktopShell;
 class GlobalState;
+class Heartbeat;
 class LoginModel;
 class QuickWindowService;
+class SessionLimit;
+class SharedPreferencesAnalyticsStateStore;
 class StateContainer;
 class Window;
 
@@ -38,6 +44,8 @@ public:
 
     [[nodiscard]] BootSequence &sequence() const { return *_sequence; }
     [[nodiscard]] LoginModel &login() const { return *_login; }
+    [[nodiscard]] Heartbeat &heartbeat() const { return *_heartbeat; }
+    [[nodiscard]] SessionLimit &sessionLimit() const { return *_sessionLimit; }
 
     // The root view exists: hooks, listeners, the stale-proxy check; after the
     // first frame, the boot decision.
@@ -45,6 +53,15 @@ public:
     void afterFirstFrame();
 
 private:
+    void listenToStartAndTraffic();
+
+    StateContainer *_container = nullptr;
+    AppController *_controller = nullptr;
+    std::unique_ptr<SharedPreferencesAnalyticsStateStore> _heartbeatStore;
+    std::unique_ptr<SessionLimit> _sessionLimit;
+    std::unique_ptr<Heartbeat> _heartbeat;
     std::unique_ptr<BootSequence> _sequence;
     std::unique_ptr<LoginModel> _login;
+    Watch<Derived<bool>> _isStart;
+    QObject _listeners;
 };

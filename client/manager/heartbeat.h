@@ -99,6 +99,8 @@ public:
 
     // Re-arms the 45 s timer; with `immediate`, one tick starts now too.
     void heartbeatTask(bool immediate = false);
+    // No further beat until heartbeatTask is called again.
+    void cancel() { _timer.reset(); }
     QCoro::Task<> heartbeatTick();
     // One heartbeat, or the pending one again; never throws.
     QCoro::Task<> sendHeartbeat();

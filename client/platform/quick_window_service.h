@@ -37,6 +37,8 @@ public:
     void focus() override;
     void setSkipTaskbar(bool skip) override;
     [[nodiscard]] bool isVisible() const override;
+    // Shown and not minimised (the heartbeat's "window open").
+    [[nodiscard]] bool isOpen() const;
     [[nodiscard]] QPointF position() const override;
     [[nodiscard]] QSizeF size() const override;
     void minimize() override;

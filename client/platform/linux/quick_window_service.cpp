@@ -168,6 +168,10 @@ void QuickWindowService::minimize() {
     if (_window) _window->showMinimized();
 }
 
+bool QuickWindowService::isOpen() const {
+    return _window && _window->isVisible() && _window->visibility() != QWindow::Minimized;
+}
+
 void QuickWindowService::maximize() {
     // The shell refuses to maximise a window made not maximisable.
     if (_window && _maximizable) _window->showMaximized();
