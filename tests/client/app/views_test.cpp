@@ -171,9 +171,9 @@ TEST(BootViews, RegionGateAndLoginRenderInBothBrightnesses) {
         SCOPED_TRACE(tc.name);
         Theme::instance().setDark(tc.dark);
         auto region = show(u"RegionGateView.qml"_s, {{u"title"_s, u"Service unavailable in this region (IR)"_s},
-                                                      {u"body"_s, u"We will check again automatically. You can also "
-                                                                  u"retry after changing networks."_s},
-                                                      {u"buttonText"_s, u"Check again"_s}});
+                                                     {u"body"_s, u"We will check again automatically. You can also "
+                                                                 u"retry after changing networks."_s},
+                                                     {u"buttonText"_s, u"Check again"_s}});
         ASSERT_EQ(region->status(), QQuickView::Ready);
         QQuickItem *root = region->rootObject();
         EXPECT_EQ(textOf(root, "regionTitle"), u"Service unavailable in this region (IR)"_s);
