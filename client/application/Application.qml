@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
@@ -33,22 +32,12 @@ Item {
     WindowHeaderContainer {
         anchors.fill: parent
         headerState: root.shell.header
-        Loader {
-            anchors.fill: parent
-            sourceComponent: root.bootState && root.loginModel ? rootView : bootView
-        }
-    }
-    Component {
-        id: rootView
         RootView {
+            anchors.fill: parent
             bootState: root.bootState
             loginModel: root.loginModel
             appState: root.appState
         }
-    }
-    Component {
-        id: bootView
-        BootLoadingView {}
     }
     BootSplash {
         anchors.fill: parent

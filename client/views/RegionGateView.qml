@@ -1,5 +1,6 @@
 import QtQuick
 import Pelko
+import Pelko.App
 
 // The whole screen while the gateway refuses this region: a crossed-out
 // globe, the title (with the observed country), the body and a button that
@@ -8,12 +9,16 @@ import Pelko
 Rectangle {
     id: root
     objectName: "regionGateView"
-    property string title
-    property string body
-    property string buttonText
-    property bool checking: false
-    property bool rightToLeft: false
+    // The boot road's state, where the texts and the retry come from; a
+    // picture sets the texts itself.
+    property BootState bootState: null
+    property string title: bootState ? bootState.regionTitle : ""
+    property string body: bootState ? bootState.regionBody : ""
+    property string buttonText: bootState ? bootState.regionButton : ""
+    property bool checking: bootState ? bootState.regionChecking : false
+    property bool rightToLeft: bootState ? bootState.regionRightToLeft : false
     signal retry()
+    onRetry: if (bootState) bootState.retryRegionAccess()
     color: Theme.scheme.surface
     LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
@@ -9,42 +8,37 @@ import Pelko.App
 Item {
     id: root
     objectName: "rootView"
-    required property BootState bootState
-    required property LoginModel loginModel
+    // Without the boot road's state and the login model, the boot view stays.
+    property BootState bootState: null
+    property LoginModel loginModel: null
     required property AppState appState
 
+    // What the boot road shows; -1 until its state and the login model are
+    // there. Each view is made anew by the loader, so a view that is left is
+    // gone (Qt 6.4's loader cannot make a component bound to this file, hence
+    // the files and their first properties).
+    readonly property int shown: root.bootState && root.loginModel ? root.bootState.view : -1
+    onShownChanged: show()
+    Component.onCompleted: show()
+
+    function show() {
+        switch (root.shown) {
+        case BootState.Region:
+            loader.setSource("RegionGateView.qml", { bootState: root.bootState })
+            break
+        case BootState.Home:
+            loader.setSource("HomePage.qml", { appState: root.appState })
+            break
+        case BootState.Login:
+            loader.setSource("LoginView.qml", { model: root.loginModel })
+            break
+        default:
+            loader.setSource("BootLoadingView.qml", {})
+        }
+    }
+
     Loader {
+        id: loader
         anchors.fill: parent
-        sourceComponent: {
-            switch (root.bootState.view) {
-            case BootState.Region: return region
-            case BootState.Home: return home
-            case BootState.Login: return login
-            default: return booting
-            }
-        }
-    }
-    Component {
-        id: region
-        RegionGateView {
-            title: root.bootState.regionTitle
-            body: root.bootState.regionBody
-            buttonText: root.bootState.regionButton
-            checking: root.bootState.regionChecking
-            rightToLeft: root.bootState.regionRightToLeft
-            onRetry: root.bootState.retryRegionAccess()
-        }
-    }
-    Component {
-        id: home
-        HomePage { appState: root.appState }
-    }
-    Component {
-        id: login
-        LoginView { model: root.loginModel }
-    }
-    Component {
-        id: booting
-        BootLoadingView {}
     }
 }
