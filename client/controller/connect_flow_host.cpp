@@ -183,6 +183,7 @@ QCoro::Task<DataProbeResult> AppConnectFlowHost::probeRealData(ProbeVia via, int
     ProbeOptions options;
     options.mixedPort = port;
     options.targets = _deps.probeTargets;
+    options.limits = _deps.probeLimits;
     options.overall = overall;
     if (via == ProbeVia::system)
         options.systemFindProxy = [](const QUrl &url) {

@@ -69,6 +69,7 @@ struct ConnectFlowHostDeps {
     std::function<QList<InterfaceInfo>()> interfaces{};
     // The data probe's targets; none: probeTargets().
     std::optional<QList<QUrl>> probeTargets{};
+    ProbeLimits probeLimits{};
     ConnectFlowSmart *smart = nullptr;  // none: NoSmartSelect
 };
 
