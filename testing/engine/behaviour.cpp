@@ -95,6 +95,10 @@ Control readControl() {
             if (message.is_string() && !message.get<std::string>().empty())
                 control.refuse[group] = message.get<std::string>();
     }
+    if (auto it = doc.find("hosts"); it != doc.end() && it->is_object()) {
+        for (const auto &[name, address] : it->items())
+            if (address.is_string()) control.hosts[name] = address.get<std::string>();
+    }
     if (auto it = doc.find("groupsHiddenFor"); it != doc.end() && it->is_number_integer())
         control.groupsHiddenFor = it->get<std::int64_t>();
     if (auto it = doc.find("listener"); it != doc.end() && it->is_string()) {

@@ -39,6 +39,9 @@ struct Control {
     std::map<std::string, std::string> refuse;
     // The first that many getProxies answers since the last setupConfig list no group.
     std::int64_t groupsHiddenFor = 0;
+    // Names only the engine resolves (to the given address), so a request
+    // that bypasses the engine fails to find them.
+    std::map<std::string, std::string> hosts;
 };
 
 // The variable naming the control file.

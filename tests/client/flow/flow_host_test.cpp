@@ -59,12 +59,16 @@ struct FlowRigOptions {
     bool proxyApplied = true;
     QList<InterfaceInfo> interfaces;
     const char *probePath = "/data";
+    // The download's host name; none: 127.0.0.1.
+    std::optional<QString> probeHost;
 };
 
 // The application with its connect flow, stopped until start() is called.
 struct FlowRig {
     explicit FlowRig(FlowRigOptions o)
-        : f(ControllerFixtureOptions::engineControl(Json{{"nodes", o.nodes}})), server([](const HttpRequestSeen &req) {
+        : f(ControllerFixtureOptions::engineControl(
+              Json{{"nodes", o.nodes}, {"hosts", {{"origin.standin", "127.0.0.1"}}}})),
+          server([](const HttpRequestSeen &req) {
               if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
               if (req.target.endsWith("/hang")) return HttpReply::hang();
               return HttpReply::withStatus(206, QByteArray(20000, 'd'));
@@ -99,7 +103,9 @@ struct FlowRig {
         deps.registry = registry;
         deps.proxy = &proxy;
         deps.interfaces = [list = o.interfaces] { return list; };
-        deps.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + o.probePath))};
+        QUrl target(QString::fromLatin1(server.base() + o.probePath));
+        if (o.probeHost) target.setHost(*o.probeHost);
+        deps.probeTargets = QList<QUrl>{target};
         deps.probeLimits.connect = 1s;
         deps.probeLimits.response = 1s;
         deps.probeLimits.chunkGap = 500ms;
@@ -233,4 +239,22 @@ TEST(FlowHost, AMissingTunAdapterRestartsTheEngineOnceAndMarksTheNextRound) {
     ASSERT_TRUE(spinUntil([&] { return rig.step(Id::adapterUp).status == S::fail; }, 20s));
     EXPECT_EQ(rig.step(Id::adapterAuth).status, S::ok);
     EXPECT_EQ(rig.f.traced(u"initClash"_s).size(), 2) << "one restart in the session";
+}
+
+TEST(FlowHost, ATunRouteThatDoesNotTakeOverRestartsTheEngineOnce) {
+    FlowRigOptions o;
+    o.tun = true;
+    o.interfaces = {InterfaceInfo{u"Pelko VPN Tunnel"_s, {QHostAddress(u"198.18.0.1"_s)}}};
+    // Only the engine knows the name: the direct download fails, the mixed port's works.
+    o.probeHost = u"origin.standin"_s;
+    FlowRig rig(o);
+    rig.f.serviceControl.state = ServiceQuery{true, true};
+    rig.start();
+    ASSERT_TRUE(spinUntil([&] { return rig.services->manager().coreRestartedThisSession(); }, 20s));
+    EXPECT_EQ(rig.step(Id::adapterUp).status, S::ok);
+    EXPECT_EQ(rig.step(Id::adapterUp).detail, u"198.18.0.1"_s);
+    EXPECT_EQ(rig.step(Id::nodeReach).status, S::ok);
+    EXPECT_TRUE(rig.f.logged(u"TUN route not taking over (mixed OK, direct dead)"_s));
+    ASSERT_TRUE(spinUntil([&] { return rig.flow.state().autoRepaired; }, 30s));
+    EXPECT_TRUE(spinUntil([&] { return rig.f.traced(u"initClash"_s).size() == 2; }, 20s)) << "one restart";
 }
