@@ -4,6 +4,7 @@
 
 #include "../controller/controller_fixture.h"
 #include "controller/connect_flow_services.h"
+#include "common/analytics/client_report_outbox.h"
 #include "controller/setup_controller_ext.h"
 #include "fake_flow_host.h"
 #include "platform/file_registry.h"
@@ -53,6 +54,43 @@ rules:
 )";
 }
 
+// Stored preference values in memory, for the client reports.
+class MemoryStateStore final : public AnalyticsStateStore {
+public:
+    QCoro::Task<std::optional<QString>> readString(QString key) override {
+        if (!strings.contains(key)) co_return std::nullopt;
+        co_return strings.value(key);
+    }
+    QCoro::Task<bool> writeString(QString key, QString value) override {
+        strings.insert(key, value);
+        co_return true;
+    }
+    QCoro::Task<std::optional<qint64>> readInt(QString key) override {
+        if (!ints.contains(key)) co_return std::nullopt;
+        co_return ints.value(key);
+    }
+    QCoro::Task<bool> writeInt(QString key, qint64 value) override {
+        ints.insert(key, value);
+        co_return true;
+    }
+    QCoro::Task<bool> remove(QString key) override {
+        strings.remove(key);
+        ints.remove(key);
+        co_return true;
+    }
+    // The steps of the stored client reports, oldest first.
+    [[nodiscard]] QStringList steps() const {
+        QStringList out;
+        const Json events =
+            Json::parse(strings.value(ClientReportOutbox::kEventsKey, u"[]"_s).toStdString(), nullptr, false);
+        if (events.is_array())
+            for (const Json &e : events) out.append(QString::fromStdString(e.value("step", "")));
+        return out;
+    }
+    QHash<QString, QString> strings;
+    QHash<QString, qint64> ints;
+};
+
 struct FlowRigOptions {
     Json nodes = Json::object();
     bool tun = false;
@@ -61,6 +99,30 @@ struct FlowRigOptions {
     const char *probePath = "/data";
     // The download's host name; none: 127.0.0.1.
     std::optional<QString> probeHost;
+    std::string profile = profileOf("rule");
+    bool smartSwitch = false;
+    ConnectFlowSmart *smart = nullptr;
+    ClientReportOutbox *reports = nullptr;
+};
+
+// A smart selection that offers the first candidate, unverified, and probes
+// a node with the engine's delay test when given one.
+class FirstCandidate final : public ConnectFlowSmart {
+public:
+    std::function<QCoro::Task<NodeProbeVerdict>(QString)> probe;
+    QCoro::Task<NodeProbeVerdict> probeNodeDetailed(QString node, std::function<bool()>) override {
+        if (!probe) co_return NodeProbeVerdict{};
+        co_return co_await probe(std::move(node));
+    }
+    QCoro::Task<RoutePick> pickBest(QStringList candidates, QSet<QString>) override {
+        co_return RoutePick{std::nullopt, candidates.value(0)};
+    }
+    std::optional<bool> freshRecord(const QString &) const override { return std::nullopt; }
+    QCoro::Task<bool> maybeSmartSwitch(ConnectFailReason) override { co_return false; }
+    void recheckNode(QString, QString) override {}
+    void exploreOne(QStringList) override {}
+    bool switchingSuspended() const override { return false; }
+    void onSmartSessionEnd() override {}
 };
 
 // The application with its connect flow, stopped until start() is called.
@@ -87,10 +149,10 @@ struct FlowRig {
         });
         f.c().config.appSettingProvider.update([&](AppSettingProps s) {
             s.testUrl = QString::fromLatin1(server.base() + "/204");
-            s.smartSwitchNode = false;
+            s.smartSwitchNode = o.smartSwitch;
             return s;
         });
-        f.addProfile(1, profileOf("rule"));
+        f.addProfile(1, o.profile);
         EXPECT_TRUE(f.startEngine());
         f.run(SetupControllerExt::applyProfile(f.ctl(), true));
         EXPECT_TRUE(f.run(f.ctl().core().startListener()));
@@ -102,6 +164,8 @@ struct FlowRig {
         deps.controller = &f.ctl();
         deps.registry = registry;
         deps.proxy = &proxy;
+        deps.smart = o.smart;
+        deps.reports = o.reports;
         deps.interfaces = [list = o.interfaces] { return list; };
         QUrl target(QString::fromLatin1(server.base() + o.probePath));
         if (o.probeHost) target.setHost(*o.probeHost);
@@ -257,4 +321,116 @@ TEST(FlowHost, ATunRouteThatDoesNotTakeOverRestartsTheEngineOnce) {
     EXPECT_TRUE(rig.f.logged(u"TUN route not taking over (mixed OK, direct dead)"_s));
     ASSERT_TRUE(spinUntil([&] { return rig.flow.state().autoRepaired; }, 30s));
     EXPECT_TRUE(spinUntil([&] { return rig.f.traced(u"initClash"_s).size() == 2; }, 20s)) << "one restart";
+}
+
+TEST(FlowHost, ALogicalNodeFailsOverToItsSiblingEntryOnTheEngine) {
+    FirstCandidate smart;
+    FlowRigOptions o;
+    o.profile = R"(mode: rule
+proxies:
+  - {name: "__wr:hy2:12:hk-a", type: ss, server: 192.0.2.1, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "__wr:hy2:12:hk-b", type: ss, server: 192.0.2.2, port: 1, cipher: aes-128-gcm, password: x}
+proxy-groups:
+  - {name: "Proxy", type: select, proxies: [HK]}
+  - {name: "HK", type: select, proxies: ["__wr:hy2:12:hk-a", "__wr:hy2:12:hk-b"]}
+rules:
+  - MATCH,Proxy
+)";
+    o.nodes = Json{{"__wr:hy2:12:hk-a", "dead"}};
+    o.smartSwitch = true;
+    o.smart = &smart;
+    FlowRig rig(o);
+    rig.start();
+    ASSERT_TRUE(spinUntil([&] { return rig.flow.state().phase == P::connected; }, 20s));
+    EXPECT_EQ(rig.f.engineSelection(u"HK"_s), u"__wr:hy2:12:hk-b"_s);
+    EXPECT_EQ(rig.services->manager().routeHops(), 1);
+    EXPECT_TRUE(rig.services->manager().routeTried().contains(u"__wr:hy2:12:hk-a"_s));
+    EXPECT_TRUE(rig.step(Id::nodeReach).detail.startsWith(u"HK · "_s));
+    std::vector<Json> switches;
+    for (const Json &e : rig.f.global->pendingTelemetry())
+        if (e.value("e", "") == "route_switch") switches.push_back(e);
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].dump(), R"({"e":"route_switch","node":"HK","route_from":"hk-a","route_to":"hk-b",)"
+                                  R"("reason":"unreachable","hop":1,"verified":false})");
+}
+
+TEST(FlowHost, AForcedNodeRoundOnTheEngineThenItsCarryAndRevoke) {
+    FirstCandidate smart;
+    FlowRigOptions o;
+    o.profile = R"(mode: rule
+proxies:
+  - {name: "D", type: ss, server: 192.0.2.4, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "A", type: ss, server: 192.0.2.1, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "B", type: ss, server: 192.0.2.2, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "C", type: ss, server: 192.0.2.3, port: 1, cipher: aes-128-gcm, password: x}
+proxy-groups:
+  - {name: "Proxy", type: select, proxies: [D, A, B, C]}
+rules:
+  - MATCH,Proxy
+)";
+    o.nodes = Json{{"A", "dead"}, {"B", "dead"}};
+    o.smart = &smart;
+    FlowRig rig(o);
+    smart.probe = [&rig](QString node) -> QCoro::Task<NodeProbeVerdict> {
+        const Delay d = co_await rig.f.ctl().core().getDelay(rig.services->host().testUrl(), node);
+        const bool ok = d.value.value_or(0) > 0;
+        co_return NodeProbeVerdict{ok, ok ? QString() : u"probe_failed"_s, ok ? GwLayer::none : GwLayer::proxy};
+    };
+    Heartbeat::Deps beat;
+    rig.services->bindHeartbeat(beat);
+    ASSERT_TRUE(beat.owners.ingestNodeForce && beat.probe && beat.owners.networkScope);
+    EXPECT_TRUE(beat.owners.networkScope().is_null()) << "no observation token yet";
+
+    beat.owners.ingestNodeForce(Json::parse(R"({"node_force":{"v":1,"id":"f1","nodes":["A","B","C"]}})"));
+    rig.start();
+    ASSERT_TRUE(spinUntil([&] { return rig.f.engineSelection(u"Proxy"_s) == u"C"_s; }, 20s));
+    NodeForceState &force = rig.services->force();
+    EXPECT_TRUE(force.inCooldown(u"f1"_s, u"A"_s));
+    EXPECT_TRUE(force.inCooldown(u"f1"_s, u"B"_s));
+    EXPECT_FALSE(force.inCooldown(u"f1"_s, u"C"_s));
+    ASSERT_TRUE(force.restore());
+    EXPECT_EQ(force.restore()->group, u"Proxy"_s);
+    EXPECT_EQ(force.restore()->prev, u"D"_s);
+    ASSERT_TRUE(spinUntil([&] { return rig.flow.state().phase == P::connected; }, 20s));
+
+    // Replaced by another directive for the same node: the restore is carried.
+    beat.owners.ingestNodeForce(Json::parse(R"({"node_force":{"v":1,"id":"f2","nodes":["C"]}})"));
+    EXPECT_TRUE(force.restore());
+    // Revoked: the selection before the force comes back on the engine.
+    beat.owners.ingestNodeForce(Json::object());
+    ASSERT_TRUE(spinUntil([&] { return rig.f.engineSelection(u"Proxy"_s) == u"D"_s; }, 20s));
+    EXPECT_FALSE(force.restore());
+    QStringList results;
+    for (const Json &e : rig.f.global->pendingTelemetry())
+        if (e.value("e", "") == "node_force") results.append(QString::fromStdString(e.value("result", "")));
+    EXPECT_EQ(results, (QStringList{u"applied"_s, u"released"_s, u"released"_s}));
+}
+
+TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
+    auto stored = std::make_shared<MemoryStateStore>();
+    ClientReportOutbox reports(stored);
+    FirstCandidate smart;
+    Completer<bool> answer;
+    smart.probe = [&answer](QString) -> QCoro::Task<NodeProbeVerdict> {
+        co_await answer;  // the forced node's probe is still out when the engine goes
+        co_return NodeProbeVerdict{true, {}, GwLayer::none};
+    };
+    FlowRigOptions o;
+    o.smart = &smart;
+    o.reports = &reports;
+    FlowRig rig(o);
+    rig.services->force().ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f3","nodes":["M"]}})"));
+    rig.start();
+    ASSERT_TRUE(spinUntil([&] { return rig.f.logged(u"step=probe_start id=\"f3\""_s); }, 20s));
+    // The engine dies; the link reports it gone.
+    runDetached(rig.f.ctl().core().crash());
+    rig.f.c().app.coreStatusProvider.set(CoreStatus::disconnected);
+    spinFor(200ms);
+    answer.complete(true);  // a pass that comes too late to act on
+    spinFor(2s);
+    EXPECT_TRUE(spinUntil([&] { return stored->steps().contains(u"conn_start"_s); }));
+    EXPECT_FALSE(stored->steps().contains(u"conn_result"_s)) << stored->steps().join(u',').toStdString();
+    EXPECT_FALSE(rig.services->force().inCooldown(u"f3"_s, u"M"_s));
+    for (const Json &e : rig.f.global->pendingTelemetry()) EXPECT_NE(e.value("e", ""), "node_force");
+    EXPECT_TRUE(rig.f.traced(u"changeProxy"_s).isEmpty());
 }
