@@ -12,6 +12,7 @@
 #include "plugins/proxy/proxy.h"
 #include "support/free_port.h"
 #include "support/loopback_http_server.h"
+#include "support/tls_identity.h"
 
 #include <QRegularExpression>
 
@@ -99,6 +100,7 @@ struct FlowRigOptions {
     const char *probePath = "/data";
     // The download's host name; none: 127.0.0.1.
     std::optional<QString> probeHost;
+    bool https = false;  // the download and delay targets speak TLS under the test CA
     std::string profile = profileOf("rule");
     bool smartSwitch = false;
     ConnectFlowSmart *smart = nullptr;
@@ -126,15 +128,27 @@ public:
 };
 
 // The application with its connect flow, stopped until start() is called.
+// One CA for the whole run, trusted by the client's TLS connections.
+const pelko::testing::TlsIdentity &tlsIdentity() {
+    static const pelko::testing::TlsIdentity identity = [] {
+        auto made = pelko::testing::makeLoopbackTlsIdentity({u"origin.standin"_s});
+        pelko::testing::trustTestCa(made.ca);
+        return made;
+    }();
+    return identity;
+}
+
 struct FlowRig {
     explicit FlowRig(FlowRigOptions o)
         : f(ControllerFixtureOptions::engineControl(
               Json{{"nodes", o.nodes}, {"hosts", {{"origin.standin", "127.0.0.1"}}}})),
-          server([](const HttpRequestSeen &req) {
-              if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
-              if (req.target.endsWith("/hang")) return HttpReply::hang();
-              return HttpReply::withStatus(206, QByteArray(20000, 'd'));
-          }) {
+          server(
+              [](const HttpRequestSeen &req) {
+                  if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
+                  if (req.target.endsWith("/hang")) return HttpReply::hang();
+                  return HttpReply::withStatus(206, QByteArray(20000, 'd'));
+              },
+              o.https ? std::optional<QSslConfiguration>(tlsIdentity().server) : std::nullopt) {
         static const bool platformSet = [] {
             plugins::ProxyPlatform::setInstance(std::make_unique<CountingProxyPlatform>(proxyStarts()));
             return true;
@@ -230,22 +244,26 @@ TEST(FlowHost, SystemProxyRoundsFollowTheNodeAndTheDownload) {
         const char *name;
         const char *behaviour;
         const char *probePath;
+        bool https;
         P phase;
         S reach;
         S data;
         std::optional<ConnectFailReason> dataReason;
     };
     const Case cases[] = {
-        {"healthy", "ok", "/data", P::connected, S::ok, S::ok, std::nullopt},
-        {"frozen node", "frozen:8000", "/data", P::degraded, S::ok, S::warn, ConnectFailReason::dataFrozen},
-        {"download never answers", "ok", "/hang", P::degraded, S::ok, S::warn, ConnectFailReason::dataInconclusive},
-        {"dead node", "dead", "/data", P::failed, S::fail, S::fail, ConnectFailReason::nodeUnreachable},
+        {"healthy", "ok", "/data", false, P::connected, S::ok, S::ok, std::nullopt},
+        {"healthy over TLS", "ok", "/data", true, P::connected, S::ok, S::ok, std::nullopt},
+        {"frozen node", "frozen:8000", "/data", false, P::degraded, S::ok, S::warn, ConnectFailReason::dataFrozen},
+        {"download never answers", "ok", "/hang", false, P::degraded, S::ok, S::warn,
+         ConnectFailReason::dataInconclusive},
+        {"dead node", "dead", "/data", false, P::failed, S::fail, S::fail, ConnectFailReason::nodeUnreachable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FlowRigOptions o;
         o.nodes = Json{{"N", c.behaviour}};
         o.probePath = c.probePath;
+        o.https = c.https;
         FlowRig rig(o);
         rig.start();
         ASSERT_TRUE(rig.settled());
