@@ -9,7 +9,7 @@
 namespace pelko::standin {
 
 // How a node of the profile acts when traffic or a delay test goes through it.
-enum class BehaviourKind { Ok, Dead, Slow, Silent, Frozen, Blackhole };
+enum class BehaviourKind { Ok, Dead, Slow, Silent, Frozen, Blackhole, NoBytes };
 
 struct Behaviour {
     BehaviourKind kind = BehaviourKind::Ok;
@@ -17,7 +17,7 @@ struct Behaviour {
     friend bool operator==(const Behaviour &, const Behaviour &) = default;
 };
 
-// "ok", "dead", "slow:<ms>", "silent", "frozen:<bytes>", "blackhole"; none for anything else.
+// "ok", "dead", "slow:<ms>", "silent", "frozen:<bytes>", "blackhole", "nobytes"; none for anything else.
 [[nodiscard]] std::optional<Behaviour> parseBehaviour(std::string_view text);
 [[nodiscard]] std::string behaviourText(const Behaviour &b);
 

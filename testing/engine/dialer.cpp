@@ -42,6 +42,7 @@ awaitable<DialOutcome> dialThrough(const Resolved &via, bool blocked, std::strin
         out.freezeAfter = b.amount;
         break;
     case BehaviourKind::Ok:
+    case BehaviourKind::NoBytes:
         break;
     }
 
