@@ -38,6 +38,7 @@ std::optional<Behaviour> parseBehaviour(std::string_view text) {
     if (word == "dead" && n < 0) return Behaviour{BehaviourKind::Dead, 0};
     if (word == "silent" && n < 0) return Behaviour{BehaviourKind::Silent, 0};
     if (word == "blackhole" && n < 0) return Behaviour{BehaviourKind::Blackhole, 0};
+    if (word == "nobytes" && n < 0) return Behaviour{BehaviourKind::NoBytes, 0};
     if (word == "slow") return Behaviour{BehaviourKind::Slow, n < 0 ? 500 : n};
     if (word == "frozen") return Behaviour{BehaviourKind::Frozen, n < 0 ? 0 : n};
     return std::nullopt;
@@ -53,6 +54,8 @@ std::string behaviourText(const Behaviour &b) {
         return "silent";
     case BehaviourKind::Blackhole:
         return "blackhole";
+    case BehaviourKind::NoBytes:
+        return "nobytes";
     case BehaviourKind::Slow:
         return "slow:" + std::to_string(b.amount);
     case BehaviourKind::Frozen:
@@ -94,6 +97,10 @@ Control readControl() {
         for (const auto &[group, message] : it->items())
             if (message.is_string() && !message.get<std::string>().empty())
                 control.refuse[group] = message.get<std::string>();
+    }
+    if (auto it = doc.find("hosts"); it != doc.end() && it->is_object()) {
+        for (const auto &[name, address] : it->items())
+            if (address.is_string()) control.hosts[name] = address.get<std::string>();
     }
     if (auto it = doc.find("groupsHiddenFor"); it != doc.end() && it->is_number_integer())
         control.groupsHiddenFor = it->get<std::int64_t>();

@@ -9,7 +9,7 @@
 namespace pelko::standin {
 
 // How a node of the profile acts when traffic or a delay test goes through it.
-enum class BehaviourKind { Ok, Dead, Slow, Silent, Frozen, Blackhole };
+enum class BehaviourKind { Ok, Dead, Slow, Silent, Frozen, Blackhole, NoBytes };
 
 struct Behaviour {
     BehaviourKind kind = BehaviourKind::Ok;
@@ -17,7 +17,7 @@ struct Behaviour {
     friend bool operator==(const Behaviour &, const Behaviour &) = default;
 };
 
-// "ok", "dead", "slow:<ms>", "silent", "frozen:<bytes>", "blackhole"; none for anything else.
+// "ok", "dead", "slow:<ms>", "silent", "frozen:<bytes>", "blackhole", "nobytes"; none for anything else.
 [[nodiscard]] std::optional<Behaviour> parseBehaviour(std::string_view text);
 [[nodiscard]] std::string behaviourText(const Behaviour &b);
 
@@ -39,6 +39,9 @@ struct Control {
     std::map<std::string, std::string> refuse;
     // The first that many getProxies answers since the last setupConfig list no group.
     std::int64_t groupsHiddenFor = 0;
+    // Names only the engine resolves (to the given address), so a request
+    // that bypasses the engine fails to find them.
+    std::map<std::string, std::string> hosts;
 };
 
 // The variable naming the control file.

@@ -199,8 +199,11 @@ awaitable<std::optional<Json>> runDelayTest(ProxyContext &context, TestRequest r
 }
 
 awaitable<std::optional<Json>> runDataProbe(ProxyContext &context, TestRequest request) {
-    if (!context.decideFor(request.proxyName).known)
+    const RouteDecision decision = context.decideFor(request.proxyName);
+    if (!decision.known)
         co_return Json{{"ok", false}, {"bytes", -1}, {"ms", -1}, {"phase", "core"}, {"err", "proxy_not_found"}};
+    // The reply carries no measurement at all: an empty data text.
+    if (decision.via.node != "DIRECT" && decision.via.behaviour.kind == BehaviourKind::NoBytes) co_return Json();
     auto x = co_await exchange(context, request, true);
     if (!x) co_return std::nullopt;
     Json out = {{"ok", x->ok}, {"bytes", x->bodyBytes}, {"ms", x->ms}};

@@ -1,5 +1,7 @@
 #include "dialer.h"
 
+#include "behaviour.h"
+
 namespace pelko::standin {
 
 awaitable<DialOutcome> dialThrough(const Resolved &via, bool blocked, std::string host, std::uint16_t port,
@@ -40,9 +42,11 @@ awaitable<DialOutcome> dialThrough(const Resolved &via, bool blocked, std::strin
         out.freezeAfter = b.amount;
         break;
     case BehaviourKind::Ok:
+    case BehaviourKind::NoBytes:
         break;
     }
 
+    if (const auto hosts = readControl().hosts; hosts.count(host) != 0) host = hosts.at(host);
     boost::system::error_code ec;
     auto resolver = std::make_shared<tcp::resolver>(ex);
     if (guard) guard->onExpire([resolver] { resolver->cancel(); });

@@ -356,6 +356,10 @@ awaitable<void> Engine::testTask(std::string method, std::string id, TestRequest
     else result = co_await runDelayTest(*this, req);
     if (!result) co_return;  // a silent node: the engine never answers
     if (!probe) _table.recordDelay(req.proxyName, (*result)["value"].get<int>());
+    if (result->is_null()) {
+        reply(method, id, std::string());
+        co_return;
+    }
     reply(method, id, result->dump());
     if (!probe) event("delay", *result);
 }

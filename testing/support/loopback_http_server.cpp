@@ -1,6 +1,7 @@
 #include "support/loopback_http_server.h"
 
 #include <QPointer>
+#include <QSslServer>
 #include <QTimer>
 
 #include <optional>
@@ -58,10 +59,18 @@ HttpReply HttpReply::withStatus(int status, QByteArray body) {
 
 HttpReply HttpReply::redirect(const QByteArray &location) { return withStatus(302).withHeader("Location", location); }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : _handler(std::move(handler)) {
-    _server.listen(QHostAddress::LocalHost, 0);
-    connect(&_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = _server.nextPendingConnection()) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::optional<QSslConfiguration> tls)
+    : _handler(std::move(handler)), _tls(tls.has_value()) {
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        _server = std::move(server);
+    } else {
+        _server = std::make_unique<QTcpServer>();
+    }
+    _server->listen(QHostAddress::LocalHost, 0);
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = _server->nextPendingConnection()) {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
             connect(socket, &QObject::destroyed, this, [this, socket] {

@@ -4,17 +4,21 @@
 // not give on demand: an odd status, a redirect chain, an answer that comes
 // late, cut short or never. It answers from the test's own event loop, keeps
 // connections alive as HTTP/1.1 does, and records every request it reads.
+// Given a TLS configuration (see tls_identity.h), it speaks HTTPS.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelko::testing {
 
@@ -56,11 +60,13 @@ class LoopbackHttpServer final : public QObject {
 public:
     using Handler = std::function<HttpReply(const HttpRequestSeen &)>;
 
-    explicit LoopbackHttpServer(Handler handler);
+    explicit LoopbackHttpServer(Handler handler, std::optional<QSslConfiguration> tls = std::nullopt);
 
-    [[nodiscard]] quint16 port() const { return _server.serverPort(); }
-    // "http://127.0.0.1:<port>", to put a path behind.
-    [[nodiscard]] QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+    [[nodiscard]] quint16 port() const { return _server->serverPort(); }
+    // "http://127.0.0.1:<port>" (https with TLS), to put a path behind.
+    [[nodiscard]] QByteArray base() const {
+        return (_tls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port());
+    }
     [[nodiscard]] const QList<HttpRequestSeen> &requests() const { return _requests; }
     // Open connections on which a request still waits for its answer. Idle
     // ones do not count: the client's network stack keeps those as it likes.
@@ -71,7 +77,8 @@ private:
     void act(QTcpSocket *socket, const HttpReply &reply);
 
     Handler _handler;
-    QTcpServer _server;
+    bool _tls = false;
+    std::unique_ptr<QTcpServer> _server;
     QList<HttpRequestSeen> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
     QHash<QTcpSocket *, int> _unanswered;

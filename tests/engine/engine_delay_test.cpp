@@ -115,6 +115,17 @@ TEST_F(DelayTests, ProbesCountBodyBytesAndStopAtAFrozenNode) {
     ASSERT_TRUE(dead);
     EXPECT_EQ((*dead)["ok"], false);
     EXPECT_EQ((*dead)["phase"], "dial");
+
+    // A node whose probes come back without a measurement still carries a delay test.
+    h.writeControl({{"nodes", {{"Fast", "nobytes"}}}});
+    auto empty = h.callWith(
+        "asyncProbeData",
+        {{"proxy-name", "Fast"}, {"timeout", 2000}, {"test-url", h.origin.url("/bytes/20000")}, {"min-bytes", 16384}});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ((*empty)["data"], "");
+    auto stillReachable = delay("Fast", 2000);
+    ASSERT_TRUE(stillReachable);
+    EXPECT_GT((*stillReachable)["value"].get<int>(), 0);
 }
 
 TEST_F(DelayTests, SchedulerExclusionsHoldUnderTheBoundContextOnly) {

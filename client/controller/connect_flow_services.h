@@ -1,0 +1,58 @@
+#pragma once
+
+// The connect flow of the running program: its host over the controller, the
+// forced-node state, the manager, and the listeners that feed the manager the
+// engine status, the started flag, the selection, the mode and the TUN
+// switch. Lives as long as the controller it was made over.
+
+#include "controller/connect_flow_host.h"
+#include "manager/connect_flow_manager.h"
+#include "manager/forced_node_state.h"
+#include "manager/heartbeat.h"
+
+#include <QObject>
+
+#include <memory>
+
+class AppServices;
+
+struct ConnectFlowOptions {
+    // Where the forced-node state is kept; none: the preferences file.
+    std::shared_ptr<NodeForceStore> forceStore{};
+    // The flow the dashboard shows; none: the process-wide one.
+    ConnectFlow *flow = nullptr;
+    ConnectCheckTiming timing{};
+};
+
+class ConnectFlowServices final {
+public:
+    ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOptions options = {});
+    ~ConnectFlowServices();
+    ConnectFlowServices(const ConnectFlowServices &) = delete;
+    ConnectFlowServices &operator=(const ConnectFlowServices &) = delete;
+
+    [[nodiscard]] AppConnectFlowHost &host() { return _host; }
+    [[nodiscard]] ConnectFlowManager &manager() { return *_manager; }
+    [[nodiscard]] NodeForceState &force() { return _force; }
+    [[nodiscard]] ConnectFlow &flow() { return _flow; }
+
+    // Gives the heartbeat the flow's parts: its real download probe (through
+    // the system's route), the forced-node directive of each reply, and the
+    // network observation's scope.
+    void bindHeartbeat(Heartbeat::Deps &deps);
+
+private:
+    void listen();
+
+    QObject _context;
+    AppConnectFlowHost _host;
+    ConnectFlow &_flow;
+    NodeForceState _force;
+    std::unique_ptr<ConnectFlowManager> _manager;
+    Watch<Derived<bool>> _isStart;
+    Watch<Derived<QMap<QString, QString>>> _selectedMap;
+};
+
+// The connect flow over the program's controller, analytics, client reports,
+// registry and system-proxy channel. Call once, after the controller exists.
+[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services);
