@@ -204,7 +204,7 @@ QString SchedulerReceiptOutbox::digestOf(const SchedulerReceipt &r) {
 }
 
 QCoro::Task<bool> SchedulerReceiptOutbox::add(SchedulerReceipt receipt) {
-    co_return co_await _chain.run<bool>([this, receipt]() -> QCoro::Task<bool> {
+    std::function<QCoro::Task<bool>()> op = [this, receipt]() -> QCoro::Task<bool> {
         if (!isValid(receipt)) co_return false;
         const QString digest = digestOf(receipt);
         const QString eventId = randomHex16();
@@ -224,11 +224,15 @@ QCoro::Task<bool> SchedulerReceiptOutbox::add(SchedulerReceipt receipt) {
         });
         const JobOutcome outcome = co_await std::move(job);
         co_return outcome.value;
-    });
+    };
+    // Bound to a name before it is awaited: GCC 12 destroys some temporaries
+    // of a co_await expression twice.
+    QCoro::Task<bool> running = _chain.run<bool>(std::move(op));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<QList<Json>> SchedulerReceiptOutbox::pending() {
-    co_return co_await _chain.run<QList<Json>>([this]() -> QCoro::Task<QList<Json>> {
+    std::function<QCoro::Task<QList<Json>>()> op = [this]() -> QCoro::Task<QList<Json>> {
         QCoro::Task<JobOutcome> job =
             inWorker(_storage, [](SchedulerReceiptStorage &, std::vector<Record> &records, qint64, JobOutcome &out) {
                 for (const Record &r : records) {
@@ -239,7 +243,9 @@ QCoro::Task<QList<Json>> SchedulerReceiptOutbox::pending() {
             });
         const JobOutcome outcome = co_await std::move(job);
         co_return outcome.events;
-    });
+    };
+    QCoro::Task<QList<Json>> running = _chain.run<QList<Json>>(std::move(op));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<> SchedulerReceiptOutbox::acknowledge(QStringList sentIds, Json acks) {
@@ -249,7 +255,7 @@ QCoro::Task<> SchedulerReceiptOutbox::acknowledge(QStringList sentIds, Json acks
     for (const Json &item : acks)
         if (const auto id = textOf(item); id && sent.contains(*id)) ids.insert(*id);
     if (ids.isEmpty()) co_return;
-    co_await _chain.run<bool>([this, ids]() -> QCoro::Task<bool> {
+    std::function<QCoro::Task<bool>()> op = [this, ids]() -> QCoro::Task<bool> {
         QCoro::Task<JobOutcome> job = inWorker(
             _storage, [ids](SchedulerReceiptStorage &storage, std::vector<Record> &records, qint64, JobOutcome &) {
                 for (Record &r : records) {
@@ -265,7 +271,9 @@ QCoro::Task<> SchedulerReceiptOutbox::acknowledge(QStringList sentIds, Json acks
             });
         co_await std::move(job);
         co_return true;
-    });
+    };
+    QCoro::Task<bool> running = _chain.run<bool>(std::move(op));
+    co_await std::move(running);
 }
 
 QCoro::Task<> SchedulerReceiptOutbox::acceptDelivery(Json reply, QString context) {
