@@ -84,7 +84,8 @@ TEST_P(SpoiledHeader, givesNoManifest) {
 
 Json manyBindings(int n) {
     Json list = Json::array();
-    for (int i = 0; i < n; ++i) list.push_back({{"proxy", "p" + std::to_string(i)}, {"node_id", hex32(i)}});
+    for (int i = 0; i < n; ++i)
+        list.push_back({{"proxy", QString(u"p"_s + QString::number(i)).toStdString()}, {"node_id", hex32(i)}});
     return list;
 }
 

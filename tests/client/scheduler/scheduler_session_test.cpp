@@ -136,7 +136,7 @@ TEST_F(SessionTest, invalidPolicyLeavesTheAssignmentApplied) {
 TEST_F(SessionTest, atMost128ScopesAreHeld) {
     for (int i = 0; i < SchedulerSession::kMaxPolicies; ++i) {
         Json p = activePolicy(now, 1, ctx());
-        p["scope"] = scope("c" + std::to_string(i));
+        p["scope"] = scope(QString(u"c"_s + QString::number(i)).toStdString());
         ASSERT_TRUE(session.accept(reply(Json(), p), ticket())) << i;
     }
     Json extra = activePolicy(now, 1, ctx());
