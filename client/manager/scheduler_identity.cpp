@@ -1,16 +1,17 @@
 #include "manager/scheduler_identity.h"
 
+#include "common/task/worker.h"
 #include "manager/scheduler_text.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <yaml-cpp/yaml.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace scheduler;
@@ -114,6 +115,37 @@ std::optional<QHash<QString, const Json *>> indexProxies(const Json *proxies) {
     return index;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [-+]?[0-9]+
+bool isDecimalInteger(const std::string &t) {
+    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!isDigit(t[i])) return false;
+    return true;
+}
+
+// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
+bool isDecimalReal(const std::string &t) {
+    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    size_t digits = 0;
+    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        size_t exponent = 0;
+        while (i < t.size() && isDigit(t[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == t.size();
+}
+
 // Plain scalars as the core schema reads them; quoted ones stay text.
 Json scalarOf(const YAML::Node &node) {
     const std::string &text = node.Scalar();
@@ -121,29 +153,22 @@ Json scalarOf(const YAML::Node &node) {
     if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL") return Json();
     if (text == "true" || text == "True" || text == "TRUE") return Json(true);
     if (text == "false" || text == "False" || text == "FALSE") return Json(false);
-    const QString q = QString::fromStdString(text);
     bool ok = false;
-    static const QRegularExpression decimal(u"^[-+]?[0-9]+$"_s);
-    if (decimal.match(q).hasMatch()) {
-        const qint64 v = q.toLongLong(&ok, 10);
+    if (isDecimalInteger(text)) {
+        const qint64 v = QByteArray::fromStdString(text).toLongLong(&ok, 10);
         if (ok) return Json(v);
     }
-    if (q.startsWith(u"0x"_s)) {
-        const qint64 v = q.mid(2).toLongLong(&ok, 16);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o')) {
+        const qint64 v = QByteArray::fromStdString(text.substr(2)).toLongLong(&ok, text[1] == 'x' ? 16 : 8);
         if (ok) return Json(v);
     }
-    if (q.startsWith(u"0o"_s)) {
-        const qint64 v = q.mid(2).toLongLong(&ok, 8);
+    if (isDecimalReal(text)) {
+        const double v = QByteArray::fromStdString(text).toDouble(&ok);
         if (ok) return Json(v);
     }
-    static const QRegularExpression real(u"^[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?$"_s);
-    if (real.match(q).hasMatch()) {
-        const double v = q.toDouble(&ok);
-        if (ok) return Json(v);
-    }
-    if (q == u".inf"_s || q == u"+.inf"_s || q == u".Inf"_s) return Json(std::numeric_limits<double>::infinity());
-    if (q == u"-.inf"_s || q == u"-.Inf"_s) return Json(-std::numeric_limits<double>::infinity());
-    if (q == u".nan"_s || q == u".NaN"_s) return Json(std::numeric_limits<double>::quiet_NaN());
+    if (text == ".inf" || text == "+.inf" || text == ".Inf") return Json(std::numeric_limits<double>::infinity());
+    if (text == "-.inf" || text == "-.Inf") return Json(-std::numeric_limits<double>::infinity());
+    if (text == ".nan" || text == ".NaN") return Json(std::numeric_limits<double>::quiet_NaN());
     return Json(text);
 }
 
@@ -205,6 +230,13 @@ std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::forAppliedCo
     }
     manifest->bindings = std::move(kept);
     return manifest;
+}
+
+QCoro::Task<std::optional<SchedulerIdentityManifest>>
+SchedulerIdentityManifest::forAppliedConfigInWorker(QString fileText, Json appliedConfig) {
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> job = pelko::task::runInWorker(
+        [text = std::move(fileText), config = std::move(appliedConfig)] { return forAppliedConfig(text, config); });
+    co_return co_await std::move(job);
 }
 
 QString readSchedulerSubscription(const std::optional<QString> &path) {

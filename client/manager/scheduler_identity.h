@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,6 +51,10 @@ struct SchedulerIdentityManifest {
     // in the applied configuration map.
     [[nodiscard]] static std::optional<SchedulerIdentityManifest> forAppliedConfig(const QString &fileText,
                                                                                    const Json &appliedConfig);
+    // The same off the UI thread: a subscription's YAML takes far longer to
+    // read than a frame.
+    static QCoro::Task<std::optional<SchedulerIdentityManifest>> forAppliedConfigInWorker(QString fileText,
+                                                                                          Json appliedConfig);
 };
 
 // The file as UTF-8 text; "" without a path, above 8 MiB, or unreadable.

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace scheduler;
@@ -92,11 +96,24 @@ bool readActiveMembers(const Json &m, qint64 serverTime, qint64 wall, Parsed &ou
     return true;
 }
 
+// The member as an id of `digits` lower-case hexadecimal digits, checked on
+// the raw text before it becomes a QString (thousands of ids per policy).
+std::optional<QString> hexId(const Json *value, int digits) {
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    const std::string &t = value->get_ref<const std::string &>();
+    if (t.size() != size_t(digits)) return std::nullopt;
+    for (const char c : t)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    return QString::fromLatin1(t.data(), qsizetype(t.size()));
+}
+
 bool readEntries(const Json &nodes, const Json *routes, Parsed &out) {
+    out.nodes.reserve(qsizetype(nodes.size()));
+    if (routes != nullptr) out.routes.reserve(qsizetype(routes->size()));
     for (const Json &entry : nodes) {
         if (!entry.is_object()) return false;
-        const auto id = textOf(entry.value("node_id", Json()));
-        if (!id || !isHex32(*id) || out.nodes.contains(*id)) return false;
+        const auto id = hexId(member(entry, "node_id"), 32);
+        if (!id || out.nodes.contains(*id)) return false;
         auto rule = ruleOf(entry);
         if (!rule) return false;
         out.nodes.insert(*id, std::move(*rule));
@@ -104,9 +121,9 @@ bool readEntries(const Json &nodes, const Json *routes, Parsed &out) {
     if (routes == nullptr) return true;
     for (const Json &entry : *routes) {
         if (!entry.is_object()) return false;
-        const auto id = textOf(entry.value("route_id", Json()));
-        const auto nodeId = textOf(entry.value("node_id", Json()));
-        if (!id || !isHex32(*id) || out.routes.contains(*id)) return false;
+        const auto id = hexId(member(entry, "route_id"), 32);
+        const auto nodeId = hexId(member(entry, "node_id"), 32);
+        if (!id || out.routes.contains(*id)) return false;
         if (!nodeId || !out.nodes.contains(*nodeId)) return false;
         auto rule = ruleOf(entry);
         if (!rule) return false;
@@ -116,12 +133,71 @@ bool readEntries(const Json &nodes, const Json *routes, Parsed &out) {
     return true;
 }
 
+// Two independent 64-bit hashes over a walk of the value that tells apart
+// everything its JSON text tells apart (kinds, 1 from 1.0, order, keys).
+struct Fingerprint {
+    std::uint64_t a = 0x9e3779b97f4a7c15ULL;
+    std::uint64_t b = 0xc2b2ae3d27d4eb4fULL;
+
+    void mix(std::uint64_t v) {
+        a = (a ^ v) * 0x100000001b3ULL;
+        b = (b + v) * 0xff51afd7ed558ccdULL;
+        b ^= b >> 33;
+    }
+    void text(const std::string &s) {
+        mix(s.size());
+        mix(std::hash<std::string_view>{}(s));
+    }
+    // Depth is bounded by the decoder's nesting limit.
+    void walk(const Json &v) {
+        mix(std::uint64_t(v.type()));
+        switch (v.type()) {
+        case Json::value_t::object:
+            mix(v.size());
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                text(it.key());
+                walk(it.value());
+            }
+            break;
+        case Json::value_t::array:
+            mix(v.size());
+            for (const Json &item : v) walk(item);
+            break;
+        case Json::value_t::string:
+            text(v.get_ref<const std::string &>());
+            break;
+        case Json::value_t::boolean:
+            mix(v.get<bool>() ? 1 : 0);
+            break;
+        case Json::value_t::number_integer:
+            mix(std::uint64_t(v.get<std::int64_t>()));
+            break;
+        case Json::value_t::number_unsigned:
+            mix(v.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float: {
+            const double d = v.get<double>();
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            mix(bits);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+};
+
+// What a repeated policy of the same revision must match: the members that
+// carry its content (absent ones as null).
 QString fingerprintOf(const Json &m) {
-    Json parts = Json::array();
+    Fingerprint f;
     for (const char *key : {"snapshot_id", "policy_version", "evidence_at", "generated_at", "expires_at", "nodes",
-                            "route_semantics", "routes"})
-        parts.push_back(m.contains(key) ? m.at(key) : Json());
-    return QString::fromStdString(parts.dump());
+                            "route_semantics", "routes"}) {
+        const Json *value = member(m, key);
+        f.walk(value != nullptr ? *value : Json());
+    }
+    return QString::number(f.a, 16) + u'-' + QString::number(f.b, 16);
 }
 
 const QSet<QString> &serverStatuses() {
