@@ -11,4 +11,5 @@ set(pelko_app_scheduler_sources
   ../manager/scheduler_session.cpp ../manager/scheduler_session.h
   ../manager/scheduler_text.cpp ../manager/scheduler_text.h
   ../manager/smart_select.cpp ../manager/smart_select.h
+  ../manager/smart_select_engine_ports.cpp ../manager/smart_select_engine_ports.h
   ../manager/smart_switch.cpp ../manager/smart_switch.h)
