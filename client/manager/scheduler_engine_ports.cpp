@@ -1,6 +1,8 @@
-#include "manager/smart_select_engine_ports.h"
+#include "manager/scheduler_engine_ports.h"
 
 #include "core/core_controller.h"
+
+#include <stdexcept>
 
 SmartSelectPorts smartSelectPortsFor(CoreController &core, QStringList downloadTargets, QString reachTarget) {
     SmartSelectPorts ports;
@@ -13,4 +15,15 @@ SmartSelectPorts smartSelectPortsFor(CoreController &core, QStringList downloadT
         co_return delay.value;
     };
     return ports;
+}
+
+SchedulerCoreInstaller::EngineCall schedulerEngineCallFor(CoreController &core) {
+    return [&core](Json operation) -> QCoro::Task<std::optional<Json>> {
+        QCoro::Task<Result<QString>> asking = core.schedulerPolicy(std::move(operation));
+        const Result<QString> reply = co_await std::move(asking);
+        if (!reply) throw std::runtime_error(reply.message.toStdString());
+        auto parsed = pelko::json::parse(*reply.data).value;
+        if (!parsed || !parsed->is_object()) co_return std::nullopt;
+        co_return std::move(*parsed);
+    };
 }
