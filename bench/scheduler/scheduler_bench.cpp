@@ -76,6 +76,25 @@ void BM_PolicyIngest(benchmark::State &state) {
 }
 BENCHMARK(BM_PolicyIngest)->Unit(benchmark::kMillisecond);
 
+// The two halves of acceptInWorker: the checks made in a worker, and what is
+// left for the UI thread once they are done.
+void BM_PolicyPrepareInWorker(benchmark::State &state) {
+    const Json policy = bigPolicy(scheduler::wallSeconds());
+    for (auto _ : state) benchmark::DoNotOptimize(SchedulerPolicyState::prepare(policy));
+}
+BENCHMARK(BM_PolicyPrepareInWorker)->Unit(benchmark::kMillisecond);
+
+void BM_PolicyApplyOnUiThread(benchmark::State &state) {
+    const auto draft = SchedulerPolicyState::prepare(bigPolicy(scheduler::wallSeconds()));
+    const auto scope = *SchedulerScope::fromJson(scopeJson());
+    for (auto _ : state) {
+        auto s = SchedulerPolicyState::create(scope);
+        if (!s->ingest(*draft, 0)) state.SkipWithError("policy refused");
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_PolicyApplyOnUiThread)->Unit(benchmark::kMicrosecond);
+
 struct Subscription {
     QString text;
     Json config;

@@ -66,18 +66,7 @@ QStringList mergedReasons(const QStringList &a, const QStringList &b) {
     return out;
 }
 
-struct Parsed {
-    QString status;
-    qint64 revision = 0;
-    qint64 lifetime = 0;  // seconds
-    std::optional<QString> snapshotId;
-    QString fingerprint;
-    QHash<QString, SchedulerNodeRule> nodes;
-    QHash<QString, SchedulerRouteRule> routes;
-    QSet<QString> nodesWithRoutes;
-};
-
-bool readActiveMembers(const Json &m, qint64 serverTime, qint64 wall, Parsed &out) {
+bool readActiveMembers(const Json &m, qint64 serverTime, SchedulerPolicyDraft &out) {
     const auto snapshot = textOf(m.value("snapshot_id", Json()));
     const auto version = textOf(m.value("policy_version", Json()));
     const auto evidence = integerOf(m.value("evidence_at", Json()));
@@ -89,9 +78,7 @@ bool readActiveMembers(const Json &m, qint64 serverTime, qint64 wall, Parsed &ou
     if (!generated || *generated < *evidence || *generated > serverTime) return false;
     if (!expires || *expires <= *generated || *expires > *evidence + SchedulerPolicyState::kMaxLifetimeSeconds)
         return false;
-    const qint64 g = std::clamp<qint64>(*expires - serverTime, 0, SchedulerPolicyState::kMaxLifetimeSeconds);
-    const qint64 f = std::clamp<qint64>(*expires - wall, 0, SchedulerPolicyState::kMaxLifetimeSeconds);
-    out.lifetime = std::min(g, f);
+    out.expiresAt = *expires;
     out.snapshotId = *snapshot;
     return true;
 }
@@ -107,7 +94,7 @@ std::optional<QString> hexId(const Json *value, int digits) {
     return QString::fromLatin1(t.data(), qsizetype(t.size()));
 }
 
-bool readEntries(const Json &nodes, const Json *routes, Parsed &out) {
+bool readEntries(const Json &nodes, const Json *routes, SchedulerPolicyDraft &out) {
     out.nodes.reserve(qsizetype(nodes.size()));
     if (routes != nullptr) out.routes.reserve(qsizetype(routes->size()));
     for (const Json &entry : nodes) {
@@ -205,29 +192,29 @@ const QSet<QString> &serverStatuses() {
     return statuses;
 }
 
-// Every check of an incoming policy that does not depend on the state's
-// history; none at the first failure.
-std::optional<Parsed> parsePolicy(const Json &m, const SchedulerScope &scope, qint64 stateRevision) {
+// Every check of an incoming policy that needs neither the state nor the
+// clock; none at the first failure.
+std::optional<SchedulerPolicyDraft> parsePolicy(const Json &m) {
     if (!m.is_object()) return std::nullopt;
     const Json *v = member(m, "v");
     if (v == nullptr || !v->is_number() || v->get<double>() != 2) return std::nullopt;
     const Json *scopeJson = member(m, "scope");
     if (scopeJson == nullptr) return std::nullopt;
-    const auto incomingScope = SchedulerScope::fromJson(*scopeJson);
-    if (!incomingScope || !(*incomingScope == scope)) return std::nullopt;
+    SchedulerPolicyDraft out;
+    auto scope = SchedulerScope::fromJson(*scopeJson);
+    if (!scope) return std::nullopt;
+    out.scope = std::move(*scope);
     if (textOf(m.value("weight_semantics", Json())) != u"relative_max_one"_s) return std::nullopt;
 
-    Parsed out;
     const auto revision = integerOf(m.value("revision", Json()));
     const auto serverTime = integerOf(m.value("server_time", Json()));
     const auto updatedAt = integerOf(m.value("updated_at", Json()));
     const auto status = textOf(m.value("status", Json()));
-    if (!revision || *revision < 1 || *revision < stateRevision) return std::nullopt;
+    if (!revision || *revision < 1) return std::nullopt;
     if (!serverTime || !updatedAt || *updatedAt < 1 || *serverTime < *updatedAt) return std::nullopt;
-    const qint64 wall = wallSeconds();
-    if (std::abs(*serverTime - wall) > 120) return std::nullopt;
     if (!status || !serverStatuses().contains(*status)) return std::nullopt;
     out.revision = *revision;
+    out.serverTime = *serverTime;
     out.status = *status;
 
     const Json *nodes = member(m, "nodes");
@@ -242,7 +229,7 @@ std::optional<Parsed> parsePolicy(const Json &m, const SchedulerScope &scope, qi
     }
 
     if (out.status == u"active"_s) {
-        if (!readActiveMembers(m, *serverTime, wall, out)) return std::nullopt;
+        if (!readActiveMembers(m, *serverTime, out)) return std::nullopt;
         if (!readEntries(*nodes, routes, out)) return std::nullopt;
     } else {
         if (!nodes->empty() || (routes != nullptr && !routes->empty())) return std::nullopt;
@@ -326,26 +313,40 @@ void SchedulerPolicyState::invalidate() {
     dropRules();
 }
 
+std::optional<SchedulerPolicyDraft> SchedulerPolicyState::prepare(const Json &policy) {
+    try {
+        return parsePolicy(policy);
+    } catch (const std::exception &) {
+        return std::nullopt;  // a member of an unexpected kind
+    }
+}
+
 bool SchedulerPolicyState::ingest(const Json &policy, qint64 contextGeneration) {
     if (contextGeneration != _contextGeneration) return false;
-    std::optional<Parsed> parsed;
-    try {
-        parsed = parsePolicy(policy, _scope, _revision);
-    } catch (const std::exception &) {
-        return false;  // a member of an unexpected kind
+    std::optional<SchedulerPolicyDraft> draft = prepare(policy);
+    return draft && ingest(std::move(*draft), contextGeneration);
+}
+
+bool SchedulerPolicyState::ingest(SchedulerPolicyDraft p, qint64 contextGeneration) {
+    if (contextGeneration != _contextGeneration) return false;
+    if (!(p.scope == _scope) || p.revision < _revision) return false;
+    const qint64 wall = wallSeconds();
+    if (std::abs(p.serverTime - wall) > 120) return false;
+    qint64 lifetime = 0;  // seconds
+    if (p.expiresAt) {
+        const qint64 g = std::clamp<qint64>(*p.expiresAt - p.serverTime, 0, kMaxLifetimeSeconds);
+        const qint64 f = std::clamp<qint64>(*p.expiresAt - wall, 0, kMaxLifetimeSeconds);
+        lifetime = std::min(g, f);
     }
-    if (!parsed) return false;
-    Parsed &p = *parsed;
     const QString current = status();
     const qint64 mono = monotonicMs();
-    const qint64 wall = wallSeconds();
 
     if (p.revision == _revision) {
         if (p.status == u"active"_s) {
             const bool held = current == u"active"_s || current == u"pending_context"_s;
             if (!held || p.fingerprint != _fingerprint) return false;
-            _deadline = std::min(_deadline, mono + p.lifetime * 1000);
-            const qint64 expiry = (wall + p.lifetime) * 1000;
+            _deadline = std::min(_deadline, mono + lifetime * 1000);
+            const qint64 expiry = (wall + lifetime) * 1000;
             _coreExpiry = _coreExpiry ? std::min(*_coreExpiry, expiry) : expiry;
             _pendingContext = false;
             _nodeRules = std::move(p.nodes);
@@ -359,9 +360,9 @@ bool SchedulerPolicyState::ingest(const Json &policy, qint64 contextGeneration) 
     _revision = p.revision;
     _pendingContext = false;
     const bool active = p.status == u"active"_s;
-    _storedStatus = active && p.lifetime == 0 ? u"expired"_s : p.status;
-    _deadline = mono + p.lifetime * 1000;
-    _coreExpiry = active ? std::optional<qint64>((wall + p.lifetime) * 1000) : std::nullopt;
+    _storedStatus = active && lifetime == 0 ? u"expired"_s : p.status;
+    _deadline = mono + lifetime * 1000;
+    _coreExpiry = active ? std::optional<qint64>((wall + lifetime) * 1000) : std::nullopt;
     _fingerprint = p.fingerprint;
     _snapshotId = p.snapshotId;
     if (_storedStatus == u"active"_s) {

@@ -51,6 +51,21 @@ struct SchedulerScope {
     [[nodiscard]] QString key() const;
 };
 
+// The checked content of a "scheduler_v2" object: everything that needs
+// neither a policy state nor the clock, so it can be made off the UI thread.
+struct SchedulerPolicyDraft {
+    SchedulerScope scope;
+    QString status;
+    qint64 revision = 0;
+    qint64 serverTime = 0;
+    std::optional<qint64> expiresAt;  // "active" only
+    std::optional<QString> snapshotId;
+    QString fingerprint;
+    QHash<QString, SchedulerNodeRule> nodes;
+    QHash<QString, SchedulerRouteRule> routes;
+    QSet<QString> nodesWithRoutes;
+};
+
 class SchedulerPolicyState {
 public:
     static constexpr qint64 kMaxLifetimeSeconds = 600;
@@ -72,8 +87,11 @@ public:
     [[nodiscard]] std::optional<qint64> coreExpiresAtMs();
 
     void invalidate();
+    // None unless the object passes every check that needs no state; any thread.
+    [[nodiscard]] static std::optional<SchedulerPolicyDraft> prepare(const Json &policy);
     // False, with nothing changed, unless the policy passes every check.
     bool ingest(const Json &policy, qint64 contextGeneration);
+    bool ingest(SchedulerPolicyDraft draft, qint64 contextGeneration);
 
     [[nodiscard]] std::optional<SchedulerNodeRule> ruleFor(const QString &nodeId);
     [[nodiscard]] std::optional<SchedulerNodeRule> ruleForProxy(const QString &nodeId,

@@ -1,5 +1,6 @@
 #include "manager/scheduler_session.h"
 
+#include "common/task/worker.h"
 #include "manager/scheduler_text.h"
 
 #include <cmath>
@@ -72,16 +73,33 @@ bool SchedulerSession::acceptLegacyTicket(const SchedulerRequestTicket &ticket) 
 bool SchedulerSession::accept(const Json &reply, const SchedulerRequestTicket &ticket) {
     if (!ticketIsCurrent(ticket) || !reply.is_object()) return false;
     try {
-        return acceptChecked(reply, ticket);
+        return acceptChecked(reply, ticket, nullptr);
     } catch (const std::exception &) {
         return false;  // a member of an unexpected kind; what was applied stays
     }
 }
 
-bool SchedulerSession::acceptChecked(const Json &reply, const SchedulerRequestTicket &ticket) {
+QCoro::Task<bool> SchedulerSession::acceptInWorker(Json reply, SchedulerRequestTicket ticket) {
+    if (!ticketIsCurrent(ticket) || !reply.is_object()) co_return false;
+    Prepared prepared;
+    if (const Json *policy = member(reply, "scheduler_v2"); policy != nullptr && policy->is_object()) {
+        QCoro::Task<Prepared> preparing =
+            pelko::task::runInWorker([copy = *policy] { return SchedulerPolicyState::prepare(copy); });
+        prepared = co_await std::move(preparing);
+    }
+    if (!ticketIsCurrent(ticket)) co_return false;  // a newer reply was applied meanwhile
+    try {
+        co_return acceptChecked(reply, ticket, &prepared);
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+bool SchedulerSession::acceptChecked(const Json &reply, const SchedulerRequestTicket &ticket,
+                                     const Prepared *prepared) {
     if (isAbsent(reply, "scheduler_assignment")) {
         if (_scopeKey) return false;
-        return acceptPolicy(reply.at("scheduler_v2"), ticket);
+        return acceptPolicy(reply.at("scheduler_v2"), ticket, prepared);
     }
     const Json &a = reply.at("scheduler_assignment");
     if (!a.is_object()) return false;
@@ -108,10 +126,10 @@ bool SchedulerSession::acceptChecked(const Json &reply, const SchedulerRequestTi
     _lastSequence = ticket.sequence;
     _lastServerTime = *serverTime;
     if (isAbsent(reply, "scheduler_v2")) return true;
-    return acceptPolicy(reply.at("scheduler_v2"), ticket);
+    return acceptPolicy(reply.at("scheduler_v2"), ticket, prepared);
 }
 
-bool SchedulerSession::acceptPolicy(const Json &p, const SchedulerRequestTicket &ticket) {
+bool SchedulerSession::acceptPolicy(const Json &p, const SchedulerRequestTicket &ticket, const Prepared *prepared) {
     if (!p.is_object()) return false;
     const auto serverTime = integerOf(p.value("server_time", Json()));
     if (!serverTime || *serverTime < _lastServerTime) return false;
@@ -128,7 +146,10 @@ bool SchedulerSession::acceptPolicy(const Json &p, const SchedulerRequestTicket 
         state = SchedulerPolicyState::create(*scope);
         if (!state) return false;
     }
-    if (!state->ingest(p, state->contextGeneration())) return false;
+    const bool ingested = prepared == nullptr
+                              ? state->ingest(p, state->contextGeneration())
+                              : prepared->has_value() && state->ingest(**prepared, state->contextGeneration());
+    if (!ingested) return false;
     if (isNew) _policies.emplace_back(key, state);
     _activePolicy = state;
     _lastSequence = ticket.sequence;

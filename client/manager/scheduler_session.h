@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,12 +57,18 @@ public:
     SchedulerRequestTicket beginRequest(const QString &schedulerContext);
     // Applies "scheduler_assignment" and "scheduler_v2" of a reply.
     bool accept(const Json &reply, const SchedulerRequestTicket &ticket);
+    // The same, with the policy's checks (thousands of entries) made in a
+    // worker on a copy; the ticket is judged when the result is applied.
+    QCoro::Task<bool> acceptInWorker(Json reply, SchedulerRequestTicket ticket);
     bool acceptLegacyTicket(const SchedulerRequestTicket &ticket);
     [[nodiscard]] bool hasV2Authority() const { return !_policies.empty() || _scopeKey.has_value(); }
 
 private:
-    bool acceptChecked(const Json &reply, const SchedulerRequestTicket &ticket);
-    bool acceptPolicy(const Json &policy, const SchedulerRequestTicket &ticket);
+    // `prepared`: the policy's draft made beforehand (none: it failed), or
+    // null to check the policy here.
+    using Prepared = std::optional<SchedulerPolicyDraft>;
+    bool acceptChecked(const Json &reply, const SchedulerRequestTicket &ticket, const Prepared *prepared);
+    bool acceptPolicy(const Json &policy, const SchedulerRequestTicket &ticket, const Prepared *prepared);
     [[nodiscard]] bool ticketIsCurrent(const SchedulerRequestTicket &ticket) const;
 
     QString _context;

@@ -4,6 +4,7 @@
 
 #include "scheduler_fixtures.h"
 #include "support/fake_clock.h"
+#include "support/task_await.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,28 @@ TEST_F(SessionTest, newAccountStartsOverAndNetworkChangeKeepsAuthority) {
     session.bindAccount(8);
     EXPECT_FALSE(session.hasV2Authority());
     EXPECT_TRUE(scheduler::isHex32(session.schedulerContext()));
+}
+
+TEST_F(SessionTest, policyCheckedInAWorkerIsJudgedLikeAnyOther) {
+    auto acceptInWorker = [this](const Json &r, const SchedulerRequestTicket &t) {
+        auto task = session.acceptInWorker(r, t);
+        return awaitTask(task);
+    };
+    Json bad = activePolicy(now, 1, ctx());
+    bad["nodes"][0]["weight"] = 2;
+    EXPECT_FALSE(acceptInWorker(reply(assignment(), bad), ticket()));
+    EXPECT_TRUE(session.scopeKey());  // the assignment stays applied
+    EXPECT_FALSE(session.activePolicy());
+
+    EXPECT_TRUE(acceptInWorker(reply(assignment(), activePolicy(now, 512, ctx())), ticket()));
+    ASSERT_TRUE(session.activePolicy());
+    EXPECT_TRUE(session.activePolicy()->ruleFor(QString::fromStdString(hex32(511))));
+
+    // A newer reply applied while the older one was being checked wins.
+    const SchedulerRequestTicket older = ticket();
+    auto checking = session.acceptInWorker(reply(assignment(2), activePolicy(now, 1, ctx())), older);
+    EXPECT_TRUE(session.accept(reply(assignment(3)), ticket()));
+    EXPECT_FALSE(awaitTask(checking));
 }
 
 TEST(SchedulerCapabilities, announcesTheFiveFeatures) {
