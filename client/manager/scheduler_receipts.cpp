@@ -1,5 +1,6 @@
 #include "manager/scheduler_receipts.h"
 
+#include "common/app_path.h"
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/prefs_guard.h"
@@ -185,6 +186,12 @@ const QString &SchedulerReceiptOutbox::storageKey() {
 
 SchedulerReceiptOutbox::SchedulerReceiptOutbox(std::shared_ptr<SchedulerReceiptStorage> storage)
     : _storage(std::move(storage)) {}
+
+SchedulerReceiptOutbox &SchedulerReceiptOutbox::instance() {
+    static SchedulerReceiptOutbox outbox(
+        std::make_shared<PreferencesReceiptStorage>(AppPath::instance().sharedPreferencesPath()));
+    return outbox;
+}
 
 bool SchedulerReceiptOutbox::isValid(const SchedulerReceipt &r) {
     if (!isHex32(r.deliveryId) || !stages().contains(r.stage)) return false;

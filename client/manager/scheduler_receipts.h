@@ -72,6 +72,9 @@ public:
 
     explicit SchedulerReceiptOutbox(std::shared_ptr<SchedulerReceiptStorage> storage);
 
+    // The process-wide outbox over the application's preferences file.
+    static SchedulerReceiptOutbox &instance();
+
     // True when queued or already known; false when invalid or the queue is
     // full. Throws SchedulerReceiptError when the store cannot be written.
     QCoro::Task<bool> add(SchedulerReceipt receipt);
