@@ -1,28 +1,87 @@
 #pragma once
 
 // What the engine was last configured with, as the scheduler binds to it: the
-// apply generation and the SHA-256 of the exact configuration bytes written
-// for the engine. From beginApply until the matching commit there is no
-// digest, and a later beginApply turns an earlier apply's commit into a no-op.
+// apply generation, the identity manifest of the applied subscription and the
+// SHA-256 of the exact configuration bytes written for the engine. From
+// beginApply until the matching commit there is neither, and a later
+// beginApply turns an earlier apply's commit into a no-op.
+//
+// The manifest is the first line of a subscription file: a comment holding a
+// base64 JSON document that binds proxy names to server node and route ids,
+// sealed with the digest of the rest of the file. Only bindings whose proxy
+// reached the applied configuration unchanged are kept, so a proxy altered by
+// a rule override or a user script loses its binding.
+
+#include "common/json.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
+#include <utility>
+#include <vector>
+
+struct SchedulerProxyIdentity {
+    QString nodeId;
+    std::optional<QString> routeId;
+
+    friend bool operator==(const SchedulerProxyIdentity &, const SchedulerProxyIdentity &) = default;
+};
+
+struct SchedulerIdentityManifest {
+    static constexpr qsizetype kMaxPayloadBytes = 131072;
+    static constexpr int kMaxBindings = 2048;
+    static constexpr qint64 kMaxSubscriptionBytes = 8388608;
+
+    QString id;  // SHA-256 of the decoded payload
+    QString contentSha256;
+    qint64 registryRevision = 0;
+    qint64 observedAt = 0;
+    // Proxy name to identity, in payload order.
+    std::vector<std::pair<QString, SchedulerProxyIdentity>> bindings;
+
+    friend bool operator==(const SchedulerIdentityManifest &, const SchedulerIdentityManifest &) = default;
+
+    // The header text at the start of a subscription file.
+    static const QString &headerPrefix();  // "# pelko-scheduler-identity-v2: "
+    [[nodiscard]] static std::optional<SchedulerIdentityManifest> parse(const QString &fileText);
+    // The bindings whose proxy definition is the same in the subscription and
+    // in the applied configuration map.
+    [[nodiscard]] static std::optional<SchedulerIdentityManifest> forAppliedConfig(const QString &fileText,
+                                                                                   const Json &appliedConfig);
+    // The same off the UI thread: a subscription's YAML takes far longer to
+    // read than a frame.
+    static QCoro::Task<std::optional<SchedulerIdentityManifest>> forAppliedConfigInWorker(QString fileText,
+                                                                                          Json appliedConfig);
+};
+
+// The file as UTF-8 text; "" without a path, above 8 MiB, or unreadable.
+[[nodiscard]] QString readSchedulerSubscription(const std::optional<QString> &path);
+
+// The YAML document as a JSON value (plain scalars typed as the core schema
+// reads them); none when it does not parse or nests too deep.
+[[nodiscard]] std::optional<Json> schedulerYamlToJson(const QByteArray &yamlText);
+// Maps compared key by key whatever their order, lists item by item.
+[[nodiscard]] bool sameJsonValue(const Json &a, const Json &b);
 
 class SchedulerIdentityState {
 public:
-    // Forgets the applied digest and starts a new generation.
+    // Forgets the manifest and digest and starts a new generation.
     qint64 beginApply();
-    // Records the digest of the configuration bytes when the generation is
-    // still the current one.
-    void commit(qint64 generation, const QByteArray &configBytes);
+    // Records the manifest and the digest of the configuration bytes when the
+    // generation is still the current one.
+    void commit(qint64 generation, std::optional<SchedulerIdentityManifest> manifest, const QByteArray &configBytes);
+    void commit(qint64 generation, const QByteArray &configBytes) { commit(generation, std::nullopt, configBytes); }
 
     [[nodiscard]] qint64 generation() const { return _generation; }
     // 64 lower-case hexadecimal digits, none during an apply or before one.
     [[nodiscard]] const std::optional<QString> &appliedConfigSha256() const { return _appliedSha256; }
+    [[nodiscard]] const std::optional<SchedulerIdentityManifest> &manifest() const { return _manifest; }
 
 private:
     qint64 _generation = 0;
     std::optional<QString> _appliedSha256;
+    std::optional<SchedulerIdentityManifest> _manifest;
 };
