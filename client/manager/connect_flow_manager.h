@@ -27,6 +27,8 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include "manager/smart_select.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,13 +40,6 @@
 #include <optional>
 
 class NodeForceState;
-
-// A node probe of the smart-selection engine: ok none when inconclusive.
-struct NodeProbeVerdict {
-    std::optional<bool> ok;
-    QString errCode;
-    GwLayer layer = GwLayer::none;
-};
 
 struct RoutePick {
     std::optional<QString> verified;

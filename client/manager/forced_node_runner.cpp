@@ -170,7 +170,7 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
         } else if (_forceCoreReady()) {
             auto awaited20 = _host.probeNodeDetailed(node, stillCurrent);
             const NodeProbeVerdict v = co_await awaited20;
-            attempt = nodeForceAttemptOf(v.layer == GwLayer::core, v.ok, v.errCode);
+            attempt = nodeForceAttemptOf(v.layer == GwLayer::core, v.ok, v.errorCode);
         } else {
             attempt = {NodeForceProbeVerdict::untested, u"core_not_ready"_s};
         }

@@ -203,10 +203,10 @@ QCoro::Task<> Heartbeat::send() {
         readProxied(_deps.sessionLimit), milliseconds(6'000), [] { return std::optional<Traffic>(); });
     if (alive.expired()) co_return;
     ProxyUsageTracker usage = _usage;
-    std::optional<ProxyUsageTracker::Delta> proxiedDelta;
+    std::optional<std::pair<qint64, qint64>> proxiedDelta;  // up, down
     if (proxied) {
         const QString day = Analytics::businessDayFor(Clock::instance().now());
-        proxiedDelta = usage.accept(proxied->down.toInt(), proxied->up.toInt(), day);
+        proxiedDelta = usage.accept(proxied->up.toInt(), proxied->down.toInt(), day);
         if (usage.reachedThreshold(day) && _deps.telemetry.trackVpnActiveDaily) {
             try {
                 co_await _deps.telemetry.trackVpnActiveDaily();
@@ -263,7 +263,7 @@ QCoro::Task<> Heartbeat::send() {
     }
 
     TrafficSampleClock samples = _samples;
-    std::optional<TrafficSampleClock::Meta> sample;
+    std::optional<TrafficSampleMeta> sample;
     if (proxied) sample = samples.next(Clock::instance().now().toUTC());
 
     std::vector<Json> retention;
@@ -308,8 +308,8 @@ QCoro::Task<> Heartbeat::send() {
     payload["up_delta"] = upDelta;
     payload["down_delta"] = downDelta;
     if (proxiedDelta && sample && sample->windowMs) {
-        payload["proxy_up_delta"] = proxiedDelta->up;
-        payload["proxy_down_delta"] = proxiedDelta->down;
+        payload["proxy_up_delta"] = proxiedDelta->first;
+        payload["proxy_down_delta"] = proxiedDelta->second;
     }
     if (sample && sample->windowMs) {
         payload["traffic_sample_id"] = sample->sampleId;
