@@ -6,6 +6,9 @@
 #include "common/analytics/analytics.h"
 #include "common/analytics/analytics_store.h"
 #include "common/analytics/client_report_outbox.h"
+#include "common/analytics/crash_reporter.h"
+#include "common/analytics/native_crash_marker_reporter.h"
+#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_service.h"
@@ -18,8 +21,10 @@
 #include "common/proxy.h"
 #include "common/request/request.h"
 #include "common/system_operations.h"
+#include "common/task/worker.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
+#include "controller/profile_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/start_controller_ext.h"
 #include "core/core_digest.h"
@@ -29,6 +34,7 @@
 #include "manager/session_limit.h"
 #include "manager/status_manager.h"
 #include "platform/quick_window_service.h"
+#include "platform/preferences_store.h"
 #include "platform/registry.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
@@ -89,10 +95,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     beat.store = _heartbeatStore.get();
     beat.telemetry = Heartbeat::telemetryOf(Analytics::instance());
     beat.windowOpen = [service = in.windowService] { return service->isOpen(); };
-    beat.appVersion = [] {
-        const QString v = QCoreApplication::applicationVersion();
-        return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-    };
+    beat.appVersion = [this] { return _sequence ? _sequence->appVersion() : std::nullopt; };
     beat.osVersion = QSysInfo::prettyProductName();
     beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
     beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
@@ -151,6 +154,31 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     QuickWindowService *service = in.windowService;
     deps.afterNextFrame = [service](std::function<void()> fn) { service->afterNextFrame(std::move(fn)); };
     deps.flushClientReports = [] { return clientReportOutbox().flushAll(); };
+    deps.installCrashHandlers = [] { CrashReporter::instance().installHandlers(); };
+    deps.setUnreachableHook = [](std::function<void(const GwError &)> hook) {
+        EndpointPool::unreachableHook() = std::move(hook);
+    };
+    deps.recordGatewayFailure = [](GwError e) { return clientReportOutbox().recordGatewayFailure(std::move(e)); };
+    deps.readAppVersion = [] {
+        const QString v = QCoreApplication::applicationVersion();
+        if (v.isEmpty()) throw std::runtime_error("the program has no version");
+        return v;
+    };
+    deps.trackFirstOpen = [] { return Analytics::instance().trackFirstOpen(); };
+    deps.trackNewInstall = [] { return Analytics::instance().trackWindowsNewInstallDirect(); };
+    deps.trackDailyActive = [] { return Analytics::instance().trackDailyActive(); };
+    deps.reportCrashMarkers = [] {
+        return NativeCrashMarkerReporter::instance().reportPending(std::chrono::seconds(8), 40);
+    };
+    deps.autoStart = global->autoStart;
+    deps.autoUpdateProfiles = [controller = in.controller]() -> QCoro::Task<> {
+        auto reading = pelko::task::runInWorker([] {
+            return ProfilesControllerExt::autoUpdateSettingsFrom(
+                PreferencesStore(AppPath::instance().sharedPreferencesPath()));
+        });
+        const ProfilesControllerExt::AutoUpdateSettings settings = co_await std::move(reading);
+        co_await ProfilesControllerExt::autoUpdateProfiles(*controller, settings);
+    };
     deps.initLink = [shell] { shell->initLink(); };
     deps.notify = [shell](const QString &text) {
         if (shell->status()) shell->status()->message(text, std::nullopt);

@@ -11,6 +11,7 @@
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
+#include "controller/start_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -49,6 +50,16 @@ QCoro::Task<T> limited(QCoro::Task<T> task, std::chrono::milliseconds limit, std
 
 QCoro::Task<bool> limited(QCoro::Task<bool> task, std::chrono::milliseconds limit, bool onTimeout) {
     return limited<bool>(std::move(task), limit, [onTimeout] { return onTimeout; });
+}
+
+// A start-up record whose failure only goes to the log: the boot goes on.
+QCoro::Task<> startEvent(std::function<QCoro::Task<>()> event) {
+    if (!event) co_return;
+    try {
+        co_await event();
+    } catch (...) {
+        logCaught(u"start record not written"_s, LogLevel::info);
+    }
 }
 
 QString kindsText(const QList<ConnectivityKind> &kinds) {
@@ -99,11 +110,39 @@ void BootSequence::start() {
     StateContainer &c = *_deps.container;
     // Signing in or out changes which view shows.
     c.app.authTokenProvider.listen(this, [this](const auto &, const auto &) { rebuild(); });
+    // Turning auto-run off makes a start already under way stale, not only
+    // the wish to connect that has not started yet.
     c.config.appSettingProvider.listen(this, [this](const AppSettingProps &before, const AppSettingProps &after) {
-        if (before.autoRun && !after.autoRun && SafeStartControllerExt::hasPendingAutoConnect(*_deps.controller))
-            SafeStartControllerExt::cancelAutoConnectIntent(*_deps.controller, u"autoRun turned off by user"_s);
+        if (before.autoRun && !after.autoRun)
+            SafeStartControllerExt::invalidateStartEpoch(*_deps.controller, u"autoRun turned off by user"_s);
     });
+    runDetached(_loadAppVer());
+    _initClientReports();
     if (_deps.staleProxy.registry) runDetached(cleanupStaleSystemProxy(_deps.staleProxy));
+}
+
+QCoro::Task<> BootSequence::_loadAppVer() {
+    try {
+        if (_deps.readAppVersion) _appVer = _deps.readAppVersion();
+    } catch (...) {
+        log(u"read app version failed: "_s + currentExceptionText());
+    }
+    co_return;
+}
+
+void BootSequence::_initClientReports() {
+    if (_deps.installCrashHandlers) _deps.installCrashHandlers();
+    if (_deps.setUnreachableHook && _deps.recordGatewayFailure)
+        _deps.setUnreachableHook([record = _deps.recordGatewayFailure](const GwError &unreachable) {
+            auto recording = [](std::function<QCoro::Task<>(GwError)> record, GwError e) -> QCoro::Task<> {
+                try {
+                    co_await record(std::move(e));
+                } catch (...) {
+                    logCaught(u"gateway failure report"_s, LogLevel::info);
+                }
+            };
+            runDetached(recording(record, unreachable));
+        });
     _reportFlushTask(true);
 }
 
@@ -127,6 +166,18 @@ QCoro::Task<> BootSequence::bootDecision() {
         const auto token = [&a] {
             return a.isLoggedIn && a.isLoggedIn() ? std::optional(signedInToken()) : std::nullopt;
         };
+        {
+            QCoro::Task<> firstOpen = startEvent(_deps.trackFirstOpen);
+            co_await std::move(firstOpen);
+            QCoro::Task<> newInstall = startEvent(_deps.trackNewInstall);
+            co_await std::move(newInstall);
+        }
+        if (_deps.reportCrashMarkers) runDetached(startEvent(_deps.reportCrashMarkers));
+        if (!_deps.autoStart) {
+            QCoro::Task<> dailyActive = startEvent(_deps.trackDailyActive);
+            co_await std::move(dailyActive);
+        }
+        if (!alive.lock()) co_return;
         c.app.authTokenProvider.set(token());
         const bool loggedIn = a.isLoggedIn && a.isLoggedIn();
         log(u"startup: isLoggedIn="_s + boolText(loggedIn));
@@ -734,10 +785,7 @@ void BootSequence::_noteRegionNetwork(const QList<ConnectivityKind> &kinds) {
         _deps.account.rotateRegionNetworkEpoch();
     if (!key.isEmpty()) _networkKey = key;
     const QString type = gatewayNetworkType(kinds);
-    if (type != u"unknown"_s) {
-        _networkType = type;
-        if (_deps.noteNetworkType) _deps.noteNetworkType(type);
-    }
+    if (type != u"unknown"_s) _networkType = type;
 }
 
 void BootSequence::_maybeAutoConnectOnNetwork(const QList<ConnectivityKind> &kinds) {

@@ -13,6 +13,7 @@
 
 #include "application/boot_account.h"
 #include "application/stale_proxy_cleanup.h"
+#include "common/antiblock/gw_error.h"
 #include "controller/attach_controller_ext.h"
 #include "platform/connectivity.h"
 
@@ -84,6 +85,22 @@ public:
         std::function<void()> startHeartbeat{};
         std::function<void()> cancelHeartbeat{};
         std::function<QCoro::Task<>()> flushClientReports{};
+        // The client-report side of the start: crash handlers in place (again:
+        // harmless when the entry point did it) and every request that failed
+        // on all endpoints recorded for the next flush.
+        std::function<void()> installCrashHandlers{};
+        std::function<void(std::function<void(const GwError &)>)> setUnreachableHook{};
+        std::function<QCoro::Task<>(GwError)> recordGatewayFailure{};
+        // The program's version text; throws when it cannot be read.
+        std::function<QString()> readAppVersion{};
+        // The start's events once per installation, the daily-active event
+        // (skipped on an auto-start) and the second, longer pass over crash
+        // markers of earlier runs (not waited for).
+        std::function<QCoro::Task<>()> trackFirstOpen{};
+        std::function<QCoro::Task<>()> trackNewInstall{};
+        std::function<QCoro::Task<>()> trackDailyActive{};
+        std::function<QCoro::Task<>()> reportCrashMarkers{};
+        bool autoStart = false;
         std::function<QCoro::Task<>()> autoUpdateProfiles{};
         std::function<void()> initLink{};
         std::function<void()> maybeCheckUpdate{};
@@ -91,8 +108,6 @@ public:
         // A notice floating over the current screen.
         std::function<void(const QString &)> notify{};
         std::function<QCoro::Task<>()> updateLocalIp{};
-        // The gateway's name of the network ("wifi", "ethernet", ...).
-        std::function<void(const QString &)> noteNetworkType{};
         // The current locale's name ("en", "zh_TW", ...).
         std::function<QString()> localeName{};
         // A delay test of one node; none: the engine's.
@@ -129,6 +144,8 @@ public:
     void _handleLoginSuccess();
     void _autoUpdateProfilesTask();
     void _reportFlushTask(bool first = true);
+    QCoro::Task<> _loadAppVer();
+    void _initClientReports();
     void onConnectivityChanged(const QList<ConnectivityKind> &kinds);
     void _noteRegionNetwork(const QList<ConnectivityKind> &kinds);
     void _maybeAutoConnectOnNetwork(const QList<ConnectivityKind> &kinds);
@@ -148,6 +165,8 @@ public:
     [[nodiscard]] bool attachRunning() const { return _attachRunning; }
     [[nodiscard]] const std::optional<RegionAccessDecision> &regionDecision() const { return _regionDecision; }
     [[nodiscard]] const QString &networkType() const { return _networkType; }
+    // None until `_loadAppVer` has read it.
+    [[nodiscard]] const std::optional<QString> &appVersion() const { return _appVer; }
 
 Q_SIGNALS:
     void viewChanged();
@@ -182,6 +201,7 @@ private:
     int _bootstrapCounter = 0;
     QString _networkKey;
     QString _networkType = QStringLiteral("unknown");
+    std::optional<QString> _appVer;
     std::optional<RegionAccessDecision> _regionDecision;
     std::shared_ptr<RegionCheck> _regionCheck;
     std::unique_ptr<ClockTimer> _regionRetryTimer;

@@ -5,18 +5,15 @@
 
 #include "common/analytics/analytics.h"
 #include "common/caught.h"
-#include "common/common_print.h"
 #include "common/detached_task.h"
-#include "common/redact.h"
 #include "common/render.h"
 #include "controller/app_controller.h"
 #include "controller/common_controller_ext.h"
 #include "controller/exit_controller_ext.h"
+#include "controller/profile_controller_ext.h"
 #include "controller/proxies_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "controller/start_controller_ext.h"
-
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -52,8 +49,7 @@ void AppController::handleBackOrExit() { runDetached(SystemControllerExt::handle
 void AppController::handleExit(bool quiet) { runDetached(SystemControllerExt::handleExit(*this, quiet)); }
 
 void AppController::addProfileFormURL(const QString &url) {
-    // Adding a profile from a link comes with the profiles' operations.
-    CommonPrint::instance().log(u"[shell] addProfileFormURL "_s + Redact::url(QUrl(url)) + u": not available yet"_s);
+    runDetached(ProfilesControllerExt::addProfileFormURL(*this, url));
 }
 
 void AppController::renderResume() {

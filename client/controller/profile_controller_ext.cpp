@@ -11,6 +11,7 @@
 #include "controller/setup_controller_ext.h"
 #include "l10n/app_localizations.h"
 #include "models/profile/profile_files.h"
+#include "platform/preferences_store.h"
 #include "providers/state_container.h"
 
 #include <QFileInfo>
@@ -31,17 +32,32 @@ Profile valueOrThrow(const Result<Profile> &r) {
     return r.value();
 }
 
+// The coroutines below take everything by value and the lambdas that start
+// them capture nothing a coroutine refers to: a capturing coroutine lambda
+// reads its captures from the closure, which may be gone by then. Tasks whose
+// arguments are temporaries are stored before they are awaited (GCC 12
+// destroyed such a temporary function object twice: the add crashed).
+QCoro::Task<> putMade(AppController *ctl, std::function<QCoro::Task<Profile>()> make) {
+    const Profile profile = co_await make();
+    ProfilesControllerExt::putProfile(*ctl, profile);
+}
+
+QCoro::Task<Profile> downloaded(QString url, ProfileFileIo io) {
+    co_return valueOrThrow(co_await ProfileExtension::update(Profile::normal({}, url), io));
+}
+
+QCoro::Task<Profile> saved(PickedFile file, ProfileFileIo io) {
+    co_return valueOrThrow(co_await ProfileExtension::saveFile(Profile::normal(file.name), *file.bytes, io));
+}
+
 // Runs the add under the profiles busy flag; the failure becomes the dialog
 // titled "Add Profile" and nothing is stored.
 QCoro::Task<> addGuarded(AppController &c, std::function<QCoro::Task<Profile>()> make) {
     AppController *ctl = &c;
-    (void)co_await CommonControllerExt::loadingRun(
-        c,
-        [ctl, make]() -> QCoro::Task<> {
-            const Profile profile = co_await make();
-            ProfilesControllerExt::putProfile(*ctl, profile);
-        },
-        LoadingTag::profiles, false, addProfileTitle());
+    // Stored before it is awaited: its arguments are temporaries.
+    QCoro::Task<bool> running = CommonControllerExt::loadingRun(
+        c, [ctl, make]() { return putMade(ctl, make); }, LoadingTag::profiles, false, addProfileTitle());
+    (void)co_await std::move(running);
 }
 
 }  // namespace
@@ -62,9 +78,8 @@ QCoro::Task<> putAndApplyProfile(AppController &c, Profile profile) {
 QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
     CommonControllerExt::toProfiles(c);
     const ProfileFileIo io = c.deps().profileFiles;
-    co_await addGuarded(c, [url, io]() -> QCoro::Task<Profile> {
-        co_return valueOrThrow(co_await ProfileExtension::update(Profile::normal({}, url), io));
-    });
+    QCoro::Task<> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
+    co_await std::move(adding);
 }
 
 QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
@@ -75,9 +90,8 @@ QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
     const PickedFile file = **picked;
     CommonControllerExt::toProfiles(c);
     const ProfileFileIo io = c.deps().profileFiles;
-    co_await addGuarded(c, [file, io]() -> QCoro::Task<Profile> {
-        co_return valueOrThrow(co_await ProfileExtension::saveFile(Profile::normal(file.name), *file.bytes, io));
-    });
+    QCoro::Task<> adding = addGuarded(c, [file, io]() { return saved(file, io); });
+    co_await std::move(adding);
 }
 
 QCoro::Task<> addProfileFormQrCode(AppController &c, Picker &picker) {
@@ -101,6 +115,13 @@ QCoro::Task<> updateProfile(AppController &c, Profile profile, bool showLoading)
     }
     c.ref().view.isUpdatingProvider(key).set(false);
     if (failure) std::rethrow_exception(failure);
+}
+
+AutoUpdateSettings autoUpdateSettingsFrom(const PreferencesStore &store) {
+    AutoUpdateSettings settings;
+    settings.enabled = store.getBool(u"sub_auto_update"_s).value_or(true);
+    settings.intervalDays = static_cast<int>(store.getInt(u"sub_update_interval_days"_s).value_or(3));
+    return settings;
 }
 
 bool isDueForAutoUpdate(const Profile &profile, const AutoUpdateSettings &settings, const QDateTime &now) {

@@ -12,6 +12,7 @@
 
 class AppController;
 class Picker;
+class PreferencesStore;
 
 namespace ProfilesControllerExt {
 
@@ -21,6 +22,9 @@ struct AutoUpdateSettings {
     bool enabled = true;
     int intervalDays = 3;
 };
+
+// Reads the two settings; run off the UI thread (the store reads its file).
+[[nodiscard]] AutoUpdateSettings autoUpdateSettingsFrom(const PreferencesStore &store);
 
 QCoro::Task<> addProfileFormURL(AppController &c, QString url);
 QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker);

@@ -1,5 +1,8 @@
 #include "controller_fixture.h"
 
+#include "common/request/request.h"
+#include "models/profile/profile_files.h"
+
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "controller/core_controller_ext.h"
@@ -102,6 +105,18 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     controllerDeps.gatewayDirectRules = [rules = options.directRules] { return rules; };
     controllerDeps.safeStart = options.safeStart;
     controllerDeps.connectFlow = options.connectFlow;
+    // Profiles come over plain HTTP and the engine checks them, as in the program.
+    controllerDeps.profileFiles.fetch = [](QString url) -> QCoro::Task<Result<FileResponse>> {
+        QCoro::Task<Result<HttpResponse>> fetching = Request::instance().getFileResponseForUrlDirect(url);
+        const Result<HttpResponse> fetched = co_await std::move(fetching);
+        if (!fetched) co_return Result<FileResponse>::error(fetched.message);
+        FileResponse out;
+        out.body = fetched.data->body;
+        for (auto it = fetched.data->headers.cbegin(); it != fetched.data->headers.cend(); ++it)
+            out.headers.push_back({it.key().toUtf8(), it.value().toUtf8()});
+        co_return Result<FileResponse>::success(std::move(out));
+    };
+    controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
     controller = std::make_unique<AppController>(std::move(controllerDeps));
 }
 

@@ -10,6 +10,7 @@
 #include "controller_fixture.h"
 #include "manager/heartbeat.h"
 #include "manager/session_limit.h"
+#include "support/event_loop.h"
 #include "support/origin_server.h"
 
 #include <QDir>
@@ -232,6 +233,40 @@ TEST(DownloadToken, OnlyAWellFormedTokenIsTaken) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
     EXPECT_EQ(Heartbeat::readDlToken(path), std::nullopt);
     EXPECT_EQ(Heartbeat::readDlToken(path + u".missing"_s), std::nullopt);
+}
+
+// The beat every 45 s, timed from the end of the previous one; an immediate
+// beat when asked; none after cancel. Signed out, a beat sends nothing and
+// goes straight on to the report flush, which is what is counted here.
+TEST_F(HeartbeatTest, BeatsEvery45SecondsUntilCancelled) {
+    ControllerFixtureOptions options;
+    options.fakeClock = true;
+    ControllerFixture f(options);
+    f.run(ops.client.logout());
+    int beats = 0;
+    Heartbeat::Deps d = deps(f);
+    d.flushClientReports = [&beats]() -> QCoro::Task<> {
+        ++beats;
+        co_return;
+    };
+    Heartbeat hb(std::move(d));
+    auto &clock = *f.clock;
+    const auto after = [&](std::chrono::milliseconds by) {
+        clock.advance(by);
+        drainEvents();
+        return beats;
+    };
+
+    hb.heartbeatTask(false);
+    EXPECT_EQ(after(44'999ms), 0);
+    EXPECT_EQ(after(1ms), 1);
+    EXPECT_EQ(after(45s), 2);
+    hb.heartbeatTask(true);  // as after a sign-in: a beat now, the next 45 s later
+    EXPECT_EQ(after(0ms), 3);
+    EXPECT_EQ(after(44s), 3);
+    EXPECT_EQ(after(1s), 4);
+    hb.cancel();
+    EXPECT_EQ(after(450s), 4);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The boot road on this machine: a fresh PelkoClient (offscreen, a new home,
+// its own session bus and keyring) against the stand-in gateway (guest mode
+// on) and the stand-in engine on loopback. Each run measures process start to
+// "attach._init done" and to the home view ("_initApp: appReady=true"), then
+// idles 5 s on the home view and reads the client's peak resident memory.
+// The iteration time is start to home view.
+
+#include "support/child_process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string readFile(const fs::path &p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path &p, const std::string &text) { std::ofstream(p) << text; }
+
+std::string randomHex(int bytes) {
+    std::random_device rd;
+    static const char *digits = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned b = rd() & 0xFF;
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+std::optional<int> jsonInt(const std::string &text, const std::string &key) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("\"" + key + "\":([0-9]+)"))) return std::nullopt;
+    return std::stoi(m[1].str());
+}
+
+// Every process below `root`, depth first (the client runs under the session
+// bus's wrapper and a shell).
+std::vector<int> descendants(int root) {
+    std::vector<int> out;
+    std::vector<int> todo{root};
+    while (!todo.empty()) {
+        const int pid = todo.back();
+        todo.pop_back();
+        std::istringstream children(
+            readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+        for (int child = 0; children >> child;) {
+            out.push_back(child);
+            todo.push_back(child);
+        }
+    }
+    return out;
+}
+
+std::optional<int> clientPid(int root) {
+    for (const int pid : descendants(root)) {
+        std::string comm = readFile("/proc/" + std::to_string(pid) + "/comm");
+        if (comm.rfind("PelkoClient", 0) == 0 && comm.find("Core") == std::string::npos &&
+            comm.find("Guard") == std::string::npos)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+// VmHWM of the process, in MB; 0 when it cannot be read.
+double peakRssMb(int pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+struct Folder {
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "pelko-boot-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;  // mkdtemp makes it 0700
+    }
+    ~Folder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    fs::path path;
+};
+
+struct Run {
+    std::string error;
+    double attachMs = -1;
+    double homeMs = -1;
+    double rssMb = 0;
+};
+
+Run bootOnce() {
+    Run run;
+    Folder dir;
+    if (dir.path.empty()) return Run{"no temporary folder"};
+    const fs::path gwDir = dir.path / "gateway";
+    fs::create_directories(gwDir / "files");
+    fs::create_directories(dir.path / "home");
+    writeFile(gwDir / "files" / "generate_204", "");
+    const std::string secret = randomHex(32);
+    writeFile(dir.path / "gateway.json",
+              R"({"dir":")" + gwDir.string() + R"(","appSecretHex":")" + secret +
+                  R"(","dnsNames":["gw-a.test"],"addresses":[{"ip":"127.0.0.2","mode":"ok"}],"guestMode":true,)"
+                  R"("slowMs":600})");
+    pelko::testing::ChildProcess gateway;
+    if (!gateway.start(PELKO_GATEWAY, {(dir.path / "gateway.json").string()}))
+        return Run{"gateway did not start: " + gateway.error()};
+    std::string ready;
+    for (const auto until = Clock::now() + 5s; Clock::now() < until && ready.find("adminPort") == std::string::npos;) {
+        std::this_thread::sleep_for(20ms);
+        ready = readFile(gwDir / "ready.json");
+    }
+    const auto port = jsonInt(ready, "port");
+    const auto admin = jsonInt(ready, "adminPort");
+    if (!port || !admin) return Run{"gateway not ready within 5 s"};
+    const std::string p = std::to_string(*port);
+    const std::string doh = "https://127.0.0.2:" + p + "/resolve";
+    writeFile(dir.path / "overrides.json",
+              R"({"appSecretHex":")" + secret +
+                  R"(","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test",)"
+                  R"("addrE":"127.0.0.2","addrV":"127.0.0.2","addrC1":"127.0.0.2","addrC2":"127.0.0.2",)"
+                  R"("builtinPort":)" +
+                  p + R"(,"cdnProbePort":)" + p + R"(,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":")" +
+                  doh + R"(","resolverR2":")" + doh + R"(","resolverR3":")" + doh + R"(","extraCaFile":")" +
+                  (gwDir / "ca.pem").string() + R"(","internetProbeAddr":"127.0.0.2","internetProbePort":)" + p +
+                  R"(,"guestWarmUpUrl":"http://127.0.0.1:)" + std::to_string(*admin) + R"(/generate_204"})");
+
+    const std::string home = (dir.path / "home").string();
+    pelko::testing::ChildOptions options;
+    options.env = {"HOME=" + home,
+                   "XDG_DATA_HOME=" + home + "/data",
+                   "XDG_CONFIG_HOME=" + home + "/config",
+                   "XDG_CACHE_HOME=" + home + "/cache",
+                   "QT_QPA_PLATFORM=offscreen",
+                   "PELKO_NETWORK_OVERRIDES=" + (dir.path / "overrides.json").string()};
+    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+    pelko::testing::ChildProcess client;
+    const auto start = Clock::now();
+    if (!client.start("/usr/bin/dbus-run-session",
+                      {"--", "bash", "-c",
+                       "printf pelko-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+                       "exec \"$0\"",
+                       PELKO_CLIENT},
+                      options))
+        return Run{"client did not start: " + client.error()};
+    const auto ms = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    for (const auto until = start + 60s; Clock::now() < until && (run.attachMs < 0 || run.homeMs < 0);) {
+        const std::string out = client.stdoutText() + client.stderrText();
+        if (run.attachMs < 0 && out.find("attach._init done") != std::string::npos) run.attachMs = ms();
+        if (run.homeMs < 0 && out.find("_initApp: appReady=true") != std::string::npos) run.homeMs = ms();
+        if (!client.running()) break;
+        std::this_thread::sleep_for(5ms);
+    }
+    if (run.attachMs < 0 || run.homeMs < 0) {
+        run.error = "no home view within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
+    } else {
+        std::this_thread::sleep_for(5s);  // idle on the home view
+        if (const auto pid = clientPid(client.pid())) run.rssMb = peakRssMb(*pid);
+    }
+    // The session bus's wrapper does not pass a signal on: end the client first.
+    if (const auto pid = clientPid(client.pid())) ::kill(*pid, SIGTERM);
+    (void)client.waitForExit(5s);
+    client.terminate(5s);
+    gateway.terminate(2s);
+    return run;
+}
+
+void BM_BootToHome(benchmark::State &state) {
+    std::vector<double> attach;
+    std::vector<double> home;
+    double rss = 0;
+    for (auto _ : state) {
+        const Run run = bootOnce();
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.homeMs / 1000.0);
+        attach.push_back(run.attachMs);
+        home.push_back(run.homeMs);
+        rss = std::max(rss, run.rssMb);
+    }
+    const auto mean = [](const std::vector<double> &v) {
+        double sum = 0;
+        for (const double x : v) sum += x;
+        return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    };
+    state.counters["start_to_attach_ms"] = mean(attach);
+    state.counters["start_to_home_ms"] = mean(home);
+    state.counters["peak_rss_MB"] = rss;
+}
+BENCHMARK(BM_BootToHome)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

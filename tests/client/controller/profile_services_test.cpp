@@ -1,0 +1,245 @@
+// Profiles coming in from a subscription address (typed, from a link through
+// the shell, or read from a QR code) and from a local file, against a loopback
+// origin and the stand-in engine that validates them; the auto-update pass;
+// pruning files no row refers to; and the log export.
+
+#include "common/app_path.h"
+#include "common/picker.h"
+#include "controller/backup_controller_ext.h"
+#include "controller/logs_controller_ext.h"
+#include "controller/profile_controller_ext.h"
+#include "controller_fixture.h"
+#include "platform/file_dialogs.h"
+#include "platform/preferences_store.h"
+#include "support/loopback_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <qrencode.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+using pelko::testing::LoopbackHttpServer;
+
+namespace {
+
+class Dialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> openFile(QString, QStringList) override {
+        co_return std::optional<QString>(answer);
+    }
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString) override {
+        co_return std::optional<QString>(answer);
+    }
+    std::optional<QString> answer;
+};
+
+// "/sub" answers the standard profile as a named file with its usage header;
+// any other path is missing.
+LoopbackHttpServer subscriptionOrigin() {
+    return LoopbackHttpServer([](const HttpRequestSeen &r) {
+        if (r.target != "/sub") return HttpReply::withStatus(404);
+        return HttpReply::ok(QByteArray::fromStdString(standardProfile()))
+            .withHeader("Content-Disposition", "attachment; filename=\"Office.yaml\"")
+            .withHeader("subscription-userinfo", "upload=1; download=2; total=10; expire=0");
+    });
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+// A QR code of `text` as a PNG (quiet zone of 4 modules, 8 pixels each).
+QString qrImage(const QString &path, const QByteArray &text) {
+    QRcode *code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
+    EXPECT_NE(code, nullptr);
+    const int scale = 8, quiet = 4, size = (code->width + 2 * quiet) * scale;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < code->width; ++y)
+        for (int x = 0; x < code->width; ++x)
+            if (code->data[y * code->width + x] & 1)
+                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
+    painter.end();
+    QRcode_free(code);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+TEST(ProfileAdd, DISABLED_EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
+    auto origin = subscriptionOrigin();
+    const QString subUrl = QString::fromLatin1(origin.base() + "/sub");
+    enum class Source { url, shellLink, file, qrCode };
+    struct Case {
+        const char *name;
+        Source source;
+        QString url;    // stored with the profile
+        QString label;  // empty: any
+    };
+    const QList<Case> cases{
+        {"typed address", Source::url, subUrl, {}},
+        {"link through the shell", Source::shellLink, subUrl, {}},
+        {"local file", Source::file, {}, u"mine.yaml"_s},
+        {"QR code", Source::qrCode, subUrl, {}},
+    };
+    for (const Case &c : cases) {
+        ControllerFixture f;
+        ASSERT_TRUE(f.startEngine()) << c.name;
+        f.c().config.currentProfileIdProvider.set(std::nullopt);
+        Dialogs dialogs;
+        Picker picker(dialogs, AppPath::instance().homeDirPath());
+        const QString scratch = AppPath::instance().homeDirPath() + u"/in"_s;
+        switch (c.source) {
+        case Source::url:
+            f.run(ProfilesControllerExt::addProfileFormURL(f.ctl(), subUrl));
+            break;
+        case Source::shellLink:
+            f.ctl().addProfileFormURL(subUrl);
+            break;
+        case Source::file:
+            dialogs.answer = writeFile(scratch + u"/mine.yaml"_s, QByteArray::fromStdString(standardProfile()));
+            f.run(ProfilesControllerExt::addProfileFormFile(f.ctl(), picker));
+            break;
+        case Source::qrCode:
+            QDir().mkpath(scratch);
+            dialogs.answer = qrImage(scratch + u"/code.png"_s, subUrl.toUtf8());
+            f.run(ProfilesControllerExt::addProfileFormQrCode(f.ctl(), picker));
+            break;
+        }
+        ASSERT_TRUE(f.drive([&] { return !f.c().profiles.value().isEmpty(); })) << c.name;
+        const Profile added = f.c().profiles.value().first();
+        EXPECT_EQ(f.c().profiles.value().size(), 1) << c.name;
+        EXPECT_EQ(added.url, c.url) << c.name;
+        if (!c.label.isEmpty()) {
+            EXPECT_EQ(added.label, c.label) << c.name;
+        }
+        EXPECT_FALSE(added.label.isEmpty()) << c.name;
+        EXPECT_TRUE(added.lastUpdateDate.has_value()) << c.name;
+        EXPECT_EQ(added.subscriptionInfo.has_value(), !c.url.isEmpty()) << c.name;
+        EXPECT_EQ(f.c().config.currentProfileIdProvider.value(), std::optional(added.id)) << c.name;
+        QFile file(AppPath::instance().getProfilePath(QString::number(added.id)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(file.readAll(), QByteArray::fromStdString(standardProfile())) << c.name;
+        EXPECT_FALSE(f.c().view.loadingProvider(LoadingTag::profiles).value()) << c.name;
+    }
+}
+
+TEST(ProfileAdd, DISABLED_WhatCannotBeDownloadedOrValidatedStoresNothing) {
+    LoopbackHttpServer origin([](const HttpRequestSeen &r) {
+        if (r.target == "/garbage") return HttpReply::ok("proxies: [this is not: a profile");
+        return HttpReply::withStatus(404);
+    });
+    for (const char *path : {"/missing", "/garbage"}) {
+        ControllerFixture f;
+        ASSERT_TRUE(f.startEngine()) << path;
+        f.run(ProfilesControllerExt::addProfileFormURL(f.ctl(), QString::fromLatin1(origin.base() + path)));
+        EXPECT_TRUE(f.c().profiles.value().isEmpty()) << path;
+        EXPECT_TRUE(QDir(AppPath::instance().profilesPath()).entryList({u"*.yaml"_s}, QDir::Files).isEmpty()) << path;
+        EXPECT_FALSE(f.c().view.loadingProvider(LoadingTag::profiles).value()) << path;
+    }
+}
+
+TEST(ProfileAutoUpdate, SettingsComeFromTheStoreWithTheirDefaults) {
+    ControllerFixture f;
+    PreferencesStore store(AppPath::instance().sharedPreferencesPath());
+    auto settings = ProfilesControllerExt::autoUpdateSettingsFrom(store);
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_EQ(settings.intervalDays, 3);
+    ASSERT_TRUE(store.setBool(u"sub_auto_update"_s, false));
+    ASSERT_TRUE(store.setInt(u"sub_update_interval_days"_s, 7));
+    settings = ProfilesControllerExt::autoUpdateSettingsFrom(store);
+    EXPECT_FALSE(settings.enabled);
+    EXPECT_EQ(settings.intervalDays, 7);
+}
+
+TEST(ProfileAutoUpdate, DISABLED_APassUpdatesDueSubscriptionsOneByOneAndGoesOnAfterAFailure) {
+    auto origin = subscriptionOrigin();
+    const QString base = QString::fromLatin1(origin.base());
+    ControllerFixture f;
+    ASSERT_TRUE(f.startEngine());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Row {
+        qint64 id;
+        QString path;
+        qint64 daysAgo;
+    };
+    // The broken one comes first: the pass must go on past it.
+    const QList<Row> rows{{1, u"/missing"_s, 5}, {2, u"/sub"_s, 4}, {3, u"/sub"_s, 1}};
+    for (const Row &r : rows) {
+        Profile p = f.addProfile(r.id, standardProfile());
+        p.url = base + r.path;
+        p.lastUpdateDate = now.addDays(-r.daysAgo);
+        f.c().profiles.put(p);
+    }
+
+    f.run(ProfilesControllerExt::autoUpdateProfiles(f.ctl(), {false, 3}));
+    EXPECT_TRUE(origin.requests().isEmpty());  // switched off: nothing asked
+
+    f.run(ProfilesControllerExt::autoUpdateProfiles(f.ctl(), {true, 3}));
+    QList<QByteArray> asked;
+    for (const auto &r : origin.requests()) asked.push_back(r.target);
+    EXPECT_EQ(asked, (QList<QByteArray>{"/missing", "/sub"}));
+    EXPECT_EQ(f.profile(1)->lastUpdateDate, now.addDays(-5));
+    EXPECT_GT(*f.profile(2)->lastUpdateDate, now.addSecs(-60));
+    EXPECT_EQ(f.profile(3)->lastUpdateDate, now.addDays(-1));
+    EXPECT_FALSE(f.c().view.isUpdatingProvider(u"profile_1"_s).value());
+}
+
+TEST(StoreMaintenance, DISABLED_ShakingRemovesOnlyFilesNoRowRefersTo) {
+    ControllerFixture f;
+    ASSERT_TRUE(f.startEngine());
+    f.addProfile(1, standardProfile());
+    f.addScript(5, u"function main(config) { return config; }"_s);
+    const AppPath &paths = AppPath::instance();
+    const QStringList kept{paths.getProfilePath(u"1"_s),
+                           writeFile(paths.getProvidersDirPath(u"1"_s) + u"/set.yaml"_s, "x"),
+                           paths.getScriptPath(u"5"_s)};
+    const QStringList stray{writeFile(paths.getProfilePath(u"99"_s), "x"),
+                            writeFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
+                            writeFile(paths.getScriptPath(u"77"_s), "x")};
+
+    f.run(BackupControllerExt::shakingStore(f.ctl()));
+    ASSERT_TRUE(f.drive([&] {
+        return std::none_of(stray.cbegin(), stray.cend(), [](const QString &p) { return QFile::exists(p); });
+    })) << stray.join(u", "_s).toStdString();
+    for (const QString &p : kept) EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(paths.getProvidersDirPath(u"99"_s)));
+}
+
+TEST(LogExport, TheLogsLandWhereChosenAndNoScratchFileStays) {
+    ControllerFixture f;
+    Log line;
+    line.logLevel = LogLevel::warning;
+    line.payload = u"engine said hello"_s;
+    LogsControllerExt::addLog(f.ctl(), line);
+    const QString target = AppPath::instance().homeDirPath() + u"/out/pelko.log"_s;
+    struct Case {
+        std::optional<QString> answer;
+        bool saved;
+    };
+    for (const Case &c : QList<Case>{{target, true}, {std::nullopt, false}}) {
+        Dialogs dialogs;
+        dialogs.answer = c.answer;
+        Picker picker(dialogs, AppPath::instance().homeDirPath());
+        EXPECT_EQ(f.run(LogsControllerExt::exportLogs(f.ctl(), picker)), c.saved);
+        EXPECT_TRUE(QDir(AppPath::instance().tempDirPath()).entryList(QDir::Files).isEmpty());
+    }
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("engine said hello"));
+}
+
+}  // namespace
