@@ -3,6 +3,7 @@
 #include "application/app_services.h"
 #include "application/app_state_qml.h"
 #include "application/boot_road.h"
+#include "controller/connect_flow_services.h"
 #include "application/boot_sequence.h"
 #include "application/login_model.h"
 #include "application/desktop_shell.h"
@@ -232,6 +233,7 @@ QCoro::Task<> Boot::run() {
 
         step(u"controller"_s);
         _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), _systemProxy.get());
+        _connectFlow = createConnectFlow(*_services);
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(
@@ -248,6 +250,7 @@ QCoro::Task<> Boot::run() {
                                                                 .window = _window.get(),
                                                                 .shell = _shell.get(),
                                                                 .windowService = _windowService.get(),
+                                                                .connectFlow = _connectFlow.get(),
                                                                 .exitProgram = [] { QCoreApplication::exit(0); }});
         mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
               {{u"appState"_s, QVariant::fromValue(_appState.get())},

@@ -22,6 +22,7 @@
 
 class AppServices;
 class AppStateQml;
+class ConnectFlowServices;
 class BootRoad;
 class DesktopShell;
 class GlobalState;
@@ -86,6 +87,8 @@ private:
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
     std::unique_ptr<AppServices> _services;
+    // Made over the controller, so it goes before it.
+    std::unique_ptr<ConnectFlowServices> _connectFlow;
     std::unique_ptr<AppStateQml> _appState;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;

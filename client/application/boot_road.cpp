@@ -24,6 +24,7 @@
 #include "common/task/worker.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
+#include "controller/connect_flow_services.h"
 #include "controller/profile_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/start_controller_ext.h"
@@ -99,6 +100,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     beat.osVersion = QSysInfo::prettyProductName();
     beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
     beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
+    if (in.connectFlow) in.connectFlow->bindHeartbeat(beat);
     _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
 
     BootSequence::Deps deps;

@@ -14,6 +14,7 @@
 
 class AppController;
 class BootSequence;
+class ConnectFlowServices;
 class DesktopShell;
 class GlobalState;
 class Heartbeat;
@@ -33,6 +34,9 @@ public:
         Window *window = nullptr;
         DesktopShell *shell = nullptr;
         QuickWindowService *windowService = nullptr;
+        // Feeds the heartbeat its download probe, forced nodes and
+        // observation scope; none: those stay empty.
+        ConnectFlowServices *connectFlow = nullptr;
         // Ends the program (a damaged store the user was asked about).
         std::function<void()> exitProgram{};
     };

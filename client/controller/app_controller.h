@@ -75,6 +75,8 @@ public:
     [[nodiscard]] Debouncer &debouncer() const;
     [[nodiscard]] const Deps &deps() const { return _deps; }
 
+    // The connect flow, once the program has made it.
+    void setConnectFlow(ConnectFlowPort *flow) { _deps.connectFlow = flow; }
     // The desktop side, once the program has made it.
     void setShell(ControllerShell shell) { _shell = std::move(shell); }
     [[nodiscard]] ControllerShell &shell() { return _shell; }

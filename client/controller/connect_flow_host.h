@@ -84,6 +84,7 @@ public:
     StateCell<std::optional<ConnectSwitchInfo>> switchNotice;
 
     [[nodiscard]] StateContainer &container() const;
+    [[nodiscard]] AppController &controller() const { return *_deps.controller; }
 
     // The probe through the system's route, as the application's own
     // connectivity check takes it.

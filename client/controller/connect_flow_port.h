@@ -21,5 +21,9 @@ public:
 
     // Set when a user's press began the attempt ahead of its start; the start
     // clears it when it ends.
-    bool pendingClick = false;
+    [[nodiscard]] virtual bool pendingClick() const { return _pendingClick; }
+    virtual void setPendingClick(bool pending) { _pendingClick = pending; }
+
+private:
+    bool _pendingClick = false;
 };

@@ -25,9 +25,13 @@ ConnectFlowServices::ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOp
       _force(options.forceStore ? options.forceStore : defaultForceStore()) {
     _manager = std::make_unique<ConnectFlowManager>(_host, _flow, _force, options.timing);
     listen();
+    _controller = &_host.controller();
+    _controller->setConnectFlow(&_startPort);
 }
 
-ConnectFlowServices::~ConnectFlowServices() = default;
+ConnectFlowServices::~ConnectFlowServices() {
+    if (_controller && _controller->deps().connectFlow == &_startPort) _controller->setConnectFlow(nullptr);
+}
 
 void ConnectFlowServices::listen() {
     StateContainer &c = _host.container();

@@ -6,6 +6,7 @@
 // switch. Lives as long as the controller it was made over.
 
 #include "controller/connect_flow_host.h"
+#include "controller/connect_flow_port.h"
 #include "manager/connect_flow_manager.h"
 #include "manager/forced_node_state.h"
 #include "manager/heartbeat.h"
@@ -27,6 +28,7 @@ struct ConnectFlowOptions {
 class ConnectFlowServices final {
 public:
     ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOptions options = {});
+    // Takes the controller's start port back.
     ~ConnectFlowServices();
     ConnectFlowServices(const ConnectFlowServices &) = delete;
     ConnectFlowServices &operator=(const ConnectFlowServices &) = delete;
@@ -42,6 +44,28 @@ public:
     void bindHeartbeat(Heartbeat::Deps &deps);
 
 private:
+    // The start's view of the flow: a user's press begins its attempt, and
+    // the press stays captured until the start ends.
+    class StartPort final : public ConnectFlowPort {
+    public:
+        explicit StartPort(ConnectFlow &flow) : _flow(flow) {}
+        [[nodiscard]] ConnectFlowPhase phase() const override { return _flow.state().phase; }
+        void begin(bool enhanced, bool userInitiated) override {
+            _flow.begin(ConnectRoundOptions{.enhanced = enhanced, .userInitiated = userInitiated});
+        }
+        [[nodiscard]] int currentToken() const override { return _flow.token(); }
+        void setStep(int token, ConnectStepId step, ConnectStepStatus status) override {
+            _flow.setStep(token, step, status);
+        }
+        void finish(int token) override { _flow.finish(token); }
+        void markIdle() override { _flow.markIdle(); }
+        [[nodiscard]] bool pendingClick() const override { return _flow.clickCaptured; }
+        void setPendingClick(bool pending) override { _flow.clickCaptured = pending; }
+
+    private:
+        ConnectFlow &_flow;
+    };
+
     void listen();
 
     QObject _context;
@@ -49,6 +73,8 @@ private:
     ConnectFlow &_flow;
     NodeForceState _force;
     std::unique_ptr<ConnectFlowManager> _manager;
+    StartPort _startPort{_flow};
+    AppController *_controller = nullptr;
     Watch<Derived<bool>> _isStart;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;
 };

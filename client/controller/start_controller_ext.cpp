@@ -67,14 +67,14 @@ SafeStartTransaction transactionSteps(AppController &c, StartTrigger trigger, st
 // began a flow answered (a failed engine step, or back to idle).
 void endStartBody(AppController &c, std::optional<StartOutcome> outcome) {
     ConnectFlowPort *f = flow(c);
-    if (outcome && StartOutcomeX::isFailure(*outcome) && f && f->pendingClick) {
+    if (outcome && StartOutcomeX::isFailure(*outcome) && f && f->pendingClick()) {
         const int token = f->currentToken();
         f->setStep(token, ConnectStepId::core, ConnectStepStatus::fail);
         f->finish(token);
     }
     c.ref().app.startTransactionProvider.set(false);
-    if (f && f->pendingClick) {
-        f->pendingClick = false;
+    if (f && f->pendingClick()) {
+        f->setPendingClick(false);
         if (!c.isStart()) f->markIdle();
     }
 }
@@ -146,7 +146,7 @@ void captureConnectClick(AppController &c) {
     if (c.isStart() || c.ref().app.startTransactionProvider.value() || c.global().exiting) return;
     ConnectFlowPort *f = flow(c);
     if (!f || f->phase() != ConnectFlowPhase::idle) return;
-    f->pendingClick = true;
+    f->setPendingClick(true);
     f->begin(c.ref().config.patchClashConfigProvider.value().tun.enable, true);
 }
 

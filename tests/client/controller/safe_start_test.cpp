@@ -96,7 +96,7 @@ TEST(SafeStart, OutcomesLinesAndTheConnectFlowThroughTheController) {
         EXPECT_EQ(outcome, row.outcome) << f.logLines().join(u'\n').toStdString();
         EXPECT_TRUE(inOrder(f.logLines(), row.lines)) << f.logLines().join(u'\n').toStdString();
         EXPECT_EQ(flow.calls, row.flow);
-        EXPECT_FALSE(flow.pendingClick);
+        EXPECT_FALSE(flow.pendingClick());
         EXPECT_FALSE(f.c().app.startTransactionProvider.value());
         EXPECT_EQ(f.ctl().isStart(), outcome == StartOutcome::started);
         EXPECT_EQ(f.traced(u"stopListener"_s).isEmpty(), outcome != StartOutcome::failedMixedPort);
