@@ -4,6 +4,8 @@
 #include <QSslServer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace pelko::testing {
@@ -55,6 +57,25 @@ std::optional<HttpRequestSeen> takeRequest(QByteArray &buffer) {
 
 HttpReply HttpReply::withStatus(int status, QByteArray body) {
     return HttpReply{Kind::answer, status, {}, std::move(body), {}};
+}
+
+HttpReply HttpReply::ranged(const HttpRequestSeen &request, const QByteArray &resource) {
+    const QByteArray range = request.headers.value("range").trimmed();
+    if (!range.startsWith("bytes=")) return ok(resource);
+    const QList<QByteArray> ends = range.mid(6).split('-');
+    if (ends.size() != 2) return ok(resource);
+    bool firstOk = false;
+    const qsizetype size = resource.size();
+    const qsizetype first = ends[0].toLongLong(&firstOk);
+    bool lastOk = false;
+    qsizetype last = ends[1].isEmpty() ? size - 1 : ends[1].toLongLong(&lastOk);
+    if (!firstOk || (!ends[1].isEmpty() && !lastOk) || first > last) return ok(resource);
+    if (first >= size)
+        return withStatus(416).withHeader("Content-Range", "bytes */" + QByteArray::number(qint64(size)));
+    last = std::min(last, size - 1);
+    return withStatus(206, resource.mid(first, last - first + 1))
+        .withHeader("Content-Range", "bytes " + QByteArray::number(qint64(first)) + '-' +
+                                         QByteArray::number(qint64(last)) + '/' + QByteArray::number(qint64(size)));
 }
 
 HttpReply HttpReply::redirect(const QByteArray &location) { return withStatus(302).withHeader("Location", location); }

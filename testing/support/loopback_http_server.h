@@ -49,6 +49,10 @@ struct HttpReply {
     static HttpReply hang() { return HttpReply{Kind::hang, 0, {}, {}, {}}; }
     static HttpReply drop() { return HttpReply{Kind::drop, 0, {}, {}, {}}; }
     static HttpReply raw(QByteArray bytes) { return HttpReply{Kind::raw, 0, {}, std::move(bytes), {}}; }
+    // `resource` as a server honouring "Range: bytes=a-b" gives it: 206 with
+    // that slice and its Content-Range, 416 past the end, 200 and all of it
+    // without a range.
+    static HttpReply ranged(const HttpRequestSeen &request, const QByteArray &resource);
 
     [[nodiscard]] HttpReply withHeader(QByteArray name, QByteArray value) && {
         headers.append({std::move(name), std::move(value)});

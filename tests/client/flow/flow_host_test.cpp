@@ -146,7 +146,8 @@ struct FlowRig {
               [](const HttpRequestSeen &req) {
                   if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
                   if (req.target.endsWith("/hang")) return HttpReply::hang();
-                  return HttpReply::withStatus(206, QByteArray(20000, 'd'));
+                  // A resource larger than the probe's range: the answer is the range only.
+                  return HttpReply::ranged(req, QByteArray(100'000, 'd'));
               },
               o.https ? std::optional<QSslConfiguration>(tlsIdentity().server) : std::nullopt) {
         static const bool platformSet = [] {

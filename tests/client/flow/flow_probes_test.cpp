@@ -69,6 +69,16 @@ TEST(DataProbe, KeepsTheBestShortReadAndTheFirstError) {
     EXPECT_EQ(r.layer, GwLayer::http);
 }
 
+TEST(DataProbe, AsksForItsRangeOnlyAndPassesOnIt) {
+    LoopbackHttpServer server(
+        [](const HttpRequestSeen &req) { return HttpReply::ranged(req, QByteArray(100'000, 'r')); });
+    const auto r = run(ProbeVia::direct, fast({urlOf(server, "/big")}));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes, 32768);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().headers.value("range"), "bytes=0-32767");
+}
+
 TEST(DataProbe, AStalledBodyIsATimeOutWhoseBytesStillCount) {
     LoopbackHttpServer server([](const HttpRequestSeen &) { return stallAfter(8000); });
     const auto r = run(ProbeVia::direct, fast({urlOf(server, "/stall")}));
