@@ -4,6 +4,7 @@
 // the engine's own share: its parse of the profile file (getConfig, the
 // answer included) and of the written config.yaml (setupConfig).
 
+#include "bench_client.h"
 #include "common/app_path.h"
 #include "common/debouncer.h"
 #include "common/preferences.h"
@@ -38,109 +39,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The helper service is never asked for: TUN stays off.
-class NoService final : public ServiceControl, public Elevation {
-public:
-    QCoro::Task<Result<ServiceQuery, ServiceError>> query() override { co_return ServiceQuery{}; }
-    QCoro::Task<Result<void, ServiceError>> installAndStart(bool) override {
-        co_return ServiceError{ServiceError::Kind::unavailable, u"no service in the benchmark"_s};
-    }
-    QCoro::Task<Result<void, ServiceError>> run(QString, QStringList) override {
-        co_return ServiceError{ServiceError::Kind::unavailable, u"no elevation in the benchmark"_s};
-    }
-};
-
-// Turns the event loop until the task is done; the loop sleeps between
-// events (a tick wakes it to look), so the client's CPU figures count work.
-template <class T>
-T finish(QCoro::Task<T> task) {
-    QDeadlineTimer deadline(120'000);
-    QTimer tick;
-    tick.start(10);
-    while (!task.isReady()) {
-        if (deadline.hasExpired()) throw std::runtime_error("timed out");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return QCoro::waitFor(std::move(task));
-}
+using pelko::bench::finish;
 
 // One client over a temporary home with the large profile current and the
 // engine started and initialised; made once for all benchmarks.
-struct Client {
+struct Client : pelko::bench::BenchClient {
     Client() {
-        if (!home.isValid()) throw std::runtime_error("no temporary folder");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toUtf8());
-
-        prefs = std::make_unique<Preferences>(home.path() + u"/shared_preferences.json"_s, nullptr);
-        db = std::make_unique<Database>(AppPath::instance().databasePath());
-        StateContainerDeps deps;
-        deps.database = db.get();
-        deps.debouncer = &debouncer;
-        deps.saveConfig = [](Config) -> QCoro::Task<bool> { co_return true; };
-        container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
-        container->config.patchClashConfigProvider.update([](ClashConfig p) {
-            p.mode = Mode::rule;
-            return p;
-        });
-        GlobalState::Deps globalDeps;
-        globalDeps.preferences = prefs.get();
-        globalDeps.database = db.get();
-        global = std::make_unique<GlobalState>(std::move(globalDeps));
-
-        CoreServiceOptions serviceOptions;
-        serviceOptions.corePath = QStringLiteral(ENGINE_PATH);
-        serviceOptions.helperPort = 1;
-        service = std::make_unique<CoreService>(serviceOptions);
-        CoreControllerOptions coreOptions;
-        coreOptions.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
-        core = std::make_unique<CoreController>(*service, coreOptions);
-        windows = std::make_unique<Windows>(Windows::Deps{&none, &none, {}});
-        system = std::make_unique<System>(*windows);
-        AppController::Deps controllerDeps;
-        controllerDeps.container = container.get();
-        controllerDeps.global = global.get();
-        controllerDeps.core = core.get();
-        controllerDeps.system = system.get();
-        controllerDeps.debouncer = &debouncer;
-        controller = std::make_unique<AppController>(std::move(controllerDeps));
-
         // No url-test intervals: the engine would measure 3,350 members on load.
         LargeProfileOptions options;
         options.testUrl = "http://127.0.0.1:9/generate_204";
         options.interval = false;
-        const QString path = AppPath::instance().getProfilePath(u"1"_s);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("profile not written");
-        file.write(*Yaml::instance().encodeUtf8(largeProfile(options)).data);
-        file.close();
-        Profile profile = Profile::normal(u"Large"_s);
-        profile.id = 1;
-        container->profiles.put(profile);
-        container->config.currentProfileIdProvider.set(1);
-
-        finish(CoreControllerExt::_connectCore(*controller));
-        finish(CoreControllerExt::_initCore(*controller));
+        makeCurrent(*Yaml::instance().encodeUtf8(largeProfile(options)).data, u"Large"_s);
+        connectEngine();
     }
-    ~Client() {
-        // Made static: after main the event loop is gone and the link just closes.
-        if (QCoreApplication::instance() != nullptr) finish(core->destroy());
-    }
-
-    QTemporaryDir home;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<Database> db;
-    Debouncer debouncer;
-    std::unique_ptr<StateContainer> container;
-    std::unique_ptr<GlobalState> global;
-    std::unique_ptr<CoreService> service;
-    std::unique_ptr<CoreController> core;
-    NoService none;
-    std::unique_ptr<Windows> windows;
-    std::unique_ptr<System> system;
-    std::unique_ptr<AppController> controller;
 };
 
 Client &client() {

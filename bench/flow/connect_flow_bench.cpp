@@ -5,6 +5,7 @@
 // time, and the longest stretch in which the UI thread's event loop did not
 // turn (registry and interface reads must not hold it up).
 
+#include "bench_client.h"
 #include "common/app_path.h"
 #include "common/debouncer.h"
 #include "common/preferences.h"
@@ -45,28 +46,7 @@ using pelko::testing::LoopbackHttpServer;
 
 namespace {
 
-class NoService final : public ServiceControl, public Elevation {
-public:
-    QCoro::Task<Result<ServiceQuery, ServiceError>> query() override { co_return ServiceQuery{}; }
-    QCoro::Task<Result<void, ServiceError>> installAndStart(bool) override {
-        co_return ServiceError{ServiceError::Kind::unavailable, u"no service in the benchmark"_s};
-    }
-    QCoro::Task<Result<void, ServiceError>> run(QString, QStringList) override {
-        co_return ServiceError{ServiceError::Kind::unavailable, u"no elevation in the benchmark"_s};
-    }
-};
-
-template <class T>
-T finish(QCoro::Task<T> task) {
-    QDeadlineTimer deadline(60'000);
-    QTimer tick;
-    tick.start(10);
-    while (!task.isReady()) {
-        if (deadline.hasExpired()) throw std::runtime_error("timed out");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return QCoro::waitFor(std::move(task));
-}
+using pelko::bench::finish;
 
 constexpr const char *kProfile = R"(mode: rule
 proxies:
@@ -79,24 +59,12 @@ rules:
 
 // One client with its engine started, the profile applied, the mixed port
 // open, the system proxy in place and the connect flow wired; made once.
-struct Client {
+struct Client : pelko::bench::BenchClient {
     Client()
         : server([](const HttpRequestSeen &req) {
               if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
-              return HttpReply::withStatus(206, QByteArray(20000, 'd'));
+              return HttpReply::ranged(req, QByteArray(100'000, 'd'));
           }) {
-        if (!home.isValid()) throw std::runtime_error("no temporary folder");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toUtf8());
-
-        prefs = std::make_unique<Preferences>(home.path() + u"/shared_preferences.json"_s, nullptr);
-        db = std::make_unique<Database>(AppPath::instance().databasePath());
-        StateContainerDeps deps;
-        deps.database = db.get();
-        deps.debouncer = &debouncer;
-        deps.saveConfig = [](Config) -> QCoro::Task<bool> { co_return true; };
-        container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
         const int port = int(pelko::testing::freeLoopbackPort());
         container->config.patchClashConfigProvider.update([port](ClashConfig p) {
             p.mode = Mode::rule;
@@ -107,41 +75,8 @@ struct Client {
             s.testUrl = QString::fromLatin1(server.base() + "/204");
             return s;
         });
-        GlobalState::Deps globalDeps;
-        globalDeps.preferences = prefs.get();
-        globalDeps.database = db.get();
-        global = std::make_unique<GlobalState>(std::move(globalDeps));
-
-        CoreServiceOptions serviceOptions;
-        serviceOptions.corePath = QStringLiteral(ENGINE_PATH);
-        serviceOptions.helperPort = 1;
-        service = std::make_unique<CoreService>(serviceOptions);
-        CoreControllerOptions coreOptions;
-        coreOptions.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
-        core = std::make_unique<CoreController>(*service, coreOptions);
-        windows = std::make_unique<Windows>(Windows::Deps{&none, &none, {}});
-        system = std::make_unique<System>(*windows);
-        AppController::Deps controllerDeps;
-        controllerDeps.container = container.get();
-        controllerDeps.global = global.get();
-        controllerDeps.core = core.get();
-        controllerDeps.system = system.get();
-        controllerDeps.debouncer = &debouncer;
-        controller = std::make_unique<AppController>(std::move(controllerDeps));
-
-        const QString path = AppPath::instance().getProfilePath(u"1"_s);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("profile not written");
-        file.write(kProfile);
-        file.close();
-        Profile profile = Profile::normal(u"Bench"_s);
-        profile.id = 1;
-        container->profiles.put(profile);
-        container->config.currentProfileIdProvider.set(1);
-
-        finish(CoreControllerExt::_connectCore(*controller));
-        finish(CoreControllerExt::_initCore(*controller));
+        makeCurrent(kProfile, u"Bench"_s);
+        connectEngine();
         finish(SetupControllerExt::applyProfile(*controller, true, true));
         if (!finish(core->startListener())) throw std::runtime_error("no mixed port");
 
@@ -160,10 +95,6 @@ struct Client {
         options.forceStore = std::make_shared<NullForceStore>();
         flowServices = std::make_unique<ConnectFlowServices>(std::move(hostDeps), options);
     }
-    ~Client() {
-        if (QCoreApplication::instance() != nullptr) finish(core->destroy());
-    }
-
     class NullForceStore final : public NodeForceStore {
     public:
         QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
@@ -171,19 +102,7 @@ struct Client {
         QCoro::Task<> remove() override { co_return; }
     };
 
-    QTemporaryDir home;
     LoopbackHttpServer server;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<Database> db;
-    Debouncer debouncer;
-    std::unique_ptr<StateContainer> container;
-    std::unique_ptr<GlobalState> global;
-    std::unique_ptr<CoreService> service;
-    std::unique_ptr<CoreController> core;
-    NoService none;
-    std::unique_ptr<Windows> windows;
-    std::unique_ptr<System> system;
-    std::unique_ptr<AppController> controller;
     ConnectFlow flow;
     std::unique_ptr<ConnectFlowServices> flowServices;
 };
