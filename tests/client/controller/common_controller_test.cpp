@@ -41,6 +41,7 @@ TEST(CommonController, SafeRunShowsAFailureAsNoticeOrDialog) {
     EXPECT_TRUE(f.logged(u"null ===> boom, "_s));
 
     // A dialog needs a view: without one the failure reaches the caller, after onEnd.
+    f.global->setMessageHost({});
     CommonControllerExt::SafeRunOptions loud = quiet;
     loud.silence = false;
     EXPECT_THROW(f.run(CommonControllerExt::safeRunVoid(

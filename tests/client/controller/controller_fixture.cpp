@@ -82,6 +82,11 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     globalDeps.database = db.get();
     globalDeps.debouncer = debouncer.get();
     global = std::make_unique<GlobalState>(std::move(globalDeps));
+    global->setNotifierSink([this](const QString &text, const std::optional<MessageAction> &) { notices << text; });
+    global->setMessageHost([this](MessageRequest request) -> QCoro::Task<std::optional<bool>> {
+        dialogs << request;
+        co_return true;
+    });
 
     CoreServiceOptions serviceOptions;
     serviceOptions.corePath = QStringLiteral(ENGINE_PATH);

@@ -138,6 +138,11 @@ public:
     std::unique_ptr<Windows> windows;
     std::unique_ptr<System> system;
     std::unique_ptr<AppController> controller;
+    // What the controller showed the user: notices, and message dialogs
+    // (each answered as confirmed). A test that needs no view up clears the
+    // global state's message host.
+    QStringList notices;
+    QList<MessageRequest> dialogs;
 
 private:
     std::shared_ptr<QStringList> _logs = std::make_shared<QStringList>();

@@ -9,6 +9,7 @@
 #include "controller/logs_controller_ext.h"
 #include "controller/profile_controller_ext.h"
 #include "controller_fixture.h"
+#include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
 #include "platform/preferences_store.h"
 #include "support/loopback_http_server.h"
@@ -79,7 +80,7 @@ QString qrImage(const QString &path, const QByteArray &text) {
     return path;
 }
 
-TEST(ProfileAdd, DISABLED_EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
+TEST(ProfileAdd, EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
     auto origin = subscriptionOrigin();
     const QString subUrl = QString::fromLatin1(origin.base() + "/sub");
     enum class Source { url, shellLink, file, qrCode };
@@ -133,22 +134,37 @@ TEST(ProfileAdd, DISABLED_EverySourceStoresOneValidatedProfileThatBecomesCurrent
         QFile file(AppPath::instance().getProfilePath(QString::number(added.id)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_EQ(file.readAll(), QByteArray::fromStdString(standardProfile())) << c.name;
-        EXPECT_FALSE(f.c().view.loadingProvider(LoadingTag::profiles).value()) << c.name;
+        // The busy flag stays up a moment for the eye, then falls.
+        EXPECT_TRUE(f.drive([&] { return !f.c().view.loadingProvider(LoadingTag::profiles).value(); })) << c.name;
+        EXPECT_TRUE(f.dialogs.isEmpty()) << c.name;
     }
 }
 
-TEST(ProfileAdd, DISABLED_WhatCannotBeDownloadedOrValidatedStoresNothing) {
+TEST(ProfileAdd, WhatCannotBeDownloadedOrValidatedStoresNothing) {
     LoopbackHttpServer origin([](const HttpRequestSeen &r) {
         if (r.target == "/garbage") return HttpReply::ok("proxies: [this is not: a profile");
         return HttpReply::withStatus(404);
     });
-    for (const char *path : {"/missing", "/garbage"}) {
+    struct Case {
+        const char *path;
+        QString message;  // empty: the engine's own words
+    };
+    const QList<Case> cases{{"/missing", AppLocalizations().networkException()}, {"/garbage", {}}};
+    for (const Case &c : cases) {
         ControllerFixture f;
-        ASSERT_TRUE(f.startEngine()) << path;
-        f.run(ProfilesControllerExt::addProfileFormURL(f.ctl(), QString::fromLatin1(origin.base() + path)));
-        EXPECT_TRUE(f.c().profiles.value().isEmpty()) << path;
-        EXPECT_TRUE(QDir(AppPath::instance().profilesPath()).entryList({u"*.yaml"_s}, QDir::Files).isEmpty()) << path;
-        EXPECT_FALSE(f.c().view.loadingProvider(LoadingTag::profiles).value()) << path;
+        ASSERT_TRUE(f.startEngine()) << c.path;
+        f.run(ProfilesControllerExt::addProfileFormURL(f.ctl(), QString::fromLatin1(origin.base() + c.path)));
+        EXPECT_TRUE(f.c().profiles.value().isEmpty()) << c.path;
+        EXPECT_TRUE(QDir(AppPath::instance().profilesPath()).entryList({u"*.yaml"_s}, QDir::Files).isEmpty()) << c.path;
+        ASSERT_EQ(f.dialogs.size(), 1) << c.path;
+        EXPECT_EQ(f.dialogs.first().title, AppLocalizations().addProfile()) << c.path;
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(f.dialogs.first().message.isEmpty()) << c.path;
+        } else {
+            EXPECT_EQ(f.dialogs.first().message, c.message) << c.path;
+        }
+        EXPECT_TRUE(f.logged(AppLocalizations().addProfile() + u" ===> "_s + f.dialogs.first().message)) << c.path;
+        EXPECT_TRUE(f.drive([&] { return !f.c().view.loadingProvider(LoadingTag::profiles).value(); })) << c.path;
     }
 }
 
@@ -165,12 +181,13 @@ TEST(ProfileAutoUpdate, SettingsComeFromTheStoreWithTheirDefaults) {
     EXPECT_EQ(settings.intervalDays, 7);
 }
 
-TEST(ProfileAutoUpdate, DISABLED_APassUpdatesDueSubscriptionsOneByOneAndGoesOnAfterAFailure) {
+TEST(ProfileAutoUpdate, APassUpdatesDueSubscriptionsOneByOneAndGoesOnAfterAFailure) {
     auto origin = subscriptionOrigin();
     const QString base = QString::fromLatin1(origin.base());
     ControllerFixture f;
     ASSERT_TRUE(f.startEngine());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Whole seconds: the store keeps update times to the second.
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     struct Row {
         qint64 id;
         QString path;
@@ -198,25 +215,25 @@ TEST(ProfileAutoUpdate, DISABLED_APassUpdatesDueSubscriptionsOneByOneAndGoesOnAf
     EXPECT_FALSE(f.c().view.isUpdatingProvider(u"profile_1"_s).value());
 }
 
-TEST(StoreMaintenance, DISABLED_ShakingRemovesOnlyFilesNoRowRefersTo) {
+TEST(StoreMaintenance, ShakingRemovesOnlyFilesNoRowRefersTo) {
     ControllerFixture f;
     ASSERT_TRUE(f.startEngine());
     f.addProfile(1, standardProfile());
     f.addScript(5, u"function main(config) { return config; }"_s);
     const AppPath &paths = AppPath::instance();
+    // Folders stay, whatever their name: only loose files are weighed.
     const QStringList kept{paths.getProfilePath(u"1"_s),
                            writeFile(paths.getProvidersDirPath(u"1"_s) + u"/set.yaml"_s, "x"),
-                           paths.getScriptPath(u"5"_s)};
-    const QStringList stray{writeFile(paths.getProfilePath(u"99"_s), "x"),
-                            writeFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
-                            writeFile(paths.getScriptPath(u"77"_s), "x")};
+                           writeFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
+                           writeFile(paths.getProvidersRootPath() + u"/1.yaml"_s, "x"), paths.getScriptPath(u"5"_s)};
+    const QStringList stray{
+        writeFile(paths.getProfilePath(u"99"_s), "x"), writeFile(paths.profilesPath() + u"/notes.txt"_s, "x"),
+        writeFile(paths.getProvidersRootPath() + u"/42.yaml"_s, "x"), writeFile(paths.getScriptPath(u"77"_s), "x")};
 
+    // Done means deleted: the engine's replies have all come in.
     f.run(BackupControllerExt::shakingStore(f.ctl()));
-    ASSERT_TRUE(f.drive([&] {
-        return std::none_of(stray.cbegin(), stray.cend(), [](const QString &p) { return QFile::exists(p); });
-    })) << stray.join(u", "_s).toStdString();
+    for (const QString &p : stray) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
     for (const QString &p : kept) EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(paths.getProvidersDirPath(u"99"_s)));
 }
 
 TEST(LogExport, TheLogsLandWhereChosenAndNoScratchFileStays) {
