@@ -75,7 +75,7 @@ QString getDateStringLast2(qint64 n) {
 }
 
 QString getTimeText(std::optional<qint64> ms) {
-    if (!ms) return u"00:00:00"_s;
+    if (!ms || *ms < 0) return u"00:00:00"_s;
     const double s = double(*ms) / 1000.0;
     const auto hours = qint64(std::floor(s / 3600));
     if (hours > 99) return u"99:59:59"_s;

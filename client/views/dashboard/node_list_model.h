@@ -1,0 +1,89 @@
+#pragma once
+
+// One region tab's rows as a list model. The rows are ranked again only when
+// something the ranking stands on changes: the sort counter (bumped after a
+// test of all), the pin, the listed groups or selections, the probe records
+// and the scheduler's hints (rankingInputsChanged), and in "All" the engine's
+// groups and the node each automatic row resolves to. A single delay changing
+// ranks nothing again: each delay cell of the screen watches its own node.
+
+#include "models/state/groups_state.h"
+#include "providers/derived_cell.h"
+#include "views/dashboard/node_rows.h"
+
+#include <QAbstractListModel>
+#include <QProperty>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class StateContainer;
+
+class NodeListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the node selection page")
+    Q_PROPERTY(QString region READ region CONSTANT)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        GroupNameRole,
+        GroupTitleRole,
+        FirstRole,
+        TitleRole,
+        SubtitleRole,
+        ViaRole,
+        SelectedRole,
+        PinnedRole,
+        DimmedRole,
+        BlockedRole,
+        BlockedLegendRole
+    };
+
+    NodeListModel(StateContainer &container, QString region, NodeRankPorts ports, QObject *parent = nullptr);
+    ~NodeListModel() override;
+
+    [[nodiscard]] QString region() const { return _region; }
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    [[nodiscard]] const QList<NodeRow> &rows() const { return _rows; }
+
+    // Probe records, scheduler hints or the scheduler's selection changed.
+    void rankingInputsChanged();
+    // Builds now when a build is pending (otherwise it runs at the end of the
+    // turn in which an input changed).
+    void refresh();
+    // How often the rows were ranked (tests and benchmarks read it).
+    [[nodiscard]] quint64 ranks() const { return _ranks; }
+
+private:
+    struct Inputs {
+        qint64 sortNum = 0;
+        QString pinned;
+        QList<Group> groups;
+        QMap<QString, QString> selected;
+        Shared<QList<Group>> engineGroups;  // "All" only
+        bool operator==(const Inputs &) const = default;
+    };
+    void schedule();
+    void rebuild();
+    void watchAutoDelays();
+    [[nodiscard]] NodeListInputs listInputs() const;
+
+    StateContainer &_container;
+    QString _region;
+    NodeRankPorts _ports;
+    Watch<Derived<GroupsState>> _groups;
+    Watch<Derived<QMap<QString, QString>>> _selected;
+    StateCell<Inputs> _inputs;
+    QPropertyNotifier _inputsChanged;
+    // The delays the automatic rows resolve through, and what they resolved to.
+    std::vector<Watch<Derived<std::optional<qint64>>>> _autoDelays;
+    std::vector<QPropertyNotifier> _autoDelayNotifiers;
+    QMap<QString, QString> _resolved;
+    QList<NodeRow> _rows;
+    bool _scheduled = false;
+    quint64 _ranks = 0;
+};

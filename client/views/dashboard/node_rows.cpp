@@ -1,0 +1,89 @@
+#include "views/dashboard/node_rows.h"
+
+#include "common/locked_node.h"
+#include "manager/node_ranking.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isAutoMember(const Proxy &p) { return p.type == u"URLTest"_s; }
+
+QString resolveAuto(const QString &name, const QList<Group> &engineGroups, const DelayOf &delayOf) {
+    const auto group = groupNamed(engineGroups, name);
+    if (!group) return {};
+    if (group->now && !group->now->isEmpty()) return *group->now;
+    return lowestDelayNode(*group, engineGroups, delayOf).value_or(QString());
+}
+
+}  // namespace
+
+QMap<QString, QString> resolvedAutoRows(const NodeListInputs &in, const DelayOf &delayOf) {
+    QMap<QString, QString> out;
+    if (in.region != u"All"_s) return out;
+    const QStringList logical = logicalNodeGroupNames(in.engineGroups);
+    for (const auto &g : in.groups) {
+        for (const auto &m : g.all) {
+            if (isAutoMember(m) && isUserSelectableProxy(m, logical))
+                out.insert(m.name, resolveAuto(m.name, in.engineGroups, delayOf));
+        }
+    }
+    return out;
+}
+
+QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &ports) {
+    // Over every group the engine reports: the listed groups alone never name
+    // a logical node, and its route-entry wrappers would go unlisted.
+    const QStringList logical = logicalNodeGroupNames(in.engineGroups);
+    const bool all = in.region == u"All"_s;
+    const bool hasPin = !in.pinned.isEmpty();
+    QList<NodeRow> rows;
+    for (const auto &g : in.groups) {
+        QList<Proxy> autos;
+        QList<Proxy> candidates;
+        for (const auto &m : g.all) {
+            if (!isUserSelectableProxy(m, logical)) continue;
+            (isAutoMember(m) ? autos : candidates).append(m);
+        }
+        const QList<Proxy> regional = filterProxies(candidates, in.region);
+        const QList<Proxy> ranked = rankNodeListForDisplay<Proxy>(
+            regional, [](const Proxy &p) { return p.name; }, ports.delayOf, ports.recordOf, ports.isAvoided,
+            ports.weightOf, in.pinned);
+        if (ranked.isEmpty() && !all) continue;
+        const QString selected =
+            in.selectedMap.contains(g.name) ? in.selectedMap.value(g.name) : g.now.value_or(QString());
+        const qsizetype cardStart = rows.size();
+        if (all) {
+            for (const auto &a : autos) {
+                NodeRow r;
+                r.kind = NodeRow::autoSelect;
+                r.groupName = g.name;
+                r.title = a.name;
+                const QString resolved = resolveAuto(a.name, in.engineGroups, ports.delayOf);
+                r.via = hasPin ? QString() : resolved;
+                r.selected = a.name == selected && !hasPin;
+                r.dimmed = hasPin;
+                rows.append(r);
+            }
+        }
+        bool anyBlocked = false;
+        for (const auto &n : ranked) {
+            NodeRow r;
+            r.groupName = g.name;
+            r.title = n.name;
+            r.subtitle = nodeSubtitleType(n, in.engineGroups);
+            const auto record = ports.recordOf ? ports.recordOf(n.name) : std::nullopt;
+            r.blocked = record && !record->success;
+            r.selected = n.name == selected;
+            r.pinned = hasPin && n.name == in.pinned;
+            r.dimmed = r.blocked;
+            anyBlocked = anyBlocked || r.blocked;
+            rows.append(r);
+        }
+        if (rows.size() == cardStart) continue;
+        rows[cardStart].first = true;
+        rows[cardStart].groupTitle = in.groups.size() > 1;
+        rows.last().blockedLegend = anyBlocked;
+    }
+    return rows;
+}

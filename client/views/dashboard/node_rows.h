@@ -1,0 +1,53 @@
+#pragma once
+
+// The rows of one region tab of the node selection page: per group of the
+// list (the page passes only its main group), the automatic-selection rows
+// (in "All" only), then the group's nodes of that region in display rank,
+// each selected, pinned, dimmed or blocked. Pure: the model around it
+// decides when the rows are built again.
+
+#include "manager/smart_select.h"
+#include "models/group.h"
+#include "views/dashboard/node_selection.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+struct NodeListInputs {
+    QString region;
+    QList<Group> groups;        // the groups to list
+    QList<Group> engineGroups;  // every group the engine reports
+    QMap<QString, QString> selectedMap;
+    QString pinned;  // "" when no node is pinned
+};
+
+// How the rows are ranked: delays are read once per build, never watched.
+struct NodeRankPorts {
+    DelayOf delayOf;
+    RecordLookup recordOf;
+    AvoidTest isAvoided;
+    WeightLookup weightOf;
+};
+
+struct NodeRow {
+    enum Kind { autoSelect, node };
+    Kind kind = node;
+    QString groupName;
+    bool groupTitle = false;  // shows the group's name above its card
+    bool first = false;       // the first row of its card
+    QString title;            // the node's or automatic group's name
+    QString subtitle;         // the node's type; "" for automatic rows (a message key decides)
+    QString via;              // automatic rows: the node it resolves to, "" when hidden
+    bool selected = false;
+    bool pinned = false;
+    bool dimmed = false;
+    bool blocked = false;
+    bool blockedLegend = false;  // set on the last row of a card that lists a blocked node
+    bool operator==(const NodeRow &) const = default;
+};
+
+[[nodiscard]] QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &ports);
+// The automatic groups among the listed groups' selectable members, each
+// with the node it resolves to (the engine's choice, else the lowest delay).
+[[nodiscard]] QMap<QString, QString> resolvedAutoRows(const NodeListInputs &in, const DelayOf &delayOf);

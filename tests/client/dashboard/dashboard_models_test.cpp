@@ -1,0 +1,196 @@
+#include "container_fixture.h"
+
+#include "views/dashboard/node_list_model.h"
+#include "views/dashboard/power_button_controller.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
+
+Group group(const QString &name, GroupType type, QList<Proxy> members) {
+    Group g;
+    g.name = name;
+    g.type = type;
+    g.all = std::move(members);
+    return g;
+}
+
+QStringList titles(const QList<NodeRow> &rows) {
+    QStringList out;
+    for (const auto &r : rows) out.append(r.title);
+    return out;
+}
+
+}  // namespace
+
+TEST(NodeRows, RankingMarksAndWrappers) {
+    NodeListInputs in;
+    in.region = u"All"_s;
+    const Group main = group(u"Main"_s, GroupType::Selector,
+                             {node(u"Auto"_s, u"URLTest"_s), node(u"US 1"_s), node(u"US 2"_s), node(u"JP 3"_s),
+                              node(u"DE wrapped"_s, u"Selector"_s), node(u"US 4"_s)});
+    in.groups = {main};
+    in.engineGroups = {main, group(u"Auto"_s, GroupType::URLTest, {node(u"US 1"_s), node(u"US 2"_s)}),
+                       group(u"DE wrapped"_s, GroupType::Selector, {node(u"__wr:DE wrapped#1"_s, u"Vmess"_s)})};
+    in.selectedMap = {{u"Main"_s, u"US 2"_s}};
+    NodeRankPorts ports;
+    ports.delayOf = [](const QString &n) -> std::optional<qint64> {
+        if (n == u"US 1"_s) return -1;  // failed: last, even with a good probe record
+        if (n == u"US 2"_s) return 300;
+        if (n == u"JP 3"_s) return 120;
+        return std::nullopt;
+    };
+    ports.recordOf = [](const QString &n) -> std::optional<NodeProbeRecord> {
+        if (n == u"US 1"_s) return NodeProbeRecord{true, 40, {}};
+        if (n == u"US 4"_s) return NodeProbeRecord{false, -1, {}};
+        return std::nullopt;
+    };
+
+    QList<NodeRow> rows = buildNodeRows(in, ports);
+    EXPECT_EQ(titles(rows), (QStringList{u"Auto"_s, u"JP 3"_s, u"US 2"_s, u"DE wrapped"_s, u"US 1"_s, u"US 4"_s}));
+    EXPECT_TRUE(rows[0].first);
+    EXPECT_EQ(rows[0].via, u"US 2"_s);  // the lowest valid delay among its members
+    EXPECT_TRUE(rows[2].selected);
+    EXPECT_EQ(rows[3].subtitle, u"Vmess"_s);  // the wrapper is listed, typed by its first route entry
+    EXPECT_TRUE(rows[5].blocked && rows[5].dimmed && rows[5].blockedLegend);
+
+    in.pinned = u"US 4"_s;
+    rows = buildNodeRows(in, ports);
+    EXPECT_EQ(rows[1].title, u"US 4"_s);
+    EXPECT_TRUE(rows[1].pinned);
+    EXPECT_TRUE(rows[0].dimmed);
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_TRUE(rows[0].via.isEmpty());
+
+    in.pinned.clear();
+    in.region = u"United States"_s;
+    EXPECT_EQ(titles(buildNodeRows(in, ports)), (QStringList{u"US 2"_s, u"US 1"_s, u"US 4"_s}));
+    in.region = u"Korea"_s;
+    EXPECT_TRUE(buildNodeRows(in, ports).isEmpty());
+}
+
+TEST(NodeListModel, RanksOnlyOnItsTriggers) {
+    ContainerFixture f;
+    auto &c = f.c();
+    const Group main = group(u"Main"_s, GroupType::Selector, {node(u"US 1"_s), node(u"US 2"_s)});
+    c.app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{main}));
+    f.drain();
+    NodeRankPorts ports;
+    ports.delayOf = [&c](const QString &n) { return c.lookups.getDelayProvider(DelayKey{n, std::nullopt}).value(); };
+    NodeListModel model(c, u"United States"_s, ports);
+    f.drain();
+    model.refresh();
+    ASSERT_EQ(titles(model.rows()), (QStringList{u"US 1"_s, u"US 2"_s}));
+    const quint64 before = model.ranks();
+
+    // A delay arriving re-ranks nothing, however much it would move the row.
+    c.app.setDelay(c.config.appSettingProvider.value().testUrl, u"US 2"_s, 50);
+    f.drain();
+    model.refresh();
+    EXPECT_EQ(model.ranks(), before);
+    EXPECT_EQ(titles(model.rows()), (QStringList{u"US 1"_s, u"US 2"_s}));
+
+    // The sort counter (bumped after a test of all) does, and reads the delays then.
+    c.app.sortNumProvider.set(c.app.sortNumProvider.value() + 1);
+    f.drain();
+    model.refresh();
+    EXPECT_EQ(model.ranks(), before + 1);
+    EXPECT_EQ(titles(model.rows()), (QStringList{u"US 2"_s, u"US 1"_s}));
+
+    // The pin and the probe records do too.
+    c.config.appSettingProvider.update([](AppSettingProps p) {
+        p.lockedNode = u"US 1"_s;
+        return p;
+    });
+    f.drain();
+    model.refresh();
+    EXPECT_EQ(model.ranks(), before + 2);
+    EXPECT_EQ(titles(model.rows()).first(), u"US 1"_s);
+    model.rankingInputsChanged();
+    f.drain();
+    EXPECT_EQ(model.ranks(), before + 3);
+}
+
+TEST(PowerButtonController, DebouncedPressReachesTheStartRoad) {
+    ContainerFixture f;
+    auto &c = f.c();
+    c.profiles.cell().set(QList<Profile>{Profile{}});
+    c.app.coreStatusProvider.set(CoreStatus::connected);
+    c.config.networkSettingProvider.update([](NetworkProps p) {
+        p.systemProxy = false;
+        return p;
+    });
+    int captures = 0, starts = 0, stops = 0;
+    StartOutcome outcome = StartOutcome::refusedStale;
+    PowerButtonController::Road road;
+    road.captureConnectClick = [&] { ++captures; };
+    road.safeStart = [&]() -> QCoro::Task<StartOutcome> {
+        ++starts;
+        co_return outcome;
+    };
+    road.stop = [&]() -> QCoro::Task<> {
+        ++stops;
+        co_return;
+    };
+    auto button = std::make_unique<PowerButtonController>(c, f.debouncer, road);
+    f.drain();
+    ASSERT_TRUE(button->enabled());
+
+    // Two presses within the wait: no start, one stop; the proxy setting stays on.
+    button->press();
+    EXPECT_TRUE(button->isOn());
+    EXPECT_TRUE(c.config.networkSettingProvider.value().systemProxy);
+    button->press();
+    EXPECT_FALSE(button->isOn());
+    f.clock.advance(300ms);
+    f.drain();
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(captures, 1);
+
+    // A press whose page is gone by the time the wait ends still starts; a
+    // refused start turns the intent back off while the proxy is not running.
+    button->press();
+    f.clock.advance(299ms);
+    f.drain();
+    EXPECT_EQ(starts, 0);
+    f.clock.advance(1ms);
+    f.drain();
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(button->isOn());
+
+    outcome = StartOutcome::alreadyInFlight;
+    button->press();
+    f.clock.advance(300ms);
+    f.drain();
+    EXPECT_EQ(starts, 2);
+    EXPECT_TRUE(button->isOn());
+
+    // The engine link dropping before the proxy ran turns the button off.
+    c.app.coreStatusProvider.set(CoreStatus::disconnected);
+    f.drain();
+    EXPECT_FALSE(button->isOn());
+}
+
+TEST(PowerButtonController, PressesIgnoredWhileNotEnabled) {
+    ContainerFixture f;
+    auto &c = f.c();
+    int starts = 0;
+    PowerButtonController::Road road;
+    road.safeStart = [&]() -> QCoro::Task<StartOutcome> {
+        ++starts;
+        co_return StartOutcome::started;
+    };
+    PowerButtonController button(c, f.debouncer, road);
+    button.press();  // no profiles
+    f.clock.advance(300ms);
+    f.drain();
+    EXPECT_FALSE(button.isOn());
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(button.timeText(), u"00:00:00"_s);
+}
