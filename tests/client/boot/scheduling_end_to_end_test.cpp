@@ -13,7 +13,9 @@
 #include "manager/scheduler_identity.h"
 #include "manager/scheduler_receipts.h"
 #include "manager/scheduler_runtime.h"
+#include "manager/network_observation.h"
 #include "manager/scheduler_selection.h"
+#include "manager/scheduler_session.h"
 #include "manager/scheduler_text.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_registry.h"
@@ -201,6 +203,38 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     f.c().app.runTimeProvider.set(std::nullopt);
     // Probes still out through the engine end with it, while their engine still exists.
     f.run(f.core->destroy());
+}
+
+// A network change and a sign-out, as the program's gateway client makes them,
+// reach the scheduler session: a new context each time; the server's
+// authority survives the network change and ends with the account.
+TEST(SchedulingEndToEnd, ANetworkChangeAndASignOutRenewTheSchedulerContext) {
+    BootRig rig;
+    SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(
+        QString::fromStdString((rig.dir.path() / "receipts.json").string())));
+    SchedulerServices::Options options;
+    options.outbox = &outbox;
+    SchedulerServices scheduler(rig.f.ctl(), options);
+    SchedulerSession &session = scheduler.session();
+    rig.ops->signInAsGuest();
+    rig.gw.configure({{"heartbeatReply", excludingReply()}});
+    const QString signedIn = schedulerContextFor(rig.ops->client.uid());
+    ASSERT_TRUE(rig.f.run(rig.ops->client.heartbeat({{"scheduler_context", signedIn.toStdString()}})).ok());
+    ASSERT_TRUE(session.activePolicy()) << "the answer's policy was taken";
+
+    rig.ops->client.rotateRegionNetworkEpoch();
+    const QString rotated = session.schedulerContext();
+    EXPECT_NE(rotated, signedIn);
+    EXPECT_EQ(networkObservation().boundContext(), rotated);
+    EXPECT_FALSE(session.activePolicy());
+    EXPECT_TRUE(session.hasV2Authority());
+
+    rig.f.run(rig.ops->client.logout());
+    EXPECT_NE(session.schedulerContext(), rotated);
+    EXPECT_FALSE(session.hasV2Authority());
+    // Bound to no account: binding 0 again changes nothing.
+    const QString signedOut = session.schedulerContext();
+    EXPECT_EQ(schedulerContextFor(0), signedOut);
 }
 
 }  // namespace
