@@ -4,6 +4,7 @@
 #include "application/app_state_qml.h"
 #include "application/boot_road.h"
 #include "controller/connect_flow_services.h"
+#include "controller/scheduler_services.h"
 #include "application/boot_sequence.h"
 #include "application/login_model.h"
 #include "application/desktop_shell.h"
@@ -228,12 +229,15 @@ QCoro::Task<> Boot::run() {
         _global->autoStart = _autoStart;
         _container = co_await _global->init(version, CoreDigest::coreSHA256());
 
-        // The smart node-selection engine, which takes the telemetry sink
-        // here, comes with the connection flow.
-
         step(u"controller"_s);
         _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), _systemProxy.get());
-        _connectFlow = createConnectFlow(*_services);
+        // The smart node-selection engine takes the global state's telemetry queue as its sink.
+        SchedulerServices::Options scheduling;
+        scheduling.telemetrySink = [global = _global.get()](Json event) {
+            global->queueTelemetryEvent(std::move(event));
+        };
+        _scheduler = std::make_unique<SchedulerServices>(_services->controller(), std::move(scheduling));
+        _connectFlow = createConnectFlow(*_services, &_scheduler->smartSelect());
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(
@@ -251,6 +255,7 @@ QCoro::Task<> Boot::run() {
                                                                 .shell = _shell.get(),
                                                                 .windowService = _windowService.get(),
                                                                 .connectFlow = _connectFlow.get(),
+                                                                .scheduler = _scheduler.get(),
                                                                 .exitProgram = [] { QCoreApplication::exit(0); }});
         mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
               {{u"appState"_s, QVariant::fromValue(_appState.get())},

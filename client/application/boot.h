@@ -23,6 +23,7 @@
 class AppServices;
 class AppStateQml;
 class ConnectFlowServices;
+class SchedulerServices;
 class BootRoad;
 class DesktopShell;
 class GlobalState;
@@ -87,7 +88,9 @@ private:
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
     std::unique_ptr<AppServices> _services;
-    // Made over the controller, so it goes before it.
+    // Made over the controller, so they go before it; the connect flow uses
+    // the scheduler's smart selection.
+    std::unique_ptr<SchedulerServices> _scheduler;
     std::unique_ptr<ConnectFlowServices> _connectFlow;
     std::unique_ptr<AppStateQml> _appState;
     std::unique_ptr<InitErrorReport> _report;

@@ -90,7 +90,7 @@ BootAccount gatewayAccount(
         auto checking = gw->checkRegionAccess();
         co_return co_await std::move(checking);
     };
-    a.rotateRegionNetworkEpoch = [gw] { gw->requests().invalidateRegionContext(); };
+    a.rotateRegionNetworkEpoch = [gw] { gw->rotateRegionNetworkEpoch(); };
     a.repairConnection = []() -> QCoro::Task<bool> {
         auto repairing = repairConnection();
         co_return co_await std::move(repairing);

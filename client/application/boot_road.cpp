@@ -25,6 +25,7 @@
 #include "common/window.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_services.h"
+#include "controller/scheduler_services.h"
 #include "controller/profile_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/start_controller_ext.h"
@@ -101,6 +102,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
     beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
     if (in.connectFlow) in.connectFlow->bindHeartbeat(beat);
+    if (in.scheduler) in.scheduler->bindHeartbeat(beat.owners);
     _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
 
     BootSequence::Deps deps;

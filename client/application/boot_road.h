@@ -15,6 +15,7 @@
 class AppController;
 class BootSequence;
 class ConnectFlowServices;
+class SchedulerServices;
 class DesktopShell;
 class GlobalState;
 class Heartbeat;
@@ -37,6 +38,8 @@ public:
         // Feeds the heartbeat its download probe, forced nodes and
         // observation scope; none: those stay empty.
         ConnectFlowServices *connectFlow = nullptr;
+        // Feeds the heartbeat its receipts and scheduler context; none: empty.
+        SchedulerServices *scheduler = nullptr;
         // Ends the program (a damaged store the user was asked about).
         std::function<void()> exitProgram{};
     };

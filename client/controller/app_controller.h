@@ -77,6 +77,11 @@ public:
 
     // The connect flow, once the program has made it.
     void setConnectFlow(ConnectFlowPort *flow) { _deps.connectFlow = flow; }
+    // The scheduler's verdicts and refresh, once the program has made them.
+    void setScheduler(std::function<bool(const QString &node)> isHardExcluded, std::function<void()> refresh) {
+        _deps.isHardExcluded = std::move(isHardExcluded);
+        _deps.refreshSchedulerRuntime = std::move(refresh);
+    }
     // The desktop side, once the program has made it.
     void setShell(ControllerShell shell) { _shell = std::move(shell); }
     [[nodiscard]] ControllerShell &shell() { return _shell; }

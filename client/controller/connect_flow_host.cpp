@@ -261,4 +261,6 @@ QString AppConnectFlowHost::transportOfNode(const QString &node) const {
 
 bool AppConnectFlowHost::switchingSuspended() const { return smart().switchingSuspended(); }
 
+void AppConnectFlowHost::onSmartSwitchReset() { smart().onSmartSwitchReset(); }
+
 void AppConnectFlowHost::onSmartSessionEnd() { smart().onSmartSessionEnd(); }

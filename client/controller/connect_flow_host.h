@@ -5,8 +5,7 @@
 // registry, the network interfaces, analytics and the client reports. Reads
 // that may block (the registry, the interface list) run in workers, so a
 // check round never stalls the UI thread. The smart selection and switch are
-// asked through ConnectFlowSmart; until scheduling supplies one, every answer
-// is "none".
+// asked through ConnectFlowSmart; without one, every answer is "none".
 
 #include "manager/connect_flow_manager.h"
 #include "manager/connection_probes.h"
@@ -41,6 +40,7 @@ public:
     virtual void recheckNode(QString node, QString source) = 0;
     virtual void exploreOne(QStringList candidates) = 0;
     [[nodiscard]] virtual bool switchingSuspended() const = 0;
+    virtual void onSmartSwitchReset() = 0;
     virtual void onSmartSessionEnd() = 0;
 };
 
@@ -54,6 +54,7 @@ public:
     void recheckNode(QString, QString) override {}
     void exploreOne(QStringList) override {}
     [[nodiscard]] bool switchingSuspended() const override { return false; }
+    void onSmartSwitchReset() override {}
     void onSmartSessionEnd() override {}
 };
 
@@ -143,7 +144,11 @@ public:
     void exploreOne(QStringList candidates) override;
     [[nodiscard]] QString transportOfNode(const QString &node) const override;
     [[nodiscard]] bool switchingSuspended() const override;
+    void onSmartSwitchReset() override;
     void onSmartSessionEnd() override;
+
+    // The smart selection and switch, once the program has made them; none: NoSmartSelect.
+    void setSmart(ConnectFlowSmart *smart) { _deps.smart = smart; }
 
 private:
     [[nodiscard]] AppController &c() const { return *_deps.controller; }

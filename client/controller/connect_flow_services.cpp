@@ -5,6 +5,7 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/app_path.h"
 #include "controller/app_controller.h"
+#include "controller/connect_flow_smart.h"
 #include "manager/network_observation.h"
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
@@ -24,6 +25,10 @@ ConnectFlowServices::ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOp
     : _host(std::move(host)), _flow(options.flow ? *options.flow : connectFlow()),
       _force(options.forceStore ? options.forceStore : defaultForceStore()) {
     _manager = std::make_unique<ConnectFlowManager>(_host, _flow, _force, options.timing);
+    if (options.smartSelect) {
+        _smart = std::make_unique<ProgramSmartSelect>(*options.smartSelect, _host, *_manager, _flow);
+        _host.setSmart(_smart.get());
+    }
     listen();
     _controller = &_host.controller();
     _controller->setConnectFlow(&_startPort);
@@ -31,6 +36,8 @@ ConnectFlowServices::ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOp
 
 ConnectFlowServices::~ConnectFlowServices() {
     if (_controller && _controller->deps().connectFlow == &_startPort) _controller->setConnectFlow(nullptr);
+    _host.setSmart(nullptr);
+    _smart.reset();
 }
 
 void ConnectFlowServices::listen() {
@@ -67,12 +74,14 @@ void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {
     };
 }
 
-std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services) {
+std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services, SmartSelectEngine *smartSelect) {
     static plugins::Proxy proxy;
     ConnectFlowHostDeps deps;
     deps.controller = &services.controller();
     deps.analytics = &Analytics::instance();
     deps.reports = &clientReportOutbox();
     deps.proxy = &proxy;
-    return std::make_unique<ConnectFlowServices>(std::move(deps));
+    ConnectFlowOptions options;
+    options.smartSelect = smartSelect;
+    return std::make_unique<ConnectFlowServices>(std::move(deps), std::move(options));
 }

@@ -16,6 +16,8 @@
 #include <memory>
 
 class AppServices;
+class ProgramSmartSelect;
+class SmartSelectEngine;
 
 struct ConnectFlowOptions {
     // Where the forced-node state is kept; none: the preferences file.
@@ -23,6 +25,9 @@ struct ConnectFlowOptions {
     // The flow the dashboard shows; none: the process-wide one.
     ConnectFlow *flow = nullptr;
     ConnectCheckTiming timing{};
+    // The smart selection the flow picks and switches with; none: nothing is
+    // picked or switched.
+    SmartSelectEngine *smartSelect = nullptr;
 };
 
 class ConnectFlowServices final {
@@ -73,6 +78,7 @@ private:
     ConnectFlow &_flow;
     NodeForceState _force;
     std::unique_ptr<ConnectFlowManager> _manager;
+    std::unique_ptr<ProgramSmartSelect> _smart;
     StartPort _startPort{_flow};
     AppController *_controller = nullptr;
     Watch<Derived<bool>> _isStart;
@@ -81,4 +87,5 @@ private:
 
 // The connect flow over the program's controller, analytics, client reports,
 // registry and system-proxy channel. Call once, after the controller exists.
-[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services);
+[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services,
+                                                                     SmartSelectEngine *smartSelect = nullptr);

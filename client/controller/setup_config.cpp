@@ -17,6 +17,7 @@
 #include "controller/setup_controller_ext.h"
 #include "controller/state_controller_ext.h"
 #include "core/core_controller.h"
+#include "manager/scheduler_identity.h"
 #include "models/clash_config/tun_ext.h"
 #include "models/script.h"
 #include "providers/state_container.h"
@@ -152,9 +153,17 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     const qint64 generation = c.schedulerIdentity.beginApply();
     c.refreshSchedulerRuntime();
+    std::optional<QString> subscriptionPath;
+    if (state.profileId) subscriptionPath = AppPath::instance().getProfilePath(QString::number(*state.profileId));
+    // Up to 8 MiB: read off the UI thread.
+    QCoro::Task<QString> readingSubscription =
+        pelko::task::runInWorker([subscriptionPath] { return readSchedulerSubscription(subscriptionPath); });
+    const QString subscription = co_await std::move(readingSubscription);
 
     QCoro::Task<Json> building = getProfile(c, effective, state);
     Json config = co_await std::move(building);
+    // The manifest binds only proxies that reached the engine unchanged.
+    const Json applied = config;
 
     QCoro::Task<Encoded> encoding = encodeConfig(std::move(config));
     const Encoded encoded = co_await std::move(encoding);
@@ -171,7 +180,10 @@ QCoro::Task<> _setupConfig(AppController &c) {
     log(u"setupConfig result message: \""_s + message + u'"');
     if (!message.isEmpty()) fail(message);
 
-    c.schedulerIdentity.commit(generation, encoded.bytes);
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding =
+        SchedulerIdentityManifest::forAppliedConfigInWorker(subscription, applied);
+    const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
+    c.schedulerIdentity.commit(generation, manifest, encoded.bytes);
     c.refreshSchedulerRuntime();
     addCheckIp(c);
 }

@@ -105,6 +105,7 @@ void ConnectFlowManager::resetSmartSwitch() {
     _routeTried.clear();
     _routeHops = 0;
     _pendingSwitchTarget.reset();
+    _host.onSmartSwitchReset();
 }
 
 void ConnectFlowManager::onModeChanged(Mode previous, Mode next) {

@@ -115,6 +115,8 @@ public:
     virtual void exploreOne(QStringList candidates) = 0;
     [[nodiscard]] virtual QString transportOfNode(const QString &node) const = 0;
     [[nodiscard]] virtual bool switchingSuspended() const = 0;
+    // The switch's tries, count and suspension start again.
+    virtual void onSmartSwitchReset() = 0;
     virtual void onSmartSessionEnd() = 0;
 };
 
@@ -141,6 +143,9 @@ public:
     // The smart switch hands its switch here; the next round that
     // _scheduleChecks begins carries it.
     void noteSwitchForNextRound(ConnectSwitchInfo info) { _switchingNext = std::move(info); }
+    // The node a switch is moving the main group to, so the selection change
+    // it causes is recognised as the flow's own; none once it failed.
+    void notePendingSwitchTarget(std::optional<QString> node) { _pendingSwitchTarget = std::move(node); }
 
     [[nodiscard]] std::optional<QString> _currentNode() const;
     [[nodiscard]] std::optional<QString> _autoGroupName() const;

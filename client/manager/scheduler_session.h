@@ -6,6 +6,7 @@
 // A reply counts only when it answers a request of the current context and is
 // not older than the last reply accepted.
 
+#include "common/antiblock/scheduler_ticket.h"
 #include "common/json.h"
 #include "manager/scheduler_policy.h"
 
@@ -19,13 +20,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-struct SchedulerRequestTicket {
-    QString schedulerContext;
-    qint64 sequence = 0;
-
-    friend bool operator==(const SchedulerRequestTicket &, const SchedulerRequestTicket &) = default;
-};
 
 namespace SchedulerCapabilities {
 [[nodiscard]] QStringList forPlatform();

@@ -154,7 +154,7 @@ QCoro::Task<bool> SmartSwitch::maybeSwitch(bool dataFrozen) {
     const std::optional<QString> automaticGroup = switch_groups::autoGroupName(groups, selected);
     const ConnectSwitchInfo info{current, *target, automaticGroup.has_value()};
     log(u"[smart-switch] auto-switching to \""_s + *target + u"\" (verified="_s + boolText(verified) + u", auto="_s +
-        boolText(info.automatic) + u"), "_s + QString::number(_switchCount) + u"/4"_s);
+        boolText(info.isAuto) + u"), "_s + QString::number(_switchCount) + u"/4"_s);
 
     if (!automaticGroup) {
         _pendingTarget = *target;
@@ -176,7 +176,7 @@ QCoro::Task<bool> SmartSwitch::maybeSwitch(bool dataFrozen) {
                                {"to", *target},
                                {"reason", dataFrozen ? "frozen" : "unreachable"},
                                {"hop", _switchCount},
-                               {"auto", info.automatic},
+                               {"auto", info.isAuto},
                                {"verified", verified}});
     _ports.recordNodeSwitch(false, current, _switchCount, dataFrozen, *target, verified);
     _ports.beginRound(info);
@@ -190,7 +190,7 @@ QCoro::Task<> SmartSwitch::undo(ConnectSwitchInfo info) {
     _suspended = true;
     log(u"[smart-switch] user undo: back to \""_s + info.from + u"\", auto-switch suspended"_s);
     if (info.from.isEmpty()) co_return;
-    if (info.automatic) {
+    if (info.isAuto) {
         const std::optional<QString> automaticGroup =
             switch_groups::autoGroupName(_ports.groups(), _ports.selectedMap());
         if (!automaticGroup) co_return;

@@ -10,6 +10,7 @@
 // 300 s, each allowed 12 s.
 
 #include "common/clock.h"
+#include "common/connect_flow/connect_flow_state.h"
 #include "common/json.h"
 #include "manager/smart_select.h"
 #include "models/group.h"
@@ -26,14 +27,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-struct ConnectSwitchInfo {
-    QString from;  // "" when there was none
-    QString to;
-    bool automatic = false;  // made inside the automatic group
-
-    friend bool operator==(const ConnectSwitchInfo &, const ConnectSwitchInfo &) = default;
-};
 
 // The engine's groups as the main selector sees them.
 namespace switch_groups {

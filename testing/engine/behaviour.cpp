@@ -102,6 +102,8 @@ Control readControl() {
         for (const auto &[name, address] : it->items())
             if (address.is_string()) control.hosts[name] = address.get<std::string>();
     }
+    if (auto it = doc.find("schedulerPolicy"); it != doc.end() && it->is_string())
+        control.schedulerPolicy = it->get<std::string>();
     if (auto it = doc.find("groupsHiddenFor"); it != doc.end() && it->is_number_integer())
         control.groupsHiddenFor = it->get<std::int64_t>();
     if (auto it = doc.find("listener"); it != doc.end() && it->is_string()) {

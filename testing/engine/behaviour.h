@@ -42,6 +42,8 @@ struct Control {
     // Names only the engine resolves (to the given address), so a request
     // that bypasses the engine fails to find them.
     std::map<std::string, std::string> hosts;
+    // How schedulerPolicy misbehaves; empty: it does not (see the README).
+    std::string schedulerPolicy;
 };
 
 // The variable naming the control file.

@@ -199,7 +199,9 @@ void Engine::dispatch(const std::string &m, const std::string &id, const Json &d
     }
     if (m == "schedulerPolicy") {
         if (!params) return badData();
-        return reply(m, id, _policy.handle(*params, _configSha256).dump());
+        auto answer = _policy.answer(*params, _configSha256, readControl().schedulerPolicy);
+        if (!answer) return;  // the fault mode swallows this answer
+        return reply(m, id, answer->dump());
     }
     if (m == "getTraffic" || m == "getTotalTraffic") {
         const bool onlyProxied = data.is_boolean() && data.get<bool>();

@@ -1,6 +1,7 @@
 #include "scheduler_policy.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace pelko::standin {
 namespace {
@@ -66,6 +67,37 @@ Json SchedulerPolicy::handle(const Json &op, const std::string &configSha256) {
     _expiresAtMs = expires;
     _blocked = std::move(blocked);
     return ack(true, same ? "already_installed" : "installed", configSha256);
+}
+
+std::optional<Json> SchedulerPolicy::answer(const Json &op, const std::string &configSha256, const std::string &fault) {
+    const auto kind = textOf(op, "op");
+    if (fault.rfind("refuse:", 0) == 0 && kind == "install") return ack(false, fault.substr(7), configSha256);
+    Json out = handle(op, configSha256);
+    if (fault.rfind("silent:", 0) == 0 && kind == "install") {
+        // Applied, but the answer is lost on the way: the next n installs
+        // after the mode appears go unanswered.
+        if (fault != _silentMode) {
+            _silentMode = fault;
+            _silenced = 0;
+        }
+        std::int64_t limit = 0;
+        try {
+            limit = std::stoll(fault.substr(7));
+        } catch (const std::exception &) {
+            limit = 0;
+        }
+        if (_silenced < limit) {
+            ++_silenced;
+            return std::nullopt;
+        }
+        return out;
+    }
+    if (fault == "other_digest") out["config_sha256"] = std::string(64, 'e');
+    else if (fault == "other_context") out["context"] = std::string(32, 'e');
+    else if (fault == "wrong_revision" && kind == "install")
+        out["revision"] = out.value("revision", std::int64_t(0)) + 1;
+    else if (fault == "wrong_code" && kind == "install" && out.value("ok", false)) out["code"] = "bound";
+    return out;
 }
 
 bool SchedulerPolicy::isBlocked(const std::string &proxy, std::int64_t nowMs) const {

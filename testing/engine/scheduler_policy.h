@@ -3,6 +3,7 @@
 #include "profile.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -16,6 +17,8 @@ public:
     // Answers one operation object ("status", "bind" or "install") with its
     // acknowledgement object.
     [[nodiscard]] Json handle(const Json &op, const std::string &configSha256);
+    // The same under a fault mode of the control file; none: no reply at all.
+    [[nodiscard]] std::optional<Json> answer(const Json &op, const std::string &configSha256, const std::string &fault);
     [[nodiscard]] bool isBlocked(const std::string &proxy, std::int64_t nowMs) const;
     // A new configuration: the old binding and its exclusions no longer hold.
     void configurationChanged();
@@ -28,6 +31,9 @@ private:
     std::int64_t _revision = 0;
     std::int64_t _expiresAtMs = 0;
     std::set<std::string> _blocked;
+    // The "silent:<n>" mode last seen and the installs it has swallowed.
+    std::string _silentMode;
+    std::int64_t _silenced = 0;
 };
 
 }  // namespace pelko::standin

@@ -103,7 +103,10 @@ void Gateway::configure(const nlohmann::json &patch) {
                             "walletBalance",
                             "clientReportSample",
                             "manifest",
-                            "rescue"})
+                            "rescue",
+                            "heartbeatReplies",
+                            "heartbeatReply",
+                            "ackReceipts"})
         if (patch.contains(key)) _config[key] = patch[key];
 }
 

@@ -102,6 +102,10 @@ private:
                                     const HttpRequest &request, bool &handled);
     nlohmann::json shopOperation(const std::string &op, long long uid, const nlohmann::json &params, bool &handled);
     void rememberDevice(long long uid, const nlohmann::json &params, const HttpRequest &request);
+    // The data of a heartbeat's answer: the next of "heartbeatReplies" (each
+    // used once), else "heartbeatReply", over {"accepted", "server_time"};
+    // with "ackReceipts" every receipt the heartbeat carried is acknowledged.
+    nlohmann::json heartbeatReply(const nlohmann::json &beat);
     [[nodiscard]] long long nowMs() const;
 
     std::mutex _mutex;

@@ -60,6 +60,54 @@ void Gateway::rememberDevice(long long uid, const json &params, const HttpReques
     list.push_back({s.installId, text(params, "device_name"), text(params, "platform"), wallSeconds()});
 }
 
+namespace {
+
+// "$context" becomes the heartbeat's scheduler context, "$now", "$now+N" and
+// "$now-N" the server's time in seconds moved by N, anywhere in the value.
+json filledIn(const json &value, const json &beat, long long now) {
+    if (value.is_object() || value.is_array()) {
+        json out = value;
+        for (auto &item : out) item = filledIn(item, beat, now);
+        return out;
+    }
+    if (!value.is_string()) return value;
+    const std::string text = value.get<std::string>();
+    if (text == "$context") return beat.value("scheduler_context", std::string());
+    if (text.rfind("$now", 0) != 0) return value;
+    if (text == "$now") return now;
+    try {
+        const long long shift = std::stoll(text.substr(5));
+        return text[4] == '-' ? now - shift : now + shift;
+    } catch (...) {
+        return value;
+    }
+}
+
+}  // namespace
+
+json Gateway::heartbeatReply(const json &beat) {
+    const long long now = wallSeconds();
+    json data{{"accepted", true}, {"server_time", now}};
+    json script;
+    if (auto queued = _config.find("heartbeatReplies");
+        queued != _config.end() && queued->is_array() && !queued->empty()) {
+        script = queued->front();
+        queued->erase(queued->begin());
+    } else if (_config.contains("heartbeatReply")) {
+        script = _config["heartbeatReply"];
+    }
+    if (script.is_object())
+        for (const auto &[key, value] : script.items()) data[key] = filledIn(value, beat, now);
+    if (_config.value("ackReceipts", false)) {
+        json acks = json::array();
+        if (auto sent = beat.find("scheduler_receipts"); sent != beat.end() && sent->is_array())
+            for (const auto &r : *sent)
+                if (r.is_object() && r.contains("event_id")) acks.push_back(r["event_id"]);
+        data["scheduler_receipt_acks"] = acks;
+    }
+    return data;
+}
+
 json Gateway::operation(const std::string &op, long long uid, const json &params, const HttpRequest &request) {
     if (const auto answers = _config.value("answers", json::object()); answers.contains(op)) {
         json a = answers[op];
@@ -82,8 +130,9 @@ json Gateway::operation(const std::string &op, long long uid, const json &params
     }
     if (op == "/heartbeat") {
         // Any JSON object is a heartbeat; what it carries is the client's business.
-        if (!json::parse(request.body, nullptr, false).is_object()) return refuse(4220, "heartbeat is not an object");
-        return ok({{"accepted", true}, {"server_time", wallSeconds()}});
+        const json beat = json::parse(request.body, nullptr, false);
+        if (!beat.is_object()) return refuse(4220, "heartbeat is not an object");
+        return ok(heartbeatReply(beat));
     }
     if (op == "/client/events") {
         if (!params.contains("events") || !params["events"].is_array()) return refuse(4220, "events missing");

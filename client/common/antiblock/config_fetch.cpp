@@ -49,9 +49,8 @@ void GatewayConfig::clear() {
 QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
     const ConfigRequestHooks hooks = configRequestHooks();
     const int generation = _requests.regionGeneration();
-    const QString context = hooks.schedulerContext ? hooks.schedulerContext() : schedulerContextFor(_session.uid());
-    const qint64 sequence =
-        hooks.beginRequest ? hooks.beginRequest(context) : gatewayNeighbours().beginRequest(context).sequence;
+    const QString context = schedulerContextFor(_session.uid());
+    const qint64 sequence = gatewayNeighbours().beginRequest(context).sequence;
 
     QString networkType = u"unknown"_s;
     try {
@@ -85,8 +84,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
     if (answer && answer.value().code == 0 && _requests.regionGeneration() == generation) {
         if (answer.value().data) {
             try {
-                if (hooks.ingestObservation) hooks.ingestObservation(*answer.value().data, context, sequence);
-                else gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
+                gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
             } catch (...) {
                 reportCaught(u"[GW] network observation not taken"_s);
             }

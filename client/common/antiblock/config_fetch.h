@@ -15,13 +15,11 @@
 class GatewayRequestPath;
 class GatewaySession;
 
-// What the "/config" request asks of the scheduling side. Unset functions
-// (the default) go to the installed gateway neighbours; tests set their own.
+// The network type the "/config" request reports; unset (the default): what
+// the installed gateway neighbours observe. The scheduler context, the ticket
+// and the observation always go through the gateway neighbours.
 struct ConfigRequestHooks {
-    std::function<QString()> schedulerContext;
-    std::function<qint64(const QString &context)> beginRequest;  // the ticket's sequence number
     std::function<QCoro::Task<QString>()> networkType;
-    std::function<void(const nlohmann::ordered_json &data, const QString &context, qint64 sequence)> ingestObservation;
 };
 [[nodiscard]] ConfigRequestHooks &configRequestHooks();
 void resetConfigRequestHooks();

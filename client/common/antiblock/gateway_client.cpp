@@ -2,6 +2,7 @@
 
 #include "common/antiblock/config_fetch.h"
 #include "common/antiblock/endpoint_pool.h"
+#include "common/antiblock/gateway_neighbours.h"
 #include "common/antiblock/gateway_operations.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_session.h"
@@ -16,6 +17,12 @@ GatewayClient::GatewayClient(AntiblockTransport &transport, EndpointPool &pool, 
     // What belongs to one account or one network goes when they change.
     _session = std::make_unique<GatewaySession>(prefs, secrets, [this](SessionChange change) {
         if (change != SessionChange::bound) _requests->invalidateRegionContext();
+        if (change == SessionChange::ended) {
+            // Signed out: nothing the server steered for the last account applies any more.
+            GatewayNeighbours &neighbours = gatewayNeighbours();
+            neighbours.bindAccount(0);
+            neighbours.refreshSchedulerRuntime();
+        }
         _subscription->drop();
     });
     _requests = std::make_unique<GatewayRequestPath>(transport, pool, *_session, prefs, [this] { _config->clear(); });
@@ -33,6 +40,15 @@ QCoro::Task<GwOutcome<GwVoid>> GatewayClient::init() {
 }
 
 QCoro::Task<void> GatewayClient::logout() { return _session->end(); }
+
+void GatewayClient::rotateRegionNetworkEpoch() {
+    // A new network: the scheduler's context goes with it, so replies to
+    // requests sent from the old network no longer count.
+    GatewayNeighbours &neighbours = gatewayNeighbours();
+    neighbours.rotateNetwork();
+    neighbours.refreshSchedulerRuntime();
+    _requests->invalidateRegionContext();
+}
 
 bool GatewayClient::hasSession() const { return _session->active(); }
 bool GatewayClient::isGuestSession() const { return _session->isGuest(); }

@@ -41,6 +41,9 @@ public:
     // install id on first start. A partly stored session counts as none.
     QCoro::Task<GwOutcome<GwVoid>> init();
     QCoro::Task<void> logout();
+    // After a network change or before a region retry: a new scheduler
+    // context and a new region context.
+    void rotateRegionNetworkEpoch();
 
     [[nodiscard]] GatewaySession &session() { return *_session; }
     [[nodiscard]] const GatewaySession &session() const { return *_session; }

@@ -34,6 +34,10 @@ void BasicGatewayNeighbours::rotateNetwork() { _context = randomContext(); }
 
 SchedulerRequestTicket BasicGatewayNeighbours::beginRequest(const QString &context) { return {context, ++_requests}; }
 
+QCoro::Task<bool> BasicGatewayNeighbours::acceptAssignment(nlohmann::ordered_json, SchedulerRequestTicket) {
+    co_return false;
+}
+
 QCoro::Task<void> BasicGatewayNeighbours::acceptReceiptDelivery(nlohmann::ordered_json) { co_return; }
 
 QCoro::Task<QStringList> BasicGatewayNeighbours::connectionKinds() {

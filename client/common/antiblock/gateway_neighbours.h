@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/antiblock/scheduler_ticket.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-
-// One outgoing gateway request as the scheduler session counts it.
-struct SchedulerRequestTicket {
-    QString context;
-    qint64 sequence = 0;
-};
 
 // The services of the connection-flow and scheduling side that the gateway
 // operations call around their requests. That side installs its own
@@ -30,8 +26,8 @@ public:
     virtual void rotateNetwork() = 0;
     [[nodiscard]] virtual QString schedulerContext() const = 0;
     virtual SchedulerRequestTicket beginRequest(const QString &context) = 0;
-    // True when the answer carries an assignment accepted for the ticket.
-    virtual bool acceptAssignment(const nlohmann::ordered_json &data, const SchedulerRequestTicket &ticket) = 0;
+    // True when the answer's assignment or policy was accepted for the ticket.
+    virtual QCoro::Task<bool> acceptAssignment(nlohmann::ordered_json data, SchedulerRequestTicket ticket) = 0;
     virtual QCoro::Task<void> acceptReceiptDelivery(nlohmann::ordered_json data) = 0;
     virtual void ingestLegacySchedulerHint(const nlohmann::ordered_json &data,
                                            const SchedulerRequestTicket &ticket) = 0;
@@ -53,7 +49,7 @@ public:
     void rotateNetwork() override;
     [[nodiscard]] QString schedulerContext() const override { return _context; }
     SchedulerRequestTicket beginRequest(const QString &context) override;
-    bool acceptAssignment(const nlohmann::ordered_json &, const SchedulerRequestTicket &) override { return false; }
+    QCoro::Task<bool> acceptAssignment(nlohmann::ordered_json data, SchedulerRequestTicket ticket) override;
     QCoro::Task<void> acceptReceiptDelivery(nlohmann::ordered_json) override;
     void ingestLegacySchedulerHint(const nlohmann::ordered_json &, const SchedulerRequestTicket &) override {}
     void ingestNetworkObservation(const nlohmann::ordered_json &, const QString &, qint64) override {}

@@ -182,14 +182,16 @@ QCoro::Task<GwOutcome<GwResult>> GatewayOperations::heartbeat(json payload) {
     if (answer.value().code == GwCode::ok) {
         const json data = answer.value().data.value_or(json());
         // The installed neighbours may have changed while the request was out.
-        auto &now = gatewayNeighbours();
-        if (now.acceptAssignment(data, ticket)) {
-            auto delivery = now.acceptReceiptDelivery(data);
+        // Held across the waits: another may be installed meanwhile.
+        const std::shared_ptr<GatewayNeighbours> now = gatewayNeighboursShared();
+        auto accepting = now->acceptAssignment(data, ticket);
+        if (co_await accepting) {
+            auto delivery = now->acceptReceiptDelivery(data);
             co_await delivery;
         }
         auto &after = gatewayNeighbours();
         after.ingestLegacySchedulerHint(data, ticket);
-        after.ingestNetworkObservation(data, ticket.context, ticket.sequence);
+        after.ingestNetworkObservation(data, ticket.schedulerContext, ticket.sequence);
         after.refreshSchedulerRuntime();
     }
     co_return answer;

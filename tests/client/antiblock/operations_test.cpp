@@ -2,6 +2,7 @@
 
 #include "common/analytics/analytics_settings.h"
 #include "common/antiblock/gateway_neighbours.h"
+#include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_subscription.h"
 #include "common/build_info.h"
 
@@ -18,15 +19,21 @@ class RecordingNeighbours final : public BasicGatewayNeighbours {
 public:
     void bindAccount(qint64 uid) override {
         calls.push_back("bind:" + std::to_string(uid));
+        lifecycle.push_back("bind:" + std::to_string(uid));
         BasicGatewayNeighbours::bindAccount(uid);
     }
+    void rotateNetwork() override {
+        lifecycle.push_back("rotate");
+        BasicGatewayNeighbours::rotateNetwork();
+    }
+    void refreshSchedulerRuntime() override { lifecycle.push_back("refresh"); }
     SchedulerRequestTicket beginRequest(const QString &context) override {
         calls.push_back("ticket:" + context.toStdString());
         return BasicGatewayNeighbours::beginRequest(context);
     }
-    bool acceptAssignment(const ojson &, const SchedulerRequestTicket &) override {
+    QCoro::Task<bool> acceptAssignment(ojson, SchedulerRequestTicket) override {
         calls.push_back("accept");
-        return acceptAnswer;
+        co_return acceptAnswer;
     }
     QCoro::Task<void> acceptReceiptDelivery(ojson) override {
         calls.push_back("receipts");
@@ -45,6 +52,8 @@ public:
     QCoro::Task<QStringList> connectionKinds() override { co_return kinds; }
 
     std::vector<std::string> calls;
+    // Binds, rotations and refreshes, in order.
+    std::vector<std::string> lifecycle;
     bool acceptAnswer = false;
     std::string token;
     QStringList kinds{u"wifi"_s};
@@ -479,6 +488,35 @@ TEST_F(OpsTest, HeartbeatOpensATicketAndHandsTheAnswerOn) {
     gw.configure({{"answers", {{"/heartbeat", {{"code", 4220}}}}}});
     EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson{{"v", 1}})).value().code, 4220);
     EXPECT_EQ(neighbours->calls, (std::vector<std::string>{"bind:" + std::to_string(c.client.uid()), "ticket:"}));
+    installGatewayNeighbours(nullptr);
+}
+
+TEST_F(OpsTest, SignOutAndNetworkChangeRenewTheSchedulerContext) {
+    auto neighbours = std::make_shared<RecordingNeighbours>();
+    installGatewayNeighbours(neighbours);
+    OpsClient c(gw, dir);
+    ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
+    c.table({QString::fromLatin1(kOk)});
+    c.signInAsGuest();
+    neighbours->bindAccount(c.client.uid());
+
+    // A network change: a new context, the runtime told, and a new region context.
+    neighbours->lifecycle.clear();
+    const QString before = neighbours->schedulerContext();
+    const int generation = c.client.requests().regionGeneration();
+    c.client.rotateRegionNetworkEpoch();
+    EXPECT_EQ(neighbours->lifecycle, (std::vector<std::string>{"rotate", "refresh"}));
+    EXPECT_NE(neighbours->schedulerContext(), before);
+    EXPECT_EQ(c.client.requests().regionGeneration(), generation + 1);
+
+    // Signing out binds the session to no account (a new account: a new
+    // context), then refreshes.
+    neighbours->lifecycle.clear();
+    const QString signedIn = neighbours->schedulerContext();
+    QCoro::waitFor(c.client.logout());
+    EXPECT_EQ(c.client.uid(), 0);
+    EXPECT_EQ(neighbours->lifecycle, (std::vector<std::string>{"bind:0", "rotate", "refresh"}));
+    EXPECT_NE(neighbours->schedulerContext(), signedIn);
     installGatewayNeighbours(nullptr);
 }
 

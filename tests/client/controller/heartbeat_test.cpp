@@ -7,8 +7,11 @@
 #include "common/analytics/analytics_store.h"
 #include "common/antiblock/signer.h"
 #include "controller/safe_start_controller_ext.h"
+#include "controller/scheduler_services.h"
 #include "controller_fixture.h"
 #include "manager/heartbeat.h"
+#include "manager/scheduler_receipts.h"
+#include "manager/scheduler_session.h"
 #include "manager/session_limit.h"
 #include "support/event_loop.h"
 #include "support/origin_server.h"
@@ -205,6 +208,43 @@ TEST_F(HeartbeatTest, ARejectedPayloadIsSentAgainUnchanged) {
     EXPECT_EQ(bodyOf(sent[0]), bodyOf(sent[1]));
     EXPECT_EQ(QString::fromStdString(bodyOf(sent[1])["request_id"].get<std::string>()), id);
     EXPECT_FALSE(hb.pending().payload().has_value());
+}
+
+// The scheduler's hooks: the session's context for the signed-in account, and
+// queued receipts that ride on every beat until the gateway acknowledges them.
+TEST_F(HeartbeatTest, SchedulerReceiptsRideUntilTheGatewayAcknowledgesThem) {
+    ControllerFixture f;
+    SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(inDir("receipts.json")));
+    SchedulerReceipt receipt;
+    receipt.deliveryId = u"0123456789abcdef0123456789abcdef"_s;
+    receipt.stage = u"received"_s;
+    ASSERT_TRUE(f.run(outbox.add(receipt)));
+    SchedulerServices::Options options;
+    options.outbox = &outbox;
+    SchedulerServices scheduler(f.ctl(), options);
+    Heartbeat::Deps d = deps(f);
+    scheduler.bindHeartbeat(d.owners);
+    Heartbeat hb(std::move(d));
+
+    const auto receiptsOf = [this](std::size_t beat) {
+        const auto body = bodyOf(heartbeats()[beat]);
+        std::vector<std::string> stages;
+        for (const auto &r : body.value("scheduler_receipts", nlohmann::json::array()))
+            stages.push_back(r.value("stage", ""));
+        return stages;
+    };
+    f.run(hb.sendHeartbeat());  // not acknowledged
+    gw.configure({{"ackReceipts", true}});
+    f.run(hb.sendHeartbeat());
+    f.run(hb.sendHeartbeat());  // nothing left to send
+    ASSERT_EQ(heartbeats().size(), 3u);
+    EXPECT_EQ(receiptsOf(0), (std::vector<std::string>{"received"}));
+    EXPECT_EQ(receiptsOf(1), (std::vector<std::string>{"received"}));
+    EXPECT_EQ(receiptsOf(2), std::vector<std::string>());
+    EXPECT_TRUE(f.run(outbox.pending()).isEmpty());
+    EXPECT_EQ(QString::fromStdString(bodyOf(heartbeats()[2])["scheduler_context"].get<std::string>()),
+              scheduler.session().schedulerContext());
+    EXPECT_EQ(scheduler.session().schedulerContext().size(), 32);
 }
 
 TEST(DownloadToken, OnlyAWellFormedTokenIsTaken) {

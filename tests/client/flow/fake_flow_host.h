@@ -152,6 +152,7 @@ public:
     void exploreOne(QStringList) override {}
     QString transportOfNode(const QString &) const override { return QStringLiteral("unknown"); }
     bool switchingSuspended() const override { return false; }
+    void onSmartSwitchReset() override {}
     void onSmartSessionEnd() override {}
 
     // The engine's groups follow a selection.

@@ -124,6 +124,7 @@ public:
     void recheckNode(QString, QString) override {}
     void exploreOne(QStringList) override {}
     bool switchingSuspended() const override { return false; }
+    void onSmartSwitchReset() override {}
     void onSmartSessionEnd() override {}
 };
 

@@ -66,4 +66,48 @@ TEST(SchedulerEngine, installsIntoTheEngineRunningTheAppliedConfiguration) {
     EXPECT_FALSE(runtime.ruleForProxy(u"A"_s));
 }
 
+// Each way the engine can fail the installer, and the result code it gives.
+TEST(SchedulerEngine, installerResultForEachEngineFault) {
+    ControllerFixture f;
+    f.addProfile(1, standardProfile());
+    ASSERT_TRUE(f.startEngine());
+    ASSERT_TRUE(f.run(SafeStartControllerExt::applyProfileCheckedSerial(f.ctl())).ok);
+    const std::optional<QString> digest = f.ctl().schedulerIdentity.appliedConfigSha256();
+    ASSERT_TRUE(digest);
+    const qint64 now = scheduler::wallSeconds();
+    auto policy = SchedulerPolicyState::create(*SchedulerScope::fromJson(scope()));
+    Json p = activePolicy(now, 0);
+    p["nodes"] = Json::array({excludedNode(0)});
+    ASSERT_TRUE(policy->ingest(p, 0));
+    SchedulerIdentityManifest manifest;
+    manifest.id = QString::fromStdString(hex64(1));
+    manifest.bindings = {{u"A"_s, {QString::fromStdString(hex32(0)), std::nullopt}}};
+
+    struct Case {
+        const char *fault;
+        bool ok;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"other_digest", false, "config_unconfirmed"},
+        {"other_context", false, "context_unconfirmed"},
+        {"silent:1", true, "already_installed"},  // the retry finds it installed
+        {"silent:2", false, "commit_unknown"},
+        {"wrong_revision", false, "ack_mismatch"},
+        {"wrong_code", false, "ack_mismatch"},
+        {"refuse:policy_expired", false, "policy_expired"},
+        {"", true, "installed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        f.control(Json{{"schedulerPolicy", c.fault}});
+        SchedulerRuntime runtime(schedulerEngineCallFor(*f.core), {});
+        const SchedulerInstallResult r =
+            f.run(runtime.update(digest, u"ctx"_s, manifest, policy), std::chrono::seconds(20));
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.code, QString::fromLatin1(c.code));
+        EXPECT_EQ(runtime.ruleForProxy(u"A"_s).has_value(), c.ok);
+    }
+}
+
 }  // namespace

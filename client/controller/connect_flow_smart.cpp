@@ -1,0 +1,162 @@
+#include "controller/connect_flow_smart.h"
+
+#include "common/analytics/client_report_records.h"
+#include "common/detached_task.h"
+#include "controller/app_controller.h"
+#include "l10n/app_localizations.h"
+#include "manager/connect_flow_manager.h"
+#include "manager/connect_flow_model.h"
+#include "manager/smart_select.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Not a capturing coroutine lambda: the frame must not refer to a lambda
+// object that is gone before it resumes.
+QCoro::Task<std::optional<bool>> probeForRecheck(SmartSelectEngine *engine, QString node, QString source,
+                                                 NodeTransport transport, std::function<bool()> isCurrent) {
+    QCoro::Task<std::optional<bool>> probing = engine->probeNode(
+        std::move(node), [isCurrent] { return std::optional<bool>(isCurrent()); }, std::move(source), transport);
+    co_return co_await std::move(probing);
+}
+
+}  // namespace
+
+ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppConnectFlowHost &host, ConnectFlowManager &manager,
+                                       ConnectFlow &flow)
+    : _engine(engine), _host(host), _manager(manager), _flow(flow) {
+    AppConnectFlowHost *h = &host;
+    ConnectFlowManager *m = &manager;
+    ConnectFlow *f = &flow;
+    SmartSwitch::Ports p;
+    p.smartSwitchEnabled = [h] { return h->smartSwitchNode(); };
+    p.lockedNode = [h] { return h->lockedNode(); };
+    p.groups = [h] { return h->groups(); };
+    p.selectedMap = [h] { return h->selectedMap(); };
+    p.testUrl = [h] { return h->testUrl(); };
+    p.flowToken = [f] { return qint64(f->token()); };
+    // The manager lives as long as this adapter.
+    p.viewPresent = [] { return true; };
+    p.changeProxyUnified = [this](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
+        return changeUnified(std::move(group), std::move(node), std::move(isCurrent));
+    };
+    p.changeProxyCoreOnly = [h](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
+        return h->changeProxyCoreOnly(std::move(group), std::move(node), std::move(isCurrent));
+    };
+    p.updateGroupsDebounce = [h] { h->updateGroupsDebounce(); };
+    p.setNotifier = [h](std::optional<ConnectSwitchInfo> info) { h->setSwitchNotice(std::move(info)); };
+    p.queueTelemetry = [h](Json event) { h->queueTelemetryEvent(std::move(event)); };
+    p.recordNodeSwitch = [h, m](bool entry, QString from, int hop, bool dataFrozen, QString to, bool verified) {
+        ReportStep step;
+        step.flow = u"connect"_s;
+        step.flowId = m->_ensureFlowId();
+        step.step = u"node_switch"_s;
+        step.outcome = ReportOutcome::ok;
+        step.detail = Json{{"from", from},
+                           {"reason", dataFrozen ? "frozen" : "unreachable"},
+                           {"hop", hop},
+                           {"verified", verified},
+                           {"entry", entry}};
+        step.node = std::move(to);
+        h->recordReport(std::move(step));
+    };
+    p.beginRound = [m](const ConnectSwitchInfo &info) { m->noteSwitchForNextRound(info); };
+    p.scheduleChecks = [m] { m->_scheduleChecks(); };
+    p.showSwitchedBack = [h] { h->showNotifier(AppLocalizations().switchedBackReceipt()); };
+    _switch = std::make_unique<SmartSwitch>(std::move(p), engine);
+
+    SmartSwitch *sw = _switch.get();
+    const std::weak_ptr<int> alive = _alive;
+    _flow.onUndoSwitch = [sw, alive](const ConnectSwitchInfo &info) {
+        if (!alive.expired()) runDetached(sw->undo(info));
+    };
+}
+
+ProgramSmartSelect::~ProgramSmartSelect() {
+    _flow.onUndoSwitch = [host = &_host](const ConnectSwitchInfo &) { host->setSwitchNotice(std::nullopt); };
+}
+
+QCoro::Task<bool> ProgramSmartSelect::changeUnified(QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
+    // The manager must see the selection change this causes as its own.
+    const std::weak_ptr<int> alive = _alive;
+    ConnectFlowManager *manager = &_manager;
+    manager->notePendingSwitchTarget(node);
+    QCoro::Task<bool> changing = _host.changeProxyUnified(std::move(group), node, std::move(isCurrent), false);
+    const bool changed = co_await std::move(changing);
+    if (!changed && !alive.expired()) manager->notePendingSwitchTarget(std::nullopt);
+    co_return changed;
+}
+
+NodeTransport ProgramSmartSelect::transportOf(const QString &node) const {
+    return transportOfProxyType(switch_groups::candidateTypes(_host.groups()).value(node));
+}
+
+QCoro::Task<NodeProbeVerdict> ProgramSmartSelect::probeNodeDetailed(QString node, std::function<bool()> stillCurrent) {
+    const NodeTransport transport = transportOf(node);
+    auto isCurrent = [stillCurrent = std::move(stillCurrent)]() -> std::optional<bool> {
+        if (!stillCurrent) return std::nullopt;
+        return stillCurrent();
+    };
+    QCoro::Task<NodeProbeVerdict> probing =
+        _engine.probeNodeDetailed(std::move(node), std::move(isCurrent), u"pick"_s, transport);
+    co_return co_await std::move(probing);
+}
+
+QCoro::Task<RoutePick> ProgramSmartSelect::pickBest(QStringList candidates, QSet<QString> tried) {
+    QCoro::Task<SmartPickResult> picking = _engine.pickBest(
+        std::move(candidates), std::move(tried), switch_groups::candidateTypes(_host.groups()), _host.testUrl());
+    const SmartPickResult pick = co_await std::move(picking);
+    co_return RoutePick{pick.picked, pick.fallback};
+}
+
+std::optional<bool> ProgramSmartSelect::freshRecord(const QString &node) const {
+    const std::optional<NodeProbeRecord> record = _engine.freshRecord(node);
+    if (!record) return std::nullopt;
+    return record->success;
+}
+
+QCoro::Task<bool> ProgramSmartSelect::maybeSmartSwitch(ConnectFailReason reason) {
+    QCoro::Task<bool> switching = _switch->maybeSwitch(reason == ConnectFailReason::dataFrozen);
+    co_return co_await std::move(switching);
+}
+
+void ProgramSmartSelect::recheckNode(QString node, QString source) {
+    if (node.isEmpty()) return;
+    AppController &c = _host.controller();
+    const qint64 generation = c.schedulerIdentity.generation();
+    const std::optional<QString> digest = c.schedulerIdentity.appliedConfigSha256();
+    if (!digest) return;
+    AppConnectFlowHost *host = &_host;
+    ConnectFlow *flow = &_flow;
+    const int token = flow->token();
+    // A new check round ends the currency of a recheck, as a new generation
+    // or digest of the applied configuration does.
+    auto allowed = [host, flow, token, generation, digest] {
+        const AppController &ctl = host->controller();
+        return !host->exiting() && host->isStarted() && host->coreStatus() == CoreStatus::connected &&
+               flow->token() == token && ctl.schedulerIdentity.generation() == generation &&
+               ctl.schedulerIdentity.appliedConfigSha256() == digest;
+    };
+    SmartSelectEngine *engine = &_engine;
+    const NodeTransport transport = transportOf(node);
+    auto task = [engine, node, source, transport](std::function<bool()> isCurrent) {
+        return probeForRecheck(engine, node, source, transport, std::move(isCurrent));
+    };
+    // The budget is shared with the run, which may outlast this adapter.
+    runDetached([](std::shared_ptr<NodeRecheckBudget> budget, std::function<bool()> allowedFn,
+                   std::function<QCoro::Task<std::optional<bool>>(std::function<bool()>)> taskFn) -> QCoro::Task<> {
+        QCoro::Task<std::optional<bool>> running = budget->run(std::move(allowedFn), std::move(taskFn));
+        (void)co_await std::move(running);
+    }(_recheck, std::move(allowed), std::move(task)));
+}
+
+void ProgramSmartSelect::exploreOne(QStringList candidates) {
+    runDetached(_engine.exploreOne(std::move(candidates), switch_groups::candidateTypes(_host.groups())));
+}
+
+void ProgramSmartSelect::onSmartSessionEnd() {
+    _switch->reset();
+    _engine.onSessionEnd();
+    _recheck->invalidate();
+}

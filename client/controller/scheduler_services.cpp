@@ -1,0 +1,112 @@
+#include "controller/scheduler_services.h"
+
+#include "common/antiblock/gateway_neighbours.h"
+#include "controller/app_controller.h"
+#include "controller/scheduler_neighbours.h"
+#include "core/core_controller.h"
+#include "manager/connection_probes.h"
+#include "manager/network_observation.h"
+#include "manager/scheduler_engine_ports.h"
+#include "manager/scheduler_receipts.h"
+#include "manager/scheduler_refresh.h"
+#include "manager/scheduler_runtime.h"
+#include "manager/scheduler_selection.h"
+#include "manager/scheduler_session.h"
+#include "manager/smart_select.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList defaultDownloadTargets() {
+    QStringList targets;
+    for (const QUrl &url : probeTargets()) targets << url.toString();
+    return targets;
+}
+
+// A plain function, not a capturing coroutine lambda: its frame must not
+// refer to a lambda object that may be gone before it resumes.
+QCoro::Task<std::vector<Json>> pendingReceipts(SchedulerReceiptOutbox *outbox) {
+    QCoro::Task<QList<Json>> reading = outbox->pending();
+    const QList<Json> pending = co_await std::move(reading);
+    co_return std::vector<Json>(pending.begin(), pending.end());
+}
+
+}  // namespace
+
+SchedulerServices::SchedulerServices(AppController &controller, Options options)
+    : _controller(controller), _outbox(options.outbox ? *options.outbox : SchedulerReceiptOutbox::instance()) {
+    SchedulerSession &s = session();
+    SchedulerSelection &sel = selection();
+    s.setOnRotate([](const QString &context) { networkObservation().bind(context); });
+    networkObservation().bind(s.schedulerContext());
+
+    CoreController &core = controller.core();
+    // A new status may change which nodes the engine excludes: rankings follow.
+    _runtime = std::make_unique<SchedulerRuntime>(schedulerEngineCallFor(core), [&sel] { sel.changed(); });
+    SchedulerRuntime *runtime = _runtime.get();
+    sel.setInstalledRuleLookup([runtime](const QString &proxy) { return runtime->ruleForProxy(proxy); });
+
+    SchedulerRefresh::Parts parts;
+    parts.session = &s;
+    parts.selection = &sel;
+    parts.identity = &controller.schedulerIdentity;
+    parts.runtime = runtime;
+    parts.outbox = &_outbox;
+    parts.setEngineHooks = [&core](std::function<void()> invalidateCore, std::function<void()> coreReady) {
+        core.onCoreInvalidate = std::move(invalidateCore);
+        core.onCoreReady = std::move(coreReady);
+    };
+    _refresh = std::make_unique<SchedulerRefresh>(std::move(parts));
+
+    SmartSelectPorts ports = smartSelectPortsFor(
+        core, options.downloadTargets.isEmpty() ? defaultDownloadTargets() : options.downloadTargets,
+        options.reachTarget.isEmpty() ? u"http://cp.cloudflare.com/generate_204"_s : options.reachTarget);
+    ports.beginObservation = [] { return networkObservation().begin(); };
+    ports.finishObservation = [](const Json &snapshot) -> std::optional<Json> {
+        const Json fields = networkObservation().finish(std::optional<Json>(std::in_place, snapshot));
+        const auto it = fields.find("network_observation");
+        if (it == fields.end()) return std::nullopt;
+        return std::optional<Json>(std::in_place, *it);
+    };
+    _smartSelect = std::make_unique<SmartSelectEngine>(std::move(ports), sel);
+    if (options.telemetrySink) _smartSelect->setTelemetrySink(std::move(options.telemetrySink));
+
+    SchedulerRefresh *refresh = _refresh.get();
+    controller.setScheduler([&sel](const QString &node) { return sel.isHardExcluded(node); },
+                            [refresh] { refresh->refresh(); });
+
+    SchedulerNeighbours::Parts neighbours;
+    neighbours.session = &s;
+    neighbours.selection = &sel;
+    neighbours.outbox = &_outbox;
+    neighbours.observation = &networkObservation();
+    neighbours.refresh = [refresh] { refresh->refresh(); };
+    installGatewayNeighbours(std::make_shared<SchedulerNeighbours>(std::move(neighbours)));
+}
+
+SchedulerServices::~SchedulerServices() {
+    installGatewayNeighbours(nullptr);
+    _controller.setScheduler({}, {});
+    CoreController &core = _controller.core();
+    core.onCoreInvalidate = nullptr;
+    core.onCoreReady = nullptr;
+    selection().setInstalledRuleLookup([](const QString &) { return std::optional<SchedulerNodeRule>(); });
+    session().setOnRotate({});
+}
+
+SchedulerSession &SchedulerServices::session() const { return SchedulerSession::instance(); }
+
+SchedulerSelection &SchedulerServices::selection() const { return SchedulerSelection::instance(); }
+
+void SchedulerServices::bindHeartbeat(Heartbeat::Owners &owners) {
+    SchedulerReceiptOutbox *outbox = &_outbox;
+    owners.pendingReceipts = [outbox] { return pendingReceipts(outbox); };
+    owners.acknowledgeReceipts = [outbox](QStringList sentIds, Json acks) {
+        return outbox->acknowledge(std::move(sentIds), std::move(acks));
+    };
+    // Binding the account and refreshing first, as every request carrying the context does.
+    owners.schedulerContext = [](qint64 uid) { return schedulerContextFor(uid); };
+}

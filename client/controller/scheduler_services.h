@@ -1,0 +1,64 @@
+#pragma once
+
+// Node scheduling in the running program: the scheduler session, selection
+// and receipts over the engine the controller drives, the runtime that
+// installs the server's exclusions into that engine, and the smart selection
+// engine that probes nodes through it. While it exists, the gateway's
+// requests reach the scheduler through it, the controller asks it which
+// nodes are excluded, and the engine controller tells it when the engine
+// goes away or comes back.
+
+#include "common/json.h"
+#include "manager/heartbeat.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AppController;
+class SchedulerReceiptOutbox;
+class SchedulerRefresh;
+class SchedulerRuntime;
+class SchedulerSelection;
+class SchedulerSession;
+class SmartSelectEngine;
+
+class SchedulerServices final {
+public:
+    struct Options {
+        // Where node probes download through a node; empty: the connection
+        // data probe's targets.
+        QStringList downloadTargets{};
+        // The delay tests' independent target; empty: the built-in 204 page.
+        QString reachTarget{};
+        // Where the smart selection's events go; none: no events are built.
+        std::function<void(Json event)> telemetrySink{};
+        // The receipts' outbox; none: the process-wide one.
+        SchedulerReceiptOutbox *outbox = nullptr;
+    };
+
+    SchedulerServices(AppController &controller, Options options);
+    ~SchedulerServices();
+    SchedulerServices(const SchedulerServices &) = delete;
+    SchedulerServices &operator=(const SchedulerServices &) = delete;
+
+    [[nodiscard]] SchedulerSession &session() const;
+    [[nodiscard]] SchedulerSelection &selection() const;
+    [[nodiscard]] SchedulerRuntime &runtime() const { return *_runtime; }
+    [[nodiscard]] SchedulerRefresh &refresher() const { return *_refresh; }
+    [[nodiscard]] SchedulerReceiptOutbox &outbox() const { return _outbox; }
+    [[nodiscard]] SmartSelectEngine &smartSelect() const { return *_smartSelect; }
+
+    // The heartbeat's receipts, their acknowledgements and the scheduler
+    // context of the bound account.
+    void bindHeartbeat(Heartbeat::Owners &owners);
+
+private:
+    AppController &_controller;
+    SchedulerReceiptOutbox &_outbox;
+    std::unique_ptr<SchedulerRuntime> _runtime;
+    std::unique_ptr<SchedulerRefresh> _refresh;
+    std::unique_ptr<SmartSelectEngine> _smartSelect;
+};

@@ -1,0 +1,240 @@
+// Node scheduling from a heartbeat answer to a switched node, over the
+// stand-in gateway and the stand-in engine as real processes: the server's
+// policy excludes node A, the engine is told to block A under the digest of
+// the configuration it runs, and a frozen current node is then moved to
+// another node, never to A.
+
+#include "boot_fixture.h"
+#include "common/antiblock/gateway_neighbours.h"
+#include "common/app_path.h"
+#include "controller/connect_flow_services.h"
+#include "controller/scheduler_services.h"
+#include "controller/setup_controller_ext.h"
+#include "manager/scheduler_identity.h"
+#include "manager/scheduler_receipts.h"
+#include "manager/scheduler_runtime.h"
+#include "manager/network_observation.h"
+#include "manager/scheduler_selection.h"
+#include "manager/scheduler_session.h"
+#include "manager/scheduler_text.h"
+#include "platform/file_registry.h"
+#include "platform/system_proxy_registry.h"
+#include "plugins/proxy/proxy.h"
+#include "scheduler_fixtures.h"
+#include "support/event_loop.h"
+#include "support/free_port.h"
+#include "support/loopback_http_server.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace schedfix;
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+
+namespace {
+
+class QuietProxyPlatform final : public plugins::ProxyPlatform {
+public:
+    QCoro::Task<plugins::ProxyAnswer> startProxy(int, QList<QString>) override {
+        co_return plugins::ProxyAnswer::success(true);
+    }
+    QCoro::Task<plugins::ProxyAnswer> stopProxy() override { co_return plugins::ProxyAnswer::success(true); }
+};
+
+class MemoryForceStore final : public NodeForceStore {
+public:
+    QCoro::Task<std::optional<QString>> read() override { co_return value; }
+    QCoro::Task<> write(QString text) override {
+        value = std::move(text);
+        co_return;
+    }
+    QCoro::Task<> remove() override {
+        value.reset();
+        co_return;
+    }
+    std::optional<QString> value;
+};
+
+const std::string kProxies = R"(proxies:
+  - {name: "C", type: ss, server: 192.0.2.3, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "A", type: ss, server: 192.0.2.1, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "B", type: ss, server: 192.0.2.2, port: 1, cipher: aes-128-gcm, password: x}
+proxy-groups:
+  - {name: "Proxy", type: select, proxies: [C, A, B]}
+rules:
+  - MATCH,Proxy
+mode: rule
+log-level: info
+)";
+
+// The subscription as the operator serves it: the identity header binding
+// A, B and C to node ids 1, 2 and 3, sealed over the rest of the file.
+std::string subscriptionWithManifest() {
+    const Json payload = {{"v", 2},
+                          {"registry_revision", 1},
+                          {"observed_at", 1700000000},
+                          {"content_sha256", scheduler::sha256Hex(QByteArray::fromStdString(kProxies)).toStdString()},
+                          {"bindings", Json::array({{{"proxy", "A"}, {"node_id", hex32(1)}},
+                                                    {{"proxy", "B"}, {"node_id", hex32(2)}},
+                                                    {{"proxy", "C"}, {"node_id", hex32(3)}}})}};
+    return SchedulerIdentityManifest::headerPrefix().toStdString() +
+           QByteArray::fromStdString(payload.dump()).toBase64().toStdString() + "\n" + kProxies;
+}
+
+// What the server answers a heartbeat with: this client's scope and an
+// active policy that hard-excludes node 1 (A).
+nlohmann::json excludingReply() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Json policy = activePolicy(now, 0, "$context");
+    policy["server_time"] = "$now";
+    policy["nodes"] = Json::array({excludedNode(1), node(2), node(3)});
+    const Json assignment = {
+        {"v", 1}, {"revision", 1}, {"context", "$context"}, {"server_time", "$now"}, {"scope", scope()}};
+    return nlohmann::json::parse(Json{{"scheduler_assignment", assignment}, {"scheduler_v2", policy}}.dump());
+}
+
+TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
+    BootRig rig;
+    ControllerFixture &f = rig.f;
+    pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &req) {
+        if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
+        return HttpReply::withStatus(206, QByteArray(20000, 'd'));
+    });
+    plugins::ProxyPlatform::setInstance(std::make_unique<QuietProxyPlatform>());
+    const int port = int(pelko::testing::freeLoopbackPort());
+    f.c().config.patchClashConfigProvider.update([&](ClashConfig p) {
+        p.mixedPort = port;
+        return p;
+    });
+    f.c().config.appSettingProvider.update([&](AppSettingProps s) {
+        s.testUrl = QString::fromLatin1(server.base() + "/204");
+        s.smartSwitchNode = true;
+        return s;
+    });
+
+    SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(
+        QString::fromStdString((rig.dir.path() / "receipts.json").string())));
+    SchedulerServices::Options options;
+    options.downloadTargets = {QString::fromLatin1(server.base() + "/data")};
+    options.reachTarget = QString::fromLatin1(server.base() + "/204");
+    options.outbox = &outbox;
+    SchedulerServices scheduler(f.ctl(), options);
+
+    f.addProfile(1, subscriptionWithManifest());
+    ASSERT_TRUE(f.startEngine());
+    f.run(SetupControllerExt::applyProfile(f.ctl(), true));
+    ASSERT_TRUE(f.ctl().schedulerIdentity.manifest()) << "the applied profile keeps its bindings";
+    ASSERT_TRUE(f.run(f.ctl().core().startListener()));
+
+    // The heartbeat carries the bound account's context; its answer brings the policy.
+    rig.ops->signInAsGuest();
+    rig.gw.configure({{"heartbeatReply", excludingReply()}, {"ackReceipts", true}});
+    const QString context = schedulerContextFor(rig.ops->client.uid());
+    const auto beat = f.run(rig.ops->client.heartbeat({{"scheduler_context", context.toStdString()}}));
+    ASSERT_TRUE(beat.ok());
+    ASSERT_EQ(beat.value().code, 0);
+
+    const auto install = [&f]() -> std::optional<Json> {
+        for (const Json &request : f.traced(u"schedulerPolicy"_s)) {
+            Json op = Json::parse(request.value("data", std::string()), nullptr, false);
+            if (op.is_object() && op.value("op", "") == "install") return op;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(f.drive([&] { return install().has_value() && scheduler.runtime().status() == u"installed"_s; }))
+        << "status " << scheduler.runtime().status().toStdString();
+    QFile written(AppPath::instance().configFilePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(install()->at("blocked"), Json::array({"A"}));
+    EXPECT_EQ(QString::fromStdString(install()->at("config_sha256")), scheduler::sha256Hex(written.readAll()));
+    EXPECT_TRUE(scheduler.selection().isHardExcluded(u"A"_s));
+    EXPECT_FALSE(scheduler.selection().isHardExcluded(u"B"_s));
+
+    // The current node C stalls after a few bytes: the flow moves the session on.
+    f.control(Json{{"nodes", {{"C", "frozen:8000"}}}});
+    auto registry = std::make_shared<FileRegistry>(QString::fromStdString((f.home.path() / "registry.json").string()));
+    const QString key = SystemProxyRegistry::internetSettingsKey();
+    ASSERT_TRUE(registry->writeDword(key, u"ProxyEnable"_s, 1).ok());
+    ASSERT_TRUE(registry->writeString(key, u"ProxyServer"_s, SystemProxyRegistry::serverFor(port)).ok());
+    plugins::Proxy proxy;
+    ConnectFlow flow;
+    ConnectFlowHostDeps deps;
+    deps.controller = &f.ctl();
+    deps.registry = registry;
+    deps.proxy = &proxy;
+    deps.interfaces = [] { return QList<InterfaceInfo>(); };
+    deps.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + "/data"))};
+    deps.probeLimits.connect = 1s;
+    deps.probeLimits.response = 1s;
+    deps.probeLimits.chunkGap = 500ms;
+    ConnectFlowOptions flowOptions;
+    flowOptions.forceStore = std::make_shared<MemoryForceStore>();
+    flowOptions.flow = &flow;
+    flowOptions.timing.proxyFirstWait = 1s;
+    flowOptions.timing.proxyPoll = 100ms;
+    flowOptions.timing.probeLimit = 1500ms;
+    flowOptions.smartSelect = &scheduler.smartSelect();
+    ConnectFlowServices services(std::move(deps), flowOptions);
+
+    f.c().app.runTimeProvider.set(1);
+    ASSERT_TRUE(f.drive(
+        [&] { return f.engineSelection(u"Proxy"_s) == u"B"_s && flow.state().phase == ConnectFlowPhase::connected; },
+        60s))
+        << "selection " << f.engineSelection(u"Proxy"_s).value_or(u"none"_s).toStdString();
+    QStringList chosen;
+    for (const Json &change : f.traced(u"changeProxy"_s)) {
+        const Json params = Json::parse(change.value("data", std::string()), nullptr, false);
+        if (params.is_object()) chosen << QString::fromStdString(params.value("proxy-name", std::string()));
+    }
+    EXPECT_TRUE(chosen.contains(u"B"_s)) << chosen.join(u',').toStdString();
+    EXPECT_FALSE(chosen.contains(u"A"_s)) << chosen.join(u',').toStdString();
+    EXPECT_TRUE(f.logged(u"[smart-switch] auto-switching to \"B\""_s));
+
+    // The delivery's receipts wait for the next heartbeat: received, then applied.
+    QStringList stages;
+    for (const Json &receipt : f.run(outbox.pending()))
+        stages << QString::fromStdString(receipt.value("stage", std::string()));
+    EXPECT_EQ(stages, (QStringList{u"received"_s, u"applied"_s}));
+    f.c().app.runTimeProvider.set(std::nullopt);
+    // Probes still out through the engine end with it, while their engine still exists.
+    f.run(f.core->destroy());
+}
+
+// A network change and a sign-out, as the program's gateway client makes them,
+// reach the scheduler session: a new context each time; the server's
+// authority survives the network change and ends with the account.
+TEST(SchedulingEndToEnd, ANetworkChangeAndASignOutRenewTheSchedulerContext) {
+    BootRig rig;
+    SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(
+        QString::fromStdString((rig.dir.path() / "receipts.json").string())));
+    SchedulerServices::Options options;
+    options.outbox = &outbox;
+    SchedulerServices scheduler(rig.f.ctl(), options);
+    SchedulerSession &session = scheduler.session();
+    rig.ops->signInAsGuest();
+    rig.gw.configure({{"heartbeatReply", excludingReply()}});
+    const QString signedIn = schedulerContextFor(rig.ops->client.uid());
+    ASSERT_TRUE(rig.f.run(rig.ops->client.heartbeat({{"scheduler_context", signedIn.toStdString()}})).ok());
+    ASSERT_TRUE(session.activePolicy()) << "the answer's policy was taken";
+
+    rig.ops->client.rotateRegionNetworkEpoch();
+    const QString rotated = session.schedulerContext();
+    EXPECT_NE(rotated, signedIn);
+    EXPECT_EQ(networkObservation().boundContext(), rotated);
+    EXPECT_FALSE(session.activePolicy());
+    EXPECT_TRUE(session.hasV2Authority());
+
+    rig.f.run(rig.ops->client.logout());
+    EXPECT_NE(session.schedulerContext(), rotated);
+    EXPECT_FALSE(session.hasV2Authority());
+    // Bound to no account: binding 0 again changes nothing.
+    const QString signedOut = session.schedulerContext();
+    EXPECT_EQ(schedulerContextFor(0), signedOut);
+}
+
+}  // namespace
