@@ -16,7 +16,12 @@ endif()
 #   every unit that includes one is refused ("Could not use precompiled header");
 # - paths are made relative to the repository root and the working directory is
 #   left out of the hash, so a clean clone in another folder (CI) hits what the
-#   developer's own build put in the cache.
+#   developer's own build put in the cache;
+# - the cache may grow to 20 GB (PELKO_CCACHE_MAXSIZE): a precompiled header is
+#   ~160 MB, and once one is evicted the next build compiles it anew with its
+#   own paths inside, so every unit that includes it misses too (a default 5 GB
+#   cache, shared by a few build folders, evicted the application layer's).
+set(PELKO_CCACHE_MAXSIZE "20G" CACHE STRING "Size the build lets ccache's cache grow to")
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   get_filename_component(_pelko_repo_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -24,6 +29,7 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     /usr/bin/env
     "CCACHE_BASEDIR=${_pelko_repo_root}"
     CCACHE_NOHASHDIR=1
+    "CCACHE_MAXSIZE=${PELKO_CCACHE_MAXSIZE}"
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
     "${CCACHE_PROGRAM}")
 endif()
