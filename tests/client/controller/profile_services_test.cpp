@@ -12,17 +12,14 @@
 #include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
 #include "platform/preferences_store.h"
+#include "support/qr_image.h"
 #include "support/loopback_http_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
-
-#include <qrencode.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -62,22 +59,11 @@ QString writeFile(const QString &path, const QByteArray &bytes) {
     return path;
 }
 
-// A QR code of `text` as a PNG (quiet zone of 4 modules, 8 pixels each).
+// A QR code of `text` as a PNG.
 QString qrImage(const QString &path, const QByteArray &text) {
-    QRcode *code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
-    EXPECT_NE(code, nullptr);
-    const int scale = 8, quiet = 4, size = (code->width + 2 * quiet) * scale;
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1)
-                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
-    painter.end();
-    QRcode_free(code);
-    EXPECT_TRUE(image.save(path));
-    return path;
+    const QString written = pelko::testing::writeQrImage(path, text);
+    EXPECT_FALSE(written.isEmpty());
+    return written;
 }
 
 TEST(ProfileAdd, EverySourceStoresOneValidatedProfileThatBecomesCurrent) {

@@ -10,6 +10,7 @@
 #include "desktop_fakes.h"
 #include "platform/linux/local_link_channel.h"
 #include "shell_fixture.h"
+#include "support/qr_image.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
 #include "views/link_prompts.h"
@@ -17,9 +18,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-
-#include <qrencode.h>
 
 #include <gtest/gtest.h>
 
@@ -128,23 +126,11 @@ TEST(LocalLinkChannel, NobodyListeningMeansTheForwardFails) {
     EXPECT_FALSE(LocalLinkChannel::acceptable(u"file:///etc/passwd"_s, {u"clash"_s}));
 }
 
-// A QR code of `text` as a PNG file (4 modules of quiet zone, 8 pixels each).
+// A QR code of `text` as a PNG file.
 QString qrImage(const pelko::testing::TempDir &dir, const char *name, const QByteArray &text) {
-    QRcode *code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
-    EXPECT_NE(code, nullptr);
-    const int scale = 8, quiet = 4, size = (code->width + 2 * quiet) * scale;
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1)
-                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
-    painter.end();
-    QRcode_free(code);
-    const QString path = QString::fromStdString((dir.path() / name).string());
-    EXPECT_TRUE(image.save(path));
-    return path;
+    const QString written = pelko::testing::writeQrImage(QString::fromStdString((dir.path() / name).string()), text);
+    EXPECT_FALSE(written.isEmpty());
+    return written;
 }
 
 TEST(Picker, AQrCodeGivesItsWebAddressAndAnythingElseIsRefused) {
