@@ -12,14 +12,13 @@
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_service.h"
-#include "common/antiblock/network_targets.h"
-#include "common/json.h"
 #include "common/app_path.h"
 #include "common/detached_task.h"
 #include "common/launch.h"
 #include "common/preferences.h"
 #include "common/proxy.h"
 #include "common/request/request.h"
+#include "common/request/request_targets.h"
 #include "common/system_operations.h"
 #include "common/task/worker.h"
 #include "common/window.h"
@@ -42,27 +41,11 @@
 #include "state/global_state.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSysInfo>
-
-#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Where the guest warm-up's delay tests go; local runs point it at loopback
-// through the network override file, like every other target.
-QString warmUpUrl() {
-    const QString builtIn = u"http://cp.cloudflare.com/generate_204"_s;
-    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
-    if (path.isEmpty() || !NetworkTargets::overridesAllowed()) return builtIn;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return builtIn;
-    const auto j = pelko::json::parseOrDiscarded<nlohmann::json>(f.read(1 << 20));
-    if (!j.is_object() || !j.contains("guestWarmUpUrl") || !j["guestWarmUpUrl"].is_string()) return builtIn;
-    return QString::fromStdString(j["guestWarmUpUrl"].get<std::string>());
-}
 
 QCoro::Task<QString> signIn(QString email, QString password) {
     auto asking = gateway().login(std::move(email), std::move(password));
@@ -153,7 +136,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     };
     a.corePath = AppPath::instance().corePath();
 
-    deps.warmUpUrl = warmUpUrl();
+    deps.warmUpUrl = RequestTargets::current().guestWarmUpUrl;
     deps.showWindow = [window] { window->show(); };
     QuickWindowService *service = in.windowService;
     deps.afterNextFrame = [service](std::function<void()> fn) { service->afterNextFrame(std::move(fn)); };

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -34,14 +36,22 @@ void RequestTargets::install(const RequestTargets &targets) { slot() = targets; 
 bool RequestTargets::applyOverrides(const QByteArray &json) {
     const nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
     if (!j.is_object()) return false;
-    if (!j.contains("ipCheckUrls")) return true;
-    const auto &list = j["ipCheckUrls"];
-    if (!list.is_array() || list.size() != size_t(ipServiceCount)) return false;
-    std::array<QString, ipServiceCount> urls;
-    for (int i = 0; i < ipServiceCount; ++i) {
-        if (!list[size_t(i)].is_string()) return false;
-        urls[size_t(i)] = QString::fromStdString(list[size_t(i)].get<std::string>());
+    std::optional<std::array<QString, ipServiceCount>> urls;
+    if (j.contains("ipCheckUrls")) {
+        const auto &list = j["ipCheckUrls"];
+        if (!list.is_array() || list.size() != size_t(ipServiceCount)) return false;
+        urls.emplace();
+        for (int i = 0; i < ipServiceCount; ++i) {
+            if (!list[size_t(i)].is_string()) return false;
+            (*urls)[size_t(i)] = QString::fromStdString(list[size_t(i)].get<std::string>());
+        }
     }
-    ipCheckUrls = urls;
+    std::optional<QString> warmUp;
+    if (j.contains("guestWarmUpUrl")) {
+        if (!j["guestWarmUpUrl"].is_string()) return false;
+        warmUp = QString::fromStdString(j["guestWarmUpUrl"].get<std::string>());
+    }
+    if (urls) ipCheckUrls = *urls;
+    if (warmUp) guestWarmUpUrl = *warmUp;
     return true;
 }

@@ -8,15 +8,18 @@
 // The addresses of the public IP-information services, in race order. Their
 // built-in values are build settings; non-production builds read the same
 // override file as the gateway targets (PELKO_NETWORK_OVERRIDES), key
-// "ipCheckUrls": an array of exactly seven texts.
+// "ipCheckUrls": an array of exactly seven texts; and the check address of
+// the guest node warm-up, key "guestWarmUpUrl".
 struct RequestTargets {
     static constexpr int ipServiceCount = 7;
     std::array<QString, ipServiceCount> ipCheckUrls;
+    QString guestWarmUpUrl;
 
     static const RequestTargets &current();
     static void install(const RequestTargets &targets);
     [[nodiscard]] static RequestTargets builtIn();
-    // False (and nothing changed) when the text is not a JSON object or the
-    // key holds anything but seven texts. Other keys are not looked at.
+    // False (and nothing changed) when the text is not a JSON object, the
+    // first key holds anything but seven texts or the second anything but a
+    // text. Other keys are not looked at.
     [[nodiscard]] bool applyOverrides(const QByteArray &json);
 };
