@@ -19,7 +19,8 @@ find_package(yaml-cpp REQUIRED)
 find_package(SQLiteCpp REQUIRED)
 # libzip's CMake package insists on its command-line tools; pkg-config does not.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-# Reading QR codes from images; global hotkeys on X11 (the tests press keys
-# through XTEST and make QR images with libqrencode).
+# Reading QR codes from images, making them (the dashboard's link dialogs and
+# the picker tests); global hotkeys on X11 (the tests press keys through XTEST).
 pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)

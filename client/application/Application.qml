@@ -15,6 +15,7 @@ Item {
     // boot view stays.
     property BootState bootState: null
     property LoginModel loginModel: null
+    property HomeServices home: null
 
     onWidthChanged: appState.setViewSize(width, height)
     onHeightChanged: appState.setViewSize(width, height)
@@ -37,6 +38,8 @@ Item {
             bootState: root.bootState
             loginModel: root.loginModel
             appState: root.appState
+            shell: root.shell
+            home: root.home
         }
     }
     BootSplash {

@@ -1,5 +1,7 @@
 #include "application/boot.h"
 
+#include "views/dashboard/home_services.h"
+
 #include "application/app_services.h"
 #include "application/app_state_qml.h"
 #include "application/boot_road.h"
@@ -248,6 +250,7 @@ QCoro::Task<> Boot::run() {
 
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
+        _home = std::make_unique<HomeServices>(_services->controller());
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),
@@ -261,7 +264,8 @@ QCoro::Task<> Boot::run() {
               {{u"appState"_s, QVariant::fromValue(_appState.get())},
                {u"shell"_s, QVariant::fromValue(_shell.get())},
                {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
-               {u"loginModel"_s, QVariant::fromValue(&_bootRoad->login())}});
+               {u"loginModel"_s, QVariant::fromValue(&_bootRoad->login())},
+               {u"home"_s, QVariant::fromValue(_home.get())}});
         startShell();
         _bootRoad->start();
         // Until the attach sequence exists, the window is shown here, and kept

@@ -26,6 +26,7 @@ class ConnectFlowServices;
 class SchedulerServices;
 class BootRoad;
 class DesktopShell;
+class HomeServices;
 class GlobalState;
 class LocalLinkChannel;
 class InitErrorReport;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<SchedulerServices> _scheduler;
     std::unique_ptr<ConnectFlowServices> _connectFlow;
     std::unique_ptr<AppStateQml> _appState;
+    std::unique_ptr<HomeServices> _home;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;
     std::unique_ptr<DesktopShell> _shell;

@@ -12,12 +12,15 @@ Item {
     property BootState bootState: null
     property LoginModel loginModel: null
     required property AppState appState
+    // The home page's frame and models.
+    property DesktopShell shell: null
+    property HomeServices home: null
 
     // What the boot road shows; -1 until its state and the login model are
     // there. Each view is made anew by the loader, so a view that is left is
     // gone (Qt 6.4's loader cannot make a component bound to this file, hence
     // the files and their first properties).
-    readonly property int shown: root.bootState && root.loginModel ? root.bootState.view : -1
+    readonly property int shown: root.bootState && root.loginModel && root.shell && root.home ? root.bootState.view : -1
     onShownChanged: show()
     Component.onCompleted: show()
 
@@ -27,7 +30,7 @@ Item {
             loader.setSource("RegionGateView.qml", { bootState: root.bootState })
             break
         case BootState.Home:
-            loader.setSource("HomePage.qml", { appState: root.appState })
+            loader.setSource("HomePage.qml", { appState: root.appState, shell: root.shell, home: root.home })
             break
         case BootState.Login:
             loader.setSource("LoginView.qml", { model: root.loginModel })

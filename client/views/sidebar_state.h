@@ -25,9 +25,15 @@ class SidebarState : public QAbstractListModel {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool showLabel READ showLabel NOTIFY showLabelChanged)
     Q_PROPERTY(bool isMobile READ isMobile NOTIFY isMobileChanged)
+    // The current page's position among the entries; -1 when the current page
+    // is not one of them (the pager then stays where it is).
+    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Page changes slide (narrow layouts only) when the setting asks for it.
+    Q_PROPERTY(bool animateToPage READ animateToPage NOTIFY animateToPageChanged)
 
 public:
-    enum Role { IconRole = Qt::UserRole + 1, TextRole, PageRole };
+    enum Role { IconRole = Qt::UserRole + 1, TextRole, PageRole, ViewRole, KeepRole };
 
     // `toPage`: the controller's page change; `afterNextFrame`: defers the
     // side width past the layout that measured it.
@@ -42,6 +48,9 @@ public:
     [[nodiscard]] int currentIndex() const { return int(_state.currentIndex); }
     [[nodiscard]] bool showLabel() const { return _showLabel; }
     [[nodiscard]] bool isMobile() const { return _state.viewMode == ViewMode::mobile; }
+    [[nodiscard]] int pageIndex() const { return _pageIndex; }
+    [[nodiscard]] int count() const { return rowCount(); }
+    [[nodiscard]] bool animateToPage() const { return _animateToPage; }
 
     Q_INVOKABLE void select(int row);
     // The menu button: labels on or off, every other setting kept.
@@ -53,9 +62,13 @@ Q_SIGNALS:
     void currentIndexChanged();
     void showLabelChanged();
     void isMobileChanged();
+    void pageIndexChanged();
+    void countChanged();
+    void animateToPageChanged();
 
 private:
     void apply(const NavigationState &state);
+    void updatePageIndex();
 
     StateContainer &_container;
     std::function<void(PageLabel)> _toPage;
@@ -63,5 +76,7 @@ private:
     Watch<Derived<NavigationState>> _navigation;
     NavigationState _state;
     bool _showLabel = true;
+    bool _animateToPage = true;
+    int _pageIndex = -1;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

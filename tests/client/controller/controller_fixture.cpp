@@ -1,5 +1,7 @@
 #include "controller_fixture.h"
 
+#include "common/navigation.h"
+
 #include "common/request/request.h"
 #include "models/profile/profile_files.h"
 
@@ -67,6 +69,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     StateContainerDeps deps;
     deps.database = db.get();
     deps.debouncer = debouncer.get();
+    deps.navigationItems = [](const NavigationInputs &inputs) { return Navigation::getItems(inputs.openLogs); };
     deps.saveConfig = options.saveConfig ? options.saveConfig : [](Config) -> QCoro::Task<bool> { co_return true; };
     container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
     container->app.initProvider.set(true);

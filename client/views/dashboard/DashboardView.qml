@@ -1,0 +1,181 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelko
+import Pelko.App
+
+// The dashboard: the node selector at the top, the power button with its
+// time and status floating in the upper middle, the hints, the mode and TUN
+// controls and the traffic bar at the foot, and the smart-switch toast over
+// the bottom edge. Each part fades and slides into place once per visit.
+CommonScaffold {
+    id: view
+    objectName: "dashboardView"
+    required property AppState appState
+    required property HomeServices home
+    required property string page
+    required property string label
+    title: L10n.appBrand
+
+    // The entrance: 0 to 1 over a second, each part through its own interval.
+    property real entrance: 0
+    NumberAnimation on entrance { from: 0; to: 1; duration: 1000; running: true }
+    function enter(begin: real, end: real): real {
+        const t = Math.max(0, Math.min(1, (view.entrance - begin) / (end - begin)))
+        return 1 - Math.pow(1 - t, 3)
+    }
+
+    actions: [
+        IconButton {
+            objectName: "dashboardShare"
+            iconName: "share"
+            text: L10n.share
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.share
+            onClicked: view.showLink("share", L10n.share, "", true, view.home.frame.siteLink)
+        },
+        IconButton {
+            objectName: "dashboardSupport"
+            iconName: "support_agent"
+            text: L10n.onlineSupport
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.onlineSupport
+            onClicked: {
+                const nav = ViewContext.navigatorFor(view)
+                if (nav) nav.open(supportPage, {})
+            }
+        },
+        IconButton {
+            objectName: "dashboardTelegram"
+            iconName: "send"
+            text: L10n.telegramGroup
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.telegramGroup
+            onClicked: view.showLink("send", L10n.telegramGroup, L10n.scanQrToJoin, false, view.home.frame.telegramLink)
+        },
+        IconButton {
+            objectName: "dashboardLanguage"
+            iconName: "language"
+            text: L10n.language
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.language
+            onClicked: {
+                const host = ViewContext.dialogHostFor(view)
+                if (host) host.showCommonDialog(languagePicker, { frame: view.home.frame })
+            }
+        }
+    ]
+
+    function showLink(icon: string, title: string, subtitle: string, canCopy: bool, link: string) {
+        const host = ViewContext.dialogHostFor(view)
+        if (!host) return
+        host.showCommonDialog(linkSheet, { frame: view.home.frame, iconName: icon, title: title, subtitle: subtitle,
+                                           canCopy: canCopy, link: link })
+    }
+    Component { id: languagePicker; LanguagePickerDialog {} }
+    Component { id: linkSheet; LinkSheetDialog {} }
+    Component { id: supportPage; SupportChatPage { frame: view.home.frame } }
+
+    Item {
+        anchors.fill: parent
+
+        // Two soft tints behind everything; they take no input.
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.alpha(Theme.scheme.primary, Theme.scheme.isDark ? 0.10 : 0.06) }
+                GradientStop { position: 0.55; color: "transparent" }
+            }
+        }
+        Rectangle {
+            width: parent.width * 0.9
+            height: width
+            radius: width / 2
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height * 0.18
+            opacity: view.home.power.live ? 1 : 0.6
+            Behavior on opacity { NumberAnimation { duration: 400 } }
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.alpha(Theme.scheme.tertiary, Theme.scheme.isDark ? 0.07 : 0.04) }
+                GradientStop { position: 0.7; color: "transparent" }
+            }
+        }
+
+        ColumnLayout {
+            id: column
+            objectName: "dashboardColumn"
+            anchors.fill: parent
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            anchors.topMargin: 8
+            anchors.bottomMargin: 16
+            spacing: 0
+
+            NodeSelectorCard {
+                Layout.fillWidth: true
+                model: view.home.selector
+                opacity: view.enter(0, 0.5)
+                transform: Translate { y: 20 * (1 - view.enter(0, 0.5)) }
+                onOpenNodeSelection: view.openNodeSelection()
+            }
+            Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 4 }
+            PowerButton {
+                Layout.alignment: Qt.AlignHCenter
+                controller: view.home.power
+                opacity: view.enter(0.08, 0.6)
+                transform: Translate { y: 24 * (1 - view.enter(0.08, 0.6)) }
+            }
+            Item { Layout.preferredHeight: 8 }
+            ConnectionTime {
+                Layout.alignment: Qt.AlignHCenter
+                controller: view.home.power
+                sheet: view.home.connectFlowSheet
+                opacity: view.enter(0.18, 0.68)
+                transform: Translate { y: 20 * (1 - view.enter(0.18, 0.68)) }
+            }
+            Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 5 }
+            DataStuckHintBanner {
+                Layout.fillWidth: true
+                hints: view.home.hints
+            }
+            EnhancedHintBanner {
+                Layout.fillWidth: true
+                hints: view.home.hints
+            }
+            SecondaryControls {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                model: view.home.controls
+                opacity: view.enter(0.3, 0.84)
+                transform: Translate { y: 20 * (1 - view.enter(0.3, 0.84)) }
+            }
+            Item { Layout.preferredHeight: 12 }
+            TrafficBar {
+                Layout.fillWidth: true
+                model: view.home.traffic
+                opacity: view.enter(0.4, 0.94)
+                transform: Translate { y: 20 * (1 - view.enter(0.4, 0.94)) }
+            }
+        }
+
+        SmartSwitchToast {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            hints: view.home.hints
+        }
+    }
+
+    // The node selection page, over the dashboard in its own stack.
+    function openNodeSelection() {
+        const nav = ViewContext.navigatorFor(view)
+        if (nav) nav.open(nodePage, {})
+    }
+    Component { id: nodePage; NodeSelectionPage { services: view.home } }
+    Connections {
+        target: view.home
+        function onNodeSelectionRequested() { view.openNodeSelection() }
+    }
+}

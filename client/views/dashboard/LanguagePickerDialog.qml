@@ -1,0 +1,77 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Templates as T
+import Pelko
+import Pelko.App
+
+// The language choice: follow the system, or one of the six languages by its
+// own name. Choosing a row stores it and closes the dialog.
+CommonDialog {
+    id: dialog
+    objectName: "languagePickerDialog"
+    required property DashboardFrameModel frame
+    // Read once when the dialog opens.
+    readonly property int marked: frame.selectedLanguageRow()
+    title: L10n.language
+    leftInset: 0
+    rightInset: 0
+    Column {
+        width: dialog.box.width
+        Repeater {
+            model: dialog.frame.languageNames
+            delegate: T.ItemDelegate {
+                id: row
+                required property int index
+                required property string modelData
+                objectName: "languageRow_" + index
+                width: parent.width
+                height: 52
+                leftPadding: 24
+                rightPadding: 24
+                focusPolicy: Qt.StrongFocus
+                text: index === 0 ? L10n.followSystemLang : modelData
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: text
+                Accessible.checked: index === dialog.marked
+                Keys.onReturnPressed: row.clicked()
+                Keys.onEnterPressed: row.clicked()
+                onClicked: {
+                    dialog.frame.chooseLanguage(index)
+                    dialog.done(index)
+                }
+                background: Rectangle {
+                    color: Theme.scheme.onSurface
+                    opacity: row.down ? 0.1 : row.hovered ? 0.06 : 0
+                    FocusRing { control: row; controlRadius: 0 }
+                }
+                contentItem: Row {
+                    spacing: 16
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        radius: 10
+                        color: "transparent"
+                        border.width: 2
+                        border.color: row.index === dialog.marked ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 10
+                            height: 10
+                            radius: 5
+                            visible: row.index === dialog.marked
+                            color: Theme.scheme.primary
+                        }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.text
+                        textFormat: Text.PlainText
+                        font: Theme.bodyLarge
+                        color: Theme.scheme.onSurface
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+// The home screen in a real view over an application controller: the pager
+// follows the current page and drops the dashboard when it is left, a page
+// no layout offers leaves it where it is, the narrow layout's navigation bar
+// changes the page, and the back action asks the window to close.
+
+#include "application/app_state_qml.h"
+#include "views/dashboard/home_services.h"
+#include "views/sidebar_state.h"
+#include "controller_fixture.h"
+#include "shell_fixture.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct HomeView {
+    explicit HomeView(QSize size = {760, 760}) : state(f.c()), shell(f.c()), home(f.ctl()) {
+        view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(size);
+        state.setViewSize(size.width(), size.height());
+        view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
+                                   {u"shell"_s, QVariant::fromValue(shell.shell.get())},
+                                   {u"home"_s, QVariant::fromValue(&home)}});
+        view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/HomePage.qml"_s));
+        for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
+        view.show();
+    }
+    // Along the visual tree: pages in a stack are not the stack's QObject children.
+    static QQuickItem *below(QQuickItem *item, const QString &name) {
+        if (!item) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = below(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem *find(const QString &name) const { return below(view.rootObject(), name); }
+    // The view a page slot loaded, or null while it has none.
+    QQuickItem *pageOf(const QString &label) const {
+        return below(find(u"page_"_s + label), u"pagePlaceholder_"_s + label);
+    }
+    bool wait(const std::function<bool()> &done, int ms = 5000) { return f.drive(done, std::chrono::milliseconds(ms)); }
+
+    ControllerFixture f;
+    AppStateQml state;
+    ShellFixture shell;
+    HomeServices home;
+    QQuickView view;
+};
+
+}  // namespace
+
+TEST(HomePage, ThePagerFollowsTheCurrentPageAndStaysForAPageNoLayoutOffers) {
+    HomeView h;
+    ASSERT_EQ(h.view.status(), QQuickView::Ready);
+    QQuickItem *pager = h.find(u"homePager"_s);
+    ASSERT_NE(pager, nullptr);
+
+    ASSERT_TRUE(h.wait([&] { return pager->property("shownIndex").toInt() == 0; }));
+
+    QQuickItem *dashboard = h.pageOf(u"dashboard"_s);
+    ASSERT_NE(dashboard, nullptr);
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::store);
+    ASSERT_TRUE(h.wait([&] { return pager->property("shownIndex").toInt() == 2; }));
+    EXPECT_NE(h.pageOf(u"store"_s), nullptr);
+    // The dashboard is not kept: it is gone while another page shows.
+    ASSERT_TRUE(h.wait([&] { return h.pageOf(u"dashboard"_s) == nullptr; }));
+
+    // No layout offers the proxies page: the pager stays on the store.
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::proxies);
+    h.wait([] { return false; }, 200);
+    EXPECT_EQ(pager->property("shownIndex").toInt(), 2);
+    EXPECT_NE(h.pageOf(u"store"_s), nullptr);
+
+    // The account page is kept while out of view.
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::account);
+    ASSERT_TRUE(h.wait([&] { return pager->property("shownIndex").toInt() == 1; }));
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::settings);
+    ASSERT_TRUE(h.wait([&] { return h.pageOf(u"settings"_s) != nullptr; }));
+    EXPECT_NE(h.pageOf(u"account"_s), nullptr);
+}
+
+TEST(HomePage, TheNarrowLayoutsBarChangesThePageAndTheWideOnesHaveNone) {
+    HomeView wide;
+    ASSERT_EQ(wide.view.status(), QQuickView::Ready);
+    QQuickItem *wideBar = wide.find(u"homeNavigationBar"_s);
+    ASSERT_NE(wideBar, nullptr);
+    EXPECT_TRUE(wide.wait([&] { return !wideBar->isVisible(); }));
+
+    HomeView narrow({480, 760});
+    ASSERT_TRUE(narrow.wait([&] { return narrow.find(u"navigationBarEntry_3"_s) != nullptr; }));
+    QQuickItem *bar = narrow.find(u"homeNavigationBar"_s);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 72);
+    QQuickItem *store = narrow.find(u"navigationBarEntry_2"_s);
+    QTest::qWait(50);
+    const QPointF centre = store->mapToScene({store->width() / 2, store->height() / 2});
+    QTest::mouseClick(&narrow.view, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(narrow.wait([&] { return narrow.f.c().app.currentPageLabelProvider.value() == PageLabel::store; }));
+}
+
+TEST(HomePage, BackOnAPageWithNothingOpenAsksTheWindowToClose) {
+    HomeView h;
+    ASSERT_EQ(h.view.status(), QQuickView::Ready);
+    h.wait([] { return false; }, 200);
+    // Before the controller is attached, the shell's close exits.
+    QMetaObject::invokeMethod(h.view.rootObject(), "back");
+    EXPECT_EQ(h.shell.closes, 1);
+}
