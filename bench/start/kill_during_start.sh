@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How often a client killed in the middle of connecting leaves the system
 # proxy on a port nobody listens on. Each run starts the real PelkoClient
-# with "--connect" against the stand-in engine (system proxy on, the mixed
+# set to connect by itself at start ("autoRun") against the stand-in engine (system proxy on, the mixed
 # port opening 300 ms after the listeners start), kills it with SIGKILL at a
 # random moment of its start (its engine with it), starts it again and looks
 # at the registry stand-in: ProxyEnable 1 on 127.0.0.1:<port> with nothing
@@ -103,7 +103,8 @@ set_at_kill=0
 started_at_kill=0
 for run in $(seq 1 "$runs"); do
   log="$work/run$run.log"
-  "$bin/PelkoClient" --connect >"$log" 2>&1 &
+  python3 bench/start/seed_home.py "$data" --auto-run on
+  "$bin/PelkoClient" >"$log" 2>&1 &
   client=$!
   if ! wait_for "$log" "[safe-start] begin:" 30; then
     echo "run $run: the start never began" >&2
@@ -123,6 +124,7 @@ for run in $(seq 1 "$runs"); do
   grep -qF "[safe-start] done: started" "$log" && started_at_kill=$((started_at_kill + 1))
   grep -qF "_updateProxy: calling startProxy" "$log" && set_at_kill=$((set_at_kill + 1))
 
+  python3 bench/start/seed_home.py "$data" --auto-run off
   restart="$work/restart$run.log"
   "$bin/PelkoClient" >"$restart" 2>&1 &
   client=$!

@@ -313,7 +313,7 @@ void Boot::makeShell() {
 }
 
 // The shell's managers on the controller, the first tray, the login entry and
-// the links; "--connect" starts the proxy as the connect button would.
+// the links.
 void Boot::startShell() {
     _shell->attach(_services->controller(), [this](const QList<ConnectivityKind> &kinds) {
         if (_bootRoad) _bootRoad->sequence().onConnectivityChanged(kinds);
@@ -321,26 +321,6 @@ void Boot::startShell() {
     _shell->system().updateTray();
     runDetached(_shell->autoLaunch().updateStatus(_container->config.appSettingProvider.value().autoLaunch));
     _shell->initLink();
-    if (!_arguments.contains(u"--connect"_s)) return;
-    // Once the home view is up and a profile is current (a fresh guest's
-    // subscription arrives a little after the attach), as a press of the
-    // connect button would.
-    auto connectOnce = std::make_shared<QMetaObject::Connection>();
-    *connectOnce = connect(&_bootRoad->sequence(), &BootSequence::homeEntered, this, [this, connectOnce] {
-        disconnect(*connectOnce);
-        runDetached([](AppController &c, StateContainer &container) -> QCoro::Task<> {
-            for (int i = 0; i < 120 && !container.config.currentProfileIdProvider.value(); ++i) {
-                QCoro::Task<> waiting = sleepFor(std::chrono::milliseconds(500));
-                co_await std::move(waiting);
-            }
-            if (!container.config.currentProfileIdProvider.value()) {
-                log(u"--connect: no profile after 60 s, not connecting"_s, LogLevel::warning);
-                co_return;
-            }
-            QCoro::Task<StartOutcome> starting = SafeStartControllerExt::safeStart(c, StartTrigger::manual);
-            (void)co_await std::move(starting);
-        }(_services->controller(), *_container));
-    });
 }
 
 void Boot::mount(const QString &url, const QVariantMap &properties) {
