@@ -4,6 +4,10 @@
 // "attach._init done" and to the home view ("_initApp: appReady=true"), then
 // idles 5 s on the home view and reads the client's peak resident memory.
 // The iteration time is start to home view.
+// The second benchmark waits until the fresh guest has connected by itself
+// ("[safe-start] done: started") with the dashboard shown, lets it settle for
+// 5 s, then reads the client's CPU time over 10 s of idling (its animations
+// included) as a share of one core, and its resident memory at the end.
 
 #include "support/child_process.h"
 
@@ -25,6 +29,7 @@
 #include <csignal>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -109,14 +114,40 @@ struct Folder {
     fs::path path;
 };
 
+// utime + stime of the process, in clock ticks; -1 when it cannot be read.
+long long cpuTicks(int pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long long utime = -1;
+    long long stime = -1;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+// VmRSS of the process, in MB; 0 when it cannot be read.
+double rssMb(int pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
 struct Run {
     std::string error;
     double attachMs = -1;
     double homeMs = -1;
     double rssMb = 0;
+    double idleCpuPercent = -1;  // connected runs only
 };
 
-Run bootOnce() {
+Run bootOnce(bool connected) {
     Run run;
     Folder dir;
     if (dir.path.empty()) return Run{"no temporary folder"};
@@ -180,9 +211,30 @@ Run bootOnce() {
     }
     if (run.attachMs < 0 || run.homeMs < 0) {
         run.error = "no home view within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
-    } else {
+    } else if (!connected) {
         std::this_thread::sleep_for(5s);  // idle on the home view
         if (const auto pid = clientPid(client.pid())) run.rssMb = peakRssMb(*pid);
+    } else {
+        bool started = false;
+        for (const auto until = Clock::now() + 60s; Clock::now() < until && !started && client.running();) {
+            started =
+                (client.stdoutText() + client.stderrText()).find("[safe-start] done: started") != std::string::npos;
+            std::this_thread::sleep_for(20ms);
+        }
+        const auto pid = clientPid(client.pid());
+        if (!started || !pid) {
+            run.error = "not connected within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
+        } else {
+            std::this_thread::sleep_for(5s);  // the dashboard settles
+            const long long before = cpuTicks(*pid);
+            const auto from = Clock::now();
+            std::this_thread::sleep_for(10s);
+            const long long after = cpuTicks(*pid);
+            const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+            if (before >= 0 && after >= 0)
+                run.idleCpuPercent = 100.0 * double(after - before) / double(::sysconf(_SC_CLK_TCK)) / seconds;
+            run.rssMb = rssMb(*pid);
+        }
     }
     // The session bus's wrapper does not pass a signal on: end the client first.
     if (const auto pid = clientPid(client.pid())) ::kill(*pid, SIGTERM);
@@ -197,7 +249,7 @@ void BM_BootToHome(benchmark::State &state) {
     std::vector<double> home;
     double rss = 0;
     for (auto _ : state) {
-        const Run run = bootOnce();
+        const Run run = bootOnce(false);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -217,6 +269,24 @@ void BM_BootToHome(benchmark::State &state) {
     state.counters["peak_rss_MB"] = rss;
 }
 BENCHMARK(BM_BootToHome)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleConnectedOnDashboard(benchmark::State &state) {
+    double cpu = 0;
+    double rss = 0;
+    for (auto _ : state) {
+        const Run run = bootOnce(true);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(10.0);
+        cpu = std::max(cpu, run.idleCpuPercent);
+        rss = std::max(rss, run.rssMb);
+    }
+    state.counters["idle_cpu_percent_of_one_core"] = cpu;
+    state.counters["rss_MB"] = rss;
+}
+BENCHMARK(BM_IdleConnectedOnDashboard)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
