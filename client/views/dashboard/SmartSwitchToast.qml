@@ -24,7 +24,7 @@ Item {
     readonly property color textColor: dark ? "#1A1D21" : "#F5F6F8"
     readonly property color linkColor: dark ? "#2E62D9" : "#5B9DFF"
 
-    implicitWidth: card.width
+    implicitWidth: Math.min(340, card.naturalWidth)
     implicitHeight: shown ? card.height : 0
     visible: shown
 
@@ -87,7 +87,7 @@ Item {
         id: card
         objectName: "smartSwitchCard"
         readonly property real naturalWidth: 14 + 18 + 10 + message.implicitWidth + 6 + link.implicitWidth + 16
-        width: Math.min(340, naturalWidth, root.width > 0 ? root.width : 340)
+        width: Math.min(340, naturalWidth, root.width)
         height: column.implicitHeight + 24
         anchors.horizontalCenter: parent.horizontalCenter
         radius: 22
