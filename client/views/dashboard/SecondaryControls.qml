@@ -30,8 +30,9 @@ Item {
     implicitWidth: 600
     implicitHeight: oneRow ? Math.max(pill.height, tun.height) : pill.height + 10 + tun.height
 
+    function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(root) }
     function showEnhancedInfo() {
-        const host = dialogHost ? dialogHost : ViewContext.dialogHostFor(root)
+        const host = _host()
         if (!host) { console.warn("SecondaryControls: no dialog host"); return }
         host.showCommonDialog(infoDialog, {}, function () {})
     }

@@ -158,8 +158,8 @@ Item {
                 T.AbstractButton {
                     id: link
                     objectName: "smartSwitchBack"
-                    implicitWidth: linkText.implicitWidth + 16
-                    implicitHeight: Math.max(32, linkText.implicitHeight)
+                    implicitWidth: implicitContentWidth + 16
+                    implicitHeight: Math.max(32, implicitContentHeight)
                     width: implicitWidth
                     height: implicitHeight
                     anchors.verticalCenter: parent.verticalCenter
@@ -175,7 +175,6 @@ Item {
                         FocusRing { control: link; controlRadius: 8 }
                     }
                     contentItem: Text {
-                        id: linkText
                         text: link.text
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
