@@ -9,6 +9,8 @@ T.Switch {
     property bool value: false
     // For screen readers: what the switch turns on and off.
     property string accessibleName: ""
+    // The track while on; a few switches carry a colour of their own meaning.
+    property color activeTrackColor: Theme.scheme.primary
     signal toggledTo(bool newValue)
     implicitWidth: 52
     implicitHeight: 32
@@ -24,7 +26,7 @@ T.Switch {
     contentItem: null
     background: Rectangle {
         radius: height / 2
-        color: root.value ? Theme.scheme.primary : Theme.scheme.surfaceContainerHighest
+        color: root.value ? root.activeTrackColor : Theme.scheme.surfaceContainerHighest
         border.width: root.value ? 0 : 2
         border.color: Theme.scheme.outline
         Rectangle {

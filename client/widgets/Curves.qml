@@ -6,6 +6,7 @@ import Pelko
 QtObject {
     readonly property var ease: [0.25, 0.1, 0.25, 1.0, 1, 1]
     readonly property var easeOut: [0.0, 0.0, 0.58, 1.0, 1, 1]
+    readonly property var easeOutCubic: [0.215, 0.61, 0.355, 1.0, 1, 1]
     readonly property var easeInOut: [0.42, 0.0, 0.58, 1.0, 1, 1]
     readonly property var fastOutSlowIn: [0.4, 0.0, 0.2, 1.0, 1, 1]
     readonly property var decelerate: [0.0, 0.0, 0.2, 1.0, 1, 1]

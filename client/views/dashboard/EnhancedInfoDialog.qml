@@ -1,0 +1,33 @@
+import QtQuick
+import Pelko
+
+// What Enhanced Mode does; it changes nothing.
+CommonDialog {
+    id: root
+    objectName: "enhancedInfoDialog"
+    title: L10n.enhancedMode
+    Column {
+        width: root.box.width
+        spacing: 12
+        Icon {
+            name: "shield"
+            size: 32
+            color: "#8B5CF6"
+        }
+        Text {
+            width: parent.width
+            text: L10n.enhancedModeDesc
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.bodyMedium
+            color: Theme.scheme.onSurfaceVariant
+        }
+    }
+    actions: [
+        TextButton {
+            objectName: "enhancedInfoConfirm"
+            text: L10n.confirm
+            onClicked: root.done(true)
+        }
+    ]
+}

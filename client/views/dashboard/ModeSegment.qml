@@ -1,0 +1,46 @@
+import QtQuick
+import Pelko
+import QtQuick.Templates as T
+
+// One segment of the outbound-mode pill.
+T.AbstractButton {
+    id: root
+    property bool selected: false
+    property color accent: "#3E7BFA"
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 7
+    bottomPadding: 7
+    hoverEnabled: true
+    checkable: false
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    background: Rectangle {
+        radius: 9
+        color: root.selected ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.15)
+                             : Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0)
+        Behavior on color {
+            ColorAnimation { duration: 220; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic }
+        }
+        FocusRing { control: root; controlRadius: 9 }
+    }
+    contentItem: Text {
+        text: root.text
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.family: Theme.labelLarge.family
+        font.pixelSize: Theme.labelLarge.pixelSize
+        font.letterSpacing: Theme.labelLarge.letterSpacing
+        font.weight: root.selected ? 600 : 400
+        color: root.selected ? root.accent : ColorExt.opacity60(Theme.scheme.onSurfaceVariant)
+    }
+}

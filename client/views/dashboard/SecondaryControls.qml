@@ -1,0 +1,161 @@
+import QtQuick
+import Pelko
+import Pelko.App
+import QtQuick.Controls.Basic
+
+// The outbound-mode pill and the Enhanced Mode (TUN) switch: one row when
+// the three labels fit, else the TUN part under the pill.
+Item {
+    id: root
+    required property SecondaryControlsModel model
+    // Where dialogs open; found from the view when none is given.
+    property Item dialogHost: null
+    objectName: "secondaryControls"
+
+    readonly property color violet: "#8B5CF6"
+    // The labels at their widest (weight 600) with the current text scale,
+    // plus the fixed space around them.
+    readonly property bool oneRow: ruleMetrics.advanceWidth + globalMetrics.advanceWidth
+                                   + tunMetrics.advanceWidth + 203 <= width
+    TextMetrics { id: ruleMetrics; font: root._measureFont; text: L10n.smartRouting }
+    TextMetrics { id: globalMetrics; font: root._measureFont; text: L10n.globalProxyMode }
+    TextMetrics { id: tunMetrics; font: root._measureFont; text: L10n.enhancedMode }
+    readonly property font _measureFont: Qt.font({
+        family: Theme.labelLarge.family,
+        pixelSize: Theme.labelLarge.pixelSize,
+        letterSpacing: Theme.labelLarge.letterSpacing,
+        weight: 600
+    })
+
+    implicitWidth: 600
+    implicitHeight: oneRow ? Math.max(pill.height, tun.height) : pill.height + 10 + tun.height
+
+    function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(root) }
+    function showEnhancedInfo() {
+        const host = _host()
+        if (!host) { console.warn("SecondaryControls: no dialog host"); return }
+        host.showCommonDialog(infoDialog, {}, function () {})
+    }
+    Component { id: infoDialog; EnhancedInfoDialog {} }
+
+    Rectangle {
+        id: pill
+        objectName: "modePill"
+        x: 0
+        y: root.oneRow ? (root.height - height) / 2 : 0
+        width: Math.min(segments.implicitWidth + 6, root.width)
+        height: segments.implicitHeight + 6
+        radius: 12
+        color: ColorExt.opacity50(Theme.scheme.surfaceContainerHighest)
+        Row {
+            id: segments
+            x: 3
+            y: 3
+            ModeSegment {
+                objectName: "modeRule"
+                text: L10n.smartRouting
+                accent: "#3E7BFA"
+                selected: root.model.mode === "rule"
+                onClicked: root.model.changeMode("rule")
+            }
+            ModeSegment {
+                objectName: "modeGlobal"
+                text: L10n.globalProxyMode
+                accent: "#5B63E8"
+                selected: root.model.mode === "global"
+                onClicked: root.model.changeMode("global")
+            }
+        }
+    }
+
+    Row {
+        id: tun
+        objectName: "tunRow"
+        x: root.oneRow ? root.width - width : 0
+        y: root.oneRow ? (root.height - height) / 2 : pill.height + 10
+        height: Math.max(tunSwitch.implicitHeight, tunLabel.implicitHeight, info.implicitHeight)
+        spacing: 0
+
+        Item {
+            id: tunLabel
+            objectName: "tunLabel"
+            implicitWidth: labelRow.implicitWidth
+            implicitHeight: labelRow.implicitHeight
+            width: implicitWidth
+            height: parent.height
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: L10n.enhancedMode
+            Accessible.onPressAction: root.model.setTakeoverMode(!root.model.tunOn)
+            Keys.onReturnPressed: root.model.setTakeoverMode(!root.model.tunOn)
+            Keys.onEnterPressed: root.model.setTakeoverMode(!root.model.tunOn)
+            Keys.onSpacePressed: root.model.setTakeoverMode(!root.model.tunOn)
+            Row {
+                id: labelRow
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Icon {
+                    objectName: "tunShield"
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "shield"
+                    size: 16
+                    color: root.model.tunOn ? root.violet : ColorExt.opacity50(Theme.scheme.onSurfaceVariant)
+                }
+                Text {
+                    objectName: "tunText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.enhancedMode
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: Theme.labelLarge.family
+                    font.pixelSize: Theme.labelLarge.pixelSize
+                    font.letterSpacing: Theme.labelLarge.letterSpacing
+                    font.weight: root.model.tunOn ? 600 : 400
+                    color: root.model.tunOn ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant
+                }
+            }
+            TapHandler { onTapped: root.model.setTakeoverMode(!root.model.tunOn) }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            Rectangle {
+                anchors.fill: parent; anchors.margins: -3; radius: 6
+                color: "transparent"; border.width: 2; border.color: Theme.scheme.primary
+                visible: tunLabel.activeFocus
+            }
+        }
+
+        IconButton {
+            id: info
+            objectName: "tunInfo"
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "info_outline"
+            iconColor: ColorExt.opacity60(Theme.scheme.onSurfaceVariant)
+            leftPadding: 4
+            rightPadding: 4
+            implicitWidth: 17 + 8
+            implicitHeight: 32
+            text: L10n.enhancedModeDesc
+            contentItem: Icon { name: "info_outline"; size: 17; color: info.iconColor }
+            onClicked: root.showEnhancedInfo()
+            ToolTip {
+                objectName: "tunInfoTooltip"
+                parent: info
+                visible: info.hovered
+                delay: 500
+                text: L10n.enhancedModeDesc
+            }
+        }
+
+        Item { width: 2; height: 1 }
+
+        CommonSwitch {
+            id: tunSwitch
+            objectName: "tunSwitch"
+            anchors.verticalCenter: parent.verticalCenter
+            value: root.model.tunOn
+            activeTrackColor: root.violet
+            accessibleName: L10n.enhancedMode
+            onToggledTo: newValue => root.model.setTakeoverMode(newValue)
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import Pelko
+import Pelko.App
+
+// The rates and totals of the running connection, upload on the left,
+// download on the right.
+Item {
+    id: root
+    required property TrafficBarModel model
+    objectName: "trafficBar"
+    implicitWidth: 400
+    implicitHeight: Math.max(upStat.implicitHeight, downStat.implicitHeight, 28)
+
+    TrafficStat {
+        id: upStat
+        x: 0
+        width: (root.width - 1) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        up: true
+        rate: root.model.upRate
+        total: root.model.upTotal
+        accent: "#3E7BFA"
+    }
+    Rectangle {
+        objectName: "trafficRule"
+        x: (root.width - 1) / 2
+        width: 1
+        height: 28
+        anchors.verticalCenter: parent.verticalCenter
+        color: ColorExt.opacity30(Theme.scheme.outlineVariant)
+    }
+    TrafficStat {
+        id: downStat
+        x: (root.width + 1) / 2
+        width: (root.width - 1) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        up: false
+        rate: root.model.downRate
+        total: root.model.downTotal
+        accent: "#22B573"
+        alignEnd: true
+    }
+}

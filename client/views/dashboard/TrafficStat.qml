@@ -1,0 +1,56 @@
+import QtQuick
+import Pelko
+
+// One direction of the traffic bar: the rate, and the total under it.
+// The interface font draws its figures at one width, so the digits that
+// change every second do not move the text around.
+Item {
+    id: root
+    property bool up: true
+    property string rate: ""
+    property string total: ""
+    property color accent: "#3E7BFA"
+    property bool alignEnd: false
+    implicitWidth: Math.max(rateRow.implicitWidth, totalText.implicitWidth)
+    implicitHeight: rateRow.implicitHeight + 2 + totalText.implicitHeight
+
+    Row {
+        id: rateRow
+        x: root.alignEnd ? root.width - width : 0
+        width: Math.min(implicitWidth, root.width)
+        spacing: 5
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.up ? "arrow_upward" : "arrow_downward"
+            size: 15
+            color: root.accent
+        }
+        Text {
+            objectName: root.up ? "upRate" : "downRate"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, root.width - 20)
+            text: root.rate
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.family: Theme.titleSmall.family
+            font.pixelSize: Theme.titleSmall.pixelSize
+            font.letterSpacing: Theme.titleSmall.letterSpacing
+            font.weight: Font.Bold
+            color: Theme.scheme.onSurface
+        }
+    }
+    Text {
+        id: totalText
+        objectName: root.up ? "upTotal" : "downTotal"
+        y: rateRow.height + 2
+        width: root.width
+        horizontalAlignment: root.alignEnd ? Text.AlignRight : Text.AlignLeft
+        text: L10n.totalLabel + " " + root.total
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font: Theme.labelSmall
+        color: ColorExt.opacity50(Theme.scheme.onSurfaceVariant)
+    }
+}

@@ -1,0 +1,274 @@
+// The banners, the smart-switch toast, the mode and TUN row and the traffic
+// bar, rendered offscreen and driven with synthetic input. The pictures land
+// in build/tests/artifacts/dashboard to look at.
+
+#include "container_fixture.h"
+#include "hints_fakes.h"
+
+#include "views/dashboard/traffic_bar_model.h"
+#include "widgets/theme.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const ConnectSwitchInfo kSwitch{u"JP 1"_s, u"JP 2"_s, true};
+
+QString artifacts() {
+    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int limitMs) {
+    QDeadlineTimer deadline(limitMs);
+    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
+std::unique_ptr<QQuickView> show(const QUrl &source, const QVariantMap &properties, QSize size) {
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(size);
+    view->setInitialProperties(properties);
+    view->setSource(source);
+    for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    return view;
+}
+
+std::unique_ptr<QQuickView> showFile(const QString &file, const QVariantMap &properties, QSize size) {
+    return show(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file), properties, size);
+}
+
+QQuickItem *item(QQuickView &view, const QString &name) {
+    auto *found =
+        view.rootObject()->objectName() == name ? view.rootObject() : view.rootObject()->findChild<QQuickItem *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+QPoint centreOf(QQuickItem *it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint(); }
+
+// Keeps the event loop turning for a span of wall time.
+void runFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct Hints {
+    ContainerFixture f;
+    HintsWorld w;
+    DashboardHints hints{f.c(), w.cells(), w.hintPorts()};
+};
+
+}  // namespace
+
+TEST(SmartSwitchToast, HoverPausesTheCountdownAndLeavingLetsItRunOut) {
+    Hints h;
+    h.w.notice.set(kSwitch);  // set before the dashboard was built: shown at once
+    auto view = showFile(u"SmartSwitchToast.qml"_s, {{u"hints"_s, QVariant::fromValue(&h.hints)}}, {760, 200});
+    QQuickItem *toast = view->rootObject();
+    ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
+    EXPECT_TRUE(toast->property("shown").toBool());
+
+    QTest::mouseMove(view.get(), centreOf(item(*view, u"smartSwitchCard"_s)));
+    ASSERT_TRUE(waitFor([&] { return toast->property("countdownPaused").toBool(); }, 2000));
+    const double pausedAt = toast->property("countdown").toDouble();
+    runFor(5500);
+    EXPECT_TRUE(toast->property("shown").toBool());
+    EXPECT_TRUE(h.w.notice.value().has_value());
+    EXPECT_DOUBLE_EQ(toast->property("countdown").toDouble(), pausedAt);
+
+    QTest::mouseMove(view.get(), QPoint(5, 190));
+    EXPECT_TRUE(waitFor([&] { return !toast->property("shown").toBool(); }, 8000));
+    EXPECT_FALSE(h.w.notice.value().has_value());
+    EXPECT_TRUE(h.w.undos.isEmpty());
+}
+
+TEST(SmartSwitchToast, SwitchBackDismissesBeforeTheUndoAndAnInfoDuringTheExitIsShownAgain) {
+    Hints h;
+    auto view = showFile(u"SmartSwitchToast.qml"_s, {{u"hints"_s, QVariant::fromValue(&h.hints)}}, {760, 200});
+    QQuickItem *toast = view->rootObject();
+    EXPECT_FALSE(toast->property("shown").toBool());
+    EXPECT_EQ(toast->height(), 200);  // the view sizes it; its own wish is no space
+    EXPECT_EQ(toast->implicitHeight(), 0);
+
+    h.w.notice.set(kSwitch);
+    ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"smartSwitchBack"_s)));
+    ASSERT_EQ(h.w.undos.size(), 1);
+    EXPECT_EQ(h.w.undos[0].first, kSwitch);
+    EXPECT_FALSE(h.w.undos[0].second);
+    EXPECT_TRUE(waitFor([&] { return !toast->property("shown").toBool(); }, 2000));
+
+    // A second switch arrives while the exit of the first plays.
+    h.w.notice.set(kSwitch);
+    ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
+    h.w.notice.set(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() < 1.0; }, 2000));
+    h.w.notice.set(ConnectSwitchInfo{u"JP 2"_s, u"JP 3"_s, true});
+    ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
+    EXPECT_TRUE(toast->property("shown").toBool());
+    EXPECT_LT(toast->property("countdown").toDouble(), 0.5);  // a fresh 5 s
+}
+
+TEST(HintBanners, IgnoreCountsAndHidesSelectNodeDoesNotCount) {
+    Hints h;
+    auto view = showFile(u"DataStuckHintBanner.qml"_s, {{u"hints"_s, QVariant::fromValue(&h.hints)}}, {760, 200});
+    QQuickItem *banner = view->rootObject();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(banner->implicitHeight(), 0);
+
+    h.w.dataStuck.set(true);
+    ASSERT_TRUE(waitFor([&] { return banner->implicitHeight() == banner->property("openHeight").toDouble(); }, 2000));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"dataStuckIgnore"_s)));
+    EXPECT_FALSE(h.w.dataStuck.value());
+    EXPECT_TRUE(waitFor([&] { return h.w.store.value(DashboardHints::dataStuckIgnoresKey()) == 1; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return !banner->isVisible(); }, 2000));
+
+    QSignalSpy pageAsked(&h.hints, &DashboardHints::nodeSelectionRequested);
+    h.w.dataStuck.set(true);
+    ASSERT_TRUE(waitFor([&] { return banner->implicitHeight() == banner->property("openHeight").toDouble(); }, 2000));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"dataStuckAction"_s)));
+    EXPECT_FALSE(h.w.dataStuck.value());
+    EXPECT_EQ(pageAsked.count(), 1);
+    h.f.drain();
+    EXPECT_EQ(h.w.store.value(DashboardHints::dataStuckIgnoresKey()), 1);
+}
+
+TEST(SecondaryControls, OneRowWhenTheLabelsFitElseStacked) {
+    ContainerFixture f;
+    HintsWorld w;
+    SecondaryControlsModel model(f.c(), w.controlPorts());
+    auto view = showFile(u"SecondaryControls.qml"_s, {{u"model"_s, QVariant::fromValue(&model)}}, {760, 120});
+    QQuickItem *root = view->rootObject();
+    QQuickItem *pill = item(*view, u"modePill"_s);
+    QQuickItem *tun = item(*view, u"tunRow"_s);
+    EXPECT_TRUE(root->property("oneRow").toBool());
+    EXPECT_LT(tun->y(), pill->y() + pill->height());  // side by side
+    EXPECT_LT(pill->y(), tun->y() + tun->height());
+    EXPECT_GT(tun->x(), pill->x() + pill->width());
+
+    view->resize(300, 120);
+    ASSERT_TRUE(waitFor([&] { return root->width() == 300; }, 2000));
+    EXPECT_FALSE(root->property("oneRow").toBool());
+    EXPECT_EQ(tun->x(), 0);
+    EXPECT_EQ(tun->y(), pill->height() + 10);
+}
+
+TEST(SecondaryControls, ModeSegmentsFollowTheModeAndTapsChangeIt) {
+    ContainerFixture f;
+    HintsWorld w;
+    SecondaryControlsModel model(f.c(), w.controlPorts());
+    auto view = showFile(u"SecondaryControls.qml"_s, {{u"model"_s, QVariant::fromValue(&model)}}, {760, 120});
+    QQuickItem *rule = item(*view, u"modeRule"_s);
+    QQuickItem *global = item(*view, u"modeGlobal"_s);
+
+    const struct {
+        Mode mode;
+        bool rule, global;
+    } cases[] = {{Mode::global, false, true}, {Mode::direct, false, false}, {Mode::rule, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(pelko::enumName(c.mode).toStdString());
+        f.c().config.patchClashConfigProvider.update([&c](ClashConfig cfg) {
+            cfg.mode = c.mode;
+            return cfg;
+        });
+        EXPECT_EQ(rule->property("selected").toBool(), c.rule);
+        EXPECT_EQ(global->property("selected").toBool(), c.global);
+    }
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(global));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(rule));  // the selected one, again
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"tunSwitch"_s)));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"tunText"_s)));
+    EXPECT_EQ(w.modes, (QList<Mode>{Mode::global, Mode::rule}));
+    EXPECT_EQ(w.takeovers, (QList<bool>{true, true}));
+}
+
+TEST(DashboardHintsPictures, BannersToastControlsAndTrafficBarLightAndDark) {
+    Hints h;
+    h.w.dataStuck.set(true);
+    h.w.enhanced.set(true);
+    h.w.notice.set(kSwitch);
+    SecondaryControlsModel controls(h.f.c(), h.w.controlPorts());
+    TrafficBarModel traffic(h.f.c());
+    AppCells &app = h.f.c().app;
+    Ring<Traffic> ring = std::make_shared<FixedList<Traffic>>(30);
+    ring->add(Traffic{1536, 3'407'872});
+    app.trafficsProvider.set(ring);
+    app.totalTrafficProvider.set(Traffic{52'428'800, 1'288'490'189});
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"HintsScene.qml"_s);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"(import QtQuick
+import Pelko
+import Pelko.App
+Rectangle {
+    id: scene
+    required property DashboardHints hints
+    required property SecondaryControlsModel controls
+    required property TrafficBarModel traffic
+    color: Theme.scheme.surface
+    Column {
+        x: 16; y: 6; width: parent.width - 32; spacing: 14
+        DataStuckHintBanner { width: parent.width; hints: scene.hints }
+        EnhancedHintBanner { width: parent.width; hints: scene.hints }
+        SecondaryControls { width: parent.width; model: scene.controls }
+        TrafficBar { width: parent.width; model: scene.traffic }
+    }
+    SmartSwitchToast {
+        objectName: "toast"
+        hints: scene.hints
+        anchors.left: parent.left; anchors.right: parent.right
+        anchors.bottom: parent.bottom; anchors.bottomMargin: 24
+    }
+}
+)");
+    out.close();
+
+    const auto properties = QVariantMap{{u"hints"_s, QVariant::fromValue(&h.hints)},
+                                        {u"controls"_s, QVariant::fromValue(&controls)},
+                                        {u"traffic"_s, QVariant::fromValue(&traffic)}};
+    for (bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        h.w.notice.set(std::nullopt);
+        h.w.notice.set(kSwitch);
+        auto view = show(QUrl::fromLocalFile(file), properties, {760, 560});
+        QQuickItem *toast = item(*view, u"toast"_s);
+        // Hovered, so the countdown bar stays where the picture catches it.
+        ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
+        QTest::mouseMove(view.get(), centreOf(item(*view, u"smartSwitchCard"_s)));
+        runFor(300);
+        // The interface font's figures are one width: rates do not jitter.
+        QQuickItem *rate = item(*view, u"downRate"_s);
+        const QFontMetricsF metrics(rate->property("font").value<QFont>());
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(u"111"_s), metrics.horizontalAdvance(u"888"_s));
+        EXPECT_EQ(rate->property("text").toString(), u"3.3MB/s"_s);
+        const QImage picture = view->grabWindow();
+        EXPECT_TRUE(picture.save(artifacts() + (dark ? u"/hints_dark.png"_s : u"/hints_light.png"_s)));
+    }
+    Theme::instance().setDark(false);
+}
