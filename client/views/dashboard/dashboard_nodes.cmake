@@ -1,4 +1,5 @@
 # The node selection page: region tabs, the node lists, the delay cells, the pin sheet and the test of all nodes.
-# Paths from client/application.
-set(pelko_app_dash_nodes_sources)
+# Paths from client/application. The latency tests themselves belong to the proxies screens' folder.
+set(pelko_app_dash_nodes_sources
+  ../views/proxies/delay_test.cpp ../views/proxies/delay_test.h)
 set(pelko_app_dash_nodes_qml)
