@@ -43,12 +43,12 @@ void NodeDelayCell::readDelay() {
 }
 
 NodeDelayCell::Look NodeDelayCell::lookOf(std::optional<qint64> delay) {
-    if (!delay) return Look::untested;
-    if (*delay == 0) return Look::running;
-    if (*delay < 0) return Look::timeout;
-    if (*delay < 200) return Look::fast;
-    if (*delay < 500) return Look::medium;
-    return Look::slow;
+    if (!delay) return Look::Untested;
+    if (*delay == 0) return Look::Running;
+    if (*delay < 0) return Look::Timeout;
+    if (*delay < 200) return Look::Fast;
+    if (*delay < 500) return Look::Medium;
+    return Look::Slow;
 }
 
 void NodeDelayCell::test() {

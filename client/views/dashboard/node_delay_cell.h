@@ -20,7 +20,7 @@ class NodeSelectionPageModel;
 
 class NodeDelayCell : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(NodeDelayState)
     Q_PROPERTY(NodeSelectionPageModel *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString node READ node WRITE setNode NOTIFY nodeChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY testingChanged)
@@ -29,7 +29,7 @@ class NodeDelayCell : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds kLimit{10'000};
-    enum class Look { untested, running, timeout, fast, medium, slow };
+    enum class Look { Untested, Running, Timeout, Fast, Medium, Slow };
     Q_ENUM(Look)
 
     explicit NodeDelayCell(QObject *parent = nullptr);
