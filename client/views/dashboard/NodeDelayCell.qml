@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Templates as T
+import Pelko
+import Pelko.App
+
+// A node's measured delay at the end of its row; a tap tests that node only.
+T.AbstractButton {
+    id: root
+    required property NodeSelectionPageModel page
+    required property string node
+    readonly property NodeDelayState cell: NodeDelayState { page: root.page; node: root.node }
+    readonly property bool spinning: cell.testing || cell.look === NodeDelayState.Running
+
+    objectName: "nodeDelayCell"
+    implicitWidth: Math.max(40, label.implicitWidth + 8)
+    implicitHeight: 36
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: L10n.testLatency + " " + root.node
+    onClicked: root.cell.test()
+    Keys.onReturnPressed: root.cell.test()
+    Keys.onEnterPressed: root.cell.test()
+
+    background: Item {
+        Rectangle { anchors.fill: parent; radius: 8; color: Theme.scheme.onSurface
+                    opacity: root.down ? 0.10 : root.hovered ? 0.06 : 0 }
+        FocusRing { control: root; controlRadius: 8 }
+    }
+    contentItem: contentBody
+    Item {
+        id: contentBody
+        CommonCircleLoading {
+            objectName: "nodeDelaySpinner"
+            anchors.centerIn: parent
+            width: 16; height: 16
+            visible: root.spinning
+        }
+        Icon {
+            objectName: "nodeDelayIcon"
+            anchors.centerIn: parent
+            visible: !root.spinning && root.cell.look === NodeDelayState.Untested
+            name: "network_check"
+            size: 20
+            color: Theme.scheme.primary
+        }
+        Text {
+            id: label
+            objectName: "nodeDelayText"
+            anchors.centerIn: parent
+            visible: !root.spinning && root.cell.look !== NodeDelayState.Untested
+            text: root.cell.look === NodeDelayState.Timeout ? L10n.timeoutLabel : root.cell.value + "ms"
+            textFormat: Text.PlainText
+            font.family: Theme.labelMedium.family
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: root.cell.look === NodeDelayState.Fast ? "#22B573"
+                 : root.cell.look === NodeDelayState.Medium ? "#D98E04" : Theme.scheme.error
+        }
+    }
+}

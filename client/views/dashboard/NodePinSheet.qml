@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Pelko
+import Pelko.App
+
+// The long-press sheet of a node row: pin the node, or remove its pin.
+Drawer {
+    id: sheet
+    required property NodeSelectionPageModel page
+    property string group: ""
+    property string node: ""
+    property bool pinned: false
+
+    function openFor(groupName: string, nodeName: string, isPinned: bool) {
+        group = groupName
+        node = nodeName
+        pinned = isPinned
+        open()
+    }
+
+    objectName: "nodePinSheet"
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 0
+    height: content.implicitHeight
+    modal: true
+    dim: true
+    background: Rectangle {
+        color: Theme.scheme.surfaceContainerLow
+        radius: 28
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 28; color: parent.color }
+    }
+
+    Column {
+        id: content
+        width: sheet.width
+        bottomPadding: 24
+        Item {
+            width: parent.width
+            height: 36
+            Rectangle { anchors.centerIn: parent; width: 32; height: 4; radius: 2
+                        color: Theme.scheme.onSurfaceVariant; opacity: 0.4 }
+        }
+        Text {
+            objectName: "pinSheetTitle"
+            x: 24
+            width: parent.width - 48
+            bottomPadding: 12
+            text: sheet.node
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: Theme.titleMedium
+            color: Theme.scheme.onSurface
+        }
+        T.AbstractButton {
+            id: action
+            objectName: sheet.pinned ? "unpinAction" : "pinAction"
+            width: parent.width
+            implicitHeight: Math.max(64, actionTexts.implicitHeight + 24)
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: sheet.pinned ? L10n.unpinNode : L10n.lockUseOnly
+            Keys.onReturnPressed: action.clicked()
+            Keys.onEnterPressed: action.clicked()
+            onClicked: {
+                const group = sheet.group
+                const node = sheet.node
+                const unpin = sheet.pinned
+                sheet.close()
+                if (unpin) sheet.page.unpin()
+                else sheet.page.pin(group, node)
+            }
+            background: Rectangle {
+                color: Theme.scheme.onSurface
+                opacity: action.down ? 0.08 : action.hovered ? 0.04 : 0
+                FocusRing { control: action; controlRadius: 0 }
+            }
+            contentItem: contentBody
+            Item {
+                id: contentBody
+                Icon {
+                    id: lockOpen
+                    visible: sheet.pinned
+                    x: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "lock_open"
+                    size: 24
+                    color: Theme.scheme.onSurfaceVariant
+                }
+                PushPinIcon {
+                    visible: !sheet.pinned
+                    x: 26
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 20
+                    filled: true
+                    color: Theme.scheme.onSurfaceVariant
+                }
+                Column {
+                    id: actionTexts
+                    x: 64
+                    width: parent.width - 88
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: sheet.pinned ? L10n.unpinNode : L10n.lockUseOnly
+                        textFormat: Text.PlainText
+                        font: Theme.bodyLarge
+                        color: Theme.scheme.onSurface
+                    }
+                    Text {
+                        width: parent.width
+                        text: sheet.pinned ? L10n.unpinNodeDesc : L10n.lockUseOnlyDesc
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Theme.bodySmall
+                        color: Theme.scheme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+    }
+}

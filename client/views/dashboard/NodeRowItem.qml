@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Templates as T
+import Pelko
+import Pelko.App
+
+// One row of a node card: an automatic selection or a node. The whole row
+// takes taps and long presses; its delay cell takes its own taps.
+T.AbstractButton {
+    id: row
+    required property NodeSelectionPageModel page
+    required property string kind
+    required property string groupName
+    required property bool first
+    required property string title
+    required property string subtitle
+    required property string via
+    required property bool selected
+    required property bool pinned
+    required property bool dimmed
+    required property bool blocked
+    signal longPressed()
+
+    readonly property bool isAuto: kind === "auto"
+    readonly property color accent: pinned ? "#22B573" : "#3E7BFA"
+    readonly property bool hasLead: isAuto
+
+    objectName: isAuto ? "autoRow_" + title : "nodeRow_" + title
+    implicitHeight: Math.max(hasLead ? 76 : 72, texts.implicitHeight + 24)
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: isAuto ? L10n.autoSelect : title
+    Accessible.selected: selected
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+    onPressAndHold: if (!isAuto) row.longPressed()
+    onClicked: isAuto ? page.selectAuto(groupName, title) : page.selectNode(groupName, title)
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            color: row.selected ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, Theme.scheme.isDark ? 0.10 : 0.06)
+                                : "transparent"
+            Behavior on color { ColorAnimation { duration: 200 } }
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.scheme.onSurface
+            opacity: row.down ? 0.08 : row.hovered ? 0.04 : 0
+        }
+        Rectangle {
+            objectName: "selectedBar"
+            visible: row.selected
+            width: 3; height: 24; radius: 1.5
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            color: row.accent
+        }
+        Rectangle {
+            visible: !row.first
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: 1
+            color: Theme.scheme.outlineVariant
+            opacity: 0.5
+        }
+        FocusRing { control: row; controlRadius: 0 }
+    }
+
+    contentItem: contentBody
+    Item {
+        id: contentBody
+        Icon {
+            id: lead
+            visible: row.hasLead
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            name: "bolt"
+            size: 24
+            color: row.selected ? row.accent : Theme.scheme.onSurfaceVariant
+            opacity: row.dimmed ? 0.6 : 1
+        }
+        Column {
+            id: texts
+            anchors.left: row.hasLead ? lead.right : parent.left
+            anchors.leftMargin: row.hasLead ? 12 : 16
+            anchors.right: trailing.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            opacity: row.dimmed ? 0.6 : 1
+            Text {
+                objectName: "rowTitle"
+                width: parent.width
+                text: row.isAuto ? L10n.autoSelect : row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: Theme.bodyLarge.family
+                font.pixelSize: 15
+                font.weight: row.selected ? Font.DemiBold : Font.Medium
+                color: Theme.scheme.onSurface
+            }
+            Row {
+                width: parent.width
+                spacing: 0
+                Rectangle {
+                    id: badge
+                    visible: row.isAuto
+                    width: badgeText.implicitWidth + 10
+                    height: badgeText.implicitHeight + 2
+                    radius: 6
+                    color: "transparent"
+                    readonly property color tone: Theme.scheme.isDark ? "#5B9DFF" : "#2E62D9"
+                    border.width: 1
+                    border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.45)
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: L10n.recommendedBadge
+                        textFormat: Text.PlainText
+                        font.family: Theme.labelSmall.family
+                        font.pixelSize: 11
+                        color: badge.tone
+                    }
+                }
+                Row {
+                    id: pinTag
+                    visible: row.pinned
+                    spacing: 2
+                    Icon { name: "lock"; size: 12; color: Theme.scheme.onSurfaceVariant
+                           anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "pinnedTag"
+                        text: L10n.pinnedTag
+                        textFormat: Text.PlainText
+                        font: Theme.labelSmall
+                        color: Theme.scheme.onSurfaceVariant
+                    }
+                }
+                Item { width: badge.visible || pinTag.visible ? 8 : 0; height: 1 }
+                Text {
+                    width: parent.width - (badge.visible ? badge.width + 8 : 0) - (pinTag.visible ? pinTag.width + 8 : 0)
+                    text: row.isAuto ? (row.dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : row.subtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Theme.bodySmall
+                    color: Theme.scheme.onSurfaceVariant
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        Item {
+            id: trailing
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.isAuto ? Math.min(viaText.implicitWidth, row.width * 0.35) : (row.blocked ? tag.implicitWidth : delay.implicitWidth)
+            height: 36
+            Text {
+                id: viaText
+                visible: row.isAuto && row.via !== ""
+                anchors.fill: parent
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: Text.AlignRight
+                text: row.via !== "" ? L10n.autoVia(row.via) : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Theme.labelSmall
+                color: Theme.scheme.onSurfaceVariant
+                opacity: 0.8
+            }
+            BlockedTag {
+                id: tag
+                objectName: "blockedTag"
+                visible: !row.isAuto && row.blocked
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+            }
+            NodeDelayCell {
+                id: delay
+                visible: !row.isAuto && !row.blocked
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                page: row.page
+                node: row.isAuto ? "" : row.title
+            }
+        }
+    }
+}

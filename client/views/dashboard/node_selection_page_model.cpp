@@ -1,0 +1,135 @@
+#include "views/dashboard/node_selection_page_model.h"
+
+#include "common/caught.h"
+#include "common/clock.h"
+#include "common/detached_task.h"
+#include "providers/state_container.h"
+#include "views/dashboard/node_selection_work.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+QString nodeListUpdatedTime(const QDateTime &updated, const QDateTime &now) {
+    const QDateTime local = updated.toLocalTime();
+    const bool today = local.date() == now.toLocalTime().date();
+    return local.toString(today ? u"HH:mm"_s : u"MM-dd HH:mm"_s);
+}
+
+NodeSelectionPageModel::NodeSelectionPageModel(NodeSelectionWork &work, QObject *parent)
+    : QObject(parent), _work(work), _profile(work.container().lookups.currentProfileProvider.watch()) {
+    for (const QString &label : regionLabels())
+        _lists.push_back(std::make_unique<NodeListModel>(work.container(), label, work.ports().rank));
+    _ranking = connect(&work, &NodeSelectionWork::rankingInputsChanged, this, [this] {
+        for (auto &l : _lists) l->rankingInputsChanged();
+    });
+    _profileChanged = _profile->cell.bindable().addNotifier([this] { readUpdatedAt(); });
+    readUpdatedAt();
+}
+
+NodeSelectionPageModel::~NodeSelectionPageModel() = default;
+
+QStringList NodeSelectionPageModel::tabs() const { return regionLabels(); }
+
+QList<NodeListModel *> NodeSelectionPageModel::lists() const {
+    QList<NodeListModel *> out;
+    for (const auto &l : _lists) out.append(l.get());
+    return out;
+}
+
+QQmlListProperty<NodeListModel> NodeSelectionPageModel::listProperty() {
+    return QQmlListProperty<NodeListModel>(
+        this, &_lists,
+        [](QQmlListProperty<NodeListModel> *p) -> qsizetype {
+            return qsizetype(static_cast<std::vector<std::unique_ptr<NodeListModel>> *>(p->data)->size());
+        },
+        [](QQmlListProperty<NodeListModel> *p, qsizetype i) -> NodeListModel * {
+            return static_cast<std::vector<std::unique_ptr<NodeListModel>> *>(p->data)->at(size_t(i)).get();
+        });
+}
+
+void NodeSelectionPageModel::readUpdatedAt() {
+    const std::optional<Profile> profile = _profile->cell.value();
+    const QString next = profile && profile->lastUpdateDate
+                             ? nodeListUpdatedTime(*profile->lastUpdateDate, Clock::instance().now())
+                             : QString();
+    if (next == _updatedAt) return;
+    _updatedAt = next;
+    Q_EMIT updatedAtChanged();
+}
+
+void NodeSelectionPageModel::setTesting(bool on) {
+    if (_testing == on) return;
+    _testing = on;
+    Q_EMIT testingChanged();
+}
+
+void NodeSelectionPageModel::setRefreshing(bool on) {
+    if (_refreshing == on) return;
+    _refreshing = on;
+    Q_EMIT refreshingChanged();
+}
+
+void NodeSelectionPageModel::shown() {
+    if (_shown) return;
+    _shown = true;
+    testAll();
+}
+
+void NodeSelectionPageModel::testAll() {
+    if (_testing) return;
+    setTesting(true);
+    runDetached(runTestAll());
+}
+
+// The work runs on when the page closes; the page's flag and receipt only
+// while it is still there. An error of the test is not handled here: it goes
+// on to the handling of uncaught asynchronous errors.
+QCoro::Task<> NodeSelectionPageModel::runTestAll() {
+    QPointer<NodeSelectionPageModel> page(this);
+    NodeSelectionWork &work = _work;
+    struct ClearFlag {
+        QPointer<NodeSelectionPageModel> page;
+        ~ClearFlag() {
+            if (page) page->setTesting(false);
+        }
+    } clear{page};
+    QCoro::Task<> testing = work.testAll();
+    co_await std::move(testing);
+    if (page) Q_EMIT page->receipt(u"speedTestDone"_s, 1000);
+}
+
+void NodeSelectionPageModel::refresh() {
+    if (_refreshing) return;
+    setRefreshing(true);
+    runDetached(runRefresh());
+}
+
+QCoro::Task<> NodeSelectionPageModel::runRefresh() {
+    QPointer<NodeSelectionPageModel> page(this);
+    NodeSelectionWork &work = _work;
+    QCoro::Task<SubscriptionRefreshResult> refreshing = work.refresh();
+    SubscriptionRefreshResult result;
+    try {
+        result = co_await std::move(refreshing);
+    } catch (...) {
+        logCaught(u"subscription refresh"_s);
+        result = SubscriptionRefreshResult{SubscriptionRefreshResult::failed, QString()};
+    }
+    if (!page) co_return;
+    page->setRefreshing(false);
+    if (result.kind == SubscriptionRefreshResult::refreshed) Q_EMIT page->receipt(u"subRefreshSuccess"_s, 2000);
+    else if (result.kind == SubscriptionRefreshResult::failed) Q_EMIT page->refreshFailed(result.error);
+}
+
+void NodeSelectionPageModel::selectNode(const QString &group, const QString &node) { _work.selectNode(group, node); }
+
+void NodeSelectionPageModel::selectAuto(const QString &group, const QString &autoGroup) {
+    _work.selectAuto(group, autoGroup);
+}
+
+void NodeSelectionPageModel::pin(const QString &group, const QString &node) { _work.pin(group, node); }
+
+void NodeSelectionPageModel::unpin() { _work.unpin(); }
+
+#include "moc_node_selection_page_model.cpp"

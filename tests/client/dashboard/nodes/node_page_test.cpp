@@ -1,0 +1,271 @@
+#include "container_fixture.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+#include "views/dashboard/node_selection_page_model.h"
+#include "views/dashboard/node_selection_work.h"
+#include "widgets/theme.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString artifacts() {
+    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
+
+// The page over a container with a main group of twelve nodes in several
+// regions, and ports that record what the page asked for.
+struct PageFixture {
+    PageFixture() {
+        Group main;
+        main.name = u"Main"_s;
+        main.type = GroupType::Selector;
+        main.now = u"US 1 Seattle"_s;
+        main.all = {node(u"Auto"_s, u"URLTest"_s),
+                    node(u"US 1 Seattle"_s),
+                    node(u"US 2 Dallas"_s),
+                    node(u"JP 1 Tokyo"_s, u"Vmess"_s),
+                    node(u"JP 2 Osaka"_s, u"Vmess"_s),
+                    node(u"HK 1"_s, u"Trojan"_s),
+                    node(u"SG 1"_s, u"Trojan"_s),
+                    node(u"DE 1 Frankfurt"_s),
+                    node(u"UK 1 London"_s),
+                    node(u"NL 1 Amsterdam"_s),
+                    node(u"TW 1"_s),
+                    node(u"KR 1 Seoul"_s),
+                    node(u"Backup relay"_s)};
+        Group autoGroup;
+        autoGroup.name = u"Auto"_s;
+        autoGroup.type = GroupType::URLTest;
+        autoGroup.all = {node(u"US 1 Seattle"_s), node(u"JP 1 Tokyo"_s)};
+        auto &c = f.c();
+        c.app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{main, autoGroup}));
+        const QString url = c.config.appSettingProvider.value().testUrl;
+        c.app.setDelay(url, u"US 1 Seattle"_s, 142);
+        c.app.setDelay(url, u"JP 1 Tokyo"_s, 88);
+        c.app.setDelay(url, u"US 2 Dallas"_s, 320);
+        c.app.setDelay(url, u"HK 1"_s, 640);
+        c.app.setDelay(url, u"SG 1"_s, -1);
+        c.app.setDelay(url, u"DE 1 Frankfurt"_s, 0);
+        f.drain();
+
+        NodeSelectionWork::Ports p;
+        p.delayTest = [this](QList<Proxy> proxies) -> QCoro::Task<> {
+            tested.append(proxies);
+            // In flight for a moment, on real time (the container's clock is a fake).
+            QTimer moment;
+            moment.setSingleShot(true);
+            moment.start(5);
+            co_await moment;
+        };
+        p.proxyDelayTest = [this](Proxy proxy) -> QCoro::Task<> {
+            testedOne.append(proxy.name);
+            co_return;
+        };
+        p.recheckBlocked = [this](QStringList names) -> QCoro::Task<> {
+            rechecked.append(names);
+            co_return;
+        };
+        p.refreshSubscription = [this]() -> QCoro::Task<SubscriptionRefreshResult> { co_return refreshAnswer; };
+        p.select = [this](const QString &g, const QString &n) { selected.append({g, n}); };
+        p.clearLockedNode = [this] {
+            ++clears;
+            f.c().config.appSettingProvider.update([](AppSettingProps s) {
+                s.lockedNode.clear();
+                return s;
+            });
+        };
+        p.showNotifier = [this](const QString &t) { notices.append(t); };
+        p.rank.delayOf = [&c](const QString &n) {
+            return c.lookups.getDelayProvider(DelayKey{n, std::nullopt}).value();
+        };
+        p.rank.recordOf = [](const QString &n) -> std::optional<NodeProbeRecord> {
+            if (n == u"KR 1 Seoul"_s) return NodeProbeRecord{false, -1, {}};
+            return std::nullopt;
+        };
+        work = std::make_unique<NodeSelectionWork>(c, std::move(p));
+    }
+    void pinTo(const QString &name) {
+        f.c().config.appSettingProvider.update([&name](AppSettingProps s) {
+            s.lockedNode = name;
+            return s;
+        });
+        f.drain();
+    }
+
+    ContainerFixture f;
+    std::unique_ptr<NodeSelectionWork> work;
+    QList<QList<Proxy>> tested;
+    QStringList testedOne;
+    QList<QStringList> rechecked;
+    QList<std::pair<QString, QString>> selected;
+    QStringList notices;
+    int clears = 0;
+    SubscriptionRefreshResult refreshAnswer{SubscriptionRefreshResult::refreshed, {}};
+};
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+void click(QQuickView &view, QQuickItem *item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+}
+
+std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model) {
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(760, 760);
+    view->setInitialProperties({{u"page"_s, QVariant::fromValue(&model)}});
+    view->setSource(QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
+    for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+    view->show();
+    return view;
+}
+
+}  // namespace
+
+TEST(NodeSelectionPage, UpdatedAtTime) {
+    const QDateTime now(QDate(2024, 5, 17), QTime(15, 30));
+    struct Case {
+        QDateTime updated;
+        QString text;
+    };
+    const QList<Case> cases{
+        {QDateTime(QDate(2024, 5, 17), QTime(0, 5)), u"00:05"_s},    // today
+        {QDateTime(QDate(2024, 5, 17), QTime(23, 59)), u"23:59"_s},  // later today (clock skew)
+        {QDateTime(QDate(2024, 5, 16), QTime(23, 59)), u"05-16 23:59"_s},
+        {QDateTime(QDate(2023, 5, 17), QTime(9, 1)), u"05-17 09:01"_s},  // same day, another year
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nodeListUpdatedTime(c.updated, now), c.text) << c.updated.toString().toStdString();
+}
+
+TEST(NodeSelectionPage, TestAllRunsOnceAndEndsWithItsReceipt) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    QStringList receipts;
+    QObject::connect(&model, &NodeSelectionPageModel::receipt, [&](const QString &key, int) { receipts.append(key); });
+    model.shown();
+    model.shown();    // the first frame only once
+    model.testAll();  // a second press while it runs
+    EXPECT_TRUE(model.testing());
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+    ASSERT_EQ(fx.tested.size(), 1);
+    EXPECT_EQ(fx.tested[0].size(), 12);  // every node once, the automatic group left out
+    ASSERT_EQ(fx.rechecked.size(), 1);
+    EXPECT_EQ(fx.rechecked[0].size(), 12);
+    EXPECT_EQ(receipts, QStringList{u"speedTestDone"_s});
+
+    // A failed refresh asks for the trouble dialog; a refreshed one re-probes and says so.
+    QStringList failures;
+    QObject::connect(&model, &NodeSelectionPageModel::refreshFailed, [&](const QString &e) { failures.append(e); });
+    fx.refreshAnswer = {SubscriptionRefreshResult::failed, u"timed out"_s};
+    model.refresh();
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.refreshing(); }));
+    EXPECT_EQ(failures, QStringList{u"timed out"_s});
+    EXPECT_EQ(fx.rechecked.size(), 1);
+    fx.refreshAnswer = {SubscriptionRefreshResult::refreshed, {}};
+    model.refresh();
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.refreshing(); }));
+    EXPECT_EQ(fx.rechecked.size(), 2);
+    EXPECT_EQ(receipts.last(), u"subRefreshSuccess"_s);
+}
+
+TEST(NodeSelectionPage, PinSheetAndTapsOnAPinnedList) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+
+    model.pin(u"Main"_s, u"JP 2 Osaka"_s);
+    fx.f.drain();
+    EXPECT_EQ(fx.f.c().config.appSettingProvider.value().lockedNode, u"JP 2 Osaka"_s);
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"JP 2 Osaka"_s));
+    EXPECT_EQ(fx.notices.last(), u"Pinned · won't auto-switch"_s);
+
+    // The pinned node itself: the pin stays and it is selected again.
+    model.selectNode(u"Main"_s, u"JP 2 Osaka"_s);
+    EXPECT_EQ(fx.clears, 0);
+    // Another node, or the automatic row: the pin goes first.
+    model.selectNode(u"Main"_s, u"HK 1"_s);
+    EXPECT_EQ(fx.clears, 1);
+    fx.pinTo(u"HK 1"_s);
+    model.selectAuto(u"Main"_s, u"Auto"_s);
+    EXPECT_EQ(fx.clears, 2);
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"Auto"_s));
+
+    // Unpinning selects nothing else.
+    fx.pinTo(u"HK 1"_s);
+    const auto selections = fx.selected.size();
+    model.unpin();
+    EXPECT_EQ(fx.clears, 3);
+    EXPECT_EQ(fx.selected.size(), selections);
+    EXPECT_EQ(fx.notices.last(), u"Auto-selection resumed"_s);
+}
+
+TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
+    PageFixture fx;
+    fx.pinTo(u"TW 1"_s);
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] { return (row = findItem(root, u"nodeRow_US 2 Dallas"_s)) != nullptr; }));
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));  // the test of all the page started
+
+    // The pictures, light and dark, with the pinned, blocked and every delay colour in "All".
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        fx.f.waitFor([] { return false; }, 400);
+        EXPECT_TRUE(
+            view->grabWindow().save(artifacts() + (dark ? u"/node_page_dark.png"_s : u"/node_page_light.png"_s)));
+    }
+    Theme::instance().setDark(false);
+
+    const auto before = fx.selected.size();
+    click(*view, row);
+    ASSERT_EQ(fx.selected.size(), before + 1);
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"US 2 Dallas"_s));
+    EXPECT_EQ(fx.clears, 1);  // another node than the pinned one
+
+    // The pin went, so the list was built again: find the row anew.
+    fx.f.drain();
+    ASSERT_TRUE(fx.f.waitFor([&] { return (row = findItem(root, u"nodeRow_US 2 Dallas"_s)) != nullptr; }));
+    QQuickItem *cell = findItem(row, u"nodeDelayCell"_s);
+    ASSERT_NE(cell, nullptr);
+    click(*view, cell);
+    ASSERT_TRUE(fx.f.waitFor([&] { return fx.testedOne.size() == 1; }));
+    EXPECT_EQ(fx.testedOne, QStringList{u"US 2 Dallas"_s});
+    EXPECT_EQ(fx.selected.size(), before + 1);
+
+    // A tab: only that region's nodes.
+    QQuickItem *tab = findItem(root, u"regionTab_Germany"_s);
+    ASSERT_NE(tab, nullptr);
+    click(*view, tab);
+    QQuickItem *pages = findItem(root, u"regionPages"_s);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(fx.f.waitFor([&] { return pages->property("currentIndex").toInt() == 1; }));
+}
