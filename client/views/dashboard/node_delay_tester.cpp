@@ -6,6 +6,24 @@
 #include "common/request/request_targets.h"
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+
+using namespace Qt::StringLiterals;
+
+DelayLook delayLook(qint64 delay, const QString &timeoutText) {
+    static const QColor green(0x4C, 0xAF, 0x50);
+    static const QColor orange(0xFF, 0x98, 0x00);
+    static const QColor red(0xF4, 0x43, 0x36);
+    if (delay <= 0) return {timeoutText, red};
+    const QColor &tone = delay < 200 ? green : delay < 500 ? orange : red;
+    return {QString::number(delay) + u"ms"_s, tone};
+}
+
+QString NodeDelayTester::resultText() const {
+    return _result ? delayLook(*_result, AppLocalizations().timeoutLabel()).text : QString();
+}
+
+QColor NodeDelayTester::resultColor() const { return _result ? delayLook(*_result, QString()).color : QColor(); }
 
 NodeDelayTester::NodeDelayTester(Ports ports, QObject *parent) : QObject(parent), _ports(std::move(ports)) {}
 

@@ -6,6 +6,7 @@
 
 #include "models/core/delay.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,15 @@
 
 class AppController;
 
+// How a measured delay reads: "<n>ms" green below 200, orange up to 499, red
+// from 500; a failed or expired test (0 or less) "Timeout" in red.
+struct DelayLook {
+    QString text;
+    QColor color;
+    bool operator==(const DelayLook &) const = default;
+};
+[[nodiscard]] DelayLook delayLook(qint64 delay, const QString &timeoutText);
+
 class NodeDelayTester : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,6 +36,8 @@ class NodeDelayTester : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(int result READ resultValue NOTIFY changed)
+    Q_PROPERTY(QString resultText READ resultText NOTIFY changed)
+    Q_PROPERTY(QColor resultColor READ resultColor NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds kLimit{8'000};
@@ -44,6 +56,8 @@ public:
     [[nodiscard]] bool hasResult() const { return _result.has_value(); }
     [[nodiscard]] std::optional<qint64> result() const { return _result; }
     [[nodiscard]] int resultValue() const { return _result ? int(*_result) : 0; }
+    [[nodiscard]] QString resultText() const;
+    [[nodiscard]] QColor resultColor() const;
 
     // Ignored while a test runs.
     Q_INVOKABLE void test();

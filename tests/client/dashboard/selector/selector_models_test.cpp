@@ -274,6 +274,18 @@ TEST(NodeDelayTester, MeasuresOnceAtATimeWithinItsLimit) {
     EXPECT_EQ(tester.result(), -1);
 }
 
+TEST(NodeDelayTester, ResultLooks) {
+    const QColor green(0x4C, 0xAF, 0x50), orange(0xFF, 0x98, 0x00), red(0xF4, 0x43, 0x36);
+    const struct {
+        qint64 delay;
+        DelayLook look;
+    } rows[] = {
+        {1, {u"1ms"_s, green}},   {199, {u"199ms"_s, green}}, {200, {u"200ms"_s, orange}}, {499, {u"499ms"_s, orange}},
+        {500, {u"500ms"_s, red}}, {0, {u"Timeout"_s, red}},   {-1, {u"Timeout"_s, red}},
+    };
+    for (const auto &row : rows) EXPECT_EQ(delayLook(row.delay, u"Timeout"_s), row.look) << row.delay;
+}
+
 TEST(NodeDelayTester, AnotherNodeClearsTheResult) {
     ContainerFixture f;
     std::vector<std::shared_ptr<Completer<Delay>>> answers;
