@@ -169,8 +169,8 @@ Item {
                 id: texts
                 anchors.left: nodeIcon.right
                 anchors.leftMargin: 12
-                anchors.right: nodeCard.narrow ? chevron.left : buttons.left
-                anchors.rightMargin: 8
+                anchors.right: chevron.left
+                anchors.rightMargin: nodeCard.narrow ? 8 : buttons.width + 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
