@@ -51,7 +51,13 @@ bool RequestTargets::applyOverrides(const QByteArray &json) {
         if (!j["guestWarmUpUrl"].is_string()) return false;
         warmUp = QString::fromStdString(j["guestWarmUpUrl"].get<std::string>());
     }
+    std::optional<QString> delayTest;
+    if (j.contains("delayTestUrl")) {
+        if (!j["delayTestUrl"].is_string()) return false;
+        delayTest = QString::fromStdString(j["delayTestUrl"].get<std::string>());
+    }
     if (urls) ipCheckUrls = *urls;
     if (warmUp) guestWarmUpUrl = *warmUp;
+    if (delayTest) delayTestUrl = *delayTest;
     return true;
 }

@@ -36,3 +36,15 @@ TEST(RequestTargets, Overrides) {
         }
     }
 }
+
+TEST(RequestTargets, DelayTestAddressIsPlainHttpAndOverridable) {
+    RequestTargets t = RequestTargets::builtIn();
+    EXPECT_TRUE(t.delayTestUrl.startsWith(u"http://"_s)) << t.delayTestUrl.toStdString();
+    EXPECT_TRUE(t.delayTestUrl.endsWith(u"/generate_204"_s)) << t.delayTestUrl.toStdString();
+    const RequestTargets before = t;
+    EXPECT_FALSE(t.applyOverrides(R"({"delayTestUrl":5})"));
+    EXPECT_EQ(t.delayTestUrl, before.delayTestUrl);
+    EXPECT_TRUE(t.applyOverrides(R"({"delayTestUrl":"http://127.0.0.1:9/generate_204"})"));
+    EXPECT_EQ(t.delayTestUrl, u"http://127.0.0.1:9/generate_204"_s);
+    EXPECT_EQ(t.guestWarmUpUrl, before.guestWarmUpUrl);
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import Pelko
+import Pelko.App
+
+// Offers the repair when a gateway fetch failed: closes with "reconnect" or
+// "diagnostics", nothing on cancel or when dismissed. The opener runs what
+// was chosen (the repair goes on after the dialog has closed).
+CommonDialog {
+    id: dialog
+    objectName: "connectionTroubleDialog"
+    required property ConnectionTroubleModel model
+    property string message: model.subBody
+    title: model.subTitle
+    actions: [
+        TextButton {
+            objectName: "troubleCancel"
+            text: dialog.model.cancelText
+            Accessible.name: text
+            onClicked: dialog.done(undefined)
+        },
+        TextButton {
+            objectName: "troubleDiagnostics"
+            text: dialog.model.diagnosticsText
+            Accessible.name: text
+            onClicked: dialog.done("diagnostics")
+        },
+        FilledButton {
+            objectName: "troubleReconnect"
+            text: dialog.model.reconnectText
+            Accessible.name: text
+            onClicked: dialog.done("reconnect")
+        }
+    ]
+    Text {
+        objectName: "troubleMessage"
+        width: dialog.box.width
+        text: dialog.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Theme.bodyMedium
+        color: Theme.scheme.onSurfaceVariant
+    }
+}

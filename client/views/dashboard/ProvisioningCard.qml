@@ -1,0 +1,190 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Pelko
+import Pelko.App
+
+// Stands in for the node selector while a new guest's private line is set
+// up, and for a moment after. The steps are paced by two timers of their own
+// in phase active only; the real progress shows only through the phase.
+Rectangle {
+    id: root
+    objectName: "provisioningCard"
+    // "active", "slow" or "ready".
+    property string phase: "active"
+    property int step: 0
+    readonly property bool active: phase === "active"
+    readonly property color blue: "#3E7BFA"
+    readonly property color green: "#22B573"
+    readonly property color amber: "#D98E04"
+
+    color: Theme.scheme.surfaceContainerLow
+    radius: 18
+    border.width: 1
+    border.color: Qt.rgba(Theme.scheme.outlineVariant.r, Theme.scheme.outlineVariant.g,
+                          Theme.scheme.outlineVariant.b, 40 / 255)
+    implicitHeight: column.implicitHeight + 36
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title.text
+
+    // The row's icon: "done", "progress" or "waiting".
+    function rowState(index: int): string {
+        if (phase === "ready") return "done"
+        if (phase === "slow") return index < 2 ? "done" : "progress"
+        return index < step ? "done" : index === step ? "progress" : "waiting"
+    }
+    function rowText(index: int): string {
+        if (index === 0) return L10n.provisionStepAccount
+        if (index === 1) return L10n.provisionStepLine
+        return phase === "ready" ? L10n.provisionStepKeysDone : L10n.provisionStepKeys
+    }
+
+    Column {
+        id: column
+        x: 18
+        y: 18
+        width: parent.width - 36
+
+        Row {
+            spacing: 10
+            width: parent.width
+            Icon {
+                objectName: "provisionIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                size: 20
+                name: root.phase === "slow" ? "hourglass_top" : root.phase === "ready" ? "check_circle" : "rocket_launch"
+                color: root.phase === "slow" ? root.amber : root.phase === "ready" ? root.green : root.blue
+            }
+            Text {
+                id: title
+                objectName: "provisionTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 30
+                text: root.phase === "slow" ? L10n.provisionSlowTitle
+                    : root.phase === "ready" ? L10n.provisionReadyTitle : L10n.provisionTitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Theme.bodyMedium.family
+                font.pixelSize: Theme.bodyMedium.pixelSize
+                font.weight: 600
+                color: Theme.scheme.onSurface
+            }
+        }
+        Text {
+            objectName: "provisionSubtitle"
+            visible: root.active
+            width: parent.width
+            topPadding: 6
+            leftPadding: 28
+            text: L10n.provisionSubtitle
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.labelSmall
+            color: Theme.scheme.onSurfaceVariant
+            opacity: 0.6
+        }
+        Item { width: 1; height: 12 }
+        Repeater {
+            model: 3
+            delegate: Item {
+                id: row
+                required property int index
+                objectName: "stepRow" + index
+                readonly property string iconState: root.rowState(index)
+                readonly property bool emphasised: !root.active || index <= root.step
+                width: column.width
+                height: Math.max(18, stepText.implicitHeight) + 6
+
+                Item {
+                    id: slot
+                    width: 18
+                    height: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: row.iconState === "done"
+                        name: "check_circle"
+                        size: 18
+                        color: root.green
+                    }
+                    ProgressRing {
+                        objectName: "stepSpinner"
+                        anchors.centerIn: parent
+                        visible: row.iconState === "progress"
+                        width: 16
+                        height: 16
+                        strokeWidth: 2
+                        color: root.phase === "slow" ? root.amber : root.blue
+                    }
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: row.iconState === "waiting"
+                        name: "radio_button_unchecked"
+                        size: 16
+                        color: Theme.scheme.onSurfaceVariant
+                        opacity: 0.38
+                    }
+                }
+                Text {
+                    id: stepText
+                    objectName: "stepText"
+                    anchors.left: slot.right
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, row.width - 28 - (note.visible ? note.implicitWidth + 8 : 0))
+                    text: root.rowText(row.index)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: Theme.bodySmall.family
+                    font.pixelSize: Theme.bodySmall.pixelSize
+                    font.weight: row.emphasised ? 500 : 400
+                    color: row.emphasised ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant
+                    opacity: row.emphasised ? 1 : 0.5
+                }
+                Text {
+                    id: note
+                    objectName: "provisionSlowNote"
+                    visible: root.phase === "slow" && row.index === 2
+                    anchors.left: stepText.right
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, Math.max(0, row.width - stepText.x - stepText.width - 8))
+                    text: L10n.provisionSlowNote
+                    textFormat: Text.PlainText
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    font: Theme.labelSmall
+                    color: root.amber
+                }
+            }
+        }
+        Item { width: 1; height: 10 }
+        Text {
+            objectName: "provisionFootnote"
+            width: parent.width
+            text: root.phase === "slow" ? L10n.provisionSlowHint : L10n.provisionFootnote
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.labelSmall
+            color: Theme.scheme.onSurfaceVariant
+            opacity: 0.5
+        }
+    }
+
+    Timer {
+        id: toLine
+        interval: 700
+        onTriggered: root.step = Math.max(root.step, 1)
+    }
+    Timer {
+        id: toKeys
+        interval: 1900
+        onTriggered: root.step = 2
+    }
+    // Only a card made in phase active paces its steps; destroying the card
+    // stops both timers.
+    Component.onCompleted: {
+        if (!root.active) return
+        toLine.start()
+        toKeys.start()
+    }
+}

@@ -1,0 +1,273 @@
+// The node selector card and its stand-ins rendered offscreen: the pacing of
+// the provisioning steps, the card's layout on either side of 440 units, and
+// a picture of every form in light and dark under
+// build/tests/artifacts/dashboard to look at.
+
+#include "container_fixture.h"
+
+#include "views/dashboard/connection_trouble_model.h"
+#include "views/dashboard/node_delay_tester.h"
+#include "views/dashboard/node_selector_model.h"
+#include "views/dashboard/subscription_refresher.h"
+#include "widgets/theme.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString artifacts() {
+    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+template <class Pred>
+bool waitUntil(Pred pred, int limitMs = 5000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return pred();
+}
+
+void settle(int ms = 300) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A window showing one QML text on the theme's background.
+struct Stage {
+    Stage(const QByteArray &qml, const QVariantMap &properties, int width, int height = 260) {
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(u"qrc:/qt/qml/Pelko/App/stage.qml"_s));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
+        if (!root) return;
+        window.resize(width, height);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        window.show();
+        settle();
+    }
+    ~Stage() { root.reset(); }
+    // Through the visual tree: items a Repeater or Loader made are no QObject children.
+    QQuickItem *find(const QString &name) const { return root ? findIn(root.get(), name) : nullptr; }
+    static QQuickItem *findIn(QQuickItem *item, const QString &name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, name)) return found;
+        }
+        return nullptr;
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+QByteArray provisioningQml() {
+    return "import QtQuick\nimport Pelko\nimport Pelko.App\n"
+           "Rectangle { color: Theme.scheme.surface; property string phase\n"
+           "  ProvisioningCard { objectName: 'card'; x: 16; y: 16; width: parent.width - 32; phase: parent.phase } }";
+}
+
+QByteArray selectorQml() {
+    return "import QtQuick\nimport Pelko\nimport Pelko.App\n"
+           "Rectangle { id: stage; color: Theme.scheme.surface\n"
+           "  required property NodeSelectorModel model\n  required property SubscriptionRefresher refresher\n"
+           "  required property ConnectionTroubleModel trouble\n  required property NodeDelayTester tester\n"
+           "  property real cardWidth: width - 32\n"
+           "  NodeSelectorCard { objectName: 'card'; x: 16; y: 16; width: stage.cardWidth; model: stage.model;\n"
+           "    refresher: stage.refresher; trouble: stage.trouble; tester: stage.tester; dialogHost: host }\n"
+           "  DialogHost { id: host } }";
+}
+
+QString iconState(const Stage &s, int row) {
+    QQuickItem *item = s.find(u"stepRow"_s + QString::number(row));
+    return item ? item->property("iconState").toString() : u"<none>"_s;
+}
+
+bool timersIdle(const Stage &s) {
+    QQuickItem *card = s.find(u"card"_s);
+    if (!card) return false;
+    for (QObject *child : card->children()) {
+        if (child->inherits("QQmlTimer") && child->property("running").toBool()) return false;
+    }
+    return true;
+}
+
+// The card's services over fakes: nothing reaches a network.
+struct Services {
+    explicit Services(StateContainer &c) : model(c) {
+        SubscriptionRefresher::Ports ports;
+        ports.fetchSubscribeUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        refresher = std::make_unique<SubscriptionRefresher>(c, ports);
+        ConnectionTroubleModel::Ports repair;
+        repair.repair = []() -> QCoro::Task<bool> { co_return false; };
+        trouble = std::make_unique<ConnectionTroubleModel>(repair);
+        NodeDelayTester::Ports delay;
+        delay.url = u"http://check.test/generate_204"_s;
+        tester = std::make_unique<NodeDelayTester>(delay);
+    }
+    QVariantMap properties() {
+        return {{u"model"_s, QVariant::fromValue(&model)},
+                {u"refresher"_s, QVariant::fromValue(refresher.get())},
+                {u"trouble"_s, QVariant::fromValue(trouble.get())},
+                {u"tester"_s, QVariant::fromValue(tester.get())}};
+    }
+    NodeSelectorModel model;
+    std::unique_ptr<SubscriptionRefresher> refresher;
+    std::unique_ptr<ConnectionTroubleModel> trouble;
+    std::unique_ptr<NodeDelayTester> tester;
+};
+
+void showNodes(StateContainer &c, const QString &selected) {
+    Group main;
+    main.name = u"Main"_s;
+    main.type = GroupType::Selector;
+    main.all = {Proxy{u"Frankfurt DE 01 · Premium line with a long descriptive name"_s, u"Vmess"_s, std::nullopt},
+                Proxy{u"US 2"_s, u"Vmess"_s, std::nullopt}};
+    main.now = selected;
+    c.app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{main}));
+}
+
+}  // namespace
+
+TEST(ProvisioningCard, StepsFollowTheirTimersInPhaseActiveOnly) {
+    QElapsedTimer clock;
+    clock.start();
+    Stage active(provisioningQml(), {{u"phase"_s, u"active"_s}}, 760);
+    ASSERT_TRUE(active.root);
+    // Row 1 spins from 0.7 s to 1.9 s, row 2 from then on.
+    ASSERT_TRUE(waitUntil([&] { return iconState(active, 1) == u"progress"_s; }));
+    const qint64 lineAt = clock.elapsed();
+    EXPECT_GE(lineAt, 700);
+    EXPECT_LT(lineAt, 1900);
+    EXPECT_EQ(iconState(active, 0), u"done"_s);
+    EXPECT_EQ(iconState(active, 2), u"waiting"_s);
+    EXPECT_FALSE(active.find(u"stepRow2"_s)->property("emphasised").toBool());
+    ASSERT_TRUE(waitUntil([&] { return iconState(active, 2) == u"progress"_s; }));
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(iconState(active, 1), u"done"_s);
+    EXPECT_TRUE(timersIdle(active));
+
+    struct Case {
+        const char *phase;
+        QStringList icons;
+        bool note;
+    };
+    for (const Case &tc : {Case{"slow", {u"done"_s, u"done"_s, u"progress"_s}, true},
+                           Case{"ready", {u"done"_s, u"done"_s, u"done"_s}, false}}) {
+        SCOPED_TRACE(tc.phase);
+        Stage s(provisioningQml(), {{u"phase"_s, QString::fromLatin1(tc.phase)}}, 760);
+        ASSERT_TRUE(s.root);
+        EXPECT_TRUE(timersIdle(s));
+        EXPECT_EQ((QStringList{iconState(s, 0), iconState(s, 1), iconState(s, 2)}), tc.icons);
+        EXPECT_EQ(Stage::findIn(s.find(u"stepRow2"_s), u"provisionSlowNote"_s)->isVisible(), tc.note);
+        EXPECT_FALSE(s.find(u"provisionSubtitle"_s)->isVisible());
+    }
+}
+
+TEST(NodeSelectorCard, ButtonsMoveBelowUnder440) {
+    ContainerFixture f;
+    auto &c = f.c();
+    showNodes(c, u"US 2"_s);
+    Services services(c);
+    Stage s(selectorQml(), services.properties(), 760);
+    ASSERT_TRUE(s.root);
+    ASSERT_TRUE(waitUntil([&] { return services.model.card() == SelectorCard::currentNode; }));
+    ASSERT_TRUE(waitUntil([&] { return services.model.nodeText() == u"US 2"_s; }));
+    EXPECT_TRUE(services.model.shown());
+
+    QQuickItem *card = s.find(u"currentNodeCard"_s);
+    QQuickItem *buttons = s.find(u"nodeButtons"_s);
+    QQuickItem *text = s.find(u"currentNodeText"_s);
+    ASSERT_TRUE(card && buttons && text);
+    struct Case {
+        qreal width;
+        bool below;
+    };
+    for (const Case tc : {Case{439, true}, Case{440, false}}) {
+        SCOPED_TRACE(tc.width);
+        s.root->setProperty("cardWidth", tc.width);
+        settle(100);
+        ASSERT_EQ(card->width(), tc.width);
+        const QRectF b = buttons->mapRectToItem(card, QRectF(0, 0, buttons->width(), buttons->height()));
+        const QRectF t = text->mapRectToItem(card, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_EQ(b.top() >= t.bottom(), tc.below);
+        if (tc.below) EXPECT_NEAR(b.right(), tc.width - 16, 0.5);  // at the end
+        else EXPECT_LT(b.right(), tc.width - 16 - 22);             // before the chevron
+        EXPECT_EQ(text->property("maximumLineCount").toInt() == 2, !tc.below);
+    }
+
+    // A tap on the card asks for the node page.
+    int opened = 0;
+    QObject::connect(&services.model, &NodeSelectorModel::nodePageRequested, [&] { ++opened; });
+    QQuickItem *tap = s.find(u"currentNodeTap"_s);
+    ASSERT_TRUE(tap);
+    QMetaObject::invokeMethod(tap, "clicked");
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(NodeSelectorCard, PicturesOfEveryForm) {
+    struct Form {
+        const char *name;
+        std::function<void(StateContainer &)> set;
+        SelectorCard card;
+    };
+    const Form forms[] = {
+        {"provisioning", [](StateContainer &c) { c.app.guestProvisioningProvider.set(true); },
+         SelectorCard::provisioning},
+        {"provision_slow",
+         [](StateContainer &c) {
+             c.app.guestProvisionOutcomeProvider.set(false);
+             c.app.guestProvisioningProvider.set(true);
+         },
+         SelectorCard::provisionSlow},
+        {"provision_ready", [](StateContainer &c) { c.app.guestProvisioningProvider.set(true); },
+         SelectorCard::provisionReady},
+        {"fetching", [](StateContainer &c) { c.app.bootstrapFetchingProvider.set(true); }, SelectorCard::fetching},
+        {"fetch_failed", [](StateContainer &c) { c.app.bootstrapFailedProvider.set(true); }, SelectorCard::fetchFailed},
+        {"current_node",
+         [](StateContainer &c) { showNodes(c, u"Frankfurt DE 01 · Premium line with a long descriptive name"_s); },
+         SelectorCard::currentNode},
+        {"no_nodes", [](StateContainer &) {}, SelectorCard::noNodes},
+    };
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        for (const Form &form : forms) {
+            SCOPED_TRACE(std::string(form.name) + (dark ? " dark" : " light"));
+            ContainerFixture f;
+            auto &c = f.c();
+            form.set(c);
+            Services services(c);
+            Stage s(selectorQml(), services.properties(), 760);
+            ASSERT_TRUE(s.root);
+            // The outcome forms: provisioning ends while the card is shown.
+            if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
+                c.app.guestProvisioningProvider.set(false);
+            ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
+            settle(1300);
+            const QString file =
+                artifacts() + u"/selector_"_s + QLatin1String(form.name) + (dark ? u"_dark.png"_s : u"_light.png"_s);
+            EXPECT_TRUE(s.window.grabWindow().save(file));
+        }
+    }
+    Theme::instance().setDark(false);
+}
