@@ -107,7 +107,6 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     // The dot breathes while live; otherwise it rests at its size.
                     property real breath: 1
-                    scale: breath
                     SequentialAnimation {
                         running: root.controller.timeLive
                         loops: Animation.Infinite
@@ -122,6 +121,7 @@ Item {
                         width: 7 + 2 * 12
                         height: width
                         diameter: 7
+                        zoom: dot.breath
                         fillFrom: root.pillTint
                         fillTo: root.pillTint
                         glowColor: root.controller.timeLive

@@ -79,9 +79,12 @@ Item {
             objectName: "powerDisc"
             anchors.centerIn: parent
             // Room for the widest glow around the 144-unit circle.
-            width: 144 + 2 * 72
+            width: 340
             height: width
             diameter: 144
+            // It pulses by painting larger, not by being scaled.
+            scale: 1 / root.pulse
+            zoom: root.pulse
             fillFrom: root.controller.fillFrom
             fillTo: root.controller.fillTo
             borderColor: {

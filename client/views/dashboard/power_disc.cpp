@@ -53,9 +53,10 @@ void PowerDisc::paint(QPainter *painter) {
     QPainter &p = *painter;
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2, height() / 2);
-    const double r = _diameter / 2;
-    paintBlurredDisc(p, centre + QPointF(0, _shadowOffset), r, _shadowBlur, _shadowColor);
-    paintBlurredDisc(p, centre, r + _glowSpread, _glowBlur, _glowColor);
+    const double z = _zoom;
+    const double r = _diameter / 2 * z;
+    paintBlurredDisc(p, centre + QPointF(0, _shadowOffset * z), r, _shadowBlur * z, _shadowColor);
+    paintBlurredDisc(p, centre, r + _glowSpread * z, _glowBlur * z, _glowColor);
 
     QLinearGradient fill(centre - QPointF(r, r), centre + QPointF(r, r));
     fill.setColorAt(0, _fillFrom);

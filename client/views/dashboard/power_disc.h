@@ -24,6 +24,10 @@ class PowerDisc : public QQuickPaintedItem {
     Q_PROPERTY(QColor shadowColor MEMBER _shadowColor NOTIFY lookChanged)
     Q_PROPERTY(double shadowBlur MEMBER _shadowBlur NOTIFY lookChanged)
     Q_PROPERTY(double shadowOffset MEMBER _shadowOffset NOTIFY lookChanged)
+    // Grows everything about the centre. A scaled item's texture would be
+    // stretched, and the software renderer stretches it without smoothing:
+    // the circle's edge turned to steps while the button pulsed.
+    Q_PROPERTY(double zoom MEMBER _zoom NOTIFY lookChanged)
 
 public:
     explicit PowerDisc(QQuickItem *parent = nullptr);
@@ -43,6 +47,7 @@ private:
     QColor _shadowColor = Qt::transparent;
     double _shadowBlur = 0;
     double _shadowOffset = 5;
+    double _zoom = 1;
 };
 
 // The rings that spread from the circle while the connection is live, for

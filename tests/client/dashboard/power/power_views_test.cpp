@@ -216,6 +216,32 @@ TEST(PowerButtonView, APressWhileDisabledDoesNothing) {
     EXPECT_EQ(s.road.captures + s.road.starts + s.road.stops, 0);
 }
 
+// Off and idle nothing moves, so nothing is drawn again; connecting or live,
+// the pulse, the spinner and the ripples keep drawing.
+TEST(PowerButtonView, DrawsOnlyWhileSomethingMoves) {
+    Screen s;
+    auto view = s.showHarness();
+    settle(800ms);  // the first frames and any fade
+    int frames = 0;
+    QObject::connect(view.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+    spinFor(400ms);
+    EXPECT_EQ(frames, 0);
+
+    s.f.c().app.coreStatusProvider.set(CoreStatus::connecting);
+    s.f.c().app.startTransactionProvider.set(true);
+    s.f.drain();
+    EXPECT_TRUE(spinUntil([&] { return frames > 10; }, 5s));
+
+    s.f.c().app.startTransactionProvider.set(false);
+    s.f.c().app.coreStatusProvider.set(CoreStatus::disconnected);
+    s.f.drain();
+    ASSERT_FALSE(s.controller->active());
+    settle(800ms);
+    frames = 0;
+    spinFor(400ms);
+    EXPECT_EQ(frames, 0);
+}
+
 // The pill opens the details only while the flow has steps: a dialog from
 // 600 wide, a bottom sheet below; a flow without steps reads "Not connected"
 // even when it was auto-repaired.
