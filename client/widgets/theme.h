@@ -43,6 +43,7 @@ class Theme : public QObject {
     Q_PROPERTY(QFont titleMedium READ titleMedium NOTIFY textScaleChanged)
     Q_PROPERTY(QFont titleLarge READ titleLarge NOTIFY textScaleChanged)
     Q_PROPERTY(QFont headlineSmall READ headlineSmall NOTIFY textScaleChanged)
+    Q_PROPERTY(QFont headlineLarge READ headlineLarge NOTIFY textScaleChanged)
 
 public:
     // Not default-constructible: QML must take the one instance through create().
@@ -69,6 +70,7 @@ public:
     [[nodiscard]] QFont titleMedium() const { return styleFont(QStringLiteral("titleMedium")); }
     [[nodiscard]] QFont titleLarge() const { return styleFont(QStringLiteral("titleLarge")); }
     [[nodiscard]] QFont headlineSmall() const { return styleFont(QStringLiteral("headlineSmall")); }
+    [[nodiscard]] QFont headlineLarge() const { return styleFont(QStringLiteral("headlineLarge")); }
     [[nodiscard]] QFont styleFont(const QString &style) const;
 
     // What the current scheme was generated from.

@@ -7,6 +7,7 @@
 #include "controller/start_controller_ext.h"
 #include "manager/connect_flow_model.h"
 #include "providers/state_container.h"
+#include "views/dashboard/connect_flow_texts.h"
 
 PowerButtonController::PowerButtonController(StateContainer &container, Debouncer &debouncer, Road road,
                                              QObject *parent)
@@ -35,6 +36,7 @@ PowerButtonController::PowerButtonController(StateContainer &container, Debounce
         Q_EMIT timeTextChanged();
     }));
     _timeText = Utils::getTimeText(container.app.runTimeProvider.value());
+    connect(&_texts, &AppLocalizations::languageChanged, this, &PowerButtonController::pillChanged);
 
     // The intent follows the run state: a start or stop from elsewhere (tray,
     // hotkey, automatic start), and an engine link that dropped before the
@@ -60,6 +62,21 @@ std::unique_ptr<PowerButtonController> PowerButtonController::forController(AppC
     auto out = std::make_unique<PowerButtonController>(c.ref(), c.debouncer(), std::move(road), parent);
     QObject::connect(&connectFlow(), &ConnectFlow::stateChanged, out.get(), [p = out.get()] { p->flowChanged(); });
     return out;
+}
+
+QString PowerButtonController::pillLabel() const {
+    if (_pill.step) return connectStepLabel(_texts, *_pill.step);
+    // Every pill message is a plain accessor, which is a property of the texts.
+    return _texts.property(_pill.labelKey.toLatin1().constData()).toString();
+}
+
+QColor PowerButtonController::glowColor() const {
+    // No glow is the main colour at alpha 0, so a change fades it rather than
+    // passing through black.
+    const PowerLook look = currentLook();
+    QColor c = look.main;
+    c.setAlpha(look.glow ? look.glowAlpha : 0);
+    return c;
 }
 
 void PowerButtonController::readInputs() {

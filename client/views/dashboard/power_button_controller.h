@@ -10,6 +10,7 @@
 #include "common/connect_flow/connect_flow_state.h"
 #include "manager/start_outcome.h"
 #include "providers/derived_cell.h"
+#include "l10n/app_localizations.h"
 #include "views/dashboard/power_button_logic.h"
 
 #include <QCoroTask>
@@ -41,6 +42,28 @@ class PowerButtonController : public QObject {
     Q_PROPERTY(int pillStep READ pillStep NOTIFY pillChanged)
     Q_PROPERTY(int pillColor READ pillColor NOTIFY pillChanged)
     Q_PROPERTY(bool pillHasSteps READ pillHasSteps NOTIFY pillChanged)
+    // The pill's words: its message, or the running check's name.
+    Q_PROPERTY(QString pillLabel READ pillLabel NOTIFY pillChanged)
+    // The pill's colour when it is a fixed one; the error and dimmed pills
+    // take theirs from the theme.
+    Q_PROPERTY(QColor pillFixedColor READ pillFixedColorValue NOTIFY pillChanged)
+    Q_PROPERTY(bool pillError READ pillError NOTIFY pillChanged)
+    Q_PROPERTY(bool pillDimmed READ pillDimmed NOTIFY pillChanged)
+    // The current look, in parts. The theme-given parts (the off border and
+    // the off ring) are left to the screen: ringInMain false means the ring
+    // takes the theme's on-surface-variant colour.
+    Q_PROPERTY(QColor mainColor READ mainColor NOTIFY changed)
+    Q_PROPERTY(QColor symbolColor READ symbolColor NOTIFY changed)
+    Q_PROPERTY(QColor glowColor READ glowColor NOTIFY changed)  // alpha 0: no glow
+    Q_PROPERTY(double glowSpread READ glowSpread NOTIFY changed)
+    Q_PROPERTY(double glowBlur READ glowBlur NOTIFY changed)
+    Q_PROPERTY(QColor fillFrom READ fillFrom NOTIFY changed)
+    Q_PROPERTY(QColor fillTo READ fillTo NOTIFY changed)
+    Q_PROPERTY(bool outlineBorder READ outlineBorder NOTIFY changed)
+    Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY changed)
+    Q_PROPERTY(double shadowBlur READ shadowBlur NOTIFY changed)
+    Q_PROPERTY(bool ringInMain READ ringInMain NOTIFY changed)
+    Q_PROPERTY(double ringOpacity READ ringOpacity NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds kDebounce{300};
@@ -72,6 +95,24 @@ public:
     [[nodiscard]] int pillStep() const { return _pill.step ? int(*_pill.step) : -1; }
     [[nodiscard]] int pillColor() const { return int(_pill.color); }
     [[nodiscard]] bool pillHasSteps() const { return _pill.hasSteps; }
+    [[nodiscard]] QString pillLabel() const;
+    [[nodiscard]] QColor pillFixedColorValue() const { return pillFixedColor(_pill.color).value_or(QColor()); }
+    [[nodiscard]] bool pillError() const { return _pill.color == PillColor::error; }
+    [[nodiscard]] bool pillDimmed() const { return _pill.color == PillColor::dimmed; }
+
+    [[nodiscard]] PowerLook currentLook() const { return powerLook(powerLookKind(_flags)); }
+    [[nodiscard]] QColor mainColor() const { return currentLook().main; }
+    [[nodiscard]] QColor symbolColor() const { return currentLook().symbol; }
+    [[nodiscard]] QColor glowColor() const;
+    [[nodiscard]] double glowSpread() const { return currentLook().glowSpread; }
+    [[nodiscard]] double glowBlur() const { return currentLook().glowBlur; }
+    [[nodiscard]] QColor fillFrom() const { return currentLook().fillFrom; }
+    [[nodiscard]] QColor fillTo() const { return currentLook().fillTo; }
+    [[nodiscard]] bool outlineBorder() const { return currentLook().outlineBorder; }
+    [[nodiscard]] QColor shadowColor() const { return currentLook().shadow; }
+    [[nodiscard]] double shadowBlur() const { return currentLook().shadowBlur; }
+    [[nodiscard]] bool ringInMain() const { return currentLook().ringInMain; }
+    [[nodiscard]] double ringOpacity() const { return currentLook().ringOpacity; }
 
     // A press of the button; ignored while not enabled.
     Q_INVOKABLE void press();
@@ -99,6 +140,7 @@ private:
     PowerFlags _flags;
     StatusPill _pill;
     QString _timeText;
+    AppLocalizations _texts;
     bool _isOn = false;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

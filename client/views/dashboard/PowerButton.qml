@@ -1,0 +1,172 @@
+import QtQuick
+import Pelko
+import Pelko.App
+
+// The large connect and disconnect button. What it looks like comes from the
+// controller; the button only draws it and forwards presses, which the
+// controller ignores while it is not enabled. Every animation here stops
+// when nothing moves: off and idle, nothing runs.
+Item {
+    id: root
+    required property PowerButtonController controller
+    readonly property var easeOutCubic: [0.215, 0.61, 0.355, 1.0, 1, 1]
+    // While the link comes up the whole button breathes.
+    property real pulse: 1
+
+    objectName: "powerButton"
+    implicitWidth: 232
+    implicitHeight: 232
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: root.controller.isOn ? L10n.disconnect : L10n.connect
+    Accessible.focusable: true
+    Accessible.onPressAction: root.controller.press()
+    Keys.onSpacePressed: root.controller.press()
+    Keys.onReturnPressed: root.controller.press()
+    Keys.onEnterPressed: root.controller.press()
+
+    SequentialAnimation {
+        id: pulseAnim
+        running: root.controller.connecting
+        loops: Animation.Infinite
+        NumberAnimation { target: root; property: "pulse"; from: 1; to: 1.12; duration: 1500
+            easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInOut }
+        NumberAnimation { target: root; property: "pulse"; from: 1.12; to: 1; duration: 1500
+            easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInOut }
+        onRunningChanged: if (!running) root.pulse = 1
+    }
+
+    Item {
+        id: face
+        anchors.fill: parent
+        scale: root.pulse
+
+        // The outline ring.
+        Rectangle {
+            objectName: "powerRing"
+            anchors.centerIn: parent
+            width: 200
+            height: 200
+            radius: 100
+            color: "transparent"
+            border.width: 1.5
+            border.color: {
+                const c = root.controller.ringInMain ? root.controller.mainColor : Theme.scheme.onSurfaceVariant
+                return Qt.rgba(c.r, c.g, c.b, root.controller.ringOpacity)
+            }
+            Behavior on border.color { ColorAnimation { duration: 400 } }
+        }
+
+        PowerRipples {
+            id: ripples
+            objectName: "powerRipples"
+            anchors.centerIn: parent
+            width: 232
+            height: 232
+            visible: root.controller.live
+            color: root.controller.mainColor
+            NumberAnimation on value {
+                id: rippleAnim
+                from: 0; to: 1; duration: 2800
+                loops: Animation.Infinite
+                running: root.controller.live
+                onRunningChanged: if (!running) ripples.value = 0
+            }
+        }
+
+        PowerDisc {
+            id: disc
+            objectName: "powerDisc"
+            anchors.centerIn: parent
+            // Room for the widest glow around the 144-unit circle.
+            width: 340
+            height: width
+            diameter: 144
+            // It pulses by painting larger, not by being scaled.
+            scale: 1 / root.pulse
+            zoom: root.pulse
+            fillFrom: root.controller.fillFrom
+            fillTo: root.controller.fillTo
+            borderColor: {
+                const c = Theme.scheme.outlineVariant
+                return Qt.rgba(c.r, c.g, c.b, root.controller.outlineBorder ? 0.3 : 0)
+            }
+            glowColor: root.controller.glowColor
+            glowSpread: root.controller.glowSpread
+            glowBlur: root.controller.glowBlur
+            shadowColor: root.controller.shadowColor
+            shadowBlur: root.controller.shadowBlur
+            shadowOffset: 5
+            Behavior on fillFrom { ColorAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on fillTo { ColorAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on borderColor { ColorAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on glowColor { ColorAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on glowSpread { NumberAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on glowBlur { NumberAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on shadowColor { ColorAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+            Behavior on shadowBlur { NumberAnimation { duration: 400
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+        }
+
+        // The symbol: a spinner while connecting, else the power sign; the
+        // two cross-fade.
+        ProgressRing {
+            objectName: "powerSpinner"
+            anchors.centerIn: parent
+            width: 50
+            height: 50
+            strokeWidth: 3
+            color: root.controller.symbolColor
+            opacity: root.controller.connecting ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 300 } }
+        }
+        Icon {
+            objectName: "powerSymbol"
+            anchors.centerIn: parent
+            name: "power_settings_new"
+            size: 60
+            color: root.controller.symbolColor
+            opacity: root.controller.connecting ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 300 } }
+            Behavior on color { ColorAnimation { duration: 300 } }
+        }
+
+        MouseArea {
+            id: hit
+            objectName: "powerHitArea"
+            anchors.centerIn: parent
+            width: 144
+            height: 144
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                root.mouseFocused = true
+                root.forceActiveFocus(Qt.MouseFocusReason)
+                root.controller.press()
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "powerFocusRing"
+        anchors.centerIn: parent
+        width: 150
+        height: 150
+        radius: 75
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.scheme.primary
+        visible: root.activeFocus && !root.mouseFocused
+    }
+    // The focus ring shows only for focus that came from the keyboard.
+    property bool mouseFocused: false
+    onActiveFocusChanged: if (!activeFocus) mouseFocused = false
+}

@@ -1,0 +1,94 @@
+#include "views/dashboard/power_disc.h"
+
+#include "views/dashboard/power_button_logic.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// A blur radius as the shadow's standard deviation, the usual convention for
+// box shadows.
+double sigmaOf(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+
+// A disc of `radius` blurred by `blur`, drawn as a radial gradient whose
+// alpha follows the blurred edge: half the colour on the edge itself.
+void paintBlurredDisc(QPainter &p, QPointF centre, double radius, double blur, const QColor &color) {
+    if (color.alpha() == 0 || radius <= 0) return;
+    const double sigma = sigmaOf(blur);
+    if (sigma <= 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(centre, radius, radius);
+        return;
+    }
+    const double outer = radius + 3 * sigma;
+    QRadialGradient g(centre, outer);
+    constexpr int kStops = 16;
+    const double inner = std::max(0.0, radius - 3 * sigma);
+    g.setColorAt(0, color);
+    for (int i = 0; i <= kStops; ++i) {
+        const double r = inner + (outer - inner) * i / kStops;
+        const double share = 0.5 * std::erfc((r - radius) / (sigma * std::sqrt(2.0)));
+        QColor c = color;
+        c.setAlphaF(float(color.alphaF() * share));
+        g.setColorAt(r / outer, c);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(centre, outer, outer);
+}
+
+}  // namespace
+
+PowerDisc::PowerDisc(QQuickItem *parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &PowerDisc::lookChanged, this, [this] { update(); });
+}
+
+void PowerDisc::paint(QPainter *painter) {
+    QPainter &p = *painter;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() / 2, height() / 2);
+    const double z = _zoom;
+    const double r = _diameter / 2 * z;
+    paintBlurredDisc(p, centre + QPointF(0, _shadowOffset * z), r, _shadowBlur * z, _shadowColor);
+    paintBlurredDisc(p, centre, r + _glowSpread * z, _glowBlur * z, _glowColor);
+
+    QLinearGradient fill(centre - QPointF(r, r), centre + QPointF(r, r));
+    fill.setColorAt(0, _fillFrom);
+    fill.setColorAt(1, _fillTo);
+    p.setBrush(fill);
+    if (_borderColor.alpha() > 0) p.setPen(QPen(_borderColor, 1));
+    else p.setPen(Qt::NoPen);
+    // The border lies inside the circle.
+    const double inset = _borderColor.alpha() > 0 ? 0.5 : 0;
+    p.drawEllipse(centre, r - inset, r - inset);
+}
+
+PowerRipples::PowerRipples(QQuickItem *parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &PowerRipples::ripplesChanged, this, [this] { update(); });
+}
+
+void PowerRipples::paint(QPainter *painter) {
+    QPainter &p = *painter;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    const QPointF centre(width() / 2, height() / 2);
+    constexpr double kBorder = 2.5;
+    for (const double offset : std::array{0.0, 0.45}) {
+        const RippleRing ring = rippleRing(_value, offset);
+        QColor c = _color;
+        c.setAlphaF(float(c.alphaF() * ring.opacity));
+        p.setPen(QPen(c, kBorder));
+        // The border lies inside the ring's diameter.
+        const double r = ring.diameter / 2 - kBorder / 2;
+        p.drawEllipse(centre, r, r);
+    }
+}
+
+#include "moc_power_disc.cpp"

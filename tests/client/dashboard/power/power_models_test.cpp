@@ -1,0 +1,148 @@
+#include "manager/connect_flow_model.h"
+#include "views/dashboard/connect_flow_sheet_model.h"
+#include "views/dashboard/connect_flow_texts.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ConnectStepState step(ConnectStepId id, ConnectStepStatus status, QString detail = {},
+                      std::optional<ConnectFailReason> reason = {}, std::optional<ConnectRepair> repair = {}) {
+    ConnectStepState s;
+    s.id = id;
+    s.status = status;
+    s.detail = std::move(detail);
+    s.reason = reason;
+    s.repair = repair;
+    return s;
+}
+
+QVariant role(const ConnectFlowSheetModel &m, int row, ConnectFlowSheetModel::Role r) {
+    return m.data(m.index(row), r);
+}
+
+}  // namespace
+
+TEST(ConnectFlowTexts, SubTextJoinsReasonAndDetail) {
+    AppLocalizations texts;
+    struct Case {
+        const char *name;
+        ConnectStepState step;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"neither", step(ConnectStepId::core, ConnectStepStatus::ok), QString()},
+        {"detail alone", step(ConnectStepId::nodeReach, ConnectStepStatus::ok, u"Tokyo 03 · 182 ms"_s),
+         u"Tokyo 03 · 182 ms"_s},
+        {"reason alone",
+         step(ConnectStepId::adapterAuth, ConnectStepStatus::fail, {}, ConnectFailReason::helperNotRunning),
+         u"Driver service is not running"_s},
+        {"both", step(ConnectStepId::dataFlow, ConnectStepStatus::warn, u"0 B in 5 s"_s, ConnectFailReason::dataFrozen),
+         u"Node connects but data is frozen · 0 B in 5 s"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connectStepSubText(texts, c.step), c.expected);
+    }
+    EXPECT_EQ(connectStepLabel(texts, ConnectStepId::proxyApply), u"Apply system proxy"_s);
+    EXPECT_EQ(connectRepairLabel(texts, ConnectRepair::switchNode), u"Select node"_s);
+    EXPECT_EQ(connectRepairLabel(texts, ConnectRepair::reapplyProxy), u"Restore proxy"_s);
+}
+
+// The rows follow the flow: a new pass of the same length updates the rows in
+// place, a stop empties them, and the chip only ever shows with steps.
+TEST(ConnectFlowSheetModel, MirrorsTheFlow) {
+    ConnectFlowState flow;
+    flow.autoRepaired = true;
+    ConnectFlowSheetModel::Ports ports;
+    ports.flowState = [&flow] { return flow; };
+    ConnectFlowSheetModel model(ports);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_TRUE(model.empty());
+    EXPECT_FALSE(model.autoRepaired());
+
+    flow.steps = {step(ConnectStepId::core, ConnectStepStatus::ok),
+                  step(ConnectStepId::proxyApply, ConnectStepStatus::ok),
+                  step(ConnectStepId::nodeReach, ConnectStepStatus::fail, u"Tokyo 03"_s,
+                       ConnectFailReason::nodeUnreachable, ConnectRepair::switchNode),
+                  step(ConnectStepId::dataFlow, ConnectStepStatus::pending)};
+    model.refresh();
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_TRUE(model.autoRepaired());
+    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::LabelRole).toString(), u"Check node reachability"_s);
+    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::SubTextRole).toString(),
+              u"Current node is not responding · Tokyo 03"_s);
+    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::RepairLabelRole).toString(), u"Select node"_s);
+    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::StatusRole).toInt(), int(ConnectStepStatus::fail));
+    EXPECT_FALSE(role(model, 2, ConnectFlowSheetModel::LastRole).toBool());
+    EXPECT_TRUE(role(model, 3, ConnectFlowSheetModel::LastRole).toBool());
+
+    // The failed step runs again: its sub text and button go at once.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    flow.steps[2] = step(ConnectStepId::nodeReach, ConnectStepStatus::running);
+    model.refresh();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::SubTextRole).toString(), QString());
+    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::RepairLabelRole).toString(), QString());
+
+    flow.steps.clear();
+    model.refresh();
+    EXPECT_TRUE(model.empty());
+    EXPECT_FALSE(model.autoRepaired());
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Picking another node closes the sheet before the flow hears of it, and
+// opens the node page only when a running flow took the repair; the other
+// repairs leave the sheet open.
+TEST(ConnectFlowSheetModel, RepairsAndRecheckReachTheFlow) {
+    ConnectFlowState flow;
+    flow.steps = {step(ConnectStepId::core, ConnectStepStatus::fail, {}, {}, ConnectRepair::reconnect),
+                  step(ConnectStepId::dataFlow, ConnectStepStatus::warn, {}, ConnectFailReason::dataFrozen,
+                       ConnectRepair::switchNode),
+                  step(ConnectStepId::nodeReach, ConnectStepStatus::ok)};
+    QStringList events;
+    bool running = true;
+    int rechecks = 0;
+    ConnectFlowSheetModel::Ports ports;
+    ports.flowState = [&flow] { return flow; };
+    ports.repair = [&](ConnectRepair r) {
+        if (!running) return false;
+        events << u"repair "_s + connectRepairText(r);
+        return true;
+    };
+    ports.recheck = [&] { ++rechecks; };
+    ConnectFlowSheetModel model(ports);
+    QObject::connect(&model, &ConnectFlowSheetModel::closeRequested, [&] { events << u"close"_s; });
+    QObject::connect(&model, &ConnectFlowSheetModel::selectNodeRequested, [&] { events << u"select node"_s; });
+
+    model.repair(1);
+    EXPECT_EQ(events, (QStringList{u"close"_s, u"repair ConnectRepair.switchNode"_s, u"select node"_s}));
+    events.clear();
+    model.repair(0);
+    EXPECT_EQ(events, (QStringList{u"repair ConnectRepair.reconnect"_s}));
+    events.clear();
+    model.repair(2);  // no repair on that row
+    model.repair(7);
+    EXPECT_TRUE(events.isEmpty());
+
+    running = false;
+    model.repair(1);
+    EXPECT_EQ(events, (QStringList{u"close"_s}));
+    model.recheck();
+    EXPECT_EQ(rechecks, 1);
+
+    // Without any hooks nothing breaks.
+    ConnectFlowSheetModel::Ports bare;
+    bare.flowState = [&flow] { return flow; };
+    ConnectFlowSheetModel lone(bare);
+    lone.repair(0);
+    lone.recheck();
+}
