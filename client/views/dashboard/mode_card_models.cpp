@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/setup_controller_ext.h"
+#include "l10n/intl/intl_lookup.h"
 #include "providers/state_container.h"
 
 namespace {
@@ -13,6 +14,7 @@ std::optional<Mode> modeOf(const QString &name) { return pelko::enumFromName<Mod
 OutboundModeModel::OutboundModeModel(StateContainer &container, Ports ports, QObject *parent)
     : QObject(parent), _container(container), _ports(std::move(ports)),
       _mode(container.config.patchClashConfigProvider.value().mode) {
+    connect(&_texts, &AppLocalizations::languageChanged, this, &OutboundModeModel::labelsChanged);
     _notifier = container.config.patchClashConfigProvider.bindable().addNotifier([this] {
         const Mode next = _container.config.patchClashConfigProvider.value().mode;
         if (next == _mode) return;
@@ -31,7 +33,12 @@ std::unique_ptr<OutboundModeModel> OutboundModeModel::forController(AppControlle
 
 QString OutboundModeModel::mode() const { return pelko::enumName(_mode); }
 
-QStringList OutboundModeModel::offered() const { return {pelko::enumName(Mode::rule), pelko::enumName(Mode::global)}; }
+QVariantList OutboundModeModel::offered() const { return {pelko::enumName(Mode::rule), pelko::enumName(Mode::global)}; }
+
+// A mode's label is the catalogue's text for its name.
+QStringList OutboundModeModel::labels() const {
+    return {l10n::messageForText(pelko::enumName(Mode::rule)), l10n::messageForText(pelko::enumName(Mode::global))};
+}
 
 void OutboundModeModel::tapRow(const QString &mode) {
     const auto m = modeOf(mode);

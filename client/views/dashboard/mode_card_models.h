@@ -4,9 +4,11 @@
 // Each follows the one setting it shows; a switch writes only its own field.
 
 #include "enum/enums.h"
+#include "l10n/app_localizations.h"
 
 #include <QObject>
 #include <QProperty>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,8 +23,9 @@ class OutboundModeModel : public QObject {
     QML_UNCREATABLE("made by the application")
     // "rule", "global" or "direct".
     Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
-    // The two modes the cards offer, in order.
-    Q_PROPERTY(QStringList offered READ offered CONSTANT)
+    // The two modes the cards offer, in order, and their labels.
+    Q_PROPERTY(QVariantList offered READ offered CONSTANT)
+    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
 
 public:
     struct Ports {
@@ -33,7 +36,8 @@ public:
     ~OutboundModeModel() override;
 
     [[nodiscard]] QString mode() const;
-    [[nodiscard]] QStringList offered() const;
+    [[nodiscard]] QVariantList offered() const;
+    [[nodiscard]] QStringList labels() const;
 
     // A tap on a radio row changes the mode, also to the current one (the
     // change closes or resets the connections again).
@@ -43,10 +47,12 @@ public:
 
 Q_SIGNALS:
     void modeChanged();
+    void labelsChanged();
 
 private:
     StateContainer &_container;
     Ports _ports;
+    AppLocalizations _texts;  // tells when the language changes
     QPropertyNotifier _notifier;
     Mode _mode;
 };

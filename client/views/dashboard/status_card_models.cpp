@@ -106,8 +106,8 @@ void NetworkDetectionCardModel::read() {
 }
 
 int NetworkDetectionCardModel::body() const {
-    if (_state.ipInfo) return ipBody;
-    return _state.isLoading ? loadingBody : timeoutBody;
+    if (_state.ipInfo) return IpBody;
+    return _state.isLoading ? LoadingBody : TimeoutBody;
 }
 
 void NetworkDetectionCardModel::showTip() {

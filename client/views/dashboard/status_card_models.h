@@ -111,7 +111,7 @@ class NetworkDetectionCardModel : public QObject {
 
 public:
     // What the body line shows.
-    enum Body { ipBody, loadingBody, timeoutBody };
+    enum Body { IpBody, LoadingBody, TimeoutBody };
     Q_ENUM(Body)
 
     struct Ports {
@@ -153,9 +153,9 @@ class IntranetIpCardModel : public QObject {
 
 public:
     enum Line {
-        loadingLine = int(IntranetLine::loading),
-        noNetworkLine = int(IntranetLine::noNetwork),
-        addressLine = int(IntranetLine::address)
+        LoadingLine = int(IntranetLine::loading),
+        NoNetworkLine = int(IntranetLine::noNetwork),
+        AddressLine = int(IntranetLine::address)
     };
     Q_ENUM(Line)
 

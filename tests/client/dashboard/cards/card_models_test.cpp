@@ -227,7 +227,8 @@ TEST(OutboundMode, RowTapsAlwaysChangePicksOnlyToAnother) {
     ports.changeMode = [&](Mode m) { changes.append(m); };
     OutboundModeModel model(f.c(), ports);
     EXPECT_EQ(model.mode(), u"rule"_s);
-    EXPECT_EQ(model.offered(), (QStringList{u"rule"_s, u"global"_s}));
+    EXPECT_EQ(model.offered(), (QVariantList{u"rule"_s, u"global"_s}));
+    EXPECT_EQ(model.labels(), (QStringList{u"Rule"_s, u"Global"_s}));
 
     model.tapRow(u"rule"_s);  // the current mode again: changed again
     model.pick(u"rule"_s);    // the selected radio or segment: nothing
@@ -283,8 +284,8 @@ TEST(StatusCards, EachCardHearsOnlyItsCell) {
         int line;
     };
     for (const Line &l :
-         {Line{std::nullopt, IntranetIpCardModel::loadingLine}, Line{u""_s, IntranetIpCardModel::noNetworkLine},
-          Line{u"192.168.1.7"_s, IntranetIpCardModel::addressLine}}) {
+         {Line{std::nullopt, IntranetIpCardModel::LoadingLine}, Line{u""_s, IntranetIpCardModel::NoNetworkLine},
+          Line{u"192.168.1.7"_s, IntranetIpCardModel::AddressLine}}) {
         app.localIpProvider.set(l.ip);
         EXPECT_EQ(intranet.line(), l.line);
     }
@@ -297,7 +298,7 @@ TEST(NetworkDetectionCard, FlagBodyAndTip) {
     NetworkDetectionCardModel::Ports ports;
     ports.showMessage = [&](MessageRequest r) { shown = std::move(r); };
     NetworkDetectionCardModel model(f.c(), ports);
-    EXPECT_EQ(model.body(), NetworkDetectionCardModel::loadingBody);
+    EXPECT_EQ(model.body(), NetworkDetectionCardModel::LoadingBody);
     EXPECT_FALSE(model.hasIpInfo());
 
     struct Case {
@@ -311,10 +312,10 @@ TEST(NetworkDetectionCard, FlagBodyAndTip) {
         f.c().view.networkDetectionProvider.set({false, IpInfo{u"203.0.113.9"_s, c.code}});
         EXPECT_EQ(model.flag(), c.flag) << c.code.toStdString();
     }
-    EXPECT_EQ(model.body(), NetworkDetectionCardModel::ipBody);
+    EXPECT_EQ(model.body(), NetworkDetectionCardModel::IpBody);
     EXPECT_EQ(model.ip(), u"203.0.113.9"_s);
     f.c().view.networkDetectionProvider.set({false, std::nullopt});
-    EXPECT_EQ(model.body(), NetworkDetectionCardModel::timeoutBody);
+    EXPECT_EQ(model.body(), NetworkDetectionCardModel::TimeoutBody);
     EXPECT_EQ(model.flag(), QString());
 
     model.showTip();
