@@ -222,6 +222,7 @@ TEST(OutboundMode, RowTapsAlwaysChangePicksOnlyToAnother) {
         c.mode = Mode::rule;
         return c;
     });
+    AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
     QList<Mode> changes;
     OutboundModeModel::Ports ports;
     ports.changeMode = [&](Mode m) { changes.append(m); };
