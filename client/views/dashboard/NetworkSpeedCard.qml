@@ -50,6 +50,9 @@ CommonCard {
                 objectName: "speedHeader"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, header.width - speedIcon.width - 8)
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 text: root.model.header
                 font: Theme.bodySmall
                 color: ColorExt.opacity80(Theme.scheme.onSurfaceVariant)

@@ -11,6 +11,10 @@ CommonCard {
     readonly property color modeColor: model.mode === "rule" ? Theme.scheme.secondaryContainer
         : model.mode === "global" ? Theme.common.darken3PrimaryContainer
         : Theme.scheme.tertiaryContainer
+    // The selected label on the thumb.
+    readonly property color selectedTextColor: model.mode === "rule" ? Theme.scheme.onSecondaryContainer
+        : model.mode === "global" ? Theme.scheme.onPrimaryContainer
+        : Theme.scheme.onTertiaryContainer
     readonly property real stripHeight: 8 * Theme.apFactor
 
     objectName: "outboundModeV2Card"
@@ -34,16 +38,26 @@ CommonCard {
             labels: root.model.labels
             groupValue: root.model.mode
             thumbColor: root.modeColor
+            selectedTextColor: root.selectedTextColor
             padding: 4
             onValueChanged: (value) => root.model.pick(String(value))
         }
-        Rectangle {
-            objectName: "modeStrip"
+        // The strip follows the card's rounded bottom corners: the card's
+        // shape, seen through a window as tall as the strip.
+        Item {
             y: body.height - height
             width: body.width
             height: root.stripHeight
-            color: root.modeColor
-            opacity: 0.5
+            clip: true
+            SuperellipseShape {
+                objectName: "modeStrip"
+                y: root.stripHeight - root.height
+                width: root.width
+                height: root.height
+                radius: root.cornerRadius
+                color: root.modeColor
+                opacity: 0.5
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "views/dashboard/memory_info_model.h"
 #include "views/dashboard/mode_card_models.h"
 #include "views/dashboard/status_card_models.h"
+#include "widgets/color_scheme_object.h"
+#include "widgets/common_theme.h"
 #include "widgets/theme.h"
 
 #include <QDir>
@@ -225,6 +227,37 @@ TEST(CardsGallery, TapsSwitchesAndSheets) {
     EXPECT_TRUE(waitFor([&] { return find(*view, u"tunButtonCardSheet"_s); }));
     settle(600);
     EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_tun_sheet.png"_s));
+}
+
+TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
+    Gallery g;
+    auto view = g.show();
+    QQuickItem *tabs = item(*view, u"modeTabs"_s);
+    QQuickItem *strip = item(*view, u"modeStrip"_s);
+    ColorSchemeObject &scheme = *Theme::instance().scheme();
+    struct Case {
+        Mode mode;
+        QColor card, label;
+        int selected;
+    };
+    for (const Case &c :
+         {Case{Mode::rule, scheme.secondaryContainer(), scheme.onSecondaryContainer(), 0},
+          Case{Mode::global, Theme::instance().common()->darken3PrimaryContainer(), scheme.onPrimaryContainer(), 1},
+          // A stored "direct" marks no segment.
+          Case{Mode::direct, scheme.tertiaryContainer(), scheme.onTertiaryContainer(), -1}}) {
+        g.f.c().config.patchClashConfigProvider.update([&](ClashConfig cfg) {
+            cfg.mode = c.mode;
+            return cfg;
+        });
+        EXPECT_TRUE(waitFor([&] { return tabs->property("thumbColor").value<QColor>() == c.card; }));
+        EXPECT_EQ(tabs->property("selectedTextColor").value<QColor>(), c.label);
+        EXPECT_EQ(tabs->property("selectedIndex").toInt(), c.selected);
+        EXPECT_EQ(strip->property("color").value<QColor>(), c.card);
+        if (c.mode == Mode::global) {
+            settle(400);
+            EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_mode_global.png"_s));
+        }
+    }
 }
 
 TEST(CardsGallery, MemoryPressAndDetectionTip) {
