@@ -60,11 +60,14 @@ CommonCard {
             }
         }
 
+        // Full width inside the border; it ends where the rounded corners
+        // begin, so its fill never leaves the card's shape.
         LineChart {
             objectName: "speedChart"
+            x: root.borderWidth
             y: header.y + header.height + 16
-            width: body.width
-            height: Math.max(0, body.height - y)
+            width: body.width - 2 * root.borderWidth
+            height: Math.max(0, body.height - y - root.cornerRadius)
             color: Theme.scheme.primary
             duration: 0
             points: root.model.points

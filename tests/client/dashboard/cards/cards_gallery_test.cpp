@@ -260,6 +260,28 @@ TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
     }
 }
 
+TEST(CardsGallery, KeysActLikeTaps) {
+    Gallery g;
+    auto view = g.show();
+    struct Case {
+        const char *item;
+        int key;
+    };
+    for (const Case &c : {Case{"modeRow_global", Qt::Key_Space}, Case{"memoryInfoCard", Qt::Key_Return},
+                          Case{"optionSwitch", Qt::Key_Space}, Case{"detectionInfoButton", Qt::Key_Space}}) {
+        SCOPED_TRACE(c.item);
+        QQuickItem *target = item(*view, QString::fromLatin1(c.item));
+        ASSERT_NE(target, nullptr);
+        target->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(target->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key(c.key));
+    }
+    EXPECT_EQ(g.modeChanges, QList<Mode>{Mode::global});
+    EXPECT_EQ(g.gcs, 1);
+    EXPECT_TRUE(g.f.c().config.patchClashConfigProvider.value().tun.enable);  // the first switch: TUN
+    EXPECT_EQ(g.tips.size(), 1);
+}
+
 TEST(CardsGallery, MemoryPressAndDetectionTip) {
     Gallery g;
     auto view = g.show();
