@@ -147,6 +147,13 @@ void CommonTabBar::setTextColor(const QColor &color) {
     Q_EMIT textColorChanged();
 }
 
+void CommonTabBar::setSelectedTextColor(const QColor &color) {
+    if (_selectedTextColor == color) return;
+    _selectedTextColor = color;
+    update();
+    Q_EMIT textColorChanged();
+}
+
 void CommonTabBar::resetTextColor() {
     if (!_textColor) return;
     _textColor.reset();
@@ -463,6 +470,7 @@ void CommonTabBar::paint(QPainter *painter) {
 
     const int n = int(_segments.size());
     const QColor base = textColor();
+    const int selected = selectedIndex();
     for (int i = 0; i < n && i < _segmentRects.size(); ++i) {
         const Segment &s = *_segments[i];
         const int visual = mirrored(i, n, rightToLeft());
@@ -480,7 +488,8 @@ void CommonTabBar::paint(QPainter *painter) {
         painter->scale(scale, scale);
         painter->translate(-anchor);
         painter->setFont(segmentFont(s.weight.value()));
-        painter->setPen(mix(base, kDisabledText, s.disabled.value()));
+        const QColor pen = i == selected && _selectedTextColor.isValid() ? _selectedTextColor : base;
+        painter->setPen(mix(pen, kDisabledText, s.disabled.value()));
         const QString label = i < _labels.size() ? _labels[i] : s.value.toString();
         painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, label);
         painter->restore();

@@ -38,6 +38,8 @@ class CommonTabBar : public QQuickPaintedItem {
     Q_PROPERTY(QVariantList disabledValues READ disabledValues WRITE setDisabledValues NOTIFY disabledValuesChanged)
     Q_PROPERTY(QColor thumbColor READ thumbColor WRITE setThumbColor NOTIFY thumbColorChanged)
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor RESET resetTextColor NOTIFY textColorChanged)
+    // The selected segment's label; unset: textColor.
+    Q_PROPERTY(QColor selectedTextColor READ selectedTextColor WRITE setSelectedTextColor NOTIFY textColorChanged)
     Q_PROPERTY(double padding READ padding WRITE setPadding NOTIFY paddingChanged)
     Q_PROPERTY(
         Qt::LayoutDirection layoutDirection READ layoutDirection WRITE setLayoutDirection NOTIFY layoutDirectionChanged)
@@ -75,6 +77,8 @@ public:
     [[nodiscard]] QColor textColor() const;
     void setTextColor(const QColor &color);
     void resetTextColor();
+    [[nodiscard]] QColor selectedTextColor() const { return _selectedTextColor; }
+    void setSelectedTextColor(const QColor &color);
     [[nodiscard]] double padding() const { return _padding; }
     void setPadding(double padding);
     [[nodiscard]] Qt::LayoutDirection layoutDirection() const { return _direction; }
@@ -170,6 +174,7 @@ private:
     QVariantList _disabledValues;
     QColor _thumbColor = Qt::white;
     std::optional<QColor> _textColor;
+    QColor _selectedTextColor;
     double _padding = 0;
     Qt::LayoutDirection _direction;
 

@@ -1,0 +1,16 @@
+import QtQuick
+import Pelko.App
+
+// The quick-option card of its setting.
+QuickOptionCard {
+    id: root
+    objectName: "systemProxyButtonCard"
+    title: L10n.systemProxy
+    iconName: "shuffle"
+    sheet: Component {
+        QuickOptionSheet {
+            objectName: "systemProxyButtonCardSheet"
+            title: L10n.systemProxy
+        }
+    }
+}

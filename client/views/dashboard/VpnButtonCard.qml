@@ -1,0 +1,16 @@
+import QtQuick
+import Pelko.App
+
+// The quick-option card of its setting.
+QuickOptionCard {
+    id: root
+    objectName: "vpnButtonCard"
+    title: "VPN"
+    iconName: "stacked_line_chart"
+    sheet: Component {
+        QuickOptionSheet {
+            objectName: "vpnButtonCardSheet"
+            title: "VPN"
+        }
+    }
+}

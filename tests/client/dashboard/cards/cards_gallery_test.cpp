@@ -1,0 +1,303 @@
+// The ten cards on screen, over a state container: what they show, what a
+// tap, a switch and a segment write, and the sheets and tips they open. The
+// pictures (light and dark) land in build/tests/artifacts/dashboard.
+
+#include "container_fixture.h"
+
+#include "l10n/app_localizations.h"
+#include "views/dashboard/memory_info_model.h"
+#include "views/dashboard/mode_card_models.h"
+#include "views/dashboard/status_card_models.h"
+#include "widgets/color_scheme_object.h"
+#include "widgets/common_theme.h"
+#include "widgets/theme.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString artifacts() {
+    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void settle(int ms = 500) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int limitMs = 5000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
+struct Gallery {
+    Gallery() {
+        AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
+        auto &app = f.c().app;
+        auto ring = std::make_shared<FixedList<Traffic>>(30);
+        for (int i = 0; i < 30; ++i) ring->add(Traffic{(i % 7) * 40'000, (i % 5) * 120'000 + i * 9'000});
+        app.trafficsProvider.set(ring);
+        app.totalTrafficProvider.set(Traffic{48 * 1024 * 1024, 312 * 1024 * 1024});
+        app.localIpProvider.set(u"192.168.1.23"_s);
+        f.c().view.networkDetectionProvider.set({false, IpInfo{u"203.0.113.45"_s, u"jp"_s}});
+        f.c().config.patchClashConfigProvider.update([](ClashConfig c) {
+            c.mode = Mode::rule;
+            c.tun.enable = false;
+            return c;
+        });
+
+        MemoryInfoModel::Ports memoryPorts;
+        memoryPorts.ownMemory = [] { return qint64(186) * 1024 * 1024; };
+        memoryPorts.engineAttached = [] { return false; };
+        memoryPorts.requestGc = [this] { ++gcs; };
+        memoryPorts.afterNextFrame = [](std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); };
+        memory = std::make_unique<MemoryInfoModel>(std::move(memoryPorts));
+
+        NetworkDetectionCardModel::Ports detectionPorts;
+        detectionPorts.showMessage = [this](MessageRequest r) { tips.append(r.message); };
+        detection = std::make_unique<NetworkDetectionCardModel>(f.c(), std::move(detectionPorts));
+
+        OutboundModeModel::Ports modePorts;
+        modePorts.changeMode = [this](Mode m) { modeChanges.append(m); };
+        mode = std::make_unique<OutboundModeModel>(f.c(), std::move(modePorts));
+    }
+
+    std::unique_ptr<QQuickView> show(double cardWidth = 230) {
+        auto view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(760, 760);
+        view->setInitialProperties({{u"trafficUsage"_s, QVariant::fromValue(&usage)},
+                                    {u"networkSpeed"_s, QVariant::fromValue(&speed)},
+                                    {u"memoryInfo"_s, QVariant::fromValue(memory.get())},
+                                    {u"networkDetection"_s, QVariant::fromValue(detection.get())},
+                                    {u"intranetIp"_s, QVariant::fromValue(&intranet)},
+                                    {u"outboundMode"_s, QVariant::fromValue(mode.get())},
+                                    {u"tunOption"_s, QVariant::fromValue(&tun)},
+                                    {u"systemProxyOption"_s, QVariant::fromValue(&systemProxy)},
+                                    {u"vpnOption"_s, QVariant::fromValue(&vpn)},
+                                    {u"cardWidth"_s, cardWidth}});
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_CARDS_GALLERY)));
+        for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+        view->show();
+        settle();
+        return view;
+    }
+
+    ContainerFixture f;
+    int gcs = 0;
+    QStringList tips;
+    QList<Mode> modeChanges;
+    TrafficUsageCardModel usage{f.c()};
+    NetworkSpeedCardModel speed{f.c()};
+    IntranetIpCardModel intranet{f.c()};
+    QuickOptionModel tun{f.c(), QuickOptionModel::Kind::tun};
+    QuickOptionModel systemProxy{f.c(), QuickOptionModel::Kind::systemProxy};
+    QuickOptionModel vpn{f.c(), QuickOptionModel::Kind::vpn};
+    std::unique_ptr<MemoryInfoModel> memory;
+    std::unique_ptr<NetworkDetectionCardModel> detection;
+    std::unique_ptr<OutboundModeModel> mode;
+};
+
+// Items a Repeater or a Loader made are found through the visual tree.
+void collect(QQuickItem *from, const QString &name, QList<QQuickItem *> &out) {
+    if (from->objectName() == name) out.append(from);
+    for (QQuickItem *child : from->childItems()) collect(child, name, out);
+}
+
+QList<QQuickItem *> items(QQuickView &view, const QString &name) {
+    QList<QQuickItem *> out;
+    collect(view.contentItem(), name, out);
+    return out;
+}
+
+QQuickItem *find(QQuickView &view, const QString &name) { return items(view, name).value(0, nullptr); }
+
+QQuickItem *item(QQuickView &view, const QString &name) {
+    QQuickItem *found = find(view, name);
+    if (!found) ADD_FAILURE() << "no item " << name.toStdString();
+    return found;
+}
+
+void click(QQuickView &view, QQuickItem *target) {
+    ASSERT_NE(target, nullptr);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+}
+
+QString textOf(QQuickView &view, const QString &name) {
+    QQuickItem *found = find(view, name);
+    return found ? found->property("text").toString() : QString();
+}
+
+}  // namespace
+
+TEST(CardsGallery, ShowsTheStateInLightAndDark) {
+    Gallery g;
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        auto view = g.show();
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        EXPECT_EQ(item(*view, u"networkSpeedCard"_s)->height(), 174);
+        EXPECT_EQ(item(*view, u"memoryInfoCard"_s)->height(), 80);
+        EXPECT_TRUE(waitFor([&] { return textOf(*view, u"memoryValue"_s) == u"186"_s; }));
+        EXPECT_EQ(textOf(*view, u"memoryUnit"_s), u"MB"_s);
+        EXPECT_EQ(textOf(*view, u"trafficUpValue"_s) + textOf(*view, u"trafficUpUnit"_s), u"48MB"_s);
+        ASSERT_NE(find(*view, u"trafficLegend"_s), nullptr);
+        EXPECT_TRUE(find(*view, u"trafficLegend"_s)->isVisible());
+        EXPECT_EQ(textOf(*view, u"detectionFlag"_s), u"🇯🇵"_s);
+        EXPECT_EQ(textOf(*view, u"detectionIp"_s), u"203.0.113.45"_s);
+        EXPECT_EQ(textOf(*view, u"intranetAddress"_s), u"192.168.1.23"_s);
+        const QImage picture = view->grabWindow();
+        EXPECT_TRUE(picture.save(artifacts() + (dark ? u"/cards_dark.png"_s : u"/cards_light.png"_s)));
+    }
+    Theme::instance().setDark(false);
+}
+
+TEST(CardsGallery, LinesFollowTheirCellsWithoutHtml) {
+    Gallery g;
+    auto view = g.show();
+    // An outside text that looks like markup stays text.
+    g.f.c().app.localIpProvider.set(u"<b>10.0.0.1</b>"_s);
+    EXPECT_TRUE(waitFor([&] { return textOf(*view, u"intranetAddress"_s) == u"<b>10.0.0.1</b>"_s; }));
+    EXPECT_EQ(item(*view, u"intranetAddress"_s)->property("textFormat").toInt(), int(Qt::PlainText));
+    g.f.c().app.localIpProvider.set(u""_s);
+    EXPECT_TRUE(waitFor([&] { return textOf(*view, u"intranetNoNetwork"_s) == u"No network"_s; }));
+    g.f.c().app.localIpProvider.set(std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return find(*view, u"intranetLoading"_s); }));
+
+    g.f.c().view.networkDetectionProvider.set({true, std::nullopt});
+    EXPECT_TRUE(waitFor([&] { return find(*view, u"detectionLoading"_s); }));
+    g.f.c().view.networkDetectionProvider.set({false, std::nullopt});
+    EXPECT_TRUE(waitFor([&] { return textOf(*view, u"detectionTimeout"_s) == u"timeout"_s; }));
+    EXPECT_FALSE(item(*view, u"detectionFlag"_s)->isVisible());
+    const QImage picture = view->grabWindow();
+    EXPECT_TRUE(picture.save(artifacts() + u"/cards_loading_timeout.png"_s));
+}
+
+TEST(CardsGallery, TapsSwitchesAndSheets) {
+    Gallery g;
+    auto view = g.show();
+
+    // A row tap changes the mode, also to the current one; the radio of the
+    // current mode and its selected segment do nothing.
+    click(*view, item(*view, u"modeRow_rule"_s));
+    click(*view, item(*view, u"modeRadio_rule"_s));
+    click(*view, item(*view, u"modeRow_global"_s));
+    EXPECT_EQ(g.modeChanges, (QList<Mode>{Mode::rule, Mode::global}));
+    g.modeChanges.clear();
+    QQuickItem *tabs = item(*view, u"modeTabs"_s);
+    const QRectF ruleSegment = tabs->property("segmentRects").toList().value(0).toRectF();
+    const QRectF globalSegment = tabs->property("segmentRects").toList().value(1).toRectF();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, tabs->mapToScene(ruleSegment.center()).toPoint());
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, tabs->mapToScene(globalSegment.center()).toPoint());
+    EXPECT_TRUE(waitFor([&] { return !g.modeChanges.isEmpty(); }));
+    EXPECT_EQ(g.modeChanges, (QList<Mode>{Mode::global}));
+
+    // The TUN switch writes the setting; the card elsewhere opens the sheet.
+    QQuickItem *tunCard = item(*view, u"tunButtonCard"_s);
+    QQuickItem *tunSwitch = nullptr;
+    for (auto *s : items(*view, u"optionSwitch"_s))
+        if (tunCard->isAncestorOf(s)) tunSwitch = s;
+    click(*view, tunSwitch);
+    EXPECT_TRUE(g.f.c().config.patchClashConfigProvider.value().tun.enable);
+    EXPECT_TRUE(waitFor([&] { return tunSwitch->property("checked").toBool(); }));
+    QObject *sheets = view->rootObject()->property("sheets").value<QObject *>();
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_EQ(sheets->property("openCount").toInt(), 0);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, tunCard->mapToScene(QPointF(40, 20)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return sheets->property("openCount").toInt() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return find(*view, u"tunButtonCardSheet"_s); }));
+    settle(600);
+    EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_tun_sheet.png"_s));
+}
+
+TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
+    Gallery g;
+    auto view = g.show();
+    QQuickItem *tabs = item(*view, u"modeTabs"_s);
+    QQuickItem *strip = item(*view, u"modeStrip"_s);
+    ColorSchemeObject &scheme = *Theme::instance().scheme();
+    struct Case {
+        Mode mode;
+        QColor card, label;
+        int selected;
+    };
+    for (const Case &c :
+         {Case{Mode::rule, scheme.secondaryContainer(), scheme.onSecondaryContainer(), 0},
+          Case{Mode::global, Theme::instance().common()->darken3PrimaryContainer(), scheme.onPrimaryContainer(), 1},
+          // A stored "direct" marks no segment.
+          Case{Mode::direct, scheme.tertiaryContainer(), scheme.onTertiaryContainer(), -1}}) {
+        g.f.c().config.patchClashConfigProvider.update([&](ClashConfig cfg) {
+            cfg.mode = c.mode;
+            return cfg;
+        });
+        EXPECT_TRUE(waitFor([&] { return tabs->property("thumbColor").value<QColor>() == c.card; }));
+        EXPECT_EQ(tabs->property("selectedTextColor").value<QColor>(), c.label);
+        EXPECT_EQ(tabs->property("selectedIndex").toInt(), c.selected);
+        EXPECT_EQ(strip->property("color").value<QColor>(), c.card);
+        if (c.mode == Mode::global) {
+            settle(400);
+            EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_mode_global.png"_s));
+        }
+    }
+}
+
+TEST(CardsGallery, KeysActLikeTaps) {
+    Gallery g;
+    auto view = g.show();
+    struct Case {
+        const char *item;
+        int key;
+    };
+    for (const Case &c : {Case{"modeRow_global", Qt::Key_Space}, Case{"memoryInfoCard", Qt::Key_Return},
+                          Case{"optionSwitch", Qt::Key_Space}, Case{"detectionInfoButton", Qt::Key_Space}}) {
+        SCOPED_TRACE(c.item);
+        QQuickItem *target = item(*view, QString::fromLatin1(c.item));
+        ASSERT_NE(target, nullptr);
+        target->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(target->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key(c.key));
+    }
+    EXPECT_EQ(g.modeChanges, QList<Mode>{Mode::global});
+    EXPECT_EQ(g.gcs, 1);
+    EXPECT_TRUE(g.f.c().config.patchClashConfigProvider.value().tun.enable);  // the first switch: TUN
+    EXPECT_EQ(g.tips.size(), 1);
+}
+
+TEST(CardsGallery, MemoryPressAndDetectionTip) {
+    Gallery g;
+    auto view = g.show();
+    click(*view, item(*view, u"memoryInfoCard"_s));
+    EXPECT_EQ(g.gcs, 1);
+    click(*view, item(*view, u"detectionInfoButton"_s));
+    EXPECT_EQ(g.tips, QStringList{u"Relying on third-party api is for reference only"_s});
+}
+
+TEST(CardsGallery, NarrowCardsDropTheLegendAndCutOptions) {
+    Gallery g;
+    auto view = g.show(110);
+    EXPECT_FALSE(item(*view, u"trafficLegend"_s)->isVisible());
+    EXPECT_TRUE(item(*view, u"trafficUpValue"_s)->isVisible());
+    bool cut = false;
+    for (auto *t : items(*view, u"optionsText"_s)) cut = cut || t->property("isCut").toBool();
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_narrow.png"_s));
+}
