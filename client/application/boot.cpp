@@ -6,6 +6,7 @@
 #include "application/app_state_qml.h"
 #include "application/boot_road.h"
 #include "controller/connect_flow_services.h"
+#include "manager/connect_flow_model.h"
 #include "controller/scheduler_services.h"
 #include "application/boot_sequence.h"
 #include "application/login_model.h"
@@ -250,7 +251,11 @@ QCoro::Task<> Boot::run() {
 
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
-        _home = std::make_unique<HomeServices>(_services->controller());
+        _home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = _services->controller(),
+                                                                  .system = _shell->system(),
+                                                                  .flowHost = _connectFlow->host(),
+                                                                  .flow = connectFlow(),
+                                                                  .smartSelect = _scheduler->smartSelect()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

@@ -21,7 +21,6 @@ Item {
         }
         return controller.pillFixedColor
     }
-    readonly property var easeOutCubic: [0.215, 0.61, 0.355, 1.0, 1, 1]
 
     objectName: "connectionTime"
     implicitWidth: Math.max(time.implicitWidth, pill.width)
@@ -68,7 +67,7 @@ Item {
             font.letterSpacing: 6
             color: root.controller.timeLive ? "#22B573" : Theme.scheme.onSurface
             Behavior on color { ColorAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
         }
 
         Rectangle {

@@ -20,7 +20,7 @@ CommonScaffold {
 
     // The entrance: 0 to 1 over a second, each part through its own interval.
     property real entrance: 0
-    NumberAnimation on entrance { from: 0; to: 1; duration: 1000; running: true }
+    NumberAnimation { target: view; property: "entrance"; from: 0; to: 1; duration: 1000; running: true }
     function enter(begin: real, end: real): real {
         const t = Math.max(0, Math.min(1, (view.entrance - begin) / (end - begin)))
         return 1 - Math.pow(1 - t, 3)
@@ -42,7 +42,7 @@ CommonScaffold {
             ToolTip.visible: hovered
             ToolTip.text: L10n.onlineSupport
             onClicked: {
-                const nav = ViewContext.navigatorFor(view)
+                const nav = ViewContext.navigatorFor(view) as Navigator
                 if (nav) nav.open(supportPage, {})
             }
         },
@@ -61,14 +61,14 @@ CommonScaffold {
             ToolTip.visible: hovered
             ToolTip.text: L10n.language
             onClicked: {
-                const host = ViewContext.dialogHostFor(view)
+                const host = ViewContext.dialogHostFor(view) as DialogHost
                 if (host) host.showCommonDialog(languagePicker, { frame: view.home.frame })
             }
         }
     ]
 
     function showLink(icon: string, title: string, subtitle: string, canCopy: bool, link: string) {
-        const host = ViewContext.dialogHostFor(view)
+        const host = ViewContext.dialogHostFor(view) as DialogHost
         if (!host) return
         host.showCommonDialog(linkSheet, { frame: view.home.frame, iconName: icon, title: title, subtitle: subtitle,
                                            canCopy: canCopy, link: link })
@@ -88,17 +88,27 @@ CommonScaffold {
                 GradientStop { position: 0.55; color: "transparent" }
             }
         }
-        Rectangle {
-            width: parent.width * 0.9
-            height: width
-            radius: width / 2
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: parent.height * 0.18
-            opacity: view.home.power.live ? 1 : 0.6
-            Behavior on opacity { NumberAnimation { duration: 400 } }
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.alpha(Theme.scheme.tertiary, Theme.scheme.isDark ? 0.07 : 0.04) }
-                GradientStop { position: 0.7; color: "transparent" }
+        // A soft glow behind the button group, green while connected.
+        Canvas {
+            id: glow
+            anchors.fill: parent
+            readonly property color tint: view.home.power.live ? "#22B573" : Theme.scheme.primary
+            readonly property real strength: Theme.scheme.isDark ? 0.10 : 0.07
+            onTintChanged: requestPaint()
+            onStrengthChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const cx = width / 2
+                const cy = height * 0.42
+                const r = Math.max(width, height) * 0.5
+                const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, r)
+                g.addColorStop(0, Qt.alpha(tint, strength))
+                g.addColorStop(1, Qt.alpha(tint, 0))
+                ctx.fillStyle = g
+                ctx.fillRect(0, 0, width, height)
             }
         }
 
@@ -111,47 +121,62 @@ CommonScaffold {
             anchors.topMargin: 8
             anchors.bottomMargin: 16
             spacing: 0
+            // What the parts leave of the height.
+            readonly property real free: Math.max(0, height - selectorCard.implicitHeight - powerButton.implicitHeight
+                                                  - 4 - connectionTime.implicitHeight - stuckBanner.height
+                                                  - enhancedBanner.height - 10 - controls.implicitHeight - 12
+                                                  - trafficBar.implicitHeight)
 
             NodeSelectorCard {
+                id: selectorCard
                 Layout.fillWidth: true
                 model: view.home.selector
+                refresher: view.home.refresher
+                trouble: view.home.trouble
+                tester: view.home.delayTester
                 opacity: view.enter(0, 0.5)
                 transform: Translate { y: 20 * (1 - view.enter(0, 0.5)) }
-                onOpenNodeSelection: view.openNodeSelection()
             }
-            Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 4 }
+            // The free height goes 4 to 5 above and below the button group.
+            Item { Layout.preferredHeight: column.free * 4 / 9 }
             PowerButton {
+                id: powerButton
                 Layout.alignment: Qt.AlignHCenter
                 controller: view.home.power
                 opacity: view.enter(0.08, 0.6)
                 transform: Translate { y: 24 * (1 - view.enter(0.08, 0.6)) }
             }
-            Item { Layout.preferredHeight: 8 }
+            Item { Layout.preferredHeight: 4 }
             ConnectionTime {
+                id: connectionTime
                 Layout.alignment: Qt.AlignHCenter
                 controller: view.home.power
-                sheet: view.home.connectFlowSheet
+                flowSheet: view.home.flowSheet
                 opacity: view.enter(0.18, 0.68)
                 transform: Translate { y: 20 * (1 - view.enter(0.18, 0.68)) }
             }
-            Item { Layout.fillHeight: true; Layout.verticalStretchFactor: 5 }
+            Item { Layout.preferredHeight: column.free * 5 / 9; Layout.fillHeight: true }
             DataStuckHintBanner {
+                id: stuckBanner
                 Layout.fillWidth: true
                 hints: view.home.hints
             }
             EnhancedHintBanner {
+                id: enhancedBanner
                 Layout.fillWidth: true
                 hints: view.home.hints
             }
             SecondaryControls {
+                id: controls
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: 10
                 model: view.home.controls
                 opacity: view.enter(0.3, 0.84)
                 transform: Translate { y: 20 * (1 - view.enter(0.3, 0.84)) }
             }
             Item { Layout.preferredHeight: 12 }
             TrafficBar {
+                id: trafficBar
                 Layout.fillWidth: true
                 model: view.home.traffic
                 opacity: view.enter(0.4, 0.94)
@@ -167,13 +192,16 @@ CommonScaffold {
             hints: view.home.hints
         }
     }
+    // The main action takes the keyboard first (Space connects), once the
+    // stacks around the page have given out their own focus.
+    Component.onCompleted: ViewContext.later(view, function () { powerButton.focusQuietly() })
 
     // The node selection page, over the dashboard in its own stack.
     function openNodeSelection() {
-        const nav = ViewContext.navigatorFor(view)
+        const nav = ViewContext.navigatorFor(view) as Navigator
         if (nav) nav.open(nodePage, {})
     }
-    Component { id: nodePage; NodeSelectionPage { services: view.home } }
+    Component { id: nodePage; NodeSelectionRoute { home: view.home } }
     Connections {
         target: view.home
         function onNodeSelectionRequested() { view.openNodeSelection() }

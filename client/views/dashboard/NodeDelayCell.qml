@@ -53,8 +53,7 @@ T.AbstractButton {
             font.family: Theme.labelMedium.family
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: root.cell.look === NodeDelayState.Fast ? "#22B573"
-                 : root.cell.look === NodeDelayState.Medium ? "#D98E04" : Theme.scheme.error
+            color: root.cell.color
         }
     }
 }

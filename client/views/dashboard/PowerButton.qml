@@ -9,7 +9,6 @@ import Pelko.App
 Item {
     id: root
     required property PowerButtonController controller
-    readonly property var easeOutCubic: [0.215, 0.61, 0.355, 1.0, 1, 1]
     // While the link comes up the whole button breathes.
     property real pulse: 1
 
@@ -98,21 +97,21 @@ Item {
             shadowBlur: root.controller.shadowBlur
             shadowOffset: 5
             Behavior on fillFrom { ColorAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on fillTo { ColorAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on borderColor { ColorAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on glowColor { ColorAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on glowSpread { NumberAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on glowBlur { NumberAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on shadowColor { ColorAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
             Behavior on shadowBlur { NumberAnimation { duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeOutCubic } }
+                easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
         }
 
         // The symbol: a spinner while connecting, else the power sign; the
@@ -168,5 +167,11 @@ Item {
     }
     // The focus ring shows only for focus that came from the keyboard.
     property bool mouseFocused: false
+    // Takes the keyboard without the ring: the page gives its main action
+    // the first stop, the user did not move there.
+    function focusQuietly() {
+        root.mouseFocused = true
+        root.forceActiveFocus(Qt.OtherFocusReason)
+    }
     onActiveFocusChanged: if (!activeFocus) mouseFocused = false
 }

@@ -15,9 +15,6 @@ T.AbstractButton {
     // The dialog host; the nearest one above by default.
     property Item dialogHost: null
     property bool busy: false
-    // Set while a repair this button asked for runs.
-    property bool _awaitingRepair: false
-    property RepairProgressDialog _progress: null
 
     enabled: !busy
     implicitWidth: 40
@@ -67,44 +64,20 @@ T.AbstractButton {
         busy = true
         refresher.start()
     }
-    function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(root) }
-    function _showTrouble() {
-        const host = _host()
-        if (!host) { console.warn("RefreshButton: no dialog host"); return }
-        host.showCommonDialog(troubleDialog, { model: root.trouble }, function (choice) {
-            root.busy = false
-            if (choice === "diagnostics") root.trouble.openDiagnostics()
-            else if (choice === "reconnect") root._reconnect()
-        })
+    TroubleFlow {
+        id: troubleFlow
+        trouble: root.trouble
+        dialogHost: root.dialogHost
+        onClosed: root.busy = false
+        onRetry: root.handleRefresh()
     }
-    function _reconnect() {
-        _awaitingRepair = true
-        const host = _host()
-        if (host) _progress = host.showCommonDialog(progressDialog, { text: root.trouble.reconnectingText }, null, false)
-        trouble.reconnect()
-    }
-
     Connections {
         target: root.refresher
         function onFinished(kind: int, error: string) {
             if (!root.busy) return
             root.busy = false
-            if (kind === 0) note.show(L10n.subRefreshSuccess, "#66BB6A")
-            else if (kind === 2) root._showTrouble()
+            if (kind === 0) troubleFlow.note(L10n.subRefreshSuccess, "#66BB6A", 2000)
+            else if (kind === 2) troubleFlow.show()
         }
     }
-    Connections {
-        target: root.trouble
-        function onReconnected(ok: bool) {
-            if (!root._awaitingRepair) return
-            root._awaitingRepair = false
-            if (root._progress) root._progress.done(undefined)
-            root._progress = null
-            note.show(ok ? root.trouble.reconnectedText : root.trouble.stillFailingText, ok ? "#66BB6A" : Theme.scheme.error)
-            if (ok) root.handleRefresh()
-        }
-    }
-    FloatingNote { id: note }
-    Component { id: troubleDialog; ConnectionTroubleDialog {} }
-    Component { id: progressDialog; RepairProgressDialog {} }
 }

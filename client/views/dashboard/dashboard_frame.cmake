@@ -17,6 +17,9 @@ set(pelko_app_dash_frame_qml
   ../views/HomePageSlot.qml
   ../views/HomePageStack.qml
   ../views/PagePlaceholder.qml
+  ../views/dashboard/DashboardView.qml
   ../views/dashboard/LanguagePickerDialog.qml
   ../views/dashboard/LinkSheetDialog.qml
-  ../views/dashboard/SupportChatPage.qml)
+  ../views/dashboard/NodeSelectionRoute.qml
+  ../views/dashboard/SupportChatPage.qml
+  ../views/dashboard/TroubleFlow.qml)

@@ -1,5 +1,7 @@
 #include "views/dashboard/node_delay_cell.h"
 
+#include "views/dashboard/node_delay_tester.h"
+
 #include "common/caught.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
@@ -79,5 +81,7 @@ QCoro::Task<> NodeDelayCell::run(QString node) {
     cell->_testing = false;
     Q_EMIT cell->testingChanged();
 }
+
+QColor NodeDelayCell::color() const { return _delay ? delayLook(*_delay, QString()).color : QColor(); }
 
 #include "moc_node_delay_cell.cpp"

@@ -8,6 +8,7 @@
 #include "providers/derived_cell.h"
 
 #include <QCoroTask>
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QProperty>
@@ -26,6 +27,8 @@ class NodeDelayCell : public QObject {
     Q_PROPERTY(bool testing READ testing NOTIFY testingChanged)
     Q_PROPERTY(Look look READ look NOTIFY delayChanged)
     Q_PROPERTY(int value READ value NOTIFY delayChanged)
+    // The measured delay's colour, as the selector card's delay button shows it.
+    Q_PROPERTY(QColor color READ color NOTIFY delayChanged)
 
 public:
     static constexpr std::chrono::milliseconds kLimit{10'000};
@@ -41,6 +44,7 @@ public:
     void setNode(const QString &node);
     [[nodiscard]] bool testing() const { return _testing; }
     [[nodiscard]] Look look() const { return lookOf(_delay); }
+    [[nodiscard]] QColor color() const;
     [[nodiscard]] int value() const { return _delay && *_delay > 0 ? int(*_delay) : 0; }
 
     // none: never tested; 0: running; negative: failed; else by milliseconds.

@@ -11,7 +11,8 @@
 using namespace Qt::StringLiterals;
 
 DelayLook delayLook(qint64 delay, const QString &timeoutText) {
-    static const QColor green(0x4C, 0xAF, 0x50);
+    // The dashboard's green; orange and red as the platform's warning tones.
+    static const QColor green(0x22, 0xB5, 0x73);
     static const QColor orange(0xFF, 0x98, 0x00);
     static const QColor red(0xF4, 0x43, 0x36);
     if (delay <= 0) return {timeoutText, red};

@@ -50,8 +50,14 @@ QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &port
             regional, [](const Proxy &p) { return p.name; }, ports.delayOf, ports.recordOf, ports.isAvoided,
             ports.weightOf, in.pinned);
         if (ranked.isEmpty() && !all) continue;
-        const QString selected =
-            in.selectedMap.contains(g.name) ? in.selectedMap.value(g.name) : g.now.value_or(QString());
+        // The listed groups may carry no selection of their own (the current
+        // mode's list has none): the engine's group of that name has it, as
+        // the selector card reads it.
+        const std::optional<Group> engineGroup = groupNamed(in.engineGroups, g.name);
+        const QString selected = in.selectedMap.contains(g.name) ? in.selectedMap.value(g.name)
+                                 : g.now                         ? *g.now
+                                 : engineGroup                   ? engineGroup->now.value_or(QString())
+                                                                 : QString();
         const qsizetype cardStart = rows.size();
         if (all) {
             for (const auto &a : autos) {

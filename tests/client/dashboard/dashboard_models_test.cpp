@@ -72,6 +72,14 @@ TEST(NodeRows, RankingMarksAndWrappers) {
     EXPECT_EQ(titles(buildNodeRows(in, ports)), (QStringList{u"US 2"_s, u"US 1"_s, u"US 4"_s}));
     in.region = u"Korea"_s;
     EXPECT_TRUE(buildNodeRows(in, ports).isEmpty());
+
+    // The current mode's list carries no selection: the engine's group has it.
+    in.region = u"All"_s;
+    in.selectedMap.clear();
+    in.engineGroups[0].now = u"JP 3"_s;
+    rows = buildNodeRows(in, ports);
+    EXPECT_TRUE(rows[1].selected) << rows[1].title.toStdString();
+    EXPECT_FALSE(rows[2].selected);
 }
 
 TEST(NodeListModel, RanksOnlyOnItsTriggers) {

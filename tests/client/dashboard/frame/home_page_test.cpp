@@ -3,61 +3,24 @@
 // no layout offers leaves it where it is, the narrow layout's navigation bar
 // changes the page, and the back action asks the window to close.
 
-#include "application/app_state_qml.h"
-#include "views/dashboard/home_services.h"
+#include "home_rig.h"
 #include "views/sidebar_state.h"
-#include "controller_fixture.h"
-#include "shell_fixture.h"
 
-#include <QDir>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(PelkoPlugin)
-Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct HomeView {
-    explicit HomeView(QSize size = {760, 760}) : state(f.c()), shell(f.c()), home(f.ctl()) {
-        view.engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(size);
-        state.setViewSize(size.width(), size.height());
-        view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
-                                   {u"shell"_s, QVariant::fromValue(shell.shell.get())},
-                                   {u"home"_s, QVariant::fromValue(&home)}});
-        view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/HomePage.qml"_s));
-        for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
-        view.show();
-    }
-    // Along the visual tree: pages in a stack are not the stack's QObject children.
-    static QQuickItem *below(QQuickItem *item, const QString &name) {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = below(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const { return below(view.rootObject(), name); }
+struct HomeView : HomeRig {
+    explicit HomeView(QSize size = {760, 760}) : HomeRig(size) { show(u"HomePage.qml"_s); }
     // The view a page slot loaded, or null while it has none.
     QQuickItem *pageOf(const QString &label) const {
-        return below(find(u"page_"_s + label), u"pagePlaceholder_"_s + label);
+        const QString name = label == u"dashboard"_s ? u"dashboardView"_s : u"pagePlaceholder_"_s + label;
+        return below(find(u"page_"_s + label), name);
     }
-    bool wait(const std::function<bool()> &done, int ms = 5000) { return f.drive(done, std::chrono::milliseconds(ms)); }
-
-    ControllerFixture f;
-    AppStateQml state;
-    ShellFixture shell;
-    HomeServices home;
-    QQuickView view;
 };
 
 }  // namespace
@@ -67,8 +30,8 @@ TEST(HomePage, ThePagerFollowsTheCurrentPageAndStaysForAPageNoLayoutOffers) {
     ASSERT_EQ(h.view.status(), QQuickView::Ready);
     QQuickItem *pager = h.find(u"homePager"_s);
     ASSERT_NE(pager, nullptr);
-
-    ASSERT_TRUE(h.wait([&] { return pager->property("shownIndex").toInt() == 0; }));
+    ASSERT_TRUE(h.wait([&] { return h.pageOf(u"dashboard"_s) != nullptr; }));
+    EXPECT_EQ(pager->property("shownIndex").toInt(), 0);
 
     QQuickItem *dashboard = h.pageOf(u"dashboard"_s);
     ASSERT_NE(dashboard, nullptr);

@@ -275,7 +275,7 @@ TEST(NodeDelayTester, MeasuresOnceAtATimeWithinItsLimit) {
 }
 
 TEST(NodeDelayTester, ResultLooks) {
-    const QColor green(0x4C, 0xAF, 0x50), orange(0xFF, 0x98, 0x00), red(0xF4, 0x43, 0x36);
+    const QColor green(0x22, 0xB5, 0x73), orange(0xFF, 0x98, 0x00), red(0xF4, 0x43, 0x36);
     const struct {
         qint64 delay;
         DelayLook look;

@@ -1,0 +1,58 @@
+#include "home_rig.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()) {
+    scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
+    ConnectFlowHostDeps deps;
+    deps.controller = &f.ctl();
+    deps.registry = std::make_shared<FileRegistry>(QString::fromStdString((f.home.path() / "registry.json").string()));
+    deps.proxy = &proxy;
+    deps.interfaces = [] { return QList<InterfaceInfo>(); };
+    ConnectFlowOptions options;
+    options.forceStore = std::make_shared<MemoryForceStore>();
+    options.smartSelect = &scheduler->smartSelect();
+    flow = std::make_unique<ConnectFlowServices>(std::move(deps), options);
+    home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = f.ctl(),
+                                                             .system = shell.shell->system(),
+                                                             .flowHost = flow->host(),
+                                                             .flow = flow->flow(),
+                                                             .smartSelect = scheduler->smartSelect()});
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(size);
+    state.setViewSize(size.width(), size.height());
+}
+
+HomeRig::~HomeRig() {
+    view.setSource({});
+    home.reset();
+    flow.reset();
+    scheduler.reset();
+}
+
+void HomeRig::show(const QString &file) {
+    view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
+                               {u"shell"_s, QVariant::fromValue(shell.shell.get())},
+                               {u"home"_s, QVariant::fromValue(home.get())}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file));
+    for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
+    view.show();
+}
+
+QQuickItem *HomeRig::below(QQuickItem *item, const QString &name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = below(child, name)) return found;
+    return nullptr;
+}
+
+QQuickItem *HomeRig::find(const QString &name) const { return below(view.rootObject(), name); }

@@ -1,0 +1,45 @@
+#pragma once
+
+// The home screen over a real application controller (stand-in engine on a
+// loopback link, not started unless a test starts it), the desktop shell's
+// in-process stand-ins, the connect flow and the smart selection: the home
+// services as the application makes them, shown in a QQuickView.
+
+#include "application/app_state_qml.h"
+#include "controller/connect_flow_services.h"
+#include "controller/scheduler_services.h"
+#include "controller_fixture.h"
+#include "fake_flow_host.h"
+#include "platform/file_registry.h"
+#include "plugins/proxy/proxy.h"
+#include "shell_fixture.h"
+#include "views/dashboard/home_services.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <functional>
+#include <memory>
+
+struct HomeRig {
+    explicit HomeRig(QSize size = {760, 760});
+    ~HomeRig();
+
+    // Shows `file` of the application's module with the rig's objects.
+    void show(const QString &file);
+    // Along the visual tree: pages in a stack are not the stack's QObject children.
+    static QQuickItem *below(QQuickItem *item, const QString &name);
+    [[nodiscard]] QQuickItem *find(const QString &name) const;
+    bool wait(const std::function<bool()> &done, int ms = 5000) { return f.drive(done, std::chrono::milliseconds(ms)); }
+
+    QSize size;
+    ControllerFixture f;
+    AppStateQml state;
+    ShellFixture shell;
+    plugins::Proxy proxy;
+    std::unique_ptr<SchedulerServices> scheduler;
+    std::unique_ptr<ConnectFlowServices> flow;
+    std::unique_ptr<HomeServices> home;
+    QQuickView view;
+};
