@@ -192,6 +192,14 @@ Run bootOnce(bool connected) {
                    "QT_QPA_PLATFORM=offscreen",
                    "PELKO_NETWORK_OVERRIDES=" + (dir.path / "overrides.json").string()};
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+    // PELKO_BENCH_DISPLAY: an X display (a virtual one, Xvfb) to draw on
+    // instead of the offscreen platform, as a desktop session would.
+    if (const char *display = std::getenv("PELKO_BENCH_DISPLAY"); display && *display) {
+        std::replace(options.env.begin(), options.env.end(), std::string("QT_QPA_PLATFORM=offscreen"),
+                     std::string("QT_QPA_PLATFORM=xcb"));
+        options.env.push_back(std::string("DISPLAY=") + display);
+        options.unsetEnv.erase(options.unsetEnv.begin());
+    }
     pelko::testing::ChildProcess client;
     const auto start = Clock::now();
     if (!client.start("/usr/bin/dbus-run-session",

@@ -105,22 +105,15 @@ Item {
                     height: 7
                     anchors.verticalCenter: parent.verticalCenter
                     // The dot breathes while live; otherwise it rests at its size.
-                    property real breath: 1
-                    SequentialAnimation {
-                        running: root.controller.timeLive
-                        loops: Animation.Infinite
-                        NumberAnimation { target: dot; property: "breath"; from: 0.7; to: 1.3; duration: 900
-                            easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInOut }
-                        NumberAnimation { target: dot; property: "breath"; from: 1.3; to: 0.7; duration: 900
-                            easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeInOut }
-                        onRunningChanged: if (!running) dot.breath = 1
-                    }
+                    readonly property real breath: root.controller.motion.breath
                     PowerDisc {
                         anchors.centerIn: parent
                         width: 7 + 2 * 12
                         height: width
                         diameter: 7
-                        zoom: dot.breath
+                        // Scaled, not painted larger: the glow is drawn once
+                        // and each breath only moves the picture.
+                        scale: dot.breath
                         fillFrom: root.pillTint
                         fillTo: root.pillTint
                         glowColor: root.controller.timeLive

@@ -91,6 +91,7 @@ CommonScaffold {
         // A soft glow behind the button group, green while connected.
         Canvas {
             id: glow
+            objectName: "dashboardGlow"
             anchors.fill: parent
             readonly property color tint: view.home.power.live ? "#22B573" : Theme.scheme.primary
             readonly property real strength: Theme.scheme.isDark ? 0.10 : 0.07

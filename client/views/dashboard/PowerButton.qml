@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
@@ -56,20 +57,29 @@ Item {
             Behavior on border.color { ColorAnimation { duration: 400 } }
         }
 
-        PowerRipples {
+        // Two rings grow from 130 to 220 units while fading out, 0.45 of a
+        // cycle apart: plain outlines, so a step draws no new picture.
+        Item {
             id: ripples
             objectName: "powerRipples"
             anchors.centerIn: parent
             width: 232
             height: 232
             visible: root.controller.live
-            color: root.controller.mainColor
-            NumberAnimation on value {
-                id: rippleAnim
-                from: 0; to: 1; duration: 2800
-                loops: Animation.Infinite
-                running: root.controller.live
-                onRunningChanged: if (!running) ripples.value = 0
+            Repeater {
+                model: 2
+                Rectangle {
+                    required property int index
+                    readonly property AmbientMotion motion: root.controller.motion
+                    anchors.centerIn: parent
+                    width: index === 0 ? motion.firstRingDiameter : motion.secondRingDiameter
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2.5
+                    border.color: root.controller.mainColor
+                    opacity: index === 0 ? motion.firstRingOpacity : motion.secondRingOpacity
+                }
             }
         }
 

@@ -91,6 +91,7 @@ void PowerButtonController::recompute() {
     const PowerFlags next = powerFlags(_inputs);
     const bool flagsChanged = next != _flags;
     _flags = next;
+    _motion.setRunning(_flags.live);
     if (flagsChanged) Q_EMIT changed();
     flowChanged();
 }

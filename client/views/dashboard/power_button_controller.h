@@ -11,6 +11,7 @@
 #include "manager/start_outcome.h"
 #include "providers/derived_cell.h"
 #include "l10n/app_localizations.h"
+#include "views/dashboard/ambient_motion.h"
 #include "views/dashboard/power_button_logic.h"
 
 #include <QCoroTask>
@@ -64,6 +65,8 @@ class PowerButtonController : public QObject {
     Q_PROPERTY(double shadowBlur READ shadowBlur NOTIFY changed)
     Q_PROPERTY(bool ringInMain READ ringInMain NOTIFY changed)
     Q_PROPERTY(double ringOpacity READ ringOpacity NOTIFY changed)
+    // The ripples and the status dot's breathing, running while live.
+    Q_PROPERTY(AmbientMotion *motion READ motion CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds kDebounce{300};
@@ -81,6 +84,7 @@ public:
     ~PowerButtonController() override;
 
     [[nodiscard]] bool isOn() const { return _isOn; }
+    [[nodiscard]] AmbientMotion *motion() { return &_motion; }
     [[nodiscard]] PowerFlags flags() const { return _flags; }
     [[nodiscard]] bool busy() const { return _flags.busy; }
     [[nodiscard]] bool enabled() const { return _flags.enabled; }
@@ -142,5 +146,6 @@ private:
     QString _timeText;
     AppLocalizations _texts;
     bool _isOn = false;
+    AmbientMotion _motion;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

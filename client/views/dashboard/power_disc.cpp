@@ -1,11 +1,8 @@
 #include "views/dashboard/power_disc.h"
 
-#include "views/dashboard/power_button_logic.h"
-
 #include <QPainter>
 #include <QRadialGradient>
 
-#include <array>
 #include <cmath>
 
 namespace {
@@ -67,28 +64,6 @@ void PowerDisc::paint(QPainter *painter) {
     // The border lies inside the circle.
     const double inset = _borderColor.alpha() > 0 ? 0.5 : 0;
     p.drawEllipse(centre, r - inset, r - inset);
-}
-
-PowerRipples::PowerRipples(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &PowerRipples::ripplesChanged, this, [this] { update(); });
-}
-
-void PowerRipples::paint(QPainter *painter) {
-    QPainter &p = *painter;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-    const QPointF centre(width() / 2, height() / 2);
-    constexpr double kBorder = 2.5;
-    for (const double offset : std::array{0.0, 0.45}) {
-        const RippleRing ring = rippleRing(_value, offset);
-        QColor c = _color;
-        c.setAlphaF(float(c.alphaF() * ring.opacity));
-        p.setPen(QPen(c, kBorder));
-        // The border lies inside the ring's diameter.
-        const double r = ring.diameter / 2 - kBorder / 2;
-        p.drawEllipse(centre, r, r);
-    }
 }
 
 #include "moc_power_disc.cpp"

@@ -49,24 +49,3 @@ private:
     double _shadowOffset = 5;
     double _zoom = 1;
 };
-
-// The rings that spread from the circle while the connection is live, for
-// the ripple's running value in [0, 1).
-class PowerRipples : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_DISABLE_COPY_MOVE(PowerRipples)
-    Q_PROPERTY(double value MEMBER _value NOTIFY ripplesChanged)
-    Q_PROPERTY(QColor color MEMBER _color NOTIFY ripplesChanged)
-
-public:
-    explicit PowerRipples(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
-
-Q_SIGNALS:
-    void ripplesChanged();
-
-private:
-    double _value = 0;
-    QColor _color;
-};

@@ -1,4 +1,5 @@
 #include "manager/connect_flow_model.h"
+#include "views/dashboard/ambient_motion.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connect_flow_texts.h"
 
@@ -145,4 +146,29 @@ TEST(ConnectFlowSheetModel, RepairsAndRecheckReachTheFlow) {
     ConnectFlowSheetModel lone(bare);
     lone.repair(0);
     lone.recheck();
+}
+
+// The endless motions step on one clock: the rings follow the ripple value
+// 0.45 of a cycle apart, the dot breathes 0.7 to 1.3 and back, and stopping
+// rests both.
+TEST(AmbientMotion, RingsAndBreathFollowTheClockAndRestWhenStopped) {
+    EXPECT_DOUBLE_EQ(AmbientMotion::rippleAt(0), 0);
+    EXPECT_DOUBLE_EQ(AmbientMotion::rippleAt(1400), 0.5);
+    EXPECT_DOUBLE_EQ(AmbientMotion::rippleAt(2800), 0);
+    EXPECT_DOUBLE_EQ(AmbientMotion::breathAt(0), 0.7);
+    EXPECT_NEAR(AmbientMotion::breathAt(450), 1.0, 1e-9);  // the curve is symmetric
+    EXPECT_DOUBLE_EQ(AmbientMotion::breathAt(900), 1.3);
+    EXPECT_NEAR(AmbientMotion::breathAt(1350), 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(AmbientMotion::breathAt(1800), 0.7);
+
+    AmbientMotion motion;
+    motion.setRunning(true);
+    EXPECT_TRUE(motion.running());
+    // Started a moment ago: near the start of a cycle.
+    EXPECT_NEAR(motion.firstRingDiameter(), 130, 2);
+    EXPECT_NEAR(motion.secondRingDiameter(), 130 + 90 * 0.45, 2);
+    EXPECT_NEAR(motion.firstRingOpacity(), 0.35, 0.01);
+    motion.setRunning(false);
+    EXPECT_DOUBLE_EQ(motion.ripple(), 0);
+    EXPECT_DOUBLE_EQ(motion.breath(), 1);
 }
