@@ -124,9 +124,14 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     container->profiles.setAndReorder(*profiles);
 
     _step = u"locale"_s;
-    std::optional<Locale> locale = Locale::fromSettingText(config.appSettingProps.locale);
-    if (!locale && _deps.platformLocale) locale = _deps.platformLocale();
-    if (locale && _deps.loadLocale) _deps.loadLocale(*locale);
+    applyLocale(config.appSettingProps.locale);
+    // A language chosen later (the dashboard's picker) switches the texts at
+    // once; none follows the system's language again.
+    _localeWatch = std::make_unique<QObject>();
+    container->config.appSettingProvider.listen(_localeWatch.get(),
+                                                [this](const AppSettingProps &previous, const AppSettingProps &next) {
+                                                    if (previous.locale != next.locale) applyLocale(next.locale);
+                                                });
 
     _step = u"window"_s;
     if (_deps.initWindow) {
@@ -135,6 +140,12 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     }
     _step.clear();
     co_return container;
+}
+
+void GlobalState::applyLocale(const std::optional<QString> &setting) const {
+    std::optional<Locale> locale = Locale::fromSettingText(setting);
+    if (!locale && _deps.platformLocale) locale = _deps.platformLocale();
+    if (locale && _deps.loadLocale) _deps.loadLocale(*locale);
 }
 
 QCoro::Task<Migration::Handled> GlobalState::handleMigration(MigrationData data) {

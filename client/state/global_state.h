@@ -27,6 +27,8 @@
 
 #include <QCoroTask>
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -141,6 +143,8 @@ public:
 
 private:
     void initDynamicColor();
+    // Loads the texts of the setting's locale, or of the system's without one.
+    void applyLocale(const std::optional<QString> &setting) const;
     QCoro::Task<std::unique_ptr<StateContainer>> initData(qint64 version);
     QCoro::Task<Migration::Handled> handleMigration(MigrationData data);
 
@@ -155,4 +159,6 @@ private:
     NotifierSink _notifier;
     MessageHost _messageHost;
     UpdateCycle _updates;
+    // The context of the locale setting's listener.
+    std::unique_ptr<QObject> _localeWatch;
 };

@@ -158,6 +158,49 @@ TEST(GlobalStateInit, EachStoredDataVersion) {
     }
 }
 
+TEST(GlobalStateInit, AChosenLanguageLoadsAtOnceAndNoneFollowsTheSystemAgain) {
+    Start s;
+    Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
+    Database db(s.dbPath);
+    Debouncer debouncer;
+    GlobalState::Deps deps;
+    deps.preferences = &prefs;
+    deps.database = &db;
+    deps.debouncer = &debouncer;
+    deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
+    deps.platformLocale = [] { return Locale{u"ja"_s, std::nullopt, std::nullopt}; };
+    deps.loadLocale = [&s](const Locale &l) { s.loaded.push_back(l); };
+    GlobalState global(std::move(deps));
+    auto task = global.init(10, QString(64, u'0'));
+    std::unique_ptr<StateContainer> container = awaitTask(task);
+    ASSERT_EQ(s.loaded.size(), 1U);
+    // Listeners hear a change on the next turn of the event loop.
+    const auto drain = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    const auto choose = [&container, &drain](std::optional<QString> locale) {
+        container->config.appSettingProvider.update([locale](AppSettingProps p) {
+            p.locale = locale;
+            return p;
+        });
+        drain();
+    };
+    choose(u"ru"_s);
+    ASSERT_EQ(s.loaded.size(), 2U);
+    EXPECT_EQ(s.loaded.back().name(), u"ru"_s);
+    // Another setting changing loads nothing.
+    container->config.appSettingProvider.update([](AppSettingProps p) {
+        p.autoRun = !p.autoRun;
+        return p;
+    });
+    drain();
+    EXPECT_EQ(s.loaded.size(), 2U);
+    choose(std::nullopt);
+    ASSERT_EQ(s.loaded.size(), 3U);
+    EXPECT_EQ(s.loaded.back().name(), u"ja"_s);
+    container.reset();
+}
+
 TEST(GlobalStateInit, FirstRunDefaultsApplyOncePerStore) {
     Start s;
     s.run();
