@@ -11,6 +11,7 @@
 #include "container_fixture.h"
 #include "../desktop/shell_fixture.h"
 #include "pages/init_error_report.h"
+#include "support/quick_view.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -29,11 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/app");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"app"_s); }
 
 void settle(int ms = 600) {
     QDeadlineTimer deadline(ms);
@@ -41,14 +38,7 @@ void settle(int ms = 600) {
 }
 
 std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &properties) {
-    auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(760, 760);
-    view->setInitialProperties(properties);
-    view->setSource(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file));
-    for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
-    view->show();
+    auto view = pelko::testing::quick::showView(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file), properties);
     settle();
     return view;
 }

@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -29,22 +32,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
-void settle(int ms = 500) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settle(int ms = 500) { spinFor(std::chrono::milliseconds(ms)); }
 
 template <class Pred>
 bool waitFor(Pred pred, int limitMs = 5000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
+    return spinUntil(pred, std::chrono::milliseconds(limitMs));
 }
 
 struct Gallery {

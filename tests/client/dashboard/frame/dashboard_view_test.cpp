@@ -11,17 +11,16 @@
 #include <QDir>
 #include <QTest>
 
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 struct Dashboard : HomeRig {
     // With nodes: a stored profile applied to the stand-in engine.

@@ -1,5 +1,7 @@
 #include "home_rig.h"
 
+#include "support/quick_view.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -48,11 +50,7 @@ void HomeRig::show(const QString &file) {
 }
 
 QQuickItem *HomeRig::below(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = below(child, name)) return found;
-    return nullptr;
+    return pelko::testing::quick::findItem(item, name);
 }
 
 QQuickItem *HomeRig::find(const QString &name) const { return below(view.rootObject(), name); }

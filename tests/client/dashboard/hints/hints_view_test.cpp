@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -29,30 +32,15 @@ namespace {
 
 const ConnectSwitchInfo kSwitch{u"JP 1"_s, u"JP 2"_s, true};
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 template <class Pred>
 bool waitFor(Pred pred, int limitMs) {
-    QDeadlineTimer deadline(limitMs);
-    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
+    return spinUntil(pred, std::chrono::milliseconds(limitMs));
 }
 
 std::unique_ptr<QQuickView> show(const QUrl &source, const QVariantMap &properties, QSize size) {
-    auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(size);
-    view->setInitialProperties(properties);
-    view->setSource(source);
-    for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    return view;
+    return pelko::testing::quick::showView(source, properties, size);
 }
 
 std::unique_ptr<QQuickView> showFile(const QString &file, const QVariantMap &properties, QSize size) {

@@ -13,6 +13,9 @@
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -22,11 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
 
@@ -122,11 +121,7 @@ struct PageFixture {
 };
 
 QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name && root->isVisible()) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
+    return pelko::testing::quick::findItem(root, name, /*visibleOnly=*/true);
 }
 
 void click(QQuickView &view, QQuickItem *item) {

@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -26,19 +29,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 // The view's items, popups and sheets included, by object name.
 QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name && from->isVisible()) return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *hit = findItem(child, name)) return hit;
-    return nullptr;
+    return pelko::testing::quick::findItem(from, name, /*visibleOnly=*/true);
 }
 QQuickItem *findItem(QQuickView &view, const QString &name) { return findItem(view.contentItem(), name); }
 

@@ -19,6 +19,9 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -29,23 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString artifacts() {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/dashboard");
-    QDir().mkpath(dir);
-    return dir;
-}
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 template <class Pred>
 bool waitUntil(Pred pred, int limitMs = 5000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!pred() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return pred();
+    return spinUntil(pred, std::chrono::milliseconds(limitMs));
 }
 
-void settle(int ms = 300) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settle(int ms = 300) { spinFor(std::chrono::milliseconds(ms)); }
 
 // A window showing one QML text on the theme's background.
 struct Stage {
