@@ -4,8 +4,9 @@ import Pelko
 import Pelko.App
 
 // The node list of one region tab: the group's card with its rows, and the
-// blocked legend under it when a listed node is blocked.
-Flickable {
+// blocked legend under it when a listed node is blocked. Rows are made as they
+// scroll into view, so a group of hundreds of nodes opens at once.
+ListView {
     id: root
     required property NodeSelectionPageModel page
     required property NodeListModel list
@@ -13,92 +14,85 @@ Flickable {
 
     objectName: "nodeList_" + list.region
     clip: true
-    contentWidth: width
-    contentHeight: body.implicitHeight + 24
+    model: root.list
+    topMargin: 8
+    bottomMargin: 16
     boundsBehavior: Flickable.StopAtBounds
 
-    // The main group's card: its rows, then the legend when a listed node is blocked.
-    Item {
-        id: body
+    // The main group's card behind its rows (children of a list view scroll
+    // with its content).
+    SuperellipseShape {
+        objectName: "nodeCard"
+        z: -1
         x: 16
-        y: 8
+        y: 0
         width: root.width - 32
-        implicitHeight: rows.implicitHeight
-        visible: rows.implicitHeight > 0
-        SuperellipseShape {
-            objectName: "nodeCard"
-            anchors.fill: parent
-            radius: 14
-            color: Theme.scheme.surfaceContainerLow
-            borderWidth: 1
-            borderColor: Theme.scheme.surfaceContainerHighest
+        height: root.contentHeight
+        visible: root.count > 0
+        radius: 14
+        color: Theme.scheme.surfaceContainerLow
+        borderWidth: 1
+        borderColor: Theme.scheme.surfaceContainerHighest
+    }
+    delegate: Column {
+        id: entry
+        required property string kind
+        required property string groupName
+        required property bool groupTitle
+        required property bool first
+        required property string title
+        required property string subtitle
+        required property string via
+        required property bool selected
+        required property bool pinned
+        required property bool dimmed
+        required property bool blocked
+        required property bool blockedLegend
+        x: 16
+        width: root.width - 32
+        Text {
+            visible: entry.groupTitle
+            leftPadding: 16
+            topPadding: 12
+            text: entry.groupName
+            textFormat: Text.PlainText
+            font.family: Theme.labelLarge.family
+            font.pixelSize: 13
+            font.weight: Font.Bold
+            color: Theme.scheme.primary
         }
-        Column {
-            id: rows
+        NodeRowItem {
             width: parent.width
-            Repeater {
-                model: root.list
-                delegate: Column {
-                    id: entry
-                    required property string kind
-                    required property string groupName
-                    required property bool groupTitle
-                    required property bool first
-                    required property string title
-                    required property string subtitle
-                    required property string via
-                    required property bool selected
-                    required property bool pinned
-                    required property bool dimmed
-                    required property bool blocked
-                    required property bool blockedLegend
-                    width: rows.width
-                    Text {
-                        visible: entry.groupTitle
-                        leftPadding: 16
-                        topPadding: 12
-                        text: entry.groupName
-                        textFormat: Text.PlainText
-                        font.family: Theme.labelLarge.family
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
-                        color: Theme.scheme.primary
-                    }
-                    NodeRowItem {
-                        width: parent.width
-                        page: root.page
-                        kind: entry.kind
-                        groupName: entry.groupName
-                        first: entry.first
-                        title: entry.title
-                        subtitle: entry.subtitle
-                        via: entry.via
-                        selected: entry.selected
-                        pinned: entry.pinned
-                        dimmed: entry.dimmed
-                        blocked: entry.blocked
-                        onLongPressed: root.nodeActions(entry.groupName, entry.title, entry.pinned)
-                    }
-                    Item {
-                        visible: entry.blockedLegend
-                        width: parent.width
-                        height: visible ? legend.implicitHeight + 20 : 0
-                        Rectangle { width: parent.width; height: 1; color: Theme.scheme.outlineVariant; opacity: 0.5 }
-                        Text {
-                            id: legend
-                            objectName: "blockedLegend"
-                            x: 16
-                            y: 10
-                            width: parent.width - 32
-                            text: L10n.blockedLegend
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font: Theme.labelSmall
-                            color: Theme.scheme.onSurfaceVariant
-                            opacity: 0.8
-                        }
-                    }
-                }
+            page: root.page
+            kind: entry.kind
+            groupName: entry.groupName
+            first: entry.first
+            title: entry.title
+            subtitle: entry.subtitle
+            via: entry.via
+            selected: entry.selected
+            pinned: entry.pinned
+            dimmed: entry.dimmed
+            blocked: entry.blocked
+            onLongPressed: root.nodeActions(entry.groupName, entry.title, entry.pinned)
+        }
+        Item {
+            visible: entry.blockedLegend
+            width: parent.width
+            height: visible ? legend.implicitHeight + 20 : 0
+            Rectangle { width: parent.width; height: 1; color: Theme.scheme.outlineVariant; opacity: 0.5 }
+            Text {
+                id: legend
+                objectName: "blockedLegend"
+                x: 16
+                y: 10
+                width: parent.width - 32
+                text: L10n.blockedLegend
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.labelSmall
+                color: Theme.scheme.onSurfaceVariant
+                opacity: 0.8
             }
         }
     }

@@ -76,9 +76,10 @@ CurrentNode currentNode(const QList<Group> &shown, const QList<Group> &engineGro
 
 SelectorCard selectorCard(const SelectorInputs &in) {
     if (in.guestProvisioning) return SelectorCard::provisioning;
-    if (in.provisioningDone) {
-        return in.provisionOutcome == false ? SelectorCard::provisionSlow : SelectorCard::provisionReady;
-    }
+    // A warm-up that ended in an error recorded no outcome: it is no "ready",
+    // the card goes on to its normal states.
+    if (in.provisioningDone && in.provisionOutcome)
+        return *in.provisionOutcome ? SelectorCard::provisionReady : SelectorCard::provisionSlow;
     if (in.groupsEmpty && in.bootstrapFetching) return SelectorCard::fetching;
     if (in.groupsEmpty && in.bootstrapFailed) return SelectorCard::fetchFailed;
     if (!in.groupsEmpty) return SelectorCard::currentNode;

@@ -218,7 +218,10 @@ TEST(NodeSelector, SelectorCardCases) {
     };
     EXPECT_EQ(selectorCard(in(true, true, false, true, true, true)), SelectorCard::provisioning);
     EXPECT_EQ(selectorCard(in(false, true, false, false, false, false)), SelectorCard::provisionSlow);
-    EXPECT_EQ(selectorCard(in(false, true, std::nullopt, false, false, false)), SelectorCard::provisionReady);
+    EXPECT_EQ(selectorCard(in(false, true, true, false, false, false)), SelectorCard::provisionReady);
+    // A warm-up that ended in an error (no outcome) shows no "ready".
+    EXPECT_EQ(selectorCard(in(false, true, std::nullopt, false, false, false)), SelectorCard::currentNode);
+    EXPECT_EQ(selectorCard(in(false, true, std::nullopt, true, true, false)), SelectorCard::fetching);
     EXPECT_EQ(selectorCard(in(false, false, {}, true, true, true)), SelectorCard::fetching);
     EXPECT_EQ(selectorCard(in(false, false, {}, true, false, true)), SelectorCard::fetchFailed);
     EXPECT_EQ(selectorCard(in(false, false, {}, false, true, true)), SelectorCard::currentNode);

@@ -342,7 +342,7 @@ TEST(NodeSelectorModel, ProvisioningOutcomeStaysOnlyWhileShown) {
     model.refresh();
     EXPECT_EQ(model.card(), SelectorCard::provisionSlow);
     EXPECT_EQ(model.provisionPhase(), u"slow"_s);
-    c.app.guestProvisionOutcomeProvider.set(std::nullopt);
+    c.app.guestProvisionOutcomeProvider.set(true);
     f.drain();
     model.refresh();
     EXPECT_EQ(model.card(), SelectorCard::provisionReady);

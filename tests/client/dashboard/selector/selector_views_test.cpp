@@ -234,7 +234,11 @@ TEST(NodeSelectorCard, PicturesOfEveryForm) {
              c.app.guestProvisioningProvider.set(true);
          },
          SelectorCard::provisionSlow},
-        {"provision_ready", [](StateContainer &c) { c.app.guestProvisioningProvider.set(true); },
+        {"provision_ready",
+         [](StateContainer &c) {
+             c.app.guestProvisionOutcomeProvider.set(true);
+             c.app.guestProvisioningProvider.set(true);
+         },
          SelectorCard::provisionReady},
         {"fetching", [](StateContainer &c) { c.app.bootstrapFetchingProvider.set(true); }, SelectorCard::fetching},
         {"fetch_failed", [](StateContainer &c) { c.app.bootstrapFailedProvider.set(true); }, SelectorCard::fetchFailed},
