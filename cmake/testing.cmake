@@ -34,7 +34,7 @@ endfunction()
 function(pelko_add_gui_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/gui_test_main.cpp" ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui Qt6::Test GTest::gmock ${T_LIBS})
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_qttest GTest::gmock ${T_LIBS})
   _pelko_ui_test(${name} "${T_LABEL}" "${T_TIMEOUT}" ${name})
 endfunction()
 
