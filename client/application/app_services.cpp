@@ -36,7 +36,9 @@ SystemdServiceOptions serviceOptions() {
     return o;
 }
 
-QCoro::Task<Result<FileResponse>> fetchProfile(QString url) {
+}  // namespace
+
+QCoro::Task<Result<FileResponse>> fetchProfileFile(QString url) {
     QCoro::Task<Result<HttpResponse>> fetching = Request::instance().getFileResponseForUrlDirect(url);
     const Result<HttpResponse> fetched = co_await std::move(fetching);
     if (!fetched) co_return Result<FileResponse>::error(fetched.message);
@@ -46,8 +48,6 @@ QCoro::Task<Result<FileResponse>> fetchProfile(QString url) {
         out.headers.push_back({it.key().toUtf8(), it.value().toUtf8()});
     co_return Result<FileResponse>::success(std::move(out));
 }
-
-}  // namespace
 
 struct AppServices::Parts {
     Parts(StateContainer &container, GlobalState &global, Window *window, SystemProxyChannel *channel)
@@ -61,7 +61,7 @@ struct AppServices::Parts {
         deps.global = &global;
         deps.core = &CoreController::instance();
         deps.system = &system;
-        deps.profileFiles.fetch = [](QString url) { return fetchProfile(std::move(url)); };
+        deps.profileFiles.fetch = [](QString url) { return fetchProfileFile(std::move(url)); };
         deps.profileFiles.validate = [](QString path) { return CoreController::instance().validateConfig(path); };
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
         controller = std::make_unique<AppController>(std::move(deps));

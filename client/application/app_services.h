@@ -8,6 +8,12 @@
 // shell's status messages; dialogs once a view registers its message host with
 // the global state.
 
+#include "models/profile/profile_files.h"
+#include "models/result.h"
+
+#include <QCoroTask>
+#include <QString>
+
 #include <memory>
 
 class AppController;
@@ -17,6 +23,10 @@ class SystemProxyChannel;
 class System;
 class Window;
 struct ControllerShell;
+
+// A profile's file over plain HTTP with its headers, as the controller
+// fetches and the engine then checks it.
+[[nodiscard]] QCoro::Task<Result<FileResponse>> fetchProfileFile(QString url);
 
 class AppServices {
 public:

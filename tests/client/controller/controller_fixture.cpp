@@ -1,5 +1,6 @@
 #include "controller_fixture.h"
 
+#include "application/app_services.h"
 #include "common/navigation.h"
 
 #include "common/request/request.h"
@@ -114,16 +115,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     controllerDeps.safeStart = options.safeStart;
     controllerDeps.connectFlow = options.connectFlow;
     // Profiles come over plain HTTP and the engine checks them, as in the program.
-    controllerDeps.profileFiles.fetch = [](QString url) -> QCoro::Task<Result<FileResponse>> {
-        QCoro::Task<Result<HttpResponse>> fetching = Request::instance().getFileResponseForUrlDirect(url);
-        const Result<HttpResponse> fetched = co_await std::move(fetching);
-        if (!fetched) co_return Result<FileResponse>::error(fetched.message);
-        FileResponse out;
-        out.body = fetched.data->body;
-        for (auto it = fetched.data->headers.cbegin(); it != fetched.data->headers.cend(); ++it)
-            out.headers.push_back({it.key().toUtf8(), it.value().toUtf8()});
-        co_return Result<FileResponse>::success(std::move(out));
-    };
+    controllerDeps.profileFiles.fetch = [](QString url) { return fetchProfileFile(std::move(url)); };
     controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
     controller = std::make_unique<AppController>(std::move(controllerDeps));
 }

@@ -2,6 +2,7 @@
 #include "views/dashboard/ambient_motion.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connect_flow_texts.h"
+#include "flow_steps.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -11,17 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-ConnectStepState step(ConnectStepId id, ConnectStepStatus status, QString detail = {},
-                      std::optional<ConnectFailReason> reason = {}, std::optional<ConnectRepair> repair = {}) {
-    ConnectStepState s;
-    s.id = id;
-    s.status = status;
-    s.detail = std::move(detail);
-    s.reason = reason;
-    s.repair = repair;
-    return s;
-}
 
 QVariant role(const ConnectFlowSheetModel &m, int row, ConnectFlowSheetModel::Role r) {
     return m.data(m.index(row), r);

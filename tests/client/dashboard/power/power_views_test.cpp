@@ -8,6 +8,7 @@
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/power_button_controller.h"
 #include "widgets/theme.h"
+#include "flow_steps.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -130,17 +131,6 @@ struct Screen {
     std::unique_ptr<PowerButtonController> controller;
     std::unique_ptr<ConnectFlowSheetModel> sheet;
 };
-
-ConnectStepState step(ConnectStepId id, ConnectStepStatus status, QString detail = {},
-                      std::optional<ConnectFailReason> reason = {}, std::optional<ConnectRepair> repair = {}) {
-    ConnectStepState s;
-    s.id = id;
-    s.status = status;
-    s.detail = std::move(detail);
-    s.reason = reason;
-    s.repair = repair;
-    return s;
-}
 
 // A TUN pass half way: the node warned and may be swapped, the data check runs.
 ConnectFlowState tunPass() {
