@@ -10,6 +10,7 @@
 #include "common/proxy.h"
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
+#include "controller/core_manager_host.h"
 #include "manager/proxy_manager.h"
 #include "platform/system_proxy_channel.h"
 #include "core/core_controller.h"
@@ -66,6 +67,9 @@ struct AppServices::Parts {
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
         controller = std::make_unique<AppController>(std::move(deps));
         controller->installRequestHooks(RequestEnvironment::global());
+        // Listens to the engine from now on: a crash, log lines, delays,
+        // connections and provider loads reach the state.
+        coreManager = std::make_unique<CoreManagerHost>(*controller);
         if (systemProxy) {
             ProxyManagerDeps p;
             p.isExiting = [&global] { return global.exiting; };
@@ -87,6 +91,7 @@ struct AppServices::Parts {
     Windows windows;
     System system;
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<CoreManagerHost> coreManager;
     std::unique_ptr<ProxyManager> proxyManager;
 };
 

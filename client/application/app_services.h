@@ -1,7 +1,7 @@
 #pragma once
 
 // The application controller of the running program and what it stands on:
-// the engine link, the helper service under the system's service manager
+// the engine link and the listener of its events, the helper service under the system's service manager
 // (installed only from this build's verified programs, behind the system's
 // elevation prompt), and the HTTP proxy rule of the client's own requests.
 // Made once the state container exists. Notices reach the user as the desktop

@@ -17,6 +17,14 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMet
     const auto started = Clock::instance().monotonic();
     const auto wait = timeout.value_or(socketWait);
     const bool attached = co_await FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
+    if (!attached && isDown()) {
+        // Each caller already falls back to its default; a line per request
+        // would only repeat what the end of the socket logged.
+        CoreLog::log(QStringLiteral("Invoke pre ") + pelko::enumName(method) +
+                         QStringLiteral(": the engine link is down"),
+                     LogLevel::debug);
+        co_return std::nullopt;
+    }
     if (!attached) {
         CoreLog::log(QStringLiteral("Invoke pre ") + pelko::enumName(method) +
                          QStringLiteral(" timeout TimeoutException after ") + QString::number(wait.count()) +

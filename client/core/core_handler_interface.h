@@ -37,8 +37,14 @@ public:
     virtual QCoro::Task<bool> shutdown(bool isWait) = 0;
     virtual QCoro::Task<bool> destroy() = 0;
     virtual void handleResult(const ActionResult &result) = 0;
-    // Resolves once an engine socket is attached.
+    // Resolves once an engine socket is attached; false at once while the
+    // link is down, and as soon as it goes down.
     virtual QCoro::Task<bool> waitAttached() = 0;
+    // No engine is attached and none is on its way: the attached engine's
+    // socket ended, or the link was shut down, and no start or engine has
+    // come since. Requests made meanwhile fail at once instead of waiting out
+    // their limits.
+    [[nodiscard]] virtual bool isDown() const = 0;
 
     // The request step: waits for the engine socket (the caller's limit, or
     // 10 s), then for the reply within what is left of the caller's limit

@@ -73,6 +73,8 @@ void CoreManager::onLoaded(const QString &providerName) { loadProvider(providerN
 
 void CoreManager::onCrash(const QString &message) {
     if (_cells.app.coreStatusProvider.value() != CoreStatus::connected) return;
+    CommonPrint::instance().log(u"[CORE] engine lost while connected ("_s + message + u"), shutting it down"_s,
+                                LogLevel::warning);
     _cells.app.coreStatusProvider.set(CoreStatus::disconnected);
     // The link's own end is no news to the user; the engine's reason is,
     // but only while someone is looking.

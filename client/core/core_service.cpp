@@ -16,6 +16,9 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -143,6 +146,7 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
     }
     _attached = connection;
     _isConnected = true;
+    _down = false;
     _writeChain = completed();
     EngineConnection *raw = connection.get();
     QPointer<CoreService> self(this);
@@ -157,6 +161,7 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
     });
     if (_attached.get() != raw) return;  // it ended while its first bytes were read
     _socketCompleter.complete(true);
+    if (!_down) std::exchange(_attachWait, Completer<bool>()).complete(true);
 }
 
 void CoreService::onConnectionError(EngineConnection *connection, const QString &error) {
@@ -166,7 +171,13 @@ void CoreService::onConnectionError(EngineConnection *connection, const QString 
 }
 
 void CoreService::onConnectionEnded(EngineConnection *connection) {
-    if (_attached.get() == connection) _isConnected = false;
+    if (_attached.get() == connection) {
+        _isConnected = false;
+        CoreLog::log(QStringLiteral("core socket ended; requests without a reply: ") +
+                         QString::number(openRequests()),
+                     LogLevel::warning);
+        goDown();
+    }
     _handleInvokeCrashEvent();
     _exitCompleter.complete(true);
 }
@@ -188,7 +199,17 @@ void CoreService::_handleInvokeCrashEvent() {
     CoreEventManager::instance().sendEvent(CoreEvent{CoreEventType::crash, Json("socket done")});
 }
 
-QCoro::Task<bool> CoreService::waitAttached() { co_return co_await awaitCompleter(_socketCompleter); }
+QCoro::Task<bool> CoreService::waitAttached() {
+    if (_down) co_return false;
+    if (isCompleted()) co_return true;
+    co_return co_await awaitCompleter(_attachWait);
+}
+
+void CoreService::goDown() {
+    _down = true;
+    _clearCompleter();
+    std::exchange(_attachWait, Completer<bool>()).complete(false);
+}
 
 // ---- lines -------------------------------------------------------------------
 
@@ -276,6 +297,7 @@ QCoro::Task<> CoreService::sendMessage(QString text) {
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data, Limit timeout,
                                                              ReplyKind kind) {
+    if (_down) co_return std::nullopt;
     QPointer<CoreService> self(this);
     const QString id = pelko::enumName(method) + u'#' + Utils::id();
     Pending pending;
@@ -296,6 +318,11 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     co_return reply;
 }
 
+int CoreService::openRequests() const {
+    return int(std::count_if(_callbackCompleterMap.cbegin(), _callbackCompleterMap.cend(),
+                             [](const Pending &p) { return !p.completer.isCompleted(); }));
+}
+
 void CoreService::_clearCompleter() {
     QList<Completer<std::optional<ActionResult>>> open;
     for (const auto &p : std::as_const(_callbackCompleterMap))
@@ -306,7 +333,17 @@ void CoreService::_clearCompleter() {
 // ---- start and shutdown --------------------------------------------------------
 
 QCoro::Task<Result<void>> CoreService::start() {
+    QPointer<CoreService> self(this);
     if (_process) co_await shutdown(false);
+    if (!self) co_return Result<void>::error(QStringLiteral("core link destroyed"));
+    _down = false;
+    QCoro::Task<Result<void>> launching = launch();
+    Result<void> started = co_await std::move(launching);
+    if (self && !started && !isCompleted()) goDown();
+    co_return started;
+}
+
+QCoro::Task<Result<void>> CoreService::launch() {
     const auto port = co_await listenPort();
     if (!port) co_return Result<void>::error(QStringLiteral("core socket listener is not open"));
     const QString arg = QString::number(*port);
@@ -387,14 +424,17 @@ QCoro::Task<Result<QString>> CoreService::preload() {
 
 QCoro::Task<bool> CoreService::shutdown(bool isWait) {
     const bool hadSocket = isCompleted();
-    if (!hadSocket && !_process) co_return false;
+    if (!hadSocket && !_process) {
+        goDown();
+        co_return false;
+    }
     // A socket whose input has already ended will not end again.
     const bool liveSocket = hadSocket && _attached && !_attached->ended();
     QPointer<CoreService> self(this);
     _exitCompleter = Completer<bool>();
     Completer<bool> exited = _exitCompleter;
     _destroySocket(false);
-    _clearCompleter();
+    goDown();
     co_await _helper->stopCoreByHelper();
     if (!self) co_return true;
     killChild();

@@ -64,6 +64,7 @@ public:
     QCoro::Task<bool> destroy() override;
     void handleResult(const ActionResult &result) override;
     QCoro::Task<bool> waitAttached() override;
+    [[nodiscard]] bool isDown() const override { return _down; }
 
     // Writes one line to the attached socket (waits for one to be attached).
     QCoro::Task<> sendMessage(QString text);
@@ -89,7 +90,12 @@ private:
     void onConnectionError(EngineConnection *connection, const QString &error);
     QCoro::Task<> handleLine(QString line);
     void _clearCompleter();
+    [[nodiscard]] int openRequests() const;
+    QCoro::Task<Result<void>> launch();
     void _handleInvokeCrashEvent();
+    // The link is dead until the next start: every request waiting for a
+    // reply or for a socket ends now.
+    void goDown();
     Result<void> spawnChild(const QString &port);
     QCoro::Task<Result<void>> waitChildConnected();
     void killChild();
@@ -105,5 +111,9 @@ private:
     std::unique_ptr<QProcess> _process;
     QStringDecoder _stderrDecoder{QStringDecoder::Utf8};
     bool _isConnected = false;
+    bool _down = false;
+    // Released with true when an engine attaches, with false when the link
+    // goes down; a fresh one follows each release.
+    Completer<bool> _attachWait;
     Completer<bool> _writeChain;
 };

@@ -100,8 +100,12 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
     if (s.systemProxyEnabled()) {
         QCoro::Task<bool> waiting = s.waitMixedPort();
         if (!co_await std::move(waiting)) {
+            // A wait cut short by a stop says nothing about the port: the
+            // start was superseded, not failed.
+            const bool stale = s.isStale();
             QCoro::Task<> rollingBack = s.rollbackListeners();
             co_await std::move(rollingBack);
+            if (stale) co_return stages.finish(StartOutcome::refusedStale, kStale);
             co_return stages.finish(StartOutcome::failedMixedPort,
                                     u"mixed port is not listening; listeners rolled back, system proxy stays off"_s);
         }

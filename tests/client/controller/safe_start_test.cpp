@@ -122,10 +122,10 @@ TEST(SafeStart, AStopSupersedesARunningStartAndAutomaticStartsStayBlocked) {
     EXPECT_EQ(flow.calls, QStringList{u"begin enhanced=false user=true"_s});
 
     f.run(SetupControllerExt::updateStatus(f.ctl(), false));
-    EXPECT_EQ(f.run(std::move(first)), StartOutcome::failedMixedPort);
+    EXPECT_EQ(f.run(std::move(first)), StartOutcome::refusedStale);
     EXPECT_TRUE(inOrder(f.logLines(), {u"updateStatus called: isStart=false, trigger=manual"_s,
                                        u"[safe-start] epoch → 1 (stop requested (trigger=manual), automatic blocked)"_s,
-                                       u"cancelled after "_s, u"[safe-start] done: failedMixedPort: "_s}))
+                                       u"cancelled after "_s, u"[safe-start] done: refusedStale: epoch superseded"_s}))
         << f.logLines().join(u'\n').toStdString();
     EXPECT_FALSE(f.traced(u"stopListener"_s).isEmpty());
     EXPECT_FALSE(f.ctl().isStart());

@@ -233,8 +233,9 @@ TEST(SafeStartTransaction, StaleAtEachCheckAndTheRollBackWhereListenersRun) {
 
 TEST(SafeStartTransaction, RollsBackOnlyAfterAFailedMixedPortWait) {
     const Outcome failed = run(with([](Script &s) { s.mixedPort = false; }));
-    EXPECT_EQ(failed.calls.back(), "rollbackListeners");
-    EXPECT_EQ(std::count(failed.calls.begin(), failed.calls.end(), "isStale"), 3);
+    EXPECT_EQ(failed.outcome, StartOutcome::failedMixedPort);
+    EXPECT_EQ(std::vector<std::string>(failed.calls.end() - 3, failed.calls.end()),
+              (std::vector<std::string>{"waitMixedPort", "isStale", "rollbackListeners"}));
 
     const Outcome off = run(with([](Script &s) { s.systemProxy = false; }));
     EXPECT_FALSE(called(off, "waitMixedPort"));
@@ -247,6 +248,19 @@ TEST(SafeStartTransaction, RollsBackOnlyAfterAFailedMixedPortWait) {
     const Outcome thrown = run(with([](Script &s) { s.throwIn = "handleStart"; }));
     EXPECT_EQ(thrown.outcome, StartOutcome::failedUnexpected);
     EXPECT_FALSE(called(thrown, "rollbackListeners"));
+}
+
+// The wait ends early when the start is superseded; that is a stop, and the
+// port was never found wanting.
+TEST(SafeStartTransaction, AStopDuringTheMixedPortWaitIsAStaleStartNotAFailedPort) {
+    const Outcome r = run(with([](Script &s) {
+        s.mixedPort = false;
+        s.staleAtCheck = 4;
+    }));
+    EXPECT_EQ(r.outcome, StartOutcome::refusedStale);
+    EXPECT_EQ(doneText(r), u"done: refusedStale: epoch superseded"_s);
+    EXPECT_EQ(r.calls.back(), "rollbackListeners");
+    EXPECT_FALSE(called(r, "handleStart"));
 }
 
 TEST(SafeStartTransaction, AnErrorBeforeTheEngineStepReachesTheCaller) {
