@@ -1,5 +1,6 @@
 #include "controller/attach_controller_ext.h"
 
+#include "common/app_path.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
@@ -101,9 +102,11 @@ QCoro::Task<> killOrphanCore(std::shared_ptr<const AttachServices> services) {
     const QString fileName = QFileInfo(services->corePath).fileName();
     try {
         const QString path = services->corePath;
+        const QString home =
+            services->homeDir.isEmpty() ? AppPath::instance().homeDirPath() : services->homeDir;
         // Bound before co_await: GCC 12 destroys a co_await's temporaries twice.
-        QCoro::Task<QList<qint64>> scanning =
-            pelko::task::runInWorker([path] { return OwnProcesses::runningProgram(path); });
+        QCoro::Task<QList<qint64>> scanning = pelko::task::runInWorker(
+            [path, home] { return OwnProcesses::orphansOfHome(OwnProcesses::runningProgram(path), home); });
         const QList<qint64> pids = co_await std::move(scanning);
         OwnProcesses::killAll(pids);
         // The mixed-port check after this must find a killed engine's port free.

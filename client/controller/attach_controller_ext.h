@@ -35,6 +35,9 @@ struct AttachServices {
     std::function<QCoro::Task<bool>()> stopCoreByHelper{};
     // The engine program whose leftover processes are ended.
     QString corePath{};
+    // This client's home: only engines left behind in it are ended. Empty:
+    // the application's home folder.
+    QString homeDir{};
     // How long a killed leftover engine may take to go.
     std::chrono::milliseconds orphanExitLimit{2000};
 };
@@ -49,8 +52,10 @@ QCoro::Task<> attach(AppController &c, const void *context, std::shared_ptr<cons
 
 QCoro::Task<> _init(AppController &c, const AttachServices &services);
 QCoro::Task<> _handleFailedPreference(const AttachServices &services);
-// Ends this user's processes of our engine program (never others' or
-// another program of the same name). Never throws.
+// Ends engines this client's home was left with: processes of our engine
+// program, of this user, whose parent is gone and that ran in this home
+// (never another home's, a live client's, or another program of the same
+// name). Never throws.
 QCoro::Task<> killOrphanCore(std::shared_ptr<const AttachServices> services);
 // Moves the engine's mixed port to a free one when another program holds it;
 // the change is a settings change and stays. Never throws.

@@ -89,14 +89,14 @@ QCoro::Task<> updateRunTime(AppController &c) {
 
 QCoro::Task<> updateTraffic(AppController &c) {
     const bool onlyProxy = c.ref().config.appSettingProvider.value().onlyStatisticsProxy;
-    QCoro::Task<Traffic> reading = c.core().getTraffic(onlyProxy);
+    QCoro::Task<Traffic> reading = c.core().getTraffic(onlyProxy, trafficReadLimit);
     const Traffic traffic = co_await std::move(reading);
     const Ring<Traffic> ring = c.ref().app.trafficsProvider.value();
     auto next =
         std::make_shared<FixedList<Traffic>>(ring ? ring->maxLength() : 30, ring ? ring->list() : QList<Traffic>{});
     next->add(traffic);
     c.ref().app.trafficsProvider.set(std::move(next));
-    QCoro::Task<Traffic> total = c.core().getTotalTraffic(onlyProxy);
+    QCoro::Task<Traffic> total = c.core().getTotalTraffic(onlyProxy, trafficReadLimit);
     c.ref().app.totalTrafficProvider.set(co_await std::move(total));
 }
 

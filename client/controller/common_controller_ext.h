@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -43,7 +44,11 @@ QCoro::Task<bool> loadingRun(AppController &c, std::function<QCoro::Task<>()> op
 
 // The run time in milliseconds since the recorded start; none when stopped.
 QCoro::Task<> updateRunTime(AppController &c);
-// The engine's current rate appended to the traffic ring, then its total.
+// How long the once-a-second update waits for each of its engine requests: an
+// engine that leaves one unanswered must not stop the counters for good.
+inline constexpr std::chrono::milliseconds trafficReadLimit{2000};
+// The engine's current rate appended to the traffic ring, then its total;
+// each read within trafficReadLimit.
 QCoro::Task<> updateTraffic(AppController &c);
 
 void toPage(AppController &c, PageLabel page);

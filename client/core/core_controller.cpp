@@ -269,13 +269,15 @@ QCoro::Task<Traffic> readTraffic(const char *operation, QString reply) {
 }
 }  // namespace
 
-QCoro::Task<Traffic> CoreController::getTraffic(bool onlyStatisticsProxy) {
-    QString reply = co_await _interface.getTraffic(onlyStatisticsProxy);
+QCoro::Task<Traffic> CoreController::getTraffic(bool onlyStatisticsProxy,
+                                                std::optional<std::chrono::milliseconds> limit) {
+    QString reply = co_await _interface.getTraffic(onlyStatisticsProxy, limit);
     co_return co_await readTraffic("getTraffic", std::move(reply));
 }
 
-QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy) {
-    QString reply = co_await _interface.getTotalTraffic(onlyStatisticsProxy);
+QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy,
+                                                     std::optional<std::chrono::milliseconds> limit) {
+    QString reply = co_await _interface.getTotalTraffic(onlyStatisticsProxy, limit);
     co_return co_await readTraffic("getTotalTraffic", std::move(reply));
 }
 

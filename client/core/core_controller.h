@@ -25,6 +25,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -84,8 +85,11 @@ public:
     QCoro::Task<QString> validateConfigWithData(QString data);
     QCoro::Task<Delay> getDelay(QString url, QString proxyName);
     QCoro::Task<DataProbeResult> probeData(QString url, QString proxyName);
-    QCoro::Task<Traffic> getTraffic(bool onlyStatisticsProxy);
-    QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy);
+    // With a limit, a reply that does not come within it gives empty traffic.
+    QCoro::Task<Traffic> getTraffic(bool onlyStatisticsProxy,
+                                    std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy,
+                                         std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<QList<TrackerInfo>> getConnections();
     QCoro::Task<QList<ExternalProvider>> getExternalProviders();
     QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);

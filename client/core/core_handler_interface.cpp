@@ -104,11 +104,11 @@ QCoro::Task<Result<QString>> CoreHandlerInterface::schedulerPolicy(Json policy) 
 QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params) {
     co_return co_await textRequest(ActionMethod::changeProxy, textOf(params.toJson()));
 }
-QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy) {
-    co_return co_await textRequest(ActionMethod::getTraffic, Json(onlyStatisticsProxy));
+QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy, Limit timeout) {
+    co_return co_await textRequest(ActionMethod::getTraffic, Json(onlyStatisticsProxy), timeout);
 }
-QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy) {
-    co_return co_await textRequest(ActionMethod::getTotalTraffic, Json(onlyStatisticsProxy));
+QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy, Limit timeout) {
+    co_return co_await textRequest(ActionMethod::getTotalTraffic, Json(onlyStatisticsProxy), timeout);
 }
 void CoreHandlerInterface::resetTraffic() { fireAndForget(ActionMethod::resetTraffic); }
 

@@ -63,8 +63,8 @@ public:
     // Fails with "schedulerPolicy ACK unavailable" when the engine does not answer within 3 s.
     QCoro::Task<Result<QString>> schedulerPolicy(Json policy);
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
-    QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
-    QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy);
+    QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy, Limit timeout = {});
+    QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy, Limit timeout = {});
     void resetTraffic();
     QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
     QCoro::Task<QString> asyncProbeData(QString url, QString proxyName);

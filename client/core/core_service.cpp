@@ -13,6 +13,7 @@
 #include "core/peer_owner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
@@ -358,6 +359,10 @@ Result<void> CoreService::spawnChild(const QString &port) {
     _process = std::make_unique<QProcess>();
     _process->setProgram(_options.corePath);
     _process->setArguments({port});
+    // The engine runs in this client's home: the start-up clean-up of a
+    // later run tells an engine left behind here from another home's by it.
+    const QString home = _options.homeDir.isEmpty() ? AppPath::instance().homeDirPath() : _options.homeDir;
+    if (QDir(home).exists()) _process->setWorkingDirectory(home);
     _process->setStandardOutputFile(QProcess::nullDevice());
     _process->setProcessChannelMode(QProcess::SeparateChannels);
     _stderrDecoder = QStringDecoder(QStringDecoder::Utf8);

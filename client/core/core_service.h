@@ -32,6 +32,7 @@ class EngineConnection;
 struct CoreServiceOptions {
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
     QString corePath;        // empty: AppPath's engine path
+    QString homeDir;         // the engine's working directory; empty: AppPath's home
     quint16 helperPort = 0;  // 0: PELKO_HELPER_PORT or 48732
     QString expectedDigest;  // empty: the digest fixed at build time
     std::chrono::milliseconds helperLimit{2000};
@@ -75,6 +76,8 @@ public:
     [[nodiscard]] bool isConnected() const { return _isConnected; }
     [[nodiscard]] int pendingCount() const { return int(_callbackCompleterMap.size()); }
     [[nodiscard]] bool hasOwnChild() const { return _process != nullptr; }
+    // The engine this client runs as its own child; 0 when there is none.
+    [[nodiscard]] qint64 childProcessId() const { return _process ? _process->processId() : 0; }
 
 private:
     struct Pending {

@@ -59,12 +59,15 @@ void waitForProcessEnd(pid_t pid) {
     while (running(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-GuardOutcome releaseAfterClient(Registry &registry, DesktopProxyMirror *mirror, int port) {
+GuardOutcome releaseAfterClient(Registry &registry, DesktopProxyMirror *mirror, const GuardTarget &client) {
     SystemProxyRegistry proxy(registry);
     const std::optional<QString> snapshot = proxy.desktopSnapshot();
-    const auto released = proxy.release(port);
+    const auto before = proxy.state();
+    if (!before) return GuardOutcome::failed;
+    const auto released = proxy.releaseFor(client.pid, client.port);
     if (!released) return GuardOutcome::failed;
     if (released.value() != ProxyRelease::restored) return GuardOutcome::leftAlone;
-    if (mirror && snapshot) mirror->release(port, *snapshot);
+    const int port = before->claimedServer ? before->claimedServer->section(u':', 1).toInt() : client.port;
+    if (mirror && snapshot && port > 0) mirror->release(port, *snapshot);
     return GuardOutcome::released;
 }

@@ -32,6 +32,9 @@ enum class GuardOutcome {
     failed,     // the registry could not be read or written
 };
 
-// After the client has ended: releases the claim for `port` (and the desktop
-// mirror with it, when there is one).
-[[nodiscard]] GuardOutcome releaseAfterClient(Registry &registry, DesktopProxyMirror *mirror, int port);
+// After the client has ended: releases its claim, at whatever port it points
+// now (the port may have moved since the guard started), and the desktop
+// mirror with it when there is one. A claim that records no client is
+// released only for the port the guard was started with.
+[[nodiscard]] GuardOutcome releaseAfterClient(Registry &registry, DesktopProxyMirror *mirror,
+                                              const GuardTarget &client);

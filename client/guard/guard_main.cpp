@@ -24,9 +24,9 @@ int main(int argc, char **argv) {
     waitForProcessEnd(target->pid);
     FileRegistry registry(FileRegistry::defaultPath());
     const auto mirror = DesktopProxyMirror::forThisDesktop();
-    switch (releaseAfterClient(registry, mirror.get(), target->port)) {
+    switch (releaseAfterClient(registry, mirror.get(), *target)) {
     case GuardOutcome::released:
-        std::fprintf(stderr, "[crash-guard] system proxy released for port %d\n", target->port);
+        std::fprintf(stderr, "[crash-guard] system proxy released for the client %d\n", int(target->pid));
         return 0;
     case GuardOutcome::leftAlone:
         return 0;

@@ -1,5 +1,6 @@
 #include "platform/system_proxy_registry.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,7 @@ const QString kOverride = u"ProxyOverride"_s;
 const QString kClaimServer = u"Server"_s;
 const QString kReplacedPrefix = u"Replaced"_s;
 const QString kDesktop = u"Desktop"_s;
+const QString kOwner = u"Owner"_s;
 
 using Kind = RegistryError::Kind;
 
@@ -62,6 +64,7 @@ QList<RegistryWrite> forgetClaim() {
     QList<RegistryWrite> w = settingsWrites(k, kReplacedPrefix, {});
     w.push_back(RegistryWrite{k, kClaimServer, std::monostate{}});
     w.push_back(RegistryWrite{k, kDesktop, std::monostate{}});
+    w.push_back(RegistryWrite{k, kOwner, std::monostate{}});
     return w;
 }
 
@@ -83,7 +86,8 @@ Result<SystemProxyState, RegistryError> SystemProxyRegistry::state() const {
     return SystemProxyState{*settings, *claimed};
 }
 
-Result<InternetSettings, RegistryError> SystemProxyRegistry::claim(int port, const QList<QString> &bypass) {
+Result<InternetSettings, RegistryError> SystemProxyRegistry::claim(int port, const QList<QString> &bypass,
+                                                                   std::optional<qint64> owner) {
     const auto now = state();
     if (!now) return now.error();
     const QString server = serverFor(port);
@@ -96,6 +100,7 @@ Result<InternetSettings, RegistryError> SystemProxyRegistry::claim(int port, con
         writes.push_back(RegistryWrite{claimKey(), kDesktop, std::monostate{}});
     }
     writes.push_back(RegistryWrite{claimKey(), kClaimServer, server});
+    writes.push_back(RegistryWrite{claimKey(), kOwner, quint32(owner.value_or(QCoreApplication::applicationPid()))});
     writes += settingsWrites(internetSettingsKey(), QString(), InternetSettings{1u, server, overrideFor(bypass)});
     if (auto written = _registry.writeValues(writes); !written) return written.error();
     return readInternetSettings(_registry);
@@ -118,6 +123,20 @@ Result<ProxyRelease, RegistryError> SystemProxyRegistry::release(std::optional<i
     writes += forgetClaim();
     if (auto written = _registry.writeValues(writes); !written) return written.error();
     return own ? ProxyRelease::restored : ProxyRelease::notOwn;
+}
+
+Result<ProxyRelease, RegistryError> SystemProxyRegistry::releaseFor(qint64 owner, int port) {
+    const auto claimedBy = optionalValue(_registry.readDword(claimKey(), kOwner));
+    if (!claimedBy) return claimedBy.error();
+    if (!*claimedBy) return release(port);
+    if (qint64(**claimedBy) != owner) return ProxyRelease::notOwn;
+    return release();
+}
+
+std::optional<qint64> SystemProxyRegistry::claimOwner() const {
+    const auto v = _registry.readDword(claimKey(), kOwner);
+    if (!v) return std::nullopt;
+    return qint64(v.value());
 }
 
 Result<void, RegistryError> SystemProxyRegistry::setDesktopSnapshot(const QString &snapshot) {

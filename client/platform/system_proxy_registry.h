@@ -60,13 +60,23 @@ public:
     // what it replaces unless that is already the client's own setting (or
     // would point at this very port, which must never come back on release).
     // Answers the values read back afterwards.
-    [[nodiscard]] Result<InternetSettings, RegistryError> claim(int port, const QList<QString> &bypass);
+    // The claim records the claiming process (`owner`, this one by default), so
+    // a crash guard can tell its client's claim after the port has moved.
+    [[nodiscard]] Result<InternetSettings, RegistryError> claim(int port, const QList<QString> &bypass,
+                                                                std::optional<qint64> owner = std::nullopt);
 
     // When the system proxy is still the client's own, puts back exactly what
     // the claim replaced (absent values removed) and forgets the claim; a
     // claim whose setting someone else replaced is forgotten without a change.
     // With `port`, a claim for another port is left alone.
     [[nodiscard]] Result<ProxyRelease, RegistryError> release(std::optional<int> port = std::nullopt);
+
+    // The crash guard's release once the client `owner` has ended: that
+    // client's claim whatever port it points at now; a claim that records no
+    // owner only when it is for `port`. Another client's claim stays.
+    [[nodiscard]] Result<ProxyRelease, RegistryError> releaseFor(qint64 owner, int port);
+    // The process that made the current claim, when it was recorded.
+    [[nodiscard]] std::optional<qint64> claimOwner() const;
 
     [[nodiscard]] Result<SystemProxyState, RegistryError> state() const;
 

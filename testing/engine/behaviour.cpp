@@ -104,6 +104,10 @@ Control readControl() {
     }
     if (auto it = doc.find("schedulerPolicy"); it != doc.end() && it->is_string())
         control.schedulerPolicy = it->get<std::string>();
+    if (auto it = doc.find("silent"); it != doc.end() && it->is_array()) {
+        for (const auto &method : *it)
+            if (method.is_string()) control.silent.insert(method.get<std::string>());
+    }
     if (auto it = doc.find("groupsHiddenFor"); it != doc.end() && it->is_number_integer())
         control.groupsHiddenFor = it->get<std::int64_t>();
     if (auto it = doc.find("listener"); it != doc.end() && it->is_string()) {

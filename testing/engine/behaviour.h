@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ struct Control {
     std::map<std::string, std::string> hosts;
     // How schedulerPolicy misbehaves; empty: it does not (see the README).
     std::string schedulerPolicy;
+    // Requests of these methods are read (and traced) but never answered.
+    std::set<std::string> silent;
 };
 
 // The variable naming the control file.

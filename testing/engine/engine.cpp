@@ -148,6 +148,7 @@ void Engine::handleLine(std::string line) {
 
 void Engine::dispatch(const std::string &m, const std::string &id, const Json &data) {
     trace(m, data);
+    if (readControl().silent.count(m) != 0) return;
     auto params = paramsOf(data);
     auto text = [&]() { return data.is_string() ? data.get<std::string>() : std::string(); };
     auto badData = [&] { reply(m, id, "bad data for " + m, -1); };

@@ -14,6 +14,12 @@ namespace OwnProcesses {
 // user. A program file replaced while it ran still counts as that path.
 [[nodiscard]] QList<qint64> runningProgram(const QString &programPath);
 
+// Of `pids`, those that belong to the client home `homeDir` (their working
+// directory, or one of their arguments, is that folder) and whose parent is
+// gone. Another client's engine, or one a running client of this home still
+// holds, is left alone.
+[[nodiscard]] QList<qint64> orphansOfHome(const QList<qint64> &pids, const QString &homeDir);
+
 // Sends each process the kill signal; the count of those that took it.
 int killAll(const QList<qint64> &pids);
 

@@ -1,8 +1,10 @@
 // The attach's own steps on a controller over the stand-in engine: the mixed
-// port moved off a held port (and kept), and leftover processes of our engine
-// program ended while a program of the same name elsewhere runs on.
+// port moved off a held port (and kept), and an engine left behind in this
+// home ended while another home's engine, a live client's engine and a
+// program of the same name elsewhere run on.
 
 #include "controller/attach_controller_ext.h"
+#include "common/app_path.h"
 #include "controller_fixture.h"
 #include "platform/linux/own_processes.h"
 
@@ -73,22 +75,40 @@ TEST(MixedPortHeal, MovesOffAHeldPortAndKeepsAFreeOne) {
     }
 }
 
-TEST(OrphanEngine, OnlyOurProgramOfThisUserIsEnded) {
+// Starts `program` in `dir` through a shell that leaves at once, so the
+// program outlives its parent as an engine of a crashed client does; answers
+// its id (0 when it did not start).
+qint64 startLeftBehind(const QString &program, const QString &dir) {
+    QProcess shell;
+    shell.start(u"/bin/sh"_s,
+                {u"-c"_s, u"cd \"$1\" && \"$2\" 60 </dev/null >/dev/null 2>&1 & echo $!"_s, u"sh"_s, dir, program});
+    if (!shell.waitForFinished(5000)) return 0;
+    return shell.readAllStandardOutput().trimmed().toLongLong();
+}
+
+TEST(OrphanEngine, OnlyEnginesLeftBehindInThisHomeAreEnded) {
+    ControllerFixture f;  // its temporary home is this client's home
+    const QString home = AppPath::instance().homeDirPath();
     pelko::testing::TempDir dir;
+    const auto otherHome = dir.path() / "other-home";
     const auto ours = dir.path() / "ours";
     const auto other = dir.path() / "other";
-    std::filesystem::create_directories(ours);
-    std::filesystem::create_directories(other);
+    for (const auto &d : {otherHome, ours, other}) std::filesystem::create_directories(d);
     // Two copies of one sleeping program, both named like our engine.
     const QString oursPath = QString::fromStdString((ours / "PelkoClientCore").string());
     const QString otherPath = QString::fromStdString((other / "PelkoClientCore").string());
     ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, oursPath));
     ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, otherPath));
-    QProcess leftover, stranger;
-    leftover.start(oursPath, {u"60"_s});
-    stranger.start(otherPath, {u"60"_s});
-    ASSERT_TRUE(leftover.waitForStarted());
-    ASSERT_TRUE(stranger.waitForStarted());
+
+    const qint64 leftHere = startLeftBehind(oursPath, home);
+    const qint64 otherHomes = startLeftBehind(oursPath, QString::fromStdString(otherHome.string()));
+    const qint64 sameName = startLeftBehind(otherPath, home);
+    // An engine whose client (this test) still runs.
+    QProcess held;
+    held.setWorkingDirectory(home);
+    held.start(oursPath, {u"60"_s});
+    ASSERT_TRUE(held.waitForStarted());
+    for (const qint64 pid : {leftHere, otherHomes, sameName}) ASSERT_TRUE(pid > 0 && OwnProcesses::alive(pid));
 
     int helperAsked = 0;
     InitControllerExt::AttachServices services;
@@ -97,17 +117,16 @@ TEST(OrphanEngine, OnlyOurProgramOfThisUserIsEnded) {
         ++helperAsked;
         co_return false;
     };
-    ControllerFixture f;
     f.run(InitControllerExt::killOrphanCore(std::make_shared<const InitControllerExt::AttachServices>(services)));
 
     EXPECT_EQ(helperAsked, 1);
-    if (leftover.state() != QProcess::NotRunning) leftover.waitForFinished(3000);
-    EXPECT_EQ(leftover.state(), QProcess::NotRunning);
-    EXPECT_EQ(leftover.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(stranger.state(), QProcess::Running);
-    EXPECT_TRUE(OwnProcesses::runningProgram(oursPath).isEmpty());
-    EXPECT_EQ(OwnProcesses::runningProgram(otherPath), QList<qint64>{stranger.processId()});
+    EXPECT_FALSE(OwnProcesses::alive(leftHere));
+    EXPECT_TRUE(OwnProcesses::alive(otherHomes)) << "another home's engine";
+    EXPECT_TRUE(OwnProcesses::alive(sameName)) << "another program of the same name";
+    EXPECT_EQ(held.state(), QProcess::Running) << "an engine whose client runs";
     EXPECT_TRUE(f.logged(u"startup self-heal: killed leftover core process PelkoClientCore (if any)"_s));
-    stranger.kill();
-    stranger.waitForFinished(3000);
+
+    (void)OwnProcesses::killAll({otherHomes, sameName});
+    held.kill();
+    held.waitForFinished(3000);
 }

@@ -118,9 +118,11 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     controllerDeps.profileFiles.fetch = [](QString url) { return fetchProfileFile(std::move(url)); };
     controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
     controller = std::make_unique<AppController>(std::move(controllerDeps));
+    if (options.coreManager) coreManager = std::make_unique<CoreManagerHost>(*controller, [] { return true; });
 }
 
 ControllerFixture::~ControllerFixture() {
+    coreManager.reset();
     // Whatever still runs finishes before the parts it uses go.
     spinUntil([this] { return controller->selectionQueue.isIdle() && controller->applyChain.isIdle(); },
               std::chrono::seconds(10));

@@ -11,6 +11,7 @@
 #include "common/preferences.h"
 #include "common/system.h"
 #include "controller/app_controller.h"
+#include "controller/core_manager_host.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "database/database.h"
@@ -65,6 +66,9 @@ struct ControllerFixtureOptions {
     // Where the engine link asks the helper service (1: nowhere), and how long.
     quint16 helperPort = 1;
     std::chrono::milliseconds helperLimit{2000};
+    // Listens to the engine's events as the program does (a crash marks the
+    // engine disconnected and shuts it down).
+    bool coreManager = false;
 
     [[nodiscard]] static ControllerFixtureOptions engineControl(Json control, bool fakeClock = false) {
         ControllerFixtureOptions o;
@@ -138,6 +142,7 @@ public:
     std::unique_ptr<Windows> windows;
     std::unique_ptr<System> system;
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<CoreManagerHost> coreManager;
     // What the controller showed the user: notices, and message dialogs
     // (each answered as confirmed). A test that needs no view up clears the
     // global state's message host.

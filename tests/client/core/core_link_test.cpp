@@ -153,9 +153,10 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     ASSERT_TRUE(spinUntil([&] { return silent.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(silent), QString());
 
-    // An own limit covers the socket wait and the reply together.
-    service->shutdown(false);
-    ASSERT_TRUE(engine.waitForClose());
+}
+
+TEST_F(CoreLinkTest, AnOwnLimitCoversTheSocketWaitAndTheReply) {
+    pelko::testing::FakeClock clock;
     auto delay = service->asyncTestDelay(QStringLiteral("http://t"), QStringLiteral("n"));
     clock.advance(2500ms);
     ScriptedEngine second;
@@ -212,6 +213,56 @@ TEST_F(CoreLinkTest, ShutdownReleasesEveryWaiterAtOnce) {
     EXPECT_TRUE(engine.waitForClose());
     EXPECT_FALSE(service->isCompleted());
     ASSERT_TRUE(spinUntil([&] { return !rec.crashes.isEmpty(); }));
+}
+
+// The clock never moves here: whatever ends, ends because the link is gone,
+// not by a limit.
+TEST_F(CoreLinkTest, AnEngineThatGoesAwayEndsEveryRequestAtOnce) {
+    pelko::testing::FakeClock clock;
+    Recorder rec;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto traffic = service->getTraffic(true);
+    auto delay = service->asyncTestDelay(QStringLiteral("http://t"), QStringLiteral("n"));
+    ASSERT_TRUE(engine.readLine());
+    ASSERT_TRUE(engine.readLine());
+    engine.close();
+    ASSERT_TRUE(spinUntil([&] { return traffic.isReady() && delay.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(traffic), QString());
+    EXPECT_EQ(QCoro::waitFor(delay), QString());
+    ASSERT_TRUE(spinUntil([&] { return !rec.crashes.isEmpty(); }));
+    EXPECT_TRUE(service->isDown());
+    EXPECT_EQ(service->pendingCount(), 0);
+
+    // Later requests do not wait for a socket nobody is bringing.
+    auto late = service->getConnections();
+    auto stop = service->stopListener();
+    ASSERT_TRUE(spinUntil([&] { return late.isReady() && stop.isReady(); }, 1s));
+    EXPECT_FALSE(QCoro::waitFor(stop));
+
+    // The next engine brings the link back.
+    ScriptedEngine next;
+    ASSERT_TRUE(attach(next));
+    EXPECT_FALSE(service->isDown());
+    auto gc = service->forceGc();
+    const Json r = parseLine(next.readLine());
+    ASSERT_EQ(r["method"], "forceGc");
+    next.sendLine(reply(r, true));
+    EXPECT_TRUE(QCoro::waitFor(gc));
+}
+
+// A request already waiting for the engine's socket is let go by a shutdown,
+// and one made after it fails at once.
+TEST_F(CoreLinkTest, AShutdownLetsGoOfRequestsWaitingForASocket) {
+    pelko::testing::FakeClock clock;
+    auto waiting = service->getConnections();
+    drainEvents();
+    EXPECT_FALSE(waiting.isReady());
+    QCoro::waitFor(service->shutdown(false));
+    ASSERT_TRUE(spinUntil([&] { return waiting.isReady(); }, 1s));
+    auto after = service->isInit();
+    ASSERT_TRUE(spinUntil([&] { return after.isReady(); }, 1s));
+    EXPECT_FALSE(QCoro::waitFor(after));
 }
 
 TEST_F(CoreLinkTest, GetProxiesReadsBothShapes) {

@@ -442,9 +442,11 @@ TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
     rig.services->force().ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f3","nodes":["M"]}})"));
     rig.start();
     ASSERT_TRUE(spinUntil([&] { return rig.f.logged(u"step=probe_start id=\"f3\""_s); }, 20s));
-    // The engine dies; the link reports it gone.
+    // The engine dies; the link reports it gone and the program's listener
+    // of engine events marks it disconnected.
+    CoreManagerHost listener(rig.f.ctl(), [] { return false; });
     runDetached(rig.f.ctl().core().crash());
-    rig.f.c().app.coreStatusProvider.set(CoreStatus::disconnected);
+    ASSERT_TRUE(spinUntil([&] { return rig.f.c().app.coreStatusProvider.value() == CoreStatus::disconnected; }, 5s));
     spinFor(200ms);
     answer.complete(true);  // a pass that comes too late to act on
     spinFor(2s);

@@ -1,6 +1,6 @@
 // The crash guard: its arguments, and a connected client killed with SIGKILL:
-// the guard puts back what the client replaced within 2 s, and leaves alone a
-// proxy the user set meanwhile.
+// the guard puts back what the client replaced within 2 s, also after the
+// client's port moved, and leaves alone a proxy the user set meanwhile.
 
 #include "guard/crash_guard.h"
 #include "proxy_fixture.h"
@@ -74,6 +74,26 @@ TEST(CrashGuard, AKilledClientsProxyIsPutBackWithinTwoSeconds) {
     ASSERT_EQ(c.now().server(), u"127.0.0.1:7890"_s);
     c.client.sendSignal(SIGKILL);
     EXPECT_TRUE(pelko::testing::waitUntil([&] { return c.now() == company; }, 2s));
+    EXPECT_TRUE(pelko::testing::waitForProcessGone(c.guardPid, 2s));
+}
+
+// The guard was told the first port; the client's port then moved (a port
+// heal, a changed setting), and the guard lets go of the port in use.
+TEST(CrashGuard, AfterThePortMovedTheGuardReleasesThePortInUse) {
+    ConnectedClient c(7893);
+    const InternetSettings company{1u, u"proxy.corp.example:8080"_s, u"<local>"_s};
+    const QString key = SystemProxyRegistry::internetSettingsKey();
+    ASSERT_TRUE(c.registry
+                    .writeValues({RegistryWrite{key, u"ProxyEnable"_s, 1u},
+                                  RegistryWrite{key, u"ProxyServer"_s, *company.proxyServer},
+                                  RegistryWrite{key, u"ProxyOverride"_s, *company.proxyOverride}})
+                    .ok());
+    c.connect();
+    // The client points the system at its new port, as its proxy channel does.
+    ASSERT_TRUE(SystemProxyRegistry(c.registry).claim(7894, {}, c.client.pid()).ok());
+    ASSERT_EQ(c.now().server(), u"127.0.0.1:7894"_s);
+    c.client.sendSignal(SIGKILL);
+    EXPECT_TRUE(pelko::testing::waitUntil([&] { return c.now() == company; }, 2s)) << c.now().server().toStdString();
     EXPECT_TRUE(pelko::testing::waitForProcessGone(c.guardPid, 2s));
 }
 

@@ -109,6 +109,44 @@ TEST(SystemProxyRegistry, ReleaseForAnotherPortLeavesTheClaim) {
     EXPECT_EQ(h.now().enable(), 0u);
 }
 
+// The crash guard's release after its client ended: that client's claim
+// wherever its port went; a claim that records no client only at the port
+// the guard was given.
+TEST(SystemProxyRegistry, TheGuardReleasesItsClientsClaimAtWhateverPort) {
+    struct Case {
+        const char *name;
+        std::optional<qint64> claimedBy;  // none: a claim that records no owner
+        int claimedPort;
+        ProxyRelease expected;
+    };
+    const qint64 client = 4242;
+    const int guardPort = 7890;
+    const Case cases[] = {
+        {"the client's claim, port moved", client, 7891, ProxyRelease::restored},
+        {"the client's claim, same port", client, guardPort, ProxyRelease::restored},
+        {"another client's claim", 4343, guardPort, ProxyRelease::notOwn},
+        {"no owner recorded, same port", std::nullopt, guardPort, ProxyRelease::restored},
+        {"no owner recorded, another port", std::nullopt, 7891, ProxyRelease::notOwn},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Hive h;
+        h.set(kCompany);
+        ASSERT_TRUE(h.proxy.claim(c.claimedPort, {}, c.claimedBy.value_or(1)).ok());
+        if (!c.claimedBy)
+            ASSERT_TRUE(h.registry.writeValues({RegistryWrite{SystemProxyRegistry::claimKey(), u"Owner"_s, std::monostate{}}})
+                            .ok());
+        EXPECT_EQ(h.proxy.claimOwner(), c.claimedBy);
+        EXPECT_EQ(h.proxy.releaseFor(client, guardPort).value(), c.expected);
+        if (c.expected == ProxyRelease::restored) {
+            EXPECT_EQ(h.now(), kCompany);
+            EXPECT_FALSE(h.proxy.claimOwner());
+        } else {
+            EXPECT_TRUE(h.proxy.state()->isClients());
+        }
+    }
+}
+
 TEST(SystemProxyRegistry, TheClientsOwnPortIsNeverRememberedAsTheUsers) {
     Hive h;
     // Left by a run that had no claim: restoring it would point at a dead port.
