@@ -102,8 +102,7 @@ QCoro::Task<> killOrphanCore(std::shared_ptr<const AttachServices> services) {
     const QString fileName = QFileInfo(services->corePath).fileName();
     try {
         const QString path = services->corePath;
-        const QString home =
-            services->homeDir.isEmpty() ? AppPath::instance().homeDirPath() : services->homeDir;
+        const QString home = services->homeDir.isEmpty() ? AppPath::instance().homeDirPath() : services->homeDir;
         // Bound before co_await: GCC 12 destroys a co_await's temporaries twice.
         QCoro::Task<QList<qint64>> scanning = pelko::task::runInWorker(
             [path, home] { return OwnProcesses::orphansOfHome(OwnProcesses::runningProgram(path), home); });

@@ -22,12 +22,11 @@ CoreManagerHost::CoreManagerHost(AppController &controller, std::function<bool()
     StateContainer &c = controller.ref();
     _setupState = c.setup.currentSetupStateProvider.watch();
     _updateParams = c.services.updateParamsProvider.watch();
-    _hooks = std::make_unique<ControllerCoreHooks>(controller,
-                                                   isForeground ? std::move(isForeground) : applicationInFront);
+    _hooks =
+        std::make_unique<ControllerCoreHooks>(controller, isForeground ? std::move(isForeground) : applicationInFront);
     _manager = std::make_unique<CoreManager>(
-        controller.core(),
-        CoreManagerCells{c.app, c.config.appSettingProvider, _setupState->cell, _updateParams->cell}, *_hooks,
-        events);
+        controller.core(), CoreManagerCells{c.app, c.config.appSettingProvider, _setupState->cell, _updateParams->cell},
+        *_hooks, events);
 }
 
 CoreManagerHost::~CoreManagerHost() = default;

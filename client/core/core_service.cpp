@@ -174,8 +174,7 @@ void CoreService::onConnectionError(EngineConnection *connection, const QString 
 void CoreService::onConnectionEnded(EngineConnection *connection) {
     if (_attached.get() == connection) {
         _isConnected = false;
-        CoreLog::log(QStringLiteral("core socket ended; requests without a reply: ") +
-                         QString::number(openRequests()),
+        CoreLog::log(QStringLiteral("core socket ended; requests without a reply: ") + QString::number(openRequests()),
                      LogLevel::warning);
         goDown();
     }

@@ -152,7 +152,6 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     clock.advance(1ms);
     ASSERT_TRUE(spinUntil([&] { return silent.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(silent), QString());
-
 }
 
 TEST_F(CoreLinkTest, AnOwnLimitCoversTheSocketWaitAndTheReply) {

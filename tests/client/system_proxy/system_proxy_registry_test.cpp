@@ -134,8 +134,9 @@ TEST(SystemProxyRegistry, TheGuardReleasesItsClientsClaimAtWhateverPort) {
         h.set(kCompany);
         ASSERT_TRUE(h.proxy.claim(c.claimedPort, {}, c.claimedBy.value_or(1)).ok());
         if (!c.claimedBy)
-            ASSERT_TRUE(h.registry.writeValues({RegistryWrite{SystemProxyRegistry::claimKey(), u"Owner"_s, std::monostate{}}})
-                            .ok());
+            ASSERT_TRUE(
+                h.registry.writeValues({RegistryWrite{SystemProxyRegistry::claimKey(), u"Owner"_s, std::monostate{}}})
+                    .ok());
         EXPECT_EQ(h.proxy.claimOwner(), c.claimedBy);
         EXPECT_EQ(h.proxy.releaseFor(client, guardPort).value(), c.expected);
         if (c.expected == ProxyRelease::restored) {
