@@ -241,8 +241,8 @@ TEST_F(CoreLinkTest, AnEngineThatGoesAwayEndsEveryRequestAtOnce) {
 
     // The next engine brings the link back.
     ScriptedEngine next;
-    ASSERT_TRUE(attach(next));
-    EXPECT_FALSE(service->isDown());
+    ASSERT_TRUE(next.connectTo(port));
+    ASSERT_TRUE(spinUntil([&] { return !service->isDown(); }));
     auto gc = service->forceGc();
     const Json r = parseLine(next.readLine());
     ASSERT_EQ(r["method"], "forceGc");

@@ -133,10 +133,10 @@ TEST(SystemProxyRegistry, TheGuardReleasesItsClientsClaimAtWhateverPort) {
         Hive h;
         h.set(kCompany);
         ASSERT_TRUE(h.proxy.claim(c.claimedPort, {}, c.claimedBy.value_or(1)).ok());
-        if (!c.claimedBy)
-            ASSERT_TRUE(
-                h.registry.writeValues({RegistryWrite{SystemProxyRegistry::claimKey(), u"Owner"_s, std::monostate{}}})
-                    .ok());
+        if (!c.claimedBy) {
+            const RegistryWrite noOwner{SystemProxyRegistry::claimKey(), u"Owner"_s, std::monostate{}};
+            ASSERT_TRUE(h.registry.writeValues({noOwner}).ok());
+        }
         EXPECT_EQ(h.proxy.claimOwner(), c.claimedBy);
         EXPECT_EQ(h.proxy.releaseFor(client, guardPort).value(), c.expected);
         if (c.expected == ProxyRelease::restored) {
