@@ -1,6 +1,7 @@
 #include "models/config/app_setting_props.h"
 
 #include "common/json.h"
+#include "models/config/default_test_url.h"
 
 #include <QFile>
 

@@ -5,19 +5,13 @@
 #include "common/record.h"
 #include "enum/enums.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// The delay-test address used where a group has none: a build setting, which
-// a non-production build takes from the run-time override file named by
-// PELKO_NETWORK_OVERRIDES when its key "defaultTestUrl" holds a text.
+// The delay-test address used where a group has none (a build setting).
 QString defaultTestUrl();
-// That key's text in an override document; none when the document is no JSON
-// object or the key is missing or holds anything but a text.
-[[nodiscard]] std::optional<QString> defaultTestUrlIn(const QByteArray &overrides);
 
 // The dashboard list as stored: any entry that is not a known name (or not a
 // text) gives the default list instead of failing the document; null gives the

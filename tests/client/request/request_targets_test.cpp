@@ -1,5 +1,5 @@
 #include "common/request/request_targets.h"
-#include "models/config/app_setting_props.h"
+#include "models/config/default_test_url.h"
 
 #include <gtest/gtest.h>
 
