@@ -88,6 +88,17 @@ set(PELKO_INTERNET_PROBE_PORT "443" CACHE STRING "Internet reachability probe po
 # with an empty body), the site patterns at the head of the default system-proxy
 # bypass list (comma-separated) and the release folder of the geodata defaults.
 set(PELKO_DEFAULT_TEST_URL "http://www.gstatic.com/generate_204" CACHE STRING "Default delay-test URL")
+# The downloads that tell whether real data flows (the connection's data probe
+# and the smart selection's node probes, in this order: a 1 MB file over HTTPS,
+# a 10 MB archive over plain HTTP, a 32 KiB download over HTTPS; ;-separated),
+# the smart selection's independent 204 address, and the second 204 address, of
+# another operator, that a wholly failed delay batch is checked against.
+set(PELKO_PROBE_TARGET_URLS
+    "https://speed.cloudflare.com/__down?bytes=1048576;http://speedtest.tele2.net/10MB.zip;https://speed.cloudflare.com/__down?bytes=32768"
+    CACHE STRING "Data probe download targets (;-separated, tried in order)")
+set(PELKO_REACH_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING "Node probes' independent 204 address")
+set(PELKO_CROSS_CHECK_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING
+    "Delay tests' cross-check 204 address (another operator than the default test URL's)")
 set(PELKO_BYPASS_SITE_PATTERNS "*.baidu.com,*.qq.com,*.taobao.com,*.jd.com,*.sogou.com" CACHE STRING
     "Site patterns at the head of the default bypass list (five, comma-separated)")
 set(PELKO_GEODATA_BASE_URL "https://geodata.pelkovpn-cdn.net/releases/latest/download/" CACHE STRING

@@ -173,6 +173,8 @@ Run bootOnce(bool connected) {
     if (!port || !admin) return Run{"gateway not ready within 5 s"};
     const std::string p = std::to_string(*port);
     const std::string doh = "https://127.0.0.2:" + p + "/resolve";
+    // Every check address and probe download on loopback too: no public host.
+    const std::string page = "http://127.0.0.1:" + std::to_string(*admin) + "/generate_204";
     writeFile(dir.path / "overrides.json",
               R"({"appSecretHex":")" + secret +
                   R"(","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test",)"
@@ -181,7 +183,9 @@ Run bootOnce(bool connected) {
                   p + R"(,"cdnProbePort":)" + p + R"(,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":")" +
                   doh + R"(","resolverR2":")" + doh + R"(","resolverR3":")" + doh + R"(","extraCaFile":")" +
                   (gwDir / "ca.pem").string() + R"(","internetProbeAddr":"127.0.0.2","internetProbePort":)" + p +
-                  R"(,"guestWarmUpUrl":"http://127.0.0.1:)" + std::to_string(*admin) + R"(/generate_204"})");
+                  R"(,"guestWarmUpUrl":")" + page + R"(","delayTestUrl":")" + page + R"(","defaultTestUrl":")" + page +
+                  R"(","reachTestUrl":")" + page + R"(","crossCheckTestUrl":")" + page + R"(","probeTargetUrls":[")" +
+                  page + R"("]})");
 
     const std::string home = (dir.path / "home").string();
     pelko::testing::ChildOptions options;

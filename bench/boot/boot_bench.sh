@@ -27,8 +27,9 @@ for run in $(seq 1 "$runs"); do
   port="$(sed -n 's/.*"port":\([0-9]*\).*/\1/p' "$dir/gateway/ready.json")"
   admin="$(sed -n 's/.*"adminPort":\([0-9]*\).*/\1/p' "$dir/gateway/ready.json")"
   doh="https://127.0.0.2:$port/resolve"
-  printf '{"appSecretHex":"%s","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test","addrE":"127.0.0.2","addrV":"127.0.0.2","addrC1":"127.0.0.2","addrC2":"127.0.0.2","builtinPort":%s,"cdnProbePort":%s,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":"%s","resolverR2":"%s","resolverR3":"%s","extraCaFile":"%s","internetProbeAddr":"127.0.0.2","internetProbePort":%s,"guestWarmUpUrl":"http://127.0.0.1:%s/generate_204"}' \
-    "$secret" "$port" "$port" "$doh" "$doh" "$doh" "$dir/gateway/ca.pem" "$port" "$admin" >"$dir/overrides.json"
+  page="http://127.0.0.1:$admin/generate_204"  # every check address and probe download: no public host
+  printf '{"appSecretHex":"%s","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test","addrE":"127.0.0.2","addrV":"127.0.0.2","addrC1":"127.0.0.2","addrC2":"127.0.0.2","builtinPort":%s,"cdnProbePort":%s,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":"%s","resolverR2":"%s","resolverR3":"%s","extraCaFile":"%s","internetProbeAddr":"127.0.0.2","internetProbePort":%s,"guestWarmUpUrl":"%s","delayTestUrl":"%s","defaultTestUrl":"%s","reachTestUrl":"%s","crossCheckTestUrl":"%s","probeTargetUrls":["%s"]}' \
+    "$secret" "$port" "$port" "$doh" "$doh" "$doh" "$dir/gateway/ca.pem" "$port" "$page" "$page" "$page" "$page" "$page" "$page" >"$dir/overrides.json"
 
   start="$(now_ms)"
   HOME="$dir/home" QT_QPA_PLATFORM=offscreen PELKO_NETWORK_OVERRIDES="$dir/overrides.json" \

@@ -1,5 +1,7 @@
 #include "common/network.h"
 
+#include "models/clash_config/tun_ext.h"
+
 #include <QNetworkInterface>
 
 #include <algorithm>
@@ -31,6 +33,14 @@ const QStringList kRivalFragments{
     u"outline"_s,    u"warp"_s,   u"tailscale"_s,   u"protonvpn"_s, u"nordlynx"_s, u"windscribe"_s,
     u"expressvpn"_s, u"v2ray"_s,  u"v2rayn"_s,      u"nekoray"_s,   u"hiddify"_s,
 };
+
+// The client's own adapter goes by its device text and, on Linux, by the
+// interface name the engine gives that device.
+bool isOwnDevice(const QString &lowerName, const QString &ownDevice) {
+    const QString own = ownDevice.trimmed();
+    if (!own.isEmpty() && lowerName == own.toLower()) return true;
+    return lowerName == TunExt::interfaceName(own).toLower();
+}
 
 bool startsWithAny(const QString &name, std::initializer_list<QStringView> prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(), [&](QStringView p) { return name.startsWith(p); });
@@ -74,11 +84,10 @@ QString localIpAddress(const QList<NetInterface> &interfaces) {
 }
 
 std::optional<QString> rivalVpnAdapter(const QList<NetInterface> &interfaces, const QString &ownDevice) {
-    const QString own = ownDevice.trimmed().toLower();
     for (const NetInterface &iface : interfaces) {
         const QString name = iface.name.toLower();
         // The client's own adapter would otherwise look like a rival ("meta", "clash", ...).
-        if (name.contains(u"pelko vpn"_s) || (!own.isEmpty() && name == own)) continue;
+        if (name.contains(u"pelko vpn"_s) || isOwnDevice(name, ownDevice)) continue;
         for (const QString &fragment : kRivalFragments)
             if (name.contains(fragment)) return iface.name;
     }
@@ -90,14 +99,13 @@ QList<ConnectivityKind> kindsFromInterfaces(const QList<NetInterface> &interface
     const auto add = [&kinds](ConnectivityKind k) {
         if (!kinds.contains(k)) kinds.push_back(k);
     };
-    const QString own = ownDevice.trimmed().toLower();
     for (const NetInterface &iface : interfaces) {
         if (iface.addresses.isEmpty()) continue;
         const QString name = iface.name.toLower();
         if (startsWithAny(name, {u"docker", u"veth", u"virbr", u"br-", u"lxc", u"lxd", u"vmnet", u"vboxnet", u"podman",
                                  u"cni", u"flannel"}))
             continue;
-        if ((!own.isEmpty() && name == own) || startsWithAny(name, {u"tun", u"tap", u"wg", u"ppp", u"utun", u"ipsec"}))
+        if (isOwnDevice(name, ownDevice) || startsWithAny(name, {u"tun", u"tap", u"wg", u"ppp", u"utun", u"ipsec"}))
             add(ConnectivityKind::vpn);
         else if (startsWithAny(name, {u"wl", u"wifi"})) add(ConnectivityKind::wifi);
         else if (startsWithAny(name, {u"ww", u"rmnet"})) add(ConnectivityKind::mobile);

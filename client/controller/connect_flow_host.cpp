@@ -160,8 +160,9 @@ QCoro::Task<std::optional<QString>> AppConnectFlowHost::detectRivalVpnAdapter() 
 
 QCoro::Task<std::optional<QString>> AppConnectFlowHost::findOwnTunAdapterIp() {
     auto list = _deps.interfaces;
-    QCoro::Task<std::optional<QString>> finding =
-        pelko::task::runInWorker([list]() -> std::optional<QString> { return ownTunAdapterIpIn(list()); });
+    const QString device = c().ref().config.patchClashConfigProvider.value().tun.device;
+    QCoro::Task<std::optional<QString>> finding = pelko::task::runInWorker(
+        [list, device]() -> std::optional<QString> { return ownTunAdapterIpIn(list(), device); });
     co_return co_await std::move(finding);
 }
 

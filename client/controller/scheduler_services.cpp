@@ -1,6 +1,7 @@
 #include "controller/scheduler_services.h"
 
 #include "common/antiblock/gateway_neighbours.h"
+#include "common/request/request_targets.h"
 #include "controller/app_controller.h"
 #include "controller/scheduler_neighbours.h"
 #include "core/core_controller.h"
@@ -63,7 +64,7 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
 
     SmartSelectPorts ports = smartSelectPortsFor(
         core, options.downloadTargets.isEmpty() ? defaultDownloadTargets() : options.downloadTargets,
-        options.reachTarget.isEmpty() ? u"http://cp.cloudflare.com/generate_204"_s : options.reachTarget);
+        options.reachTarget.isEmpty() ? RequestTargets::current().reachTestUrl : options.reachTarget);
     ports.beginObservation = [] { return networkObservation().begin(); };
     ports.finishObservation = [](const Json &snapshot) -> std::optional<Json> {
         const Json fields = networkObservation().finish(std::optional<Json>(std::in_place, snapshot));

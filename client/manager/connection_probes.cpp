@@ -1,8 +1,11 @@
 #include "manager/connection_probes.h"
 
 #include "common/antiblock/gw_layer.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
+#include "common/request/request_targets.h"
+#include "models/clash_config/tun_ext.h"
 #include "platform/registry.h"
 #include "platform/system_proxy_registry.h"
 
@@ -22,11 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono;
 
 namespace {
-
-QList<QUrl> &targetOverride() {
-    static QList<QUrl> targets;
-    return targets;
-}
 
 QNetworkProxy proxyFromDirective(const QString &directive) {
     const QString d = directive.trimmed();
@@ -81,10 +79,14 @@ QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, Prob
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = nam.get(request);
 
+    // Until the request is out the connect allowance runs, then the response
+    // one, each whole: a target that stalls before its headers costs the
+    // response allowance only, so the next target still gets its own time.
+    enum class Phase { connecting, awaitingResponse, reading };
     struct State {
         TargetOutcome out;
         bool done = false;
-        bool headers = false;
+        Phase phase = Phase::connecting;
         std::unique_ptr<ClockTimer> timer;
         std::unique_ptr<ClockTimer> overall;
         Completer<bool> finished;
@@ -97,19 +99,24 @@ QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, Prob
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [f = finished]() mutable { f.complete(true); }, Qt::QueuedConnection);
         }
+        void enter(Phase next, milliseconds limit) {
+            if (phase > next) return;  // a later phase never falls back
+            phase = next;
+            timer->start(limit, false);
+        }
     };
     auto st = std::make_shared<State>();
     std::weak_ptr<State> weak = st;
     st->timer = Clock::instance().createTimer([weak, reply] {
         const auto s = weak.lock();
         if (!s || s->done) return;
-        s->out.error =
-            GwError::timeoutAfter(s->headers ? u"no data within the chunk gap"_s : u"no response in time"_s, 0);
+        static const QString why[] = {u"no connection in time"_s, u"no response in time"_s,
+                                      u"no data within the chunk gap"_s};
+        s->out.error = GwError::timeoutAfter(why[int(s->phase)], 0);
         s->end();
         if (reply) reply->abort();
     });
-    // Until the response starts, the connect and response allowances run back to back.
-    st->timer->start(limits.connect + limits.response, false);
+    st->timer->start(limits.connect, false);
     if (remaining) {
         st->overall = Clock::instance().createTimer([weak, reply] {
             const auto s = weak.lock();
@@ -121,16 +128,23 @@ QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, Prob
         st->overall->start(std::max(*remaining, milliseconds(0)), false);
     }
 
+    // The connection stands once the request went out, or, for HTTPS, once
+    // the handshake is done (HTTP/2 may send later).
+    const auto connected = [weak, limits] {
+        const auto s = weak.lock();
+        if (!s || s->done) return;
+        s->enter(Phase::awaitingResponse, limits.response);
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, connected);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, limits] {
         const auto s = weak.lock();
         if (!s || s->done) return;
-        s->headers = true;
-        s->timer->start(limits.chunkGap, false);
+        s->enter(Phase::reading, limits.chunkGap);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, reply, limits] {
         const auto s = weak.lock();
         if (!s || s->done || !reply) return;
-        s->headers = true;
         s->out.bytes += reply->readAll().size();
         if (s->out.bytes >= kProbeNeedBytes) {
             s->out.ok = true;
@@ -138,7 +152,7 @@ QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, Prob
             reply->abort();  // enough: the rest of the body is not wanted
             return;
         }
-        s->timer->start(limits.chunkGap, false);
+        s->enter(Phase::reading, limits.chunkGap);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [weak, reply] {
         const auto s = weak.lock();
@@ -171,12 +185,10 @@ DataProbeResult probeTimeoutResult() {
 }
 
 QList<QUrl> probeTargets() {
-    if (!targetOverride().isEmpty()) return targetOverride();
-    return {QUrl(u"https://speed.cloudflare.com/__down?bytes=1048576"_s),
-            QUrl(u"http://speedtest.tele2.net/10MB.zip"_s), QUrl(u"https://speed.cloudflare.com/__down?bytes=32768"_s)};
+    QList<QUrl> targets;
+    for (const QString &url : RequestTargets::current().probeTargetUrls) targets.append(QUrl(url));
+    return targets;
 }
-
-void setProbeTargets(QList<QUrl> targets) { targetOverride() = std::move(targets); }
 
 QCoro::Task<DataProbeResult> probeRealData(ProbeVia via, ProbeOptions options) {
     const auto started = Clock::instance().monotonic();
@@ -238,11 +250,14 @@ QList<InterfaceInfo> listInterfaces() {
     return out;
 }
 
-std::optional<QString> ownTunAdapterIpIn(const QList<InterfaceInfo> &interfaces) {
+std::optional<QString> ownTunAdapterIpIn(const QList<InterfaceInfo> &interfaces, const QString &device) {
     static const QString brand = u"Pelko VPN"_s.toLower();
+    // A Linux interface cannot carry the brand text: there the adapter has
+    // the interface name the engine was given for the device.
+    const QString own = TunExt::interfaceName(device).toLower();
     for (const InterfaceInfo &iface : interfaces) {
         const QString name = iface.name.toLower();
-        if (!name.contains(brand)) continue;
+        if (!name.contains(brand) && name != own) continue;
         if (iface.addresses.isEmpty()) return QString();
         QHostAddress first = iface.addresses.first();
         first.setScopeId(QString());
@@ -251,10 +266,11 @@ std::optional<QString> ownTunAdapterIpIn(const QList<InterfaceInfo> &interfaces)
     return std::nullopt;
 }
 
-std::optional<QString> findOwnTunAdapterIp() {
+std::optional<QString> findOwnTunAdapterIp(const QString &device) {
     try {
-        return ownTunAdapterIpIn(listInterfaces());
+        return ownTunAdapterIpIn(listInterfaces(), device);
     } catch (...) {
+        logCaught(u"own TUN adapter: interfaces unreadable, taken as absent"_s);
         return std::nullopt;
     }
 }

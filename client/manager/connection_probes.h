@@ -25,10 +25,13 @@ enum class ProbeVia {
     direct,  // no proxy (in TUN mode still through the adapter's routes)
 };
 
-// The download targets, tried in order; settings with a run-time override.
+// The download targets, tried in order: RequestTargets' probeTargetUrls (a
+// build setting with a run-time override).
 [[nodiscard]] QList<QUrl> probeTargets();
-void setProbeTargets(QList<QUrl> targets);  // empty: the built-in ones
 
+// Each runs on its own, one after the other: the connection (until the
+// request is sent), the wait for the response's headers, then every gap
+// between two pieces of the body.
 struct ProbeLimits {
     std::chrono::milliseconds connect{8000};
     std::chrono::milliseconds response{8000};
@@ -63,10 +66,13 @@ struct InterfaceInfo {
 };
 // The machine's interfaces; may block, so callers run it off the UI thread.
 [[nodiscard]] QList<InterfaceInfo> listInterfaces();
-// The first address of the first interface whose name holds the brand text;
-// "" for such an interface without an address; none without one.
-[[nodiscard]] std::optional<QString> ownTunAdapterIpIn(const QList<InterfaceInfo> &interfaces);
-[[nodiscard]] std::optional<QString> findOwnTunAdapterIp();
+// The first address of the first interface whose name holds the brand text,
+// or is the interface name the engine gives the TUN device `device`
+// (TunExt::interfaceName; empty: the default device); "" for such an
+// interface without an address; none without one.
+[[nodiscard]] std::optional<QString> ownTunAdapterIpIn(const QList<InterfaceInfo> &interfaces,
+                                                       const QString &device = {});
+[[nodiscard]] std::optional<QString> findOwnTunAdapterIp(const QString &device = {});
 
 // Whether Internet Settings point at 127.0.0.1:<port>; none when the settings
 // cannot be read.

@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace pelko::testing {
 namespace {
@@ -20,9 +24,51 @@ sockaddr_in loopback(const std::string &address, std::uint16_t port) {
     return a;
 }
 
+// The kernel's own choices (a bind to port 0, the source port of every
+// outgoing connection on the machine) come from this range: a port picked
+// there and released may be taken by any connection before the peer that was
+// meant to listen on it binds it, which a busy parallel test run does.
+std::pair<unsigned, unsigned> ephemeralRange() {
+    std::ifstream f("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned low = 0;
+    unsigned high = 0;
+    if (!(f >> low >> high)) return {0, 0};
+    return {low, high};
+}
+
+// Where this process starts walking its ports: programs that run side by side
+// start far apart.
+unsigned startOffset() {
+    const auto now = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return static_cast<unsigned>(::getpid()) * 2654435761u ^ now;
+}
+
+// Whether a listener could bind the port now (no reuse of a port that still
+// has connections lingering on it).
+bool bindable(const std::string &address, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const auto a = loopback(address, port);
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 std::uint16_t freeLoopbackPort(const std::string &address) {
+    const auto [low, high] = ephemeralRange();
+    (void)high;
+    // Below the range, when there is room for a few thousand ports above the
+    // privileged ones; else the kernel's choice as before.
+    if (low > 1024 + 4096) {
+        const unsigned span = std::min(16384u, low - 1024);
+        static std::atomic<unsigned> next{startOffset()};
+        for (unsigned tries = 0; tries < span; ++tries) {
+            const auto port = static_cast<std::uint16_t>(low - 1 - next.fetch_add(1) % span);
+            if (bindable(address, port)) return port;
+        }
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     auto a = loopback(address, 0);

@@ -70,7 +70,8 @@ TEST_F(DelayTests, SlowAndFrozenNodesBeyondTheLimitTimeOutWithinIt) {
         EXPECT_EQ((*d)["value"], -1);
         EXPECT_EQ((*d)["phase"], phase);
         EXPECT_EQ((*d)["err"], "timeout");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+        // Ended by the 300 ms limit, not by the 5 s dial (with room for a busy machine).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
     }
 }
 

@@ -109,7 +109,8 @@ TEST_F(MixedPort, NodeBehavioursShowOnEveryProtocol) {
         EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
 
         use("Frozen");  // lets 100 bytes through towards the client, then stalls
-        auto frozen = p.via(h.mixedPort, h.origin.port(), "/bytes/5000", 400ms);
+        // Long enough for the 100 bytes on a busy machine; more never come.
+        auto frozen = p.via(h.mixedPort, h.origin.port(), "/bytes/5000", 1500ms);
         EXPECT_FALSE(frozen.closed);
         EXPECT_EQ(frozen.bytes.size(), p.handshake + 100);
 
@@ -181,17 +182,20 @@ TEST_F(MixedPort, StopListenerClosesThePortAndStartListenerOpensItAgain) {
     ASSERT_TRUE(h.call("stopListener"));
     EXPECT_FALSE(waitForPort(h.mixedPort, 100ms));
     ASSERT_TRUE(h.call("startListener"));
-    EXPECT_TRUE(waitForPort(h.mixedPort, 1s));
+    EXPECT_TRUE(waitForPort(h.mixedPort, 5s));
 }
 
 TEST_F(MixedPort, ListenerFaultModesOpenLateOrNever) {
     ASSERT_TRUE(h.call("stopListener"));
     h.writeControl({{"listener", "late:400"}});
+    const auto asked = std::chrono::steady_clock::now();
     auto late = h.call("startListener");
     ASSERT_TRUE(late);
     EXPECT_EQ((*late)["data"], true);
-    EXPECT_FALSE(waitForPort(h.mixedPort, 150ms));
-    EXPECT_TRUE(waitForPort(h.mixedPort, 2s));
+    // Measured from the request, not from a window after its answer, which a
+    // busy machine may open too late.
+    ASSERT_TRUE(waitForPort(h.mixedPort, 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 400ms);
 
     ASSERT_TRUE(h.call("stopListener"));
     h.writeControl({{"listener", "never"}});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <set>
 
 using namespace std::chrono_literals;
 using pelko::testing::ChildProcess;
@@ -51,4 +53,20 @@ TEST(FreePort, PortIsFreeSoNothingAnswersThere) {
     const auto port = pelko::testing::freeLoopbackPort();
     EXPECT_GT(port, 0);
     EXPECT_FALSE(pelko::testing::waitForPort(port, 50ms));
+}
+
+// A port the kernel may hand to any outgoing connection meanwhile is no port
+// to promise a peer: picks stay below the ephemeral range, and do not repeat.
+TEST(FreePort, PicksStayOutOfTheKernelsOwnRangeAndDoNotRepeat) {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned low = 0;
+    unsigned high = 0;
+    ASSERT_TRUE(range >> low >> high);
+    std::set<std::uint16_t> seen;
+    for (int i = 0; i < 20; ++i) {
+        const auto port = pelko::testing::freeLoopbackPort();
+        EXPECT_LT(port, low);
+        EXPECT_GT(port, 1024);
+        EXPECT_TRUE(seen.insert(port).second) << port;
+    }
 }

@@ -46,18 +46,31 @@ bool RequestTargets::applyOverrides(const QByteArray &json) {
             (*urls)[size_t(i)] = QString::fromStdString(list[size_t(i)].get<std::string>());
         }
     }
-    std::optional<QString> warmUp;
-    if (j.contains("guestWarmUpUrl")) {
-        if (!j["guestWarmUpUrl"].is_string()) return false;
-        warmUp = QString::fromStdString(j["guestWarmUpUrl"].get<std::string>());
-    }
-    std::optional<QString> delayTest;
-    if (j.contains("delayTestUrl")) {
-        if (!j["delayTestUrl"].is_string()) return false;
-        delayTest = QString::fromStdString(j["delayTestUrl"].get<std::string>());
+    const auto text = [&j](const char *key, std::optional<QString> &out) {
+        if (!j.contains(key)) return true;
+        if (!j[key].is_string()) return false;
+        out = QString::fromStdString(j[key].get<std::string>());
+        return true;
+    };
+    std::optional<QString> warmUp, delayTest, reachTest, crossCheck;
+    if (!text("guestWarmUpUrl", warmUp) || !text("delayTestUrl", delayTest) || !text("reachTestUrl", reachTest) ||
+        !text("crossCheckTestUrl", crossCheck))
+        return false;
+    std::optional<QStringList> probes;
+    if (j.contains("probeTargetUrls")) {
+        const auto &list = j["probeTargetUrls"];
+        if (!list.is_array() || list.empty()) return false;
+        probes.emplace();
+        for (const auto &url : list) {
+            if (!url.is_string()) return false;
+            probes->append(QString::fromStdString(url.get<std::string>()));
+        }
     }
     if (urls) ipCheckUrls = *urls;
     if (warmUp) guestWarmUpUrl = *warmUp;
     if (delayTest) delayTestUrl = *delayTest;
+    if (probes) probeTargetUrls = *probes;
+    if (reachTest) reachTestUrl = *reachTest;
+    if (crossCheck) crossCheckTestUrl = *crossCheck;
     return true;
 }

@@ -1,6 +1,39 @@
 #include "models/config/app_setting_props.h"
 
-QString defaultTestUrl() { return QStringLiteral(PELKO_DEFAULT_TEST_URL); }
+#include "common/json.h"
+#include "models/config/default_test_url.h"
+
+#include <QFile>
+
+namespace {
+
+QString loadDefaultTestUrl() {
+    const QString builtIn = QStringLiteral(PELKO_DEFAULT_TEST_URL);
+    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
+    if (!PELKO_OVERRIDES_ALLOWED || path.isEmpty()) return builtIn;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return builtIn;
+    return defaultTestUrlIn(file.read(1 << 20)).value_or(builtIn);
+}
+
+}  // namespace
+
+QString defaultTestUrl() {
+    static const QString url = loadDefaultTestUrl();
+    return url;
+}
+
+std::optional<QString> defaultTestUrlIn(const QByteArray &overrides) {
+    const Json j = pelko::json::parseOrDiscarded<Json>(overrides);
+    if (!j.is_object()) return std::nullopt;
+    const auto it = j.find("defaultTestUrl");
+    if (it == j.end()) return std::nullopt;
+    if (!it->is_string()) {
+        qWarning("[Settings] override \"defaultTestUrl\" is not a text; the built-in test address kept");
+        return std::nullopt;
+    }
+    return QString::fromStdString(it->get<std::string>());
+}
 
 QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json *value) {
     if (value == nullptr || value->is_null()) return DashboardWidgetExt::defaultList();

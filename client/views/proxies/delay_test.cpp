@@ -4,6 +4,7 @@
 #include "common/common_print.h"
 #include "common/compute.h"
 #include "common/future_ext.h"
+#include "common/request/request_targets.h"
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "core/core_controller.h"
@@ -44,7 +45,7 @@ std::optional<QString> crossCheckFor(const DelayTestPorts &ports, const QList<De
 
 }  // namespace
 
-QString crossCheckTestUrl() { return u"http://cp.cloudflare.com/generate_204"_s; }
+QString crossCheckTestUrl() { return RequestTargets::current().crossCheckTestUrl; }
 
 QCoro::Task<> runDelayProbeBatch(QList<DelayProbeTarget> targets, std::optional<QString> crossCheckUrl,
                                  DelayProbe probe, DelayRecorder recorder, int crossCheckLimit) {

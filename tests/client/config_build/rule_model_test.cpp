@@ -115,9 +115,40 @@ TEST(TunExt, RealTunRoutesAutomaticallyForEitherMode) {
     tun.routeAddress = {s("10.0.0.0/8")};
     for (RouteMode mode : {RouteMode::bypassPrivate, RouteMode::config}) {
         Tun expected = tun;
+        expected.device = TunExt::interfaceName(tun.device);
         expected.autoRoute = true;
         expected.routeAddress = {};
         EXPECT_EQ(TunExt::getRealTun(tun, mode), expected);
+    }
+}
+
+TEST(TunExt, TheEngineGetsADeviceNameALinuxInterfaceCanCarry) {
+    struct Row {
+        const char *device;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"tun7", true},
+        {"pelko-tun.0", true},
+        {"fifteen-bytes-x", true},
+        {"Pelko VPN", false},         // the default: a space
+        {"sixteen-bytes-xx", false},  // longer than 15
+        {"a/b", false},
+        {"a:1", false},
+        {"tab\there", false},
+        {".", false},
+        {"..", false},
+        {"", false},
+        {"t\u00fcnnel123456789", false},  // 15 characters but 16 bytes
+    };
+    for (const Row &row : rows) {
+        const QString device = QString::fromUtf8(row.device);
+        EXPECT_EQ(TunExt::isLinuxInterfaceName(device), row.valid) << row.device;
+#if defined(Q_OS_LINUX)
+        Tun tun;
+        tun.device = device;
+        EXPECT_EQ(TunExt::getRealTun(tun, RouteMode::config).device, row.valid ? device : s("pelkotun")) << row.device;
+#endif
     }
 }
 

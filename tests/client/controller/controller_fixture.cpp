@@ -221,10 +221,17 @@ std::optional<Profile> ControllerFixture::profile(qint64 id) const {
 
 bool ControllerFixture::drive(const std::function<bool()> &done, std::chrono::milliseconds limit) {
     if (!clock) return spinUntil(done, limit);
+    // The engine is a real process that answers in real time: while it owes
+    // a reply, or its child has not dialled in yet, fake time stands still.
+    // Else a busy machine lets the engine's limits (fake) run out before its
+    // answers (real) arrive.
+    const auto engineOwes = [this] {
+        return service->pendingCount() > 0 || (service->hasOwnChild() && !service->isCompleted());
+    };
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (spinUntil(done, std::chrono::milliseconds(50))) return true;
-        clock->advance(std::chrono::milliseconds(100));
+        if (!engineOwes()) clock->advance(std::chrono::milliseconds(100));
     }
     return done();
 }

@@ -118,8 +118,9 @@ public:
     [[nodiscard]] QList<Group> groups() const { return *c().app.groupsProvider.value(); }
     // The profile as stored.
     [[nodiscard]] std::optional<Profile> profile(qint64 id) const;
-    // Runs the event loop (advancing the fake clock when there is one) until
-    // the condition holds or the limit passes.
+    // Runs the event loop (advancing the fake clock when there is one, except
+    // while the engine owes an answer) until the condition holds or the limit
+    // passes.
     bool drive(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     StateContainer &c() const { return *container; }

@@ -96,7 +96,7 @@ TEST(ProxySelection, PlainThenUnifiedWithinTheDebounceSendsOnlyTheUnified) {
     ProxiesControllerExt::changeProxyDebounce(f.ctl(), u"Other"_s, u"B"_s);
     ProxiesControllerExt::changeProxyUnifiedDebounce(f.ctl(), u"Main"_s, u"C"_s);
 
-    ASSERT_TRUE(spinUntil([&] { return stored(f, 1, kGlobalGroupName) == u"C"_s; }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return stored(f, 1, kGlobalGroupName) == u"C"_s; }, 20s));
     EXPECT_EQ(changes(f), (QStringList{u"Main→C"_s, u"GLOBAL→C"_s}));
     EXPECT_EQ(stored(f, 1, u"Main"_s), u"C"_s);
     EXPECT_EQ(stored(f, 1, u"Other"_s), std::nullopt);

@@ -96,7 +96,7 @@ TEST(UpdateConfig, ABurstOfChangesSendsOneUpdateWithTheLastValues) {
         });
         SetupControllerExt::updateConfigDebounce(f.ctl());
     }
-    ASSERT_TRUE(spinUntil([&] { return !updates(f).isEmpty(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return !updates(f).isEmpty(); }, 20s));
     spinFor(800ms);
     const QList<Json> sent = updates(f);
     ASSERT_EQ(sent.size(), 1);

@@ -104,6 +104,16 @@ TEST(Network, KindsTypesAndKeys) {
     EXPECT_EQ(Network::kindsFromInterfaces({iface(u"eth0"_s, {})}), QList<K>{K::none});
 }
 
+#if defined(Q_OS_LINUX)
+// The default device text ("Pelko VPN") is no Linux interface name: the
+// adapter the engine makes for it is known by the name the engine was given.
+TEST(Network, TheDefaultDevicesLinuxAdapterIsOurOwn) {
+    const QList<NetInterface> list{iface(u"pelkotun"_s), iface(u"wlan0"_s)};
+    EXPECT_EQ(Network::kindsFromInterfaces(list, u"Pelko VPN"_s), (QList<K>{K::vpn, K::wifi}));
+    EXPECT_EQ(Network::kindsFromInterfaces({iface(u"pelkotun"_s)}, u"tun7"_s), QList<K>{K::other});
+}
+#endif
+
 TEST(Connectivity, EveryChangeOfTheInterfacesReachesTheHandlerWithItsKey) {
     QList<NetInterface> now{iface(u"wlan0"_s)};
     NetworkConnectivity connectivity({}, [&now] { return now; });
