@@ -55,8 +55,15 @@ public:
     std::vector<Json> telemetry;
     std::vector<std::pair<QString, Json>> analytics;
     std::vector<ReportStep> reports;
+    QList<QStringList> explored;  // the candidates of each exploration
     Completer<bool> never;
 
+    [[nodiscard]] std::vector<ReportStep> reportsOf(const QString &step) const {
+        std::vector<ReportStep> out;
+        for (const auto &r : reports)
+            if (r.step == step) out.push_back(r);
+        return out;
+    }
     [[nodiscard]] std::vector<Json> telemetryOf(const char *name) const {
         std::vector<Json> out;
         for (const auto &e : telemetry)
@@ -149,7 +156,7 @@ public:
     std::optional<bool> freshRecord(const QString &) const override { return std::nullopt; }
     QCoro::Task<bool> maybeSmartSwitch(ConnectFailReason) override { co_return false; }
     void recheckNode(QString, QString) override {}
-    void exploreOne(QStringList) override {}
+    void exploreOne(QStringList candidates) override { explored.append(candidates); }
     QString transportOfNode(const QString &) const override { return QStringLiteral("unknown"); }
     bool switchingSuspended() const override { return false; }
     void onSmartSwitchReset() override {}
