@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 class FakeFlowHost final : public ConnectFlowHost {
@@ -31,6 +32,8 @@ public:
     AuthorizeCode authorize = AuthorizeCode::success;
     bool changeOk = true;
     bool stuck = false;
+    bool helperThrows = false;
+    bool nodeProbeThrows = false;
 
     // Delay per node: a value above 0 answers, anything else fails; absent nodes never answer.
     std::function<std::optional<qint64>(const QString &node)> delayOf = [](const QString &) { return 80; };
@@ -115,7 +118,10 @@ public:
     void clearAutoGroupPin() override {}
     void updateCurrentSelectedMap(QString group, QString node) override { selection[group] = node; }
 
-    QCoro::Task<bool> helperRunning() override { co_return helper; }
+    QCoro::Task<bool> helperRunning() override {
+        if (helperThrows) throw std::runtime_error("hook failed");
+        co_return helper;
+    }
     QCoro::Task<AuthorizeCode> authorizeCore() override {
         ++authorizations;
         co_return authorize;
@@ -145,6 +151,7 @@ public:
     QString newFlowId() override { return QStringLiteral("0123456789abcdef0123456789abcdef"); }
 
     QCoro::Task<NodeProbeVerdict> probeNodeDetailed(QString node, std::function<bool()>) override {
+        if (nodeProbeThrows) throw std::runtime_error("hook failed");
         const auto v = nodeProbe(node);
         if (!v) co_await never;
         co_return *v;

@@ -2,6 +2,7 @@
 // trigger coalescing, round outcomes, sessions, the automatic and the user's
 // repairs, route failover and forced nodes.
 
+#include "common/common_print.h"
 #include "fake_flow_host.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
@@ -485,4 +486,58 @@ TEST_F(ManagerFixture, ARoundReportsItsOwnNodeNotTheNodeOfTheRoundItFollows) {
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(data.back().outcome, ReportOutcome::ok);
     EXPECT_EQ((*data.back().detail)["selected_node"], "B");
+}
+
+namespace {
+
+QStringList &capturedLog() {
+    static QStringList lines;
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(ManagerFixture, AHookThatThrowsIsLoggedAndTheRoundGoesOn) {
+    CommonPrint::instance().attach(LogListTarget{[](const Log &l) { capturedLog().append(l.payload); },
+                                                 [](const Log &l) { capturedLog().append(l.payload); }});
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString logged;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"helper query",
+         [this] {
+             host.tun = true;
+             host.helperThrows = true;
+         },
+         u"[connect-flow] helper service query: std::runtime_error: hook failed"_s,
+         [this] {
+             // Counted as not authorised, then the adapter turned up.
+             EXPECT_EQ(step(Id::adapterAuth).status, S::ok);
+             EXPECT_EQ(step(Id::adapterUp).status, S::ok);
+         }},
+        {"forced probe",
+         [this] {
+             host.nodeProbeThrows = true;
+             force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"t1","nodes":["A"]}})"));
+         },
+         u"[node-force] probe of A: std::runtime_error: hook failed"_s, [this] { EXPECT_TRUE(host.switches.empty()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        capturedLog().clear();
+        c.arrange();
+        connect();
+        clock.advance(600ms);
+        clock.advance(61s);
+        drainEvents();
+        EXPECT_TRUE(capturedLog().contains(c.logged)) << capturedLog().join(u'\n').toStdString();
+        c.check();
+        stop();
+        host.tun = false;
+        host.helperThrows = false;
+        host.nodeProbeThrows = false;
+    }
 }
