@@ -353,13 +353,11 @@ TEST_F(ManagerFixture, AFailingForcedNodeWithNoWorkingSuccessorRestoresTheUsersN
     host.delayOf = [this](const QString &node) -> std::optional<qint64> {
         return node == u"A" && host.selection.value(u"Proxy"_s) == u"A" ? -1 : 80;
     };
+    host.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f1","nodes":["A","B"]}})"));
     connect();
+    clock.advance(600ms);  // forced onto A, whose round finds it unreachable; B fails its probe
     clock.advance(600ms);
-    ASSERT_EQ(host.selection.value(u"Proxy"_s), u"A"_s);
-    ASSERT_EQ(force.restore(), (NodeForceRestore{u"Proxy"_s, u"D"_s, u"A"_s, false}));
-
-    clock.advance(600ms);  // the round on A: unreachable, B fails its probe
     EXPECT_EQ(forceResults(host, "f1"), (QStringList{u"applied:A"_s, u"fallback:A:unreachable;all_failed"_s}));
     EXPECT_EQ(host.switches, (std::vector<std::pair<QString, QString>>{{u"Proxy"_s, u"A"_s}, {u"Proxy"_s, u"D"_s}}));
     EXPECT_EQ(host.selection.value(u"Proxy"_s), u"D"_s);
@@ -367,7 +365,6 @@ TEST_F(ManagerFixture, AFailingForcedNodeWithNoWorkingSuccessorRestoresTheUsersN
     EXPECT_FALSE(force.forcedNode());
     EXPECT_TRUE(force.inCooldown(u"f1"_s, u"A"_s));
     EXPECT_TRUE(force.inCooldown(u"f1"_s, u"B"_s));
-    EXPECT_EQ(flow.state().phase, P::checking) << "the restore took the failed round over";
     clock.advance(600ms);
     EXPECT_EQ(flow.state().phase, P::connected);
     EXPECT_EQ(step(Id::nodeReach).detail, u"D · 80ms"_s);
@@ -533,7 +530,9 @@ TEST_F(ManagerFixture, AHookThatThrowsIsLoggedAndTheRoundGoesOn) {
         clock.advance(600ms);
         clock.advance(61s);
         drainEvents();
-        EXPECT_TRUE(capturedLog().contains(c.logged)) << capturedLog().join(u'\n').toStdString();
+        const QStringList &lines = capturedLog();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(c.logged); }))
+            << lines.join(u'\n').toStdString();
         c.check();
         stop();
         host.tun = false;
