@@ -1,6 +1,5 @@
 #include "controller/connect_flow_smart.h"
 
-#include "common/analytics/client_report_records.h"
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
 #include "l10n/app_localizations.h"
@@ -47,21 +46,12 @@ ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppConnectFlow
     p.updateGroupsDebounce = [h] { h->updateGroupsDebounce(); };
     p.setNotifier = [h](std::optional<ConnectSwitchInfo> info) { h->setSwitchNotice(std::move(info)); };
     p.queueTelemetry = [h](Json event) { h->queueTelemetryEvent(std::move(event)); };
-    p.recordNodeSwitch = [h, m](bool entry, QString from, int hop, bool dataFrozen, QString to, bool verified) {
-        ReportStep step;
-        step.flow = u"connect"_s;
-        step.flowId = m->_ensureFlowId();
-        step.step = u"node_switch"_s;
-        step.outcome = ReportOutcome::ok;
-        step.detail = Json{{"from", from},
-                           {"reason", dataFrozen ? "frozen" : "unreachable"},
-                           {"hop", hop},
-                           {"verified", verified},
-                           {"entry", entry}};
-        step.node = std::move(to);
-        h->recordReport(std::move(step));
+    p.recordNodeSwitch = [m](bool entry, QString from, int hop, bool dataFrozen, QString to, bool verified) {
+        m->_recordNodeSwitch(entry, from, hop,
+                             dataFrozen ? ConnectFailReason::dataFrozen : ConnectFailReason::nodeUnreachable, to,
+                             verified);
     };
-    p.beginRound = [m](const ConnectSwitchInfo &info) { m->noteSwitchForNextRound(info); };
+    p.beginRound = [m](const ConnectSwitchInfo &info) { m->beginSwitchRound(info); };
     p.scheduleChecks = [m] { m->_scheduleChecks(); };
     p.showSwitchedBack = [h] { h->showNotifier(AppLocalizations().switchedBackReceipt()); };
     _switch = std::make_unique<SmartSwitch>(std::move(p), engine);

@@ -3,6 +3,7 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
+#include "common/locked_node.h"
 #include "manager/forced_node_state.h"
 #include "manager/global_selection.h"
 
@@ -47,6 +48,14 @@ void ConnectFlowManager::beginRound(bool autoRepaired) {
     options.enhanced = _enhancedIntent();
     options.autoRepaired = autoRepaired;
     _flow.begin(options);
+}
+
+void ConnectFlowManager::beginSwitchRound(ConnectSwitchInfo info) {
+    ConnectRoundOptions options;
+    options.enhanced = _enhancedIntent();
+    options.switching = info;
+    _flow.begin(options);
+    _switchingNext = std::move(info);
 }
 
 void ConnectFlowManager::onCoreStatusChanged() {
@@ -228,17 +237,7 @@ std::optional<QString> ConnectFlowManager::_autoGroupName() const {
 }
 
 QStringList ConnectFlowManager::_candidateNames(bool excludeCurrent) const {
-    const QList<Group> groups = _host.groups();
-    const Group *main = primarySelectorGroup(groups);
-    if (!main) return {};
-    QSet<QString> groupNames;
-    for (const Group &g : groups) groupNames.insert(g.name);
-    const auto current = excludeCurrent ? _currentNode() : std::nullopt;
-    QStringList out;
-    for (const Proxy &p : main->all) {
-        if (groupNames.contains(p.name) || p.name == u"DIRECT" || p.name == u"REJECT") continue;
-        if (current && p.name == *current) continue;
-        out.append(p.name);
-    }
-    return out;
+    // The same list the smart switch and the pin check use: logical nodes are
+    // candidates, information lines are not.
+    return mainGroupCandidateNames(_host.groups(), excludeCurrent ? _currentNode() : std::nullopt);
 }

@@ -140,9 +140,14 @@ public:
     QCoro::Task<> _runChecks(int token);
     QCoro::Task<> _healthTick();
 
-    // The smart switch hands its switch here; the next round that
-    // _scheduleChecks begins carries it.
-    void noteSwitchForNextRound(ConnectSwitchInfo info) { _switchingNext = std::move(info); }
+    // A smart switch takes the round it was made in over: a round that shows
+    // the switch begins at once (the old one can no longer end as failed),
+    // and the checks round that _scheduleChecks begins next carries it too.
+    void beginSwitchRound(ConnectSwitchInfo info);
+    // One "node_switch" step of the connect report: a route entry (route
+    // failover) or a node of the main group (smart switch).
+    void _recordNodeSwitch(bool entry, const QString &from, int hop, ConnectFailReason reason, const QString &to,
+                           bool verified);
     // The node a switch is moving the main group to, so the selection change
     // it causes is recognised as the flow's own; none once it failed.
     void notePendingSwitchTarget(std::optional<QString> node) { _pendingSwitchTarget = std::move(node); }

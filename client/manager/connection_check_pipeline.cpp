@@ -1,6 +1,7 @@
 #include "manager/connection_check_pipeline.h"
 
 #include "common/antiblock/gw_layer.h"
+#include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
@@ -85,7 +86,8 @@ QCoro::Task<> ConnectFlowManager::_runChecks(int token) {
     } catch (const std::exception &e) {
         if (*alive) log(u"[connect-flow] pipeline exception: "_s + QString::fromUtf8(e.what()));
     } catch (...) {
-        if (*alive) log(u"[connect-flow] pipeline exception: unknown"_s);
+        // No std::exception: a fault of something the round called.
+        reportCaught(u"[connect-flow] pipeline exception"_s);
     }
     if (*alive) _flow.finish(token);
 }
@@ -112,6 +114,7 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
         auto awaited11 = _host.helperRunning();
         authorised = co_await awaited11;
     } catch (...) {
+        logCaught(u"[connect-flow] helper service query"_s);
         authorised = false;
     }
     if (!*alive) co_return false;
@@ -124,6 +127,7 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
             auto awaited12 = _host.findOwnTunAdapterIp();
             address = co_await awaited12;
         } catch (...) {
+            logCaught(u"[connect-flow] adapter list"_s);
             address.reset();
         }
         if (!*alive) co_return false;
@@ -137,6 +141,7 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
             auto awaited13 = _host.detectRivalVpnAdapter();
             rival = co_await awaited13;
         } catch (...) {
+            logCaught(u"[connect-flow] rival adapter check"_s);
             rival.reset();
         }
         if (!*alive) co_return false;
@@ -223,6 +228,7 @@ QCoro::Task<bool> ConnectFlowManager::checkNodeReach(int token, std::optional<QS
                     return std::optional<Delay>();
                 });
         } catch (...) {
+            logCaught(u"[connect-flow] delay test of "_s + *node);
             delay.reset();
         }
         if (!*alive || stale(token)) co_return false;
@@ -341,6 +347,6 @@ QCoro::Task<> ConnectFlowManager::_healthTick() {
     } catch (const std::exception &e) {
         if (*alive) log(u"[health-check] tick error (ignored): "_s + QString::fromUtf8(e.what()));
     } catch (...) {
-        if (*alive) log(u"[health-check] tick error (ignored): unknown"_s);
+        reportCaught(u"[health-check] tick error (ignored)"_s);
     }
 }

@@ -55,6 +55,9 @@ Json sessionMeasurementDetail(const std::optional<QString> &node, const Json &co
 // The connect-flow manager's reports, made from the flow's notices.
 
 void ConnectFlowManager::onFlowBegin() {
+    // An attribution left by a round that was taken over (a switch, a
+    // restart) would name that round's node in this round's reports.
+    _attributions.clear();
     if (_reportFlowId) return;
     _reportFlowId = _host.newFlowId();
     _terminals.reset();
@@ -123,6 +126,22 @@ void ConnectFlowManager::onFlowIdle(qint64 attemptMs, int rounds) {
 void ConnectFlowManager::_noteAttribution(ConnectStepId id, GwLayer layer, QString errCode,
                                           std::optional<QString> node) {
     _attributions.insert(pelko::enumIndex(id), StepAttribution{layer, std::move(errCode), std::move(node)});
+}
+
+void ConnectFlowManager::_recordNodeSwitch(bool entry, const QString &from, int hop, ConnectFailReason reason,
+                                           const QString &to, bool verified) {
+    ReportStep step;
+    step.flow = u"connect"_s;
+    step.flowId = _ensureFlowId();
+    step.step = u"node_switch"_s;
+    step.outcome = ReportOutcome::ok;
+    step.detail = Json{{"from", from},
+                       {"reason", reason == ConnectFailReason::dataFrozen ? "frozen" : "unreachable"},
+                       {"hop", hop},
+                       {"verified", verified},
+                       {"entry", entry}};
+    step.node = to;
+    _host.recordReport(std::move(step));
 }
 
 QString ConnectFlowManager::_ensureFlowId() {

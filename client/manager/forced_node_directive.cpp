@@ -1,5 +1,7 @@
 #include "manager/forced_node_directive.h"
 
+#include "common/caught.h"
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,8 @@ std::optional<NodeForceDirective> NodeForceDirective::tryParse(const Json &value
         d.ttl = clampedSeconds(value, "ttl", 30, 3600, 300);
         return d;
     } catch (...) {
+        // A malformed directive counts as none, which ends a held one.
+        logCaught(u"[node-force] directive"_s);
         return std::nullopt;
     }
 }

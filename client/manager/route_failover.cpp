@@ -116,6 +116,7 @@ QCoro::Task<bool> ConnectFlowManager::_maybeRouteFailover(int token, ConnectFail
     event["hop"] = _routeHops;
     event["verified"] = verified;
     _host.queueTelemetryEvent(std::move(event));
+    _recordNodeSwitch(true, *node, _routeHops, reason, *choice, verified);
     beginRound(false);
     _scheduleChecks();
     co_return true;

@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 class FakeFlowHost final : public ConnectFlowHost {
@@ -31,6 +32,8 @@ public:
     AuthorizeCode authorize = AuthorizeCode::success;
     bool changeOk = true;
     bool stuck = false;
+    bool helperThrows = false;
+    bool nodeProbeThrows = false;
 
     // Delay per node: a value above 0 answers, anything else fails; absent nodes never answer.
     std::function<std::optional<qint64>(const QString &node)> delayOf = [](const QString &) { return 80; };
@@ -55,8 +58,15 @@ public:
     std::vector<Json> telemetry;
     std::vector<std::pair<QString, Json>> analytics;
     std::vector<ReportStep> reports;
+    QList<QStringList> explored;  // the candidates of each exploration
     Completer<bool> never;
 
+    [[nodiscard]] std::vector<ReportStep> reportsOf(const QString &step) const {
+        std::vector<ReportStep> out;
+        for (const auto &r : reports)
+            if (r.step == step) out.push_back(r);
+        return out;
+    }
     [[nodiscard]] std::vector<Json> telemetryOf(const char *name) const {
         std::vector<Json> out;
         for (const auto &e : telemetry)
@@ -108,7 +118,10 @@ public:
     void clearAutoGroupPin() override {}
     void updateCurrentSelectedMap(QString group, QString node) override { selection[group] = node; }
 
-    QCoro::Task<bool> helperRunning() override { co_return helper; }
+    QCoro::Task<bool> helperRunning() override {
+        if (helperThrows) throw std::runtime_error("hook failed");
+        co_return helper;
+    }
     QCoro::Task<AuthorizeCode> authorizeCore() override {
         ++authorizations;
         co_return authorize;
@@ -138,6 +151,7 @@ public:
     QString newFlowId() override { return QStringLiteral("0123456789abcdef0123456789abcdef"); }
 
     QCoro::Task<NodeProbeVerdict> probeNodeDetailed(QString node, std::function<bool()>) override {
+        if (nodeProbeThrows) throw std::runtime_error("hook failed");
         const auto v = nodeProbe(node);
         if (!v) co_await never;
         co_return *v;
@@ -149,7 +163,7 @@ public:
     std::optional<bool> freshRecord(const QString &) const override { return std::nullopt; }
     QCoro::Task<bool> maybeSmartSwitch(ConnectFailReason) override { co_return false; }
     void recheckNode(QString, QString) override {}
-    void exploreOne(QStringList) override {}
+    void exploreOne(QStringList candidates) override { explored.append(candidates); }
     QString transportOfNode(const QString &) const override { return QStringLiteral("unknown"); }
     bool switchingSuspended() const override { return false; }
     void onSmartSwitchReset() override {}

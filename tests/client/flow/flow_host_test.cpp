@@ -7,6 +7,8 @@
 #include "common/analytics/client_report_outbox.h"
 #include "controller/setup_controller_ext.h"
 #include "fake_flow_host.h"
+#include "manager/scheduler_engine_ports.h"
+#include "manager/scheduler_selection.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_registry.h"
 #include "plugins/proxy/proxy.h"
@@ -104,6 +106,8 @@ struct FlowRigOptions {
     std::string profile = profileOf("rule");
     bool smartSwitch = false;
     ConnectFlowSmart *smart = nullptr;
+    // The program's smart selection engine, probing through the engine.
+    bool smartSelect = false;
     ClientReportOutbox *reports = nullptr;
 };
 
@@ -199,6 +203,15 @@ struct FlowRig {
         options.timing.proxyPoll = 100ms;
         // Shorter than a target's connect and response allowances, longer than a stall.
         options.timing.probeLimit = 1500ms;
+        if (o.smartSelect) {
+            const QString download = QString::fromLatin1(server.base() + o.probePath);
+            smartSelect =
+                std::make_unique<SmartSelectEngine>(smartSelectPortsFor(f.ctl().core(), {download, download, download},
+                                                                        QString::fromLatin1(server.base() + "/204")),
+                                                    selection);
+            smartSelect->setTelemetrySink([this](Json event) { f.global->queueTelemetryEvent(std::move(event)); });
+            options.smartSelect = smartSelect.get();
+        }
         services = std::make_unique<ConnectFlowServices>(std::move(deps), options);
     }
 
@@ -236,8 +249,18 @@ struct FlowRig {
     plugins::Proxy proxy;
     std::shared_ptr<MemoryForceStore> store = std::make_shared<MemoryForceStore>();
     ConnectFlow flow;
+    SchedulerHint hint;
+    SchedulerSelection selection{hint, [] { return false; }, {}};
+    std::unique_ptr<SmartSelectEngine> smartSelect;
     std::unique_ptr<ConnectFlowServices> services;
 };
+
+std::vector<Json> pendingOf(ControllerFixture &f, const char *name) {
+    std::vector<Json> out;
+    for (const Json &e : f.global->pendingTelemetry())
+        if (e.value("e", "") == name) out.push_back(e);
+    return out;
+}
 
 }  // namespace
 
@@ -451,8 +474,52 @@ TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
     answer.complete(true);  // a pass that comes too late to act on
     spinFor(2s);
     EXPECT_TRUE(spinUntil([&] { return stored->steps().contains(u"conn_start"_s); }));
-    EXPECT_FALSE(stored->steps().contains(u"conn_result"_s)) << stored->steps().join(u',').toStdString();
+    // The late pass found the round gone: the probe round ended stale, nothing was switched.
+    EXPECT_TRUE(rig.f.logged(u"step=probe_end id=\"f3\""_s));
+    EXPECT_TRUE(spinUntil([&] { return rig.f.logged(u" stale=1"_s); }));
+    EXPECT_FALSE(rig.f.logged(u"step=switch_start"_s));
     EXPECT_FALSE(rig.services->force().inCooldown(u"f3"_s, u"M"_s));
     for (const Json &e : rig.f.global->pendingTelemetry()) EXPECT_NE(e.value("e", ""), "node_force");
     EXPECT_TRUE(rig.f.traced(u"changeProxy"_s).isEmpty());
+}
+
+TEST(FlowHost, ASmartSwitchHandsTheRoundToTheNodeItSwitchedTo) {
+    auto stored = std::make_shared<MemoryStateStore>();
+    stored->ints.insert(ClientReportOutbox::kSampleKey, 100);  // keep successful steps too
+    ClientReportOutbox reports(stored);
+    FlowRigOptions o;
+    o.nodes = Json{{"N", "dead"}};
+    o.smartSwitch = true;
+    o.smartSelect = true;
+    o.reports = &reports;
+    FlowRig rig(o);
+    std::vector<ConnectFlowState> states;
+    QObject::connect(&rig.flow, &ConnectFlow::stateChanged, [&] { states.push_back(rig.flow.state()); });
+    rig.start();
+    ASSERT_TRUE(spinUntil([&] { return !pendingOf(rig.f, "conn_result").empty(); }, 30s));
+    EXPECT_EQ(rig.f.engineSelection(u"Proxy"_s), u"M"_s);
+
+    // The round on N was taken over, not failed: one result, for M, carrying the switch.
+    const auto results = pendingOf(rig.f, "conn_result");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].value("ok", false), true);
+    EXPECT_EQ(results[0].value("sw", false), true);
+    EXPECT_EQ(results[0].value("node", ""), "M");
+    for (const auto &s : states) EXPECT_NE(s.phase, P::failed);
+    const auto shown =
+        std::find_if(states.begin(), states.end(), [](const ConnectFlowState &s) { return s.switching.has_value(); });
+    ASSERT_NE(shown, states.end());
+    EXPECT_EQ(shown->switching->from, u"N"_s);
+    EXPECT_EQ(shown->switching->to, u"M"_s);
+    EXPECT_EQ(shown->phase, P::checking);
+
+    const auto switches = pendingOf(rig.f, "smart_switch");
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(
+        switches[0].dump(),
+        R"({"e":"smart_switch","from":"N","to":"M","reason":"unreachable","hop":1,"auto":false,"verified":true})");
+    ASSERT_TRUE(spinUntil([&] { return stored->steps().contains(u"conn_done"_s); }));
+    const QStringList steps = stored->steps();
+    EXPECT_TRUE(steps.contains(u"node_switch"_s)) << steps.join(u',').toStdString();
+    EXPECT_FALSE(steps.contains(u"conn_failed"_s)) << steps.join(u',').toStdString();
 }

@@ -2,6 +2,7 @@
 // trigger coalescing, round outcomes, sessions, the automatic and the user's
 // repairs, route failover and forced nodes.
 
+#include "common/common_print.h"
 #include "fake_flow_host.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
@@ -250,6 +251,12 @@ TEST_F(ManagerFixture, RouteFailoverMovesToASiblingEntry) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].dump(), R"({"e":"route_switch","node":"HK","route_from":"hk-a","route_to":"hk-b",)"
                                 R"("reason":"unreachable","hop":1,"verified":false})");
+    const auto hops = host.reportsOf(u"node_switch"_s);
+    ASSERT_EQ(hops.size(), 1u);
+    EXPECT_EQ(hops[0].node, u"__wr:hy2:12:hk-b"_s);
+    EXPECT_EQ(hops[0].outcome, ReportOutcome::ok);
+    EXPECT_EQ(hops[0].flowId, manager->reportFlowId().value_or(QString()));
+    EXPECT_EQ(hops[0].detail->dump(), R"({"from":"HK","reason":"unreachable","hop":1,"verified":false,"entry":true})");
     clock.advance(600ms);
     EXPECT_EQ(flow.state().phase, P::connected);
 
@@ -317,4 +324,219 @@ TEST_F(ManagerFixture, DirectiveEndRestoresOrCarries) {
     int released = 0;
     for (const auto &e : host.telemetryOf("node_force")) released += e["result"] == "released";
     EXPECT_EQ(released, 2);
+}
+
+namespace {
+
+// The node_force events of one directive, as "result:node" or "result:node:err".
+QStringList forceResults(const FakeFlowHost &host, const char *id) {
+    QStringList out;
+    for (const auto &e : host.telemetryOf("node_force")) {
+        if (e["id"] != id) continue;
+        QString line = QString::fromStdString(e["result"].get<std::string>()) + u':' +
+                       QString::fromStdString(e["node"].get<std::string>());
+        if (e.contains("err")) line += u':' + QString::fromStdString(e["err"].get<std::string>());
+        out.append(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ManagerFixture, AFailingForcedNodeWithNoWorkingSuccessorRestoresTheUsersNode) {
+    host.nodeProbe = [](const QString &node) {
+        const bool pass = node == u"A";
+        return std::optional<NodeProbeVerdict>(
+            NodeProbeVerdict{pass, pass ? QString() : u"probe_failed"_s, pass ? GwLayer::none : GwLayer::proxy});
+    };
+    // A passes its probe but then does not answer the flow's delay tests.
+    host.delayOf = [this](const QString &node) -> std::optional<qint64> {
+        return node == u"A" && host.selection.value(u"Proxy"_s) == u"A" ? -1 : 80;
+    };
+    host.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
+    force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f1","nodes":["A","B"]}})"));
+    connect();
+    clock.advance(600ms);  // forced onto A, whose round finds it unreachable; B fails its probe
+    clock.advance(600ms);
+    EXPECT_EQ(forceResults(host, "f1"), (QStringList{u"applied:A"_s, u"fallback:A:unreachable;all_failed"_s}));
+    EXPECT_EQ(host.switches, (std::vector<std::pair<QString, QString>>{{u"Proxy"_s, u"A"_s}, {u"Proxy"_s, u"D"_s}}));
+    EXPECT_EQ(host.selection.value(u"Proxy"_s), u"D"_s);
+    EXPECT_FALSE(force.restore());
+    EXPECT_FALSE(force.forcedNode());
+    EXPECT_TRUE(force.inCooldown(u"f1"_s, u"A"_s));
+    EXPECT_TRUE(force.inCooldown(u"f1"_s, u"B"_s));
+    clock.advance(600ms);
+    EXPECT_EQ(flow.state().phase, P::connected);
+    EXPECT_EQ(step(Id::nodeReach).detail, u"D · 80ms"_s);
+}
+
+TEST_F(ManagerFixture, ADirectiveDuringACheckingRoundRunsWhenTheRoundEnds) {
+    bool hang = true;
+    host.probe = [&hang](ProbeVia) {
+        DataProbeResult r;
+        r.ok = true;
+        r.bytes = 16384;
+        r.ms = 120;
+        return hang ? std::nullopt : std::optional<DataProbeResult>(r);
+    };
+    connect();
+    clock.advance(600ms);
+    ASSERT_EQ(step(Id::dataFlow).status, S::running);
+    force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f4","nodes":["B"]}})"));
+    drainEvents();
+    EXPECT_TRUE(host.switches.empty()) << "deferred while the round checks";
+    EXPECT_TRUE(forceResults(host, "f4").isEmpty());
+
+    hang = false;
+    clock.advance(20s);  // the data probe's limit ends the round
+    ASSERT_NE(flow.state().phase, P::checking);
+    ASSERT_TRUE(spinUntil([&] { return !host.switches.empty(); }));
+    EXPECT_EQ(host.switches[0], std::make_pair(u"Proxy"_s, u"B"_s));
+    EXPECT_EQ(forceResults(host, "f4"), QStringList{u"applied:B"_s});
+}
+
+TEST_F(ManagerFixture, ForcedDirectivesThatCannotMoveTheNodeReportOnce) {
+    struct Case {
+        const char *id;
+        const char *directive;
+        QString locked;
+        QString result;  // result:node
+        bool switched;
+    };
+    const Case cases[] = {
+        {"lock", R"({"v":1,"id":"lock","nodes":["B"]})", u"A"_s, u"skipped_locked:A"_s, false},
+        {"gone", R"({"v":1,"id":"gone","nodes":["Z","Y"]})", {}, u"missing:Z"_s, false},
+        {"here", R"({"v":1,"id":"here","nodes":["D"]})", {}, u"already:D"_s, false},
+        {"over", R"({"v":1,"id":"over","nodes":["B"],"override_lock":true})", u"A"_s, u"applied:B"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        stop();
+        host.locked = c.locked;
+        host.switches.clear();
+        const Json beat = Json{{"node_force", Json::parse(c.directive)}};
+        force.ingestHeartbeat(beat);
+        connect();
+        clock.advance(600ms);
+        // The directive repeats with the next heartbeat: evaluated again, reported no more.
+        force.ingestHeartbeat(beat);
+        drainEvents();
+        clock.advance(600ms);
+        EXPECT_EQ(forceResults(host, c.id), QStringList{c.result});
+        EXPECT_EQ(!host.switches.empty(), c.switched);
+    }
+}
+
+TEST_F(ManagerFixture, CandidatesAreTheMainGroupsPickableNodes) {
+    const QString info = u"剩余流量：10 GB"_s;
+    host.groupList = {
+        groupOf(u"Proxy"_s, GroupType::Selector, {u"D"_s, u"HK"_s, info}, u"D"_s),
+        groupOf(u"HK"_s, GroupType::Selector, {u"__wr:hy2:12:hk-a"_s, u"__wr:hy2:12:hk-b"_s}, u"__wr:hy2:12:hk-a"_s)};
+    host.groupList[0].all[1].type = u"Selector"_s;  // the logical node, as the engine lists it
+    // The health tick explores the candidates other than the current node.
+    connect();
+    clock.advance(600ms);
+    clock.advance(480s);
+    ASSERT_EQ(host.explored.size(), 1);
+    EXPECT_EQ(host.explored[0], QStringList{u"HK"_s});
+
+    // A forced directive may name a logical node, never an information line.
+    struct Case {
+        const char *id;
+        QString node;
+        QString result;
+    };
+    const Case cases[] = {{"logical", u"HK"_s, u"applied:HK"_s}, {"info", info, u"missing:"_s + info}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        stop();
+        host.select(u"Proxy"_s, u"D"_s);
+        host.switches.clear();
+        Json directive = Json{{"v", 1}, {"id", c.id}, {"nodes", Json::array({c.node.toStdString()})}};
+        force.ingestHeartbeat(Json{{"node_force", directive}});
+        connect();
+        clock.advance(600ms);
+        EXPECT_EQ(forceResults(host, c.id), QStringList{c.result});
+        EXPECT_EQ(host.switches.size(), c.result.startsWith(u"applied") ? 1u : 0u);
+    }
+}
+
+TEST_F(ManagerFixture, ARoundReportsItsOwnNodeNotTheNodeOfTheRoundItFollows) {
+    host.nodeProbe = [](const QString &) { return std::optional<NodeProbeVerdict>(NodeProbeVerdict{true, {}, {}}); };
+    // C carries no data; B does.
+    host.probe = [this](ProbeVia) {
+        DataProbeResult r;
+        r.ms = 120;
+        r.ok = host.selection.value(u"Proxy"_s) != u"C";
+        r.bytes = r.ok ? 16384 : 2000;
+        r.layer = r.ok ? GwLayer::none : GwLayer::proxy;
+        return std::optional<DataProbeResult>(r);
+    };
+    force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f5","nodes":["C","B"]}})"));
+    connect();
+    clock.advance(600ms);  // forced onto C
+    clock.advance(600ms);  // C frozen: the force moves on to B
+    ASSERT_EQ(host.selection.value(u"Proxy"_s), u"B"_s);
+    clock.advance(600ms);
+    ASSERT_EQ(flow.state().phase, P::connected);
+    const auto data = host.reportsOf(u"probe_16k"_s);
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.back().outcome, ReportOutcome::ok);
+    EXPECT_EQ((*data.back().detail)["selected_node"], "B");
+}
+
+namespace {
+
+QStringList &capturedLog() {
+    static QStringList lines;
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(ManagerFixture, AHookThatThrowsIsLoggedAndTheRoundGoesOn) {
+    CommonPrint::instance().attach(LogListTarget{[](const Log &l) { capturedLog().append(l.payload); },
+                                                 [](const Log &l) { capturedLog().append(l.payload); }});
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString logged;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"helper query",
+         [this] {
+             host.tun = true;
+             host.helperThrows = true;
+         },
+         u"[connect-flow] helper service query: std::runtime_error: hook failed"_s,
+         [this] {
+             // Counted as not authorised, then the adapter turned up.
+             EXPECT_EQ(step(Id::adapterAuth).status, S::ok);
+             EXPECT_EQ(step(Id::adapterUp).status, S::ok);
+         }},
+        {"forced probe",
+         [this] {
+             host.nodeProbeThrows = true;
+             force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"t1","nodes":["A"]}})"));
+         },
+         u"[node-force] probe of A: std::runtime_error: hook failed"_s, [this] { EXPECT_TRUE(host.switches.empty()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        capturedLog().clear();
+        c.arrange();
+        connect();
+        clock.advance(600ms);
+        clock.advance(61s);
+        drainEvents();
+        const QStringList &lines = capturedLog();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(c.logged); }))
+            << lines.join(u'\n').toStdString();
+        c.check();
+        stop();
+        host.tun = false;
+        host.helperThrows = false;
+        host.nodeProbeThrows = false;
+    }
 }
