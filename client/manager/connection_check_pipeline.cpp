@@ -1,6 +1,7 @@
 #include "manager/connection_check_pipeline.h"
 
 #include "common/antiblock/gw_layer.h"
+#include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
@@ -112,6 +113,7 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
         auto awaited11 = _host.helperRunning();
         authorised = co_await awaited11;
     } catch (...) {
+        logCaught(u"[connect-flow] helper check"_s, LogLevel::info);
         authorised = false;
     }
     if (!*alive) co_return false;
@@ -124,6 +126,7 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
             auto awaited12 = _host.findOwnTunAdapterIp();
             address = co_await awaited12;
         } catch (...) {
+            logCaught(u"[connect-flow] adapter address"_s, LogLevel::info);
             address.reset();
         }
         if (!*alive) co_return false;
@@ -137,6 +140,7 @@ QCoro::Task<bool> ConnectFlowManager::checkAdapter(int token) {
             auto awaited13 = _host.detectRivalVpnAdapter();
             rival = co_await awaited13;
         } catch (...) {
+            logCaught(u"[connect-flow] rival adapter"_s, LogLevel::info);
             rival.reset();
         }
         if (!*alive) co_return false;
@@ -223,6 +227,7 @@ QCoro::Task<bool> ConnectFlowManager::checkNodeReach(int token, std::optional<QS
                     return std::optional<Delay>();
                 });
         } catch (...) {
+            logCaught(u"[connect-flow] node delay"_s, LogLevel::info);
             delay.reset();
         }
         if (!*alive || stale(token)) co_return false;

@@ -1,6 +1,7 @@
 #include "manager/connection_probes.h"
 
 #include "common/antiblock/gw_layer.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "platform/registry.h"
@@ -255,6 +256,7 @@ std::optional<QString> findOwnTunAdapterIp() {
     try {
         return ownTunAdapterIpIn(listInterfaces());
     } catch (...) {
+        logCaught(u"TUN adapter address"_s, LogLevel::info);
         return std::nullopt;
     }
 }

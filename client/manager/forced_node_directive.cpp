@@ -1,4 +1,5 @@
 #include "manager/forced_node_directive.h"
+#include "common/caught.h"
 
 #include <cmath>
 
@@ -51,6 +52,7 @@ std::optional<NodeForceDirective> NodeForceDirective::tryParse(const Json &value
         d.ttl = clampedSeconds(value, "ttl", 30, 3600, 300);
         return d;
     } catch (...) {
+        logCaught(u"[node-force] directive"_s, LogLevel::info);
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "manager/forced_node_execution.h"
 
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "common/future_ext.h"
@@ -33,6 +34,7 @@ Completer<NodeForceProbeAttempt> startProbe(const NodeForceProbe &probe, const Q
                 return NodeForceProbeAttempt{NodeForceProbeVerdict::untested, u"timeout"_s};
             });
         } catch (...) {
+            reportCaught(u"[node-force] probe"_s);
             attempt = NodeForceProbeAttempt{NodeForceProbeVerdict::untested, u"error"_s};
         }
         c.complete(attempt);

@@ -1,6 +1,7 @@
 // The connect-flow manager's forced-node members: probing a directive's
 // nodes, switching, continuing, restoring and releasing.
 
+#include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "manager/connect_flow_manager.h"
@@ -59,6 +60,7 @@ std::optional<NodeForceProfile> ConnectFlowManager::_forceProfile() const {
         for (const QString &n : _candidateNames(false)) p.selectorMembers.insert(n);
         return p;
     } catch (...) {
+        logCaught(u"[node-force] profile"_s);
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "manager/smart_switch.h"
 
+#include "common/caught.h"
 #include "common/common_print.h"
 #include "common/locked_node.h"
 
@@ -79,6 +80,7 @@ NodeRecheckBudget::run(std::function<bool()> allowed,
         QCoro::Task<std::optional<bool>> probing = task(current);
         result = co_await std::move(probing);
     } catch (...) {
+        reportCaught(u"[smart-switch] recheck"_s);
         _running = false;  // the next window may try again
         co_return std::nullopt;
     }
