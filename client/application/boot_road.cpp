@@ -85,7 +85,8 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
     beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
     if (in.connectFlow) in.connectFlow->bindHeartbeat(beat);
-    if (in.scheduler) in.scheduler->bindHeartbeat(beat.owners);
+    // The scheduler takes the heartbeat's reply first, through this hand-over alone.
+    if (in.scheduler) beat.scheduler = &in.scheduler->heartbeatSide();
     _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
 
     BootSequence::Deps deps;

@@ -592,6 +592,7 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
                         co_await self->probeNode(node);
                         co_return true;
                     } catch (...) {
+                        logCaught(u"guest warmup: node probe"_s, LogLevel::info);
                         co_return false;
                     }
                 };

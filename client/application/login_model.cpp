@@ -22,6 +22,7 @@ QCoro::Task<> LoginModel::run(QString email, QString password) {
     try {
         failure = co_await _signIn(std::move(email), std::move(password));
     } catch (...) {
+        logCaught(u"sign-in"_s, LogLevel::info);
         failure = currentExceptionText();
     }
     if (!alive.lock()) co_return;

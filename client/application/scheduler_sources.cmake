@@ -13,5 +13,6 @@ set(pelko_app_scheduler_sources
   ../manager/scheduler_text.cpp ../manager/scheduler_text.h
   ../manager/smart_select.cpp ../manager/smart_select.h
   ../manager/smart_switch.cpp ../manager/smart_switch.h
+  ../controller/scheduler_heartbeat.cpp ../controller/scheduler_heartbeat.h
   ../controller/scheduler_neighbours.cpp ../controller/scheduler_neighbours.h
   ../controller/scheduler_services.cpp ../controller/scheduler_services.h)

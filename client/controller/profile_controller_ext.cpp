@@ -1,6 +1,7 @@
 #include "controller/profile_controller_ext.h"
 
 #include "common/app_path.h"
+#include "common/caught.h"
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
@@ -140,7 +141,7 @@ QCoro::Task<> autoUpdateProfiles(AppController &c, AutoUpdateSettings settings) 
         } catch (const std::exception &e) {
             error = QString::fromStdString(e.what());
         } catch (...) {
-            error = u"unknown error"_s;
+            logCaught(u"profile auto-update"_s);
         }
         if (!error.isEmpty()) CommonPrint::instance().log(error, LogLevel::warning);
     }

@@ -3,6 +3,7 @@
 #include "common/antiblock/gateway_neighbours.h"
 #include "common/request/request_targets.h"
 #include "controller/app_controller.h"
+#include "controller/scheduler_heartbeat.h"
 #include "controller/scheduler_neighbours.h"
 #include "core/core_controller.h"
 #include "manager/connection_probes.h"
@@ -25,14 +26,6 @@ QStringList defaultDownloadTargets() {
     QStringList targets;
     for (const QUrl &url : probeTargets()) targets << url.toString();
     return targets;
-}
-
-// A plain function, not a capturing coroutine lambda: its frame must not
-// refer to a lambda object that may be gone before it resumes.
-QCoro::Task<std::vector<Json>> pendingReceipts(SchedulerReceiptOutbox *outbox) {
-    QCoro::Task<QList<Json>> reading = outbox->pending();
-    const QList<Json> pending = co_await std::move(reading);
-    co_return std::vector<Json>(pending.begin(), pending.end());
 }
 
 }  // namespace
@@ -86,6 +79,14 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
     neighbours.observation = &networkObservation();
     neighbours.refresh = [refresh] { refresh->refresh(); };
     installGatewayNeighbours(std::make_shared<SchedulerNeighbours>(std::move(neighbours)));
+
+    SchedulerHeartbeat::Parts beat;
+    beat.session = &s;
+    beat.selection = &sel;
+    beat.outbox = &_outbox;
+    beat.observation = &networkObservation();
+    beat.refresh = [refresh] { refresh->refresh(); };
+    _heartbeat = std::make_unique<SchedulerHeartbeat>(std::move(beat));
 }
 
 SchedulerServices::~SchedulerServices() {
@@ -101,13 +102,3 @@ SchedulerServices::~SchedulerServices() {
 SchedulerSession &SchedulerServices::session() const { return SchedulerSession::instance(); }
 
 SchedulerSelection &SchedulerServices::selection() const { return SchedulerSelection::instance(); }
-
-void SchedulerServices::bindHeartbeat(Heartbeat::Owners &owners) {
-    SchedulerReceiptOutbox *outbox = &_outbox;
-    owners.pendingReceipts = [outbox] { return pendingReceipts(outbox); };
-    owners.acknowledgeReceipts = [outbox](QStringList sentIds, Json acks) {
-        return outbox->acknowledge(std::move(sentIds), std::move(acks));
-    };
-    // Binding the account and refreshing first, as every request carrying the context does.
-    owners.schedulerContext = [](qint64 uid) { return schedulerContextFor(uid); };
-}

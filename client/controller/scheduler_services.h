@@ -9,7 +9,7 @@
 // goes away or comes back.
 
 #include "common/json.h"
-#include "manager/heartbeat.h"
+#include "manager/heartbeat_scheduler.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,9 +51,8 @@ public:
     [[nodiscard]] SchedulerReceiptOutbox &outbox() const { return _outbox; }
     [[nodiscard]] SmartSelectEngine &smartSelect() const { return *_smartSelect; }
 
-    // The heartbeat's receipts, their acknowledgements and the scheduler
-    // context of the bound account.
-    void bindHeartbeat(Heartbeat::Owners &owners);
+    // What the heartbeat carries for the scheduler and hands it from the reply.
+    [[nodiscard]] HeartbeatScheduler &heartbeatSide() const { return *_heartbeat; }
 
 private:
     AppController &_controller;
@@ -61,4 +60,5 @@ private:
     std::unique_ptr<SchedulerRuntime> _runtime;
     std::unique_ptr<SchedulerRefresh> _refresh;
     std::unique_ptr<SmartSelectEngine> _smartSelect;
+    std::unique_ptr<HeartbeatScheduler> _heartbeat;
 };

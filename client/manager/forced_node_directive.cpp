@@ -1,4 +1,5 @@
 #include "manager/forced_node_directive.h"
+#include "common/caught.h"
 
 #include "common/caught.h"
 

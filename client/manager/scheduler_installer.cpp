@@ -1,5 +1,6 @@
 #include "manager/scheduler_installer.h"
 
+#include "common/caught.h"
 #include "common/future_ext.h"
 #include "manager/scheduler_text.h"
 
@@ -96,6 +97,7 @@ QCoro::Task<SchedulerCoreInstaller::Reply> SchedulerCoreInstaller::call(Json ope
         if (!reply) co_return Reply{true, std::nullopt};
         co_return *reply;
     } catch (...) {
+        logCaught(u"[scheduler] engine call"_s, LogLevel::info);
         co_return Reply{true, std::nullopt};
     }
 }

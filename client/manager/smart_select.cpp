@@ -1,6 +1,7 @@
 #include "manager/smart_select.h"
 
 #include "common/antiblock/gw_layer.h"
+#include "common/caught.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
 #include "manager/scheduler_selection.h"
@@ -317,6 +318,7 @@ QCoro::Task<NodeProbeVerdict> SmartSelectEngine::probeNodeDetailed(QString node,
         } catch (const GwError &e) {
             result = DataProbeResult{false, -1, -1, classifyGwLayer(e), gwErrCodeOf(e)};
         } catch (...) {
+            logCaught(u"[smart-select] data probe"_s, LogLevel::info);
             result = DataProbeResult{false, -1, -1, classifyGwLayer(nullptr), gwErrCodeOf(nullptr)};
         }
         if (_attempts.value(node) != token || !current()) {
@@ -382,7 +384,8 @@ QCoro::Task<int> delayJob(std::shared_ptr<DelayCollector> out,
             std::move(source), milliseconds(SmartSelectEngine::kDelayLimit), [] { return std::optional<qint64>(); });
         value = co_await std::move(limited);
     } catch (...) {
-        co_return 0;  // a failed test leaves no trace
+        logCaught(u"[smart-select] delay test"_s, LogLevel::info);
+        co_return 0;  // a failed test leaves no other trace
     }
     if (!value) co_return 0;
     if (*value > 0) out->pool.insert(name, *value);

@@ -167,34 +167,12 @@ QCoro::Task<GwOutcome<GwResult>> GatewayOperations::shopCancelOrder(QString trad
     co_return co_await call;
 }
 
+// The scheduler's ticket and its reading of the reply are the heartbeat's
+// business (manager/heartbeat): this is the request alone.
 QCoro::Task<GwOutcome<GwResult>> GatewayOperations::heartbeat(json payload) {
     if (!payload.is_object()) payload = json::object();
-    auto &neighbours = gatewayNeighbours();
-    neighbours.bindAccount(_session.uid());
-    neighbours.refreshSchedulerRuntime();
-    QString context;
-    if (const auto it = payload.find("scheduler_context"); it != payload.end() && it->is_string())
-        context = QString::fromStdString(it->get<std::string>());
-    const SchedulerRequestTicket ticket = neighbours.beginRequest(context);
     auto call = _requests.call(u"/heartbeat"_s, _session.uid() > 0, payload, kControl, kOne);
-    auto answer = co_await call;
-    if (!answer) co_return answer;
-    if (answer.value().code == GwCode::ok) {
-        const json data = answer.value().data.value_or(json());
-        // The installed neighbours may have changed while the request was out.
-        // Held across the waits: another may be installed meanwhile.
-        const std::shared_ptr<GatewayNeighbours> now = gatewayNeighboursShared();
-        auto accepting = now->acceptAssignment(data, ticket);
-        if (co_await accepting) {
-            auto delivery = now->acceptReceiptDelivery(data);
-            co_await delivery;
-        }
-        auto &after = gatewayNeighbours();
-        after.ingestLegacySchedulerHint(data, ticket);
-        after.ingestNetworkObservation(data, ticket.schedulerContext, ticket.sequence);
-        after.refreshSchedulerRuntime();
-    }
-    co_return answer;
+    co_return co_await call;
 }
 
 QCoro::Task<GwOutcome<GwResult>> GatewayOperations::reportClientEvents(json events) {

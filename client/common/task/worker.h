@@ -8,6 +8,7 @@
 // goes through workerJob, so the pool's thread has its alternate signal stack
 // before the job runs: Qt's pools offer no hook at thread start.
 
+#include "common/caught.h"
 #include "models/result.h"
 #include "platform/alt_signal_stack.h"
 
@@ -51,6 +52,7 @@ auto runInWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job>> {
             } catch (const std::exception &e) {
                 return R::error(QString::fromUtf8(e.what()));
             } catch (...) {
+                logCaught(QStringLiteral("background job"));
                 return R::error(QStringLiteral("unknown error in background job"));
             }
         }));

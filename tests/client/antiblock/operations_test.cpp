@@ -456,38 +456,36 @@ TEST_F(OpsTest, ShopOrderLifecycle) {
     EXPECT_EQ(bodyOf(requestsTo("/coupon/check")[0]), (json{{"code", "NOPE"}, {"plan_id", 2}}));
 }
 
-TEST_F(OpsTest, HeartbeatOpensATicketAndHandsTheAnswerOn) {
+// The heartbeat request alone: signed as the session is, any object taken. Its
+// scheduler ticket and reply belong to the heartbeat, which hands them to the
+// scheduler it was given; the process-wide neighbours hear nothing of it.
+TEST_F(OpsTest, HeartbeatIsTheRequestAlone) {
     auto neighbours = std::make_shared<RecordingNeighbours>();
     installGatewayNeighbours(neighbours);
+    neighbours->acceptAnswer = true;
     OpsClient c(gw, dir);
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     c.table({QString::fromLatin1(kOk)});
 
-    // Signed out, and a context that is not a text: unsigned, empty ticket context.
     const auto first = QCoro::waitFor(c.client.heartbeat(ojson{{"v", 1}, {"scheduler_context", 5}}));
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(headerOf(requestsTo("/heartbeat")[0], "x-uid"), "0");
-    EXPECT_EQ(neighbours->calls, (std::vector<std::string>{"bind:0", "ticket:", "accept", "legacy", "observe:"}));
 
     c.signInAsGuest();
     neighbours->calls.clear();
-    neighbours->acceptAnswer = true;
     const auto second = QCoro::waitFor(c.client.heartbeat(ojson{{"v", 1}, {"scheduler_context", "ctx-1"}}));
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(headerOf(requestsTo("/heartbeat").back(), "x-uid"), std::to_string(c.client.uid()));
-    EXPECT_EQ(neighbours->calls, (std::vector<std::string>{"bind:" + std::to_string(c.client.uid()), "ticket:ctx-1",
-                                                           "accept", "receipts", "legacy", "observe:ctx-1"}));
+    EXPECT_EQ(bodyOf(requestsTo("/heartbeat").back()), (json{{"v", 1}, {"scheduler_context", "ctx-1"}}));
 
     // The heartbeat's keys are the client's own business: any object is taken.
-    neighbours->calls.clear();
     EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson{{"cpu", 3}})).value().code, 0);
-    EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson::object())).value().code, 0);
+    EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson::array())).value().code, 0);
+    EXPECT_EQ(bodyOf(requestsTo("/heartbeat").back()), json::object());
 
-    // A refusing answer is handed to nobody.
-    neighbours->calls.clear();
     gw.configure({{"answers", {{"/heartbeat", {{"code", 4220}}}}}});
     EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson{{"v", 1}})).value().code, 4220);
-    EXPECT_EQ(neighbours->calls, (std::vector<std::string>{"bind:" + std::to_string(c.client.uid()), "ticket:"}));
+    EXPECT_EQ(neighbours->calls, std::vector<std::string>());
     installGatewayNeighbours(nullptr);
 }
 

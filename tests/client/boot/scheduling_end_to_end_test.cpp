@@ -10,6 +10,7 @@
 #include "controller/connect_flow_services.h"
 #include "controller/scheduler_services.h"
 #include "controller/setup_controller_ext.h"
+#include "manager/heartbeat_scheduler.h"
 #include "manager/scheduler_identity.h"
 #include "manager/scheduler_receipts.h"
 #include "manager/scheduler_runtime.h"
@@ -86,6 +87,17 @@ std::string subscriptionWithManifest() {
            QByteArray::fromStdString(payload.dump()).toBase64().toStdString() + "\n" + kProxies;
 }
 
+// One heartbeat request as the heartbeat makes it: the scheduler's ticket, the
+// call, and an accepted reply handed to the scheduler before anyone else.
+GwOutcome<GwResult> beat(BootRig &rig, SchedulerServices &scheduler, const QString &context) {
+    HeartbeatScheduler &side = scheduler.heartbeatSide();
+    const SchedulerRequestTicket ticket = side.beginRequest(rig.ops->client.uid(), context);
+    auto answer = rig.f.run(rig.ops->client.heartbeat({{"scheduler_context", context.toStdString()}}));
+    if (answer.ok() && answer.value().code == 0)
+        rig.f.run(side.acceptReply(answer.value().data.value_or(Json()), ticket));
+    return answer;
+}
+
 // What the server answers a heartbeat with: this client's scope and an
 // active policy that hard-excludes node 1 (A).
 nlohmann::json excludingReply() {
@@ -135,9 +147,9 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     rig.ops->signInAsGuest();
     rig.gw.configure({{"heartbeatReply", excludingReply()}, {"ackReceipts", true}});
     const QString context = schedulerContextFor(rig.ops->client.uid());
-    const auto beat = f.run(rig.ops->client.heartbeat({{"scheduler_context", context.toStdString()}}));
-    ASSERT_TRUE(beat.ok());
-    ASSERT_EQ(beat.value().code, 0);
+    const auto answer = beat(rig, scheduler, context);
+    ASSERT_TRUE(answer.ok());
+    ASSERT_EQ(answer.value().code, 0);
 
     const auto install = [&f]() -> std::optional<Json> {
         for (const Json &request : f.traced(u"schedulerPolicy"_s)) {
@@ -219,7 +231,7 @@ TEST(SchedulingEndToEnd, ANetworkChangeAndASignOutRenewTheSchedulerContext) {
     rig.ops->signInAsGuest();
     rig.gw.configure({{"heartbeatReply", excludingReply()}});
     const QString signedIn = schedulerContextFor(rig.ops->client.uid());
-    ASSERT_TRUE(rig.f.run(rig.ops->client.heartbeat({{"scheduler_context", signedIn.toStdString()}})).ok());
+    ASSERT_TRUE(beat(rig, scheduler, signedIn).ok());
     ASSERT_TRUE(session.activePolicy()) << "the answer's policy was taken";
 
     rig.ops->client.rotateRegionNetworkEpoch();

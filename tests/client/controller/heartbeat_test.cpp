@@ -9,7 +9,9 @@
 #include "controller/safe_start_controller_ext.h"
 #include "controller/scheduler_services.h"
 #include "controller_fixture.h"
+#include "common/build_info.h"
 #include "manager/heartbeat.h"
+#include "manager/heartbeat_scheduler.h"
 #include "manager/scheduler_receipts.h"
 #include "manager/scheduler_session.h"
 #include "manager/session_limit.h"
@@ -29,6 +31,37 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A scheduler that records what the heartbeat asks of it and hands over.
+class RecordingScheduler final : public HeartbeatScheduler {
+public:
+    QString contextFor(qint64 uid) override {
+        calls.push_back("context:" + std::to_string(uid));
+        return u"ctx-1"_s;
+    }
+    QCoro::Task<Result<std::vector<Json>>> pendingReceipts() override {
+        calls.push_back("receipts");
+        if (storageFails) co_return Result<std::vector<Json>>::error(u"storage unreadable"_s);
+        co_return Result<std::vector<Json>>::success(receipts);
+    }
+    QCoro::Task<> acknowledgeReceipts(QStringList sentIds, Json acks) override {
+        calls.push_back("ack:" + sentIds.join(u',').toStdString() + ":" + acks.dump());
+        co_return;
+    }
+    SchedulerRequestTicket beginRequest(qint64 uid, const QString &context) override {
+        calls.push_back("ticket:" + std::to_string(uid) + ":" + context.toStdString());
+        return {context, ++sequence};
+    }
+    QCoro::Task<> acceptReply(Json data, SchedulerRequestTicket ticket) override {
+        calls.push_back("reply:" + std::to_string(ticket.sequence) + ":" + data.value("mark", std::string()));
+        co_return;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<Json> receipts{Json{{"event_id", "rcpt1"}}};
+    bool storageFails = false;
+    qint64 sequence = 0;
+};
 
 class HeartbeatTest : public OpsTest {
 protected:
@@ -108,10 +141,8 @@ TEST_F(HeartbeatTest, PayloadKeysReachTheGatewayInTheirOrder) {
     d.telemetry.pendingGatewayEvents = []() -> QCoro::Task<std::vector<Json>> {
         co_return std::vector<Json>{Json{{"event_id", "ret1"}}};
     };
-    d.owners.pendingReceipts = []() -> QCoro::Task<std::vector<Json>> {
-        co_return std::vector<Json>{Json{{"event_id", "rcpt1"}}};
-    };
-    d.owners.schedulerContext = [](qint64) { return u"ctx-1"_s; };
+    RecordingScheduler scheduler;
+    d.scheduler = &scheduler;
     d.owners.networkScope = [] { return Json{{"token", "obs"}}; };
     Heartbeat hb(std::move(d));
 
@@ -223,7 +254,7 @@ TEST_F(HeartbeatTest, SchedulerReceiptsRideUntilTheGatewayAcknowledgesThem) {
     options.outbox = &outbox;
     SchedulerServices scheduler(f.ctl(), options);
     Heartbeat::Deps d = deps(f);
-    scheduler.bindHeartbeat(d.owners);
+    d.scheduler = &scheduler.heartbeatSide();
     Heartbeat hb(std::move(d));
 
     const auto receiptsOf = [this](std::size_t beat) {
@@ -245,6 +276,54 @@ TEST_F(HeartbeatTest, SchedulerReceiptsRideUntilTheGatewayAcknowledgesThem) {
     EXPECT_EQ(QString::fromStdString(bodyOf(heartbeats()[2])["scheduler_context"].get<std::string>()),
               scheduler.session().schedulerContext());
     EXPECT_EQ(scheduler.session().schedulerContext().size(), 32);
+}
+
+// The version code the payload reports is the one every gateway request
+// carries in its headers: both come from the build's settings.
+TEST_F(HeartbeatTest, AppCodeIsTheVersionCodeOfTheRequestHeaders) {
+    ControllerFixture f;
+    Heartbeat hb(deps(f));
+    f.run(hb.sendHeartbeat());
+    const auto sent = heartbeats();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto code = bodyOf(sent[0]).value("app_code", -1);
+    EXPECT_EQ(std::to_string(code), headerOf(sent[0], "x-app-ver"));
+    EXPECT_EQ(code, BuildInfo::appVersionCode());
+}
+
+// The scheduler the owner handed over: the context and receipts of the
+// payload, the ticket right before the request, and an accepted reply before
+// anyone else reads it (a forced node here); a refused one reaches nobody.
+TEST_F(HeartbeatTest, TheGivenSchedulerTakesTheReplyFirst) {
+    ControllerFixture f;
+    RecordingScheduler scheduler;
+    std::vector<std::string> &calls = scheduler.calls;
+    Heartbeat::Deps d = deps(f);
+    d.scheduler = &scheduler;
+    d.owners.ingestNodeForce = [&calls](const Json &data) { calls.push_back("force:" + data.value("mark", "")); };
+    Heartbeat hb(std::move(d));
+    const std::string uid = std::to_string(ops.client.uid());
+
+    gw.configure({{"heartbeatReply", {{"mark", "m1"}, {"scheduler_receipt_acks", {"rcpt1"}}}}});
+    f.run(hb.sendHeartbeat());
+    ASSERT_EQ(heartbeats().size(), 1u);
+    EXPECT_EQ(bodyOf(heartbeats()[0])["scheduler_context"], "ctx-1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"receipts", "context:" + uid, "ticket:" + uid + ":ctx-1", "reply:1:m1",
+                                               "force:m1", "ack:rcpt1:[\"rcpt1\"]"}));
+
+    calls.clear();
+    gw.configure({{"answers", {{"/heartbeat", {{"code", 5001}}}}}});
+    f.run(hb.sendHeartbeat());
+    EXPECT_EQ(calls, (std::vector<std::string>{"receipts", "context:" + uid, "ticket:" + uid + ":ctx-1"}));
+
+    // Receipts that cannot be read leave the payload without them; the beat goes on.
+    gw.configure({{"answers", nlohmann::json::object()}});
+    f.run(hb.sendHeartbeat());  // the refused payload, again
+    scheduler.storageFails = true;
+    f.run(hb.sendHeartbeat());
+    ASSERT_EQ(heartbeats().size(), 4u);
+    EXPECT_TRUE(f.logged(u"scheduler receipt storage unavailable"_s));
+    EXPECT_FALSE(bodyOf(heartbeats()[3]).contains("scheduler_receipts"));
 }
 
 TEST(DownloadToken, OnlyAWellFormedTokenIsTaken) {
