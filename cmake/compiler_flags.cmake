@@ -34,6 +34,43 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     "${CCACHE_PROGRAM}")
 endif()
 
+# Unity builds: each target's sources compile in batches, one unit per batch.
+# Qt's and the JSON library's headers cost seconds per unit however little a
+# file holds, so batching a few files divides the header work between them.
+# PELKO_UNITY=OFF compiles every file on its own (an edit then rebuilds only
+# that file, and each file must include what it uses). Within a batch, names
+# of one file's anonymous namespace meet the next file's: a clash is settled
+# with a rename, with helpers in
+#   namespace { namespace PELKO_UNITY_ID { ... } }
+# (a name unique to each file of a batch) called as PELKO_UNITY_ID::name, or by
+# excluding the file (SKIP_UNITY_BUILD_INCLUSION).
+option(PELKO_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(PELKO_UNITY_BATCH_SIZE "16" CACHE STRING "Sources per unit of a unity build")
+set(CMAKE_UNITY_BUILD ${PELKO_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELKO_UNITY_BATCH_SIZE})
+
+# Every target made anywhere in the tree gets the per-file name, once the
+# whole tree has been read (Qt's helpers make targets of their own too).
+function(_pelko_unity_ids dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+      set_property(TARGET ${t} PROPERTY UNITY_BUILD_UNIQUE_ID PELKO_UNITY_ID)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _pelko_unity_ids("${sub}")
+  endforeach()
+endfunction()
+function(_pelko_unity_ids_all)
+  _pelko_unity_ids("${CMAKE_SOURCE_DIR}")
+endfunction()
+if(PELKO_UNITY)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_unity_ids_all)
+endif()
+
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 
 # Debug builds keep line tables only: backtraces and breakpoints by line still
@@ -49,10 +86,28 @@ if(NOT WIN32)
   find_program(PELKO_MOLD mold)
 endif()
 
+# GCC 12 at -O2/-O3 reports checks on inlined library code that cannot fail
+# (a std::string built with + is the usual one), as -Warray-bounds, -Wrestrict
+# or -Wstringop-overflow. Warnings stay errors in the checked Debug build; an
+# optimised build keeps those three as plain warnings, so a Release build
+# (scripts/bench) does not stop on them.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_pelko_lenient_default OFF)
+else()
+  set(_pelko_lenient_default ON)
+endif()
+option(PELKO_LENIENT_OPTIMISER_WARNINGS
+  "Keep GCC's optimiser-only array-bounds, restrict and string-overflow warnings from failing the build"
+  ${_pelko_lenient_default})
+
 if(NOT TARGET pelko_cfg)
   add_library(pelko_cfg INTERFACE)
   target_compile_features(pelko_cfg INTERFACE cxx_std_20)
   target_compile_options(pelko_cfg INTERFACE -Wall -Wextra -Werror)
+  if(PELKO_LENIENT_OPTIMISER_WARNINGS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pelko_cfg INTERFACE
+      -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow)
+  endif()
   if(PELKO_MOLD)
     target_link_options(pelko_cfg INTERFACE -fuse-ld=mold)
   endif()
