@@ -49,15 +49,33 @@ set(PELKO_UNITY_BATCH_SIZE "16" CACHE STRING "Sources per unit of a unity build"
 set(CMAKE_UNITY_BUILD ${PELKO_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELKO_UNITY_BATCH_SIZE})
 
+# Sources that compile on their own (cmake/unity_alone.cmake says why).
+include("${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake")
+get_filename_component(_pelko_unity_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
 # Every target made anywhere in the tree gets the per-file name, once the
-# whole tree has been read (Qt's helpers make targets of their own too).
+# whole tree has been read (Qt's helpers make targets of their own too), and
+# its sources listed in PELKO_UNITY_ALONE are taken out of its batches.
 function(_pelko_unity_ids dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
-      set_property(TARGET ${t} PROPERTY UNITY_BUILD_UNIQUE_ID PELKO_UNITY_ID)
+    if(type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+      continue()
     endif()
+    set_property(TARGET ${t} PROPERTY UNITY_BUILD_UNIQUE_ID PELKO_UNITY_ID)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+      file(RELATIVE_PATH rel "${_pelko_unity_root}" "${abs}")
+      if(rel IN_LIST PELKO_UNITY_ALONE)
+        set_source_files_properties("${abs}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endforeach()
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
@@ -104,6 +122,13 @@ if(NOT TARGET pelko_cfg)
   add_library(pelko_cfg INTERFACE)
   target_compile_features(pelko_cfg INTERFACE cxx_std_20)
   target_compile_options(pelko_cfg INTERFACE -Wall -Wextra -Werror)
+  # GCC tells a header from a source by the unit's main file: in a unity unit
+  # every source counts as a header, so a lambda or an anonymous-namespace type
+  # inside one of its templates raises -Wsubobject-linkage, which is meant for
+  # headers. A build without unity still checks it.
+  if(PELKO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pelko_cfg INTERFACE -Wno-subobject-linkage)
+  endif()
   if(PELKO_LENIENT_OPTIMISER_WARNINGS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(pelko_cfg INTERFACE
       -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow)
