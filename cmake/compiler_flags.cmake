@@ -72,7 +72,16 @@ function(_pelko_unity_ids dir)
       endif()
       get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${source_dir}")
       file(RELATIVE_PATH rel "${_pelko_unity_root}" "${abs}")
-      if(rel IN_LIST PELKO_UNITY_ALONE)
+      # Sources the build writes (the build's own app secret, engine digests)
+      # differ between build folders: batched, they would make every file of
+      # their batch miss ccache in a clean clone. qmlcachegen's output is the
+      # same everywhere and stays batched.
+      string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" in_build)
+      set(alone OFF)
+      if(rel IN_LIST PELKO_UNITY_ALONE OR (in_build EQUAL 0 AND NOT abs MATCHES "/\\.rcc/qmlcache/"))
+        set(alone ON)
+      endif()
+      if(alone)
         set_source_files_properties("${abs}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
