@@ -8,9 +8,12 @@ set(PELKO_UNITY_ALONE
   client/common/analytics/analytics_wire.cpp
   client/common/analytics/client_report_outbox.cpp
   client/common/antiblock/config_fetch.cpp
+  client/common/antiblock/gateway_neighbours.cpp
   client/common/antiblock/gateway_ops.cpp
+  client/common/antiblock/gateway_session.cpp
   client/common/antiblock/region_network.cpp
   client/common/antiblock/transport.cpp
+  client/common/request/request_targets.cpp
   client/controller/setup_config.cpp
   client/controller/setup_controller_ext.cpp
   client/providers/derived/lookup_cells.cpp
