@@ -13,9 +13,12 @@ set(PELKO_UNITY_ALONE
   client/common/antiblock/gateway_session.cpp
   client/common/antiblock/region_network.cpp
   client/common/antiblock/transport.cpp
+  client/common/link.cpp
   client/common/request/request_targets.cpp
+  client/controller/proxies_selection.cpp
   client/controller/setup_config.cpp
   client/controller/setup_controller_ext.cpp
+  client/manager/scheduler_identity.cpp
   client/providers/derived/lookup_cells.cpp
   client/providers/derived/navigation_cells.cpp
   client/providers/derived/service_state_cells.cpp
