@@ -34,6 +34,70 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     "${CCACHE_PROGRAM}")
 endif()
 
+# Unity builds: each target's sources compile in batches, one unit per batch.
+# Qt's and the JSON library's headers cost seconds per unit however little a
+# file holds, so batching a few files divides the header work between them.
+# PELKO_UNITY=OFF compiles every file on its own (an edit then rebuilds only
+# that file, and each file must include what it uses). Within a batch, names
+# of one file's anonymous namespace meet the next file's: a clash is settled
+# with a rename, with helpers in
+#   namespace { namespace PELKO_UNITY_ID { ... } }
+# (a name unique to each file of a batch) called as PELKO_UNITY_ID::name, or by
+# excluding the file (SKIP_UNITY_BUILD_INCLUSION).
+option(PELKO_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(PELKO_UNITY_BATCH_SIZE "16" CACHE STRING "Sources per unit of a unity build")
+set(CMAKE_UNITY_BUILD ${PELKO_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELKO_UNITY_BATCH_SIZE})
+
+# Sources that compile on their own (cmake/unity_alone.cmake says why).
+include("${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake")
+get_filename_component(_pelko_unity_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# Every target made anywhere in the tree gets the per-file name, once the
+# whole tree has been read (Qt's helpers make targets of their own too), and
+# its sources listed in PELKO_UNITY_ALONE are taken out of its batches.
+function(_pelko_unity_ids dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+      continue()
+    endif()
+    set_property(TARGET ${t} PROPERTY UNITY_BUILD_UNIQUE_ID PELKO_UNITY_ID)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+      file(RELATIVE_PATH rel "${_pelko_unity_root}" "${abs}")
+      # Sources the build writes (the build's own app secret, engine digests)
+      # differ between build folders: batched, they would make every file of
+      # their batch miss ccache in a clean clone. qmlcachegen's output is the
+      # same everywhere and stays batched.
+      string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" in_build)
+      set(alone OFF)
+      if(rel IN_LIST PELKO_UNITY_ALONE OR (in_build EQUAL 0 AND NOT abs MATCHES "/\\.rcc/qmlcache/"))
+        set(alone ON)
+      endif()
+      if(alone)
+        set_source_files_properties("${abs}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _pelko_unity_ids("${sub}")
+  endforeach()
+endfunction()
+function(_pelko_unity_ids_all)
+  _pelko_unity_ids("${CMAKE_SOURCE_DIR}")
+endfunction()
+if(PELKO_UNITY)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_unity_ids_all)
+endif()
+
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 
 # Debug builds keep line tables only: backtraces and breakpoints by line still
@@ -49,10 +113,35 @@ if(NOT WIN32)
   find_program(PELKO_MOLD mold)
 endif()
 
+# GCC 12 at -O2/-O3 reports checks on inlined library code that cannot fail
+# (a std::string built with + is the usual one), as -Warray-bounds, -Wrestrict
+# or -Wstringop-overflow. Warnings stay errors in the checked Debug build; an
+# optimised build keeps those three as plain warnings, so a Release build
+# (scripts/bench) does not stop on them.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_pelko_lenient_default OFF)
+else()
+  set(_pelko_lenient_default ON)
+endif()
+option(PELKO_LENIENT_OPTIMISER_WARNINGS
+  "Keep GCC's optimiser-only array-bounds, restrict and string-overflow warnings from failing the build"
+  ${_pelko_lenient_default})
+
 if(NOT TARGET pelko_cfg)
   add_library(pelko_cfg INTERFACE)
   target_compile_features(pelko_cfg INTERFACE cxx_std_20)
   target_compile_options(pelko_cfg INTERFACE -Wall -Wextra -Werror)
+  # GCC tells a header from a source by the unit's main file: in a unity unit
+  # every source counts as a header, so a lambda or an anonymous-namespace type
+  # inside one of its templates raises -Wsubobject-linkage, which is meant for
+  # headers. A build without unity still checks it.
+  if(PELKO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pelko_cfg INTERFACE -Wno-subobject-linkage)
+  endif()
+  if(PELKO_LENIENT_OPTIMISER_WARNINGS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pelko_cfg INTERFACE
+      -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow)
+  endif()
   if(PELKO_MOLD)
     target_link_options(pelko_cfg INTERFACE -fuse-ld=mold)
   endif()

@@ -19,9 +19,12 @@ function(pelko_add_layer name)
 endfunction()
 
 # Every library of the client precompiles the same header; a build with
-# -DPELKO_PCH=OFF proves that each file includes what it uses.
+# -DPELKO_PCH=OFF proves that each file includes what it uses. A unity build
+# goes without: a batch of sources parses the headers once anyway, and loading
+# the ~160 MB header cost a unit of 16 sources more processor time (mostly in
+# the kernel) than parsing them did.
 function(pelko_precompile target)
-  if(PELKO_PCH)
+  if(PELKO_PCH AND NOT PELKO_UNITY)
     target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_qt.h")
   endif()
 endfunction()

@@ -2,6 +2,7 @@
 // root view (offscreen), with an empty home and with a home of 200 profiles,
 // and the process's peak resident set size. The crash-marker pass has
 // nothing to report on these homes, so its budget is not in the figures.
+// The client's network targets point at the stand-in gateway on loopback.
 
 #include "database/database.h"
 #include "models/config/config.h"
@@ -9,6 +10,7 @@
 #include "models/profile/profile.h"
 #include "models/profile/profile_rule_link.h"
 #include "models/script.h"
+#include "standin_gateway.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,21 +41,37 @@ struct Run {
     double peakRssMb = 0;
 };
 
+// One stand-in gateway for every run of the program; empty when it did not
+// start (the run then fails rather than dial the built-in targets).
+const std::string &overridesEnv() {
+    static QTemporaryDir dir;
+    static pelko::bench::StandinGateway gateway;
+    static const std::string env = [] {
+        if (!dir.isValid() || !gateway.start(dir.path().toStdString())) return std::string();
+        return gateway.overridesEnv();
+    }();
+    return env;
+}
+
 // Starts the client on `home`, reads its output until "first frame", then
 // waits for it to end (it exits there) and reads its peak memory.
 Run startOnce(const QString &home) {
+    const std::string &overrides = overridesEnv();
+    if (overrides.empty()) return {};
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
         const std::string kv = *e;
         if (kv.rfind("HOME=", 0) == 0 || kv.rfind("XDG_", 0) == 0 || kv.rfind("DISPLAY=", 0) == 0 ||
-            kv.rfind("WAYLAND_DISPLAY=", 0) == 0 || kv.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
+            kv.rfind("PELKO_NETWORK_OVERRIDES=", 0) == 0 || kv.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            kv.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
             continue;
         env.push_back(kv);
     }
     const std::string h = home.toStdString();
-    for (const std::string &kv : {"HOME=" + h, "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
-                                  "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run",
-                                  std::string("QT_QPA_PLATFORM=offscreen"), std::string("PELKO_FIRST_FRAME=exit")})
+    for (const std::string &kv :
+         {"HOME=" + h, "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
+          "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run", std::string("QT_QPA_PLATFORM=offscreen"),
+          std::string("PELKO_FIRST_FRAME=exit"), overrides})
         env.push_back(kv);
     std::vector<char *> envp;
     for (auto &kv : env) envp.push_back(kv.data());
@@ -131,6 +149,10 @@ void prepareWithProfiles(const QString &home) {
 }
 
 void report(benchmark::State &state, const Run &run, double &peak) {
+    if (overridesEnv().empty()) {
+        state.SkipWithError("the stand-in gateway did not start");
+        return;
+    }
     if (run.firstFrameMs < 0) {
         state.SkipWithError("no first frame within 30 s");
         return;

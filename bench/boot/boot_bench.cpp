@@ -10,6 +10,7 @@
 // included) as a share of one core, and its resident memory at the end.
 
 #include "support/child_process.h"
+#include "standin_gateway.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,26 +41,6 @@ std::string readFile(const fs::path &p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-void writeFile(const fs::path &p, const std::string &text) { std::ofstream(p) << text; }
-
-std::string randomHex(int bytes) {
-    std::random_device rd;
-    static const char *digits = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-        const unsigned b = rd() & 0xFF;
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
-
-std::optional<int> jsonInt(const std::string &text, const std::string &key) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("\"" + key + "\":([0-9]+)"))) return std::nullopt;
-    return std::stoi(m[1].str());
 }
 
 // Every process below `root`, depth first (the client runs under the session
@@ -151,41 +130,9 @@ Run bootOnce(bool connected) {
     Run run;
     Folder dir;
     if (dir.path.empty()) return Run{"no temporary folder"};
-    const fs::path gwDir = dir.path / "gateway";
-    fs::create_directories(gwDir / "files");
     fs::create_directories(dir.path / "home");
-    writeFile(gwDir / "files" / "generate_204", "");
-    const std::string secret = randomHex(32);
-    writeFile(dir.path / "gateway.json",
-              R"({"dir":")" + gwDir.string() + R"(","appSecretHex":")" + secret +
-                  R"(","dnsNames":["gw-a.test"],"addresses":[{"ip":"127.0.0.2","mode":"ok"}],"guestMode":true,)"
-                  R"("slowMs":600})");
-    pelko::testing::ChildProcess gateway;
-    if (!gateway.start(PELKO_GATEWAY, {(dir.path / "gateway.json").string()}))
-        return Run{"gateway did not start: " + gateway.error()};
-    std::string ready;
-    for (const auto until = Clock::now() + 5s; Clock::now() < until && ready.find("adminPort") == std::string::npos;) {
-        std::this_thread::sleep_for(20ms);
-        ready = readFile(gwDir / "ready.json");
-    }
-    const auto port = jsonInt(ready, "port");
-    const auto admin = jsonInt(ready, "adminPort");
-    if (!port || !admin) return Run{"gateway not ready within 5 s"};
-    const std::string p = std::to_string(*port);
-    const std::string doh = "https://127.0.0.2:" + p + "/resolve";
-    // Every check address and probe download on loopback too: no public host.
-    const std::string page = "http://127.0.0.1:" + std::to_string(*admin) + "/generate_204";
-    writeFile(dir.path / "overrides.json",
-              R"({"appSecretHex":")" + secret +
-                  R"(","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test",)"
-                  R"("addrE":"127.0.0.2","addrV":"127.0.0.2","addrC1":"127.0.0.2","addrC2":"127.0.0.2",)"
-                  R"("builtinPort":)" +
-                  p + R"(,"cdnProbePort":)" + p + R"(,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":")" +
-                  doh + R"(","resolverR2":")" + doh + R"(","resolverR3":")" + doh + R"(","extraCaFile":")" +
-                  (gwDir / "ca.pem").string() + R"(","internetProbeAddr":"127.0.0.2","internetProbePort":)" + p +
-                  R"(,"guestWarmUpUrl":")" + page + R"(","delayTestUrl":")" + page + R"(","defaultTestUrl":")" + page +
-                  R"(","reachTestUrl":")" + page + R"(","crossCheckTestUrl":")" + page + R"(","probeTargetUrls":[")" +
-                  page + R"("]})");
+    pelko::bench::StandinGateway gateway;
+    if (!gateway.start(dir.path)) return Run{gateway.error()};
 
     const std::string home = (dir.path / "home").string();
     pelko::testing::ChildOptions options;
@@ -194,7 +141,7 @@ Run bootOnce(bool connected) {
                    "XDG_CONFIG_HOME=" + home + "/config",
                    "XDG_CACHE_HOME=" + home + "/cache",
                    "QT_QPA_PLATFORM=offscreen",
-                   "PELKO_NETWORK_OVERRIDES=" + (dir.path / "overrides.json").string()};
+                   gateway.overridesEnv()};
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
     // PELKO_BENCH_DISPLAY: an X display (a virtual one, Xvfb) to draw on
     // instead of the offscreen platform, as a desktop session would.
@@ -252,7 +199,7 @@ Run bootOnce(bool connected) {
     if (const auto pid = clientPid(client.pid())) ::kill(*pid, SIGTERM);
     (void)client.waitForExit(5s);
     client.terminate(5s);
-    gateway.terminate(2s);
+    gateway.stop(2s);
     return run;
 }
 
