@@ -1,6 +1,7 @@
 #include "platform/system_proxy_channel.h"
 
 #include "common/task/worker.h"
+#include "platform/loopback_proxy.h"
 
 #include <QCoroFuture>
 #include <QStringList>
@@ -27,7 +28,7 @@ struct SystemProxyChannel::Shared {
     MethodAnswer start(int port, const QList<QString> &bypass) {
         const std::lock_guard lock(mutex);
         SystemProxyRegistry proxy(*registry);
-        const auto set = proxy.claim(port, bypass);
+        const auto set = proxy.claim(port, bypass, [](const QString &server) { return isDeadLoopbackProxy(server); });
         if (!set) return MethodAnswer::error(set.error().message);
         if (DesktopProxyMirror *desktop = mirror()) {
             const QString snapshot = desktop->apply(port, bypass, proxy.desktopSnapshot());
@@ -40,6 +41,29 @@ struct SystemProxyChannel::Shared {
 
     MethodAnswer stop() {
         const std::lock_guard lock(mutex);
+        return stopLocked();
+    }
+
+    // A stop, then whatever loopback proxy is left with nobody listening is
+    // switched off: a crashed run's setting, or one an earlier version put
+    // back as the user's own.
+    MethodAnswer clearStale() {
+        const std::lock_guard lock(mutex);
+        const MethodAnswer stopped = stopLocked();
+        if (!stopped) return stopped;
+        SystemProxyRegistry proxy(*registry);
+        const auto now = proxy.state();
+        if (!now) return MethodAnswer::error(now.error().message);
+        if (now->settings.enable() != 1 || !isDeadLoopbackProxy(now->settings.server()))
+            return MethodAnswer::success(false);
+        const QString key = SystemProxyRegistry::internetSettingsKey();
+        if (auto off = registry->writeValues({RegistryWrite{key, u"ProxyEnable"_s, quint32(0)}}); !off)
+            return MethodAnswer::error(off.error().message);
+        return MethodAnswer::success(true);
+    }
+
+    // Under the mutex.
+    MethodAnswer stopLocked() {
         SystemProxyRegistry proxy(*registry);
         const auto before = proxy.state();
         if (!before) return MethodAnswer::error(before.error().message);
@@ -98,6 +122,11 @@ QCoro::Task<MethodAnswer> SystemProxyChannel::handle(QString method, QVariant ar
     if (method == u"StopProxy"_s) {
         QFuture<MethodAnswer> done =
             QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->stop(); }));
+        co_return co_await done;
+    }
+    if (method == u"ClearStaleProxy"_s) {
+        QFuture<MethodAnswer> done =
+            QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->clearStale(); }));
         co_return co_await done;
     }
     co_return MethodAnswer::error(u"method not implemented: "_s + method);

@@ -41,4 +41,35 @@ TEST(NetworkTargets, OverridesReplaceOnlyWhatTheyNameAndRejectWrongTypes) {
     EXPECT_TRUE(NetworkTargets::overridesAllowed());  // tests run in a non-production build
 }
 
+TEST(NetworkTargets, OverriddenRescueLabelsMustKeepTheBundleFormatsLengths) {
+    struct Case {
+        const char *name;
+        const char *json;
+        const char *refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"both of the right length", R"({"rescueHkdfInfo":"abcdefghijklmn","rescueAad":"uvwxyz"})", ""},
+        {"info too short", R"({"rescueHkdfInfo":"pelko-rescue"})",
+         R"(rescueHkdfInfo must be 14 printable ASCII characters, not "pelko-rescue")"},
+        {"info too long", R"({"rescueHkdfInfo":"pelko-rescue-v10"})", "rescueHkdfInfo must be 14"},
+        {"info not ASCII", R"({"rescueHkdfInfo":"pelko-rescué-1"})", "rescueHkdfInfo must be 14"},
+        {"associated data too long", R"({"rescueAad":"pelko-rescue-aad-v1"})", "rescueAad must be 6"},
+        {"associated data empty", R"({"rescueAad":""})", "rescueAad must be 6"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkTargets t = NetworkTargets::builtIn();
+        const NetworkTargets before = t;
+        const Result<void> applied = t.applyOverrides(c.json);
+        if (QByteArray(c.refusal).isEmpty()) {
+            EXPECT_TRUE(applied.ok()) << applied.error().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(applied.ok());
+        EXPECT_TRUE(applied.error().startsWith(QString::fromUtf8(c.refusal))) << applied.error().toStdString();
+        EXPECT_EQ(t.rescueHkdfInfo, before.rescueHkdfInfo);
+        EXPECT_EQ(t.rescueAad, before.rescueAad);
+    }
+}
+
 }  // namespace
