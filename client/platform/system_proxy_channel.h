@@ -39,9 +39,7 @@ public:
 
     // "StartProxy" answers true once ProxyEnable, ProxyServer and the bypass
     // list read back as set; "StopProxy" answers true once the system proxy is
-    // no longer the client's; "ClearStaleProxy" stops, then switches off a
-    // loopback proxy nobody listens on and answers whether it did. A registry
-    // failure is the call's error.
+    // no longer the client's. A registry failure is the call's error.
     QCoro::Task<MethodAnswer> handle(QString method, QVariant arguments);
 
     // The system proxy as it is after every request made so far.

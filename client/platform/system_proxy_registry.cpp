@@ -83,20 +83,15 @@ Result<SystemProxyState, RegistryError> SystemProxyRegistry::state() const {
     return SystemProxyState{*settings, *claimed};
 }
 
-Result<InternetSettings, RegistryError>
-SystemProxyRegistry::claim(int port, const QList<QString> &bypass,
-                           const std::function<bool(const QString &server)> &isDeadServer) {
+Result<InternetSettings, RegistryError> SystemProxyRegistry::claim(int port, const QList<QString> &bypass) {
     const auto now = state();
     if (!now) return now.error();
     const QString server = serverFor(port);
     QList<RegistryWrite> writes;
     if (!now->isClients()) {
         InternetSettings replaced = now->settings;
-        // Putting this back would point the system at the client's port again,
-        // or at a port where nobody answers any more.
-        if (replaced.enable() == 1 &&
-            (replaced.proxyServer == server || (isDeadServer && isDeadServer(replaced.server()))))
-            replaced.proxyEnable = 0;
+        // Putting this back would point the system at the client's port again.
+        if (replaced.enable() == 1 && replaced.proxyServer == server) replaced.proxyEnable = 0;
         writes += settingsWrites(claimKey(), kReplacedPrefix, replaced);
         writes.push_back(RegistryWrite{claimKey(), kDesktop, std::monostate{}});
     }

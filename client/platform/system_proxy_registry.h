@@ -15,7 +15,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 struct InternetSettings {
@@ -58,12 +57,10 @@ public:
     [[nodiscard]] static QString overrideFor(const QList<QString> &bypass);
 
     // Points the system proxy at the port with the bypass list, remembering
-    // what it replaces unless that is already the client's own setting. A
-    // replaced setting that points at this very port, or that `isDeadServer`
-    // finds dead, is remembered switched off: it must never come back on
-    // release. Answers the values read back afterwards.
-    [[nodiscard]] Result<InternetSettings, RegistryError>
-    claim(int port, const QList<QString> &bypass, const std::function<bool(const QString &server)> &isDeadServer = {});
+    // what it replaces unless that is already the client's own setting (or
+    // would point at this very port, which must never come back on release).
+    // Answers the values read back afterwards.
+    [[nodiscard]] Result<InternetSettings, RegistryError> claim(int port, const QList<QString> &bypass);
 
     // When the system proxy is still the client's own, puts back exactly what
     // the claim replaced (absent values removed) and forgets the claim; a

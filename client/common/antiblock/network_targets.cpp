@@ -1,14 +1,12 @@
 #include "common/antiblock/network_targets.h"
 
+#include "common/antiblock/rescue_labels.h"
 #include "common/json.h"
-#include "models/result.h"
 
 #include <QFile>
 #include <QMutex>
 
 #include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -20,13 +18,8 @@ NetworkTargets loadInitial() {
     const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
     if (path.isEmpty()) return t;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("[GW] network override file unreadable; built-in targets kept");
-        return t;
-    }
-    if (const Result<void> applied = t.applyOverrides(f.read(1 << 20)); !applied)
-        qWarning("[GW] network override file %s refused: %s; built-in targets kept", qUtf8Printable(path),
-                 qUtf8Printable(applied.error()));
+    if (!f.open(QIODevice::ReadOnly) || !t.applyOverrides(f.read(1 << 20)))
+        qWarning("[GW] network override file unreadable or refused; built-in targets kept");
     return t;
 }
 
@@ -35,28 +28,15 @@ NetworkTargets &slot() {
     return targets;
 }
 
-// The bundle format fixes the labels' lengths; a label of another length
-// could never open a bundle sealed to the format.
-Result<void> checkLabel(const char *name, const QString &value, qsizetype length) {
-    const bool printable =
-        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
-    if (value.size() == length && printable) return Result<void>::success();
-    return Result<void>::error(QString::fromLatin1(name) + u" must be "_s + QString::number(length) +
-                               u" printable ASCII characters, not \""_s + value + u'"');
-}
-
 }  // namespace
 
 const NetworkTargets &NetworkTargets::current() { return slot(); }
 
 void NetworkTargets::install(const NetworkTargets &targets) { slot() = targets; }
 
-Result<void> NetworkTargets::applyOverrides(const QByteArray &json) {
+bool NetworkTargets::applyOverrides(const QByteArray &json) {
     nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
-    if (!j.is_object()) return Result<void>::error(u"not a JSON object"_s);
-    const auto wrongType = [](const char *key, const char *expected) {
-        return Result<void>::error(QString::fromLatin1(key) + u" must be "_s + QString::fromLatin1(expected));
-    };
+    if (!j.is_object()) return false;
     NetworkTargets t = *this;
     const std::pair<const char *, QString *> texts[] = {
         {"appSecretHex", &t.appSecretHex},
@@ -80,35 +60,37 @@ Result<void> NetworkTargets::applyOverrides(const QByteArray &json) {
     const std::pair<const char *, QStringList *> lists[] = {
         {"cdnRanges", &t.cdnRanges}, {"cdnSeeds", &t.cdnSeeds}, {"rescueUrls", &t.rescueUrls}};
     if (j.contains("internetProbePort")) {
-        if (!j["internetProbePort"].is_number_integer()) return wrongType("internetProbePort", "an integer");
+        if (!j["internetProbePort"].is_number_integer()) return false;
         t.internetProbePort = j["internetProbePort"].get<int>();
     }
     for (const auto &[key, field] : texts) {
         if (!j.contains(key)) continue;
-        if (!j[key].is_string()) return wrongType(key, "a text");
+        if (!j[key].is_string()) return false;
         *field = QString::fromStdString(j[key].get<std::string>());
     }
     for (const auto &[key, field] : lists) {
         if (!j.contains(key)) continue;
-        if (!j[key].is_array()) return wrongType(key, "a list of texts");
+        if (!j[key].is_array()) return false;
         field->clear();
         for (const auto &v : j[key]) {
-            if (!v.is_string()) return wrongType(key, "a list of texts");
+            if (!v.is_string()) return false;
             field->append(QString::fromStdString(v.get<std::string>()));
         }
     }
     if (j.contains("cdnProbePort")) {
-        if (!j["cdnProbePort"].is_number_integer()) return wrongType("cdnProbePort", "an integer");
+        if (!j["cdnProbePort"].is_number_integer()) return false;
         t.cdnProbePort = j["cdnProbePort"].get<int>();
     }
     if (j.contains("builtinPort")) {
-        if (!j["builtinPort"].is_number_integer()) return wrongType("builtinPort", "an integer");
+        if (!j["builtinPort"].is_number_integer()) return false;
         t.builtinPort = j["builtinPort"].get<int>();
     }
-    if (j.contains("rescueHkdfInfo"))
-        if (auto info = checkLabel("rescueHkdfInfo", t.rescueHkdfInfo, 14); !info) return info;
-    if (j.contains("rescueAad"))
-        if (auto aad = checkLabel("rescueAad", t.rescueAad, 6); !aad) return aad;
+    if (j.contains("rescueHkdfInfo") || j.contains("rescueAad")) {
+        if (const Result<void> labels = checkRescueLabels(t.rescueHkdfInfo, t.rescueAad); !labels) {
+            qWarning("[GW] network override refused: %s", qUtf8Printable(labels.error()));
+            return false;
+        }
+    }
     *this = t;
-    return Result<void>::success();
+    return true;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "models/result.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +46,7 @@ struct NetworkTargets {
     [[nodiscard]] static NetworkTargets builtIn();
     // Whether this build reads PELKO_NETWORK_OVERRIDES.
     [[nodiscard]] static bool overridesAllowed();
-    // Applies the keys of a JSON object over the targets. Refused, with the
-    // reason, when the text is not a JSON object, a value has the wrong type or
-    // a rescue label has the wrong length (nothing is changed then).
-    [[nodiscard]] Result<void> applyOverrides(const QByteArray &json);
+    // Applies the keys of a JSON object over the targets; false when the text is
+    // not a JSON object or a value has the wrong type (nothing is changed then).
+    [[nodiscard]] bool applyOverrides(const QByteArray &json);
 };

@@ -25,10 +25,17 @@ struct SystemProxyChannel::Shared {
         return madeMirror.get();
     }
 
+    // "StartProxy" answers true once ProxyEnable, ProxyServer and the bypass
+    // list read back as set; "StopProxy" answers true once the system proxy is
+    // no longer the client's; "ClearStaleProxy" stops, then switches off a
+    // loopback proxy nobody listens on and answers whether it did.
     MethodAnswer start(int port, const QList<QString> &bypass) {
         const std::lock_guard lock(mutex);
         SystemProxyRegistry proxy(*registry);
-        const auto set = proxy.claim(port, bypass, [](const QString &server) { return isDeadLoopbackProxy(server); });
+        // What the claim replaces is what the exit puts back: a loopback proxy
+        // nobody listens on is switched off first, so it is never restored.
+        if (auto off = switchOffDeadLoopback(proxy); !off) return off;
+        const auto set = proxy.claim(port, bypass);
         if (!set) return MethodAnswer::error(set.error().message);
         if (DesktopProxyMirror *desktop = mirror()) {
             const QString snapshot = desktop->apply(port, bypass, proxy.desktopSnapshot());
@@ -52,9 +59,15 @@ struct SystemProxyChannel::Shared {
         const MethodAnswer stopped = stopLocked();
         if (!stopped) return stopped;
         SystemProxyRegistry proxy(*registry);
+        return switchOffDeadLoopback(proxy);
+    }
+
+    // Under the mutex. Answers whether it switched a proxy off; the client's
+    // own setting is left to its release.
+    MethodAnswer switchOffDeadLoopback(SystemProxyRegistry &proxy) {
         const auto now = proxy.state();
         if (!now) return MethodAnswer::error(now.error().message);
-        if (now->settings.enable() != 1 || !isDeadLoopbackProxy(now->settings.server()))
+        if (now->isClients() || now->settings.enable() != 1 || !isDeadLoopbackProxy(now->settings.server()))
             return MethodAnswer::success(false);
         const QString key = SystemProxyRegistry::internetSettingsKey();
         if (auto off = registry->writeValues({RegistryWrite{key, u"ProxyEnable"_s, quint32(0)}}); !off)
