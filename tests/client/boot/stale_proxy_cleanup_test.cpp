@@ -10,6 +10,7 @@
 #include "platform/system_proxy_channel.h"
 #include "platform/system_proxy_registry.h"
 #include "support/event_loop.h"
+#include "support/task_await.h"
 #include "support/temp_home.h"
 
 #include <QHostAddress>
@@ -63,8 +64,7 @@ struct ChannelRig {
     }
     MethodAnswer call(const QString &method, const QVariant &arguments = {}) {
         auto calling = channel.handle(method, arguments);
-        EXPECT_TRUE(spinUntil([&calling] { return calling.isReady(); }, std::chrono::seconds(10)));
-        return calling.isReady() ? calling.result() : MethodAnswer::error(u"no answer"_s);
+        return awaitTask(calling, std::chrono::seconds(10));
     }
     void runCleanup(bool started) const {
         StaleProxyCleanup cleanup;
