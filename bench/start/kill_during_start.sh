@@ -161,8 +161,10 @@ stop_client() {
   children=()
 }
 
+# Line-buffered: the start's first line must reach the log when it is
+# written, or the kill moment is measured from a later flush.
 start_client() {
-  "$bin/PelkoClient" >"$1" 2>&1 &
+  stdbuf -oL -eL "$bin/PelkoClient" >"$1" 2>&1 &
   client=$!
 }
 
