@@ -1,29 +1,35 @@
 #!/usr/bin/env bash
 # How often a client killed in the middle of connecting leaves the system
-# proxy on a port nobody listens on. Each run starts the real PelkoClient
-# set to connect by itself at start ("autoRun") against the stand-in engine (system proxy on, the mixed
-# port opening 300 ms after the listeners start), kills it with SIGKILL at a
-# random moment of its start (its engine with it), starts it again and looks
-# at the registry stand-in: ProxyEnable 1 on 127.0.0.1:<port> with nothing
-# listening there counts as stranded. The goal is 0.
+# proxy on a port nobody listens on. Everything runs on loopback: the stand-in
+# gateway (a guest session is made on a first start and kept), a session bus
+# with its own unlocked keyring for the session's keys, and the stand-in engine
+# (the mixed port opening 300 ms after the listeners start). Each run starts
+# the real PelkoClient set to connect by itself ("autoRun"), kills it with
+# SIGKILL at a random moment inside its start (its engine with it), starts it
+# again and looks at the registry stand-in: ProxyEnable 1 on 127.0.0.1:<port>
+# with nothing listening there counts as stranded. The goal is 0.
+#
+# The kill moment is drawn from how long a start takes here: a few starts left
+# to finish are timed first, and each kill comes at a uniform moment between
+# the start's first line and 85 % of the shortest of them.
 #   RUNS        number of runs (default 50)
-#   BUILD_DIR   build folder with PelkoClient, PelkoClientCore, PelkoClientGuard
-#               and the assets (default: build)
+#   BUILD_DIR   build folder with PelkoClient, PelkoClientCore, PelkoClientGuard,
+#               pelko_standin_gateway and the assets (default: build)
 # Not part of scripts/test: it takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 runs="${RUNS:-50}"
-bin="$(pwd)/${BUILD_DIR:-build}/bin"
-for program in PelkoClient PelkoClientCore PelkoClientGuard; do
+bin="$(cd "${BUILD_DIR:-build}/bin" && pwd)"
+for program in PelkoClient PelkoClientCore PelkoClientGuard pelko_standin_gateway; do
   [ -x "$bin/$program" ] || { echo "kill_during_start: $bin/$program is missing; build it first" >&2; exit 2; }
 done
 [ -d "$bin/assets" ] || { echo "kill_during_start: build the pelko_assets target first" >&2; exit 2; }
 
+umask 077
 work="$(mktemp -d)"
 home="$work/home"
 mkdir -p "$home/run"
-chmod 700 "$home/run"
 data="$home/data/PelkoClient"
 registry="$home/config/pelkovpn/registry.json"
 control="$work/control.json"
@@ -40,13 +46,72 @@ PELKO_HELPER_PORT="$(free_port)"
 export PELKO_HELPER_PORT
 port="$(free_port)"
 
+alive() {
+  local stat
+  stat="$(ps -o stat= -p "$1" 2>/dev/null)" || return 1
+  [[ "$stat" != Z* ]]
+}
+
 client=""
 children=()
+services=()
 cleanup() {
   for pid in ${client:+"$client"} "${children[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  # The services' own children (the bus's activated services) first.
+  for pid in "${services[@]}"; do
+    for kid in $(pgrep -P "$pid" 2>/dev/null || true); do kill -TERM "$kid" 2>/dev/null || true; done
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${services[@]}"; do
+    for _ in $(seq 1 50); do alive "$pid" || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- the stand-in gateway and the session bus -------------------------------------
+secret="$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')"
+mkdir -p "$work/gateway/files"
+cat >"$work/gateway.json" <<JSON
+{"dir": "$work/gateway", "appSecretHex": "$secret", "dnsNames": ["gw-a.test"],
+ "addresses": [{"ip": "127.0.0.2", "mode": "ok"}], "guestMode": true, "slowMs": 600}
+JSON
+"$bin/pelko_standin_gateway" "$work/gateway.json" >"$work/gateway.log" 2>&1 &
+services+=($!)
+for _ in $(seq 1 100); do [ -s "$work/gateway/ready.json" ] && break; sleep 0.1; done
+[ -s "$work/gateway/ready.json" ] || { echo "kill_during_start: the stand-in gateway did not start" >&2; exit 1; }
+gw_port="$(sed -n 's/.*"port":\([0-9]*\).*/\1/p' "$work/gateway/ready.json")"
+admin_port="$(sed -n 's/.*"adminPort":\([0-9]*\).*/\1/p' "$work/gateway/ready.json")"
+: >"$work/gateway/files/generate_204"
+cat >"$work/overrides.json" <<JSON
+{"appSecretHex": "$secret", "hostA1": "gw-a.test", "hostA2": "gw-a.test", "hostB1": "gw-a.test",
+ "hostB2": "gw-a.test", "addrE": "127.0.0.2", "addrV": "127.0.0.2", "addrC1": "127.0.0.2", "addrC2": "127.0.0.2",
+ "builtinPort": $gw_port, "cdnProbePort": $gw_port, "cdnSeeds": [], "cdnRanges": [], "rescueUrls": [],
+ "resolverR1": "https://127.0.0.2:$gw_port/resolve", "resolverR2": "https://127.0.0.2:$gw_port/resolve",
+ "resolverR3": "https://127.0.0.2:$gw_port/resolve", "manifestUrl": "https://127.0.0.2:$gw_port/fallback/manifest.json",
+ "extraCaFile": "$work/gateway/ca.pem", "internetProbeAddr": "127.0.0.2", "internetProbePort": $gw_port,
+ "guestWarmUpUrl": "http://127.0.0.1:$admin_port/generate_204"}
+JSON
+export PELKO_NETWORK_OVERRIDES="$work/overrides.json"
+
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" >/dev/null 2>&1 &
+services+=($!)
+for _ in $(seq 1 50); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
+[ -s "$work/bus-address" ] || { echo "kill_during_start: the session bus did not start" >&2; exit 1; }
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus-address")"
+export DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$work/keyring"
+printf kill-during-start | gnome-keyring-daemon --foreground --unlock --components=secrets \
+  --control-directory="$work/keyring" >/dev/null 2>&1 &
+services+=($!)
+for _ in $(seq 1 50); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.1
+done
 
 # Waits until the file holds the text; false after the limit (seconds).
 wait_for() {
@@ -57,6 +122,8 @@ wait_for() {
     [ "$waited" -lt $((limit * 50)) ] || return 1
   done
 }
+
+now_ms() { date +%s%3N; }
 
 # "stranded", "on <server>" (the client's port, listening) or "off".
 proxy_state() {
@@ -85,7 +152,7 @@ PY
 stop_client() {
   if [ -n "$client" ]; then
     kill -TERM "$client" 2>/dev/null || true
-    for _ in $(seq 1 250); do kill -0 "$client" 2>/dev/null || break; sleep 0.02; done
+    for _ in $(seq 1 250); do alive "$client" || break; sleep 0.02; done
     kill -9 "$client" 2>/dev/null || true
     wait "$client" 2>/dev/null || true
   fi
@@ -94,26 +161,64 @@ stop_client() {
   children=()
 }
 
-# A first start makes the home; then a stored, current profile on our port.
+# Line-buffered: the start's first line must reach the log when it is
+# written, or the kill moment is measured from a later flush.
+start_client() {
+  stdbuf -oL -eL "$bin/PelkoClient" >"$1" 2>&1 &
+  client=$!
+}
+
+# A first start makes the home; then a stored, current profile on our port;
+# then a start without connecting makes the guest session the starts need.
 PELKO_FIRST_FRAME=exit "$bin/PelkoClient" >"$work/first.log" 2>&1 || true
 python3 bench/start/seed_home.py "$data" "$port"
+start_client "$work/session.log"
+if ! wait_for "$work/session.log" "guest mode: silent provision ok" 60 ||
+  ! wait_for "$work/session.log" "attach._init done" 60; then
+  echo "kill_during_start: no guest session from the stand-in gateway (see below)" >&2
+  tail -n 30 "$work/session.log" >&2
+  exit 1
+fi
+mapfile -t children < <(pgrep -P "$client" || true)
+stop_client
+python3 bench/start/seed_home.py "$data" "$port"
+
+# How long a start takes here: from its first line to its last.
+shortest=""
+for timing in 1 2 3; do
+  log="$work/timing$timing.log"
+  python3 bench/start/seed_home.py "$data" --auto-run on
+  start_client "$log"
+  if wait_for "$log" "[safe-start] begin:" 60; then
+    began="$(now_ms)"
+    if wait_for "$log" "[safe-start] done:" 30; then
+      took=$(($(now_ms) - began))
+      echo "timing start $timing: ${took} ms ($(grep -oF -m1 '[safe-start] done: started' "$log" || echo 'not started'))"
+      if [ -z "$shortest" ] || [ "$took" -lt "$shortest" ]; then shortest="$took"; fi
+    fi
+  fi
+  mapfile -t children < <(pgrep -P "$client" || true)
+  stop_client
+done
+[ -n "$shortest" ] || { echo "kill_during_start: no start finished; nothing to time the kills by" >&2; exit 1; }
+window=$((shortest * 85 / 100))
+echo "kill_during_start: kills land within ${window} ms of the start's first line"
 
 stranded=0
+inside=0
 set_at_kill=0
-started_at_kill=0
+began_runs=0
 for run in $(seq 1 "$runs"); do
   log="$work/run$run.log"
   python3 bench/start/seed_home.py "$data" --auto-run on
-  "$bin/PelkoClient" >"$log" 2>&1 &
-  client=$!
-  if ! wait_for "$log" "[safe-start] begin:" 30; then
+  start_client "$log"
+  if ! wait_for "$log" "[safe-start] begin:" 60; then
     echo "run $run: the start never began" >&2
     stop_client
     continue
   fi
-  # The start lasts about 1 s here (engine 0.3 s, set-up, port 0.3 s); some
-  # kills come just after it, while the system proxy is being set.
-  sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", (r % 1500) / 1000 }')"
+  began_runs=$((began_runs + 1))
+  sleep "$(awk -v r="$RANDOM" -v w="$window" 'BEGIN { printf "%.3f", (r / 32768) * w / 1000 }')"
   mapfile -t children < <(pgrep -P "$client" || true)
   kill -9 "$client"
   wait "$client" 2>/dev/null || true
@@ -121,13 +226,12 @@ for run in $(seq 1 "$runs"); do
   for pid in "${children[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   children=()
   client=""
-  grep -qF "[safe-start] done: started" "$log" && started_at_kill=$((started_at_kill + 1))
+  grep -qF "[safe-start] done:" "$log" || inside=$((inside + 1))
   grep -qF "_updateProxy: calling startProxy" "$log" && set_at_kill=$((set_at_kill + 1))
 
   python3 bench/start/seed_home.py "$data" --auto-run off
   restart="$work/restart$run.log"
-  "$bin/PelkoClient" >"$restart" 2>&1 &
-  client=$!
+  start_client "$restart"
   wait_for "$restart" "_updateProxy: isStart=false" 30 || echo "run $run: the restart did not come up" >&2
   sleep 1
   state="$(proxy_state)"
@@ -139,6 +243,6 @@ for run in $(seq 1 "$runs"); do
   stop_client
 done
 
-echo "kill_during_start: $runs runs, killed after the start had finished: $started_at_kill," \
+echo "kill_during_start: $runs runs, $began_runs began, killed inside the start: $inside," \
   "system proxy asked for before the kill: $set_at_kill, stranded after the restart: $stranded (goal 0)"
-[ "$stranded" -eq 0 ]
+[ "$stranded" -eq 0 ] && [ "$began_runs" -eq "$runs" ]

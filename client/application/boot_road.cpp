@@ -175,9 +175,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     StateContainer *container = in.container;
     deps.staleProxy.registry = currentUserRegistry();
     deps.staleProxy.isStarted = [controller = in.controller] { return controller->isStart(); };
-    deps.staleProxy.clearProxy = []() -> QCoro::Task<> {
-        if (proxy()) (void)co_await proxy()->stopProxy();
-    };
+    deps.staleProxy.clearProxy = clearStaleProxyOverChannel;
     (void)container;
     _sequence = std::make_unique<BootSequence>(std::move(deps));
     _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->_handleLoginSuccess(); });

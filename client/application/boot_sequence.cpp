@@ -162,6 +162,7 @@ QCoro::Task<> BootSequence::bootDecision() {
     StateContainer &c = *_deps.container;
     const BootAccount &a = _deps.account;
     try {
+        if (!co_await _preferencesUsable()) co_return;
         if (a.loadToken) co_await a.loadToken();
         const auto token = [&a] {
             return a.isLoggedIn && a.isLoggedIn() ? std::optional(signedInToken()) : std::nullopt;
@@ -212,6 +213,23 @@ QCoro::Task<> BootSequence::bootDecision() {
         rebuild();
     }
     Q_EMIT bootDecided();
+}
+
+QCoro::Task<bool> BootSequence::_preferencesUsable() {
+    const InitControllerExt::AttachServices &services = _deps.attach;
+    if (!services.preferencesUsable) co_return true;
+    QCoro::Task<bool> checking = services.preferencesUsable();
+    if (co_await std::move(checking)) co_return true;
+    // The store keeps the gateway session too: every sign-in would be refused
+    // (and the attach that asks about the store never reached), so the
+    // question comes before any of them.
+    log(u"startup: preferences store unusable, asking whether to clear it"_s, LogLevel::warning);
+    try {
+        co_await InitControllerExt::_handleFailedPreference(services);
+    } catch (...) {
+        logCaught(u"damaged preferences store"_s, LogLevel::info);
+    }
+    co_return false;
 }
 
 QCoro::Task<bool> BootSequence::_tryEnterGuest() {
@@ -342,7 +360,10 @@ QCoro::Task<> BootSequence::runInitApp() {
     _autoUpdateProfilesTask();
     if (_deps.startHeartbeat) _deps.startHeartbeat();
     if (_deps.initLink) _deps.initLink();
-    if (_deps.showWindow) _deps.showWindow();
+    // A start at login with silent launch on stays in the tray: the attach
+    // kept the window hidden, and entering home must not undo that.
+    const bool silent = _deps.autoStart && c.config.appSettingProvider.value().silentLaunch;
+    if (_deps.showWindow && !silent) _deps.showWindow();
     if (_mounted) {
         _appReady = true;
         _booting = false;

@@ -130,6 +130,9 @@ public:
     // After the first frame: guest trial, or the stored session.
     QCoro::Task<> bootDecision();
     QCoro::Task<> _initApp();
+    // False when the preferences store did not open: the damaged-store
+    // question has been asked and the exit is under way.
+    QCoro::Task<bool> _preferencesUsable();
     QCoro::Task<bool> _tryEnterGuest();
     QCoro::Task<bool> _guestSessionShouldEnd();
     QCoro::Task<bool> _bootSelfHeal();

@@ -2,6 +2,7 @@
 
 #include "common/caught.h"
 #include "common/common_print.h"
+#include "common/method_channel.h"
 #include "platform/registry.h"
 
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ QCoro::Task<> cleanupStaleSystemProxy(StaleProxyCleanup cleanup) {
         const auto enable = cleanup.registry->readDword(settingsKey(), u"ProxyEnable"_s);
         const auto server = cleanup.registry->readString(settingsKey(), u"ProxyServer"_s);
         if (!enable.ok() || enable.value() != 1) co_return;
-        static const QRegularExpression loopback(u"^127\\.0\\.0\\.1:(\\d{2,5})$"_s);
+        static const QRegularExpression loopback(u"^127\\.0\\.0\\.1:(\\d{1,5})$"_s);
         const QRegularExpressionMatch match = loopback.match((server.ok() ? server.value() : QString()).trimmed());
         if (!match.hasMatch()) co_return;
         const int port = match.captured(1).toInt();
@@ -48,4 +49,11 @@ QCoro::Task<> cleanupStaleSystemProxy(StaleProxyCleanup cleanup) {
     } catch (...) {
         log(u"[boot-cleanup] check failed (ignored): "_s + currentExceptionText());
     }
+}
+
+QCoro::Task<> clearStaleProxyOverChannel() {
+    const MethodChannel channel(u"proxy"_s);
+    QCoro::Task<MethodAnswer> calling = channel.invokeMethod(u"ClearStaleProxy"_s);
+    const MethodAnswer answer = co_await std::move(calling);
+    if (!answer) throw std::runtime_error(answer.error().toStdString());
 }

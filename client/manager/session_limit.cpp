@@ -85,7 +85,6 @@ QCoro::Task<> SessionLimit::enforceSessionLimit(std::shared_ptr<const Connection
     std::weak_ptr<int> alive = _alive;
     _enforcing = true;
     bool confirmed = false;
-    std::exception_ptr failure;
     try {
         co_await _deps.updateStatus(false);
         if (alive.expired()) co_return;
@@ -108,11 +107,11 @@ QCoro::Task<> SessionLimit::enforceSessionLimit(std::shared_ptr<const Connection
             (*later)->start(milliseconds(1'000), false);
         }
     } catch (...) {
-        failure = std::current_exception();
+        // A switch that failed left the proxy on: retried like one that did not take.
+        logCaught(u"[session-limit] stop failed"_s, LogLevel::error);
     }
     if (alive.expired()) co_return;
     _enforcing = false;
-    if (failure) std::rethrow_exception(failure);
     const bool mounted = !_deps.mounted || _deps.mounted();
     if (!confirmed && mounted && policy == _policy) arm(milliseconds(30'000), policy);
 }

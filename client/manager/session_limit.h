@@ -51,7 +51,8 @@ public:
     void ingestSessionPolicy(const Json &data);
     void scheduleSessionLimit();
     // Switches the proxy off when `policy` is still the one held and its time
-    // is up. Throws what the switch throws.
+    // is up; a stop that does not take, or fails, is tried again 30 s later.
+    // Never throws.
     QCoro::Task<> enforceSessionLimit(std::shared_ptr<const ConnectionSessionPolicy> policy);
 
     // Queues today's traffic mark once new proxied bytes are seen; without

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -54,6 +55,60 @@ Gateway::Gateway(nlohmann::json config) : _config(std::move(config)) {
     for (const auto &a : _config.value("addresses", nlohmann::json::array()))
         _behaviour[a.at("ip").get<std::string>()] = {modeFromName(a.value("mode", std::string("ok"))),
                                                      a.value("code", 0)};
+    loadSessions();
+}
+
+namespace {
+std::string toHex(const std::string &bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+}  // namespace
+
+void Gateway::loadSessions() {
+    const std::string path = _config.value("sessionsFile", std::string());
+    if (path.empty()) return;
+    std::ifstream in(path);
+    if (!in) return;
+    const nlohmann::json saved = nlohmann::json::parse(in, nullptr, false);
+    if (!saved.is_object()) throw std::runtime_error("sessions file is not a JSON object: " + path);
+    for (const auto &entry : saved.value("sessions", nlohmann::json::array())) {
+        Session s;
+        s.hmac = fromHex(entry.at("hmac").get<std::string>());
+        s.aes = fromHex(entry.at("aes").get<std::string>());
+        s.email = entry.value("email", std::string());
+        s.guest = entry.value("guest", false);
+        s.installId = entry.value("installId", std::string());
+        const long long uid = entry.at("uid").get<long long>();
+        _sessions[uid] = s;
+        _nextUid = std::max(_nextUid, uid + 1);
+    }
+}
+
+void Gateway::saveSessions() const {
+    const std::string path = _config.value("sessionsFile", std::string());
+    if (path.empty()) return;
+    nlohmann::json sessions = nlohmann::json::array();
+    for (const auto &[uid, s] : _sessions)
+        sessions.push_back({{"uid", uid},
+                            {"hmac", toHex(s.hmac)},
+                            {"aes", toHex(s.aes)},
+                            {"email", s.email},
+                            {"guest", s.guest},
+                            {"installId", s.installId}});
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << nlohmann::json{{"sessions", sessions}}.dump();
+        if (!out) throw std::runtime_error("cannot write " + temporary);
+    }
+    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::rename(temporary, path);
 }
 
 long long Gateway::nowMs() const {
@@ -211,6 +266,7 @@ nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
     s.guest = guest;
     const long long uid = _nextUid++;
     _sessions[uid] = s;
+    saveSessions();
     nlohmann::json data{
         {"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email}, {"fresh", true}};
     if (_config.contains("endpoints"))

@@ -93,6 +93,11 @@ private:
     // no signature, a body that is no JSON object).
     HttpAnswer signedAnswer(const std::string &key, const nlohmann::json &envelope, Mode mode);
     nlohmann::json issueSession(const std::string &email, bool guest);
+    // With "sessionsFile" in the config, the sessions outlive the process:
+    // read at start, written (owner-only) after each new one, so a client's
+    // stored session is still known to the next run on the same file.
+    void loadSessions();
+    void saveSessions() const;
     nlohmann::json sealSubscription(const std::string &aesKey);
     // The operations (operations.cpp): the answer envelope of one verified
     // request; `_mutex` is held.

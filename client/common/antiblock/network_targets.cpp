@@ -1,5 +1,6 @@
 #include "common/antiblock/network_targets.h"
 
+#include "common/antiblock/rescue_labels.h"
 #include "common/json.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ NetworkTargets loadInitial() {
     if (path.isEmpty()) return t;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || !t.applyOverrides(f.read(1 << 20)))
-        qWarning("[GW] network override file unreadable; built-in targets kept");
+        qWarning("[GW] network override file unreadable or refused; built-in targets kept");
     return t;
 }
 
@@ -83,6 +84,12 @@ bool NetworkTargets::applyOverrides(const QByteArray &json) {
     if (j.contains("builtinPort")) {
         if (!j["builtinPort"].is_number_integer()) return false;
         t.builtinPort = j["builtinPort"].get<int>();
+    }
+    if (j.contains("rescueHkdfInfo") || j.contains("rescueAad")) {
+        if (const Result<void> labels = checkRescueLabels(t.rescueHkdfInfo, t.rescueAad); !labels) {
+            qWarning("[GW] network override refused: %s", qUtf8Printable(labels.error()));
+            return false;
+        }
     }
     *this = t;
     return true;

@@ -1,6 +1,7 @@
 #include "platform/system_proxy_channel.h"
 
 #include "common/task/worker.h"
+#include "platform/loopback_proxy.h"
 
 #include <QCoroFuture>
 #include <QStringList>
@@ -24,9 +25,16 @@ struct SystemProxyChannel::Shared {
         return madeMirror.get();
     }
 
+    // "StartProxy" answers true once ProxyEnable, ProxyServer and the bypass
+    // list read back as set; "StopProxy" answers true once the system proxy is
+    // no longer the client's; "ClearStaleProxy" stops, then switches off a
+    // loopback proxy nobody listens on and answers whether it did.
     MethodAnswer start(int port, const QList<QString> &bypass) {
         const std::lock_guard lock(mutex);
         SystemProxyRegistry proxy(*registry);
+        // What the claim replaces is what the exit puts back: a loopback proxy
+        // nobody listens on is switched off first, so it is never restored.
+        if (auto off = switchOffDeadLoopback(proxy); !off) return off;
         const auto set = proxy.claim(port, bypass);
         if (!set) return MethodAnswer::error(set.error().message);
         if (DesktopProxyMirror *desktop = mirror()) {
@@ -40,6 +48,35 @@ struct SystemProxyChannel::Shared {
 
     MethodAnswer stop() {
         const std::lock_guard lock(mutex);
+        return stopLocked();
+    }
+
+    // A stop, then whatever loopback proxy is left with nobody listening is
+    // switched off: a crashed run's setting, or one an earlier version put
+    // back as the user's own.
+    MethodAnswer clearStale() {
+        const std::lock_guard lock(mutex);
+        const MethodAnswer stopped = stopLocked();
+        if (!stopped) return stopped;
+        SystemProxyRegistry proxy(*registry);
+        return switchOffDeadLoopback(proxy);
+    }
+
+    // Under the mutex. Answers whether it switched a proxy off; the client's
+    // own setting is left to its release.
+    MethodAnswer switchOffDeadLoopback(SystemProxyRegistry &proxy) {
+        const auto now = proxy.state();
+        if (!now) return MethodAnswer::error(now.error().message);
+        if (now->isClients() || now->settings.enable() != 1 || !isDeadLoopbackProxy(now->settings.server()))
+            return MethodAnswer::success(false);
+        const QString key = SystemProxyRegistry::internetSettingsKey();
+        if (auto off = registry->writeValues({RegistryWrite{key, u"ProxyEnable"_s, quint32(0)}}); !off)
+            return MethodAnswer::error(off.error().message);
+        return MethodAnswer::success(true);
+    }
+
+    // Under the mutex.
+    MethodAnswer stopLocked() {
         SystemProxyRegistry proxy(*registry);
         const auto before = proxy.state();
         if (!before) return MethodAnswer::error(before.error().message);
@@ -98,6 +135,11 @@ QCoro::Task<MethodAnswer> SystemProxyChannel::handle(QString method, QVariant ar
     if (method == u"StopProxy"_s) {
         QFuture<MethodAnswer> done =
             QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->stop(); }));
+        co_return co_await done;
+    }
+    if (method == u"ClearStaleProxy"_s) {
+        QFuture<MethodAnswer> done =
+            QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->clearStale(); }));
         co_return co_await done;
     }
     co_return MethodAnswer::error(u"method not implemented: "_s + method);

@@ -1,4 +1,7 @@
 #include "common/antiblock/network_targets.h"
+#include "common/antiblock/rescue_labels.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,44 @@ TEST(NetworkTargets, OverridesReplaceOnlyWhatTheyNameAndRejectWrongTypes) {
     EXPECT_FALSE(t.applyOverrides("not json"));
     EXPECT_FALSE(t.applyOverrides("[1]"));
     EXPECT_TRUE(NetworkTargets::overridesAllowed());  // tests run in a non-production build
+}
+
+TEST(NetworkTargets, OverriddenRescueLabelsMustKeepTheBundleFormatsLengths) {
+    struct Case {
+        const char *name;
+        const char *json;
+        const char *refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"both of the right length", R"({"rescueHkdfInfo":"abcdefghijklmn","rescueAad":"uvwxyz"})", ""},
+        {"info too short", R"({"rescueHkdfInfo":"pelko-rescue"})",
+         R"(rescueHkdfInfo must be 14 printable ASCII characters, not "pelko-rescue")"},
+        {"info too long", R"({"rescueHkdfInfo":"pelko-rescue-v10"})", "rescueHkdfInfo must be 14"},
+        {"info not ASCII", R"({"rescueHkdfInfo":"pelko-rescu\u00e9-1"})", "rescueHkdfInfo must be 14"},
+        {"associated data too long", R"({"rescueAad":"pelko-rescue-aad-v1"})",
+         R"(rescueAad must be 6 printable ASCII characters, not "pelko-rescue-aad-v1")"},
+        {"associated data empty", R"({"rescueAad":""})", "rescueAad must be 6"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkTargets t = NetworkTargets::builtIn();
+        const NetworkTargets before = t;
+        const bool applied = t.applyOverrides(c.json);
+        const QString refusal = QString::fromUtf8(c.refusal);
+        EXPECT_EQ(applied, refusal.isEmpty());
+        if (refusal.isEmpty()) continue;
+        EXPECT_EQ(t.rescueHkdfInfo, before.rescueHkdfInfo);
+        EXPECT_EQ(t.rescueAad, before.rescueAad);
+        // What the refusal says, as the override file's warning carries it.
+        NetworkTargets wanted = before;
+        const nlohmann::json j = nlohmann::json::parse(c.json);
+        if (j.contains("rescueHkdfInfo"))
+            wanted.rescueHkdfInfo = QString::fromStdString(j["rescueHkdfInfo"].get<std::string>());
+        if (j.contains("rescueAad")) wanted.rescueAad = QString::fromStdString(j["rescueAad"].get<std::string>());
+        const Result<void> checked = checkRescueLabels(wanted.rescueHkdfInfo, wanted.rescueAad);
+        ASSERT_FALSE(checked.ok());
+        EXPECT_TRUE(checked.error().startsWith(refusal)) << checked.error().toStdString();
+    }
 }
 
 }  // namespace

@@ -52,7 +52,10 @@ void BootRig::makeBoot() {
     // No leftover engines to end here: other tests run engines of the same program.
     deps.attach.corePath =
         dir.path().string().empty() ? QString() : QString::fromStdString((dir.path() / "no-engine").string());
-    deps.showWindow = [this] { ++windowShown; };
+    deps.showWindow = [this, show = deps.showWindow] {
+        ++windowShown;
+        if (show) show();
+    };
     deps.notify = [this](const QString &text) { notices.push_back(text); };
     deps.warmUpUrl = u"http://127.0.0.1:9/generate_204"_s;
     deps.localeName = [] { return u"en"_s; };

@@ -17,7 +17,8 @@ struct BootRig {
     explicit BootRig(nlohmann::json gatewayConfig = {});
     ~BootRig();
 
-    // A boot state over the rig; `start()` is the caller's.
+    // A boot state over the rig; `start()` is the caller's. A `showWindow`
+    // already in `deps` is called as well as counted.
     void makeBoot();
     // The log lines (of the client and its gateway) that contain `part`.
     [[nodiscard]] int count(const QString &part) const;

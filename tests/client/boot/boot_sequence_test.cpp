@@ -5,8 +5,14 @@
 
 #include "boot_fixture.h"
 
+#include "common/preferences.h"
+#include "common/window.h"
 #include "controller/app_controller.h"
+#include "desktop_fakes.h"
 #include "providers/state_container.h"
+#include "state/global_state.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,91 @@ TEST(BootSequence, GuestModeOnProvisionsAttachesAndAppliesTheSubscription) {
     // The engine writes its trace line after it has answered.
     EXPECT_TRUE(rig.waitFor([&] { return !rig.f.traced(u"setupConfig"_s).isEmpty(); }));
     EXPECT_FALSE(rig.f.c().app.bootstrapFailedProvider.value());
+}
+
+TEST(BootSequence, ASilentLaunchAtLoginStaysHiddenWhenHomeIsEntered) {
+    struct Case {
+        const char *name;
+        bool autoStart;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"started at login", true, false},
+        {"started by hand", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BootRig rig(nlohmann::json{{"guestMode", true}});
+        fakes::WindowService service;
+        Window::Deps windowDeps;
+        windowDeps.service = &service;
+        Window window(std::move(windowDeps));
+        rig.f.global->autoStart = c.autoStart;
+        rig.f.c().config.appSettingProvider.update([](AppSettingProps s) {
+            s.silentLaunch = true;
+            return s;
+        });
+        // Wired as the program wires them.
+        rig.deps.autoStart = c.autoStart;
+        rig.deps.showWindow = [&window] { window.show(); };
+        rig.deps.attach.showWindow = [&window] { window.show(); };
+        rig.deps.attach.hideWindow = [&window] { window.hide(); };
+        rig.makeBoot();
+        rig.boot->start();
+        auto deciding = rig.boot->bootDecision();
+        ASSERT_TRUE(finished(rig, deciding));
+        ASSERT_EQ(rig.boot->view(), View::Home);
+        EXPECT_EQ(service.isVisible(), c.visible) << service.calls.join(u", "_s).toStdString();
+    }
+}
+
+TEST(BootSequence, APreferencesStoreThatIsNotAnObjectIsAskedAboutBeforeAnySignIn) {
+    struct Case {
+        const char *content;
+        bool damaged;
+    };
+    const Case cases[] = {{"null", true}, {"[]", true}, {"{}", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        BootRig rig(nlohmann::json{{"guestMode", true}});
+        const QString path = QString::fromStdString((rig.dir.path() / "shared_preferences.json").string());
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        auto prefs = std::make_shared<Preferences>(path, nullptr);
+        int asked = 0;
+        int guestRequestsWhenAsked = -1;
+        int exits = 0;
+        auto &a = rig.deps.attach;
+        a.preferencesUsable = [prefs] { return prefs->isInit(); };
+        a.confirmClearPreferences = [&]() -> QCoro::Task<bool> {
+            ++asked;
+            guestRequestsWhenAsked = rig.requestsTo("/guest");
+            co_return true;
+        };
+        a.preferencesPath = path;
+        a.handleExit = [&exits]() -> QCoro::Task<> {
+            ++exits;
+            co_return;
+        };
+        rig.makeBoot();
+        rig.boot->start();
+        auto deciding = rig.boot->bootDecision();
+        ASSERT_TRUE(finished(rig, deciding));
+        if (c.damaged) {
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(guestRequestsWhenAsked, 0);
+            EXPECT_EQ(exits, 1);
+            EXPECT_FALSE(QFile::exists(path));  // the user agreed to clear it
+            EXPECT_FALSE(rig.f.ctl().isAttach());
+        } else {
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(exits, 0);
+            EXPECT_TRUE(rig.f.ctl().isAttach());
+        }
+    }
 }
 
 TEST(BootSequence, GuestFailureThenRescueRetriesExactlyOnce) {

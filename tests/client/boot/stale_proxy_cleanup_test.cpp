@@ -1,23 +1,36 @@
-// A system proxy left by an earlier run: cleared only when it names
-// 127.0.0.1 with a two- to five-digit port where nobody listens and this run
-// has not started the proxy.
+// A system proxy left by an earlier run, cleared through the real "proxy"
+// channel over a registry file: only a 127.0.0.1 proxy where nobody listens,
+// only when this run has not started the proxy; a claim the crashed run left
+// puts back what it replaced, unless that too was a dead loopback proxy. And
+// a connect never records a dead loopback proxy as the setting to restore.
 
 #include "application/stale_proxy_cleanup.h"
 #include "common/common_print.h"
 #include "platform/file_registry.h"
+#include "platform/system_proxy_channel.h"
+#include "platform/system_proxy_registry.h"
 #include "support/event_loop.h"
+#include "support/task_await.h"
 #include "support/temp_home.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 using namespace Qt::StringLiterals;
 
-namespace {
+inline void PrintTo(const InternetSettings &s, std::ostream *os) {
+    *os << "{" << (s.proxyEnable ? std::to_string(*s.proxyEnable) : "-") << ", "
+        << (s.proxyServer ? s.proxyServer->toStdString() : "-") << ", "
+        << (s.proxyOverride ? s.proxyOverride->toStdString() : "-") << "}";
+}
 
-const QString kKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"_s;
+namespace {
 
 quint16 freePort() {
     QTcpServer s;
@@ -25,12 +38,51 @@ quint16 freePort() {
     return s.serverPort();
 }
 
+QString loopback(quint16 port) { return u"127.0.0.1:"_s + QString::number(port); }
+
+// A registry file with the channel installed as the handler of "proxy".
+struct ChannelRig {
+    pelko::testing::TempDir dir;
+    std::shared_ptr<FileRegistry> registry =
+        std::make_shared<FileRegistry>(QString::fromStdString((dir.path() / "registry.json").string()));
+    SystemProxyChannel channel{registry, nullptr};
+
+    ChannelRig() { channel.install(); }
+
+    void set(const InternetSettings &s) const {
+        const QString key = SystemProxyRegistry::internetSettingsKey();
+        ASSERT_TRUE(registry
+                        ->writeValues({RegistryWrite{key, u"ProxyEnable"_s, *s.proxyEnable},
+                                       RegistryWrite{key, u"ProxyServer"_s, *s.proxyServer},
+                                       RegistryWrite{key, u"ProxyOverride"_s, u"localhost"_s}})
+                        .ok());
+    }
+    [[nodiscard]] SystemProxyState state() const {
+        const auto s = SystemProxyRegistry(*registry).state();
+        EXPECT_TRUE(s.ok());
+        return s ? *s : SystemProxyState{};
+    }
+    MethodAnswer call(const QString &method, const QVariant &arguments = {}) {
+        auto calling = channel.handle(method, arguments);
+        return awaitTask(calling, std::chrono::seconds(10));
+    }
+    void runCleanup(bool started) const {
+        StaleProxyCleanup cleanup;
+        cleanup.registry = registry;
+        cleanup.isStarted = [started] { return started; };
+        cleanup.clearProxy = clearStaleProxyOverChannel;
+        auto checking = cleanupStaleSystemProxy(cleanup);
+        ASSERT_TRUE(spinUntil([&checking] { return checking.isReady(); }, std::chrono::seconds(10)));
+    }
+};
+
 }  // namespace
 
-TEST(StaleProxyCleanup, ClearsOnlyAStaleLoopbackProxy) {
+TEST(StaleProxyCleanup, ClearsOnlyADeadLoopbackProxyThisRunDidNotStart) {
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    const QString freeServer = u"127.0.0.1:"_s + QString::number(freePort());
+    const QString dead = loopback(freePort());
+    const QString live = loopback(listener.serverPort());
     struct Case {
         const char *name;
         quint32 enable;
@@ -39,41 +91,91 @@ TEST(StaleProxyCleanup, ClearsOnlyAStaleLoopbackProxy) {
         bool cleared;
     };
     const Case cases[] = {
-        {"nobody listens", 1, freeServer, false, true},
-        {"spaces around it", 1, u"  "_s + freeServer + u" "_s, false, true},
-        {"a listener", 1, u"127.0.0.1:"_s + QString::number(listener.serverPort()), false, false},
-        {"one-digit port", 1, u"127.0.0.1:1"_s, false, false},
+        {"nobody listens", 1, dead, false, true},
+        {"spaces around it", 1, u"  "_s + dead + u" "_s, false, true},
+        {"port 1", 1, u"127.0.0.1:1"_s, false, true},
+        {"a listener", 1, live, false, false},
         {"six digits", 1, u"127.0.0.1:100000"_s, false, false},
-        {"host name", 1, u"localhost:"_s + freeServer.section(u':', 1), false, false},
-        {"several protocols", 1, u"http="_s + freeServer + u";https="_s + freeServer, false, false},
-        {"proxy off", 0, freeServer, false, false},
-        {"started by this run", 1, freeServer, true, false},
+        {"host name", 1, u"localhost:"_s + dead.section(u':', 1), false, false},
+        {"several protocols", 1, u"http="_s + dead + u";https="_s + dead, false, false},
+        {"a company proxy", 1, u"proxy.corp.example:8080"_s, false, false},
+        {"proxy off", 0, dead, false, false},
+        {"started by this run", 1, dead, true, false},
     };
     auto logs = std::make_shared<QStringList>();
     CommonPrint::instance().attach(LogListTarget{[logs](const Log &l) { logs->append(l.payload); },
                                                  [logs](const Log &l) { logs->append(l.payload); }});
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.name);
-        pelko::testing::TempDir dir;
-        auto registry = std::make_shared<FileRegistry>(QString::fromStdString((dir.path() / "registry.json").string()));
-        ASSERT_TRUE(registry->writeDword(kKey, u"ProxyEnable"_s, tc.enable).ok());
-        ASSERT_TRUE(registry->writeString(kKey, u"ProxyServer"_s, tc.server).ok());
-        int clears = 0;
-        StaleProxyCleanup cleanup;
-        cleanup.registry = registry;
-        cleanup.isStarted = [&tc] { return tc.started; };
-        cleanup.clearProxy = [&clears, registry]() -> QCoro::Task<> {
-            ++clears;
-            (void)registry->writeDword(kKey, u"ProxyEnable"_s, 0);
-            co_return;
-        };
+        ChannelRig rig;
+        rig.set(InternetSettings{tc.enable, tc.server, {}});
         logs->clear();
-        auto checking = cleanupStaleSystemProxy(cleanup);
-        ASSERT_TRUE(spinUntil([&checking] { return checking.isReady(); }, std::chrono::seconds(5)));
-        EXPECT_EQ(clears, tc.cleared ? 1 : 0);
+        rig.runCleanup(tc.started);
+        const InternetSettings after = rig.state().settings;
+        EXPECT_EQ(after.enable(), tc.cleared ? 0u : tc.enable);
+        EXPECT_EQ(after.server(), tc.server);  // only switched off, never rewritten
         if (tc.cleared) {
-            EXPECT_TRUE(logs->join(u'\n').contains(u"[boot-cleanup] stale system proxy "_s + freeServer +
-                                                   u" (nobody listening), clearing"_s));
+            EXPECT_TRUE(logs->join(u'\n').contains(u"[boot-cleanup] stale system proxy "_s + tc.server.trimmed() +
+                                                   u" (nobody listening), clearing"_s))
+                << logs->join(u'\n').toStdString();
         }
+    }
+}
+
+TEST(StaleProxyCleanup, AClaimLeftByACrashPutsBackOnlyALiveSetting) {
+    const quint16 crashedPort = freePort();
+    const QString deadToo = loopback(freePort());
+    struct Case {
+        const char *name;
+        InternetSettings before;  // what the crashed run replaced
+        InternetSettings after;
+    };
+    const Case cases[] = {
+        {"a company proxy", {1u, u"proxy.corp.example:8080"_s, {}}, {1u, u"proxy.corp.example:8080"_s, {}}},
+        {"a dead loopback proxy", {1u, deadToo, {}}, {0u, deadToo, {}}},
+        {"no proxy", {0u, u""_s, {}}, {0u, u""_s, {}}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ChannelRig rig;
+        rig.set(tc.before);
+        // The crashed run's claim, as a version that recorded whatever it found.
+        ASSERT_TRUE(SystemProxyRegistry(*rig.registry).claim(crashedPort, {u"localhost"_s}).ok());
+        ASSERT_TRUE(rig.state().isClients());
+        rig.runCleanup(false);
+        const SystemProxyState after = rig.state();
+        EXPECT_EQ(after.settings.enable(), tc.after.enable());
+        EXPECT_EQ(after.settings.server(), tc.after.server());
+        EXPECT_FALSE(after.claimedServer.has_value());
+    }
+}
+
+TEST(StaleProxyCleanup, AConnectNeverRecordsADeadLoopbackProxyToPutBack) {
+    QTcpServer mixedPort;
+    ASSERT_TRUE(mixedPort.listen(QHostAddress::LocalHost, 0));
+    const QString dead = loopback(freePort());
+    struct Case {
+        const char *name;
+        InternetSettings before;
+        quint32 enableAfterExit;
+    };
+    const Case cases[] = {
+        {"a dead loopback proxy", {1u, dead, {}}, 0u},
+        {"port 1", {1u, u"127.0.0.1:1"_s, {}}, 0u},
+        {"a company proxy", {1u, u"proxy.corp.example:8080"_s, {}}, 1u},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ChannelRig rig;
+        rig.set(tc.before);
+        const QVariantMap start{{u"port"_s, mixedPort.serverPort()}, {u"bypassDomain"_s, QStringList{}}};
+        const MethodAnswer started = rig.call(u"StartProxy"_s, start);
+        ASSERT_TRUE(started.ok());
+        EXPECT_EQ(rig.state().settings.server(), loopback(mixedPort.serverPort()));
+        const MethodAnswer stopped = rig.call(u"StopProxy"_s);
+        ASSERT_TRUE(stopped.ok());
+        const InternetSettings after = rig.state().settings;
+        EXPECT_EQ(after.enable(), tc.enableAfterExit);
+        EXPECT_EQ(after.server(), tc.before.server());
     }
 }

@@ -1,6 +1,6 @@
 // The server's connection-session limit on a fake clock: a stop that takes and
-// the heartbeat a second later, a stop that does not take and its retry every
-// 30 s, and which replies change the held policy. Also the two hints that a
+// the heartbeat a second later, a stop that does not take (or fails) and its
+// retry every 30 s, and which replies change the held policy. Also the two hints that a
 // connected proxy can raise.
 
 #include "controller/connection_check_controller_ext.h"
@@ -18,14 +18,18 @@ Json reply(bool enabled, bool exempt, Json maxSeconds) {
     return Json{{"session_policy", {{"v", 1}, {"enabled", enabled}, {"exempt", exempt}, {"max_seconds", maxSeconds}}}};
 }
 
+enum class Stop { takes, doesNotTake, fails };
+
 struct Limited {
-    explicit Limited(ControllerFixture &f, bool stopTakes) : f(f) {
+    explicit Limited(ControllerFixture &f, bool stopTakes) : Limited(f, stopTakes ? Stop::takes : Stop::doesNotTake) {}
+    Limited(ControllerFixture &f, Stop stop) : f(f) {
         SessionLimit::Deps d;
         d.controller = &f.ctl();
-        d.updateStatus = [this, stopTakes](bool start) -> QCoro::Task<> {
+        d.updateStatus = [this, stop](bool start) -> QCoro::Task<> {
             EXPECT_FALSE(start);
             ++stops;
-            if (stopTakes) this->f.c().app.runTimeProvider.set(std::nullopt);
+            if (stop == Stop::fails) throw std::runtime_error("the engine did not answer");
+            if (stop == Stop::takes) this->f.c().app.runTimeProvider.set(std::nullopt);
             co_return;
         };
         d.sendHeartbeat = [this] { ++heartbeats; };
@@ -73,6 +77,23 @@ TEST(SessionLimit, AStopThatDoesNotTakeIsRetriedEvery30Seconds) {
     l.limit->endConnectionSession();
     f.clock->advance(60s);
     EXPECT_EQ(l.stops, 2);
+    EXPECT_EQ(l.heartbeats, 0);
+}
+
+TEST(SessionLimit, AStopThatFailsIsLoggedAndRetriedEvery30Seconds) {
+    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), true));
+    Limited l(f, Stop::fails);
+    l.limit->ingestSessionPolicy(reply(true, false, 3'600));
+    f.clock->advance(3'600s);
+    ASSERT_TRUE(spinUntil([&] { return l.stops == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return f.logged(u"[session-limit] stop failed"_s); }));
+    EXPECT_TRUE(l.limit->timerArmed());
+    f.clock->advance(29s);
+    drainEvents();
+    EXPECT_EQ(l.stops, 1);
+    f.clock->advance(1s);
+    EXPECT_TRUE(spinUntil([&] { return l.stops == 2; }));
+    EXPECT_TRUE(f.global->pendingTelemetry().isEmpty());
     EXPECT_EQ(l.heartbeats, 0);
 }
 
