@@ -39,13 +39,12 @@ Item {
             T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
             background: null
             contentItem: FocusScope {
-                id: scope
                 LayoutMirroring.enabled: host.mirrored
                 LayoutMirroring.childrenInherit: true
                 // Tab walks the dialog's controls round; Escape dismisses a
                 // dialog the barrier dismisses; no key reaches the page behind.
-                Keys.onTabPressed: FocusTrap.move(scope, true)
-                Keys.onBacktabPressed: FocusTrap.move(scope, false)
+                Keys.onTabPressed: FocusTrap.move(popup.contentItem, true)
+                Keys.onBacktabPressed: FocusTrap.move(popup.contentItem, false)
                 Keys.onEscapePressed: if (popup.dismissibleBarrier) popup.close()
                 Keys.onPressed: (event) => { event.accepted = true }
                 Keys.onReleased: (event) => { event.accepted = true }
