@@ -25,6 +25,7 @@ set(PELKO_UNITY_ALONE
   client/widgets/scaffold_search.cpp
   helper/src/service/hub/routes.cpp
   testing/engine/scheduler_policy.cpp
+  tests/client/exit/system_proxy_exit_test.cpp
   tests/client/facade/profile_chain_test.cpp
   tests/client/l10n/catalogue_lint_test.cpp
   tests/client/l10n/persian_catalogue_test.cpp

@@ -191,7 +191,7 @@ struct FlowRig {
         if (o.probeHost) target.setHost(*o.probeHost);
         deps.probeTargets = QList<QUrl>{target};
         deps.probeLimits.connect = 1s;
-        deps.probeLimits.response = 1s;
+        deps.probeLimits.response = 2s;
         deps.probeLimits.chunkGap = 500ms;
         ConnectFlowOptions options;
         options.forceStore = store;
@@ -201,7 +201,8 @@ struct FlowRig {
         options.timing.proxyFirstWait = 1s;
         options.timing.proxySecondWait = 500ms;
         options.timing.proxyPoll = 100ms;
-        // Shorter than a target's connect and response allowances, longer than a stall.
+        // Shorter than a target's response allowance, longer than a stall: a
+        // download that never answers meets this limit first.
         options.timing.probeLimit = 1500ms;
         if (o.smartSelect) {
             const QString download = QString::fromLatin1(server.base() + o.probePath);
