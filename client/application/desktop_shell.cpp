@@ -32,6 +32,7 @@
 #include "views/link_prompts.h"
 #include "views/sidebar_state.h"
 #include "views/window_header_state.h"
+#include "widgets/theme.h"
 
 #include <QQmlEngine>
 #include <QWindow>
@@ -104,8 +105,8 @@ DesktopShell::DesktopShell(Deps deps, QObject *parent) : QObject(parent), _deps(
         },
         [this](std::function<void()> fn) { _deps.windowService.afterNextFrame(std::move(fn)); });
     _links = std::make_unique<LinkPrompts>();
-    _themeHost = makeDesktopThemeHost();
-    _themeManager = std::make_unique<ThemeManager>(c, *_themeHost);
+    // The desktop reports no text scale of its own here: 1.
+    _themeManager = std::make_unique<ThemeManager>(c, 1.0, [](double scale) { Theme::instance().setTextScale(scale); });
 }
 
 DesktopShell::~DesktopShell() { detach(); }

@@ -48,21 +48,19 @@ Item {
     }
 
     function _open(routeComponent, component, type, callback, routeProps) {
-        const route = routeComponent.createObject(host, Object.assign({
-            owner: host, callback: callback, returnFocus: host.Window.activeFocusItem }, routeProps))
+        const route = routeComponent.createObject(host, Object.assign({ owner: host, callback: callback }, routeProps))
         const content = component.createObject(route.slot, { sheetType: type })
         route.content = content
         if (content.done) content.done.connect(function (value) { route.close(value) })
         openCount += 1
         lastSheet = route
-        // The keyboard goes into the sheet: its first control, or the sheet.
+        // Escape closes the sheet: the keyboard goes to it.
+        route.forceActiveFocus()
         route.enter()
-        FocusTrap.focusFirst(route.slot)
-        if (!route.activeFocus) route.forceActiveFocus()
         return content
     }
 
-    component Route: FocusScope {
+    component Route: Item {
         id: route
         anchors.fill: parent
         // Inline components see no ids of this file: the host comes in here.
@@ -76,8 +74,6 @@ Item {
         property real t: 0
         property bool closing: false
         property var result
-        // Where the keyboard was before; it goes back there on close.
-        property Item returnFocus: null
         readonly property real barrierOpacity: (138 / 255) * OverlayMath.curve(Curves.ease, t)
         property int enterDuration: 300
         property int exitDuration: 200
@@ -96,7 +92,6 @@ Item {
             const cb = callback
             const r = result
             callback = null
-            if (returnFocus) returnFocus.forceActiveFocus()
             route.destroy()
             if (cb) cb(r)
         }
@@ -111,13 +106,7 @@ Item {
             duration: route.exitDuration * route.t
             onFinished: route._finish()
         }
-        // Escape dismisses the sheet; Tab walks its controls round; no key
-        // reaches the page behind the barrier.
         Keys.onEscapePressed: close(undefined)
-        Keys.onTabPressed: FocusTrap.move(slot, true)
-        Keys.onBacktabPressed: FocusTrap.move(slot, false)
-        Keys.onPressed: (event) => { event.accepted = true }
-        Keys.onReleased: (event) => { event.accepted = true }
     }
 
     Component {

@@ -25,7 +25,6 @@ Item {
 
     Column {
         id: rail
-        anchors.left: parent.left
         width: 20
         Item {
             objectName: "stepStatusIcon"
@@ -62,7 +61,7 @@ Item {
                 id: line
                 objectName: "stepConnector"
                 visible: !row.last
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: 9
                 y: 3
                 width: 2
                 height: row.subText.length > 0 ? 32 : 18
@@ -76,9 +75,8 @@ Item {
 
     Column {
         id: texts
-        anchors.left: parent.left
-        anchors.leftMargin: 20 + 12
-        width: row.width - anchors.leftMargin - (repair.visible ? repair.width + 8 : 0)
+        x: 20 + 12
+        width: row.width - x - (repair.visible ? repair.width + 8 : 0)
         Text {
             objectName: "stepLabel"
             width: parent.width

@@ -33,8 +33,7 @@ Rectangle {
         IconButton {
             id: backButton
             objectName: "nodePageBack"
-            anchors.left: parent.left
-            anchors.leftMargin: 8
+            x: 8
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
             text: L10n.back
@@ -156,8 +155,7 @@ Rectangle {
         visible: root.page.updatedAt !== ""
         anchors.top: tabRow.bottom
         anchors.topMargin: visible ? 10 : 0
-        anchors.left: parent.left
-        anchors.leftMargin: 20
+        x: 20
         height: visible ? 18 : 0
         spacing: 6
         Icon { name: "history"; size: 14; color: Theme.scheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
@@ -222,9 +220,5 @@ Rectangle {
         id: pinSheet
         parent: root
         page: root.page
-        mirrored: root.mirrored
     }
-    // The pin sheet lives in the window's overlay, outside this page's
-    // layout direction; its content takes the page's.
-    readonly property bool mirrored: LayoutMirroring.enabled
 }

@@ -69,8 +69,7 @@ Item {
         border.color: Theme.scheme.error
         Icon {
             id: failedIcon
-            anchors.left: parent.left
-            anchors.leftMargin: 18
+            x: 18
             anchors.verticalCenter: parent.verticalCenter
             name: "cloud_off"
             size: 22
@@ -213,11 +212,7 @@ Item {
             id: buttons
             objectName: "nodeButtons"
             spacing: 6
-            // Placed by hand (it moves between the two forms), so mirrored by
-            // hand: at the end of the line in the reading direction.
-            readonly property real endX: nodeCard.narrow ? line.x + line.width - width
-                                                         : line.x + line.width - chevron.width - width - 4
-            x: LayoutMirroring.enabled ? nodeCard.width - endX - width : endX
+            x: nodeCard.narrow ? line.x + line.width - width : line.x + chevron.x - width - 4
             y: nodeCard.narrow ? line.y + line.height + 6 : line.y + (line.height - height) / 2
             DelayTestButton {
                 id: delayButton
@@ -249,8 +244,7 @@ Item {
         border.color: root.frameBorder
         Icon {
             id: emptyIcon
-            anchors.left: parent.left
-            anchors.leftMargin: 16
+            x: 16
             anchors.verticalCenter: parent.verticalCenter
             name: "dns"
             size: 22

@@ -2,8 +2,8 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// The rates and totals of the running connection, upload at the start,
-// download at the end of the reading direction.
+// The rates and totals of the running connection, upload on the left,
+// download on the right.
 Item {
     id: root
     required property TrafficBarModel model
@@ -13,7 +13,7 @@ Item {
 
     TrafficStat {
         id: upStat
-        anchors.left: parent.left
+        x: 0
         width: (root.width - 1) / 2
         anchors.verticalCenter: parent.verticalCenter
         up: true
@@ -23,7 +23,7 @@ Item {
     }
     Rectangle {
         objectName: "trafficRule"
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: (root.width - 1) / 2
         width: 1
         height: 28
         anchors.verticalCenter: parent.verticalCenter
@@ -31,7 +31,7 @@ Item {
     }
     TrafficStat {
         id: downStat
-        anchors.right: parent.right
+        x: (root.width + 1) / 2
         width: (root.width - 1) / 2
         anchors.verticalCenter: parent.verticalCenter
         up: false

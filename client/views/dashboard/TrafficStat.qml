@@ -16,9 +16,7 @@ Item {
 
     Row {
         id: rateRow
-        // Anchored, so it mirrors with the reading direction.
-        anchors.left: root.alignEnd ? undefined : parent.left
-        anchors.right: root.alignEnd ? parent.right : undefined
+        x: root.alignEnd ? root.width - width : 0
         width: Math.min(implicitWidth, root.width)
         spacing: 5
         Icon {
@@ -30,9 +28,6 @@ Item {
         Text {
             objectName: root.up ? "upRate" : "downRate"
             anchors.verticalCenter: parent.verticalCenter
-            Accessible.role: Accessible.StaticText
-            Accessible.name: (root.up ? L10n.upload : L10n.download) + " " + text
-            Accessible.readOnly: true
             width: Math.min(implicitWidth, root.width - 20)
             text: root.rate
             textFormat: Text.PlainText
@@ -48,9 +43,6 @@ Item {
     Text {
         id: totalText
         objectName: root.up ? "upTotal" : "downTotal"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: (root.up ? L10n.upload : L10n.download) + " " + text
-        Accessible.readOnly: true
         y: rateRow.height + 2
         width: root.width
         horizontalAlignment: root.alignEnd ? Text.AlignRight : Text.AlignLeft

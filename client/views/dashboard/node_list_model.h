@@ -31,7 +31,6 @@ public:
         GroupNameRole,
         GroupTitleRole,
         FirstRole,
-        LastRole,
         TitleRole,
         SubtitleRole,
         ViaRole,

@@ -40,13 +40,11 @@ HomeRig::~HomeRig() {
     scheduler.reset();
 }
 
-void HomeRig::show(const QString &file) { showUrl(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file)); }
-
-void HomeRig::showUrl(const QUrl &url) {
+void HomeRig::show(const QString &file) {
     view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
                                {u"shell"_s, QVariant::fromValue(shell.shell.get())},
                                {u"home"_s, QVariant::fromValue(home.get())}});
-    view.setSource(url);
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file));
     for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
     view.show();
 }

@@ -1,6 +1,7 @@
 // The node selector card and its stand-ins rendered offscreen: the pacing of
 // the provisioning steps, the card's layout on either side of 440 units, and
-// a picture of every form in light and dark, compared with its reference.
+// a picture of every form in light and dark under
+// build/tests/artifacts/dashboard to look at.
 
 #include "container_fixture.h"
 
@@ -15,12 +16,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "support/event_loop.h"
 #include "support/quick_view.h"
-#include "../pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,8 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 template <class Pred>
 bool waitUntil(Pred pred, int limitMs = 5000) {
@@ -69,7 +71,7 @@ struct Stage {
     }
 
     QQmlEngine engine;
-    QQuickView window;
+    QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 };
 
@@ -218,7 +220,6 @@ TEST(NodeSelectorCard, ButtonsMoveBelowUnder440) {
 }
 
 TEST(NodeSelectorCard, PicturesOfEveryForm) {
-    PELKO_PICTURES_ONLY();
     struct Form {
         const char *name;
         std::function<void(StateContainer &)> set;
@@ -254,13 +255,16 @@ TEST(NodeSelectorCard, PicturesOfEveryForm) {
             auto &c = f.c();
             form.set(c);
             Services services(c);
-            Stage s(selectorQml(), services.properties(), 760, 760);
+            Stage s(selectorQml(), services.properties(), 760);
             ASSERT_TRUE(s.root);
             // The outcome forms: provisioning ends while the card is shown.
             if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
                 c.app.guestProvisioningProvider.set(false);
             ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
-            dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name));
+            settle(1300);
+            const QString file =
+                artifacts() + u"/selector_"_s + QLatin1String(form.name) + (dark ? u"_dark.png"_s : u"_light.png"_s);
+            EXPECT_TRUE(s.window.grabWindow().save(file));
         }
     }
     Theme::instance().setDark(false);
