@@ -47,6 +47,12 @@ struct FakeHooks final : CoreAppHooks {
     int fullSetups = 0, configPushes = 0, groupReads = 0, refreshes = 0;
 };
 
+// A crash's shutdown asks the helper service to stop the engine within a
+// limit on the shared fake clock. On a busy machine that call is still open
+// when a test ends; left so, a later test's clock fires it into a controller
+// that is gone. Each test that shuts down lets its shutdowns end first.
+void letShutdownsEnd() { advance(6s); }
+
 CoreEvent event(CoreEventType type, Json data) { return CoreEvent{type, std::move(data)}; }
 
 class CoreManagerTest : public ::testing::Test {
@@ -140,6 +146,7 @@ TEST_F(CoreManagerTest, CrashHandlingByStatusMessageAndForeground) {
         EXPECT_EQ(hooks.notices, row.shown ? QStringList{q(row.message)} : QStringList());
         EXPECT_EQ(shutdowns, row.shutDown ? 1 : 0);
     }
+    letShutdownsEnd();
 }
 
 TEST_F(CoreManagerTest, CrashWhileConnectedShutsTheEngineLinkDown) {
@@ -149,6 +156,7 @@ TEST_F(CoreManagerTest, CrashWhileConnectedShutsTheEngineLinkDown) {
     send(event(CoreEventType::crash, Json("socket done")));
     EXPECT_TRUE(f.engine.waitForClose());
     EXPECT_FALSE(f.service->isCompleted());
+    letShutdownsEnd();
 }
 
 TEST_F(CoreManagerTest, LoadedProviderIsReplacedAndTheRefreshFollowsFiveSecondsLater) {
