@@ -47,12 +47,6 @@ struct FakeHooks final : CoreAppHooks {
     int fullSetups = 0, configPushes = 0, groupReads = 0, refreshes = 0;
 };
 
-// A crash's shutdown asks the helper service to stop the engine within a
-// limit on the shared fake clock. On a busy machine that call is still open
-// when a test ends; left so, a later test's clock fires it into a controller
-// that is gone. Each test that shuts down lets its shutdowns end first.
-void letShutdownsEnd() { advance(6s); }
-
 CoreEvent event(CoreEventType type, Json data) { return CoreEvent{type, std::move(data)}; }
 
 class CoreManagerTest : public ::testing::Test {
@@ -61,6 +55,11 @@ protected:
         fakeClock();
         app.coreStatusProvider.set(CoreStatus::connected);
     }
+    // Work a test leaves open (a crash's shutdown asking the helper service,
+    // a request waiting for an engine socket) waits on limits of the shared
+    // fake clock. Left so, a later test's clock fires it into objects that are
+    // gone; it ends here, while this test's objects still stand.
+    ~CoreManagerTest() override { advance(15s); }
     void make() {
         manager = std::make_unique<CoreManager>(
             *f.controller, CoreManagerCells{app, appSetting, setupState, updateParams}, hooks, events);
@@ -146,7 +145,6 @@ TEST_F(CoreManagerTest, CrashHandlingByStatusMessageAndForeground) {
         EXPECT_EQ(hooks.notices, row.shown ? QStringList{q(row.message)} : QStringList());
         EXPECT_EQ(shutdowns, row.shutDown ? 1 : 0);
     }
-    letShutdownsEnd();
 }
 
 TEST_F(CoreManagerTest, CrashWhileConnectedShutsTheEngineLinkDown) {
@@ -156,7 +154,6 @@ TEST_F(CoreManagerTest, CrashWhileConnectedShutsTheEngineLinkDown) {
     send(event(CoreEventType::crash, Json("socket done")));
     EXPECT_TRUE(f.engine.waitForClose());
     EXPECT_FALSE(f.service->isCompleted());
-    letShutdownsEnd();
 }
 
 TEST_F(CoreManagerTest, LoadedProviderIsReplacedAndTheRefreshFollowsFiveSecondsLater) {
