@@ -12,6 +12,7 @@
 #include "providers/async_cell.h"
 #include "providers/state_cell.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QProperty>
 #include <QPromise>
@@ -68,23 +69,31 @@ public:
     // The next settled value: at once when the cell is not computing and its
     // inputs have not changed since, else when the computation for the
     // current inputs ends (data, or its error); an error once `limit` has
-    // passed.
+    // passed. A computation that ends after the inputs changed again is not
+    // the value asked for: the wait goes on for the one that follows.
     QCoro::Task<Result<T>> next(std::chrono::milliseconds limit) {
         std::weak_ptr<Core> weak = _core;
-        if (_core->scheduled || _core->state.value().isLoading) {
-            auto waiter = std::make_shared<QPromise<void>>();
-            waiter->start();
-            _core->waiters.push_back(waiter);
-            QTimer::singleShot(limit, &_core->context, [waiter] { finish(*waiter); });
+        const QDeadlineTimer deadline(limit);
+        for (;;) {
+            std::shared_ptr<QPromise<void>> waiter;
+            {
+                const auto core = weak.lock();
+                if (!core) co_return Result<T>::error(QStringLiteral("cell disposed"));
+                const AsyncValue<T> s = core->state.value();
+                if (!core->scheduled && !s.isLoading) {
+                    if (!s.error.isEmpty()) co_return Result<T>::error(s.error);
+                    co_return Result<T>::success(*s.value);
+                }
+                if (deadline.hasExpired()) co_return Result<T>::error(QStringLiteral("timed out"));
+                waiter = std::make_shared<QPromise<void>>();
+                waiter->start();
+                core->waiters.push_back(waiter);
+                QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), &core->context,
+                                   [waiter] { finish(*waiter); });
+            }
             auto settled = waiter->future();
             co_await settled;
         }
-        const auto core = weak.lock();
-        if (!core) co_return Result<T>::error(QStringLiteral("cell disposed"));
-        const AsyncValue<T> s = core->state.value();
-        if (core->scheduled || s.isLoading) co_return Result<T>::error(QStringLiteral("timed out"));
-        if (!s.error.isEmpty()) co_return Result<T>::error(s.error);
-        co_return Result<T>::success(*s.value);
     }
 
 private:

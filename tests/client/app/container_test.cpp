@@ -159,6 +159,26 @@ QCoro::Task<AsyncStep<int>> slowCompute(Slow in) {
     co_return AsyncStep<int>::data(in.value * 10);
 }
 
+// A waiter woken by the end of one computation while the inputs have already
+// changed again waits for the computation of the new inputs: it reported
+// "timed out" at once, and the boot then never applied the subscription.
+TEST(AsyncDerivedCell, AWaiterWokenAsTheInputsChangeAgainWaitsForTheNewValue) {
+    StateCell<Slow> input(Slow{1, 5, false});
+    AsyncDerivedCell<Slow, int> cell([&input] { return input.value(); }, slowCompute);
+    auto first = cell.next(std::chrono::seconds(5));
+    ASSERT_EQ(awaitTask(first).data, 10);
+
+    QObject context;
+    cell.cell().listen(&context, [&](const AsyncValue<int> &, const AsyncValue<int> &next) {
+        if (next.value == 20 && !next.isLoading) input.set(Slow{3, 5, false});
+    });
+    input.set(Slow{2, 20, false});
+    auto settled = cell.next(std::chrono::seconds(5));
+    const Result<int> r = awaitTask(settled);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.data, 30);
+}
+
 TEST(AsyncDerivedCell, ASupersededRunIsDroppedAndTheLastDataStaysThroughRecomputationAndErrors) {
     StateCell<Slow> input(Slow{1, 5, false});
     AsyncDerivedCell<Slow, int> cell([&input] { return input.value(); }, slowCompute);
