@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <chrono>
@@ -75,6 +76,8 @@ public:
     [[nodiscard]] bool isCompleted() const { return _socketCompleter.isCompleted(); }
     [[nodiscard]] bool isConnected() const { return _isConnected; }
     [[nodiscard]] int pendingCount() const { return int(_callbackCompleterMap.size()); }
+    // The requests awaiting replies, by id ("<method>#<serial>").
+    [[nodiscard]] QStringList pendingIds() const { return _callbackCompleterMap.keys(); }
     [[nodiscard]] bool hasOwnChild() const { return _process != nullptr; }
     // The engine this client runs as its own child; 0 when there is none.
     [[nodiscard]] qint64 childProcessId() const { return _process ? _process->processId() : 0; }
