@@ -222,11 +222,12 @@ QCoro::Task<bool> ConnectFlowManager::checkNodeReach(int token, std::optional<QS
         std::optional<Delay> delay;
         try {
             auto task = asOptional(_host.getDelay(url, *node));
-            delay =
-                co_await FutureExt::withTimeout<std::optional<Delay>>(std::move(task), _timing.delayLimit, [&timedOut] {
+            auto limited =
+                FutureExt::withTimeout<std::optional<Delay>>(std::move(task), _timing.delayLimit, [&timedOut] {
                     timedOut = true;
                     return std::optional<Delay>();
                 });
+            delay = co_await limited;
         } catch (...) {
             logCaught(u"[connect-flow] delay test of "_s + *node);
             delay.reset();
@@ -251,8 +252,9 @@ QCoro::Task<bool> ConnectFlowManager::checkNodeReach(int token, std::optional<QS
 
 QCoro::Task<DataProbeResult> ConnectFlowManager::limitedProbe(ProbeVia via) {
     auto task = _host.probeRealData(via, _host.mixedPort(), _timing.probeLimit);
-    co_return co_await FutureExt::withTimeout<DataProbeResult>(std::move(task), _timing.probeLimit,
-                                                               [] { return probeTimeoutResult(); });
+    auto limited = FutureExt::withTimeout<DataProbeResult>(std::move(task), _timing.probeLimit,
+                                                           [] { return probeTimeoutResult(); });
+    co_return co_await limited;
 }
 
 void ConnectFlowManager::recordSession(const QString &node, qint64 bytes, qint64 ms, bool ok, const QString &source,
@@ -318,8 +320,9 @@ QCoro::Task<> ConnectFlowManager::_healthTick() {
         std::optional<Delay> delay;
         {
             auto task = asOptional(_host.getDelay(_host.testUrl(), *node));
-            delay = co_await FutureExt::withTimeout<std::optional<Delay>>(std::move(task), _timing.delayLimit,
-                                                                          [] { return std::optional<Delay>(); });
+            auto limited = FutureExt::withTimeout<std::optional<Delay>>(std::move(task), _timing.delayLimit,
+                                                                        [] { return std::optional<Delay>(); });
+            delay = co_await limited;
         }
         if (!*alive || !_host.isStarted()) co_return;
         if (!delay || delay->value.value_or(0) < 1) {
