@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
+#include "common/json_fields.h"
 #include "controller/app_controller.h"
 
 #include <QFile>
@@ -152,10 +153,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
     HeartbeatScheduler *scheduler = _deps.scheduler;
     std::optional<SchedulerRequestTicket> ticket;
     if (scheduler) {
-        const auto context = payload.find("scheduler_context");
-        ticket = scheduler->beginRequest(_deps.gateway->uid(), context != payload.end() && context->is_string()
-                                                                   ? QString::fromStdString(context->get<std::string>())
-                                                                   : QString());
+        ticket = scheduler->beginRequest(_deps.gateway->uid(), pelko::json::textOr(payload, "scheduler_context"));
     }
     const milliseconds started = Clock::instance().monotonic();
     const GwOutcome<GwResult> outcome = co_await _deps.gateway->heartbeat(payload);
@@ -183,8 +181,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
             sent != payload.end() && sent->is_array() && scheduler) {
             QStringList ids;
             for (const Json &r : *sent)
-                if (r.is_object() && r.contains("event_id") && r["event_id"].is_string())
-                    ids << QString::fromStdString(r["event_id"].get<std::string>());
+                if (const auto id = pelko::json::textAt(r, "event_id")) ids << *id;
             QCoro::Task<> acknowledging =
                 scheduler->acknowledgeReceipts(ids, data.value("scheduler_receipt_acks", Json()));
             co_await std::move(acknowledging);
@@ -204,15 +201,13 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
             co_return Result<bool>::error(u"heartbeat pending payload was not removed"_s);
         _buffer.acknowledge(HeartbeatDeliveryBuffer::requestIdOf(payload));
     }
-    const auto count = [&payload](const char *key) -> qint64 {
-        const auto it = payload.find(key);
-        return it != payload.end() && it->is_number() ? it->get<qint64>() : 0;
-    };
+    const auto count = [&payload](const char *key) { return pelko::json::wholeNumberOr(payload, key, 0); };
     const auto events = payload.find("events");
     const qint64 eventCount = events != payload.end() && events->is_array() ? qint64(events->size()) : 0;
-    log(u"heartbeat reported (connected="_s + (payload.value("connected", false) ? u"true"_s : u"false"_s) +
-        u", up+"_s + QString::number(count("up_delta")) + u" down+"_s + QString::number(count("down_delta")) +
-        u", events="_s + QString::number(eventCount) + u", request="_s + requestId + u")"_s);
+    log(u"heartbeat reported (connected="_s +
+        (pelko::json::flagOr(payload, "connected", false) ? u"true"_s : u"false"_s) + u", up+"_s +
+        QString::number(count("up_delta")) + u" down+"_s + QString::number(count("down_delta")) + u", events="_s +
+        QString::number(eventCount) + u", request="_s + requestId + u")"_s);
     co_return Result<bool>::success(true);
 }
 
