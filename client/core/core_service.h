@@ -8,6 +8,7 @@
 // moc does not parse the C++20 concepts these headers reach.
 #ifndef Q_MOC_RUN
 #include "common/completer.h"
+#include "common/lifetime.h"
 #include "core/core_handler_interface.h"
 #include "core/helper_client.h"
 #endif
@@ -15,7 +16,6 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringDecoder>
@@ -122,4 +122,5 @@ private:
     // goes down; a fresh one follows each release.
     Completer<bool> _attachWait;
     Completer<bool> _writeChain;
+    Lifetime _lifetime;
 };

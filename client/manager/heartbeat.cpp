@@ -52,24 +52,24 @@ void Heartbeat::bindTrafficMark(SessionLimit::Deps &deps, Analytics &analytics) 
 void Heartbeat::heartbeatTask(bool immediate) {
     _timer.reset();
     if (immediate) runDetached(heartbeatTick());
-    std::weak_ptr<int> alive = _alive;
-    _timer = Clock::instance().createTimer([this, alive] {
-        if (alive.expired()) return;
-        runDetached([](Heartbeat *self, std::weak_ptr<int> alive) -> QCoro::Task<> {
+    const Lifetime::Token life = _lifetime.token();
+    _timer = Clock::instance().createTimer([this, life] {
+        if (life.ended()) return;
+        runDetached([](Heartbeat *self, Lifetime::Token life) -> QCoro::Task<> {
             co_await self->heartbeatTick();
-            if (alive.expired()) co_return;
+            if (life.ended()) co_return;
             ConnectionCheckControllerExt::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint,
                                                             self->_deps.readInt);
             self->heartbeatTask(false);
-        }(this, alive));
+        }(this, life));
     });
     _timer->start(_deps.limits.interval, false);
 }
 
 QCoro::Task<> Heartbeat::heartbeatTick() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     co_await sendHeartbeat();
-    if (alive.expired() || !_deps.flushClientReports) co_return;
+    if (life.ended() || !_deps.flushClientReports) co_return;
     try {
         co_await _deps.flushClientReports();
     } catch (...) {
@@ -80,7 +80,7 @@ QCoro::Task<> Heartbeat::heartbeatTick() {
 QCoro::Task<> Heartbeat::sendHeartbeat() {
     if (_inFlight || !_deps.gateway->session().active()) co_return;
     _inFlight = true;
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     Result<void> sent = Result<void>::success();
     try {
         QCoro::Task<Result<void>> sending = send();
@@ -89,7 +89,7 @@ QCoro::Task<> Heartbeat::sendHeartbeat() {
         // A hook that threw ends this beat; a staged payload stays pending.
         sent = Result<void>::error(exceptionMessage(std::current_exception()));
     }
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     _inFlight = false;
     if (!sent) log(u"heartbeat report failed: "_s + sent.error(), LogLevel::warning);
 }
@@ -109,7 +109,7 @@ QCoro::Task<bool> Heartbeat::persistPending() {
 }
 
 QCoro::Task<Result<void>> Heartbeat::send() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     co_await restorePending();
     if (_buffer.payload() && _buffer.isExpired()) {
         (void)co_await _deps.store->remove(QString::fromLatin1(kPendingKey));
@@ -123,7 +123,7 @@ QCoro::Task<Result<void>> Heartbeat::send() {
 
     QCoro::Task<HeartbeatSample> sampling = _sampler.sample();
     HeartbeatSample sample = co_await std::move(sampling);
-    if (alive.expired()) co_return Result<void>::success();
+    if (life.ended()) co_return Result<void>::success();
     if (!_dlTokenRead) {
         _dlToken = readDlToken(tokenPath());
         _dlTokenRead = true;
@@ -139,9 +139,9 @@ QCoro::Task<Result<void>> Heartbeat::send() {
 }
 
 QCoro::Task<Result<void>> Heartbeat::deliverPersisted(Json payload) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     if (!co_await persistPending()) co_return Result<void>::error(u"heartbeat pending payload was not persisted"_s);
-    if (alive.expired()) co_return Result<void>::success();
+    if (life.ended()) co_return Result<void>::success();
     QCoro::Task<Result<bool>> delivering = deliverHeartbeat(std::move(payload));
     const Result<bool> delivered = co_await std::move(delivering);
     // A refused payload stays pending: that is the answer, not a failure.
@@ -149,7 +149,7 @@ QCoro::Task<Result<void>> Heartbeat::deliverPersisted(Json payload) {
 }
 
 QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     HeartbeatScheduler *scheduler = _deps.scheduler;
     std::optional<SchedulerRequestTicket> ticket;
     if (scheduler) {
@@ -157,7 +157,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
     }
     const milliseconds started = Clock::instance().monotonic();
     const GwOutcome<GwResult> outcome = co_await _deps.gateway->heartbeat(payload);
-    if (alive.expired()) co_return Result<bool>::success(false);
+    if (life.ended()) co_return Result<bool>::success(false);
     _endpointRtt = (Clock::instance().monotonic() - started).count();
     if (!outcome.ok()) co_return Result<bool>::error(outcome.error().toString());
     const GwResult &reply = outcome.value();
@@ -172,7 +172,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
     if (scheduler) {
         QCoro::Task<> accepting = scheduler->acceptReply(data, *ticket);
         co_await std::move(accepting);
-        if (alive.expired()) co_return Result<bool>::success(false);
+        if (life.ended()) co_return Result<bool>::success(false);
     }
     _deps.sessionLimit->ingestSessionPolicy(data);
     if (_deps.owners.ingestNodeForce) _deps.owners.ingestNodeForce(data);
@@ -190,7 +190,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
             acks != data.end() && acks->is_array() && _deps.telemetry.acknowledgeGateway)
             co_await _deps.telemetry.acknowledgeGateway(*acks);
     }
-    if (alive.expired()) co_return Result<bool>::success(false);
+    if (life.ended()) co_return Result<bool>::success(false);
     if (_dlToken) {
         _dlToken.reset();
         const QString path = tokenPath();

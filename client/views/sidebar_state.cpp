@@ -111,9 +111,9 @@ void SidebarState::toggleShowLabel() {
 }
 
 void SidebarState::updateSideBarWidth(double contentWidth) {
-    std::weak_ptr<int> alive = _alive;
-    const auto write = [this, alive, contentWidth] {
-        if (alive.expired()) return;
+    const Lifetime::Token life = _lifetime.token();
+    const auto write = [this, life, contentWidth] {
+        if (life.ended()) return;
         _container.app.sideWidthProvider.set(_container.app.viewSizeProvider.value().width() - contentWidth);
     };
     if (_afterNextFrame) _afterNextFrame(write);

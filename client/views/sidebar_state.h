@@ -6,6 +6,7 @@
 // keeps the side width (the part of the view the rail takes) after each
 // layout of the content beside it.
 
+#include "common/lifetime.h"
 #include "models/state/navigation_state.h"
 #include "providers/derived_cell.h"
 
@@ -78,5 +79,5 @@ private:
     bool _showLabel = true;
     bool _animateToPage = true;
     int _pageIndex = -1;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };
