@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "common/future_ext.h"
 
-
 ExitingOverlay &ExitingOverlay::instance() {
     static ExitingOverlay overlay;
     return overlay;

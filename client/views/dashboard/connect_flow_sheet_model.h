@@ -26,8 +26,8 @@ struct ConnectFlowSheetRow {
 
 #define CONNECT_FLOW_SHEET_ROW_FIELDS(F)                                                                               \
     F(label, "label", Required)                                                                                        \
-    F(status, "status", Required) F(subText, "subText", Required) F(repairLabel, "repairLabel", Required)              \
-        F(last, "last", Required)
+    F(status, "status", Required)                                                                                      \
+    F(subText, "subText", Required) F(repairLabel, "repairLabel", Required) F(last, "last", Required)
     PELKO_RECORD(ConnectFlowSheetRow, CONNECT_FLOW_SHEET_ROW_FIELDS)
 #undef CONNECT_FLOW_SHEET_ROW_FIELDS
 };

@@ -51,12 +51,13 @@ struct NodeRow {
     bool blocked = false;
     bool blockedLegend = false;  // set on the last row of a card that lists a blocked node
 
-#define NODE_ROW_FIELDS(F)                                                                                             \
-    F(kind, "kind", Required)                                                                                          \
-    F(groupName, "groupName", Required) F(groupTitle, "groupTitle", Required) F(first, "first", Required)              \
-        F(title, "title", Required) F(subtitle, "subtitle", Required) F(via, "via", Required)                          \
-            F(selected, "selected", Required) F(pinned, "pinned", Required) F(dimmed, "dimmed", Required)              \
-                F(blocked, "blocked", Required) F(blockedLegend, "blockedLegend", Required)
+    // clang-format off
+#define NODE_ROW_FIELDS(F)                                                                                    \
+    F(kind, "kind", Required) F(groupName, "groupName", Required) F(groupTitle, "groupTitle", Required)       \
+    F(first, "first", Required) F(title, "title", Required) F(subtitle, "subtitle", Required)                 \
+    F(via, "via", Required) F(selected, "selected", Required) F(pinned, "pinned", Required)                   \
+    F(dimmed, "dimmed", Required) F(blocked, "blocked", Required) F(blockedLegend, "blockedLegend", Required)
+    // clang-format on
     PELKO_RECORD(NodeRow, NODE_ROW_FIELDS)
 #undef NODE_ROW_FIELDS
 };

@@ -20,9 +20,11 @@ struct Row {
     Shade shade = Shade::light;
     int scratch = 0;  // kept out of the roles
 
-#define ROW_FIELDS(F)                                                                                     \
-    F(title, "title", Required) F(pinned, "pinned", Optional) F(delay, "delayMs", Optional)             \
-        F(shade, "shade", Optional) F(scratch, "scratch", Unlisted)
+    // clang-format off
+#define ROW_FIELDS(F)                                                                       \
+    F(title, "title", Required) F(pinned, "pinned", Optional) F(delay, "delayMs", Optional) \
+    F(shade, "shade", Optional) F(scratch, "scratch", Unlisted)
+    // clang-format on
     PELKO_RECORD(Row, ROW_FIELDS)
 #undef ROW_FIELDS
 };

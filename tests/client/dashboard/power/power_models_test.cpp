@@ -66,8 +66,7 @@ TEST(ConnectFlowSheetModel, MirrorsTheFlow) {
     ASSERT_EQ(model.rowCount(), 4);
     EXPECT_TRUE(model.autoRepaired());
     EXPECT_EQ(role(model, 2, "label").toString(), u"Check node reachability"_s);
-    EXPECT_EQ(role(model, 2, "subText").toString(),
-              u"Current node is not responding · Tokyo 03"_s);
+    EXPECT_EQ(role(model, 2, "subText").toString(), u"Current node is not responding · Tokyo 03"_s);
     EXPECT_EQ(role(model, 2, "repairLabel").toString(), u"Select node"_s);
     EXPECT_EQ(role(model, 2, "status").toInt(), int(ConnectStepStatus::fail));
     EXPECT_FALSE(role(model, 2, "last").toBool());
