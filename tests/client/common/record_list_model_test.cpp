@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -68,16 +67,17 @@ TEST(RecordListModel, EachListedFieldIsARoleNamedByItsKeyInListOrder) {
 
 TEST(RecordListModel, NewRowsResetTheModelOnlyWhenTheyDiffer) {
     RowModel model;
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     const QList<Row> rows{Row{u"A"_s, false, 1, Shade::light, 0}};
     model.setRows(rows);
     model.setRows(rows);
-    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(resets, 1);
     EXPECT_EQ(model.rowCount(), 1);
 
     QList<Row> changed = rows;
     changed[0].delay = 2;
     model.setRows(changed);
-    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(resets, 2);
     EXPECT_EQ(model.row(0).delay, 2);
 }
