@@ -17,6 +17,7 @@
 #include "common/analytics/crash_qml_hook.h"
 #include "common/analytics/crash_reporter.h"
 #include "common/analytics/native_crash_marker_reporter.h"
+#include "common/antiblock/gateway_service.h"
 #include "common/antiblock/log.h"
 #include "common/app_path.h"
 #include "common/caught.h"
@@ -236,6 +237,7 @@ QCoro::Task<> Boot::run() {
         _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), _systemProxy.get());
         // The smart node-selection engine takes the global state's telemetry queue as its sink.
         SchedulerServices::Options scheduling;
+        scheduling.gateway = &gateway();
         scheduling.telemetrySink = [global = _global.get()](Json event) {
             global->queueTelemetryEvent(std::move(event));
         };

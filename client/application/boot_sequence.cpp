@@ -95,9 +95,9 @@ bool BootSequence::isStart() const { return _deps.controller->isStart(); }
 void BootSequence::arm(std::unique_ptr<ClockTimer> &slot, std::chrono::milliseconds delay, std::function<void()> fn) {
     // An earlier timer in the slot is cancelled first: one schedule at a time.
     if (slot) slot->stop();
-    std::weak_ptr<int> alive = _alive;
-    slot = Clock::instance().createTimer([alive, fn = std::move(fn)] {
-        if (alive.lock()) fn();
+    const Lifetime::Token life = _lifetime.token();
+    slot = Clock::instance().createTimer([life, fn = std::move(fn)] {
+        if (!life.ended()) fn();
     });
     slot->start(delay, false);
 }
@@ -158,7 +158,7 @@ void BootSequence::stop() {
 // --- the boot decision ------------------------------------------------------
 
 QCoro::Task<> BootSequence::bootDecision() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     StateContainer &c = *_deps.container;
     const BootAccount &a = _deps.account;
     try {
@@ -178,13 +178,13 @@ QCoro::Task<> BootSequence::bootDecision() {
             QCoro::Task<> dailyActive = startEvent(_deps.trackDailyActive);
             co_await std::move(dailyActive);
         }
-        if (!alive.lock()) co_return;
+        if (life.ended()) co_return;
         c.app.authTokenProvider.set(token());
         const bool loggedIn = a.isLoggedIn && a.isLoggedIn();
         log(u"startup: isLoggedIn="_s + boolText(loggedIn));
         if (!loggedIn) {
             const bool entered = co_await limited(_tryEnterGuest(), _deps.limits.guest, false);
-            if (!alive.lock()) co_return;
+            if (life.ended()) co_return;
             if (entered) {
                 c.app.authTokenProvider.set(token());
                 co_await _initApp();
@@ -193,7 +193,7 @@ QCoro::Task<> BootSequence::bootDecision() {
             }
         } else {
             const bool end = co_await limited(_guestSessionShouldEnd(), _deps.limits.guestEnd, false);
-            if (!alive.lock()) co_return;
+            if (life.ended()) co_return;
             if (end) {
                 log(u"guest mode disabled (this session is guest) → logout to login"_s);
                 if (a.clearToken) co_await a.clearToken();
@@ -207,7 +207,7 @@ QCoro::Task<> BootSequence::bootDecision() {
         log(u"startup init exception: "_s + currentExceptionText() + u"\n"_s, LogLevel::warning);
         if (_deps.showWindow) _deps.showWindow();
     }
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     if (_mounted) {
         _booting = false;
         rebuild();
@@ -309,7 +309,7 @@ QCoro::Task<bool> BootSequence::_bootSelfHeal() {
 // --- _initApp -----------------------------------------------------------------
 
 QCoro::Task<> BootSequence::_initApp() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     AppController &ctl = *_deps.controller;
     log(u"_initApp enter: isAttach="_s + boolText(ctl.isAttach()) + u", appReady="_s + boolText(_appReady));
     if (ctl.isAttach()) {
@@ -322,7 +322,7 @@ QCoro::Task<> BootSequence::_initApp() {
     }
     const bool allowed = co_await _regionBootAllowed();
     if (!allowed) co_return;
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     if (_attachRunning) {
         log(u"_initApp: attach in progress, skip duplicate call"_s);
         co_return;
@@ -330,8 +330,8 @@ QCoro::Task<> BootSequence::_initApp() {
     if (_deps.navigatorReady && !_deps.navigatorReady()) {
         log(u"_initApp: navigator context is null"_s, LogLevel::warning);
         if (_deps.afterNextFrame)
-            _deps.afterNextFrame([this, alive] {
-                if (alive.lock()) runDetached(_initApp());
+            _deps.afterNextFrame([this, life] {
+                if (!life.ended()) runDetached(_initApp());
             });
         co_return;
     }
@@ -339,7 +339,7 @@ QCoro::Task<> BootSequence::_initApp() {
 }
 
 QCoro::Task<> BootSequence::runInitApp() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     AppController &ctl = *_deps.controller;
     StateContainer &c = *_deps.container;
     _attachRunning = true;
@@ -354,7 +354,7 @@ QCoro::Task<> BootSequence::runInitApp() {
     } catch (...) {
         log(u"_initApp: attach failed "_s + currentExceptionText() + u"\n"_s, LogLevel::warning);
     }
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     _attachRunning = false;
 
     _autoUpdateProfilesTask();
@@ -381,7 +381,7 @@ QCoro::Task<> BootSequence::runInitApp() {
 }
 
 QCoro::Task<> BootSequence::bootstrapFetch() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     StateContainer &c = *_deps.container;
     const auto groupsEmpty = [&c] {
         const auto groups = c.app.groupsProvider.value();
@@ -405,7 +405,7 @@ QCoro::Task<> BootSequence::bootstrapFetch() {
         failed = true;
         log(u"[bootstrap] fetch failed: "_s + currentExceptionText(), LogLevel::warning);
     }
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     if (wasEmpty && _mounted && generation == _bootstrapCounter) {
         c.app.bootstrapFetchingProvider.set(false);
         c.app.bootstrapFailedProvider.set(failed && groupsEmpty());
@@ -413,20 +413,20 @@ QCoro::Task<> BootSequence::bootstrapFetch() {
 }
 
 QCoro::Task<> BootSequence::_fetchUserInfoAndSubscribe(int generation) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     StateContainer &c = *_deps.container;
     const BootAccount &a = _deps.account;
     try {
         Json info = Json::object();
         if (a.getUserInfo) info = co_await a.getUserInfo();
-        if (!alive.lock()) co_return;
+        if (life.ended()) co_return;
         if (generation != _bootstrapCounter) {
             log(u"[bootstrap] stale round, dropping user info"_s);
             co_return;
         }
         storeUserInfo(c, info);
         co_await _addSubscribeProfile();
-        if (!alive.lock()) co_return;
+        if (life.ended()) co_return;
         if (generation != _bootstrapCounter) {
             log(u"[bootstrap] stale round, not consuming auto-connect"_s);
             co_return;
@@ -439,7 +439,7 @@ QCoro::Task<> BootSequence::_fetchUserInfoAndSubscribe(int generation) {
     } catch (...) {
         log(AppLocalizations().userInfoFailed() + u": "_s + currentExceptionText());
     }
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     const bool healed = co_await _bootSelfHeal();
     if (!healed) co_return;
     try {
@@ -454,7 +454,7 @@ QCoro::Task<> BootSequence::_fetchUserInfoAndSubscribe(int generation) {
 }
 
 QCoro::Task<> BootSequence::_addSubscribeProfile(bool isRetry, bool bootRetry) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     StateContainer &c = *_deps.container;
     AppController &ctl = *_deps.controller;
     const BootAccount &a = _deps.account;
@@ -490,7 +490,7 @@ QCoro::Task<> BootSequence::_addSubscribeProfile(bool isRetry, bool bootRetry) {
         QCoro::Task<Result<Profile>> saving = funnel->guardSave<Result<Profile>>(std::move(save));
         const Result<Profile> saved = co_await std::move(saving);
         if (!saved) throw std::runtime_error(saved.message.toStdString());
-        if (!alive.lock()) co_return;
+        if (life.ended()) co_return;
         c.profiles.put(*saved.data);
         c.config.currentProfileIdProvider.set(saved.data->id);
         if (ctl.isAttach()) {
@@ -519,15 +519,15 @@ QCoro::Task<> BootSequence::_addSubscribeProfile(bool isRetry, bool bootRetry) {
         co_return;
     }
     funnel->parseFailed();
-    if (isRetry || !alive.lock()) co_return;
+    if (isRetry || life.ended()) co_return;
     const bool healed = co_await _bootSelfHeal();
     if (healed) co_await _addSubscribeProfile(true, true);
 }
 
 QCoro::Task<> BootSequence::_applySubscriptionWhenAttached() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     for (int i = 0; i < _deps.limits.deferredApplyTries; ++i) {
-        if (!alive.lock()) co_return;
+        if (life.ended()) co_return;
         AppController &ctl = *_deps.controller;
         if (ctl.isAttach()) {
             try {
@@ -576,7 +576,7 @@ QCoro::Task<> BootSequence::probeNode(QString node) {
 }
 
 QCoro::Task<> BootSequence::_warmUpGuestNodes() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     StateContainer &c = *_deps.container;
     c.app.guestProvisioningProvider.set(true);
     c.app.guestProvisionOutcomeProvider.set(std::nullopt);
@@ -584,7 +584,7 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
         const auto deadline = Clock::instance().monotonic() + _deps.limits.warmUpDeadline;
         bool announced = false;
         bool ready = false;
-        while (alive.lock() && _mounted && Clock::instance().monotonic() < deadline) {
+        while (!life.ended() && _mounted && Clock::instance().monotonic() < deadline) {
             QStringList names;
             const auto groups = c.app.groupsProvider.value();
             for (const Group &g : groups ? *groups : QList<Group>()) {
@@ -623,7 +623,7 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
                 const bool ok = co_await std::move(probe);
                 if (ok) ++succeeded;
             }
-            if (!alive.lock()) co_return;
+            if (life.ended()) co_return;
             if (succeeded > 0) {
                 ready = true;
                 log(u"guest warmup: nodes ready"_s);
@@ -636,7 +636,7 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
             }
             co_await sleepFor(_deps.limits.warmUpNextPass);
         }
-        if (!ready && alive.lock()) {
+        if (!ready && !life.ended()) {
             log(u"guest warmup: no ready node within 10s (slow sync/node error?), show hint and lift limit for manual retry"_s);
             if (_mounted) {
                 c.app.guestProvisionOutcomeProvider.set(false);
@@ -650,7 +650,7 @@ QCoro::Task<> BootSequence::_warmUpGuestNodes() {
     } catch (...) {
         log(u"guest warmup exception: "_s + currentExceptionText());
     }
-    if (alive.lock() && _mounted) c.app.guestProvisioningProvider.set(false);
+    if (!life.ended() && _mounted) c.app.guestProvisioningProvider.set(false);
 }
 
 // --- login, revocation, region ---------------------------------------------------
@@ -674,7 +674,7 @@ void BootSequence::_onDeviceRevoked() {
 }
 
 QCoro::Task<> BootSequence::forceLogoutDeviceRevoked() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     log(u"device kicked (4002): clear session and go to login"_s, LogLevel::warning);
     try {
         if (_deps.cancelHeartbeat) _deps.cancelHeartbeat();
@@ -686,7 +686,7 @@ QCoro::Task<> BootSequence::forceLogoutDeviceRevoked() {
     } catch (...) {
         logCaught(u"token clear"_s, LogLevel::info);
     }
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     if (_mounted) {
         _deps.container->app.authTokenProvider.set(std::nullopt);
         rebuild();
@@ -709,7 +709,7 @@ void BootSequence::_onRegionUnavailable(const RegionAccessDecision &decision) {
 }
 
 QCoro::Task<bool> BootSequence::_regionBootAllowed() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     std::shared_ptr<RegionCheck> check = _regionCheck;
     if (!check) {
         check = std::make_shared<RegionCheck>();
@@ -731,7 +731,7 @@ QCoro::Task<bool> BootSequence::_regionBootAllowed() {
         runDetached(run(check, _deps.account.checkRegionAccess));
     }
     const RegionAccessDecision decision = co_await check->decision;
-    if (!alive.lock()) co_return !decision.denied();
+    if (life.ended()) co_return !decision.denied();
     if (_regionCheck == check) _regionCheck.reset();
     if (!_mounted) co_return !decision.denied();
     if (_regionRetryTimer) _regionRetryTimer->stop();
@@ -761,13 +761,13 @@ void BootSequence::_autoUpdateProfilesTask() {
 }
 
 QCoro::Task<> BootSequence::autoUpdatePass() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     try {
         if (_deps.autoUpdateProfiles) co_await _deps.autoUpdateProfiles();
     } catch (...) {
         logCaught(u"profile auto-update"_s);
     }
-    if (alive.lock() && _mounted) _autoUpdateProfilesTask();
+    if (!life.ended() && _mounted) _autoUpdateProfilesTask();
 }
 
 void BootSequence::_reportFlushTask(bool first) {
@@ -776,13 +776,13 @@ void BootSequence::_reportFlushTask(bool first) {
 }
 
 QCoro::Task<> BootSequence::flushReports() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     try {
         if (_deps.flushClientReports) co_await _deps.flushClientReports();
     } catch (...) {
         logCaught(u"client report flush"_s);
     }
-    if (alive.lock() && _mounted) _reportFlushTask(false);
+    if (!life.ended() && _mounted) _reportFlushTask(false);
 }
 
 // --- network changes ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "application/boot_account.h"
 #include "application/stale_proxy_cleanup.h"
 #include "common/antiblock/gw_error.h"
+#include "common/lifetime.h"
 #include "controller/attach_controller_ext.h"
 #include "platform/connectivity.h"
 
@@ -211,5 +212,5 @@ private:
     std::unique_ptr<ClockTimer> _autoUpdateTimer;
     std::unique_ptr<ClockTimer> _reportFlushTimer;
     std::unique_ptr<ClockTimer> _crispTimer;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -14,7 +14,7 @@ void LoginModel::signIn(const QString &email, const QString &password) {
 }
 
 QCoro::Task<> LoginModel::run(QString email, QString password) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _busy = true;
     _error.clear();
     Q_EMIT changed();
@@ -25,7 +25,7 @@ QCoro::Task<> LoginModel::run(QString email, QString password) {
         logCaught(u"sign-in"_s, LogLevel::info);
         failure = currentExceptionText();
     }
-    if (!alive.lock()) co_return;
+    if (life.ended()) co_return;
     _busy = false;
     _error = failure;
     Q_EMIT changed();

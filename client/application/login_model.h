@@ -5,6 +5,7 @@
 // action the view was made with.
 
 #include <QObject>
+#include "common/lifetime.h"
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -42,5 +43,5 @@ private:
     std::function<void()> _onSuccess;
     bool _busy = false;
     QString _error;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

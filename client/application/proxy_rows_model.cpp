@@ -5,12 +5,6 @@
 
 #include <QMetaObject>
 
-namespace {
-
-QVariant delayValue(const std::optional<qint64> &d) { return d ? QVariant::fromValue(*d) : QVariant(); }
-
-}  // namespace
-
 RowModelBase::RowModelBase(QObject *parent) : QAbstractListModel(parent) {}
 
 template <class Row>
@@ -78,7 +72,7 @@ void RowModelBase::refresh() {
     rebuild(lookups, *_container);
 }
 
-ProxyRowsModel::ProxyRowsModel(QObject *parent) : RowModelBase(parent) {}
+ProxyRowsModel::ProxyRowsModel(QObject *parent) : RecordRowsModel(parent) {}
 
 void ProxyRowsModel::setGroupName(const QString &name) {
     if (_groupName == name) return;
@@ -96,34 +90,7 @@ void ProxyRowsModel::rebuild(const RowLookups &lookups, StateContainer &) {
     replaceRows<ProxyRow>(_rows, std::move(next));
 }
 
-int ProxyRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
-
-QVariant ProxyRowsModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const ProxyRow &r = _rows.at(index.row());
-    switch (role) {
-    case NameRole:
-    case Qt::DisplayRole:
-        return r.name;
-    case TypeRole:
-        return r.type;
-    case DelayRole:
-        return delayValue(r.delay);
-    case DescRole:
-        return r.desc;
-    case SelectedRole:
-        return r.selected;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> ProxyRowsModel::roleNames() const {
-    return {
-        {NameRole, "name"}, {TypeRole, "type"}, {DelayRole, "delay"}, {DescRole, "desc"}, {SelectedRole, "selected"}};
-}
-
-GroupRowsModel::GroupRowsModel(QObject *parent) : RowModelBase(parent) {}
+GroupRowsModel::GroupRowsModel(QObject *parent) : RecordRowsModel(parent) {}
 
 void GroupRowsModel::rebuild(const RowLookups &lookups, StateContainer &c) {
     if (_shownFrom != &c) {
@@ -146,28 +113,4 @@ void GroupRowsModel::rebuild(const RowLookups &lookups, StateContainer &c) {
         next.push_back(std::move(r));
     }
     replaceRows<GroupRow>(_rows, std::move(next));
-}
-
-int GroupRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
-
-QVariant GroupRowsModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const GroupRow &r = _rows.at(index.row());
-    switch (role) {
-    case NameRole:
-    case Qt::DisplayRole:
-        return r.name;
-    case TypeRole:
-        return r.type;
-    case SelectedNameRole:
-        return r.selectedName;
-    case DelayRole:
-        return delayValue(r.delay);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> GroupRowsModel::roleNames() const {
-    return {{NameRole, "name"}, {TypeRole, "type"}, {SelectedNameRole, "selectedName"}, {DelayRole, "delay"}};
 }

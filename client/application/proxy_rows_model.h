@@ -7,8 +7,9 @@
 // Both follow the cells they read and, once per event-loop turn, tell the view
 // only the rows whose values changed (a new list of rows resets the model).
 
-#include "providers/derived/row_lookups.h"
+#include "common/record_list_model.h"
 #include "models/state/groups_state.h"
+#include "providers/derived/row_lookups.h"
 #include "providers/derived_cell.h"
 
 #include <QAbstractListModel>
@@ -61,23 +62,28 @@ private:
     quint64 _refreshes = 0;
 };
 
-class ProxyRowsModel : public RowModelBase {
+// The rows of both lists with their roles; the name is the display text too.
+template <class Row>
+class RecordRowsModel : public RecordListModel<Row, RowModelBase> {
+public:
+    using RecordListModel<Row, RowModelBase>::RecordListModel;
+
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override {
+        static const int nameRole = RecordListModel<Row, RowModelBase>::roleOf("name");
+        return RecordListModel<Row, RowModelBase>::data(index, role == Qt::DisplayRole ? nameRole : role);
+    }
+};
+
+class ProxyRowsModel : public RecordRowsModel<ProxyRow> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY groupNameChanged)
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, TypeRole, DelayRole, DescRole, SelectedRole };
-
     explicit ProxyRowsModel(QObject *parent = nullptr);
 
     [[nodiscard]] QString groupName() const { return _groupName; }
     void setGroupName(const QString &name);
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] const ProxyRow &row(int i) const { return _rows.at(i); }
 
 Q_SIGNALS:
     void groupNameChanged();
@@ -87,30 +93,28 @@ protected:
 
 private:
     QString _groupName;
-    QList<ProxyRow> _rows;
 };
 
+// A group as the group list shows it; its keys are the list's roles.
 struct GroupRow {
     QString name;
     QString type;
     QString selectedName;
     std::optional<qint64> delay;
-    bool operator==(const GroupRow &) const = default;
+
+#define GROUP_ROW_FIELDS(F)                                                                                            \
+    F(name, "name", Required)                                                                                          \
+    F(type, "type", Required) F(selectedName, "selectedName", Required) F(delay, "delay", Optional)
+    PELKO_RECORD(GroupRow, GROUP_ROW_FIELDS)
+#undef GROUP_ROW_FIELDS
 };
 
-class GroupRowsModel : public RowModelBase {
+class GroupRowsModel : public RecordRowsModel<GroupRow> {
     Q_OBJECT
     QML_ELEMENT
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, TypeRole, SelectedNameRole, DelayRole };
-
     explicit GroupRowsModel(QObject *parent = nullptr);
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] const GroupRow &row(int i) const { return _rows.at(i); }
 
 protected:
     void rebuild(const RowLookups &lookups, StateContainer &container) override;
@@ -119,5 +123,4 @@ private:
     StateContainer *_shownFrom = nullptr;
     Watch<Derived<GroupsState>> _shown;
     QPropertyNotifier _shownChanged;
-    QList<GroupRow> _rows;
 };

@@ -214,6 +214,7 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
     PELKO_RECORD_WRITTEN_##mode##_(::pelko::record::writeField(_j, key, name, ::pelko::record::FieldMode::mode);)
 #define PELKO_RECORD_READ_FIELD_(name, key, mode, ...) \
     PELKO_RECORD_READ_##mode##_(::pelko::record::readField(_j, key, name, ::pelko::record::FieldMode::mode);)
+#define PELKO_RECORD_VISIT_FIELD_(name, key, mode, ...) PELKO_RECORD_SHOWN_##mode##_(_visit(key, name);)
 
 // A list is an enumeration of its member names (a name listed twice does not
 // compile) whose length must be the record's member count.
@@ -223,7 +224,8 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
 #define PELKO_RECORD_CHECK_LIST_(Type, List)                                          \
     static_assert(::pelko::record::detail::listsEveryMember<Type, std::size_t(List::pelkoCount_)>());
 
-// Equality, hash and text form "Type(field: value, ...)".
+// Equality, hash, text form "Type(field: value, ...)" and a visit of the shown
+// fields by key (the list models' roles, common/record_list_model.h).
 #define PELKO_RECORD(Type, FIELDS)                                                    \
     PELKO_RECORD_LISTS_EVERY_MEMBER_(FIELDS, PelkoRecordFields_)                \
     bool operator==(const Type &) const = default;                                    \
@@ -239,7 +241,13 @@ void writeField(Json &object, const char *key, const T &value, FieldMode mode) {
         FIELDS(PELKO_RECORD_HASH_FIELD_)                                              \
         return _h;                                                                    \
     }                                                                                 \
-    friend size_t qHash(const Type &v, size_t seed = 0) { return v.recordHash(seed); }
+    friend size_t qHash(const Type &v, size_t seed = 0) { return v.recordHash(seed); }  \
+    /* visit(key, value) for each field the text form shows, in list order */         \
+    template <class Visit>                                                            \
+    void visitFields(Visit &&_visit) const {                                          \
+        (void)_visit;                                                                 \
+        FIELDS(PELKO_RECORD_VISIT_FIELD_)                                             \
+    }
 
 // JSON writer: every field under its key, absent values as null.
 #define PELKO_RECORD_TO_JSON(Type, FIELDS)                                            \

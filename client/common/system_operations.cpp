@@ -44,7 +44,7 @@ void SystemOperations::setTakeoverMode(bool tun) {
 }
 
 QCoro::Task<> SystemOperations::warnIfRivalVpnActive() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     std::optional<QString> rival;
     try {
         const QString own = _deps.container.config.patchClashConfigProvider.value().tun.device;
@@ -55,7 +55,7 @@ QCoro::Task<> SystemOperations::warnIfRivalVpnActive() {
         logCaught(u"[adapter-conflict] detection failed (ignored)"_s, LogLevel::info);
         co_return;
     }
-    if (!rival || alive.expired()) co_return;
+    if (!rival || life.ended()) co_return;
     CommonPrint::instance().log(u"[adapter-conflict] other VPN adapter active: \""_s + *rival + u'"');
     if (_deps.showNotifier) _deps.showNotifier(AppLocalizations().otherVpnDetected(*rival));
 }
@@ -108,28 +108,28 @@ void SystemOperations::updateVisible() {
 }
 
 void SystemOperations::updateBrightness() {
-    std::weak_ptr<int> alive = _alive;
-    _deps.windowService.afterNextFrame([this, alive] {
-        if (alive.expired() || !_deps.platformBrightness) return;
+    const Lifetime::Token life = _lifetime.token();
+    _deps.windowService.afterNextFrame([this, life] {
+        if (life.ended() || !_deps.platformBrightness) return;
         _deps.container.app.systemBrightnessProvider.set(_deps.platformBrightness());
     });
 }
 
 void SystemOperations::updateViewSize(QSizeF size) {
-    std::weak_ptr<int> alive = _alive;
-    _deps.windowService.afterNextFrame([this, alive, size] {
-        if (!alive.expired()) _deps.container.app.viewSizeProvider.set(size);
+    const Lifetime::Token life = _lifetime.token();
+    _deps.windowService.afterNextFrame([this, life, size] {
+        if (!life.ended()) _deps.container.app.viewSizeProvider.set(size);
     });
 }
 
 QCoro::Task<> SystemOperations::updateLocalIp() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _deps.container.app.localIpProvider.set(std::nullopt);
     auto waiting = sleepFor(kLocalIpDelay);
     co_await std::move(waiting);
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     auto reading = pelko::task::runInWorker([read = _deps.interfaces] { return read(); });
     const QList<NetInterface> interfaces = co_await std::move(reading);
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     _deps.container.app.localIpProvider.set(Network::localIpAddress(interfaces));
 }

@@ -7,6 +7,7 @@
 // local address. Most only change a setting; the watchers of those settings
 // turn the change into an action.
 
+#include "common/lifetime.h"
 #include "common/network.h"
 #include "models/state/brightness.h"
 
@@ -80,5 +81,5 @@ public:
 private:
     Deps _deps;
     Tray *_tray = nullptr;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -9,8 +9,6 @@
 #include "models/core/params.h"
 #include "providers/state_container.h"
 
-#include <QPointer>
-
 using namespace Qt::StringLiterals;
 
 AppController::AppController(Deps deps)
@@ -39,9 +37,9 @@ std::function<bool()> AppController::_captureSelectionContext(std::function<bool
     std::function<bool()> epoch = core().selectionEpoch.capture();
     const std::optional<qint64> profileId = ref().config.currentProfileIdProvider.value();
     StateCell<std::optional<qint64>> *currentId = &ref().config.currentProfileIdProvider;
-    std::weak_ptr<int> alive = _alive;
-    return [epoch = std::move(epoch), profileId, currentId, alive, isCurrent = std::move(isCurrent)] {
-        if (alive.expired() || !epoch()) return false;
+    const Lifetime::Token life = _lifetime.token();
+    return [epoch = std::move(epoch), profileId, currentId, life, isCurrent = std::move(isCurrent)] {
+        if (life.ended() || !epoch()) return false;
         if (!profileId || currentId->value() != profileId) return false;
         return !isCurrent || isCurrent();
     };
@@ -64,16 +62,16 @@ bool AppController::isStart() const { return _isStart->value(); }
 UpdateParams AppController::updateParams() const { return _updateParams->value(); }
 
 std::function<void()> AppController::guarded(std::function<void()> fn) const {
-    return [alive = std::weak_ptr<int>(_alive), fn = std::move(fn)] {
-        if (!alive.expired()) fn();
+    return [life = _lifetime.token(), fn = std::move(fn)] {
+        if (!life.ended()) fn();
     };
 }
 
 void AppController::installRequestHooks(RequestEnvironment &env) {
-    std::weak_ptr<int> alive = _alive;
-    env.isAttached = [this, alive] { return !alive.expired() && _isAttach; };
-    env.isStarted = [this, alive] { return !alive.expired() && isStart(); };
-    env.mixedPort = [this, alive] {
-        return alive.expired() ? 0 : int(ref().config.patchClashConfigProvider.value().mixedPort);
+    const Lifetime::Token life = _lifetime.token();
+    env.isAttached = [this, life] { return !life.ended() && _isAttach; };
+    env.isStarted = [this, life] { return !life.ended() && isStart(); };
+    env.mixedPort = [this, life] {
+        return life.ended() ? 0 : int(ref().config.patchClashConfigProvider.value().mixedPort);
     };
 }

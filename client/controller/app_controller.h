@@ -9,6 +9,7 @@
 // selection queue, the start gate and the scheduler's record of the applied
 // configuration.
 
+#include "common/lifetime.h"
 #include "common/serial_chain.h"
 #include "controller/controller_shell.h"
 #include "manager/shell_controller.h"
@@ -134,7 +135,7 @@ public:
 
     // fn runs only while this controller exists (for timers and debounces).
     [[nodiscard]] std::function<void()> guarded(std::function<void()> fn) const;
-    [[nodiscard]] std::weak_ptr<int> lifetime() const { return _alive; }
+    [[nodiscard]] Lifetime::Token lifetime() const { return _lifetime.token(); }
 
     // Points the HTTP proxy rule of the client's own requests at this
     // controller: attached, started, mixed port.
@@ -146,9 +147,9 @@ private:
     std::unique_ptr<ExitWatchdog> _exitWatchdog;
     bool _isAttach = false;
     const void *_rootContext = nullptr;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     Watch<Derived<std::optional<Profile>>> _currentProfile;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;
     Watch<Derived<bool>> _isStart;
     Watch<Derived<UpdateParams>> _updateParams;
+    Lifetime _lifetime;
 };

@@ -87,8 +87,8 @@ QCoro::Task<QString> BackupControllerExt::backup(AppController &c, Preferences &
     Json settings = c.ref().currentConfig().toJson();
     settings["version"] = co_await preferences.getVersion();
     Database *db = &database;
-    const Result<QString> archive =
-        co_await backupTask(std::move(settings), names, [db](QString target) { return db->backupTo(target); });
+    auto archiving = backupTask(std::move(settings), names, [db](QString target) { return db->backupTo(target); });
+    const Result<QString> archive = co_await archiving;
     if (!archive.ok()) throw std::runtime_error(archive.error().toStdString());
     co_return archive.value();
 }

@@ -57,9 +57,9 @@ ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppConnectFlow
     _switch = std::make_unique<SmartSwitch>(std::move(p), engine);
 
     SmartSwitch *sw = _switch.get();
-    const std::weak_ptr<int> alive = _alive;
-    _flow.onUndoSwitch = [sw, alive](const ConnectSwitchInfo &info) {
-        if (!alive.expired()) runDetached(sw->undo(info));
+    const Lifetime::Token life = _lifetime.token();
+    _flow.onUndoSwitch = [sw, life](const ConnectSwitchInfo &info) {
+        if (!life.ended()) runDetached(sw->undo(info));
     };
 }
 
@@ -69,12 +69,12 @@ ProgramSmartSelect::~ProgramSmartSelect() {
 
 QCoro::Task<bool> ProgramSmartSelect::changeUnified(QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
     // The manager must see the selection change this causes as its own.
-    const std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     ConnectFlowManager *manager = &_manager;
     manager->notePendingSwitchTarget(node);
     QCoro::Task<bool> changing = _host.changeProxyUnified(std::move(group), node, std::move(isCurrent), false);
     const bool changed = co_await std::move(changing);
-    if (!changed && !alive.expired()) manager->notePendingSwitchTarget(std::nullopt);
+    if (!changed && !life.ended()) manager->notePendingSwitchTarget(std::nullopt);
     co_return changed;
 }
 

@@ -6,6 +6,7 @@
 // fresh. The switch's new round goes to the manager, which begins it with
 // the next checks.
 
+#include "common/lifetime.h"
 #include "controller/connect_flow_host.h"
 #include "manager/smart_switch.h"
 
@@ -45,5 +46,5 @@ private:
     ConnectFlow &_flow;
     std::unique_ptr<SmartSwitch> _switch;
     std::shared_ptr<NodeRecheckBudget> _recheck = std::make_shared<NodeRecheckBudget>();
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -27,8 +27,8 @@ QString boolText(bool v) { return v ? u"true"_s : u"false"_s; }
 // debounced re-read.
 void recheckEmptyGroups(AppController &c) {
     auto holder = std::make_shared<std::unique_ptr<ClockTimer>>();
-    *holder = Clock::instance().createTimer([alive = c.lifetime(), &c, holder] {
-        if (!alive.expired() && c.ref().app.groupsProvider.value()->isEmpty())
+    *holder = Clock::instance().createTimer([life = c.lifetime(), &c, holder] {
+        if (!life.ended() && c.ref().app.groupsProvider.value()->isEmpty())
             ProxiesControllerExt::updateGroupsDebounce(c);
         holder->reset();  // a clock timer may go inside its own callback
     });

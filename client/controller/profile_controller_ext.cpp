@@ -85,8 +85,8 @@ QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
 
 QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
     Picker *p = &picker;
-    const std::optional<std::optional<PickedFile>> picked =
-        co_await CommonControllerExt::safeRun<std::optional<PickedFile>>(c, [p]() { return p->pickerFile(true); });
+    auto picking = CommonControllerExt::safeRun<std::optional<PickedFile>>(c, [p]() { return p->pickerFile(true); });
+    const std::optional<std::optional<PickedFile>> picked = co_await picking;
     if (!picked || !*picked || !(*picked)->bytes) co_return;
     const PickedFile file = **picked;
     CommonControllerExt::toProfiles(c);
@@ -97,8 +97,8 @@ QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
 
 QCoro::Task<> addProfileFormQrCode(AppController &c, Picker &picker) {
     Picker *p = &picker;
-    const std::optional<std::optional<QString>> url =
-        co_await CommonControllerExt::safeRun<std::optional<QString>>(c, [p]() { return p->pickerConfigQRCode(); });
+    auto reading = CommonControllerExt::safeRun<std::optional<QString>>(c, [p]() { return p->pickerConfigQRCode(); });
+    const std::optional<std::optional<QString>> url = co_await reading;
     if (!url || !*url) co_return;
     co_await addProfileFormURL(c, **url);
 }

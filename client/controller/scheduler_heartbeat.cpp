@@ -45,16 +45,16 @@ SchedulerRequestTicket SchedulerHeartbeat::beginRequest(qint64 uid, const QStrin
 }
 
 QCoro::Task<> SchedulerHeartbeat::acceptReply(Json data, SchedulerRequestTicket ticket) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const Parts parts = _parts;
     // A policy of thousands of entries is checked off the UI thread.
     QCoro::Task<bool> accepting = parts.session->acceptInWorker(data, ticket);
     const bool accepted = co_await std::move(accepting);
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     if (accepted) {
         QCoro::Task<> delivery = parts.outbox->acceptDelivery(data, parts.session->schedulerContext());
         co_await std::move(delivery);
-        if (alive.expired()) co_return;
+        if (life.ended()) co_return;
     }
     ingestLegacySchedulerHint(data, ticket, *parts.session, *parts.selection);
     parts.observation->ingest(data, ticket.schedulerContext, ticket.sequence);

@@ -3,6 +3,7 @@
 // The heartbeat's side of the program's scheduler: its session, selection,
 // receipts, network observation and runtime refresh.
 
+#include "common/lifetime.h"
 #include "manager/heartbeat_scheduler.h"
 
 #include <functional>
@@ -35,5 +36,5 @@ private:
     void bindAndRefresh(qint64 uid);
 
     Parts _parts;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

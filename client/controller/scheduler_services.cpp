@@ -1,6 +1,6 @@
 #include "controller/scheduler_services.h"
 
-#include "common/antiblock/gateway_neighbours.h"
+#include "common/antiblock/gateway_client.h"
 #include "common/request/request_targets.h"
 #include "controller/app_controller.h"
 #include "controller/scheduler_heartbeat.h"
@@ -31,7 +31,8 @@ QStringList defaultDownloadTargets() {
 }  // namespace
 
 SchedulerServices::SchedulerServices(AppController &controller, Options options)
-    : _controller(controller), _outbox(options.outbox ? *options.outbox : SchedulerReceiptOutbox::instance()) {
+    : _controller(controller), _gateway(options.gateway),
+      _outbox(options.outbox ? *options.outbox : SchedulerReceiptOutbox::instance()) {
     SchedulerSession &s = session();
     SchedulerSelection &sel = selection();
     s.setOnRotate([](const QString &context) { networkObservation().bind(context); });
@@ -78,7 +79,7 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
     neighbours.outbox = &_outbox;
     neighbours.observation = &networkObservation();
     neighbours.refresh = [refresh] { refresh->refresh(); };
-    installGatewayNeighbours(std::make_shared<SchedulerNeighbours>(std::move(neighbours)));
+    if (_gateway) _gateway->setNeighbours(std::make_shared<SchedulerNeighbours>(std::move(neighbours)));
 
     SchedulerHeartbeat::Parts beat;
     beat.session = &s;
@@ -90,7 +91,7 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
 }
 
 SchedulerServices::~SchedulerServices() {
-    installGatewayNeighbours(nullptr);
+    if (_gateway) _gateway->setNeighbours(nullptr);
     _controller.setScheduler({}, {});
     CoreController &core = _controller.core();
     core.onCoreInvalidate = nullptr;

@@ -18,6 +18,7 @@
 #include <memory>
 
 class AppController;
+class GatewayClient;
 class SchedulerReceiptOutbox;
 class SchedulerRefresh;
 class SchedulerRuntime;
@@ -37,6 +38,9 @@ public:
         std::function<void(Json event)> telemetrySink{};
         // The receipts' outbox; none: the process-wide one.
         SchedulerReceiptOutbox *outbox = nullptr;
+        // The gateway client whose requests reach the scheduler while these
+        // services exist; none: no gateway's requests do.
+        GatewayClient *gateway = nullptr;
     };
 
     SchedulerServices(AppController &controller, Options options);
@@ -56,6 +60,7 @@ public:
 
 private:
     AppController &_controller;
+    GatewayClient *_gateway;
     SchedulerReceiptOutbox &_outbox;
     std::unique_ptr<SchedulerRuntime> _runtime;
     std::unique_ptr<SchedulerRefresh> _refresh;

@@ -16,7 +16,8 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMet
                                                                        ReplyKind kind) {
     const auto started = Clock::instance().monotonic();
     const auto wait = timeout.value_or(socketWait);
-    const bool attached = co_await FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
+    auto attaching = FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
+    const bool attached = co_await attaching;
     if (!attached && isDown()) {
         // Each caller already falls back to its default; a line per request
         // would only repeat what the end of the socket logged.

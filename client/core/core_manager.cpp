@@ -5,8 +5,6 @@
 #include "core/core_app_hooks.h"
 #include "core/core_controller.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 #include <exception>
@@ -58,11 +56,11 @@ void CoreManager::onLog(const Log &log) {
 void CoreManager::onDelay(const Delay &delay) {
     _cells.app.setDelay(delay.url, delay.name, delay.value);
     // A burst of results refreshes the groups once, after it has settled.
-    QPointer<CoreManager> self(this);
+    const Lifetime::Token life = _lifetime.token();
     Debouncer::instance().call(
         FunctionTag::updateDelay,
-        [self] {
-            if (self) self->updateGroupsDebounce();
+        [this, life] {
+            if (!life.ended()) updateGroupsDebounce();
         },
         delayRefreshWait);
 }
@@ -83,21 +81,21 @@ void CoreManager::onCrash(const QString &message) {
 }
 
 void CoreManager::updateGroupsDebounce() {
-    QPointer<CoreManager> self(this);
+    const Lifetime::Token life = _lifetime.token();
     Debouncer::instance().call(
         FunctionTag::updateGroups,
-        [self] {
-            if (self) self->_hooks.updateGroups();
+        [this, life] {
+            if (!life.ended()) _hooks.updateGroups();
         },
         groupsDebounce);
 }
 
 void CoreManager::updateConfigDebounce() {
-    QPointer<CoreManager> self(this);
+    const Lifetime::Token life = _lifetime.token();
     Debouncer::instance().call(
         FunctionTag::updateConfig,
-        [self] {
-            if (self) self->_hooks.updateConfig();
+        [this, life] {
+            if (!life.ended()) _hooks.updateConfig();
         },
         configDebounce);
 }
@@ -115,20 +113,20 @@ void CoreManager::setProvider(const ExternalProvider &provider) {
 // Detached: each step runs on to its end whatever else happens, and nothing
 // it meets may leave the coroutine for the event loop.
 QCoro::Task<> CoreManager::loadProvider(QString providerName) {
-    QPointer<CoreManager> self(this);
+    const Lifetime::Token life = _lifetime.token();
     try {
         QCoro::Task<std::optional<ExternalProvider>> asking = _controller.getExternalProvider(providerName);
         const auto provider = co_await std::move(asking);
-        if (!self) co_return;
+        if (life.ended()) co_return;
         if (provider) setProvider(*provider);
     } catch (const std::exception &e) {
-        if (!self) co_return;
+        if (life.ended()) co_return;
         logWarning(u"onLoaded(\""_s + providerName + u"\"): provider not read: "_s + QString::fromUtf8(e.what()));
     }
     Debouncer::instance().call(
         FunctionTag::loadedProvider,
-        [self, providerName] {
-            if (self) self->refreshAfterLoad(providerName);
+        [this, life, providerName] {
+            if (!life.ended()) refreshAfterLoad(providerName);
         },
         loadedRefreshWait);
 }

@@ -9,6 +9,7 @@
 
 // moc does not parse the C++20 concepts these headers reach.
 #ifndef Q_MOC_RUN
+#include "common/lifetime.h"
 #include "core/core_event_manager.h"
 #include "models/config/app_setting_props.h"
 #include "models/core/params.h"
@@ -71,4 +72,5 @@ private:
     CoreManagerCells _cells;
     CoreAppHooks &_hooks;
     CoreEventManager &_events;
+    Lifetime _lifetime;
 };

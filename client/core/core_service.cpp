@@ -91,7 +91,7 @@ CoreService::~CoreService() {
 // ---- listener ----------------------------------------------------------------
 
 QCoro::Task<> CoreService::_initServer() {
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     QString lastError;
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto server = std::make_unique<QTcpServer>();
@@ -106,7 +106,7 @@ QCoro::Task<> CoreService::_initServer() {
         lastError = server->errorString();
         if (attempt < 2) {
             co_await sleepFor(_options.retryDelay);
-            if (!self) co_return;
+            if (life.ended()) co_return;
         }
     }
     CoreLog::log(QStringLiteral("core socket 监听失败, 退出: ") + lastError, LogLevel::error);
@@ -150,7 +150,7 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
     _down = false;
     _writeChain = completed();
     EngineConnection *raw = connection.get();
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     connection->start({
         [this](QString line) { handleLine(std::move(line)); },
         [this, raw](QString error) {
@@ -214,14 +214,14 @@ void CoreService::goDown() {
 // ---- lines -------------------------------------------------------------------
 
 QCoro::Task<> CoreService::handleLine(QString line) {
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     try {
         line = line.trimmed();
         if (line.isEmpty()) co_return;
         Json decoded;
         if (line.size() >= decodeInWorkerThreshold) {
             auto r = co_await decodeJSONTask(line);
-            if (!self) co_return;
+            if (life.ended()) co_return;
             if (!r) {
                 CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + r.message, LogLevel::warning);
                 co_return;
@@ -275,15 +275,15 @@ void CoreService::handleResult(const ActionResult &result) {
 // ---- writes and requests -------------------------------------------------------
 
 QCoro::Task<> CoreService::sendMessage(QString text) {
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     co_await awaitCompleter(_socketCompleter);
-    if (!self || !_isConnected) co_return;
+    if (life.ended() || !_isConnected) co_return;
     const auto connection = _attached;
     Completer<bool> previous = _writeChain;
     Completer<bool> mine;
     _writeChain = mine;
     co_await awaitCompleter(previous);
-    if (self && _isConnected && connection && _attached == connection) {
+    if (!life.ended() && _isConnected && connection && _attached == connection) {
         QByteArray bytes = text.toUtf8();
         bytes.append('\n');
         QTcpSocket *s = connection->socket();
@@ -298,16 +298,17 @@ QCoro::Task<> CoreService::sendMessage(QString text) {
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data, Limit timeout,
                                                              ReplyKind kind) {
     if (_down) co_return std::nullopt;
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     const QString id = pelko::enumName(method) + u'#' + Utils::id();
     Pending pending;
     pending.kind = kind;
     _callbackCompleterMap.insert(id, pending);
     sendMessage(pelko::json::dumpText(Action{method, std::move(data), id}.toJson()));
-    auto reply = co_await FutureExt::withTimeout<std::optional<ActionResult>>(
-        awaitCompleter(pending.completer), timeout.value_or(FutureExt::defaultTimeout),
-        [] { return std::optional<ActionResult>(); });
-    if (self) {
+    auto replying = FutureExt::withTimeout<std::optional<ActionResult>>(awaitCompleter(pending.completer),
+                                                                        timeout.value_or(FutureExt::defaultTimeout),
+                                                                        [] { return std::optional<ActionResult>(); });
+    auto reply = co_await replying;
+    if (!life.ended()) {
         const auto it = _callbackCompleterMap.find(id);
         if (it != _callbackCompleterMap.end()) {
             auto c = it->completer;
@@ -333,13 +334,13 @@ void CoreService::_clearCompleter() {
 // ---- start and shutdown --------------------------------------------------------
 
 QCoro::Task<Result<void>> CoreService::start() {
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     if (_process) co_await shutdown(false);
-    if (!self) co_return Result<void>::error(QStringLiteral("core link destroyed"));
+    if (life.ended()) co_return Result<void>::error(QStringLiteral("core link destroyed"));
     _down = false;
     QCoro::Task<Result<void>> launching = launch();
     Result<void> started = co_await std::move(launching);
-    if (self && !started && !isCompleted()) goDown();
+    if (!life.ended() && !started && !isCompleted()) goDown();
     co_return started;
 }
 
@@ -385,7 +386,7 @@ Result<void> CoreService::spawnChild(const QString &port) {
 
 QCoro::Task<Result<void>> CoreService::waitChildConnected() {
     if (isCompleted()) co_return Result<void>::success();
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     Completer<Result<void>> done;
     auto timer = Clock::instance().createTimer(
         [done]() mutable { done.complete(Result<void>::error(QStringLiteral("engine did not connect in time"))); });
@@ -405,7 +406,7 @@ QCoro::Task<Result<void>> CoreService::waitChildConnected() {
     }(_socketCompleter, done));
     auto result = co_await awaitCompleter(done);
     timer->stop();
-    if (!self) co_return result;
+    if (life.ended()) co_return result;
     disconnect(onExit);
     disconnect(onError);
     if (!result) {
@@ -434,19 +435,21 @@ QCoro::Task<bool> CoreService::shutdown(bool isWait) {
     }
     // A socket whose input has already ended will not end again.
     const bool liveSocket = hadSocket && _attached && !_attached->ended();
-    QPointer<CoreService> self(this);
+    const Lifetime::Token life = _lifetime.token();
     _exitCompleter = Completer<bool>();
     Completer<bool> exited = _exitCompleter;
     _destroySocket(false);
     goDown();
     co_await _helper->stopCoreByHelper();
-    if (!self) co_return true;
+    if (life.ended()) co_return true;
     killChild();
     // Only an attached socket's end completes the wait; without one there is
     // nothing to wait for.
-    if (isWait && liveSocket)
-        co_return co_await FutureExt::withTimeout<bool>(awaitCompleter(exited), _options.shutdownWaitLimit,
-                                                        [] { return false; });
+    if (isWait && liveSocket) {
+        auto exiting =
+            FutureExt::withTimeout<bool>(awaitCompleter(exited), _options.shutdownWaitLimit, [] { return false; });
+        co_return co_await exiting;
+    }
     co_return true;
 }
 

@@ -8,6 +8,7 @@
 // moc does not parse the C++20 concepts these headers reach.
 #ifndef Q_MOC_RUN
 #include "common/completer.h"
+#include "common/lifetime.h"
 #include "core/core_handler_interface.h"
 #include "core/helper_client.h"
 #endif
@@ -15,10 +16,10 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <chrono>
@@ -75,6 +76,8 @@ public:
     [[nodiscard]] bool isCompleted() const { return _socketCompleter.isCompleted(); }
     [[nodiscard]] bool isConnected() const { return _isConnected; }
     [[nodiscard]] int pendingCount() const { return int(_callbackCompleterMap.size()); }
+    // The requests awaiting replies, by id ("<method>#<serial>").
+    [[nodiscard]] QStringList pendingIds() const { return _callbackCompleterMap.keys(); }
     [[nodiscard]] bool hasOwnChild() const { return _process != nullptr; }
     // The engine this client runs as its own child; 0 when there is none.
     [[nodiscard]] qint64 childProcessId() const { return _process ? _process->processId() : 0; }
@@ -119,4 +122,5 @@ private:
     // goes down; a fresh one follows each release.
     Completer<bool> _attachWait;
     Completer<bool> _writeChain;
+    Lifetime _lifetime;
 };

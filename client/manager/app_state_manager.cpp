@@ -61,9 +61,9 @@ void AppStateManager::onApplicationStateChanged(Qt::ApplicationState state) {
     CommonPrint::instance().log(stateName(state));
     if (state != Qt::ApplicationActive) return;
     _deps.controller.renderResume();
-    std::weak_ptr<int> alive = _alive;
-    _deps.window.afterNextFrame([this, alive] {
-        if (!alive.expired()) _deps.controller.tryCheckIp();
+    const Lifetime::Token life = _lifetime.token();
+    _deps.window.afterNextFrame([this, life] {
+        if (!life.ended()) _deps.controller.tryCheckIp();
     });
 }
 

@@ -7,6 +7,7 @@
 // resumed and a check tried when the application comes back to the front.
 // (The settings are saved by the state container itself after each change.)
 
+#include "common/lifetime.h"
 #include "providers/derived_cell.h"
 #include "providers/derived/service_state_cells.h"
 
@@ -45,5 +46,5 @@ private:
     Deps _deps;
     Watch<Derived<ServiceStateCells::CheckIp>> _checkIp;
     Watch<Derived<ServiceStateCells::NeedUpdateGroups>> _needUpdateGroups;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

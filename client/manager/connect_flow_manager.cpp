@@ -27,7 +27,7 @@ ConnectFlowManager::ConnectFlowManager(ConnectFlowHost &host, ConnectFlow &flow,
 }
 
 ConnectFlowManager::~ConnectFlowManager() {
-    *_alive = false;
+    _lifetime.end();
     _checkTimer.reset();
     _healthTimer.reset();
     QObject::disconnect(_stateConnection);
@@ -146,9 +146,9 @@ void ConnectFlowManager::onSelectedMapChanged(const QMap<QString, QString> &prev
 
 void ConnectFlowManager::_scheduleChecks() {
     if (_host.exiting()) return;
-    const auto alive = _alive;
-    _checkTimer = Clock::instance().createTimer([this, alive] {
-        if (!*alive) return;
+    const Lifetime::Token life = _lifetime.token();
+    _checkTimer = Clock::instance().createTimer([this, life] {
+        if (life.ended()) return;
         if (_host.exiting() || !_host.isStarted() || _host.coreStatus() != CoreStatus::connected) return;
         ConnectRoundOptions options;
         options.enhanced = _enhancedIntent();
@@ -164,15 +164,15 @@ void ConnectFlowManager::_scheduleChecks() {
 }
 
 void ConnectFlowManager::startHealthTimer() {
-    const auto alive = _alive;
-    _healthTimer = Clock::instance().createTimer([this, alive] {
-        if (*alive) runDetached(_healthTick());
+    const Lifetime::Token life = _lifetime.token();
+    _healthTimer = Clock::instance().createTimer([this, life] {
+        if (!life.ended()) runDetached(_healthTick());
     });
     _healthTimer->start(_timing.healthInterval, true);
 }
 
 QCoro::Task<> ConnectFlowManager::_handleRepair(ConnectRepair repair) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     log(u"[connect-flow] user repair: "_s + connectRepairText(repair));
     _coreRestartedThisSession = false;
     switch (repair) {
@@ -184,7 +184,7 @@ QCoro::Task<> ConnectFlowManager::_handleRepair(ConnectRepair repair) {
     case ConnectRepair::reauthorize: {
         auto awaited31 = _host.authorizeCore();
         const AuthorizeCode code = co_await awaited31;
-        if (!*alive) co_return;
+        if (life.ended()) co_return;
         log(u"[connect-flow] reauthorize result: "_s + pelko::enumText(code));
         if (code == AuthorizeCode::error) {
             _host.showNotifier(u"Authorization failed. Please accept the administrator prompt and try again."_s);

@@ -14,6 +14,7 @@
 #include "common/antiblock/gw_error.h"
 #include "common/clock.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 #include "core/data_probe_result.h"
 #include "enum/enums.h"
 #include "manager/connect_flow_model.h"
@@ -233,7 +234,7 @@ private:
     ConnectFlow &_flow;
     NodeForceState &_force;
     ConnectCheckTiming _timing;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _lifetime;
     QMetaObject::Connection _stateConnection;
 
     std::unique_ptr<ClockTimer> _checkTimer;

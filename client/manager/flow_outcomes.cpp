@@ -106,11 +106,11 @@ void ConnectFlowManager::onFlowFinish(ConnectFlowPhase phase, qint64 attemptMs) 
     _terminals.onFinish(attemptMs, phase, _flow.round(), connectTerminalOf(phase, _flow.state().steps));
     if (_forceEvaluationDue) {
         _forceEvaluationDue = false;
-        const auto alive = _alive;
+        const Lifetime::Token life = _lifetime.token();
         QMetaObject::invokeMethod(
             &_flow,
-            [this, alive] {
-                if (*alive) runDetached(_evaluateForceOnIngest());
+            [this, life] {
+                if (!life.ended()) runDetached(_evaluateForceOnIngest());
             },
             Qt::QueuedConnection);
     }

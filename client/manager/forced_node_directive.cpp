@@ -1,19 +1,13 @@
 #include "manager/forced_node_directive.h"
-#include "common/caught.h"
 
 #include "common/caught.h"
+#include "common/json_fields.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<QString> textOf(const Json &o, const char *key) {
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_string()) return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
 
 // A finite number truncated and clamped; the default for anything else.
 int clampedSeconds(const Json &o, const char *key, int low, int high, int fallback) {
@@ -34,7 +28,7 @@ std::optional<NodeForceDirective> NodeForceDirective::tryParse(const Json &value
         if (!value.is_object()) return std::nullopt;
         const auto v = value.find("v");
         if (v == value.end() || !v->is_number() || v->get<double>() != 1.0) return std::nullopt;
-        const auto id = textOf(value, "id");
+        const auto id = pelko::json::textAt(value, "id");
         if (!id || id->trimmed().isEmpty() || id->size() > 128) return std::nullopt;
         const auto nodes = value.find("nodes");
         if (nodes == value.end() || !nodes->is_array()) return std::nullopt;
@@ -91,9 +85,9 @@ Json NodeForceRestore::toJson() const {
 
 std::optional<NodeForceRestore> NodeForceRestore::tryParse(const Json &value) {
     if (!value.is_object()) return std::nullopt;
-    const auto group = textOf(value, "group");
-    const auto prev = textOf(value, "prev");
-    const auto forced = textOf(value, "forced");
+    const auto group = pelko::json::textAt(value, "group");
+    const auto prev = pelko::json::textAt(value, "prev");
+    const auto forced = pelko::json::textAt(value, "forced");
     if (!group || group->isEmpty() || !prev || prev->isEmpty() || !forced || forced->isEmpty()) return std::nullopt;
     const auto lock = value.find("lock");
     return NodeForceRestore{*group, *prev, *forced, lock != value.end() && lock->is_boolean() && lock->get<bool>()};

@@ -30,9 +30,10 @@ Completer<NodeForceProbeAttempt> startProbe(const NodeForceProbe &probe, const Q
         NodeForceProbeAttempt attempt;
         try {
             auto task = p(n);
-            attempt = co_await FutureExt::withTimeout<NodeForceProbeAttempt>(std::move(task), kNodeForceProbeLimit, [] {
+            auto limited = FutureExt::withTimeout<NodeForceProbeAttempt>(std::move(task), kNodeForceProbeLimit, [] {
                 return NodeForceProbeAttempt{NodeForceProbeVerdict::untested, u"timeout"_s};
             });
+            attempt = co_await limited;
         } catch (...) {
             reportCaught(u"[node-force] probe of "_s + n);
             attempt = NodeForceProbeAttempt{NodeForceProbeVerdict::untested, u"error"_s};

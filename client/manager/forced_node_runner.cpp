@@ -39,7 +39,7 @@ void ConnectFlowManager::_reportForceOnce(const NodeForceDirective &directive, N
 }
 
 bool ConnectFlowManager::_forceCoreReady() const {
-    return *_alive && !_host.exiting() && _host.isStarted() && _host.coreStatus() == CoreStatus::connected;
+    return !_lifetime.ended() && !_host.exiting() && _host.isStarted() && _host.coreStatus() == CoreStatus::connected;
 }
 
 std::optional<NodeForceProfile> ConnectFlowManager::_forceProfile() const {
@@ -67,7 +67,7 @@ std::optional<NodeForceProfile> ConnectFlowManager::_forceProfile() const {
 }
 
 void ConnectFlowManager::_onForceTransition(const NodeForceTransition &t) {
-    if (!*_alive) return;
+    if (_lifetime.ended()) return;
     if (t.previous)
         _forceLog(u"directive_released"_s,
                   {F{u"id"_s, t.previous->id}, F{u"target"_s, opt(t.target)},
@@ -76,17 +76,17 @@ void ConnectFlowManager::_onForceTransition(const NodeForceTransition &t) {
         _forceLog(u"directive_received"_s, {F{u"id"_s, t.next->id}, F{u"nodes"_s, joined(t.next->nodes)},
                                             F{u"override_lock"_s, t.next->overrideLock},
                                             F{u"retry_s"_s, qint64(t.next->retryS)}, F{u"ttl"_s, qint64(t.next->ttl)}});
-    const auto alive = _alive;
-    runDetached([](ConnectFlowManager *self, std::shared_ptr<bool> alive, NodeForceTransition t) -> QCoro::Task<> {
-        if (t.previous && *alive) {
+    const Lifetime::Token life = _lifetime.token();
+    runDetached([](ConnectFlowManager *self, Lifetime::Token life, NodeForceTransition t) -> QCoro::Task<> {
+        if (t.previous && !life.ended()) {
             auto release = self->_releaseForce(t, *t.previous);
             co_await release;
         }
-        if (t.next && *alive) {
+        if (t.next && !life.ended()) {
             auto evaluate = self->_evaluateForceOnIngest();
             co_await evaluate;
         }
-    }(this, alive, t));
+    }(this, life, t));
 }
 
 QCoro::Task<> ConnectFlowManager::_evaluateForceOnIngest() {
@@ -104,13 +104,13 @@ QCoro::Task<> ConnectFlowManager::_evaluateForceOnIngest() {
 }
 
 QCoro::Task<bool> ConnectFlowManager::_waitForceReady(std::optional<int> session) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const auto started = Clock::instance().monotonic();
     auto awaited18 = nodeForceWaitUntil(
-        [this, alive] { return *alive && _forceCoreReady() && _currentNode() && _forceProfile(); },
-        [this, alive, session] { return *alive && !_host.exiting() && (!session || _flow.token() == *session); });
+        [this, life] { return !life.ended() && _forceCoreReady() && _currentNode() && _forceProfile(); },
+        [this, life, session] { return !life.ended() && !_host.exiting() && (!session || _flow.token() == *session); });
     const bool ready = co_await awaited18;
-    if (!*alive) co_return false;
+    if (life.ended()) co_return false;
     const auto active = _force.active();
     _forceLog(u"wait_ready"_s,
               {F{u"id"_s, active ? NodeForceValue{active->id} : NodeForceValue{}}, F{u"ready"_s, ready},
@@ -122,12 +122,12 @@ QCoro::Task<bool> ConnectFlowManager::_waitForceReady(std::optional<int> session
 QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std::optional<QString> after,
                                                 std::optional<ConnectFailReason> failReason,
                                                 std::optional<int> session) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     if (cause == NodeForceSwitchCause::connect) {
         auto ready = _waitForceReady(session);
         if (!(co_await ready)) co_return false;
     }
-    if (!*alive) co_return false;
+    if (life.ended()) co_return false;
     const auto active = _force.active();
     if (!active || _forceRunning || !_forceCoreReady()) co_return false;
     const NodeForceDirective directive = *active;
@@ -153,8 +153,8 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
         }
         co_return false;
     }
-    const auto stillCurrent = [this, alive, id = directive.id, session] {
-        if (!*alive || !_forceCoreReady()) return false;
+    const auto stillCurrent = [this, life, id = directive.id, session] {
+        if (life.ended() || !_forceCoreReady()) return false;
         const auto now = _force.active();
         return now && now->id == id && (!session || _flow.token() == *session);
     };
@@ -163,7 +163,7 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
                                  F{u"after"_s, opt(after)}, F{u"candidates"_s, joined(candidates)}});
     const auto started = Clock::instance().monotonic();
     auto attempts = std::make_shared<QHash<QString, int>>();
-    NodeForceProbe probe = [this, alive, attempts, directive,
+    NodeForceProbe probe = [this, life, attempts, directive,
                             stillCurrent](QString node) -> QCoro::Task<NodeForceProbeAttempt> {
         const int attemptNo = ++(*attempts)[node];
         const auto t0 = Clock::instance().monotonic();
@@ -177,7 +177,7 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
         } else {
             attempt = {NodeForceProbeVerdict::untested, u"core_not_ready"_s};
         }
-        if (*alive)
+        if (!life.ended())
             _forceLog(u"probe_result"_s,
                       {F{u"id"_s, directive.id}, F{u"node"_s, node}, F{u"attempt"_s, qint64(attemptNo)},
                        F{u"verdict"_s, pelko::enumName(attempt.verdict)},
@@ -190,18 +190,18 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
     try {
         auto awaited21 = nodeForceOrderedProbe(
             candidates, probe, stillCurrent,
-            [this, alive, id = directive.id](const QString &node, std::chrono::milliseconds wait,
-                                             const NodeForceProbeAttempt &attempt) {
-                if (*alive)
+            [this, life, id = directive.id](const QString &node, std::chrono::milliseconds wait,
+                                            const NodeForceProbeAttempt &attempt) {
+                if (!life.ended())
                     _forceLog(u"probe_retry"_s, {F{u"id"_s, id}, F{u"node"_s, node}, F{u"why"_s, attempt.why},
                                                  F{u"wait_ms"_s, qint64(wait.count())}});
             });
         outcome = co_await awaited21;
     } catch (...) {
-        if (*alive) _forceRunning = false;
+        if (!life.ended()) _forceRunning = false;
         throw;
     }
-    if (!*alive) co_return false;
+    if (life.ended()) co_return false;
     _forceRunning = false;
     const bool current = stillCurrent();
     _forceLog(u"probe_end"_s,
@@ -225,7 +225,7 @@ QCoro::Task<bool> ConnectFlowManager::_runForce(NodeForceSwitchCause cause, std:
 QCoro::Task<bool> ConnectFlowManager::_forceSwitchTo(NodeForceDirective directive, QString node,
                                                      NodeForceProfile profile, NodeForceSwitchCause cause,
                                                      std::optional<int> session) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const auto route = nodeForceRouteFor(node, profile);
     if (!route) co_return false;
     const auto currentNode = _currentNode();
@@ -240,14 +240,14 @@ QCoro::Task<bool> ConnectFlowManager::_forceSwitchTo(NodeForceDirective directiv
     _forceLog(u"switch_start"_s, {F{u"id"_s, directive.id}, F{u"from"_s, opt(currentNode)}, F{u"to"_s, node},
                                   F{u"path"_s, pelko::enumName(route->routePath)},
                                   F{u"cause"_s, pelko::enumName(cause)}, F{u"kept_connections"_s, keep}});
-    const auto isCurrent = [this, alive, session] {
-        return *alive && _forceCoreReady() && (!session || _flow.token() == *session);
+    const auto isCurrent = [this, life, session] {
+        return !life.ended() && _forceCoreReady() && (!session || _flow.token() == *session);
     };
     bool ok = false;
     if (route->routePath == NodeForcePath::autoGroup) {
         auto awaited22 = _host.changeProxyCoreOnly(route->group, node, isCurrent);
         ok = co_await awaited22;
-        if (!*alive) co_return false;
+        if (life.ended()) co_return false;
         if (ok) {
             if (!keep) {
                 if (_host.closeConnections()) _host.closeAllConnections();
@@ -264,7 +264,7 @@ QCoro::Task<bool> ConnectFlowManager::_forceSwitchTo(NodeForceDirective directiv
         _pendingSwitchTarget = node;
         auto awaited23 = _host.changeProxyUnified(route->group, node, isCurrent, keep);
         ok = co_await awaited23;
-        if (!*alive) co_return false;
+        if (life.ended()) co_return false;
         if (!ok) {
             _pendingSwitchTarget.reset();
             _force.setRestore(previous);
@@ -286,7 +286,7 @@ QCoro::Task<bool> ConnectFlowManager::_forceSwitchTo(NodeForceDirective directiv
 
 QCoro::Task<bool> ConnectFlowManager::_maybeForceContinue(int token, std::optional<QString> node,
                                                           ConnectFailReason reason) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const auto active = _force.active();
     const auto forced = _force.forcedNode();
     if (!active || !forced || !node || *node != *forced) co_return false;
@@ -294,7 +294,7 @@ QCoro::Task<bool> ConnectFlowManager::_maybeForceContinue(int token, std::option
     _force.setForcedNode(std::nullopt);
     auto awaited24 = _runForce(NodeForceSwitchCause::continuation, *forced, reason, token);
     if (co_await awaited24) co_return true;
-    if (*alive && !stale(token)) {
+    if (!life.ended() && !stale(token)) {
         auto back = _forceBackToLocal(token, *forced);
         co_return co_await back;
     }
@@ -302,12 +302,12 @@ QCoro::Task<bool> ConnectFlowManager::_maybeForceContinue(int token, std::option
 }
 
 QCoro::Task<bool> ConnectFlowManager::_forceBackToLocal(int token, QString failed) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const auto restore = _force.restore();
     if (restore && restore->forced == failed) {
         auto awaited25 = _restoreForceSelection(*restore, NodeForceSwitchCause::fallbackRestore);
         const bool ok = co_await awaited25;
-        if (ok && *alive && !stale(token)) {
+        if (ok && !life.ended() && !stale(token)) {
             beginRound(false);
             _scheduleChecks();
             co_return true;
@@ -322,7 +322,7 @@ QCoro::Task<bool> ConnectFlowManager::_forceBackToLocal(int token, QString faile
 }
 
 QCoro::Task<bool> ConnectFlowManager::_restoreForceSelection(NodeForceRestore restore, NodeForceSwitchCause cause) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _force.setRestore(std::nullopt);
     const QString now = _host.selectedMap().value(restore.group);
     const QString locked = _host.lockedNode();
@@ -340,7 +340,7 @@ QCoro::Task<bool> ConnectFlowManager::_restoreForceSelection(NodeForceRestore re
         auto awaited26 = _host.changeProxyUnified(
             restore.group, restore.prev, [] { return true; }, keep);
         const bool ok = co_await awaited26;
-        if (!*alive) co_return false;
+        if (life.ended()) co_return false;
         _forceLog(u"restore_done"_s, {F{u"group"_s, restore.group}, F{u"to"_s, restore.prev}, F{u"ok"_s, ok},
                                       F{u"kept_connections"_s, ok && keep}});
         if (ok) co_return true;

@@ -48,7 +48,7 @@ std::shared_ptr<NodeForceStore> preferencesNodeForceStore(std::shared_ptr<Prefer
 NodeForceState::NodeForceState(std::shared_ptr<NodeForceStore> store, Clock &clock)
     : _store(std::move(store)), _clock(clock) {}
 
-NodeForceState::~NodeForceState() { *_alive = false; }
+NodeForceState::~NodeForceState() { _lifetime.end(); }
 
 QString NodeForceState::keyOf(const QString &id, const QString &node) { return id + QChar(0) + node; }
 
@@ -170,9 +170,9 @@ void NodeForceState::persist() {
 }
 
 QCoro::Task<> NodeForceState::drainWrites() {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const auto store = _store;
-    while (*alive && _pending) {
+    while (!life.ended() && _pending) {
         const PendingWrite job = *_pending;
         _pending.reset();
         try {
@@ -182,11 +182,11 @@ QCoro::Task<> NodeForceState::drainWrites() {
             logCaught(u"[node-force] persist"_s);
         }
     }
-    if (*alive) _writing = false;
+    if (!life.ended()) _writing = false;
 }
 
 QCoro::Task<> NodeForceState::load() {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     std::optional<QString> text;
     try {
         auto awaited37 = _store->read();
@@ -195,7 +195,7 @@ QCoro::Task<> NodeForceState::load() {
         logCaught(u"[node-force] load"_s);
         co_return;
     }
-    if (!*alive || !text || text->isEmpty()) co_return;
+    if (life.ended() || !text || text->isEmpty()) co_return;
     const Json j = pelko::json::parseOrDiscarded<Json>(text->toUtf8());
     if (!j.is_object()) co_return;
     if (!_restore) {

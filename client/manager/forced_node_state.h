@@ -7,6 +7,7 @@
 // UI thread only.
 
 #include "common/clock.h"
+#include "common/lifetime.h"
 #include "manager/forced_node_directive.h"
 
 #include <QHash>
@@ -96,5 +97,5 @@ private:
     };
     std::optional<PendingWrite> _pending;
     bool _writing = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _lifetime;
 };

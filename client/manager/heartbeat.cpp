@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
+#include "common/json_fields.h"
 #include "controller/app_controller.h"
 
 #include <QFile>
@@ -51,24 +52,24 @@ void Heartbeat::bindTrafficMark(SessionLimit::Deps &deps, Analytics &analytics) 
 void Heartbeat::heartbeatTask(bool immediate) {
     _timer.reset();
     if (immediate) runDetached(heartbeatTick());
-    std::weak_ptr<int> alive = _alive;
-    _timer = Clock::instance().createTimer([this, alive] {
-        if (alive.expired()) return;
-        runDetached([](Heartbeat *self, std::weak_ptr<int> alive) -> QCoro::Task<> {
+    const Lifetime::Token life = _lifetime.token();
+    _timer = Clock::instance().createTimer([this, life] {
+        if (life.ended()) return;
+        runDetached([](Heartbeat *self, Lifetime::Token life) -> QCoro::Task<> {
             co_await self->heartbeatTick();
-            if (alive.expired()) co_return;
+            if (life.ended()) co_return;
             ConnectionCheckControllerExt::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint,
                                                             self->_deps.readInt);
             self->heartbeatTask(false);
-        }(this, alive));
+        }(this, life));
     });
     _timer->start(_deps.limits.interval, false);
 }
 
 QCoro::Task<> Heartbeat::heartbeatTick() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     co_await sendHeartbeat();
-    if (alive.expired() || !_deps.flushClientReports) co_return;
+    if (life.ended() || !_deps.flushClientReports) co_return;
     try {
         co_await _deps.flushClientReports();
     } catch (...) {
@@ -79,7 +80,7 @@ QCoro::Task<> Heartbeat::heartbeatTick() {
 QCoro::Task<> Heartbeat::sendHeartbeat() {
     if (_inFlight || !_deps.gateway->session().active()) co_return;
     _inFlight = true;
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     Result<void> sent = Result<void>::success();
     try {
         QCoro::Task<Result<void>> sending = send();
@@ -88,7 +89,7 @@ QCoro::Task<> Heartbeat::sendHeartbeat() {
         // A hook that threw ends this beat; a staged payload stays pending.
         sent = Result<void>::error(exceptionMessage(std::current_exception()));
     }
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     _inFlight = false;
     if (!sent) log(u"heartbeat report failed: "_s + sent.error(), LogLevel::warning);
 }
@@ -108,7 +109,7 @@ QCoro::Task<bool> Heartbeat::persistPending() {
 }
 
 QCoro::Task<Result<void>> Heartbeat::send() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     co_await restorePending();
     if (_buffer.payload() && _buffer.isExpired()) {
         (void)co_await _deps.store->remove(QString::fromLatin1(kPendingKey));
@@ -122,7 +123,7 @@ QCoro::Task<Result<void>> Heartbeat::send() {
 
     QCoro::Task<HeartbeatSample> sampling = _sampler.sample();
     HeartbeatSample sample = co_await std::move(sampling);
-    if (alive.expired()) co_return Result<void>::success();
+    if (life.ended()) co_return Result<void>::success();
     if (!_dlTokenRead) {
         _dlToken = readDlToken(tokenPath());
         _dlTokenRead = true;
@@ -138,9 +139,9 @@ QCoro::Task<Result<void>> Heartbeat::send() {
 }
 
 QCoro::Task<Result<void>> Heartbeat::deliverPersisted(Json payload) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     if (!co_await persistPending()) co_return Result<void>::error(u"heartbeat pending payload was not persisted"_s);
-    if (alive.expired()) co_return Result<void>::success();
+    if (life.ended()) co_return Result<void>::success();
     QCoro::Task<Result<bool>> delivering = deliverHeartbeat(std::move(payload));
     const Result<bool> delivered = co_await std::move(delivering);
     // A refused payload stays pending: that is the answer, not a failure.
@@ -148,18 +149,15 @@ QCoro::Task<Result<void>> Heartbeat::deliverPersisted(Json payload) {
 }
 
 QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     HeartbeatScheduler *scheduler = _deps.scheduler;
     std::optional<SchedulerRequestTicket> ticket;
     if (scheduler) {
-        const auto context = payload.find("scheduler_context");
-        ticket = scheduler->beginRequest(_deps.gateway->uid(), context != payload.end() && context->is_string()
-                                                                   ? QString::fromStdString(context->get<std::string>())
-                                                                   : QString());
+        ticket = scheduler->beginRequest(_deps.gateway->uid(), pelko::json::textOr(payload, "scheduler_context"));
     }
     const milliseconds started = Clock::instance().monotonic();
     const GwOutcome<GwResult> outcome = co_await _deps.gateway->heartbeat(payload);
-    if (alive.expired()) co_return Result<bool>::success(false);
+    if (life.ended()) co_return Result<bool>::success(false);
     _endpointRtt = (Clock::instance().monotonic() - started).count();
     if (!outcome.ok()) co_return Result<bool>::error(outcome.error().toString());
     const GwResult &reply = outcome.value();
@@ -174,7 +172,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
     if (scheduler) {
         QCoro::Task<> accepting = scheduler->acceptReply(data, *ticket);
         co_await std::move(accepting);
-        if (alive.expired()) co_return Result<bool>::success(false);
+        if (life.ended()) co_return Result<bool>::success(false);
     }
     _deps.sessionLimit->ingestSessionPolicy(data);
     if (_deps.owners.ingestNodeForce) _deps.owners.ingestNodeForce(data);
@@ -183,8 +181,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
             sent != payload.end() && sent->is_array() && scheduler) {
             QStringList ids;
             for (const Json &r : *sent)
-                if (r.is_object() && r.contains("event_id") && r["event_id"].is_string())
-                    ids << QString::fromStdString(r["event_id"].get<std::string>());
+                if (const auto id = pelko::json::textAt(r, "event_id")) ids << *id;
             QCoro::Task<> acknowledging =
                 scheduler->acknowledgeReceipts(ids, data.value("scheduler_receipt_acks", Json()));
             co_await std::move(acknowledging);
@@ -193,7 +190,7 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
             acks != data.end() && acks->is_array() && _deps.telemetry.acknowledgeGateway)
             co_await _deps.telemetry.acknowledgeGateway(*acks);
     }
-    if (alive.expired()) co_return Result<bool>::success(false);
+    if (life.ended()) co_return Result<bool>::success(false);
     if (_dlToken) {
         _dlToken.reset();
         const QString path = tokenPath();
@@ -204,15 +201,13 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
             co_return Result<bool>::error(u"heartbeat pending payload was not removed"_s);
         _buffer.acknowledge(HeartbeatDeliveryBuffer::requestIdOf(payload));
     }
-    const auto count = [&payload](const char *key) -> qint64 {
-        const auto it = payload.find(key);
-        return it != payload.end() && it->is_number() ? it->get<qint64>() : 0;
-    };
+    const auto count = [&payload](const char *key) { return pelko::json::wholeNumberOr(payload, key, 0); };
     const auto events = payload.find("events");
     const qint64 eventCount = events != payload.end() && events->is_array() ? qint64(events->size()) : 0;
-    log(u"heartbeat reported (connected="_s + (payload.value("connected", false) ? u"true"_s : u"false"_s) +
-        u", up+"_s + QString::number(count("up_delta")) + u" down+"_s + QString::number(count("down_delta")) +
-        u", events="_s + QString::number(eventCount) + u", request="_s + requestId + u")"_s);
+    log(u"heartbeat reported (connected="_s +
+        (pelko::json::flagOr(payload, "connected", false) ? u"true"_s : u"false"_s) + u", up+"_s +
+        QString::number(count("up_delta")) + u" down+"_s + QString::number(count("down_delta")) + u", events="_s +
+        QString::number(eventCount) + u", request="_s + requestId + u")"_s);
     co_return Result<bool>::success(true);
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/analytics/heartbeat_delivery.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 #include "manager/heartbeat_deps.h"
 #include "manager/heartbeat_payload.h"
 #include "manager/heartbeat_sampler.h"
@@ -81,5 +82,5 @@ private:
     qint64 _endpointRtt = 0;
     bool _dlTokenRead = false;
     std::optional<QString> _dlToken;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

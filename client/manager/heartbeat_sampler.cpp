@@ -10,6 +10,7 @@
 #include "common/detached_task.h"
 #include "common/enum_meta.h"
 #include "common/future_ext.h"
+#include "common/json_fields.h"
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "core/core_controller.h"
@@ -59,20 +60,7 @@ Json probeTimeout(std::chrono::milliseconds limit) {
     return t;
 }
 
-qint64 intOr(const Json &map, const char *key, qint64 fallback) {
-    const auto it = map.find(key);
-    return it != map.end() && it->is_number() ? it->get<qint64>() : fallback;
-}
-
-QString textOr(const Json &map, const char *key, const QString &fallback) {
-    const auto it = map.find(key);
-    return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
-}
-
-bool siteFailed(const Json &check, const char *key) {
-    const auto it = check.find(key);
-    return it == check.end() || !it->is_number() || it->get<qint64>() == -1;
-}
+bool siteFailed(const Json &check, const char *key) { return pelko::json::wholeNumberOr(check, key, -1) == -1; }
 
 // The increase of a cumulative counter; the counter itself after a restart.
 qint64 increase(qint64 now, qint64 before) { return now >= before ? now - before : now; }
@@ -84,7 +72,7 @@ HeartbeatSampler::HeartbeatSampler(const HeartbeatDeps &deps) : _deps(deps) {}
 HeartbeatSampler::~HeartbeatSampler() = default;
 
 QCoro::Task<HeartbeatSample> HeartbeatSampler::sample() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     AppController &c = *_deps.controller;
     HeartbeatSample s;
     HeartbeatInputs &in = s.inputs;
@@ -98,9 +86,10 @@ QCoro::Task<HeartbeatSample> HeartbeatSampler::sample() {
         in.downDelta = increase(s.totalDown, _lastDown);
     }
 
-    std::optional<Traffic> proxied = co_await FutureExt::withTimeout<std::optional<Traffic>>(
+    auto reading = FutureExt::withTimeout<std::optional<Traffic>>(
         readProxied(_deps.sessionLimit), _deps.limits.engineRead, [] { return std::optional<Traffic>(); });
-    if (alive.expired()) co_return HeartbeatSample{};
+    std::optional<Traffic> proxied = co_await reading;
+    if (life.ended()) co_return HeartbeatSample{};
     s.usage = _usage;
     if (proxied) {
         const QString day = Analytics::businessDayFor(Clock::instance().now());
@@ -117,13 +106,13 @@ QCoro::Task<HeartbeatSample> HeartbeatSampler::sample() {
         runDetached(_deps.sessionLimit->markNodeUsedIfProxyTraffic(proxied));
         if (_deps.telemetry.trackDailyActive) co_await _deps.telemetry.trackDailyActive();
     }
-    if (alive.expired()) co_return HeartbeatSample{};
+    if (life.ended()) co_return HeartbeatSample{};
 
     in.connected = c.isStart();
     in.node = currentNode();
     if (in.node && in.connected) {
         in.nodeRtt = co_await nodeDelay(*in.node);
-        if (alive.expired()) co_return HeartbeatSample{};
+        if (life.ended()) co_return HeartbeatSample{};
     }
     in.endpointId = _deps.gateway->lastEndpointId();
     in.appState = heartbeatAppState(c.ref().app.coreStatusProvider.value(), in.connected, windowOpen());
@@ -134,7 +123,7 @@ QCoro::Task<HeartbeatSample> HeartbeatSampler::sample() {
         if (c.global().dataStuckHint.value()) c.global().dataStuckHint.set(false);
     } else if (in.node && !_connCheckDone) {
         beatEvents = co_await connectionEvents(*in.node);
-        if (alive.expired()) co_return HeartbeatSample{};
+        if (life.ended()) co_return HeartbeatSample{};
     }
 
     s.samples = _samples;
@@ -147,7 +136,7 @@ QCoro::Task<HeartbeatSample> HeartbeatSampler::sample() {
         if (receipts) in.schedulerReceipts = receipts.value();
         else CommonPrint::instance().log(u"scheduler receipt storage unavailable"_s, LogLevel::warning);
     }
-    if (alive.expired()) co_return HeartbeatSample{};
+    if (life.ended()) co_return HeartbeatSample{};
 
     // Taken out of the queue only once staged (commit): a failure on the way
     // leaves them queued for the next beat.
@@ -196,38 +185,41 @@ bool HeartbeatSampler::windowOpen() const {
 }
 
 QCoro::Task<std::optional<qint64>> HeartbeatSampler::nodeDelay(HeartbeatNode node) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     AppController &c = *_deps.controller;
     const QString url = c.ref().config.appSettingProvider.value().testUrl;
-    const std::optional<qint64> delay = co_await FutureExt::withTimeout<std::optional<qint64>>(
+    auto reading = FutureExt::withTimeout<std::optional<qint64>>(
         readDelay(&c.core(), url, node.node), _deps.limits.engineRead, [] { return std::optional<qint64>(); });
-    if (alive.expired() || !delay || *delay <= 0) co_return std::nullopt;
+    const std::optional<qint64> delay = co_await reading;
+    if (life.ended() || !delay || *delay <= 0) co_return std::nullopt;
     ProxiesControllerExt::setDelay(c, Delay{node.node, url, *delay, std::nullopt, std::nullopt});
     co_return delay;
 }
 
 QCoro::Task<std::vector<Json>> HeartbeatSampler::connectionEvents(HeartbeatNode node) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     AppController &c = *_deps.controller;
     _connCheckDone = true;
     std::vector<Json> events;
     const std::chrono::milliseconds probeLimit = _deps.limits.dataProbe;
     try {
-        const Json check = co_await FutureExt::withTimeout<Json>(CC::runConnCheck(c, node.node, _deps.sites),
-                                                                 _deps.limits.connCheck, [] { return Json(); });
-        if (alive.expired()) co_return events;
-        const Json probe = co_await FutureExt::withTimeout<Json>(CC::runDataProbe(_deps.probe), probeLimit,
-                                                                 [probeLimit] { return probeTimeout(probeLimit); });
-        if (alive.expired()) co_return events;
-        const bool ok = probe.value("ok", false);
-        const qint64 bytes = intOr(probe, "bytes", -1);
+        auto checking = FutureExt::withTimeout<Json>(CC::runConnCheck(c, node.node, _deps.sites),
+                                                     _deps.limits.connCheck, [] { return Json(); });
+        const Json check = co_await checking;
+        if (life.ended()) co_return events;
+        auto probing = FutureExt::withTimeout<Json>(CC::runDataProbe(_deps.probe), probeLimit,
+                                                    [probeLimit] { return probeTimeout(probeLimit); });
+        const Json probe = co_await probing;
+        if (life.ended()) co_return events;
+        const bool ok = pelko::json::flagOr(probe, "ok", false);
+        const qint64 bytes = pelko::json::wholeNumberOr(probe, "bytes", -1);
         CC::maybeShowDataStuckHint(c, ok, bytes, _deps.readInt);
         const NodeTransport transport = _deps.sessionLimit->transportOfNode(node.node);
         SessionProbe p;
         p.bytes = bytes;
-        p.errCode = textOr(probe, "err_code", QString());
-        p.layer = textOr(probe, "layer", u"none"_s);
-        p.ms = intOr(probe, "ms", -1);
+        p.errCode = pelko::json::textOr(probe, "err_code");
+        p.layer = pelko::json::textOr(probe, "layer", u"none"_s);
+        p.ms = pelko::json::wholeNumberOr(probe, "ms", -1);
         p.ok = ok;
         p.node = node.node;
         p.transport = nodeTransportName(transport);

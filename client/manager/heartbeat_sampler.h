@@ -7,6 +7,7 @@
 // them is staged (commit), so a beat that fails on the way loses nothing.
 
 #include "common/json.h"
+#include "common/lifetime.h"
 #include "controller/connection_check_controller_ext.h"
 #include "manager/heartbeat_deps.h"
 #include "manager/heartbeat_payload.h"
@@ -57,5 +58,5 @@ private:
     ProxyUsageTracker _usage;
     TrafficSampleClock _samples;
     bool _connCheckDone = false;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

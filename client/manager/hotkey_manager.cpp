@@ -39,13 +39,13 @@ QCoro::Task<> HotKeyManager::updateHotKeys(QList<HotKeyAction> list) {
 
 QCoro::Task<> HotKeyManager::drain() {
     _running = true;
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     while (_pending) {
         QList<HotKeyAction> next = *std::exchange(_pending, std::nullopt);
         const quint64 sequence = _requested;
         auto applying = apply(std::move(next));
         co_await std::move(applying);
-        if (alive.expired()) co_return;
+        if (life.ended()) co_return;
         _applied = sequence;
     }
     _running = false;
@@ -53,7 +53,7 @@ QCoro::Task<> HotKeyManager::drain() {
 }
 
 QCoro::Task<> HotKeyManager::apply(QList<HotKeyAction> list) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     QStringList errors;
     try {
         auto releasing = _deps.service.unregisterAll();
@@ -62,8 +62,8 @@ QCoro::Task<> HotKeyManager::apply(QList<HotKeyAction> list) {
             if (!binding.key || binding.modifiers.isEmpty()) continue;
             HotKey hotKey{QUuid::createUuid().toString(QUuid::WithoutBraces), *binding.key, binding.modifiers.values()};
             const HotAction action = binding.action;
-            auto registering = _deps.service.registerHotKey(std::move(hotKey), [this, alive, action] {
-                if (!alive.expired() && _deps.onAction) _deps.onAction(action);
+            auto registering = _deps.service.registerHotKey(std::move(hotKey), [this, life, action] {
+                if (!life.ended() && _deps.onAction) _deps.onAction(action);
             });
             const auto result = co_await std::move(registering);
             if (!result) {
@@ -76,7 +76,7 @@ QCoro::Task<> HotKeyManager::apply(QList<HotKeyAction> list) {
         reportCaught(u"hotkey update"_s);
         errors.push_back(currentExceptionText());
     }
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     if (errors != _errors) {
         _errors = errors;
         Q_EMIT errorsChanged();

@@ -8,6 +8,7 @@
 // logged and kept in `errors` (the hotkey page shows them); the others are
 // registered all the same.
 
+#include "common/lifetime.h"
 #include "models/config/hot_key_action.h"
 #include "platform/hotkey_service.h"
 
@@ -61,5 +62,5 @@ private:
     quint64 _applied = 0;
     bool _running = false;
     QStringList _errors;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

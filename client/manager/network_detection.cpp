@@ -20,11 +20,11 @@ NetworkDetection::~NetworkDetection() {
 }
 
 void NetworkDetection::startCheck() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _deps.debouncer->call(
         FunctionTag::checkIp,
-        [this, alive] {
-            if (!alive.expired()) runDetached(checkIp());
+        [this, life] {
+            if (!life.ended()) runDetached(checkIp());
         },
         kDebounce);
 }
@@ -46,10 +46,10 @@ QCoro::Task<> NetworkDetection::checkIp() {
     c.view.networkDetectionProvider.set(NetworkDetectionState{true, std::nullopt});
     _lastIsStart = isStart;
 
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     auto checking = _deps.checkIp(token);
     const Result<IpInfo> res = co_await std::move(checking);
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     CommonPrint::instance().log(u"checkIp res: "_s + res.toString());
     // A check that a later one replaced changes nothing.
     if (_checkStartedAt > t) co_return;

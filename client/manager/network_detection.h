@@ -7,6 +7,7 @@
 // its loading: with the address, or without one when every source failed or
 // the check failed, so the card can offer to try again.
 
+#include "common/lifetime.h"
 #include "common/request/cancel_token.h"
 #include "models/ip_info.h"
 #include "models/result.h"
@@ -45,5 +46,5 @@ private:
     std::optional<bool> _lastIsStart;
     std::shared_ptr<CancelToken> _cancelToken;
     qint64 _checkStartedAt = 0;  // strictly increasing, in ms
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -1,5 +1,7 @@
 #include "manager/network_observation.h"
 
+#include "common/json_fields.h"
+
 #include <QCryptographicHash>
 
 #include <cmath>
@@ -25,31 +27,21 @@ qint64 NetworkObservation::localSeconds() const { return _clock.now().toSecsSinc
 void NetworkObservation::ingest(const Json &reply, const QString &context, qint64 sequence) {
     if (context != _context || sequence < _lastSequence) return;
     if (!reply.is_object()) return;
-    const auto it = reply.find("network_observation");
-    if (it == reply.end() || !it->is_object()) return;
-    const Json &o = *it;
-    const auto member = [&o](const char *key) -> const Json * {
-        const auto m = o.find(key);
-        return m == o.end() ? nullptr : &*m;
-    };
-    const Json *v = member("v");
-    const Json *ctx = member("context");
-    const Json *token = member("token");
-    const Json *serverTime = member("server_time");
-    const Json *expiresAt = member("expires_at");
+    const Json *o = pelko::json::objectAt(reply, "network_observation");
+    if (o == nullptr) return;
+    const Json *v = pelko::json::memberOf(*o, "v");
     if (!v || !isOne(*v)) return;
-    if (!ctx || !ctx->is_string() || QString::fromStdString(ctx->get<std::string>()) != context) return;
-    if (!token || !token->is_string()) return;
-    const QString text = QString::fromStdString(token->get<std::string>());
-    if (text.size() > 2048) return;
-    if (!serverTime || !serverTime->is_number_integer() || !expiresAt || !expiresAt->is_number_integer()) return;
-    const qint64 st = serverTime->get<qint64>();
-    const qint64 exp = expiresAt->get<qint64>();
-    if (!(st < exp && exp <= st + 900)) return;
+    if (pelko::json::textAt(*o, "context") != context) return;
+    const auto text = pelko::json::textAt(*o, "token");
+    if (!text || text->size() > 2048) return;
+    const auto st = pelko::json::integerAt(*o, "server_time");
+    const auto exp = pelko::json::integerAt(*o, "expires_at");
+    if (!st || !exp) return;
+    if (!(*st < *exp && *exp <= *st + 900)) return;
     _lastSequence = sequence;
-    _token = text;
-    _expiresAt = exp;
-    _offset = st - localSeconds();
+    _token = *text;
+    _expiresAt = *exp;
+    _offset = *st - localSeconds();
 }
 
 std::optional<Json> NetworkObservation::begin() const {

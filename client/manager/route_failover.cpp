@@ -56,7 +56,7 @@ QStringList siblingRouteEntries(const QString &current, const QStringList &entri
 
 QCoro::Task<bool> ConnectFlowManager::_maybeRouteFailover(int token, ConnectFailReason reason,
                                                           std::optional<QString> node) {
-    const auto alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     if (!_host.smartSwitchNode() || _host.switchingSuspended() || !_host.lockedNode().isEmpty()) co_return false;
     if (_routeHops >= kMaxRouteHops) {
         log(u"[route-failover] reached max 3 this session, leaving to cross-node"_s);
@@ -77,7 +77,7 @@ QCoro::Task<bool> ConnectFlowManager::_maybeRouteFailover(int token, ConnectFail
     if (candidates.isEmpty()) co_return false;
     auto awaited28 = _host.pickBest(candidates, _routeTried);
     const RoutePick pick = co_await awaited28;
-    if (!*alive || stale(token)) co_return false;
+    if (life.ended() || stale(token)) co_return false;
     std::optional<QString> choice = pick.verified;
     const bool verified = choice.has_value();
     if (!choice && pick.fallback) {
@@ -101,9 +101,9 @@ QCoro::Task<bool> ConnectFlowManager::_maybeRouteFailover(int token, ConnectFail
         (verified ? u"true"_s : u"false"_s) + u"), "_s + QString::number(_routeHops) + u"/3"_s);
     const QString groupName = group->name;
     auto awaited29 =
-        _host.changeProxyCoreOnly(groupName, *choice, [this, alive, token] { return *alive && !stale(token); });
+        _host.changeProxyCoreOnly(groupName, *choice, [this, life, token] { return !life.ended() && !stale(token); });
     const bool ok = co_await awaited29;
-    if (!ok || !*alive || stale(token)) co_return false;
+    if (!ok || life.ended() || stale(token)) co_return false;
     if (_host.closeConnections()) _host.closeAllConnections();
     else _host.resetConnections();
     _host.updateGroupsDebounce();

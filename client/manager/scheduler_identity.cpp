@@ -43,12 +43,12 @@ bool validProxyName(const QString &name) {
 
 std::optional<SchedulerProxyIdentity> identityOf(const Json &binding, QString &proxy) {
     if (!binding.is_object()) return std::nullopt;
-    const auto name = textOf(binding.value("proxy", Json()));
-    const auto nodeId = textOf(binding.value("node_id", Json()));
+    const auto name = textAt(binding, "proxy");
+    const auto nodeId = textAt(binding, "node_id");
     if (!name || !validProxyName(*name) || !nodeId || !isHex32(*nodeId)) return std::nullopt;
     SchedulerProxyIdentity identity{*nodeId, std::nullopt};
     if (!isAbsent(binding, "route_id")) {
-        const auto route = textOf(binding.at("route_id"));
+        const auto route = asText(binding.at("route_id"));
         if (!route || !isHex32(*route)) return std::nullopt;
         identity.routeId = route;
     }
@@ -72,12 +72,12 @@ std::optional<SchedulerIdentityManifest> parseChecked(const QString &fileText) {
     const auto document = pelko::json::parse(*payload).value;
     if (!document || !document->is_object()) return std::nullopt;
     const Json &d = *document;
-    const Json *v = member(d, "v");
+    const Json *v = memberOf(d, "v");
     if (v == nullptr || !v->is_number() || v->get<double>() != 2) return std::nullopt;
-    const auto revision = integerOf(d.value("registry_revision", Json()));
-    const auto observed = integerOf(d.value("observed_at", Json()));
-    const auto content = textOf(d.value("content_sha256", Json()));
-    const Json *bindings = member(d, "bindings");
+    const auto revision = integerAt(d, "registry_revision");
+    const auto observed = integerAt(d, "observed_at");
+    const auto content = textAt(d, "content_sha256");
+    const Json *bindings = memberOf(d, "bindings");
     if (!revision || *revision < 1 || !observed || *observed < 1 || !content) return std::nullopt;
     if (bindings == nullptr || !bindings->is_array()) return std::nullopt;
     if (*content != sha256Hex(rest)) return std::nullopt;
@@ -108,7 +108,7 @@ std::optional<QHash<QString, const Json *>> indexProxies(const Json *proxies) {
     index.reserve(qsizetype(proxies->size()));
     for (const Json &item : *proxies) {
         if (!item.is_object()) return std::nullopt;
-        const auto name = textOf(item.value("name", Json()));
+        const auto name = textAt(item, "name");
         if (!name || index.contains(*name)) return std::nullopt;
         index.insert(*name, &item);
     }
@@ -219,8 +219,8 @@ std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::forAppliedCo
     if (!manifest) return std::nullopt;
     const std::optional<Json> subscription = schedulerYamlToJson(fileText.toUtf8());
     if (!subscription || !subscription->is_object()) return std::nullopt;
-    const auto fromSubscription = indexProxies(member(*subscription, "proxies"));
-    const auto fromConfig = indexProxies(member(appliedConfig, "proxies"));
+    const auto fromSubscription = indexProxies(memberOf(*subscription, "proxies"));
+    const auto fromConfig = indexProxies(memberOf(appliedConfig, "proxies"));
     if (!fromSubscription || !fromConfig) return std::nullopt;
     std::vector<std::pair<QString, SchedulerProxyIdentity>> kept;
     for (auto &binding : manifest->bindings) {

@@ -20,21 +20,20 @@ SchedulerInstallResult failure(const QString &code) { return SchedulerInstallRes
 std::optional<Json> validAck(const std::optional<Json> &reply) {
     if (!reply || !reply->is_object()) return std::nullopt;
     const Json &r = *reply;
-    const Json *ok = member(r, "ok");
-    const Json *code = member(r, "code");
-    const Json *generation = member(r, "generation");
-    const Json *revision = member(r, "revision");
-    const Json *digest = member(r, "config_sha256");
-    const Json *context = member(r, "context");
+    const Json *ok = memberOf(r, "ok");
+    const Json *code = memberOf(r, "code");
+    const Json *generation = memberOf(r, "generation");
+    const Json *revision = memberOf(r, "revision");
+    const Json *digest = memberOf(r, "config_sha256");
+    const Json *context = memberOf(r, "context");
     if (ok == nullptr || !ok->is_boolean() || code == nullptr || !code->is_string()) return std::nullopt;
-    if (generation == nullptr || !integerOf(*generation) || *integerOf(*generation) < 1) return std::nullopt;
-    if (revision == nullptr || !integerOf(*revision)) return std::nullopt;
+    if (generation == nullptr || !asInteger(*generation) || *asInteger(*generation) < 1) return std::nullopt;
+    if (revision == nullptr || !asInteger(*revision)) return std::nullopt;
     if (digest == nullptr || !digest->is_string() || context == nullptr || !context->is_string()) return std::nullopt;
     return std::optional<Json>(std::in_place, r);
 }
 
 bool isOk(const Json &ack) { return ack.value("ok", false) == true; }
-QString textAt(const Json &ack, const char *key) { return textOf(ack.value(key, Json())).value_or(QString()); }
 
 bool validBlockedNames(const QStringList &names) {
     if (names.size() > SchedulerCoreInstaller::kMaxBlocked) return false;
@@ -114,11 +113,11 @@ QCoro::Task<SchedulerInstallResult> SchedulerCoreInstaller::run(Job job) {
     Reply reply = co_await std::move(statusCall);
     if (reply.failed) co_return failure(u"transport_error"_s);
     if (moved()) co_return failure(u"superseded"_s);
-    if (!reply.ack || !isOk(*reply.ack) || textAt(*reply.ack, "config_sha256") != job.digest)
+    if (!reply.ack || !isOk(*reply.ack) || textOr(*reply.ack, "config_sha256") != job.digest)
         co_return failure(u"config_unconfirmed"_s);
 
     Json bound = *reply.ack;
-    if (textAt(bound, "context") != job.context) {
+    if (textOr(bound, "context") != job.context) {
         const Json bind = {{"op", "bind"},
                            {"generation", bound.at("generation")},
                            {"config_sha256", job.digest},
@@ -135,8 +134,8 @@ QCoro::Task<SchedulerInstallResult> SchedulerCoreInstaller::run(Job job) {
         }
     }
     if (moved()) co_return failure(u"superseded"_s);
-    const std::optional<qint64> generation = integerOf(bound.value("generation", Json()));
-    if (!isOk(bound) || textAt(bound, "config_sha256") != job.digest || textAt(bound, "context") != job.context ||
+    const std::optional<qint64> generation = integerAt(bound, "generation");
+    if (!isOk(bound) || textOr(bound, "config_sha256") != job.digest || textOr(bound, "context") != job.context ||
         !generation)
         co_return failure(u"context_unconfirmed"_s);
     if (job.bindOnly) co_return SchedulerInstallResult{true, u"context_confirmed"_s, generation, job.context};
@@ -151,14 +150,14 @@ QCoro::Task<SchedulerInstallResult> SchedulerCoreInstaller::run(Job job) {
         if (moved()) co_return failure(u"superseded"_s);
         if (r.failed || !r.ack) continue;
         const Json &ack = *r.ack;
-        const QString code = textAt(ack, "code");
+        const QString code = textOr(ack, "code");
         if (!isOk(ack)) co_return failure(code);
-        const bool matches = textAt(ack, "config_sha256") == job.digest && textAt(ack, "context") == job.context &&
-                             integerOf(ack.at("generation")) == generation &&
-                             integerOf(ack.at("revision")) == job.revision &&
+        const bool matches = textOr(ack, "config_sha256") == job.digest && textOr(ack, "context") == job.context &&
+                             asInteger(ack.at("generation")) == generation &&
+                             asInteger(ack.at("revision")) == job.revision &&
                              (code == u"installed"_s || code == u"already_installed"_s);
         if (!matches) co_return failure(u"ack_mismatch"_s);
-        co_return SchedulerInstallResult{true, code, integerOf(ack.at("generation")), textAt(ack, "context")};
+        co_return SchedulerInstallResult{true, code, asInteger(ack.at("generation")), textOr(ack, "context")};
     }
     co_return failure(u"commit_unknown"_s);
 }

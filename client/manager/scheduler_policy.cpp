@@ -23,11 +23,11 @@ bool validScopeValue(const QString &value) {
 }
 
 std::optional<QStringList> reasonList(const Json &entry, const char *key) {
-    const Json *list = member(entry, key);
+    const Json *list = memberOf(entry, key);
     if (list == nullptr || !list->is_array() || list->size() > 16) return std::nullopt;
     QStringList out;
     for (const Json &item : *list) {
-        const auto text = textOf(item);
+        const auto text = asText(item);
         if (!text || !isReasonCode(*text)) return std::nullopt;
         out.append(*text);
     }
@@ -35,9 +35,9 @@ std::optional<QStringList> reasonList(const Json &entry, const char *key) {
 }
 
 std::optional<SchedulerNodeRule> ruleOf(const Json &entry) {
-    const Json *weight = member(entry, "weight");
-    const Json *hard = member(entry, "hard_exclude");
-    const Json *soft = member(entry, "soft_avoid");
+    const Json *weight = memberOf(entry, "weight");
+    const Json *hard = memberOf(entry, "hard_exclude");
+    const Json *soft = memberOf(entry, "soft_avoid");
     if (weight == nullptr || !weight->is_number() || hard == nullptr || !hard->is_boolean() || soft == nullptr ||
         !soft->is_boolean())
         return std::nullopt;
@@ -67,11 +67,11 @@ QStringList mergedReasons(const QStringList &a, const QStringList &b) {
 }
 
 bool readActiveMembers(const Json &m, qint64 serverTime, SchedulerPolicyDraft &out) {
-    const auto snapshot = textOf(m.value("snapshot_id", Json()));
-    const auto version = textOf(m.value("policy_version", Json()));
-    const auto evidence = integerOf(m.value("evidence_at", Json()));
-    const auto generated = integerOf(m.value("generated_at", Json()));
-    const auto expires = integerOf(m.value("expires_at", Json()));
+    const auto snapshot = textAt(m, "snapshot_id");
+    const auto version = textAt(m, "policy_version");
+    const auto evidence = integerAt(m, "evidence_at");
+    const auto generated = integerAt(m, "generated_at");
+    const auto expires = integerAt(m, "expires_at");
     if (!snapshot || !isHex64(*snapshot)) return false;
     if (!version || version->isEmpty() || version->size() > 96) return false;
     if (!evidence || *evidence <= 0) return false;
@@ -99,7 +99,7 @@ bool readEntries(const Json &nodes, const Json *routes, SchedulerPolicyDraft &ou
     if (routes != nullptr) out.routes.reserve(qsizetype(routes->size()));
     for (const Json &entry : nodes) {
         if (!entry.is_object()) return false;
-        const auto id = hexId(member(entry, "node_id"), 32);
+        const auto id = hexId(memberOf(entry, "node_id"), 32);
         if (!id || out.nodes.contains(*id)) return false;
         auto rule = ruleOf(entry);
         if (!rule) return false;
@@ -108,8 +108,8 @@ bool readEntries(const Json &nodes, const Json *routes, SchedulerPolicyDraft &ou
     if (routes == nullptr) return true;
     for (const Json &entry : *routes) {
         if (!entry.is_object()) return false;
-        const auto id = hexId(member(entry, "route_id"), 32);
-        const auto nodeId = hexId(member(entry, "node_id"), 32);
+        const auto id = hexId(memberOf(entry, "route_id"), 32);
+        const auto nodeId = hexId(memberOf(entry, "node_id"), 32);
         if (!id || out.routes.contains(*id)) return false;
         if (!nodeId || !out.nodes.contains(*nodeId)) return false;
         auto rule = ruleOf(entry);
@@ -181,7 +181,7 @@ QString fingerprintOf(const Json &m) {
     Fingerprint f;
     for (const char *key : {"snapshot_id", "policy_version", "evidence_at", "generated_at", "expires_at", "nodes",
                             "route_semantics", "routes"}) {
-        const Json *value = member(m, key);
+        const Json *value = memberOf(m, key);
         f.walk(value != nullptr ? *value : Json());
     }
     return QString::number(f.a, 16) + u'-' + QString::number(f.b, 16);
@@ -196,20 +196,20 @@ const QSet<QString> &serverStatuses() {
 // clock; none at the first failure.
 std::optional<SchedulerPolicyDraft> parsePolicy(const Json &m) {
     if (!m.is_object()) return std::nullopt;
-    const Json *v = member(m, "v");
+    const Json *v = memberOf(m, "v");
     if (v == nullptr || !v->is_number() || v->get<double>() != 2) return std::nullopt;
-    const Json *scopeJson = member(m, "scope");
+    const Json *scopeJson = memberOf(m, "scope");
     if (scopeJson == nullptr) return std::nullopt;
     SchedulerPolicyDraft out;
     auto scope = SchedulerScope::fromJson(*scopeJson);
     if (!scope) return std::nullopt;
     out.scope = std::move(*scope);
-    if (textOf(m.value("weight_semantics", Json())) != u"relative_max_one"_s) return std::nullopt;
+    if (textAt(m, "weight_semantics") != u"relative_max_one"_s) return std::nullopt;
 
-    const auto revision = integerOf(m.value("revision", Json()));
-    const auto serverTime = integerOf(m.value("server_time", Json()));
-    const auto updatedAt = integerOf(m.value("updated_at", Json()));
-    const auto status = textOf(m.value("status", Json()));
+    const auto revision = integerAt(m, "revision");
+    const auto serverTime = integerAt(m, "server_time");
+    const auto updatedAt = integerAt(m, "updated_at");
+    const auto status = textAt(m, "status");
     if (!revision || *revision < 1) return std::nullopt;
     if (!serverTime || !updatedAt || *updatedAt < 1 || *serverTime < *updatedAt) return std::nullopt;
     if (!status || !serverStatuses().contains(*status)) return std::nullopt;
@@ -217,14 +217,14 @@ std::optional<SchedulerPolicyDraft> parsePolicy(const Json &m) {
     out.serverTime = *serverTime;
     out.status = *status;
 
-    const Json *nodes = member(m, "nodes");
+    const Json *nodes = memberOf(m, "nodes");
     if (nodes == nullptr || !nodes->is_array() || nodes->size() > size_t(SchedulerPolicyState::kMaxNodes))
         return std::nullopt;
-    const Json *routes = member(m, "routes");
-    const Json *semantics = member(m, "route_semantics");
+    const Json *routes = memberOf(m, "routes");
+    const Json *semantics = memberOf(m, "route_semantics");
     if ((routes == nullptr) != (semantics == nullptr)) return std::nullopt;
     if (routes != nullptr) {
-        if (textOf(*semantics) != u"node_route_min_v1"_s) return std::nullopt;
+        if (asText(*semantics) != u"node_route_min_v1"_s) return std::nullopt;
         if (!routes->is_array() || routes->size() > size_t(SchedulerPolicyState::kMaxRoutes)) return std::nullopt;
     }
 
@@ -246,9 +246,9 @@ std::optional<SchedulerScope> SchedulerScope::fromJson(const Json &value) {
     if (!value.is_object() || value.size() != 5) return std::nullopt;
     QString values[5];
     for (int i = 0; i < 5; ++i) {
-        const Json *m = member(value, kScopeKeys[i]);
+        const Json *m = memberOf(value, kScopeKeys[i]);
         if (m == nullptr) return std::nullopt;
-        const auto text = textOf(*m);
+        const auto text = asText(*m);
         if (!text) return std::nullopt;
         values[i] = *text;
     }

@@ -47,28 +47,28 @@ std::vector<Record> parseRecords(const QString &value, qint64 now) {
         throw FormatError{u"invalid receipt storage"_s};
     std::vector<Record> out;
     for (const Json &item : *parsed) {
-        const Json *key = member(item, "key");
-        const Json *acked = member(item, "acked");
+        const Json *key = memberOf(item, "key");
+        const Json *acked = memberOf(item, "acked");
         if (key == nullptr || !key->is_string() || acked == nullptr || !acked->is_boolean())
             throw FormatError{u"invalid receipt record"_s};
         Record r;
-        r.key = *textOf(*key);
+        r.key = *asText(*key);
         if (!isHex64(r.key)) r.key = sha256Hex(r.key.toUtf8());
         r.acked = acked->get<bool>();
         if (r.acked) {
-            if (const Json *at = member(item, "at"); at != nullptr && integerOf(*at)) {
-                r.at = *integerOf(*at);
+            if (const Json *at = memberOf(item, "at"); at != nullptr && asInteger(*at)) {
+                r.at = *asInteger(*at);
                 if (inWindow(r.at, now)) out.push_back(std::move(r));
                 continue;
             }
         }
-        const Json *event = member(item, "event");
-        const Json *occurred = event ? member(*event, "occurred_at") : nullptr;
-        const Json *eventId = event ? member(*event, "event_id") : nullptr;
-        if (event == nullptr || !event->is_object() || occurred == nullptr || !integerOf(*occurred) ||
+        const Json *event = memberOf(item, "event");
+        const Json *occurred = event ? memberOf(*event, "occurred_at") : nullptr;
+        const Json *eventId = event ? memberOf(*event, "event_id") : nullptr;
+        if (event == nullptr || !event->is_object() || occurred == nullptr || !asInteger(*occurred) ||
             eventId == nullptr || !eventId->is_string())
             throw FormatError{u"invalid receipt event"_s};
-        const qint64 at = *integerOf(*occurred);
+        const qint64 at = *asInteger(*occurred);
         if (!inWindow(at, now)) continue;
         if (r.acked) {
             r.at = at;
@@ -260,17 +260,17 @@ QCoro::Task<> SchedulerReceiptOutbox::acknowledge(QStringList sentIds, Json acks
     const QSet<QString> sent(sentIds.cbegin(), sentIds.cend());
     QSet<QString> ids;
     for (const Json &item : acks)
-        if (const auto id = textOf(item); id && sent.contains(*id)) ids.insert(*id);
+        if (const auto id = asText(item); id && sent.contains(*id)) ids.insert(*id);
     if (ids.isEmpty()) co_return;
     std::function<QCoro::Task<bool>()> op = [this, ids]() -> QCoro::Task<bool> {
         QCoro::Task<JobOutcome> job = inWorker(
             _storage, [ids](SchedulerReceiptStorage &storage, std::vector<Record> &records, qint64, JobOutcome &) {
                 for (Record &r : records) {
                     if (r.acked) continue;
-                    const auto id = textOf(r.event.value("event_id", Json()));
+                    const auto id = textAt(r.event, "event_id");
                     if (!id || !ids.contains(*id)) continue;
                     r.acked = true;
-                    r.at = *integerOf(r.event.at("occurred_at"));
+                    r.at = *asInteger(r.event.at("occurred_at"));
                     r.event = Json();
                 }
                 if (!storage.write(serialise(records)))
@@ -285,9 +285,9 @@ QCoro::Task<> SchedulerReceiptOutbox::acknowledge(QStringList sentIds, Json acks
 
 QCoro::Task<> SchedulerReceiptOutbox::acceptDelivery(Json reply, QString context) {
     std::optional<QString> id;
-    if (const Json *policy = member(reply, "scheduler_v2"); policy != nullptr && policy->is_object())
-        if (const Json *d = member(*policy, "delivery_id"); d != nullptr)
-            if (const auto text = textOf(*d); text && isHex32(*text)) id = text;
+    if (const Json *policy = memberOf(reply, "scheduler_v2"); policy != nullptr && policy->is_object())
+        if (const Json *d = memberOf(*policy, "delivery_id"); d != nullptr)
+            if (const auto text = asText(*d); text && isHex32(*text)) id = text;
     _deliveryId = id;
     _deliveryContext = context;
     if (!id) co_return;

@@ -37,12 +37,12 @@ void SchedulerHint::clear() {
 
 void SchedulerHint::ingest(const Json &reply) {
     pruneExpired();
-    const Json *s = member(reply, "scheduler");
+    const Json *s = memberOf(reply, "scheduler");
     if (s == nullptr || !s->is_object()) return;
-    if (const Json *v = member(*s, "v"); v != nullptr && !(v->is_number() && v->get<double>() == 1)) return;
-    const Json *weights = member(*s, "weights");
-    const Json *avoid = member(*s, "avoid");
-    const Json *ttl = member(*s, "ttl");
+    if (const Json *v = memberOf(*s, "v"); v != nullptr && !(v->is_number() && v->get<double>() == 1)) return;
+    const Json *weights = memberOf(*s, "weights");
+    const Json *avoid = memberOf(*s, "avoid");
+    const Json *ttl = memberOf(*s, "ttl");
     if (weights == nullptr || !(weights->is_object() || (weights->is_array() && weights->empty()))) return;
     if (avoid == nullptr || !avoid->is_array()) return;
     if (ttl != nullptr && !(ttl->is_number() && std::isfinite(ttl->get<double>()))) return;
@@ -59,7 +59,7 @@ void SchedulerHint::ingest(const Json &reply) {
     }
     QSet<QString> newAvoid;
     for (const Json &item : *avoid) {
-        const auto name = textOf(item);
+        const auto name = asText(item);
         if (name && !name->isEmpty()) newAvoid.insert(*name);
     }
     double seconds = 300;

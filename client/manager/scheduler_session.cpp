@@ -82,7 +82,7 @@ bool SchedulerSession::accept(const Json &reply, const SchedulerRequestTicket &t
 QCoro::Task<bool> SchedulerSession::acceptInWorker(Json reply, SchedulerRequestTicket ticket) {
     if (!ticketIsCurrent(ticket) || !reply.is_object()) co_return false;
     Prepared prepared;
-    if (const Json *policy = member(reply, "scheduler_v2"); policy != nullptr && policy->is_object()) {
+    if (const Json *policy = memberOf(reply, "scheduler_v2"); policy != nullptr && policy->is_object()) {
         QCoro::Task<Prepared> preparing =
             pelko::task::runInWorker([copy = *policy] { return SchedulerPolicyState::prepare(copy); });
         prepared = co_await std::move(preparing);
@@ -103,15 +103,15 @@ bool SchedulerSession::acceptChecked(const Json &reply, const SchedulerRequestTi
     }
     const Json &a = reply.at("scheduler_assignment");
     if (!a.is_object()) return false;
-    const auto revision = integerOf(a.value("revision", Json()));
+    const auto revision = integerAt(a, "revision");
     if (!revision || *revision < 0 || *revision > kMaxSafeInteger || *revision < _assignmentRevision) return false;
-    const Json *v = member(a, "v");
+    const Json *v = memberOf(a, "v");
     if (v == nullptr || !v->is_number() || v->get<double>() != 1) return false;
-    if (textOf(a.value("context", Json())) != ticket.schedulerContext) return false;
-    const auto serverTime = integerOf(a.value("server_time", Json()));
+    if (textAt(a, "context") != ticket.schedulerContext) return false;
+    const auto serverTime = integerAt(a, "server_time");
     if (!serverTime || *serverTime < _lastServerTime || std::abs(*serverTime - wallSeconds()) > kClockSkewSeconds)
         return false;
-    const auto scope = wireScope(member(a, "scope"));
+    const auto scope = wireScope(memberOf(a, "scope"));
     if (!scope || !scope->isValid()) return false;
     if (*revision == _assignmentRevision && _cohort != scope->cohort) return false;
 
@@ -131,10 +131,10 @@ bool SchedulerSession::acceptChecked(const Json &reply, const SchedulerRequestTi
 
 bool SchedulerSession::acceptPolicy(const Json &p, const SchedulerRequestTicket &ticket, const Prepared *prepared) {
     if (!p.is_object()) return false;
-    const auto serverTime = integerOf(p.value("server_time", Json()));
+    const auto serverTime = integerAt(p, "server_time");
     if (!serverTime || *serverTime < _lastServerTime) return false;
-    if (textOf(p.value("context", Json())) != ticket.schedulerContext) return false;
-    const auto scope = wireScope(member(p, "scope"));
+    if (textAt(p, "context") != ticket.schedulerContext) return false;
+    const auto scope = wireScope(memberOf(p, "scope"));
     if (!scope) return false;
     const QString key = scope->key();
     if (_scopeKey && key != *_scopeKey) return false;

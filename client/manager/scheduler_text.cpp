@@ -45,31 +45,8 @@ QString sha256Hex(const QByteArray &bytes) {
 qint64 wallSeconds() { return Clock::instance().now().toMSecsSinceEpoch() / 1000; }
 qint64 wallMilliseconds() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
-std::optional<qint64> integerOf(const Json &value) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<std::uint64_t>();
-            if (u > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
-            return qint64(u);
-        }
-        return value.get<qint64>();
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> textOf(const Json &value) {
-    if (!value.is_string()) return std::nullopt;
-    return QString::fromStdString(value.get<std::string>());
-}
-
-const Json *member(const Json &object, const char *key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 bool isAbsent(const Json &object, const char *key) {
-    const Json *m = member(object, key);
+    const Json *m = pelko::json::memberOf(object, key);
     return m == nullptr || m->is_null();
 }
 

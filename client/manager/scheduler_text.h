@@ -4,7 +4,7 @@
 // policy, the receipts and the identity manifest, and the one random source
 // they draw identifiers from.
 
-#include "common/json.h"
+#include "common/json_fields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,10 +28,13 @@ inline constexpr qint64 kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 [[nodiscard]] qint64 wallSeconds();
 [[nodiscard]] qint64 wallMilliseconds();
 
-// JSON readers that answer none instead of throwing.
-[[nodiscard]] std::optional<qint64> integerOf(const Json &value);
-[[nodiscard]] std::optional<QString> textOf(const Json &value);
-[[nodiscard]] const Json *member(const Json &object, const char *key);
+// The protocol's values are read leniently: a field of another kind is none.
+using pelko::json::asInteger;
+using pelko::json::asText;
+using pelko::json::integerAt;
+using pelko::json::memberOf;
+using pelko::json::textAt;
+using pelko::json::textOr;
 // Absent or null.
 [[nodiscard]] bool isAbsent(const Json &object, const char *key);
 

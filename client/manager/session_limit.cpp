@@ -58,9 +58,9 @@ void SessionLimit::scheduleSessionLimit() {
 }
 
 void SessionLimit::arm(milliseconds after, std::shared_ptr<const ConnectionSessionPolicy> policy) {
-    std::weak_ptr<int> alive = _alive;
-    _timer = Clock::instance().createTimer([this, alive, policy] {
-        if (alive.expired()) return;
+    const Lifetime::Token life = _lifetime.token();
+    _timer = Clock::instance().createTimer([this, life, policy] {
+        if (life.ended()) return;
         startEnforcing(policy);
     });
     _timer->start(after, false);
@@ -82,12 +82,12 @@ QCoro::Task<> SessionLimit::enforceSessionLimit(std::shared_ptr<const Connection
         scheduleSessionLimit();  // the timer fired early
         co_return;
     }
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _enforcing = true;
     bool confirmed = false;
     try {
         co_await _deps.updateStatus(false);
-        if (alive.expired()) co_return;
+        if (life.ended()) co_return;
         confirmed = !_deps.controller->isStart();
         CommonPrint::instance().log(u"[session-limit] free session expired; stop confirmed="_s +
                                         (confirmed ? u"true"_s : u"false"_s),
@@ -110,18 +110,18 @@ QCoro::Task<> SessionLimit::enforceSessionLimit(std::shared_ptr<const Connection
         // A switch that failed left the proxy on: retried like one that did not take.
         logCaught(u"[session-limit] stop failed"_s, LogLevel::error);
     }
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     _enforcing = false;
     const bool mounted = !_deps.mounted || _deps.mounted();
     if (!confirmed && mounted && policy == _policy) arm(milliseconds(30'000), policy);
 }
 
 QCoro::Task<> SessionLimit::markNodeUsedIfProxyTraffic(std::optional<Traffic> proxied) {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     try {
         if (_deps.trafficMarkedToday && _deps.trafficMarkedToday()) co_return;
         if (!proxied) proxied = co_await readProxiedTraffic();
-        if (alive.expired()) co_return;
+        if (life.ended()) co_return;
         const qint64 total = proxied->up.toInt() + proxied->down.toInt();
         if (_proxiedBaseline < 0 || _proxiedBaseline > total) {
             _proxiedBaseline = total;

@@ -5,6 +5,7 @@
 // when the limit is reached, the daily mark of proxied traffic and the
 // transport family of a node.
 
+#include "common/lifetime.h"
 #include "manager/heartbeat_records.h"
 #include "models/traffic.h"
 
@@ -78,5 +79,5 @@ private:
     std::unique_ptr<ClockTimer> _timer;
     bool _enforcing = false;
     qint64 _proxiedBaseline = -1;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -25,25 +25,25 @@ StateContainer::StateContainer(StateContainerDeps deps, const Overrides &overrid
 StateContainer::~StateContainer() = default;
 
 void StateContainer::savePreferencesDebounce() {
-    std::weak_ptr<int> alive = _alive;
-    _deps.debouncer->call(FunctionTag::savePreferences, [this, alive] {
-        if (!alive.expired()) save();
+    const Lifetime::Token life = _lifetime.token();
+    _deps.debouncer->call(FunctionTag::savePreferences, [this, life] {
+        if (!life.ended()) save();
     });
 }
 
 void StateContainer::save() {
     if (!_deps.saveConfig) return;
     ++_saving;
-    runDetached(tracked(_deps.saveConfig(config.configProvider.value()), _alive));
+    runDetached(tracked(_deps.saveConfig(config.configProvider.value()), _lifetime.token()));
 }
 
-QCoro::Task<> StateContainer::tracked(QCoro::Task<bool> saving, std::weak_ptr<int> alive) {
+QCoro::Task<> StateContainer::tracked(QCoro::Task<bool> saving, Lifetime::Token life) {
     try {
         (void)co_await std::move(saving);
     } catch (...) {
         logCaught(QStringLiteral("settings save failed"));
     }
-    if (alive.expired() || --_saving > 0) co_return;
+    if (life.ended() || --_saving > 0) co_return;
     for (Completer<bool> &waiter : std::exchange(_idleWaiters, {})) waiter.complete(true);
 }
 

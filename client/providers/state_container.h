@@ -11,6 +11,7 @@
 // the document as it is then. The settings cells live as long as the
 // container, so a change made before any screen exists is saved too.
 
+#include "common/lifetime.h"
 #include "models/config/config.h"
 #include "providers/app/app_cells.h"
 #include "providers/config/config_cells.h"
@@ -82,11 +83,11 @@ public:
 
 private:
     void save();
-    QCoro::Task<> tracked(QCoro::Task<bool> saving, std::weak_ptr<int> alive);
+    QCoro::Task<> tracked(QCoro::Task<bool> saving, Lifetime::Token life);
 
     StateContainerDeps _deps;
     int _saving = 0;
     std::vector<Completer<bool>> _idleWaiters;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     QObject _listeners;
+    Lifetime _lifetime;
 };

@@ -3,8 +3,6 @@
 #include "common/clock.h"
 #include "common/future_ext.h"
 
-#include <QPointer>
-
 ExitingOverlay &ExitingOverlay::instance() {
     static ExitingOverlay overlay;
     return overlay;
@@ -32,9 +30,8 @@ void ExitingOverlay::show() {
     setVisible(false);
     if (!_host->insert(*this)) return;
     _shownAt = Clock::instance().monotonic();
-    QPointer<ExitingOverlay> self(this);
-    _host->afterNextFrame([self] {
-        if (self) self->setVisible(true);
+    _host->afterNextFrame([this, life = _lifetime.token()] {
+        if (!life.ended()) setVisible(true);
     });
 }
 

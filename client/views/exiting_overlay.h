@@ -6,6 +6,7 @@
 // window yet) the exit runs without it and setPhase and finish do nothing.
 
 #include "common/enum_meta.h"
+#include "common/lifetime.h"
 
 #include <QObject>
 
@@ -74,4 +75,5 @@ private:
     ExitPhase _phase = ExitPhase::disconnecting;
     bool _visible = false;
     std::optional<std::chrono::milliseconds> _shownAt;  // on the Clock's monotonic time
+    Lifetime _lifetime;
 };

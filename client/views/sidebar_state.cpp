@@ -18,7 +18,7 @@ QString viewFile(const QString &builder) {
 
 SidebarState::SidebarState(StateContainer &container, std::function<void(PageLabel)> toPage,
                            std::function<void(std::function<void()>)> afterNextFrame, QObject *parent)
-    : QAbstractListModel(parent), _container(container), _toPage(std::move(toPage)),
+    : RecordListModel(parent), _container(container), _toPage(std::move(toPage)),
       _afterNextFrame(std::move(afterNextFrame)) {
     _navigation = container.navigation.navigationStateProvider.watch();
     apply(_navigation->value());
@@ -59,9 +59,15 @@ void SidebarState::apply(const NavigationState &state) {
     // The names follow the language, which the state carries as well.
     if (state.navigationItems != _state.navigationItems || state.locale != _state.locale) {
         const int wasCount = rowCount();
-        beginResetModel();
         _state = state;
-        endResetModel();
+        QList<SidebarRow> rows;
+        for (const NavigationItem &item : std::as_const(_state.navigationItems))
+            rows.push_back(SidebarRow{.iconName = item.icon,
+                                      .label = l10n::messageForText(pelko::enumName(item.label)),
+                                      .page = pelko::enumName(item.label),
+                                      .view = viewFile(item.builder),
+                                      .keep = item.keep});
+        setRows(std::move(rows));
         if (wasCount != rowCount()) Q_EMIT countChanged();
     } else {
         _state = state;
@@ -69,33 +75,6 @@ void SidebarState::apply(const NavigationState &state) {
     if (wasMobile != isMobile()) Q_EMIT isMobileChanged();
     if (wasIndex != currentIndex()) Q_EMIT currentIndexChanged();
     updatePageIndex();
-}
-
-int SidebarState::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(_state.navigationItems.size());
-}
-
-QVariant SidebarState::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const NavigationItem &item = _state.navigationItems.at(index.row());
-    switch (role) {
-    case IconRole:
-        return item.icon;
-    case TextRole:
-        return l10n::messageForText(pelko::enumName(item.label));
-    case PageRole:
-        return pelko::enumName(item.label);
-    case ViewRole:
-        return viewFile(item.builder);
-    case KeepRole:
-        return item.keep;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> SidebarState::roleNames() const {
-    return {{IconRole, "iconName"}, {TextRole, "label"}, {PageRole, "page"}, {ViewRole, "view"}, {KeepRole, "keep"}};
 }
 
 void SidebarState::select(int row) {
@@ -111,9 +90,9 @@ void SidebarState::toggleShowLabel() {
 }
 
 void SidebarState::updateSideBarWidth(double contentWidth) {
-    std::weak_ptr<int> alive = _alive;
-    const auto write = [this, alive, contentWidth] {
-        if (alive.expired()) return;
+    const Lifetime::Token life = _lifetime.token();
+    const auto write = [this, life, contentWidth] {
+        if (life.ended()) return;
         _container.app.sideWidthProvider.set(_container.app.viewSizeProvider.value().width() - contentWidth);
     };
     if (_afterNextFrame) _afterNextFrame(write);

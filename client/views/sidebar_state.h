@@ -6,10 +6,11 @@
 // keeps the side width (the part of the view the rail takes) after each
 // layout of the content beside it.
 
+#include "common/lifetime.h"
+#include "common/record_list_model.h"
 #include "models/state/navigation_state.h"
 #include "providers/derived_cell.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -17,7 +18,24 @@
 
 class StateContainer;
 
-class SidebarState : public QAbstractListModel {
+// One destination as the rail shows it; the keys are the rail's roles.
+struct SidebarRow {
+    QString iconName;
+    QString label;  // the page's name in the current language
+    QString page;   // the page's label as a name
+    QString view;   // the page's view file
+    bool keep = true;
+
+    // clang-format off
+#define SIDEBAR_ROW_FIELDS(F)                                                                     \
+    F(iconName, "iconName", Required) F(label, "label", Required) F(page, "page", Required)       \
+    F(view, "view", Required) F(keep, "keep", Required)
+    // clang-format on
+    PELKO_RECORD(SidebarRow, SIDEBAR_ROW_FIELDS)
+#undef SIDEBAR_ROW_FIELDS
+};
+
+class SidebarState : public RecordListModel<SidebarRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
@@ -33,17 +51,11 @@ class SidebarState : public QAbstractListModel {
     Q_PROPERTY(bool animateToPage READ animateToPage NOTIFY animateToPageChanged)
 
 public:
-    enum Role { IconRole = Qt::UserRole + 1, TextRole, PageRole, ViewRole, KeepRole };
-
     // `toPage`: the controller's page change; `afterNextFrame`: defers the
     // side width past the layout that measured it.
     SidebarState(StateContainer &container, std::function<void(PageLabel)> toPage,
                  std::function<void(std::function<void()>)> afterNextFrame, QObject *parent = nullptr);
     ~SidebarState() override;
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] int currentIndex() const { return int(_state.currentIndex); }
     [[nodiscard]] bool showLabel() const { return _showLabel; }
@@ -78,5 +90,5 @@ private:
     bool _showLabel = true;
     bool _animateToPage = true;
     int _pageIndex = -1;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -9,7 +9,7 @@
 
 ImageCacheLoader::ImageCacheLoader(QObject *parent) : QObject(parent) {}
 
-ImageCacheLoader::~ImageCacheLoader() { *_alive = false; }
+ImageCacheLoader::~ImageCacheLoader() { _lifetime.end(); }
 
 void ImageCacheLoader::setUrl(const QString &url) {
     if (_started || url == _url) return;
@@ -34,7 +34,7 @@ void ImageCacheLoader::componentComplete() {
 }
 
 QCoro::Task<> ImageCacheLoader::getImageFromCache() {
-    const std::shared_ptr<bool> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     FileCache &cache = _cache ? *_cache : FileCache::instance();
     const QString url = _url;
     try {
@@ -45,7 +45,7 @@ QCoro::Task<> ImageCacheLoader::getImageFromCache() {
         auto download = cache.downloadFile(url);
         const auto fresh = co_await download;
         // The view may have closed during the download.
-        if (*alive && fresh) setFile(fresh->path);
+        if (!life.ended() && fresh) setFile(fresh->path);
     } catch (const std::exception &e) {
         CommonPrint::instance().log(QStringLiteral("image cache: ") + QString::fromUtf8(e.what()), LogLevel::warning);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQmlParserStatus>
+#include "common/lifetime.h"
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -50,5 +51,5 @@ private:
     bool _started = false;
     FileCache *_cache = nullptr;
     // Shared with the running lookup, which must not touch a destroyed loader.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _lifetime;
 };

@@ -7,6 +7,7 @@
 #include "common/analytics/analytics_wire.h"
 #include "common/clock.h"
 #include "common/detached_task.h"
+#include "common/json_fields.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -29,7 +30,7 @@ constexpr std::chrono::seconds kPeriod{8};
 
 enum class BatchKind { direct, retention, general };
 
-bool ampSent(const Json &item) { return item.value("amp_sent", Json()) == true; }
+bool ampSent(const Json &item) { return pelko::json::flagOr(item, "amp_sent", false); }
 
 }  // namespace
 

@@ -58,8 +58,7 @@ AnalyticsQueueStore::AnalyticsQueueStore(std::shared_ptr<PreferencesStore> prefs
                                          const GeneralQueue &general, const EventOutbox &retention,
                                          const EventOutbox &direct)
     : _prefs(std::move(prefs)), _registry(std::move(registry)), _general(general), _retention(retention),
-      _direct(direct), _life(std::make_shared<int>(0)),
-      _delay(Clock::instance().createTimer([this] { writeInBackground(); })) {
+      _direct(direct), _delay(Clock::instance().createTimer([this] { writeInBackground(); })) {
     _io.setMaxThreadCount(1);
     _io.setExpiryTimeout(-1);
 }
@@ -110,20 +109,20 @@ void AnalyticsQueueStore::armIfIdle() {
 }
 
 void AnalyticsQueueStore::writeInBackground() {
-    runDetached([](AnalyticsQueueStore &self, std::weak_ptr<int> life) -> QCoro::Task<> {
+    runDetached([](AnalyticsQueueStore &self, Lifetime::Token life) -> QCoro::Task<> {
         ++self._backgroundWrites;
         bool written = false;
         try {
             written = co_await self.write(0);
         } catch (...) {
-            if (!life.expired()) --self._backgroundWrites;
+            if (!life.ended()) --self._backgroundWrites;
             throw;
         }
-        if (life.expired()) co_return;
+        if (life.ended()) co_return;
         --self._backgroundWrites;
         // A failed write stays marked and goes out with the next change or flush.
         if (written) self.armIfIdle();
-    }(*this, _life));
+    }(*this, _lifetime.token()));
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::write(unsigned mask) {
@@ -132,9 +131,9 @@ QCoro::Task<bool> AnalyticsQueueStore::write(unsigned mask) {
     const unsigned writable = mask & _writable;
     auto job = QtConcurrent::run(
         &_io, workerJob([prefs = _prefs, snapshot = take(writable)]() mutable { return snapshot.writeTo(*prefs); }));
-    std::weak_ptr<int> life = _life;
+    const Lifetime::Token life = _lifetime.token();
     const bool written = co_await job;
-    if (life.expired()) co_return written;
+    if (life.ended()) co_return written;
     if (!written) _dirty |= writable;
     co_return written &&writable == mask;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/lifetime.h"
 
 #include <QString>
 #include <QStringList>
@@ -96,7 +97,7 @@ private:
     unsigned _writable = 0;  // the queues whose stored list was read
     unsigned _dirty = 0;     // changed and not yet handed to a write
     int _backgroundWrites = 0;
-    // Writes still awaited when the store goes away touch nothing of it.
-    std::shared_ptr<int> _life;
     std::unique_ptr<ClockTimer> _delay;
+    // Writes still awaited when the store goes away touch nothing of it.
+    Lifetime _lifetime;
 };

@@ -1,5 +1,7 @@
 #include "common/analytics/analytics_queues.h"
 
+#include "common/json_fields.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,11 +10,6 @@ std::optional<Json> parseObject(const QString &text) {
     auto parsed = pelko::json::parse(text);
     if (!parsed.value || !parsed.value->is_object()) return std::nullopt;
     return std::move(*parsed.value);
-}
-
-QString textOf(const Json &event, const char *key) {
-    const auto it = event.find(key);
-    return it != event.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
 bool contains(const std::vector<quint64> &seqs, quint64 seq) {
@@ -34,7 +31,8 @@ void GeneralQueue::load(const QStringList &texts) {
 
 bool GeneralQueue::containsDiagnostic(const QString &eventType, const QString &dedupKey) const {
     return std::any_of(_entries.begin(), _entries.end(), [&](const Entry &e) {
-        return textOf(e.event, "event_type") == eventType && textOf(e.event, "_windows_diagnostic_key") == dedupKey;
+        return pelko::json::textOr(e.event, "event_type") == eventType &&
+               pelko::json::textOr(e.event, "_windows_diagnostic_key") == dedupKey;
     });
 }
 
@@ -51,7 +49,7 @@ void GeneralQueue::remove(const std::vector<quint64> &seqs) {
 bool GeneralQueue::setInsertId(quint64 seq, const QString &insertId) {
     for (Entry &e : _entries) {
         if (e.seq != seq) continue;
-        if (textOf(e.event, "insert_id") == insertId) return false;
+        if (pelko::json::textOr(e.event, "insert_id") == insertId) return false;
         e.event["insert_id"] = insertId;
         e.text = pelko::json::dumpText(e.event);
         return true;
@@ -69,7 +67,7 @@ QStringList GeneralQueue::texts() const {
 QString EventOutbox::eventIdOf(const Json &item) {
     const auto ev = item.find("event");
     if (ev == item.end() || !ev->is_object()) return {};
-    return textOf(*ev, "event_id");
+    return pelko::json::textOr(*ev, "event_id");
 }
 
 bool EventOutbox::append(Json item) { return insert(std::move(item), true); }

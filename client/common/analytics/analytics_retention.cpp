@@ -5,6 +5,7 @@
 #include "common/analytics/analytics_queue_store.h"
 #include "common/analytics/analytics_queues.h"
 #include "common/clock.h"
+#include "common/json_fields.h"
 
 #include <QSet>
 
@@ -20,7 +21,7 @@ QString idText(const Json &v) {
     return pelko::json::dumpText(v);
 }
 
-bool flagSet(const Json &item, const char *key) { return item.value(key, Json()) == true; }
+bool flagSet(const Json &item, const char *key) { return pelko::json::flagOr(item, key, false); }
 
 }  // namespace
 
@@ -46,10 +47,7 @@ AnalyticsRetention::AnalyticsRetention(AnalyticsContext &ctx, EventOutbox &outbo
 
 bool AnalyticsRetention::sign(Json &event) const {
     if (!event.is_object() || event.contains("signature") || !_signer) return false;
-    auto text = [&](const char *k) {
-        const auto it = event.find(k);
-        return it != event.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
+    auto text = [&](const char *k) { return pelko::json::textOr(event, k); };
     const auto signature = _signer(text("activity_date"), text("event_id"), text("event_type"));
     if (!signature || !signature->is_object()) return false;
     for (const char *k : {"signature_uid", "signature_version", "signature"}) {
@@ -63,8 +61,7 @@ bool AnalyticsRetention::prune() {
     const qint64 cutoff = Clock::instance().now().toMSecsSinceEpoch() - kMaxAgeMs;
     const std::size_t before = _outbox.size();
     _outbox.removeIf([&](const Json &item) {
-        const auto created = item.find("created_at_ms");
-        const qint64 at = created != item.end() && created->is_number() ? created->get<qint64>() : 0;
+        const qint64 at = pelko::json::wholeNumberOr(item, "created_at_ms", 0);
         return (flagSet(item, "gateway_sent") && flagSet(item, "amp_sent")) || (at > 0 && at < cutoff);
     });
     return _outbox.size() != before;

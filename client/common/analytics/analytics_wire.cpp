@@ -3,26 +3,17 @@
 #include "common/analytics/analytics_context.h"
 #include "common/analytics/analytics_ids.h"
 #include "common/analytics/telemetry_environment.h"
+#include "common/json_fields.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString textOf(const Json &event, const char *key) {
-    const auto it = event.find(key);
-    return it != event.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-Json valueOr(const Json &event, const char *key, Json fallback) {
-    const auto it = event.find(key);
-    return it != event.end() && !it->is_null() ? *it : fallback;
-}
+using pelko::json::textOr;
+using pelko::json::valueOr;
 
 QString environmentOf(const Json &event) {
-    const auto it = event.find("telemetry_environment");
-    const QString raw =
-        it != event.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : u"legacy_unknown"_s;
-    return normalizeTelemetryEnvironment(raw);
+    return normalizeTelemetryEnvironment(textOr(event, "telemetry_environment", u"legacy_unknown"_s));
 }
 
 }  // namespace
@@ -55,12 +46,12 @@ Json retentionEvent(const Json &event, const AnalyticsContext &ctx) {
 }
 
 Result<Json> directEvent(const Json &event, const AnalyticsContext &ctx) {
-    const QString installId = textOf(event, "install_id");
+    const QString installId = textOr(event, "install_id");
     const QString id = installId.isEmpty() ? ctx.deviceId : installId;
-    const QString type = textOf(event, "event_type");
+    const QString type = textOr(event, "event_type");
     Json time = valueOr(event, "occurred_at_ms", Json());
     if (type == u"windows_new_install_direct_v2"_s) {
-        const auto start = AnalyticsIds::businessDayStartUtcMs(textOf(event, "activity_date"));
+        const auto start = AnalyticsIds::businessDayStartUtcMs(textOr(event, "activity_date"));
         if (!start) return Result<Json>::error(start.message);
         time = *start;
     }
@@ -92,16 +83,16 @@ Result<Json> directEvent(const Json &event, const AnalyticsContext &ctx) {
 GeneralWire generalEvent(const Json &stored, const QString &deviceId) {
     GeneralWire out{stored, {}};
     Json &copy = out.event;
-    const QString key = textOf(copy, "_windows_diagnostic_key");
+    const QString key = textOr(copy, "_windows_diagnostic_key");
     if (copy.contains("_windows_diagnostic_key")) copy.erase("_windows_diagnostic_key");
     if (!key.isEmpty()) {
-        out.diagnosticInsertId = AnalyticsIds::windowsDiagnosticEventIdFor(textOf(copy, "event_type"), deviceId, key);
+        out.diagnosticInsertId = AnalyticsIds::windowsDiagnosticEventIdFor(textOr(copy, "event_type"), deviceId, key);
         copy["insert_id"] = out.diagnosticInsertId;
     }
     copy["user_id"] = deviceId;
     copy["device_id"] = deviceId;
-    const auto props = copy.find("event_properties");
-    Json p = props != copy.end() && props->is_object() ? *props : Json::object();
+    const Json *props = pelko::json::objectAt(copy, "event_properties");
+    Json p = props != nullptr ? *props : Json::object();
     if (!p.contains("telemetry_environment")) {
         p["telemetry_environment"] = "legacy_unknown";
         p["is_test_event"] = true;

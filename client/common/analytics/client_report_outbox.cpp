@@ -4,6 +4,7 @@
 #include "common/antiblock/gw_layer.h"
 #include "common/caught.h"
 #include "common/clock.h"
+#include "common/json_fields.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -21,10 +22,11 @@ namespace {
 
 qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
+// An id as text, whichever kind it was written as.
 QString textOf(const Json &record, const char *key) {
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+    const Json *m = pelko::json::memberOf(record, key);
+    if (m == nullptr || m->is_null()) return {};
+    return pelko::json::asText(*m).value_or(pelko::json::dumpText(*m));
 }
 
 // Clears the shared busy flag however the flush ends.

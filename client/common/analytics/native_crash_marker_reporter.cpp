@@ -7,6 +7,7 @@
 #include "common/common_print.h"
 #include "common/future_ext.h"
 #include "common/json.h"
+#include "common/json_fields.h"
 #include "common/task/worker.h"
 #include "platform/preferences_store.h"
 #include "platform/signal_safe_file.h"
@@ -82,22 +83,16 @@ struct DropSummary {
     std::optional<qint64> newestMs;
 };
 
-std::optional<qint64> intMember(const Json &object, const char *key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<qint64>();
-}
-
 DropSummary readDropSummary(PreferencesStore &prefs) {
     DropSummary summary;
     const auto text = prefs.getString(NativeCrashMarkerReporter::kDropSummaryKey);
     if (!text || text->isEmpty()) return summary;
     const Json object = pelko::json::parseOrDiscarded(text->toUtf8());
     if (!object.is_object()) return summary;
-    summary.sessions = intMember(object, "sessions").value_or(0);
-    summary.crashes = intMember(object, "crashes").value_or(0);
-    summary.oldestMs = intMember(object, "oldest_ms");
-    summary.newestMs = intMember(object, "newest_ms");
+    summary.sessions = pelko::json::integerAt(object, "sessions").value_or(0);
+    summary.crashes = pelko::json::integerAt(object, "crashes").value_or(0);
+    summary.oldestMs = pelko::json::integerAt(object, "oldest_ms");
+    summary.newestMs = pelko::json::integerAt(object, "newest_ms");
     return summary;
 }
 

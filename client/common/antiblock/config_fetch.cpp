@@ -35,8 +35,8 @@ ConfigRequestHooks &configRequestHooks() {
 
 void resetConfigRequestHooks() { configRequestHooks() = defaults(); }
 
-GatewayConfig::GatewayConfig(GatewayRequestPath &requests, GatewaySession &session)
-    : _requests(requests), _session(session) {}
+GatewayConfig::GatewayConfig(GatewayRequestPath &requests, GatewaySession &session, GatewayNeighboursSlot &neighbours)
+    : _requests(requests), _session(session), _neighbours(neighbours) {}
 
 GatewayConfig::~GatewayConfig() = default;
 
@@ -49,12 +49,12 @@ void GatewayConfig::clear() {
 QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
     const ConfigRequestHooks hooks = configRequestHooks();
     const int generation = _requests.regionGeneration();
-    const QString context = schedulerContextFor(_session.uid());
-    const qint64 sequence = gatewayNeighbours().beginRequest(context).sequence;
+    const QString context = schedulerContextFor(_neighbours.current(), _session.uid());
+    const qint64 sequence = _neighbours.current().beginRequest(context).sequence;
 
     QString networkType = u"unknown"_s;
     try {
-        auto type = hooks.networkType ? hooks.networkType() : observationNetworkType();
+        auto type = hooks.networkType ? hooks.networkType() : observationNetworkType(_neighbours.shared());
         networkType = co_await type;
     } catch (...) {
         logCaught(u"[GW] network type unknown"_s);
@@ -84,7 +84,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayConfig::fetchNetwork() {
     if (answer && answer.value().code == 0 && _requests.regionGeneration() == generation) {
         if (answer.value().data) {
             try {
-                gatewayNeighbours().ingestNetworkObservation(*answer.value().data, context, sequence);
+                _neighbours.current().ingestNetworkObservation(*answer.value().data, context, sequence);
             } catch (...) {
                 reportCaught(u"[GW] network observation not taken"_s);
             }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class GatewayNeighboursSlot;
 class GatewayRequestPath;
 class GatewaySession;
 
@@ -31,7 +32,7 @@ void resetConfigRequestHooks();
 // the cache.
 class GatewayConfig {
 public:
-    GatewayConfig(GatewayRequestPath &requests, GatewaySession &session);
+    GatewayConfig(GatewayRequestPath &requests, GatewaySession &session, GatewayNeighboursSlot &neighbours);
     ~GatewayConfig();
 
     QCoro::Task<GwOutcome<GwResult>> fetch();
@@ -48,6 +49,7 @@ private:
 
     GatewayRequestPath &_requests;
     GatewaySession &_session;
+    GatewayNeighboursSlot &_neighbours;
     std::optional<GwResult> _cache;
     qint64 _cachedAtMs = 0;
     std::shared_ptr<Flight> _inFlight;

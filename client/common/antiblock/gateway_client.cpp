@@ -19,16 +19,16 @@ GatewayClient::GatewayClient(AntiblockTransport &transport, EndpointPool &pool, 
         if (change != SessionChange::bound) _requests->invalidateRegionContext();
         if (change == SessionChange::ended) {
             // Signed out: nothing the server steered for the last account applies any more.
-            GatewayNeighbours &neighbours = gatewayNeighbours();
+            GatewayNeighbours &neighbours = _neighbours.current();
             neighbours.bindAccount(0);
             neighbours.refreshSchedulerRuntime();
         }
         _subscription->drop();
     });
     _requests = std::make_unique<GatewayRequestPath>(transport, pool, *_session, prefs, [this] { _config->clear(); });
-    _config = std::make_unique<GatewayConfig>(*_requests, *_session);
-    _subscription = std::make_unique<GatewaySubscription>(*_requests, *_session);
-    _operations = std::make_unique<GatewayOperations>(*_requests, *_session, pool, *_config, prefs);
+    _config = std::make_unique<GatewayConfig>(*_requests, *_session, _neighbours);
+    _subscription = std::make_unique<GatewaySubscription>(*_requests, *_session, _neighbours);
+    _operations = std::make_unique<GatewayOperations>(*_requests, *_session, pool, *_config, prefs, _neighbours);
 }
 
 GatewayClient::~GatewayClient() = default;
@@ -44,7 +44,7 @@ QCoro::Task<void> GatewayClient::logout() { return _session->end(); }
 void GatewayClient::rotateRegionNetworkEpoch() {
     // A new network: the scheduler's context goes with it, so replies to
     // requests sent from the old network no longer count.
-    GatewayNeighbours &neighbours = gatewayNeighbours();
+    GatewayNeighbours &neighbours = _neighbours.current();
     neighbours.rotateNetwork();
     neighbours.refreshSchedulerRuntime();
     _requests->invalidateRegionContext();
@@ -130,3 +130,7 @@ QCoro::Task<GwOutcome<GwResult>> GatewayClient::reportClientCrash(json crash) {
 QCoro::Task<bool> GatewayClient::fetchGuestMode() { return _operations->fetchGuestMode(); }
 QCoro::Task<RegionAccessDecision> GatewayClient::checkRegionAccess() { return _operations->checkRegionAccess(); }
 QString GatewayClient::schedulerContext() { return _operations->schedulerContext(); }
+
+void GatewayClient::setNeighbours(std::shared_ptr<GatewayNeighbours> neighbours) {
+    _neighbours.install(std::move(neighbours));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/antiblock/gateway_neighbours.h"
 #include "common/antiblock/gw_error.h"
 #include "common/antiblock/gw_result.h"
 #include "common/antiblock/region_access.h"
@@ -99,9 +100,14 @@ public:
     QCoro::Task<bool> fetchGuestMode();
     QCoro::Task<RegionAccessDecision> checkRegionAccess();
     [[nodiscard]] QString schedulerContext();
+    // The scheduling side's services around each request, from whoever makes
+    // them; nullptr: the basic ones again.
+    void setNeighbours(std::shared_ptr<GatewayNeighbours> neighbours);
+    [[nodiscard]] GatewayNeighbours &neighbours() const { return _neighbours.current(); }
 
 private:
     EndpointPool &_pool;
+    GatewayNeighboursSlot _neighbours;
     std::unique_ptr<GatewaySession> _session;
     std::unique_ptr<GatewayRequestPath> _requests;
     std::unique_ptr<GatewayConfig> _config;

@@ -15,11 +15,6 @@ QString randomContext() {
     return QString::fromLatin1(raw.toHex());
 }
 
-std::shared_ptr<GatewayNeighbours> &slot() {
-    static std::shared_ptr<GatewayNeighbours> current = std::make_shared<BasicGatewayNeighbours>();
-    return current;
-}
-
 }  // namespace
 
 BasicGatewayNeighbours::BasicGatewayNeighbours() : _context(randomContext()) {}
@@ -58,12 +53,10 @@ QCoro::Task<QStringList> BasicGatewayNeighbours::connectionKinds() {
     }
 }
 
-GatewayNeighbours &gatewayNeighbours() { return *slot(); }
+GatewayNeighboursSlot::GatewayNeighboursSlot() : _current(std::make_shared<BasicGatewayNeighbours>()) {}
 
-std::shared_ptr<GatewayNeighbours> gatewayNeighboursShared() { return slot(); }
-
-void installGatewayNeighbours(std::shared_ptr<GatewayNeighbours> neighbours) {
-    slot() = neighbours ? std::move(neighbours) : std::make_shared<BasicGatewayNeighbours>();
+void GatewayNeighboursSlot::install(std::shared_ptr<GatewayNeighbours> neighbours) {
+    _current = neighbours ? std::move(neighbours) : std::make_shared<BasicGatewayNeighbours>();
 }
 
 QString observedNetworkType(const QStringList &kinds) {
@@ -80,19 +73,18 @@ QString observedNetworkType(const QStringList &kinds) {
     return u"unknown"_s;
 }
 
-QString schedulerContextFor(qint64 uid) {
-    auto &neighbours = gatewayNeighbours();
+QString schedulerContextFor(GatewayNeighbours &neighbours, qint64 uid) {
     neighbours.bindAccount(uid);
     neighbours.refreshSchedulerRuntime();
     return neighbours.schedulerContext();
 }
 
-QCoro::Task<QString> observationNetworkType() {
+QCoro::Task<QString> observationNetworkType(std::shared_ptr<GatewayNeighbours> neighbours) {
     // Whatever the platform answers within a second; the request does not wait longer.
     auto kinds = [](std::shared_ptr<GatewayNeighbours> n) -> QCoro::Task<QString> {
         auto asked = n->connectionKinds();
         co_return observedNetworkType(co_await asked);
-    }(gatewayNeighboursShared());
+    }(std::move(neighbours));
     auto limited =
         FutureExt::withTimeout<QString>(std::move(kinds), std::chrono::milliseconds(1000), [] { return u"unknown"_s; });
     co_return co_await limited;

@@ -12,9 +12,10 @@
 #include <memory>
 
 // The services of the connection-flow and scheduling side that the gateway
-// operations call around their requests. That side installs its own
-// implementation at start-up; until it does, the basic session below keeps the
-// context, the request counter and the account binding, and takes no policy.
+// operations call around their requests. That side hands its own
+// implementation to the gateway client at start-up; until it does, the basic
+// session below keeps the context, the request counter and the account
+// binding, and takes no policy.
 class GatewayNeighbours {
 public:
     virtual ~GatewayNeighbours() = default;
@@ -64,19 +65,29 @@ private:
     qint64 _requests = 0;
 };
 
-// The process-wide neighbours; the basic one until another is installed.
-GatewayNeighbours &gatewayNeighbours();
-// The same, kept alive for a wait across which another may be installed.
-std::shared_ptr<GatewayNeighbours> gatewayNeighboursShared();
-void installGatewayNeighbours(std::shared_ptr<GatewayNeighbours> neighbours);
+// The neighbours one gateway client's requests call: the basic ones until
+// whoever makes others hands them over, and again once they are taken back.
+class GatewayNeighboursSlot {
+public:
+    GatewayNeighboursSlot();
+
+    [[nodiscard]] GatewayNeighbours &current() const { return *_current; }
+    // The same, kept alive for a wait across which others may be handed over.
+    [[nodiscard]] std::shared_ptr<GatewayNeighbours> shared() const { return _current; }
+    // nullptr: the basic ones again.
+    void install(std::shared_ptr<GatewayNeighbours> neighbours);
+
+private:
+    std::shared_ptr<GatewayNeighbours> _current;
+};
 
 // "wifi", "mobile" or "ethernet" when exactly one of them is present and "none"
 // is not; "none" when it is the only kind; "unknown" otherwise.
 [[nodiscard]] QString observedNetworkType(const QStringList &kinds);
 
-// Binds the installed neighbours to the gateway user id, refreshes the
-// scheduler runtime and answers the scheduler context requests carry.
-[[nodiscard]] QString schedulerContextFor(qint64 uid);
-// The observed network kind of the installed neighbours' connection kinds,
-// waiting at most one second for the platform ("unknown" then).
-QCoro::Task<QString> observationNetworkType();
+// Binds the neighbours to the gateway user id, refreshes the scheduler runtime
+// and answers the scheduler context requests carry.
+[[nodiscard]] QString schedulerContextFor(GatewayNeighbours &neighbours, qint64 uid);
+// The observed network kind of the neighbours' connection kinds, waiting at
+// most one second for the platform ("unknown" then).
+QCoro::Task<QString> observationNetworkType(std::shared_ptr<GatewayNeighbours> neighbours);

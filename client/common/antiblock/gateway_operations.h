@@ -13,6 +13,7 @@
 
 class EndpointPool;
 class GatewayConfig;
+class GatewayNeighboursSlot;
 class GatewayRequestPath;
 class GatewaySession;
 class PreferencesStore;
@@ -25,7 +26,7 @@ class PreferencesStore;
 class GatewayOperations {
 public:
     GatewayOperations(GatewayRequestPath &requests, GatewaySession &session, EndpointPool &pool, GatewayConfig &config,
-                      PreferencesStore &prefs);
+                      PreferencesStore &prefs, GatewayNeighboursSlot &neighbours);
 
     // Sign-in (gateway_sign_in.cpp): the sign-in result map.
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> login(QString email, QString password, bool forceReplace = false,
@@ -76,4 +77,5 @@ private:
     EndpointPool &_pool;
     GatewayConfig &_config;
     PreferencesStore &_prefs;
+    GatewayNeighboursSlot &_neighbours;
 };

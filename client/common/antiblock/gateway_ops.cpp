@@ -188,4 +188,4 @@ QCoro::Task<GwOutcome<GwResult>> GatewayOperations::reportClientCrash(json crash
     co_return co_await call;
 }
 
-QString GatewayOperations::schedulerContext() { return schedulerContextFor(_session.uid()); }
+QString GatewayOperations::schedulerContext() { return schedulerContextFor(_neighbours.current(), _session.uid()); }

@@ -29,8 +29,8 @@ json failure(const QString &message) {
 }  // namespace
 
 GatewayOperations::GatewayOperations(GatewayRequestPath &requests, GatewaySession &session, EndpointPool &pool,
-                                     GatewayConfig &config, PreferencesStore &prefs)
-    : _requests(requests), _session(session), _pool(pool), _config(config), _prefs(prefs) {}
+                                     GatewayConfig &config, PreferencesStore &prefs, GatewayNeighboursSlot &neighbours)
+    : _requests(requests), _session(session), _pool(pool), _config(config), _prefs(prefs), _neighbours(neighbours) {}
 
 QCoro::Task<json> GatewayOperations::persistAuthSuccess(GwResult result, QString failureLabel, QString successMessage,
                                                         bool isGuest) {

@@ -29,8 +29,9 @@ QString envelopeText(const json &data, const char *key) {
 
 }  // namespace
 
-GatewaySubscription::GatewaySubscription(GatewayRequestPath &requests, GatewaySession &session)
-    : _requests(requests), _session(session) {}
+GatewaySubscription::GatewaySubscription(GatewayRequestPath &requests, GatewaySession &session,
+                                         GatewayNeighboursSlot &neighbours)
+    : _requests(requests), _session(session), _neighbours(neighbours) {}
 
 void GatewaySubscription::drop() {
     _cache.reset();
@@ -53,10 +54,10 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force
     const qint64 started = monoMs();
     json body;
     body["capabilities"] = json::array({"identity-v2", "network-observation-v1"});
-    body["scheduler_context"] = schedulerContextFor(_session.uid()).toStdString();
-    auto networkType = observationNetworkType();
+    body["scheduler_context"] = schedulerContextFor(_neighbours.current(), _session.uid()).toStdString();
+    auto networkType = observationNetworkType(_neighbours.shared());
     body["network_type"] = (co_await networkType).toStdString();
-    const json scope = gatewayNeighbours().observationRequestFields();
+    const json scope = _neighbours.current().observationRequestFields();
     if (scope.is_object())
         for (const auto &[k, v] : scope.items()) body[k] = v;
     // The key the envelope opens with is the one of the session this request was sent in.

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class GatewayNeighboursSlot;
 class GatewayRequestPath;
 class GatewaySession;
 class SubscriptionFunnelSink;
@@ -18,7 +19,7 @@ class SubscriptionFunnelSink;
 // given.
 class GatewaySubscription {
 public:
-    GatewaySubscription(GatewayRequestPath &requests, GatewaySession &session);
+    GatewaySubscription(GatewayRequestPath &requests, GatewaySession &session, GatewayNeighboursSlot &neighbours);
 
     QCoro::Task<GwOutcome<SubscriptionResult>> fetch(bool force = false, SubscriptionFunnelSink *funnel = nullptr);
     // Forgets the cached result: the account it was opened for is gone or changed.
@@ -30,6 +31,7 @@ public:
 private:
     GatewayRequestPath &_requests;
     GatewaySession &_session;
+    GatewayNeighboursSlot &_neighbours;
     std::optional<SubscriptionResult> _cache;
     qint64 _cachedAtMs = 0;
 };

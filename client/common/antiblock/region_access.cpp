@@ -2,13 +2,11 @@
 
 #include "common/antiblock/endpoint.h"
 #include "common/clock.h"
-#include "common/json.h"
+#include "common/json_fields.h"
 #include "platform/preferences_store.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -16,27 +14,18 @@ namespace {
 
 const QString kKey = u"gw_region_access_v1"_s;
 
-QString textOr(const nlohmann::ordered_json &j, const char *key, const QString &fallback) {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return fallback;
-    return jsonText(*it);
+// The text form of the field (a number as its digits); absent or null the default.
+QString textFormOr(const nlohmann::ordered_json &j, const char *key, const QString &fallback) {
+    const auto *m = pelko::json::memberOf(j, key);
+    return m == nullptr || m->is_null() ? fallback : jsonText(*m);
 }
 
 // The number itself (toward zero) or a decimal text; anything else the default.
 qint64 integerOr(const nlohmann::ordered_json &j, const char *key, qint64 fallback) {
-    const auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        return std::isfinite(d) && std::fabs(d) < 9e18 ? qint64(std::trunc(d)) : fallback;
-    }
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 v = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
-        return ok ? v : fallback;
-    }
-    return fallback;
+    if (const auto n = pelko::json::wholeNumberAt(j, key)) return *n;
+    bool ok = false;
+    const qint64 v = pelko::json::textOr(j, key).trimmed().toLongLong(&ok);
+    return ok ? v : fallback;
 }
 
 }  // namespace
@@ -44,16 +33,16 @@ qint64 integerOr(const nlohmann::ordered_json &j, const char *key, qint64 fallba
 std::optional<RegionAccessDecision> RegionAccessDecision::tryParse(const nlohmann::ordered_json &value) {
     if (!value.is_object()) return std::nullopt;
     RegionAccessDecision d;
-    d.verdict = textOr(value, "verdict", QString());
+    d.verdict = textFormOr(value, "verdict", QString());
     if (d.verdict != u"allow" && d.verdict != u"deny" && d.verdict != u"unknown") return std::nullopt;
     static const QRegularExpression twoLetters(u"^[A-Z]{2}$"_s);
-    const QString country = textOr(value, "observed_country", QString()).toUpper();
+    const QString country = textFormOr(value, "observed_country", QString()).toUpper();
     d.observedCountry = twoLetters.match(country).hasMatch() ? country : QString();
-    d.source = textOr(value, "source", u"unknown"_s);
+    d.source = textFormOr(value, "source", u"unknown"_s);
     if (!QStringList{u"direct_user_ip"_s, u"owned_node_egress"_s, u"signed_business_response"_s, u"unknown"_s}.contains(
             d.source))
         d.source = u"unknown"_s;
-    d.riskLevel = textOr(value, "risk_level", u"low"_s);
+    d.riskLevel = textFormOr(value, "risk_level", u"low"_s);
     if (!QStringList{u"low"_s, u"medium"_s, u"high"_s}.contains(d.riskLevel)) d.riskLevel = u"low"_s;
     if (const auto it = value.find("evidence"); it != value.end() && !it->is_null()) {
         if (!it->is_array()) return std::nullopt;
@@ -62,7 +51,7 @@ std::optional<RegionAccessDecision> RegionAccessDecision::tryParse(const nlohman
             if (t.size() <= 128 && d.evidence.size() < 20) d.evidence.append(t);
         }
     }
-    d.policyVersion = textOr(value, "policy_version", QString()).left(64);
+    d.policyVersion = textFormOr(value, "policy_version", QString()).left(64);
     d.checkedAtMs = integerOr(value, "checked_at_ms", 0);
     d.recheckAfterS = std::clamp<qint64>(integerOr(value, "recheck_after_s", 300), 60, 86'400);
     return d;
@@ -87,9 +76,7 @@ std::optional<RegionAccessDecision> RegionAccessStore::load(const QString &epoch
     const auto text = _prefs.getString(kKey);
     if (!text) return std::nullopt;
     const auto j = pelko::json::parseOrDiscarded(text->toUtf8());
-    if (!j.is_object() || !j.contains("network_epoch") || !j["network_epoch"].is_string() ||
-        QString::fromStdString(j["network_epoch"].get<std::string>()) != epoch || !j.contains("decision"))
-        return std::nullopt;
+    if (pelko::json::textAt(j, "network_epoch") != epoch || !j.contains("decision")) return std::nullopt;
     const auto d = RegionAccessDecision::tryParse(j["decision"]);
     if (!d || d->checkedAtMs <= 0) return std::nullopt;
     const qint64 age = Clock::instance().now().toMSecsSinceEpoch() - d->checkedAtMs;

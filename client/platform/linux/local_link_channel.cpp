@@ -134,14 +134,14 @@ std::shared_ptr<void> LocalLinkChannel::subscribe(std::function<void(const QStri
     const quint64 id = ++_listenerId;
     _listener = std::move(onLink);
     // After the subscription is in place: the waiting links, in order.
-    std::weak_ptr<int> alive = _alive;
-    QTimer::singleShot(0, this, [this, alive, id] {
-        if (alive.expired() || id != _listenerId) return;
+    const Lifetime::Token life = _lifetime.token();
+    QTimer::singleShot(0, this, [this, life, id] {
+        if (life.ended() || id != _listenerId) return;
         const QStringList waiting = std::exchange(_waiting, {});
         for (const QString &uri : waiting) dispatch(uri);
     });
-    return std::shared_ptr<void>(nullptr, [this, alive, id](void *) {
-        if (!alive.expired() && id == _listenerId) _listener = {};
+    return std::shared_ptr<void>(nullptr, [this, life, id](void *) {
+        if (!life.ended() && id == _listenerId) _listener = {};
     });
 }
 

@@ -7,6 +7,7 @@
 // user, only up to 8 KiB, and only for a registered scheme; what comes before
 // a subscriber listens waits, up to 16 links (the oldest dropped beyond).
 
+#include "common/lifetime.h"
 #include "platform/app_links.h"
 
 #include <QList>
@@ -68,5 +69,5 @@ private:
     std::function<void(const QString &)> _listener;
     quint64 _listenerId = 0;
     QStringList _waiting;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -30,10 +30,10 @@ QCoro::Task<QList<ConnectivityKind>> NetworkConnectivity::checkConnectivity() {
 QCoro::Task<> NetworkConnectivity::poll() {
     if (_polling) co_return;
     _polling = true;
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     auto checking = checkConnectivity();
     const QList<ConnectivityKind> kinds = co_await std::move(checking);
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     _polling = false;
     // The first reading is told too: listeners learn where they start from.
     const bool changed = !_last || *_last != kinds;
@@ -48,9 +48,9 @@ std::shared_ptr<void> NetworkConnectivity::subscribe(std::function<void(QList<Co
     _listeners.push_back({id, std::move(onChanged)});
     if (!_timer->isActive()) _timer->start(kPollInterval, true);
     runDetached(poll());
-    std::weak_ptr<int> alive = _alive;
-    return std::shared_ptr<void>(nullptr, [this, id, alive](void *) {
-        if (!alive.expired()) unsubscribe(id);
+    const Lifetime::Token life = _lifetime.token();
+    return std::shared_ptr<void>(nullptr, [this, id, life](void *) {
+        if (!life.ended()) unsubscribe(id);
     });
 }
 

@@ -5,6 +5,7 @@
 // (NetworkManager), its reachability and medium changes trigger a read at
 // once. Tunnels show as vpn, so the client's own adapter coming up is seen.
 
+#include "common/lifetime.h"
 #include "common/network.h"
 #include "platform/connectivity.h"
 
@@ -47,5 +48,5 @@ private:
     quint64 _nextId = 1;
     std::optional<QList<ConnectivityKind>> _last;
     bool _polling = false;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -4,6 +4,7 @@
 // for hundreds of rows at once: one snapshot of their inputs, groups indexed
 // by name, each row computed by the same rules as the lookup cells.
 
+#include "common/record.h"
 #include "models/common/delay_state.h"
 #include "models/group.h"
 #include "providers/derived/view_logic.h"
@@ -25,13 +26,19 @@ struct RowLookupInputs {
     bool operator==(const RowLookupInputs &) const = default;
 };
 
+// A member of a group as the proxy list shows it; its keys are the list's roles.
 struct ProxyRow {
     QString name;
     QString type;
     std::optional<qint64> delay;
     QString desc;
     bool selected = false;
-    bool operator==(const ProxyRow &) const = default;
+
+#define PROXY_ROW_FIELDS(F)                                                                                            \
+    F(name, "name", Required)                                                                                          \
+    F(type, "type", Required) F(delay, "delay", Optional) F(desc, "desc", Required) F(selected, "selected", Required)
+    PELKO_RECORD(ProxyRow, PROXY_ROW_FIELDS)
+#undef PROXY_ROW_FIELDS
 };
 
 class RowLookups {

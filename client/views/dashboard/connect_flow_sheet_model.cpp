@@ -4,11 +4,10 @@
 #include "views/dashboard/connect_flow_texts.h"
 
 ConnectFlowSheetModel::ConnectFlowSheetModel(Ports ports, QObject *parent)
-    : QAbstractListModel(parent), _ports(std::move(ports)) {
+    : RecordListModel(parent), _ports(std::move(ports)) {
     if (_ports.flowState) _flow = _ports.flowState();
-    connect(&_texts, &AppLocalizations::languageChanged, this, [this] {
-        if (!_flow.steps.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-    });
+    _rows = rowsOf(_flow);
+    connect(&_texts, &AppLocalizations::languageChanged, this, [this] { show(rowsOf(_flow)); });
 }
 
 std::unique_ptr<ConnectFlowSheetModel> ConnectFlowSheetModel::forFlow(ConnectFlow &flow, QObject *parent) {
@@ -28,52 +27,38 @@ std::unique_ptr<ConnectFlowSheetModel> ConnectFlowSheetModel::forFlow(ConnectFlo
     return out;
 }
 
-int ConnectFlowSheetModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(_flow.steps.size());
-}
-
-QVariant ConnectFlowSheetModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const ConnectStepState &step = _flow.steps.at(index.row());
-    switch (role) {
-    case LabelRole:
-        return connectStepLabel(_texts, step.id);
-    case StatusRole:
-        return int(step.status);
-    case SubTextRole:
-        return connectStepSubText(_texts, step);
-    case RepairLabelRole:
-        return step.repair ? connectRepairLabel(_texts, *step.repair) : QString();
-    case LastRole:
-        return index.row() == rowCount() - 1;
-    default:
-        return {};
+QList<ConnectFlowSheetRow> ConnectFlowSheetModel::rowsOf(const ConnectFlowState &flow) const {
+    QList<ConnectFlowSheetRow> rows;
+    rows.reserve(flow.steps.size());
+    for (const ConnectStepState &step : flow.steps) {
+        ConnectFlowSheetRow r;
+        r.label = connectStepLabel(_texts, step.id);
+        r.status = int(step.status);
+        r.subText = connectStepSubText(_texts, step);
+        r.repairLabel = step.repair ? connectRepairLabel(_texts, *step.repair) : QString();
+        rows.push_back(std::move(r));
     }
+    if (!rows.isEmpty()) rows.back().last = true;
+    return rows;
 }
 
-QHash<int, QByteArray> ConnectFlowSheetModel::roleNames() const {
-    return {{LabelRole, "label"},
-            {StatusRole, "status"},
-            {SubTextRole, "subText"},
-            {RepairLabelRole, "repairLabel"},
-            {LastRole, "last"}};
+void ConnectFlowSheetModel::show(QList<ConnectFlowSheetRow> rows) {
+    if (rows.size() != _rows.size()) {
+        beginResetModel();
+        _rows = std::move(rows);
+        endResetModel();
+    } else if (rows != _rows) {
+        _rows = std::move(rows);
+        Q_EMIT dataChanged(index(0), index(int(_rows.size()) - 1));
+    }
 }
 
 void ConnectFlowSheetModel::refresh() {
     ConnectFlowState next = _ports.flowState ? _ports.flowState() : ConnectFlowState{};
     if (next == _flow) return;
-    // A new pass usually keeps the number of rows and changes their states:
-    // rows that stay keep their delegates.
-    const int before = int(_flow.steps.size());
-    const int after = int(next.steps.size());
-    if (before != after) {
-        beginResetModel();
-        _flow = std::move(next);
-        endResetModel();
-    } else {
-        _flow = std::move(next);
-        if (after > 0) Q_EMIT dataChanged(index(0), index(after - 1));
-    }
+    // A new pass usually keeps the number of rows and changes their states.
+    _flow = std::move(next);
+    show(rowsOf(_flow));
     Q_EMIT flowChanged();
 }
 

@@ -6,9 +6,9 @@
 // nothing of its own; the sheet that shows it may close at any time.
 
 #include "common/connect_flow/connect_flow_state.h"
+#include "common/record_list_model.h"
 #include "l10n/app_localizations.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -16,7 +16,23 @@
 
 class ConnectFlow;
 
-class ConnectFlowSheetModel : public QAbstractListModel {
+// One check as its row shows it; the keys are the sheet's roles.
+struct ConnectFlowSheetRow {
+    QString label;
+    int status = 0;  // ConnectStepStatus as a number
+    QString subText;
+    QString repairLabel;  // empty: the step offers no repair
+    bool last = false;
+
+#define CONNECT_FLOW_SHEET_ROW_FIELDS(F)                                                                               \
+    F(label, "label", Required)                                                                                        \
+    F(status, "status", Required)                                                                                      \
+    F(subText, "subText", Required) F(repairLabel, "repairLabel", Required) F(last, "last", Required)
+    PELKO_RECORD(ConnectFlowSheetRow, CONNECT_FLOW_SHEET_ROW_FIELDS)
+#undef CONNECT_FLOW_SHEET_ROW_FIELDS
+};
+
+class ConnectFlowSheetModel : public RecordListModel<ConnectFlowSheetRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
@@ -25,15 +41,6 @@ class ConnectFlowSheetModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY flowChanged)
 
 public:
-    enum Role {
-        LabelRole = Qt::UserRole + 1,
-        StatusRole,  // ConnectStepStatus as a number
-        SubTextRole,
-        RepairLabelRole,  // empty: the step offers no repair
-        LastRole,
-    };
-    Q_ENUM(Role)
-
     struct Ports {
         std::function<ConnectFlowState()> flowState;
         // Hands the repair to the running flow; false when nothing takes it.
@@ -44,10 +51,6 @@ public:
     explicit ConnectFlowSheetModel(Ports ports, QObject *parent = nullptr);
     // Over the process-wide flow and the hooks its manager installs.
     static std::unique_ptr<ConnectFlowSheetModel> forFlow(ConnectFlow &flow, QObject *parent = nullptr);
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] bool empty() const { return _flow.steps.isEmpty(); }
     // The chip is shown only together with steps.
@@ -68,6 +71,11 @@ Q_SIGNALS:
     void selectNodeRequested();
 
 private:
+    [[nodiscard]] QList<ConnectFlowSheetRow> rowsOf(const ConnectFlowState &flow) const;
+    // Shows new rows: a reset when their number changed, else a change of every row
+    // (rows that stay keep their delegates).
+    void show(QList<ConnectFlowSheetRow> rows);
+
     Ports _ports;
     ConnectFlowState _flow;
     AppLocalizations _texts;

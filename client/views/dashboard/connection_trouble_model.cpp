@@ -91,7 +91,7 @@ void ConnectionTroubleModel::openDiagnostics() {
 }
 
 QCoro::Task<> ConnectionTroubleModel::runRepair() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _reconnecting = true;
     Q_EMIT reconnectingChanged();
     bool ok = false;
@@ -104,7 +104,7 @@ QCoro::Task<> ConnectionTroubleModel::runRepair() {
         logCaught(u"connection repair"_s);
         ok = false;
     }
-    if (alive.expired()) co_return;
+    if (life.ended()) co_return;
     _reconnecting = false;
     Q_EMIT reconnectingChanged();
     Q_EMIT reconnected(ok);

@@ -6,6 +6,7 @@
 // opened the dialog decides what to retry after a successful repair.
 
 #include <QCoroTask>
+#include "common/lifetime.h"
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -83,5 +84,5 @@ private:
 
     Ports _ports;
     bool _reconnecting = false;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -61,7 +61,7 @@ void NodeDelayCell::test() {
 }
 
 QCoro::Task<> NodeDelayCell::run(QString node) {
-    QPointer<NodeDelayCell> cell(this);
+    const Lifetime::Token life = _lifetime.token();
     NodeSelectionWork &work = _page->work();
     // Errors and the limit are both only the end of the wait: the stored
     // delay says what happened.
@@ -77,9 +77,9 @@ QCoro::Task<> NodeDelayCell::run(QString node) {
     QCoro::Task<bool> bounded =
         FutureExt::withTimeout<bool>(measuring(work, std::move(node)), kLimit, [] { return false; });
     co_await std::move(bounded);
-    if (!cell) co_return;
-    cell->_testing = false;
-    Q_EMIT cell->testingChanged();
+    if (life.ended()) co_return;
+    _testing = false;
+    Q_EMIT testingChanged();
 }
 
 QColor NodeDelayCell::color() const { return _delay ? delayLook(*_delay, QString()).color : QColor(); }

@@ -5,6 +5,7 @@
 // node, waiting at most 10 s for it. The test runs on past the limit and
 // still stores its result; the cell only stops showing its spinner.
 
+#include "common/lifetime.h"
 #include "providers/derived_cell.h"
 
 #include <QCoroTask>
@@ -70,4 +71,5 @@ private:
     QPropertyNotifier _notifier;
     std::optional<qint64> _delay;
     bool _testing = false;
+    Lifetime _lifetime;
 };

@@ -55,7 +55,7 @@ void NodeDelayTester::test() {
 
 QCoro::Task<> NodeDelayTester::run() {
     if (_busy || _node.isEmpty() || !_ports.getDelay) co_return;
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     const quint64 generation = _generation;
     _busy = true;
     _result.reset();
@@ -76,7 +76,7 @@ QCoro::Task<> NodeDelayTester::run() {
         logCaught(QStringLiteral("node delay test"), LogLevel::debug);
         value = -1;
     }
-    if (alive.expired() || generation != _generation) co_return;
+    if (life.ended() || generation != _generation) co_return;
     _result = value.value_or(-1);
     _busy = false;
     Q_EMIT changed();

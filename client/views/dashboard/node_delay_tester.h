@@ -4,6 +4,7 @@
 // against a fixed check address (not the user's test address), with its own
 // time limit. The result belongs to one node: naming another clears it.
 
+#include "common/lifetime.h"
 #include "models/core/delay.h"
 
 #include <QColor>
@@ -74,5 +75,5 @@ private:
     std::optional<qint64> _result;
     // A test started for another node must not write its answer here.
     quint64 _generation = 0;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

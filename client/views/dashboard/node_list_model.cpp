@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 
 NodeListModel::NodeListModel(StateContainer &container, QString region, NodeRankPorts ports, QObject *parent)
-    : QAbstractListModel(parent), _container(container), _region(std::move(region)), _ports(std::move(ports)),
+    : RecordListModel(parent), _container(container), _region(std::move(region)), _ports(std::move(ports)),
       _groups(container.groups.currentGroupsStateProvider.watch()),
       _selected(container.lookups.selectedMapProvider.watch()) {
     const bool all = _region == u"All"_s;
@@ -61,10 +61,7 @@ void NodeListModel::rebuild() {
     QList<NodeRow> next = buildNodeRows(in, _ports);
     _resolved = resolvedAutoRows(in, _ports.delayOf);
     watchAutoDelays();
-    if (next == _rows) return;
-    beginResetModel();
-    _rows = std::move(next);
-    endResetModel();
+    setRows(std::move(next));
 }
 
 // In "All" each automatic row names the node it resolves to; the rows are
@@ -86,48 +83,6 @@ void NodeListModel::watchAutoDelays() {
             _autoDelays.push_back(std::move(watch));
         }
     }
-}
-
-int NodeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
-
-QVariant NodeListModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= _rows.size()) return {};
-    const NodeRow &r = _rows.at(index.row());
-    switch (role) {
-    case KindRole:
-        return r.kind == NodeRow::autoSelect ? u"auto"_s : u"node"_s;
-    case GroupNameRole:
-        return r.groupName;
-    case GroupTitleRole:
-        return r.groupTitle;
-    case FirstRole:
-        return r.first;
-    case TitleRole:
-        return r.title;
-    case SubtitleRole:
-        return r.subtitle;
-    case ViaRole:
-        return r.via;
-    case SelectedRole:
-        return r.selected;
-    case PinnedRole:
-        return r.pinned;
-    case DimmedRole:
-        return r.dimmed;
-    case BlockedRole:
-        return r.blocked;
-    case BlockedLegendRole:
-        return r.blockedLegend;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{KindRole, "kind"},     {GroupNameRole, "groupName"}, {GroupTitleRole, "groupTitle"},
-            {FirstRole, "first"},   {TitleRole, "title"},         {SubtitleRole, "subtitle"},
-            {ViaRole, "via"},       {SelectedRole, "selected"},   {PinnedRole, "pinned"},
-            {DimmedRole, "dimmed"}, {BlockedRole, "blocked"},     {BlockedLegendRole, "blockedLegend"}};
 }
 
 #include "moc_node_list_model.cpp"

@@ -7,6 +7,7 @@
 // groups and the node each automatic row resolves to. A single delay changing
 // ranks nothing again: each delay cell of the screen watches its own node.
 
+#include "common/record_list_model.h"
 #include "models/state/groups_state.h"
 #include "providers/derived_cell.h"
 #include "views/dashboard/node_rows.h"
@@ -19,36 +20,17 @@
 
 class StateContainer;
 
-class NodeListModel : public QAbstractListModel {
+class NodeListModel : public RecordListModel<NodeRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the node selection page")
     Q_PROPERTY(QString region READ region CONSTANT)
 
 public:
-    enum Role {
-        KindRole = Qt::UserRole + 1,
-        GroupNameRole,
-        GroupTitleRole,
-        FirstRole,
-        TitleRole,
-        SubtitleRole,
-        ViaRole,
-        SelectedRole,
-        PinnedRole,
-        DimmedRole,
-        BlockedRole,
-        BlockedLegendRole
-    };
-
     NodeListModel(StateContainer &container, QString region, NodeRankPorts ports, QObject *parent = nullptr);
     ~NodeListModel() override;
 
     [[nodiscard]] QString region() const { return _region; }
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] const QList<NodeRow> &rows() const { return _rows; }
 
     // Probe records, scheduler hints or the scheduler's selection changed.
     void rankingInputsChanged();
@@ -83,7 +65,6 @@ private:
     std::vector<Watch<Derived<std::optional<qint64>>>> _autoDelays;
     std::vector<QPropertyNotifier> _autoDelayNotifiers;
     QMap<QString, QString> _resolved;
-    QList<NodeRow> _rows;
     bool _scheduled = false;
     quint64 _ranks = 0;
 };

@@ -62,7 +62,7 @@ QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &port
         if (all) {
             for (const auto &a : autos) {
                 NodeRow r;
-                r.kind = NodeRow::autoSelect;
+                r.kind = NodeRowKind::autoSelect;
                 r.groupName = g.name;
                 r.title = a.name;
                 const QString resolved = resolveAuto(a.name, in.engineGroups, ports.delayOf);

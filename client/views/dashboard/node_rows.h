@@ -6,6 +6,8 @@
 // each selected, pinned, dimmed or blocked. Pure: the model around it
 // decides when the rows are built again.
 
+#include "common/enum_meta.h"
+#include "common/record.h"
 #include "manager/smart_select.h"
 #include "models/group.h"
 #include "views/dashboard/node_selection.h"
@@ -30,9 +32,13 @@ struct NodeRankPorts {
     WeightLookup weightOf;
 };
 
+// Read as "auto" and "node" by the list's rows.
+PELKO_ENUM_JSON(NodeRowKind, "auto|node", autoSelect, node)
+
+// The roles of the node list, by key (the names its QML reads).
 struct NodeRow {
-    enum Kind { autoSelect, node };
-    Kind kind = node;
+    using Kind = NodeRowKind;
+    Kind kind = Kind::node;
     QString groupName;
     bool groupTitle = false;  // shows the group's name above its card
     bool first = false;       // the first row of its card
@@ -44,7 +50,16 @@ struct NodeRow {
     bool dimmed = false;
     bool blocked = false;
     bool blockedLegend = false;  // set on the last row of a card that lists a blocked node
-    bool operator==(const NodeRow &) const = default;
+
+    // clang-format off
+#define NODE_ROW_FIELDS(F)                                                                                    \
+    F(kind, "kind", Required) F(groupName, "groupName", Required) F(groupTitle, "groupTitle", Required)       \
+    F(first, "first", Required) F(title, "title", Required) F(subtitle, "subtitle", Required)                 \
+    F(via, "via", Required) F(selected, "selected", Required) F(pinned, "pinned", Required)                   \
+    F(dimmed, "dimmed", Required) F(blocked, "blocked", Required) F(blockedLegend, "blockedLegend", Required)
+    // clang-format on
+    PELKO_RECORD(NodeRow, NODE_ROW_FIELDS)
+#undef NODE_ROW_FIELDS
 };
 
 [[nodiscard]] QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &ports);

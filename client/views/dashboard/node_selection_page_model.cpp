@@ -6,8 +6,6 @@
 #include "providers/state_container.h"
 #include "views/dashboard/node_selection_work.h"
 
-#include <QPointer>
-
 using namespace Qt::StringLiterals;
 
 QString nodeListUpdatedTime(const QDateTime &updated, const QDateTime &now) {
@@ -86,17 +84,18 @@ void NodeSelectionPageModel::testAll() {
 // while it is still there. An error of the test is not handled here: it goes
 // on to the handling of uncaught asynchronous errors.
 QCoro::Task<> NodeSelectionPageModel::runTestAll() {
-    QPointer<NodeSelectionPageModel> page(this);
+    const Lifetime::Token life = _lifetime.token();
     NodeSelectionWork &work = _work;
     struct ClearFlag {
-        QPointer<NodeSelectionPageModel> page;
+        NodeSelectionPageModel *page;
+        Lifetime::Token life;
         ~ClearFlag() {
-            if (page) page->setTesting(false);
+            if (!life.ended()) page->setTesting(false);
         }
-    } clear{page};
+    } clear{this, life};
     QCoro::Task<> testing = work.testAll();
     co_await std::move(testing);
-    if (page) Q_EMIT page->receipt(u"speedTestDone"_s, 1000);
+    if (!life.ended()) Q_EMIT receipt(u"speedTestDone"_s, 1000);
 }
 
 void NodeSelectionPageModel::refresh() {
@@ -106,7 +105,7 @@ void NodeSelectionPageModel::refresh() {
 }
 
 QCoro::Task<> NodeSelectionPageModel::runRefresh() {
-    QPointer<NodeSelectionPageModel> page(this);
+    const Lifetime::Token life = _lifetime.token();
     NodeSelectionWork &work = _work;
     QCoro::Task<SubscriptionRefreshResult> refreshing = work.refresh();
     SubscriptionRefreshResult result;
@@ -116,10 +115,10 @@ QCoro::Task<> NodeSelectionPageModel::runRefresh() {
         logCaught(u"subscription refresh"_s);
         result = SubscriptionRefreshResult{SubscriptionRefreshResult::failed, QString()};
     }
-    if (!page) co_return;
-    page->setRefreshing(false);
-    if (result.kind == SubscriptionRefreshResult::refreshed) Q_EMIT page->receipt(u"subRefreshSuccess"_s, 2000);
-    else if (result.kind == SubscriptionRefreshResult::failed) Q_EMIT page->refreshFailed(result.error);
+    if (life.ended()) co_return;
+    setRefreshing(false);
+    if (result.kind == SubscriptionRefreshResult::refreshed) Q_EMIT receipt(u"subRefreshSuccess"_s, 2000);
+    else if (result.kind == SubscriptionRefreshResult::failed) Q_EMIT refreshFailed(result.error);
 }
 
 void NodeSelectionPageModel::selectNode(const QString &group, const QString &node) { _work.selectNode(group, node); }

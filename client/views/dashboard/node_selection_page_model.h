@@ -5,6 +5,7 @@
 // actions with their busy flags. Made per opening of the page; the work it
 // starts runs in NodeSelectionWork and outlives it.
 
+#include "common/lifetime.h"
 #include "models/profile/profile.h"
 #include "providers/derived_cell.h"
 #include "views/dashboard/node_list_model.h"
@@ -84,4 +85,5 @@ private:
     bool _testing = false;
     bool _refreshing = false;
     bool _shown = false;
+    Lifetime _lifetime;
 };

@@ -9,8 +9,6 @@
 #include "state/global_state.h"
 #include "views/proxies/delay_test.h"
 
-#include <QPointer>
-
 namespace {
 
 QStringList namesOf(const QList<Proxy> &proxies) {
@@ -52,9 +50,8 @@ std::unique_ptr<NodeSelectionWork> NodeSelectionWork::forController(AppControlle
     p.rank.isAvoided = [](const QString &n) { return SchedulerSelection::instance().isAvoided(n); };
     p.rank.weightOf = [](const QString &n) { return SchedulerSelection::instance().weightOf(n); };
     auto out = std::make_unique<NodeSelectionWork>(c.ref(), std::move(p), parent);
-    QPointer<NodeSelectionWork> guard(out.get());
-    const auto changed = [guard](qint64) {
-        if (guard) Q_EMIT guard->rankingInputsChanged();
+    const auto changed = [work = out.get(), life = out->_lifetime.token()](qint64) {
+        if (!life.ended()) Q_EMIT work->rankingInputsChanged();
     };
     SchedulerSelection::instance().changes().listen(changed);
     SchedulerSelection::instance().hint().changes().listen(changed);

@@ -6,6 +6,7 @@
 // its end after the page is closed, and its results still reach the shared
 // state; only the page's own flags and receipts are skipped then.
 
+#include "common/lifetime.h"
 #include "views/dashboard/node_rows.h"
 #include "views/dashboard/refresh_result.h"
 
@@ -73,4 +74,5 @@ private:
 
     StateContainer &_container;
     Ports _ports;
+    Lifetime _lifetime;
 };

@@ -123,23 +123,23 @@ void PowerButtonController::press() {
     }
     // The action reads the intent when the wait ends, not as it was at the
     // press; a second press within the wait replaces the first.
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     _debouncer.call(
         FunctionTag::updateStatus,
-        [this, alive] {
-            if (alive.expired()) return;
+        [this, life] {
+            if (life.ended()) return;
             runDetached(act());
         },
         kDebounce);
 }
 
 QCoro::Task<> PowerButtonController::act() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     if (_isOn) {
         if (!_road.safeStart) co_return;
         auto task = _road.safeStart();
         const StartOutcome outcome = co_await std::move(task);
-        if (alive.expired()) co_return;
+        if (life.ended()) co_return;
         if (outcome == StartOutcome::started || outcome == StartOutcome::alreadyRunning ||
             outcome == StartOutcome::alreadyInFlight)
             co_return;

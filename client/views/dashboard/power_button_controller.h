@@ -8,6 +8,7 @@
 // too.
 
 #include "common/connect_flow/connect_flow_state.h"
+#include "common/lifetime.h"
 #include "manager/start_outcome.h"
 #include "providers/derived_cell.h"
 #include "l10n/app_localizations.h"
@@ -147,5 +148,5 @@ private:
     AppLocalizations _texts;
     bool _isOn = false;
     AmbientMotion _motion;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

@@ -66,18 +66,18 @@ QCoro::Task<SubscriptionRefreshResult> SubscriptionRefresher::refresh() {
 }
 
 void SubscriptionRefresher::start() {
-    std::weak_ptr<int> alive = _alive;
-    auto task = [](SubscriptionRefresher *self, std::weak_ptr<int> alive) -> QCoro::Task<> {
+    const Lifetime::Token life = _lifetime.token();
+    auto task = [](SubscriptionRefresher *self, Lifetime::Token life) -> QCoro::Task<> {
         auto refreshing = self->refresh();
         const SubscriptionRefreshResult result = co_await std::move(refreshing);
-        if (alive.expired()) co_return;
+        if (life.ended()) co_return;
         Q_EMIT self->finished(int(result.kind), result.error);
-    }(this, alive);
+    }(this, life);
     runDetached(std::move(task));
 }
 
 QCoro::Task<SubscriptionRefreshResult> SubscriptionRefresher::run() {
-    std::weak_ptr<int> alive = _alive;
+    const Lifetime::Token life = _lifetime.token();
     auto completer = std::make_shared<Completer<SubscriptionRefreshResult>>();
     _current = completer;
     Q_EMIT runningChanged();
@@ -93,7 +93,7 @@ QCoro::Task<SubscriptionRefreshResult> SubscriptionRefresher::run() {
         // The address carries the subscription token.
         _ports.warn(u"manual refresh subscription failed: "_s + Redact::urlsIn(result.error));
     }
-    if (!alive.expired()) {
+    if (!life.ended()) {
         _current.reset();
         Q_EMIT runningChanged();
     }

@@ -7,6 +7,7 @@
 // long as the application, so a refresh that outlives its page still lands.
 // One refresh runs at a time: a call while one runs shares its outcome.
 
+#include "common/lifetime.h"
 #include "common/request/http_client.h"
 #include "models/profile/profile.h"
 #include "models/result.h"
@@ -68,5 +69,5 @@ private:
     StateContainer &_container;
     Ports _ports;
     std::shared_ptr<Completer<SubscriptionRefreshResult>> _current;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _lifetime;
 };

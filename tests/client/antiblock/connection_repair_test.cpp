@@ -16,12 +16,12 @@ namespace {
 
 // Scripted recovery paths; an empty optional throws, as a failing step may.
 struct Script {
-    std::optional<RepairCdnPick> pick;
-    std::optional<bool> refresh;
+    std::optional<RepairCdnPick> pick{};
+    std::optional<bool> refresh{};
     bool hasRescue = false;
-    std::optional<bool> rescue;
-    std::optional<bool> manifest;
-    std::optional<bool> fallback;
+    std::optional<bool> rescue{};
+    std::optional<bool> manifest{};
+    std::optional<bool> fallback{};
 };
 
 struct Fakes {
@@ -73,42 +73,52 @@ TEST(ConnectionRepair, StepsRunInOrderAndDecideTheResult) {
     };
     const Case cases[] = {
         {"no network: seeds stood in, everything else failed",
-         {kSeedsOnly, false, false, false, false, false},
+         {.pick = kSeedsOnly, .refresh = false, .rescue = false, .manifest = false, .fallback = false},
          false,
          {S::failed, S::failed, S::skipped, S::failed, S::failed},
          {"pick", "refresh", "manifest", "fallback"}},
         {"a measured pick alone counts",
-         {kMeasured, false, false, false, false, false},
+         {.pick = kMeasured, .refresh = false, .rescue = false, .manifest = false, .fallback = false},
          true,
          {S::ok, S::failed, S::skipped, S::failed, S::skipped},
          {"pick", "refresh", "manifest"}},
         {"pick throws, refresh works",
-         {std::nullopt, true, true, true, true, true},
+         {.refresh = true, .hasRescue = true, .rescue = true, .manifest = true, .fallback = true},
          true,
          {S::failed, S::ok, S::skipped, S::skipped, S::skipped},
          {"pick", "refresh"}},
         {"rescue source installs a bundle and the table is refreshed again",
-         {kSeedsOnly, false, true, true, false, false},
+         {.pick = kSeedsOnly,
+          .refresh = false,
+          .hasRescue = true,
+          .rescue = true,
+          .manifest = false,
+          .fallback = false},
          true,
          {S::failed, S::failed, S::ok, S::skipped, S::skipped},
          {"pick", "refresh", "rescue", "refresh"}},
         {"rescue fails, the manifest works",
-         {kSeedsOnly, false, true, false, true, false},
+         {.pick = kSeedsOnly,
+          .refresh = false,
+          .hasRescue = true,
+          .rescue = false,
+          .manifest = true,
+          .fallback = false},
          true,
          {S::failed, S::failed, S::failed, S::ok, S::skipped},
          {"pick", "refresh", "rescue", "manifest"}},
         {"only the fallback tiers work",
-         {kSeedsOnly, std::nullopt, true, std::nullopt, std::nullopt, true},
+         {.pick = kSeedsOnly, .hasRescue = true, .fallback = true},
          true,
          {S::failed, S::failed, S::failed, S::failed, S::ok},
          {"pick", "refresh", "rescue", "manifest", "fallback"}},
         {"every step throws",
-         {std::nullopt, std::nullopt, true, std::nullopt, std::nullopt, std::nullopt},
+         {.hasRescue = true},
          false,
          {S::failed, S::failed, S::failed, S::failed, S::failed},
          {"pick", "refresh", "rescue", "manifest", "fallback"}},
         {"nothing stored by the pick",
-         {RepairCdnPick{0, true}, false, false, false, false, false},
+         {.pick = RepairCdnPick{0, true}, .refresh = false, .rescue = false, .manifest = false, .fallback = false},
          false,
          {S::failed, S::failed, S::skipped, S::failed, S::failed},
          {"pick", "refresh", "manifest", "fallback"}},
@@ -126,11 +136,18 @@ TEST(ConnectionRepair, StepsRunInOrderAndDecideTheResult) {
 TEST(ConnectionRepair, ReportsEveryStepAsItStartsAndEnds) {
     Fakes f;
     std::vector<std::string> events;
-    const auto r = QCoro::waitFor(repairConnection(
-        f.actions({kSeedsOnly, false, true, false, false, true}), [&](RepairStep step, RepairStepStatus status) {
-            events.push_back(repairStepName(step).toStdString() + ":" + repairStepStatusName(status).toStdString());
-            if (step == RepairStep::refresh) throw std::runtime_error("a failing listener");
-        }));
+    const auto r = QCoro::waitFor(repairConnection(f.actions({.pick = kSeedsOnly,
+                                                              .refresh = false,
+                                                              .hasRescue = true,
+                                                              .rescue = false,
+                                                              .manifest = false,
+                                                              .fallback = true}),
+                                                   [&](RepairStep step, RepairStepStatus status) {
+                                                       events.push_back(repairStepName(step).toStdString() + ":" +
+                                                                        repairStepStatusName(status).toStdString());
+                                                       if (step == RepairStep::refresh)
+                                                           throw std::runtime_error("a failing listener");
+                                                   }));
     EXPECT_TRUE(r.repaired);
     EXPECT_EQ(events, (std::vector<std::string>{"cdnPick:running", "cdnPick:failed", "refresh:running",
                                                 "refresh:failed", "rescue:running", "rescue:failed", "manifest:running",

@@ -458,12 +458,12 @@ TEST_F(OpsTest, ShopOrderLifecycle) {
 
 // The heartbeat request alone: signed as the session is, any object taken. Its
 // scheduler ticket and reply belong to the heartbeat, which hands them to the
-// scheduler it was given; the process-wide neighbours hear nothing of it.
+// scheduler it was given; the client's neighbours hear nothing of it.
 TEST_F(OpsTest, HeartbeatIsTheRequestAlone) {
     auto neighbours = std::make_shared<RecordingNeighbours>();
-    installGatewayNeighbours(neighbours);
     neighbours->acceptAnswer = true;
     OpsClient c(gw, dir);
+    c.client.setNeighbours(neighbours);
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     c.table({QString::fromLatin1(kOk)});
 
@@ -486,13 +486,12 @@ TEST_F(OpsTest, HeartbeatIsTheRequestAlone) {
     gw.configure({{"answers", {{"/heartbeat", {{"code", 4220}}}}}});
     EXPECT_EQ(QCoro::waitFor(c.client.heartbeat(ojson{{"v", 1}})).value().code, 4220);
     EXPECT_EQ(neighbours->calls, std::vector<std::string>());
-    installGatewayNeighbours(nullptr);
 }
 
 TEST_F(OpsTest, SignOutAndNetworkChangeRenewTheSchedulerContext) {
     auto neighbours = std::make_shared<RecordingNeighbours>();
-    installGatewayNeighbours(neighbours);
     OpsClient c(gw, dir);
+    c.client.setNeighbours(neighbours);
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     c.table({QString::fromLatin1(kOk)});
     c.signInAsGuest();
@@ -515,7 +514,6 @@ TEST_F(OpsTest, SignOutAndNetworkChangeRenewTheSchedulerContext) {
     EXPECT_EQ(c.client.uid(), 0);
     EXPECT_EQ(neighbours->lifecycle, (std::vector<std::string>{"bind:0", "rotate", "refresh"}));
     EXPECT_NE(neighbours->schedulerContext(), signedIn);
-    installGatewayNeighbours(nullptr);
 }
 
 TEST_F(OpsTest, ReportsAreUnsignedWithoutASession) {

@@ -51,8 +51,8 @@ protected:
 }  // namespace
 
 TEST_F(SubscriptionTest, OpensTheSealedProfileWithTheSessionKey) {
-    installGatewayNeighbours(std::make_shared<TokenNeighbours>());
     OpsClient c(gw, dir);
+    c.client.setNeighbours(std::make_shared<TokenNeighbours>());
     c.signInAsGuest();
     gw.configure({{"subscriptionYaml", kProfile}});
     const auto r = fetch(c);
@@ -69,10 +69,9 @@ TEST_F(SubscriptionTest, OpensTheSealedProfileWithTheSessionKey) {
     EXPECT_EQ(body["capabilities"], (json{"identity-v2", "network-observation-v1"}));
     EXPECT_EQ(body["network_type"], "ethernet");
     EXPECT_EQ(body["network_scope"], (json{{"token", "tok-1"}}));
-    EXPECT_EQ(body["scheduler_context"], gatewayNeighbours().schedulerContext().toStdString());
+    EXPECT_EQ(body["scheduler_context"], c.client.neighbours().schedulerContext().toStdString());
     EXPECT_EQ(headerOf(reqs[0], "x-uid"), std::to_string(c.client.uid()));
     EXPECT_TRUE(logged(u"request sub: "_s) && logged(u"(concurrency 1)"_s));
-    installGatewayNeighbours(nullptr);
 }
 
 TEST_F(SubscriptionTest, TheStandInProfileIsAnEngineConfiguration) {

@@ -58,8 +58,8 @@ TEST(RowModels, RowsAgreeWithTheLookupCells) {
             << row.name.toStdString();
         EXPECT_EQ(row.desc, f.c().lookups.getProxyDescProvider.watch(proxy)->value()) << row.name.toStdString();
     }
-    EXPECT_EQ(f.proxies.data(f.proxies.index(0), ProxyRowsModel::DelayRole), QVariant::fromValue(qint64(100)));
-    EXPECT_FALSE(f.proxies.data(f.proxies.index(1), ProxyRowsModel::DelayRole).isValid());  // no result
+    EXPECT_EQ(f.proxies.data(f.proxies.index(0), ProxyRowsModel::roleOf("delay")), QVariant::fromValue(qint64(100)));
+    EXPECT_FALSE(f.proxies.data(f.proxies.index(1), ProxyRowsModel::roleOf("delay")).isValid());  // no result
     EXPECT_EQ(f.proxies.row(2).desc, u"Selector(c)"_s);  // a group member shows where it leads
     EXPECT_EQ(f.proxies.row(2).delay, 300);              // measured with the nested group's URL
     EXPECT_TRUE(f.proxies.row(0).selected);

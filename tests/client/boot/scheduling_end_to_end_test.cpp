@@ -135,6 +135,7 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     options.downloadTargets = {QString::fromLatin1(server.base() + "/data")};
     options.reachTarget = QString::fromLatin1(server.base() + "/204");
     options.outbox = &outbox;
+    options.gateway = &rig.ops->client;
     SchedulerServices scheduler(f.ctl(), options);
 
     f.addProfile(1, subscriptionWithManifest());
@@ -146,7 +147,7 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     // The heartbeat carries the bound account's context; its answer brings the policy.
     rig.ops->signInAsGuest();
     rig.gw.configure({{"heartbeatReply", excludingReply()}, {"ackReceipts", true}});
-    const QString context = schedulerContextFor(rig.ops->client.uid());
+    const QString context = rig.ops->client.schedulerContext();
     const auto answer = beat(rig, scheduler, context);
     ASSERT_TRUE(answer.ok());
     ASSERT_EQ(answer.value().code, 0);
@@ -226,11 +227,12 @@ TEST(SchedulingEndToEnd, ANetworkChangeAndASignOutRenewTheSchedulerContext) {
         QString::fromStdString((rig.dir.path() / "receipts.json").string())));
     SchedulerServices::Options options;
     options.outbox = &outbox;
+    options.gateway = &rig.ops->client;
     SchedulerServices scheduler(rig.f.ctl(), options);
     SchedulerSession &session = scheduler.session();
     rig.ops->signInAsGuest();
     rig.gw.configure({{"heartbeatReply", excludingReply()}});
-    const QString signedIn = schedulerContextFor(rig.ops->client.uid());
+    const QString signedIn = rig.ops->client.schedulerContext();
     ASSERT_TRUE(beat(rig, scheduler, signedIn).ok());
     ASSERT_TRUE(session.activePolicy()) << "the answer's policy was taken";
 
@@ -246,7 +248,7 @@ TEST(SchedulingEndToEnd, ANetworkChangeAndASignOutRenewTheSchedulerContext) {
     EXPECT_FALSE(session.hasV2Authority());
     // Bound to no account: binding 0 again changes nothing.
     const QString signedOut = session.schedulerContext();
-    EXPECT_EQ(schedulerContextFor(0), signedOut);
+    EXPECT_EQ(schedulerContextFor(rig.ops->client.neighbours(), 0), signedOut);
 }
 
 }  // namespace

@@ -129,8 +129,9 @@ TEST(WithTimeout, OnSettledRunsBeforeTheCallerResumes) {
     QStringList events;
     // The lambda outlives its suspended coroutine, which reads its captures.
     auto body = [&]() -> QCoro::Task<> {
-        const int v = co_await FutureExt::withTimeout<int>(
+        auto waiting = FutureExt::withTimeout<int>(
             valueAfter(1s, 1), 5s, [] { return 0; }, [&] { events << QStringLiteral("settled"); });
+        const int v = co_await waiting;
         events << QStringLiteral("resumed %1").arg(v);
     };
     auto outer = body();

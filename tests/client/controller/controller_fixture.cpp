@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QCoro::Task<Result<ServiceQuery, ServiceError>> FakeServiceControl::query() { co_return state; }
@@ -177,7 +179,11 @@ bool ControllerFixture::startEngine() {
     return true;
 }
 
-void ControllerFixture::control(const Json &control) const {
+void ControllerFixture::control(const Json &control) {
+    _silentMethods.clear();
+    if (const auto silent = control.find("silent"); silent != control.end() && silent->is_array())
+        for (const Json &method : *silent)
+            if (method.is_string()) _silentMethods.push_back(QString::fromStdString(method.get<std::string>()));
     QSaveFile file(controlPath);
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray::fromStdString(control.dump()));
@@ -225,13 +231,19 @@ bool ControllerFixture::drive(const std::function<bool()> &done, std::chrono::mi
     // a reply, or its child has not dialled in yet, fake time stands still.
     // Else a busy machine lets the engine's limits (fake) run out before its
     // answers (real) arrive.
-    const auto engineOwes = [this] {
-        return service->pendingCount() > 0 || (service->hasOwnChild() && !service->isCompleted());
-    };
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (spinUntil(done, std::chrono::milliseconds(50))) return true;
-        if (!engineOwes()) clock->advance(std::chrono::milliseconds(100));
+        if (!engineOwesAnswer()) clock->advance(std::chrono::milliseconds(100));
     }
     return done();
+}
+
+bool ControllerFixture::engineOwesAnswer() const {
+    if (service->hasOwnChild() && !service->isCompleted()) return true;
+    // A silenced request never gets its answer: only its limit, on the fake
+    // clock, ends it, so the clock must run past it.
+    const QStringList open = service->pendingIds();
+    return std::any_of(open.cbegin(), open.cend(),
+                       [this](const QString &id) { return !_silentMethods.contains(id.section(u'#', 0, 0)); });
 }

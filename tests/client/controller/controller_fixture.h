@@ -107,7 +107,7 @@ public:
     }
 
     // Replaces the engine's control file (written beside, then renamed).
-    void control(const Json &control) const;
+    void control(const Json &control);
     // The requests the engine received with that method, oldest first.
     [[nodiscard]] QList<Json> traced(const QString &method) const;
     [[nodiscard]] QString enginePath() const;
@@ -119,8 +119,8 @@ public:
     // The profile as stored.
     [[nodiscard]] std::optional<Profile> profile(qint64 id) const;
     // Runs the event loop (advancing the fake clock when there is one, except
-    // while the engine owes an answer) until the condition holds or the limit
-    // passes.
+    // while the engine owes an answer: a request to a method the control file
+    // silences is owed nothing) until the condition holds or the limit passes.
     bool drive(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     StateContainer &c() const { return *container; }
@@ -151,5 +151,10 @@ public:
     QList<MessageRequest> dialogs;
 
 private:
+    // Whether a request the engine holds is one it will answer.
+    [[nodiscard]] bool engineOwesAnswer() const;
+
     std::shared_ptr<QStringList> _logs = std::make_shared<QStringList>();
+    // Methods the control file tells the engine never to answer.
+    QStringList _silentMethods;
 };

@@ -91,9 +91,7 @@ TEST(EngineLoss, AStartWhoseEngineDiesDuringTheMixedPortWaitStillEnds) {
         << logs(f);
 }
 
-// Off until it passes: on the fake clock the run time does not advance past the
-// unanswered reads, and whether the test rig or the cycle is at fault is not known yet.
-TEST(EngineLoss, DISABLED_TheOnceASecondUpdateGoesOnPastUnansweredTrafficReads) {
+TEST(EngineLoss, TheOnceASecondUpdateGoesOnPastUnansweredTrafficReads) {
     ControllerFixtureOptions options;
     options.fakeClock = true;
     ControllerFixture f(options);

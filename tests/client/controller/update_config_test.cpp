@@ -51,11 +51,51 @@ TEST(UpdateConfig, TunRequestsTable) {
     };
     const ServiceQuery none{false, false}, running{true, true};
     const QList<Row> rows{
-        {"TUN on, helper install refused", true, false, false, none, false, false, false, 1},
-        {"TUN on, helper already running", true, false, false, running, false, true, true, 0},
-        {"TUN on, helper installed now", true, false, false, none, true, true, std::nullopt, 1},
-        {"TUN off while started", false, true, true, running, false, false, std::nullopt, 0},
-        {"TUN off while stopped", false, true, false, running, false, false, false, 0},
+        {.name = "TUN on, helper install refused",
+         .requested = true,
+         .realBefore = false,
+         .started = false,
+         .service = none,
+         .installSucceeds = false,
+         .realAfter = false,
+         .sentTun = false,
+         .installs = 1},
+        {.name = "TUN on, helper already running",
+         .requested = true,
+         .realBefore = false,
+         .started = false,
+         .service = running,
+         .installSucceeds = false,
+         .realAfter = true,
+         .sentTun = true,
+         .installs = 0},
+        {.name = "TUN on, helper installed now",
+         .requested = true,
+         .realBefore = false,
+         .started = false,
+         .service = none,
+         .installSucceeds = true,
+         .realAfter = true,
+         .sentTun = std::nullopt,
+         .installs = 1},
+        {.name = "TUN off while started",
+         .requested = false,
+         .realBefore = true,
+         .started = true,
+         .service = running,
+         .installSucceeds = false,
+         .realAfter = false,
+         .sentTun = std::nullopt,
+         .installs = 0},
+        {.name = "TUN off while stopped",
+         .requested = false,
+         .realBefore = true,
+         .started = false,
+         .service = running,
+         .installSucceeds = false,
+         .realAfter = false,
+         .sentTun = false,
+         .installs = 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -87,7 +127,9 @@ TEST(UpdateConfig, TunRequestsTable) {
 }
 
 TEST(UpdateConfig, ABurstOfChangesSendsOneUpdateWithTheLastValues) {
-    ControllerFixture f;
+    ControllerFixtureOptions options;
+    options.fakeClock = true;  // the debounce window
+    ControllerFixture f(options);
     prepare(f);
     for (Mode m : {Mode::global, Mode::direct, Mode::global, Mode::direct, Mode::global}) {
         f.c().config.patchClashConfigProvider.update([m](ClashConfig p) {
@@ -96,8 +138,12 @@ TEST(UpdateConfig, ABurstOfChangesSendsOneUpdateWithTheLastValues) {
         });
         SetupControllerExt::updateConfigDebounce(f.ctl());
     }
-    ASSERT_TRUE(spinUntil([&] { return !updates(f).isEmpty(); }, 20s));
-    spinFor(800ms);
+    ASSERT_TRUE(f.drive([&] { return !updates(f).isEmpty(); }));
+    // Well past the window: a second update would have gone out by now, and
+    // the engine traces a request before it answers it.
+    f.clock->advance(10 * Debouncer::defaultDuration);
+    drainEvents();
+    ASSERT_TRUE(spinUntil([&] { return f.service->pendingCount() == 0; }));
     const QList<Json> sent = updates(f);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first()["mode"], "global");

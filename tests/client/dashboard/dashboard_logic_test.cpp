@@ -36,61 +36,36 @@ TEST(PowerButton, DerivedFlags) {
         PowerFlags out;
         PowerLookKind look;
     };
-    auto in = [](bool on, bool fetching, bool txn, bool loading, bool started, CoreStatus s, bool profiles = true,
-                 bool guest = false) {
-        PowerInputs i;
-        i.isOn = on;
-        i.bootstrapFetching = fetching;
-        i.startTransaction = txn;
-        i.loadingProxies = loading;
-        i.isStart = started;
-        i.coreStatus = s;
-        i.hasProfiles = profiles;
-        i.guestProvisioning = guest;
-        return i;
-    };
     using C = CoreStatus;
     const Case cases[] = {
-        {"off and idle",
-         in(false, false, false, false, false, C::connected),
-         {false, true, false, false, false},
+        {"off and idle", PowerInputs{.hasProfiles = true, .coreStatus = C::connected}, PowerFlags{.enabled = true},
          PowerLookKind::off},
         {"off during the start-up fetch",
-         in(false, true, false, false, false, C::connected),
-         {true, false, false, false, false},
-         PowerLookKind::off},
-        {"off while groups load",
-         in(false, false, false, true, false, C::connected),
-         {true, false, false, false, false},
-         PowerLookKind::off},
+         PowerInputs{.hasProfiles = true, .bootstrapFetching = true, .coreStatus = C::connected},
+         PowerFlags{.busy = true}, PowerLookKind::off},
+        {"off while groups load", PowerInputs{.hasProfiles = true, .loadingProxies = true, .coreStatus = C::connected},
+         PowerFlags{.busy = true}, PowerLookKind::off},
         {"on while a start runs is never busy",
-         in(true, true, true, true, false, C::connected),
-         {false, true, false, true, true},
-         PowerLookKind::connecting},
+         PowerInputs{.isOn = true,
+                     .hasProfiles = true,
+                     .bootstrapFetching = true,
+                     .startTransaction = true,
+                     .loadingProxies = true,
+                     .coreStatus = C::connected},
+         PowerFlags{.enabled = true, .connecting = true, .active = true}, PowerLookKind::connecting},
         {"a start running from elsewhere is active",
-         in(false, false, true, false, false, C::connected),
-         {true, false, false, true, true},
-         PowerLookKind::connecting},
-        {"live",
-         in(true, false, false, false, true, C::connected),
-         {false, true, true, false, true},
-         PowerLookKind::live},
-        {"on but link down",
-         in(true, false, false, false, false, C::disconnected),
-         {false, true, false, false, true},
-         PowerLookKind::on},
-        {"link reconnecting while off spins in grey",
-         in(false, false, false, false, false, C::connecting),
-         {false, true, false, true, false},
-         PowerLookKind::off},
-        {"no profiles",
-         in(false, false, false, false, false, C::connected, false),
-         {false, false, false, false, false},
-         PowerLookKind::off},
+         PowerInputs{.hasProfiles = true, .startTransaction = true, .coreStatus = C::connected},
+         PowerFlags{.busy = true, .connecting = true, .active = true}, PowerLookKind::connecting},
+        {"live", PowerInputs{.isOn = true, .hasProfiles = true, .isStart = true, .coreStatus = C::connected},
+         PowerFlags{.enabled = true, .live = true, .active = true}, PowerLookKind::live},
+        {"on but link down", PowerInputs{.isOn = true, .hasProfiles = true, .coreStatus = C::disconnected},
+         PowerFlags{.enabled = true, .active = true}, PowerLookKind::on},
+        {"link reconnecting while off spins in grey", PowerInputs{.hasProfiles = true, .coreStatus = C::connecting},
+         PowerFlags{.enabled = true, .connecting = true}, PowerLookKind::off},
+        {"no profiles", PowerInputs{.coreStatus = C::connected}, PowerFlags{}, PowerLookKind::off},
         {"guest set-up",
-         in(true, false, false, false, false, C::connected, true, true),
-         {false, false, false, false, true},
-         PowerLookKind::on},
+         PowerInputs{.isOn = true, .hasProfiles = true, .guestProvisioning = true, .coreStatus = C::connected},
+         PowerFlags{.active = true}, PowerLookKind::on},
     };
     for (const auto &c : cases) {
         const PowerFlags f = powerFlags(c.in);

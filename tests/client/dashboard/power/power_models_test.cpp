@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariant role(const ConnectFlowSheetModel &m, int row, ConnectFlowSheetModel::Role r) {
-    return m.data(m.index(row), r);
+QVariant role(const ConnectFlowSheetModel &m, int row, const char *key) {
+    return m.data(m.index(row), ConnectFlowSheetModel::roleOf(key));
 }
 
 }  // namespace
@@ -65,13 +65,12 @@ TEST(ConnectFlowSheetModel, MirrorsTheFlow) {
     model.refresh();
     ASSERT_EQ(model.rowCount(), 4);
     EXPECT_TRUE(model.autoRepaired());
-    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::LabelRole).toString(), u"Check node reachability"_s);
-    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::SubTextRole).toString(),
-              u"Current node is not responding · Tokyo 03"_s);
-    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::RepairLabelRole).toString(), u"Select node"_s);
-    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::StatusRole).toInt(), int(ConnectStepStatus::fail));
-    EXPECT_FALSE(role(model, 2, ConnectFlowSheetModel::LastRole).toBool());
-    EXPECT_TRUE(role(model, 3, ConnectFlowSheetModel::LastRole).toBool());
+    EXPECT_EQ(role(model, 2, "label").toString(), u"Check node reachability"_s);
+    EXPECT_EQ(role(model, 2, "subText").toString(), u"Current node is not responding · Tokyo 03"_s);
+    EXPECT_EQ(role(model, 2, "repairLabel").toString(), u"Select node"_s);
+    EXPECT_EQ(role(model, 2, "status").toInt(), int(ConnectStepStatus::fail));
+    EXPECT_FALSE(role(model, 2, "last").toBool());
+    EXPECT_TRUE(role(model, 3, "last").toBool());
 
     // The failed step runs again: its sub text and button go at once.
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -80,8 +79,8 @@ TEST(ConnectFlowSheetModel, MirrorsTheFlow) {
     model.refresh();
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::SubTextRole).toString(), QString());
-    EXPECT_EQ(role(model, 2, ConnectFlowSheetModel::RepairLabelRole).toString(), QString());
+    EXPECT_EQ(role(model, 2, "subText").toString(), QString());
+    EXPECT_EQ(role(model, 2, "repairLabel").toString(), QString());
 
     flow.steps.clear();
     model.refresh();
