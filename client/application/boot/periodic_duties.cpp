@@ -1,0 +1,55 @@
+#include "application/boot/periodic_duties.h"
+
+#include "application/boot/boot_roles.h"
+#include "application/boot/boot_timer.h"
+#include "common/caught.h"
+#include "common/clock.h"
+#include "common/detached_task.h"
+
+using namespace Qt::StringLiterals;
+
+PeriodicDuties::PeriodicDuties(BootServices &services, BootRecords &records, Limits limits, const bool &viewUp)
+    : _services(services), _records(records), _limits(limits), _viewUp(viewUp) {}
+
+PeriodicDuties::~PeriodicDuties() = default;
+
+void PeriodicDuties::scheduleAutoUpdate() {
+    armBootTimer(_autoUpdateTimer, _limits.autoUpdate, _alive, [this] { runDetached(autoUpdatePass()); });
+}
+
+void PeriodicDuties::scheduleReportFlush(bool first) {
+    armBootTimer(_reportFlushTimer, first ? _limits.firstFlush : _limits.nextFlush, _alive,
+                 [this] { runDetached(flushPass()); });
+}
+
+void PeriodicDuties::scheduleCrispWarmUp() {
+    BootServices *services = &_services;
+    armBootTimer(_crispTimer, _limits.crispWarmUp, _alive, [services] { runDetached(services->warmCrispCache()); });
+}
+
+void PeriodicDuties::stop() {
+    for (auto *slot : {&_autoUpdateTimer, &_reportFlushTimer, &_crispTimer})
+        if (*slot) (*slot)->stop();
+}
+
+QCoro::Task<> PeriodicDuties::autoUpdatePass() {
+    std::weak_ptr<int> alive = _alive;
+    try {
+        QCoro::Task<> updating = _services.autoUpdateProfiles();
+        co_await std::move(updating);
+    } catch (...) {
+        logCaught(u"profile auto-update"_s);
+    }
+    if (alive.lock() && _viewUp) scheduleAutoUpdate();
+}
+
+QCoro::Task<> PeriodicDuties::flushPass() {
+    std::weak_ptr<int> alive = _alive;
+    try {
+        QCoro::Task<> flushing = _records.flushClientReports();
+        co_await std::move(flushing);
+    } catch (...) {
+        logCaught(u"client report flush"_s);
+    }
+    if (alive.lock() && _viewUp) scheduleReportFlush(false);
+}
