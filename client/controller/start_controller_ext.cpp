@@ -142,7 +142,7 @@ bool isProfileFileReady(AppController &c) {
         const QFileInfo file(AppPath::instance().getProfilePath(QString::number(profile->id)));
         return file.exists() && file.size() > 0;
     } catch (...) {
-        safeStartLog(u"profile readiness check failed: "_s + exceptionMessage(std::current_exception()));
+        logCaught(u"[safe-start] profile readiness check failed"_s, LogLevel::info);
         return false;
     }
 }
