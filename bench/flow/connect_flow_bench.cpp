@@ -86,14 +86,13 @@ struct Client : pelko::bench::BenchClient {
             !registry->writeString(key, u"ProxyServer"_s, SystemProxyRegistry::serverFor(port)).ok())
             throw std::runtime_error("registry not written");
 
-        ConnectFlowHostDeps hostDeps;
-        hostDeps.controller = controller.get();
-        hostDeps.registry = registry;
-        hostDeps.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + "/data"))};
+        ConnectFlowDeps flowDeps;
+        flowDeps.system.registry = registry;
+        flowDeps.system.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + "/data"))};
         ConnectFlowOptions options;
         options.flow = &flow;
         options.forceStore = std::make_shared<NullForceStore>();
-        flowServices = std::make_unique<ConnectFlowServices>(std::move(hostDeps), options);
+        flowServices = std::make_unique<ConnectFlowServices>(*controller, std::move(flowDeps), options);
     }
     class NullForceStore final : public NodeForceStore {
     public:

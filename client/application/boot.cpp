@@ -255,7 +255,7 @@ QCoro::Task<> Boot::run() {
         _appState = std::make_unique<AppStateQml>(*_container);
         _home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = _services->controller(),
                                                                   .system = _shell->system(),
-                                                                  .flowHost = _connectFlow->host(),
+                                                                  .flowScreen = _connectFlow->screen(),
                                                                   .flow = connectFlow(),
                                                                   .smartSelect = _scheduler->smartSelect()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),

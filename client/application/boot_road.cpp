@@ -1,14 +1,12 @@
 #include "application/boot_road.h"
 
+#include "application/boot/program_boot_roles.h"
 #include "application/boot_sequence.h"
 #include "application/desktop_shell.h"
 #include "application/login_model.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/analytics_store.h"
 #include "common/analytics/client_report_outbox.h"
-#include "common/analytics/crash_reporter.h"
-#include "common/analytics/native_crash_marker_reporter.h"
-#include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_service.h"
@@ -20,12 +18,10 @@
 #include "common/request/request.h"
 #include "common/request/request_targets.h"
 #include "common/system_operations.h"
-#include "common/task/worker.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_services.h"
 #include "controller/scheduler_services.h"
-#include "controller/profile_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/start_controller_ext.h"
 #include "core/core_digest.h"
@@ -33,14 +29,11 @@
 #include "l10n/app_localizations.h"
 #include "manager/heartbeat.h"
 #include "manager/session_limit.h"
-#include "manager/status_manager.h"
 #include "platform/quick_window_service.h"
-#include "platform/preferences_store.h"
 #include "platform/registry.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
-#include <QCoreApplication>
 #include <QSysInfo>
 
 using namespace Qt::StringLiterals;
@@ -90,21 +83,12 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
 
     BootSequence::Deps deps;
-    deps.startHeartbeat = [this] { _heartbeat->heartbeatTask(true); };
-    deps.cancelHeartbeat = [this] { _heartbeat->cancel(); };
-    deps.container = in.container;
-    deps.global = in.global;
-    deps.controller = in.controller;
     deps.account = gatewayAccount(gateway(), [](QString url, SubscriptionFunnelSink *funnel) {
         return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
     });
     deps.account.loadToken = []() -> QCoro::Task<> {
         auto starting = initGatewayIfEnabled();
         (void)co_await std::move(starting);
-    };
-    deps.setGatewayHooks = [](std::function<void()> revoked, std::function<void(const RegionAccessDecision &)> region) {
-        gateway().requests().deviceRevokedHook = std::move(revoked);
-        gateway().requests().regionUnavailableHook = std::move(region);
     };
 
     Window *window = in.window;
@@ -138,47 +122,16 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     a.corePath = AppPath::instance().corePath();
 
     deps.warmUpUrl = RequestTargets::current().guestWarmUpUrl;
-    deps.showWindow = [window] { window->show(); };
-    QuickWindowService *service = in.windowService;
-    deps.afterNextFrame = [service](std::function<void()> fn) { service->afterNextFrame(std::move(fn)); };
-    deps.flushClientReports = [] { return clientReportOutbox().flushAll(); };
-    deps.installCrashHandlers = [] { CrashReporter::instance().installHandlers(); };
-    deps.setUnreachableHook = [](std::function<void(const GwError &)> hook) {
-        EndpointPool::unreachableHook() = std::move(hook);
-    };
-    deps.recordGatewayFailure = [](GwError e) { return clientReportOutbox().recordGatewayFailure(std::move(e)); };
-    deps.readAppVersion = [] {
-        const QString v = QCoreApplication::applicationVersion();
-        if (v.isEmpty()) throw std::runtime_error("the program has no version");
-        return v;
-    };
-    deps.trackFirstOpen = [] { return Analytics::instance().trackFirstOpen(); };
-    deps.trackNewInstall = [] { return Analytics::instance().trackWindowsNewInstallDirect(); };
-    deps.trackDailyActive = [] { return Analytics::instance().trackDailyActive(); };
-    deps.reportCrashMarkers = [] {
-        return NativeCrashMarkerReporter::instance().reportPending(std::chrono::seconds(8), 40);
-    };
     deps.autoStart = global->autoStart;
-    deps.autoUpdateProfiles = [controller = in.controller]() -> QCoro::Task<> {
-        auto reading = pelko::task::runInWorker([] {
-            return ProfilesControllerExt::autoUpdateSettingsFrom(
-                PreferencesStore(AppPath::instance().sharedPreferencesPath()));
-        });
-        const ProfilesControllerExt::AutoUpdateSettings settings = co_await std::move(reading);
-        co_await ProfilesControllerExt::autoUpdateProfiles(*controller, settings);
-    };
-    deps.initLink = [shell] { shell->initLink(); };
-    deps.notify = [shell](const QString &text) {
-        if (shell->status()) shell->status()->message(text, std::nullopt);
-    };
-    deps.updateLocalIp = [shell] { return shell->system().updateLocalIp(); };
-    StateContainer *container = in.container;
     deps.staleProxy.registry = currentUserRegistry();
     deps.staleProxy.isStarted = [controller = in.controller] { return controller->isStart(); };
     deps.staleProxy.clearProxy = clearStaleProxyOverChannel;
-    (void)container;
-    _sequence = std::make_unique<BootSequence>(std::move(deps));
-    _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->_handleLoginSuccess(); });
+    _bootScreen = std::make_unique<ProgramBootScreen>(*window, *in.windowService, *shell);
+    _bootRecords = std::make_unique<ProgramBootRecords>();
+    _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller);
+    _sequence = std::make_unique<BootSequence>(*in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices},
+                                               std::move(deps));
+    _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->loginSucceeded(); });
 }
 
 BootRoad::~BootRoad() = default;

@@ -10,6 +10,7 @@
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
 #include "providers/state_container.h"
+#include "state/global_state.h"
 
 using namespace std::chrono_literals;
 
@@ -21,27 +22,48 @@ std::shared_ptr<NodeForceStore> defaultForceStore() {
 
 }  // namespace
 
-ConnectFlowServices::ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOptions options)
-    : _host(std::move(host)), _flow(options.flow ? *options.flow : connectFlow()),
-      _force(options.forceStore ? options.forceStore : defaultForceStore()) {
-    _manager = std::make_unique<ConnectFlowManager>(_host, _flow, _force, options.timing);
-    if (options.smartSelect) {
-        _smart = std::make_unique<ProgramSmartSelect>(*options.smartSelect, _host, *_manager, _flow);
-        _host.setSmart(_smart.get());
-    }
+QCoro::Task<NodeProbeVerdict> ConnectFlowServices::NoSmartSelect::probeNodeDetailed(QString, std::function<bool()>) {
+    co_return NodeProbeVerdict{};
+}
+
+QCoro::Task<RoutePick> ConnectFlowServices::NoSmartSelect::pickBest(QStringList, QSet<QString>) {
+    co_return RoutePick{};
+}
+
+QCoro::Task<bool> ConnectFlowServices::NoSmartSelect::maybeSmartSwitch(ConnectFailReason) { co_return false; }
+
+ConnectFlowServices::ConnectFlowServices(AppController &controller, ConnectFlowDeps deps, ConnectFlowOptions options)
+    : _controller(controller), _engine(controller), _nodes(controller), _switcher(controller),
+      _system(controller, std::move(deps.system)), _screen(controller),
+      _reports(controller.global(), deps.analytics, deps.reports), _flow(options.flow ? *options.flow : connectFlow()),
+      _force(options.forceStore ? options.forceStore : defaultForceStore()),
+      _ownSmart(deps.smart ? nullptr : makeSmart(options.smartSelect)), _smart(deps.smart ? *deps.smart : *_ownSmart) {
+    _manager = std::make_unique<ConnectFlowManager>(
+        ConnectFlowRoles{_engine, _nodes, _switcher, _system, _screen, _reports, _smart}, _flow, _force,
+        options.timing);
+    if (_program) _program->takeUndoButton();
     listen();
-    _controller = &_host.controller();
-    _controller->setConnectFlow(&_startPort);
+    _controller.setConnectFlow(&_startPort);
 }
 
 ConnectFlowServices::~ConnectFlowServices() {
-    if (_controller && _controller->deps().connectFlow == &_startPort) _controller->setConnectFlow(nullptr);
-    _host.setSmart(nullptr);
-    _smart.reset();
+    if (_controller.deps().connectFlow == &_startPort) _controller.setConnectFlow(nullptr);
+    // The smart selection goes first: it hands the undo button back to the
+    // manager's, which the manager then takes away.
+    _ownSmart.reset();
+    _manager.reset();
+}
+
+std::unique_ptr<FlowSmart> ConnectFlowServices::makeSmart(SmartSelectEngine *engine) {
+    if (!engine) return std::make_unique<NoSmartSelect>();
+    auto program = std::make_unique<ProgramSmartSelect>(
+        *engine, _controller, ProgramSmartSelect::Roles{_engine, _nodes, _switcher, _screen, _reports, *this}, _flow);
+    _program = program.get();
+    return program;
 }
 
 void ConnectFlowServices::listen() {
-    StateContainer &c = _host.container();
+    StateContainer &c = _controller.ref();
     ConnectFlowManager *manager = _manager.get();
     c.app.coreStatusProvider.listen(
         &_context, [manager](const CoreStatus &, const CoreStatus &) { manager->onCoreStatusChanged(); });
@@ -62,9 +84,9 @@ void ConnectFlowServices::listen() {
 }
 
 void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {
-    AppConnectFlowHost *host = &_host;
+    AppFlowSystem *system = &_system;
     // The heartbeat stops waiting after 18 s; the transfer itself ends then too.
-    deps.probe = [host] { return host->probeSystemRoute(18s); };
+    deps.probe = [system] { return system->probeSystemRoute(18s); };
     NodeForceState *force = &_force;
     deps.owners.ingestNodeForce = [force](const Json &data) { force->ingestHeartbeat(data); };
     deps.owners.networkScope = [] {
@@ -76,12 +98,11 @@ void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {
 
 std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services, SmartSelectEngine *smartSelect) {
     static plugins::Proxy proxy;
-    ConnectFlowHostDeps deps;
-    deps.controller = &services.controller();
+    ConnectFlowDeps deps;
     deps.analytics = &Analytics::instance();
     deps.reports = &clientReportOutbox();
-    deps.proxy = &proxy;
+    deps.system.proxy = &proxy;
     ConnectFlowOptions options;
     options.smartSelect = smartSelect;
-    return std::make_unique<ConnectFlowServices>(std::move(deps), std::move(options));
+    return std::make_unique<ConnectFlowServices>(services.controller(), std::move(deps), std::move(options));
 }

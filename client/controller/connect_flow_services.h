@@ -1,11 +1,16 @@
 #pragma once
 
-// The connect flow of the running program: its host over the controller, the
-// forced-node state, the manager, and the listeners that feed the manager the
-// engine status, the started flag, the selection, the mode and the TUN
-// switch. Lives as long as the controller it was made over.
+// The connect flow of the running program: the flow's roles over the
+// controller, the smart selection, the forced-node state, the manager, and
+// the listeners that feed the manager the engine status, the started flag,
+// the selection, the mode and the TUN switch. Lives as long as the
+// controller it was made over.
 
-#include "controller/connect_flow_host.h"
+#include "controller/app_flow_engine.h"
+#include "controller/app_flow_nodes.h"
+#include "controller/app_flow_reports.h"
+#include "controller/app_flow_screen.h"
+#include "controller/app_flow_system.h"
 #include "controller/connect_flow_port.h"
 #include "manager/connect_flow_manager.h"
 #include "manager/forced_node_state.h"
@@ -15,9 +20,21 @@
 
 #include <memory>
 
+class Analytics;
+class AppController;
 class AppServices;
+class ClientReportOutbox;
 class ProgramSmartSelect;
 class SmartSelectEngine;
+
+struct ConnectFlowDeps {
+    Analytics *analytics = nullptr;         // none: no analytics events
+    ClientReportOutbox *reports = nullptr;  // none: reports are dropped
+    AppFlowSystemDeps system{};
+    // The smart selection the flow consults; none: the program's over
+    // ConnectFlowOptions::smartSelect, or no smart selection at all.
+    FlowSmart *smart = nullptr;
+};
 
 struct ConnectFlowOptions {
     // Where the forced-node state is kept; none: the preferences file.
@@ -30,15 +47,16 @@ struct ConnectFlowOptions {
     SmartSelectEngine *smartSelect = nullptr;
 };
 
-class ConnectFlowServices final {
+class ConnectFlowServices final : private FlowRounds {
 public:
-    ConnectFlowServices(ConnectFlowHostDeps host, ConnectFlowOptions options = {});
+    ConnectFlowServices(AppController &controller, ConnectFlowDeps deps, ConnectFlowOptions options = {});
     // Takes the controller's start port back.
-    ~ConnectFlowServices();
+    ~ConnectFlowServices() override;
     ConnectFlowServices(const ConnectFlowServices &) = delete;
     ConnectFlowServices &operator=(const ConnectFlowServices &) = delete;
 
-    [[nodiscard]] AppConnectFlowHost &host() { return _host; }
+    [[nodiscard]] AppFlowEngine &engine() { return _engine; }
+    [[nodiscard]] AppFlowScreen &screen() { return _screen; }
     [[nodiscard]] ConnectFlowManager &manager() { return *_manager; }
     [[nodiscard]] NodeForceState &force() { return _force; }
     [[nodiscard]] ConnectFlow &flow() { return _flow; }
@@ -49,6 +67,20 @@ public:
     void bindHeartbeat(Heartbeat::Deps &deps);
 
 private:
+    // No smart selection: probes are inconclusive, nothing is picked or switched.
+    class NoSmartSelect final : public FlowSmart {
+    public:
+        QCoro::Task<NodeProbeVerdict> probeNodeDetailed(QString node, std::function<bool()> stillCurrent) override;
+        QCoro::Task<RoutePick> pickBest(QStringList candidates, QSet<QString> tried) override;
+        [[nodiscard]] std::optional<bool> freshRecord(const QString &) const override { return std::nullopt; }
+        QCoro::Task<bool> maybeSmartSwitch(ConnectFailReason reason) override;
+        void recheckNode(QString, QString) override {}
+        void exploreOne(QStringList) override {}
+        [[nodiscard]] bool switchingSuspended() const override { return false; }
+        void onSmartSwitchReset() override {}
+        void onSmartSessionEnd() override {}
+    };
+
     // The start's view of the flow: a user's press begins its attempt, and
     // the press stays captured until the start ends.
     class StartPort final : public ConnectFlowPort {
@@ -71,16 +103,38 @@ private:
         ConnectFlow &_flow;
     };
 
+    // FlowRounds for the program's smart selection, which is made before the
+    // manager it hands its rounds to: each call goes on to the manager.
+    void restartRound() override { _manager->restartRound(); }
+    void beginSwitchRound(ConnectSwitchInfo info) override { _manager->beginSwitchRound(std::move(info)); }
+    void scheduleChecks() override { _manager->scheduleChecks(); }
+    void noteSwitchTarget(std::optional<QString> node) override { _manager->noteSwitchTarget(std::move(node)); }
+    void recordNodeSwitch(bool entry, const QString &from, int hop, ConnectFailReason reason, const QString &to,
+                          bool verified) override {
+        _manager->recordNodeSwitch(entry, from, hop, reason, to, verified);
+    }
+
+    [[nodiscard]] std::unique_ptr<FlowSmart> makeSmart(SmartSelectEngine *engine);
     void listen();
 
     QObject _context;
-    AppConnectFlowHost _host;
+    AppController &_controller;
+    AppFlowEngine _engine;
+    AppFlowNodes _nodes;
+    AppFlowNodeSwitch _switcher;
+    AppFlowSystem _system;
+    AppFlowScreen _screen;
+    AppFlowReports _reports;
     ConnectFlow &_flow;
     NodeForceState _force;
+    // The program's smart selection, when made (before _ownSmart, which
+    // owns it: makeSmart sets it while _ownSmart is made).
+    ProgramSmartSelect *_program = nullptr;
+    // Owned unless the deps brought one.
+    std::unique_ptr<FlowSmart> _ownSmart;
+    FlowSmart &_smart;
     std::unique_ptr<ConnectFlowManager> _manager;
-    std::unique_ptr<ProgramSmartSelect> _smart;
     StartPort _startPort{_flow};
-    AppController *_controller = nullptr;
     Watch<Derived<bool>> _isStart;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;
 };

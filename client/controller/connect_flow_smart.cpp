@@ -3,7 +3,6 @@
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
 #include "l10n/app_localizations.h"
-#include "manager/connect_flow_manager.h"
 #include "manager/connect_flow_model.h"
 #include "manager/smart_select.h"
 
@@ -22,64 +21,73 @@ QCoro::Task<std::optional<bool>> probeForRecheck(SmartSelectEngine *engine, QStr
 
 }  // namespace
 
-ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppConnectFlowHost &host, ConnectFlowManager &manager,
+ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppController &controller, Roles roles,
                                        ConnectFlow &flow)
-    : _engine(engine), _host(host), _manager(manager), _flow(flow) {
-    AppConnectFlowHost *h = &host;
-    ConnectFlowManager *m = &manager;
+    : _engine(engine), _controller(controller), _roles(roles), _flow(flow) {
+    const FlowEngine *e = &roles.engine;
+    const FlowNodes *n = &roles.nodes;
+    FlowNodeSwitch *s = &roles.switcher;
+    FlowScreen *screen = &roles.screen;
+    FlowReports *reports = &roles.reports;
+    FlowRounds *rounds = &roles.rounds;
     ConnectFlow *f = &flow;
     SmartSwitch::Ports p;
-    p.smartSwitchEnabled = [h] { return h->smartSwitchNode(); };
-    p.lockedNode = [h] { return h->lockedNode(); };
-    p.groups = [h] { return h->groups(); };
-    p.selectedMap = [h] { return h->selectedMap(); };
-    p.testUrl = [h] { return h->testUrl(); };
+    p.smartSwitchEnabled = [n] { return n->smartSwitchNode(); };
+    p.lockedNode = [n] { return n->lockedNode(); };
+    p.groups = [n] { return n->groups(); };
+    p.selectedMap = [n] { return n->selectedMap(); };
+    p.testUrl = [e] { return e->testUrl(); };
     p.flowToken = [f] { return qint64(f->token()); };
-    // The manager lives as long as this adapter.
+    // The flow lives as long as this adapter.
     p.viewPresent = [] { return true; };
     p.changeProxyUnified = [this](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
         return changeUnified(std::move(group), std::move(node), std::move(isCurrent));
     };
-    p.changeProxyCoreOnly = [h](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
-        return h->changeProxyCoreOnly(std::move(group), std::move(node), std::move(isCurrent));
+    p.changeProxyCoreOnly = [s](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
+        return s->changeProxyCoreOnly(std::move(group), std::move(node), std::move(isCurrent));
     };
-    p.updateGroupsDebounce = [h] { h->updateGroupsDebounce(); };
-    p.setNotifier = [h](std::optional<ConnectSwitchInfo> info) { h->setSwitchNotice(std::move(info)); };
-    p.queueTelemetry = [h](Json event) { h->queueTelemetryEvent(std::move(event)); };
-    p.recordNodeSwitch = [m](bool entry, QString from, int hop, bool dataFrozen, QString to, bool verified) {
-        m->_recordNodeSwitch(entry, from, hop,
-                             dataFrozen ? ConnectFailReason::dataFrozen : ConnectFailReason::nodeUnreachable, to,
-                             verified);
+    p.updateGroupsDebounce = [s] { s->updateGroupsDebounce(); };
+    p.setNotifier = [screen](std::optional<ConnectSwitchInfo> info) { screen->setSwitchNotice(std::move(info)); };
+    p.queueTelemetry = [reports](Json event) { reports->queueTelemetryEvent(std::move(event)); };
+    p.recordNodeSwitch = [rounds](bool entry, QString from, int hop, bool dataFrozen, QString to, bool verified) {
+        rounds->recordNodeSwitch(entry, from, hop,
+                                 dataFrozen ? ConnectFailReason::dataFrozen : ConnectFailReason::nodeUnreachable, to,
+                                 verified);
     };
-    p.beginRound = [m](const ConnectSwitchInfo &info) { m->beginSwitchRound(info); };
-    p.scheduleChecks = [m] { m->_scheduleChecks(); };
-    p.showSwitchedBack = [h] { h->showNotifier(AppLocalizations().switchedBackReceipt()); };
+    p.beginRound = [rounds](const ConnectSwitchInfo &info) { rounds->beginSwitchRound(info); };
+    p.scheduleChecks = [rounds] { rounds->scheduleChecks(); };
+    p.showSwitchedBack = [screen] { screen->showNotifier(AppLocalizations().switchedBackReceipt()); };
     _switch = std::make_unique<SmartSwitch>(std::move(p), engine);
+}
 
+void ProgramSmartSelect::takeUndoButton() {
     SmartSwitch *sw = _switch.get();
-    const Lifetime::Token life = _lifetime.token();
-    _flow.onUndoSwitch = [sw, life](const ConnectSwitchInfo &info) {
-        if (!life.ended()) runDetached(sw->undo(info));
+    const Lifetime::Token alive = _lifetime.token();
+    _flow.onUndoSwitch = [sw, alive](const ConnectSwitchInfo &info) {
+        if (!alive.ended()) runDetached(sw->undo(info));
     };
 }
 
 ProgramSmartSelect::~ProgramSmartSelect() {
-    _flow.onUndoSwitch = [host = &_host](const ConnectSwitchInfo &) { host->setSwitchNotice(std::nullopt); };
+    _flow.onUndoSwitch = [screen = &_roles.screen](const ConnectSwitchInfo &) {
+        screen->setSwitchNotice(std::nullopt);
+    };
 }
 
 QCoro::Task<bool> ProgramSmartSelect::changeUnified(QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
-    // The manager must see the selection change this causes as its own.
-    const Lifetime::Token life = _lifetime.token();
-    ConnectFlowManager *manager = &_manager;
-    manager->notePendingSwitchTarget(node);
-    QCoro::Task<bool> changing = _host.changeProxyUnified(std::move(group), node, std::move(isCurrent), false);
+    // The flow must see the selection change this causes as its own.
+    const Lifetime::Token alive = _lifetime.token();
+    FlowRounds *rounds = &_roles.rounds;
+    rounds->noteSwitchTarget(node);
+    QCoro::Task<bool> changing =
+        _roles.switcher.changeProxyUnified(std::move(group), node, std::move(isCurrent), false);
     const bool changed = co_await std::move(changing);
-    if (!changed && !life.ended()) manager->notePendingSwitchTarget(std::nullopt);
+    if (!changed && !alive.ended()) rounds->noteSwitchTarget(std::nullopt);
     co_return changed;
 }
 
 NodeTransport ProgramSmartSelect::transportOf(const QString &node) const {
-    return transportOfProxyType(switch_groups::candidateTypes(_host.groups()).value(node));
+    return transportOfProxyType(switch_groups::candidateTypes(_roles.nodes.groups()).value(node));
 }
 
 QCoro::Task<NodeProbeVerdict> ProgramSmartSelect::probeNodeDetailed(QString node, std::function<bool()> stillCurrent) {
@@ -94,8 +102,9 @@ QCoro::Task<NodeProbeVerdict> ProgramSmartSelect::probeNodeDetailed(QString node
 }
 
 QCoro::Task<RoutePick> ProgramSmartSelect::pickBest(QStringList candidates, QSet<QString> tried) {
-    QCoro::Task<SmartPickResult> picking = _engine.pickBest(
-        std::move(candidates), std::move(tried), switch_groups::candidateTypes(_host.groups()), _host.testUrl());
+    QCoro::Task<SmartPickResult> picking =
+        _engine.pickBest(std::move(candidates), std::move(tried), switch_groups::candidateTypes(_roles.nodes.groups()),
+                         _roles.engine.testUrl());
     const SmartPickResult pick = co_await std::move(picking);
     co_return RoutePick{pick.picked, pick.fallback};
 }
@@ -113,20 +122,19 @@ QCoro::Task<bool> ProgramSmartSelect::maybeSmartSwitch(ConnectFailReason reason)
 
 void ProgramSmartSelect::recheckNode(QString node, QString source) {
     if (node.isEmpty()) return;
-    AppController &c = _host.controller();
-    const qint64 generation = c.schedulerIdentity.generation();
-    const std::optional<QString> digest = c.schedulerIdentity.appliedConfigSha256();
+    const AppController *c = &_controller;
+    const qint64 generation = c->schedulerIdentity.generation();
+    const std::optional<QString> digest = c->schedulerIdentity.appliedConfigSha256();
     if (!digest) return;
-    AppConnectFlowHost *host = &_host;
+    const FlowEngine *engineState = &_roles.engine;
     ConnectFlow *flow = &_flow;
     const int token = flow->token();
     // A new check round ends the currency of a recheck, as a new generation
     // or digest of the applied configuration does.
-    auto allowed = [host, flow, token, generation, digest] {
-        const AppController &ctl = host->controller();
-        return !host->exiting() && host->isStarted() && host->coreStatus() == CoreStatus::connected &&
-               flow->token() == token && ctl.schedulerIdentity.generation() == generation &&
-               ctl.schedulerIdentity.appliedConfigSha256() == digest;
+    auto allowed = [c, engineState, flow, token, generation, digest] {
+        return !engineState->exiting() && engineState->isStarted() &&
+               engineState->coreStatus() == CoreStatus::connected && flow->token() == token &&
+               c->schedulerIdentity.generation() == generation && c->schedulerIdentity.appliedConfigSha256() == digest;
     };
     SmartSelectEngine *engine = &_engine;
     const NodeTransport transport = transportOf(node);
@@ -142,7 +150,7 @@ void ProgramSmartSelect::recheckNode(QString node, QString source) {
 }
 
 void ProgramSmartSelect::exploreOne(QStringList candidates) {
-    runDetached(_engine.exploreOne(std::move(candidates), switch_groups::candidateTypes(_host.groups())));
+    runDetached(_engine.exploreOne(std::move(candidates), switch_groups::candidateTypes(_roles.nodes.groups())));
 }
 
 void ProgramSmartSelect::onSmartSessionEnd() {

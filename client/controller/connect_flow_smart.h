@@ -3,23 +3,32 @@
 // The connect flow's smart selection and switch in the running program: the
 // process's smart selection engine measures and picks, the smart switch moves
 // the main group, and the recheck budget keeps the current node's record
-// fresh. The switch's new round goes to the manager, which begins it with
-// the next checks.
+// fresh. The switch's new round goes back to the flow's rounds, which begin
+// it with the next checks.
 
+#include "manager/connect_flow/flow_roles.h"
 #include "common/lifetime.h"
-#include "controller/connect_flow_host.h"
 #include "manager/smart_switch.h"
 
 #include <memory>
 
+class AppController;
 class ConnectFlow;
-class ConnectFlowManager;
 class SmartSelectEngine;
 
-class ProgramSmartSelect final : public ConnectFlowSmart {
+class ProgramSmartSelect final : public FlowSmart {
 public:
-    ProgramSmartSelect(SmartSelectEngine &engine, AppConnectFlowHost &host, ConnectFlowManager &manager,
-                       ConnectFlow &flow);
+    struct Roles {
+        const FlowEngine &engine;
+        const FlowNodes &nodes;
+        FlowNodeSwitch &switcher;
+        FlowScreen &screen;
+        FlowReports &reports;
+        FlowRounds &rounds;
+    };
+
+    // `controller`: the scheduler identity a recheck stays current with.
+    ProgramSmartSelect(SmartSelectEngine &engine, AppController &controller, Roles roles, ConnectFlow &flow);
     ~ProgramSmartSelect() override;
     ProgramSmartSelect(const ProgramSmartSelect &) = delete;
     ProgramSmartSelect &operator=(const ProgramSmartSelect &) = delete;
@@ -34,6 +43,11 @@ public:
     void onSmartSwitchReset() override { _switch->reset(); }
     void onSmartSessionEnd() override;
 
+    // The dashboard's undo button takes a switch back from now until this
+    // is destroyed (then it only hides the notice again). Called once the
+    // flow's manager has set its own default.
+    void takeUndoButton();
+
     [[nodiscard]] SmartSwitch &smartSwitch() { return *_switch; }
 
 private:
@@ -41,8 +55,8 @@ private:
     QCoro::Task<bool> changeUnified(QString group, QString node, SmartSwitch::IsCurrent isCurrent);
 
     SmartSelectEngine &_engine;
-    AppConnectFlowHost &_host;
-    ConnectFlowManager &_manager;
+    AppController &_controller;
+    Roles _roles;
     ConnectFlow &_flow;
     std::unique_ptr<SmartSwitch> _switch;
     std::shared_ptr<NodeRecheckBudget> _recheck = std::make_shared<NodeRecheckBudget>();

@@ -28,40 +28,53 @@ void safeStartLog(const QString &line) { log(u"[safe-start] "_s + line); }
 
 ConnectFlowPort *flow(const AppController &c) { return c.deps().connectFlow; }
 
-SafeStartTransaction transactionSteps(AppController &c, StartTrigger trigger, std::function<bool()> isStale) {
-    SafeStartTransaction t;
-    t.trigger = trigger;
-    t.onStage = [](const StartStageEvent &e) { safeStartLog(e.toString()); };
-    t.isExiting = [&c] { return c.global().exiting; };
-    t.isRunning = [&c] { return c.isStart(); };
-    t.ensureCoreConnected = [&c] { return SafeStartControllerExt::ensureCoreConnectedForStart(c); };
-    t.isStale = isStale;
-    t.isProfileReady = [&c]() -> QCoro::Task<bool> { co_return SafeStartControllerExt::isProfileFileReady(c); };
-    t.applyCurrentProfile = [&c] { return SafeStartControllerExt::applyProfileCheckedSerial(c); };
-    t.currentMode = [&c] { return c.ref().config.patchClashConfigProvider.value().mode; };
-    t.startListeners = [&c]() -> QCoro::Task<> {
-        QCoro::Task<bool> starting = c.core().startListener();
+// A start's steps on the controller: its engine, profile, configuration
+// cells and the global state's start bookkeeping.
+class ControllerStartSteps final : public StartSteps {
+public:
+    ControllerStartSteps(AppController &c, std::function<bool()> isStale) : _c(c), _isStale(std::move(isStale)) {}
+
+    void onStage(const StartStageEvent &e) override { safeStartLog(e.toString()); }
+    bool isExiting() override { return _c.global().exiting; }
+    bool isRunning() override { return _c.isStart(); }
+    QCoro::Task<bool> ensureCoreConnected() override {
+        QCoro::Task<bool> connecting = SafeStartControllerExt::ensureCoreConnectedForStart(_c);
+        co_return co_await std::move(connecting);
+    }
+    bool isStale() override { return _isStale(); }
+    QCoro::Task<bool> isProfileReady() override { co_return SafeStartControllerExt::isProfileFileReady(_c); }
+    QCoro::Task<ProfileApplyResult> applyCurrentProfile() override {
+        QCoro::Task<ProfileApplyResult> applying = SafeStartControllerExt::applyProfileCheckedSerial(_c);
+        co_return co_await std::move(applying);
+    }
+    Mode currentMode() override { return _c.ref().config.patchClashConfigProvider.value().mode; }
+    QCoro::Task<> startListeners() override {
+        QCoro::Task<bool> starting = _c.core().startListener();
         (void)co_await std::move(starting);
-    };
-    t.rollbackListeners = [&c]() -> QCoro::Task<> {
-        QCoro::Task<bool> stopping = c.core().stopListener();
-        (void)co_await std::move(stopping);
-    };
-    t.systemProxyEnabled = [&c] { return c.ref().config.networkSettingProvider.value().systemProxy; };
-    t.waitMixedPort = [&c, isStale]() -> QCoro::Task<bool> {
-        const int port = int(c.ref().config.patchClashConfigProvider.value().mixedPort);
+    }
+    bool systemProxyEnabled() override { return _c.ref().config.networkSettingProvider.value().systemProxy; }
+    QCoro::Task<bool> waitMixedPort() override {
+        const int port = int(_c.ref().config.patchClashConfigProvider.value().mixedPort);
         QCoro::Task<bool> waiting = waitForListening(
-            isStale, safeStartLog, [port] { return SafeStartControllerExt::probePortListening(port); });
+            _isStale, safeStartLog, [port] { return SafeStartControllerExt::probePortListening(port); });
         co_return co_await std::move(waiting);
-    };
-    t.handleStart = [&c]() -> QCoro::Task<> {
-        QList<UpdateCycle::Task> tasks{[&c] { return CommonControllerExt::updateRunTime(c); },
-                                       [&c] { return CommonControllerExt::updateTraffic(c); }};
-        QCoro::Task<> recording = c.global().handleStart(std::move(tasks));
+    }
+    QCoro::Task<> rollbackListeners() override {
+        QCoro::Task<bool> stopping = _c.core().stopListener();
+        (void)co_await std::move(stopping);
+    }
+    QCoro::Task<> handleStart() override {
+        AppController *c = &_c;
+        QList<UpdateCycle::Task> tasks{[c] { return CommonControllerExt::updateRunTime(*c); },
+                                       [c] { return CommonControllerExt::updateTraffic(*c); }};
+        QCoro::Task<> recording = _c.global().handleStart(std::move(tasks));
         co_await std::move(recording);
-    };
-    return t;
-}
+    }
+
+private:
+    AppController &_c;
+    std::function<bool()> _isStale;
+};
 
 // The end of a start body, however it ended: the cell down, and a press that
 // began a flow answered (a failed engine step, or back to idle).
@@ -84,7 +97,8 @@ QCoro::Task<StartOutcome> startBody(AppController &c, StartTrigger trigger, std:
     std::optional<StartOutcome> outcome;
     std::exception_ptr failure;
     try {
-        QCoro::Task<StartOutcome> running = runSafeStartTransaction(transactionSteps(c, trigger, std::move(isStale)));
+        ControllerStartSteps steps(c, std::move(isStale));
+        QCoro::Task<StartOutcome> running = runSafeStartTransaction(trigger, steps);
         outcome = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
@@ -128,7 +142,7 @@ bool isProfileFileReady(AppController &c) {
         const QFileInfo file(AppPath::instance().getProfilePath(QString::number(profile->id)));
         return file.exists() && file.size() > 0;
     } catch (...) {
-        safeStartLog(u"profile readiness check failed: "_s + exceptionMessage(std::current_exception()));
+        logCaught(u"[safe-start] profile readiness check failed"_s, LogLevel::info);
         return false;
     }
 }

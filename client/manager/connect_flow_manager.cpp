@@ -1,243 +1,215 @@
 #include "manager/connect_flow_manager.h"
 
-#include "common/caught.h"
+#include "common/clock.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "common/locked_node.h"
+#include "manager/connect_flow/flow_node_reads.h"
 #include "manager/forced_node_state.h"
-#include "manager/global_selection.h"
 
 using namespace Qt::StringLiterals;
 
-ConnectFlowManager::ConnectFlowManager(ConnectFlowHost &host, ConnectFlow &flow, NodeForceState &force,
+ConnectFlowManager::ConnectFlowManager(ConnectFlowRoles roles, ConnectFlow &flow, NodeForceState &force,
                                        ConnectCheckTiming timing)
-    : _host(host), _flow(flow), _force(force), _timing(timing),
-      _terminals([this](const QString &step, ReportOutcome outcome, int round, qint64 elapsedMs,
-                        ConnectFlowPhase phase) { _recordTerminal(step, outcome, round, elapsedMs, phase); }) {
-    _flow.onRepair = [this](ConnectRepair repair) { runDetached(_handleRepair(repair)); };
-    _flow.onRecheck = [this] { _scheduleChecks(); };
-    _flow.onUndoSwitch = [this](const ConnectSwitchInfo &) { _host.setSwitchNotice(std::nullopt); };
-    _flow.manager = this;
-    _force.listener = [this](const NodeForceTransition &t) { _onForceTransition(t); };
-    runDetached(_force.load());
-    setConnectFlowIdSource([this] { return _reportFlowId.value_or(QString()); });
-    _stateConnection = QObject::connect(&_flow, &ConnectFlow::stateChanged, [this] { _onFlowStateChanged(); });
-    _lastStarted = _host.isStarted();
-    _lastStatus = _host.coreStatus();
+    : _roles(roles), _session(flow, force, timing), _reporter(flow, roles.nodes, roles.reports),
+      _forced(_session, {roles.engine, roles.nodes, roles.switcher, roles.smart, roles.reports, *this}),
+      _route(_session, {roles.nodes, roles.switcher, roles.smart, roles.reports, *this}, _reporter),
+      _pipeline(_session, {roles.engine, roles.nodes, roles.system, roles.reports, roles.smart}, {_forced, _route},
+                _reporter),
+      _health(_session, {roles.engine, roles.nodes, roles.system, roles.screen, roles.reports, roles.smart, *this}) {
+    flow.onRepair = [this](ConnectRepair repair) { runDetached(handleRepair(repair)); };
+    flow.onRecheck = [this] { scheduleChecks(); };
+    flow.onUndoSwitch = [this](const ConnectSwitchInfo &) { _roles.screen.setSwitchNotice(std::nullopt); };
+    flow.manager = this;
+    runDetached(force.load());
+    _lastStatus = _roles.engine.coreStatus();
 }
 
 ConnectFlowManager::~ConnectFlowManager() {
-    _lifetime.end();
+    !_session.lifetime.ended() = false;
     _checkTimer.reset();
-    _healthTimer.reset();
-    QObject::disconnect(_stateConnection);
-    if (_flow.manager == this) {
-        _flow.onRepair = nullptr;
-        _flow.onRecheck = nullptr;
-        _flow.onUndoSwitch = nullptr;
-        _flow.manager = nullptr;
+    _health.stop();
+    ConnectFlow &flow = _session.flow;
+    if (flow.manager == this) {
+        flow.onRepair = nullptr;
+        flow.onRecheck = nullptr;
+        flow.onUndoSwitch = nullptr;
+        flow.manager = nullptr;
     }
-    _force.listener = nullptr;
-    setConnectFlowIdSource({});
 }
-
-void ConnectFlowManager::log(const QString &line) const { CommonPrint::instance().log(line); }
 
 void ConnectFlowManager::beginRound(bool autoRepaired) {
     ConnectRoundOptions options;
-    options.enhanced = _enhancedIntent();
+    options.enhanced = enhancedIntent();
     options.autoRepaired = autoRepaired;
-    _flow.begin(options);
+    _session.flow.begin(options);
+}
+
+void ConnectFlowManager::restartRound() {
+    beginRound(false);
+    scheduleChecks();
 }
 
 void ConnectFlowManager::beginSwitchRound(ConnectSwitchInfo info) {
     ConnectRoundOptions options;
-    options.enhanced = _enhancedIntent();
+    options.enhanced = enhancedIntent();
     options.switching = info;
-    _flow.begin(options);
-    _switchingNext = std::move(info);
+    _session.flow.begin(options);
+    _session.switchingNext = std::move(info);
+}
+
+void ConnectFlowManager::recordNodeSwitch(bool entry, const QString &from, int hop, ConnectFailReason reason,
+                                          const QString &to, bool verified) {
+    _reporter.recordNodeSwitch(entry, from, hop, reason, to, verified);
 }
 
 void ConnectFlowManager::onCoreStatusChanged() {
-    const CoreStatus status = _host.coreStatus();
+    const CoreStatus status = _roles.engine.coreStatus();
     if (status == _lastStatus) return;
     _lastStatus = status;
     onStartedChanged();
 }
 
 void ConnectFlowManager::onStartedChanged() {
-    const bool started = _host.isStarted();
-    const CoreStatus status = _host.coreStatus();
-    _lastStarted = started;
+    const bool started = _roles.engine.isStarted();
+    const CoreStatus status = _roles.engine.coreStatus();
     _lastStatus = status;
     if (started) {
         if (status == CoreStatus::connecting) {
-            beginRound(_autoRepairedNext);
+            beginRound(_session.autoRepairedNext);
         } else if (status == CoreStatus::connected) {
             if (!_sessionConnected) {
                 _sessionConnected = true;
-                _forceOnFirstCheck = true;
+                _session.forceOnFirstCheck = true;
                 _sessionStartedAt = Clock::instance().now();
-                _host.trackAnalytics(u"node_connect_success"_s, Json{{"enhanced", _enhancedIntent()}});
+                _roles.reports.trackAnalytics(u"node_connect_success"_s, Json{{"enhanced", enhancedIntent()}});
             }
-            if (_flow.state().phase == ConnectFlowPhase::idle) beginRound(_autoRepairedNext);
-            _scheduleChecks();
-            startHealthTimer();
+            if (_session.flow.state().phase == ConnectFlowPhase::idle) beginRound(_session.autoRepairedNext);
+            scheduleChecks();
+            _health.start();
         }
         return;
     }
-    if (!_flow.clickCaptured) endSession();
+    if (!_session.flow.clickCaptured) endSession();
 }
 
 void ConnectFlowManager::endSession() {
     if (_sessionStartedAt) {
         const qint64 ms = _sessionStartedAt->msecsTo(Clock::instance().now());
-        _host.trackAnalytics(u"vpn_session_end"_s, Json{{"duration_ms", ms}});
+        _roles.reports.trackAnalytics(u"vpn_session_end"_s, Json{{"duration_ms", ms}});
         _sessionStartedAt.reset();
     }
     _sessionConnected = false;
-    _coreRestartedThisSession = false;
-    _autoRepairedNext = false;
-    _switchingNext.reset();
-    _lastReportedToken.reset();
+    _session.coreRestarted = false;
+    _session.autoRepairedNext = false;
+    _session.switchingNext.reset();
+    _reporter.onSessionEnd();
     resetSmartSwitch();
-    _forceOnFirstCheck = false;
-    _forceEvaluationDue = false;
-    _force.onSessionEnd();
-    _healthTimer.reset();
-    _host.onSmartSessionEnd();
-    _host.setSwitchNotice(std::nullopt);
-    _flow.markIdle();
+    _session.forceOnFirstCheck = false;
+    _session.forceEvaluationDue = false;
+    _session.force.onSessionEnd();
+    _health.stop();
+    _roles.smart.onSmartSessionEnd();
+    _roles.screen.setSwitchNotice(std::nullopt);
+    _session.flow.markIdle();
 }
 
 void ConnectFlowManager::resetSmartSwitch() {
-    _routeTried.clear();
-    _routeHops = 0;
-    _pendingSwitchTarget.reset();
-    _host.onSmartSwitchReset();
+    _session.resetSwitching();
+    _roles.smart.onSmartSwitchReset();
 }
 
 void ConnectFlowManager::onModeChanged(Mode previous, Mode next) {
     if (previous == next) return;
-    if (_host.isStarted()) _scheduleChecks();
+    if (_roles.engine.isStarted()) scheduleChecks();
 }
 
 void ConnectFlowManager::onTunChanged(bool previous, bool next) {
     if (previous == next) return;
-    _coreRestartedThisSession = false;
+    _session.coreRestarted = false;
     resetSmartSwitch();
-    if (_host.isStarted()) _scheduleChecks();
+    if (_roles.engine.isStarted()) scheduleChecks();
 }
 
 void ConnectFlowManager::onSelectedMapChanged(const QMap<QString, QString> &previous,
                                               const QMap<QString, QString> &next) {
-    if (previous == next || !_host.isStarted()) return;
-    const auto current = _currentNode();
-    if (!_pendingSwitchTarget || current != _pendingSwitchTarget) {
-        const bool ownRestore =
-            _pendingForceRestore && next.value(_pendingForceRestore->first) == _pendingForceRestore->second;
+    if (previous == next || !_roles.engine.isStarted()) return;
+    const auto current = currentFlowNode(_roles.nodes);
+    const auto &target = _session.pendingSwitchTarget;
+    if (!target || current != target) {
+        const auto &restore = _session.pendingForceRestore;
+        const bool ownRestore = restore && next.value(restore->first) == restore->second;
         if (!ownRestore) {
             resetSmartSwitch();
-            _host.setSwitchNotice(std::nullopt);
+            _roles.screen.setSwitchNotice(std::nullopt);
         }
     }
-    _scheduleChecks();
+    scheduleChecks();
 }
 
-void ConnectFlowManager::_scheduleChecks() {
-    if (_host.exiting()) return;
-    const Lifetime::Token life = _lifetime.token();
-    _checkTimer = Clock::instance().createTimer([this, life] {
-        if (life.ended()) return;
-        if (_host.exiting() || !_host.isStarted() || _host.coreStatus() != CoreStatus::connected) return;
+void ConnectFlowManager::scheduleChecks() {
+    if (_roles.engine.exiting()) return;
+    const Lifetime::Token alive = _session.lifetime.token();
+    _checkTimer = Clock::instance().createTimer([this, alive] {
+        if (alive.ended()) return;
+        const FlowEngine &engine = _roles.engine;
+        if (engine.exiting() || !engine.isStarted() || engine.coreStatus() != CoreStatus::connected) return;
         ConnectRoundOptions options;
-        options.enhanced = _enhancedIntent();
-        options.autoRepaired = _autoRepairedNext;
-        options.switching = _switchingNext;
-        _autoRepairedNext = false;
-        _switchingNext.reset();
-        const int token = _flow.begin(options);
+        options.enhanced = enhancedIntent();
+        options.autoRepaired = _session.autoRepairedNext;
+        options.switching = _session.switchingNext;
+        _session.autoRepairedNext = false;
+        _session.switchingNext.reset();
+        const int token = _session.flow.begin(options);
         ++_roundsStarted;
-        runDetached(_runChecks(token));
+        runDetached(_pipeline.run(token));
     });
-    _checkTimer->start(_timing.debounce, false);
+    _checkTimer->start(_session.timing.debounce, false);
 }
 
-void ConnectFlowManager::startHealthTimer() {
-    const Lifetime::Token life = _lifetime.token();
-    _healthTimer = Clock::instance().createTimer([this, life] {
-        if (!life.ended()) runDetached(_healthTick());
-    });
-    _healthTimer->start(_timing.healthInterval, true);
+void ConnectFlowManager::onFlowFinish(ConnectFlowPhase phase, qint64 attemptMs) {
+    _reporter.onFlowFinish(phase, attemptMs);
+    if (!_session.forceEvaluationDue) return;
+    _session.forceEvaluationDue = false;
+    const Lifetime::Token alive = _session.lifetime.token();
+    QMetaObject::invokeMethod(
+        &_session.flow,
+        [this, alive] {
+            if (!alive.ended()) runDetached(_forced.evaluateOnIngest());
+        },
+        Qt::QueuedConnection);
 }
 
-QCoro::Task<> ConnectFlowManager::_handleRepair(ConnectRepair repair) {
-    const Lifetime::Token life = _lifetime.token();
+QCoro::Task<> ConnectFlowManager::handleRepair(ConnectRepair repair) {
+    const Lifetime::Token alive = _session.lifetime.token();
+    const auto log = [](const QString &line) { CommonPrint::instance().log(line); };
     log(u"[connect-flow] user repair: "_s + connectRepairText(repair));
-    _coreRestartedThisSession = false;
+    _session.coreRestarted = false;
     switch (repair) {
     case ConnectRepair::reconnect: {
-        auto awaited30 = _host.restartCore();
-        co_await awaited30;
+        auto restarting = _roles.engine.restartCore();
+        co_await std::move(restarting);
         break;
     }
     case ConnectRepair::reauthorize: {
-        auto awaited31 = _host.authorizeCore();
-        const AuthorizeCode code = co_await awaited31;
-        if (life.ended()) co_return;
+        auto authorizing = _roles.system.authorizeCore();
+        const AuthorizeCode code = co_await std::move(authorizing);
+        if (alive.ended()) co_return;
         log(u"[connect-flow] reauthorize result: "_s + pelko::enumText(code));
         if (code == AuthorizeCode::error) {
-            _host.showNotifier(u"Authorization failed. Please accept the administrator prompt and try again."_s);
+            _roles.screen.showNotifier(
+                u"Authorization failed. Please accept the administrator prompt and try again."_s);
             co_return;
         }
-        auto awaited32 = _host.restartCore();
-        co_await awaited32;
+        auto restarting = _roles.engine.restartCore();
+        co_await std::move(restarting);
         break;
     }
     case ConnectRepair::switchNode:
-        _host.openProxiesPage();
+        _roles.screen.openProxiesPage();
         break;
     case ConnectRepair::reapplyProxy:
-        _host.startProxy(_host.mixedPort(), _host.bypassDomain());
-        _scheduleChecks();
+        _roles.system.startProxy(_roles.engine.mixedPort());
+        scheduleChecks();
         break;
     }
-}
-
-std::optional<QString> ConnectFlowManager::_currentNode() const {
-    try {
-        const QList<Group> groups = _host.groups();
-        if (groups.isEmpty()) return std::nullopt;
-        const Group *main = primarySelectorGroup(groups);
-        if (!main) main = &groups.first();
-        QString node = _host.selectedMap().value(main->name);
-        if (node.isEmpty()) node = main->now.value_or(QString());
-        for (const Group &g : groups) {
-            if (g.type == GroupType::URLTest && g.name == node) {
-                node = g.now.value_or(QString());
-                break;
-            }
-        }
-        if (node.isEmpty()) return std::nullopt;
-        return node;
-    } catch (...) {
-        logCaught(u"[connect-flow] current node"_s);
-        return std::nullopt;
-    }
-}
-
-std::optional<QString> ConnectFlowManager::_autoGroupName() const {
-    const QList<Group> groups = _host.groups();
-    const Group *main = primarySelectorGroup(groups);
-    if (!main) return std::nullopt;
-    const QString target = primaryTargetOf(*main, _host.selectedMap());
-    for (const Group &g : groups)
-        if (g.type == GroupType::URLTest && g.name == target) return g.name;
-    return std::nullopt;
-}
-
-QStringList ConnectFlowManager::_candidateNames(bool excludeCurrent) const {
-    // The same list the smart switch and the pin check use: logical nodes are
-    // candidates, information lines are not.
-    return mainGroupCandidateNames(_host.groups(), excludeCurrent ? _currentNode() : std::nullopt);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The waits and tries of one check round and of the health tick; the
-// pipeline itself is a part of ConnectFlowManager.
+// The waits and tries of one check round and of the health tick (the round
+// itself: manager/connect_flow/check_pipeline.h).
 
 #include <chrono>
 

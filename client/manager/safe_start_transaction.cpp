@@ -13,14 +13,13 @@ namespace {
 // Stage reports of one run, timed from its first line.
 class Stages {
 public:
-    explicit Stages(std::function<void(const StartStageEvent &)> sink)
-        : _sink(std::move(sink)), _began(Clock::instance().monotonic()), _last(_began) {}
+    explicit Stages(StartSteps &steps) : _steps(steps), _began(Clock::instance().monotonic()), _last(_began) {}
 
     void report(StartStage stage, const QString &detail) {
         const auto now = Clock::instance().monotonic();
         StartStageEvent event{stage, detail, int((now - _began).count()), int((now - _last).count())};
         _last = now;
-        if (_sink) _sink(event);
+        _steps.onStage(event);
     }
 
     StartOutcome finish(StartOutcome outcome, const QString &detail) {
@@ -29,7 +28,7 @@ public:
     }
 
 private:
-    std::function<void(const StartStageEvent &)> _sink;
+    StartSteps &_steps;
     std::chrono::milliseconds _began;
     std::chrono::milliseconds _last;
 };
@@ -50,7 +49,7 @@ bool syncAcceptable(const std::optional<GlobalSyncStatus> &status, Mode mode) {
 }
 
 // Steps 5 to 17: everything an error may end as failedUnexpected.
-QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
+QCoro::Task<StartOutcome> runStages(StartSteps &s, Stages &stages) {
     QCoro::Task<bool> connecting = s.ensureCoreConnected();
     if (!co_await std::move(connecting)) co_return stages.finish(StartOutcome::failedCore, u"core is not connected"_s);
     stages.report(StartStage::core, u"core connected"_s);
@@ -127,9 +126,9 @@ QCoro::Task<StartOutcome> runStages(SafeStartTransaction &s, Stages &stages) {
 
 }  // namespace
 
-QCoro::Task<StartOutcome> runSafeStartTransaction(SafeStartTransaction steps) {
-    Stages stages(steps.onStage);
-    stages.report(StartStage::begin, u"trigger="_s + startTriggerLabel(steps.trigger));
+QCoro::Task<StartOutcome> runSafeStartTransaction(StartTrigger trigger, StartSteps &steps) {
+    Stages stages(steps);
+    stages.report(StartStage::begin, u"trigger="_s + startTriggerLabel(trigger));
     if (steps.isExiting()) co_return stages.finish(StartOutcome::refusedExiting, u"app is exiting"_s);
     if (steps.isRunning()) co_return stages.finish(StartOutcome::alreadyRunning, u"already running"_s);
 

@@ -6,7 +6,7 @@
 #include "common/future_ext.h"
 #include "common/system_operations.h"
 #include "controller/app_controller.h"
-#include "controller/connect_flow_host.h"
+#include "controller/app_flow_screen.h"
 #include "manager/connect_flow_model.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
@@ -31,7 +31,7 @@ DashboardHints::DashboardHints(StateContainer &container, Cells cells, Ports por
 DashboardHints::~DashboardHints() = default;
 
 std::unique_ptr<DashboardHints> DashboardHints::forServices(AppController &c, SystemOperations &system,
-                                                            AppConnectFlowHost &host, QObject *parent) {
+                                                            AppFlowScreen &screen, QObject *parent) {
     auto store = std::make_shared<SharedPreferencesAnalyticsStateStore>();
     Ports ports;
     ports.readInt = [store](QString key) { return store->readInt(std::move(key)); };
@@ -42,7 +42,7 @@ std::unique_ptr<DashboardHints> DashboardHints::forServices(AppController &c, Sy
     };
     GlobalState &global = c.global();
     return std::make_unique<DashboardHints>(
-        c.ref(), Cells{global.dataStuckHint, global.enhancedHint, host.switchNotice}, std::move(ports), parent);
+        c.ref(), Cells{global.dataStuckHint, global.enhancedHint, screen.switchNotice}, std::move(ports), parent);
 }
 
 QCoro::Task<> DashboardHints::countIgnore(Ports ports, QString key) {

@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-class AppConnectFlowHost;
 class AppController;
+class AppFlowScreen;
 class StateContainer;
 class SystemOperations;
 
@@ -61,7 +61,7 @@ public:
     // Over the application's cells, preferences store, system operations and
     // the process-wide connect flow.
     static std::unique_ptr<DashboardHints> forServices(AppController &c, SystemOperations &system,
-                                                       AppConnectFlowHost &host, QObject *parent = nullptr);
+                                                       AppFlowScreen &screen, QObject *parent = nullptr);
     ~DashboardHints() override;
 
     [[nodiscard]] bool dataStuckVisible() const { return _cells.dataStuckHint.value(); }

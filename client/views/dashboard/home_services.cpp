@@ -25,7 +25,7 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _selector(NodeSelectorModel::forController(deps.controller)),
       _refresher(SubscriptionRefresher::forController(deps.controller)), _trouble(ConnectionTroubleModel::forGateway()),
       _delayTester(NodeDelayTester::forController(deps.controller)),
-      _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowHost)),
+      _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowScreen)),
       _controls(SecondaryControlsModel::forServices(deps.controller, deps.system)),
       _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())) {
     SubscriptionRefresher *refresher = _refresher.get();

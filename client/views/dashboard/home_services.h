@@ -10,8 +10,8 @@
 
 #include <memory>
 
-class AppConnectFlowHost;
 class AppController;
+class AppFlowScreen;
 class ConnectFlow;
 class ConnectFlowSheetModel;
 class ConnectionTroubleModel;
@@ -58,7 +58,7 @@ public:
     struct Deps {
         AppController &controller;
         SystemOperations &system;
-        AppConnectFlowHost &flowHost;
+        AppFlowScreen &flowScreen;
         ConnectFlow &flow;
         SmartSelectEngine &smartSelect;
     };

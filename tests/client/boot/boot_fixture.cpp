@@ -30,9 +30,6 @@ BootRig::~BootRig() {
 }
 
 void BootRig::makeBoot() {
-    deps.container = f.container.get();
-    deps.global = f.global.get();
-    deps.controller = f.controller.get();
     deps.account = gatewayAccount(ops->client);
     OpsClient *client = ops.get();
     deps.account.loadToken = [client]() -> QCoro::Task<> {
@@ -44,22 +41,12 @@ void BootRig::makeBoot() {
         ++repairs;
         co_return repair ? repair() : false;
     };
-    deps.setGatewayHooks = [client](std::function<void()> revoked,
-                                    std::function<void(const RegionAccessDecision &)> region) {
-        client->client.requests().deviceRevokedHook = std::move(revoked);
-        client->client.requests().regionUnavailableHook = std::move(region);
-    };
+    fakes.services.gateway = &client->client;
     // No leftover engines to end here: other tests run engines of the same program.
     deps.attach.corePath =
         dir.path().string().empty() ? QString() : QString::fromStdString((dir.path() / "no-engine").string());
-    deps.showWindow = [this, show = deps.showWindow] {
-        ++windowShown;
-        if (show) show();
-    };
-    deps.notify = [this](const QString &text) { notices.push_back(text); };
     deps.warmUpUrl = u"http://127.0.0.1:9/generate_204"_s;
-    deps.localeName = [] { return u"en"_s; };
-    boot = std::make_unique<BootSequence>(deps);
+    boot = std::make_unique<BootSequence>(*f.controller, fakes.roles(), deps);
 }
 
 int BootRig::count(const QString &part) const {

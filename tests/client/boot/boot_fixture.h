@@ -6,6 +6,7 @@
 // in a temporary home. The boot's window, notices and repair are recorded.
 
 #include "application/boot_sequence.h"
+#include "boot_fakes.h"
 #include "controller_fixture.h"
 #include "ops_fixture.h"
 
@@ -17,8 +18,7 @@ struct BootRig {
     explicit BootRig(nlohmann::json gatewayConfig = {});
     ~BootRig();
 
-    // A boot state over the rig; `start()` is the caller's. A `showWindow`
-    // already in `deps` is called as well as counted.
+    // A boot state over the rig; `start()` is the caller's.
     void makeBoot();
     // The log lines (of the client and its gateway) that contain `part`.
     [[nodiscard]] int count(const QString &part) const;
@@ -31,11 +31,11 @@ struct BootRig {
     pelko::testing::TempDir dir;
     ControllerFixture f;
     std::unique_ptr<OpsClient> ops;
-    std::unique_ptr<BootSequence> boot;
     BootSequence::Deps deps;
-    int windowShown = 0;
+    // The window (shows counted), its notices, the records and services.
+    FakeBootRoles fakes;
+    std::unique_ptr<BootSequence> boot;
     int repairs = 0;
-    QStringList notices;
     // What a repair does; none: it finds nothing.
     std::function<bool()> repair;
 };

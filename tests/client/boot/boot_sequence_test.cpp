@@ -37,7 +37,7 @@ TEST(BootSequence, NoSessionAndGuestModeOffEndsAtTheLoginViewWithoutAttach) {
     EXPECT_EQ(rig.boot->view(), View::Login);
     EXPECT_EQ(rig.count(u"attach._init start"_s), 0);
     EXPECT_FALSE(rig.f.ctl().isAttach());
-    EXPECT_GE(rig.windowShown, 1);
+    EXPECT_GE(rig.fakes.screen.windowShown, 1);
     EXPECT_FALSE(rig.f.c().app.authTokenProvider.value().has_value());
 }
 
@@ -90,7 +90,7 @@ TEST(BootSequence, ASilentLaunchAtLoginStaysHiddenWhenHomeIsEntered) {
         });
         // Wired as the program wires them.
         rig.deps.autoStart = c.autoStart;
-        rig.deps.showWindow = [&window] { window.show(); };
+        rig.fakes.screen.onShow = [&window] { window.show(); };
         rig.deps.attach.showWindow = [&window] { window.show(); };
         rig.deps.attach.hideWindow = [&window] { window.hide(); };
         rig.makeBoot();
@@ -196,12 +196,13 @@ TEST(BootSequence, TwoRevokedAnswersLogOutOnceWithOneNotice) {
     auto first = rig.ops->client.usage();
     auto second = rig.ops->client.usage();
     ASSERT_TRUE(rig.waitFor([&] { return first.isReady() && second.isReady(); }));
-    ASSERT_TRUE(rig.waitFor([&] { return !rig.notices.isEmpty() && rig.count(u"device kicked (4002)"_s) > 0; }));
+    ASSERT_TRUE(
+        rig.waitFor([&] { return !rig.fakes.screen.notices.isEmpty() && rig.count(u"device kicked (4002)"_s) > 0; }));
     // Let a second logout show itself if there were one.
     rig.waitFor([] { return false; }, 500ms);
     EXPECT_EQ(rig.requestsTo("/usage"), 2);
     EXPECT_EQ(rig.count(u"device kicked (4002): clear session and go to login"_s), 1);
-    EXPECT_EQ(rig.notices, QStringList{u"Signed in on another device. Please log in again."_s});
+    EXPECT_EQ(rig.fakes.screen.notices, QStringList{u"Signed in on another device. Please log in again."_s});
     EXPECT_FALSE(rig.ops->client.hasSession());
     EXPECT_FALSE(rig.f.c().app.authTokenProvider.value().has_value());
 }
@@ -219,7 +220,7 @@ TEST(BootSequence, RefusedRegionShowsItsViewAndAttachesOnlyOnceAllowed) {
     EXPECT_FALSE(rig.f.ctl().isAttach());
 
     rig.gw.configure({{"regionAccess", {{"verdict", "allow"}, {"recheck_after_s", 300}}}});
-    auto retrying = rig.boot->_retryRegionAccess();
+    auto retrying = rig.boot->retryRegion();
     ASSERT_TRUE(finished(rig, retrying));
     EXPECT_EQ(rig.count(u"attach._init start"_s), 1);
     EXPECT_TRUE(rig.f.ctl().isAttach());

@@ -176,15 +176,14 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     ASSERT_TRUE(registry->writeString(key, u"ProxyServer"_s, SystemProxyRegistry::serverFor(port)).ok());
     plugins::Proxy proxy;
     ConnectFlow flow;
-    ConnectFlowHostDeps deps;
-    deps.controller = &f.ctl();
-    deps.registry = registry;
-    deps.proxy = &proxy;
-    deps.interfaces = [] { return QList<InterfaceInfo>(); };
-    deps.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + "/data"))};
-    deps.probeLimits.connect = 1s;
-    deps.probeLimits.response = 1s;
-    deps.probeLimits.chunkGap = 500ms;
+    ConnectFlowDeps deps;
+    deps.system.registry = registry;
+    deps.system.proxy = &proxy;
+    deps.system.interfaces = [] { return QList<InterfaceInfo>(); };
+    deps.system.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + "/data"))};
+    deps.system.probeLimits.connect = 1s;
+    deps.system.probeLimits.response = 1s;
+    deps.system.probeLimits.chunkGap = 500ms;
     ConnectFlowOptions flowOptions;
     flowOptions.forceStore = std::make_shared<MemoryForceStore>();
     flowOptions.flow = &flow;
@@ -192,7 +191,7 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     flowOptions.timing.proxyPoll = 100ms;
     flowOptions.timing.probeLimit = 1500ms;
     flowOptions.smartSelect = &scheduler.smartSelect();
-    ConnectFlowServices services(std::move(deps), flowOptions);
+    ConnectFlowServices services(f.ctl(), std::move(deps), flowOptions);
 
     f.c().app.runTimeProvider.set(1);
     ASSERT_TRUE(f.drive(

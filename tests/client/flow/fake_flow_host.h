@@ -1,10 +1,13 @@
 #pragma once
 
-// An in-process application for the connect-flow manager: state the test
-// sets, engine and system operations that answer at once (or when the test
-// completes them), and every report kept for inspection.
+// The application as the connect flow's tests fake it: one in-process fake of
+// each of the flow's roles, with state the test sets, engine and system
+// operations that answer at once (or when the test completes them), and every
+// report kept for inspection. FakeFlowHost holds one of each and hands the
+// manager their roles.
 
 #include "common/completer.h"
+#include "manager/connect_flow/flow_roles.h"
 #include "manager/connect_flow_manager.h"
 #include "manager/forced_node_state.h"
 
@@ -15,79 +18,24 @@
 #include <stdexcept>
 #include <vector>
 
-class FakeFlowHost final : public ConnectFlowHost {
+class FakeFlowEngine final : public FlowEngine {
 public:
     bool started = true;
     CoreStatus status = CoreStatus::connected;
-    QList<Group> groupList;
-    QMap<QString, QString> selection;
-    int port = 7890;
-    bool tun = false;
-    bool smartSwitch = true;
-    QString locked;
     bool isExiting = false;
-    bool helper = true;
-    std::optional<QString> tunIp = QStringLiteral("198.18.0.1");
-    bool proxyApplied = true;
-    AuthorizeCode authorize = AuthorizeCode::success;
-    bool changeOk = true;
-    bool stuck = false;
-    bool helperThrows = false;
-    bool nodeProbeThrows = false;
-
-    // Delay per node: a value above 0 answers, anything else fails; absent nodes never answer.
+    bool tun = false;
+    int port = 7890;
+    // Delay per node: a value above 0 answers, anything else fails; none: the test never answers.
     std::function<std::optional<qint64>(const QString &node)> delayOf = [](const QString &) { return 80; };
-    // Data probe per route; none: the probe never answers.
-    std::function<std::optional<DataProbeResult>(ProbeVia)> probe = [](ProbeVia) {
-        DataProbeResult r;
-        r.ok = true;
-        r.bytes = 16384;
-        r.ms = 120;
-        return std::optional<DataProbeResult>(r);
-    };
-    std::function<std::optional<NodeProbeVerdict>(const QString &)> nodeProbe = [](const QString &) {
-        return std::optional<NodeProbeVerdict>(NodeProbeVerdict{true, {}, GwLayer::none});
-    };
-
     int restarts = 0;
-    int proxyStarts = 0;
-    int pagesOpened = 0;
-    int authorizations = 0;
-    QStringList notices;
-    std::vector<std::pair<QString, QString>> switches;  // group, node
-    std::vector<Json> telemetry;
-    std::vector<std::pair<QString, Json>> analytics;
-    std::vector<ReportStep> reports;
-    QList<QStringList> explored;  // the candidates of each exploration
     Completer<bool> never;
-
-    [[nodiscard]] std::vector<ReportStep> reportsOf(const QString &step) const {
-        std::vector<ReportStep> out;
-        for (const auto &r : reports)
-            if (r.step == step) out.push_back(r);
-        return out;
-    }
-    [[nodiscard]] std::vector<Json> telemetryOf(const char *name) const {
-        std::vector<Json> out;
-        for (const auto &e : telemetry)
-            if (e["e"] == name) out.push_back(e);
-        return out;
-    }
 
     bool isStarted() const override { return started; }
     CoreStatus coreStatus() const override { return status; }
-    QList<Group> groups() const override { return groupList; }
-    QMap<QString, QString> selectedMap() const override { return selection; }
-    int mixedPort() const override { return port; }
-    bool tunEnabled() const override { return tun; }
-    bool smartSwitchNode() const override { return smartSwitch; }
-    QString lockedNode() const override { return locked; }
-    bool closeConnections() const override { return true; }
-    QStringList bypassDomain() const override { return {}; }
-    QString testUrl() const override { return QStringLiteral("http://test/generate_204"); }
     bool exiting() const override { return isExiting; }
-    QString profileSelection(const QString &group) const override { return selection.value(group); }
-
+    bool tunEnabled() const override { return tun; }
+    int mixedPort() const override { return port; }
+    QString testUrl() const override { return QStringLiteral("http://test/generate_204"); }
     QCoro::Task<Delay> getDelay(QString url, QString node) override {
         const auto v = delayOf(node);
         if (!v) co_await never;
@@ -102,21 +50,79 @@ public:
         ++restarts;
         co_return;
     }
+};
+
+class FakeFlowNodes final : public FlowNodes {
+public:
+    QList<Group> groupList;
+    QMap<QString, QString> selection;
+    QString locked;
+    bool smartSwitch = true;
+
+    QList<Group> groups() const override { return groupList; }
+    QMap<QString, QString> selectedMap() const override { return selection; }
+    QString profileSelection(const QString &group) const override { return selection.value(group); }
+    QString lockedNode() const override { return locked; }
+    bool smartSwitchNode() const override { return smartSwitch; }
+    bool isHardExcluded(const QString &) const override { return false; }
+
+    // The engine's groups follow a selection.
+    void select(const QString &group, const QString &node) {
+        selection[group] = node;
+        for (Group &g : groupList)
+            if (g.name == group) g.now = node;
+    }
+};
+
+// Moves the fake nodes' selection.
+class FakeFlowNodeSwitch final : public FlowNodeSwitch {
+public:
+    explicit FakeFlowNodeSwitch(FakeFlowNodes &nodes) : _nodes(nodes) {}
+
+    bool changeOk = true;
+    std::vector<std::pair<QString, QString>> switches;  // group, node
+    int releases = 0;
+
     QCoro::Task<bool> changeProxyCoreOnly(QString group, QString node, std::function<bool()>) override {
-        switches.emplace_back(group, node);
-        if (changeOk) select(group, node);
-        co_return changeOk;
+        co_return change(group, node);
     }
     QCoro::Task<bool> changeProxyUnified(QString group, QString node, std::function<bool()>, bool) override {
-        switches.emplace_back(group, node);
-        if (changeOk) select(group, node);
-        co_return changeOk;
+        co_return change(group, node);
     }
-    void closeAllConnections() override {}
-    void resetConnections() override {}
+    void releaseConnections() override { ++releases; }
     void updateGroupsDebounce() override {}
     void clearAutoGroupPin() override {}
-    void updateCurrentSelectedMap(QString group, QString node) override { selection[group] = node; }
+    void persistSelection(QString group, QString node) override { _nodes.selection[group] = node; }
+
+private:
+    bool change(const QString &group, const QString &node) {
+        switches.emplace_back(group, node);
+        if (changeOk) _nodes.select(group, node);
+        return changeOk;
+    }
+
+    FakeFlowNodes &_nodes;
+};
+
+class FakeFlowSystem final : public FlowSystem {
+public:
+    bool helper = true;
+    bool helperThrows = false;
+    AuthorizeCode authorize = AuthorizeCode::success;
+    std::optional<QString> tunIp = QStringLiteral("198.18.0.1");
+    // None: the settings cannot be read.
+    std::optional<bool> proxyApplied = true;
+    // Data probe per route; none: the probe never answers.
+    std::function<std::optional<DataProbeResult>(ProbeVia)> probe = [](ProbeVia) {
+        DataProbeResult r;
+        r.ok = true;
+        r.bytes = 16384;
+        r.ms = 120;
+        return std::optional<DataProbeResult>(r);
+    };
+    int proxyStarts = 0;
+    int authorizations = 0;
+    Completer<bool> never;
 
     QCoro::Task<bool> helperRunning() override {
         if (helperThrows) throw std::runtime_error("hook failed");
@@ -128,8 +134,11 @@ public:
     }
     QCoro::Task<std::optional<QString>> detectRivalVpnAdapter() override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> findOwnTunAdapterIp() override { co_return tunIp; }
-    QCoro::Task<std::optional<bool>> systemProxyApplied(int) override { co_return proxyApplied; }
-    bool startProxy(int, QStringList) override {
+    QCoro::Task<Result<bool>> systemProxyApplied(int) override {
+        if (!proxyApplied) co_return Result<bool>::error(QStringLiteral("settings unreadable"));
+        co_return Result<bool>::success(*proxyApplied);
+    }
+    bool startProxy(int) override {
         ++proxyStarts;
         return true;
     }
@@ -138,11 +147,27 @@ public:
         if (!r) co_await never;
         co_return *r;
     }
+};
+
+class FakeFlowScreen final : public FlowScreen {
+public:
+    int pagesOpened = 0;
+    QStringList notices;
+    std::optional<ConnectSwitchInfo> switchNotice;
+    bool stuck = false;
+
     void openProxiesPage() override { ++pagesOpened; }
     void showNotifier(QString message) override { notices.append(message); }
-    void setSwitchNotice(std::optional<ConnectSwitchInfo>) override {}
+    void setSwitchNotice(std::optional<ConnectSwitchInfo> info) override { switchNotice = std::move(info); }
     void setDataStuck(bool s) override { stuck = s; }
     bool dataStuck() const override { return stuck; }
+};
+
+class FakeFlowReports final : public FlowReports {
+public:
+    std::vector<Json> telemetry;
+    std::vector<std::pair<QString, Json>> analytics;
+    std::vector<ReportStep> reports;
 
     void queueTelemetryEvent(Json event) override { telemetry.push_back(std::move(event)); }
     void trackAnalytics(QString name, Json properties) override { analytics.emplace_back(name, std::move(properties)); }
@@ -150,13 +175,44 @@ public:
     void recordReport(ReportStep step) override { reports.push_back(std::move(step)); }
     QString newFlowId() override { return QStringLiteral("0123456789abcdef0123456789abcdef"); }
 
+    [[nodiscard]] std::vector<ReportStep> reportsOf(const QString &step) const {
+        std::vector<ReportStep> out;
+        for (const auto &r : reports)
+            if (r.step == step) out.push_back(r);
+        return out;
+    }
+    [[nodiscard]] std::vector<Json> telemetryOf(const char *name) const {
+        std::vector<Json> out;
+        for (const auto &e : telemetry)
+            if (e["e"] == name) out.push_back(e);
+        return out;
+    }
+};
+
+// A smart selection that offers the first candidate, unverified, and never
+// switches by itself.
+class FakeFlowSmart final : public FlowSmart {
+public:
+    bool nodeProbeThrows = false;
+    // The verdict per node; none: the probe never answers.
+    std::function<std::optional<NodeProbeVerdict>(const QString &)> nodeProbe = [](const QString &) {
+        return std::optional<NodeProbeVerdict>(NodeProbeVerdict{true, {}, GwLayer::none});
+    };
+    // When set, probes go here instead (a test that measures on a real engine).
+    std::function<QCoro::Task<NodeProbeVerdict>(QString)> probeTask;
+    QList<QStringList> explored;  // the candidates of each exploration
+    Completer<bool> never;
+
     QCoro::Task<NodeProbeVerdict> probeNodeDetailed(QString node, std::function<bool()>) override {
         if (nodeProbeThrows) throw std::runtime_error("hook failed");
+        if (probeTask) {
+            QCoro::Task<NodeProbeVerdict> probing = probeTask(std::move(node));
+            co_return co_await std::move(probing);
+        }
         const auto v = nodeProbe(node);
         if (!v) co_await never;
         co_return *v;
     }
-    bool isHardExcluded(const QString &) const override { return false; }
     QCoro::Task<RoutePick> pickBest(QStringList candidates, QSet<QString>) override {
         co_return RoutePick{std::nullopt, candidates.value(0)};
     }
@@ -164,17 +220,21 @@ public:
     QCoro::Task<bool> maybeSmartSwitch(ConnectFailReason) override { co_return false; }
     void recheckNode(QString, QString) override {}
     void exploreOne(QStringList candidates) override { explored.append(candidates); }
-    QString transportOfNode(const QString &) const override { return QStringLiteral("unknown"); }
     bool switchingSuspended() const override { return false; }
     void onSmartSwitchReset() override {}
     void onSmartSessionEnd() override {}
+};
 
-    // The engine's groups follow a selection.
-    void select(const QString &group, const QString &node) {
-        selection[group] = node;
-        for (Group &g : groupList)
-            if (g.name == group) g.now = node;
-    }
+struct FakeFlowHost {
+    FakeFlowEngine engine;
+    FakeFlowNodes nodes;
+    FakeFlowNodeSwitch switcher{nodes};
+    FakeFlowSystem system;
+    FakeFlowScreen screen;
+    FakeFlowReports reports;
+    FakeFlowSmart smart;
+
+    [[nodiscard]] ConnectFlowRoles roles() { return {engine, nodes, switcher, system, screen, reports, smart}; }
 };
 
 // The stored form of forced nodes, in memory.

@@ -105,31 +105,10 @@ struct FlowRigOptions {
     bool https = false;  // the download and delay targets speak TLS under the test CA
     std::string profile = profileOf("rule");
     bool smartSwitch = false;
-    ConnectFlowSmart *smart = nullptr;
+    FlowSmart *smart = nullptr;
     // The program's smart selection engine, probing through the engine.
     bool smartSelect = false;
     ClientReportOutbox *reports = nullptr;
-};
-
-// A smart selection that offers the first candidate, unverified, and probes
-// a node with the engine's delay test when given one.
-class FirstCandidate final : public ConnectFlowSmart {
-public:
-    std::function<QCoro::Task<NodeProbeVerdict>(QString)> probe;
-    QCoro::Task<NodeProbeVerdict> probeNodeDetailed(QString node, std::function<bool()>) override {
-        if (!probe) co_return NodeProbeVerdict{};
-        co_return co_await probe(std::move(node));
-    }
-    QCoro::Task<RoutePick> pickBest(QStringList candidates, QSet<QString>) override {
-        co_return RoutePick{std::nullopt, candidates.value(0)};
-    }
-    std::optional<bool> freshRecord(const QString &) const override { return std::nullopt; }
-    QCoro::Task<bool> maybeSmartSwitch(ConnectFailReason) override { co_return false; }
-    void recheckNode(QString, QString) override {}
-    void exploreOne(QStringList) override {}
-    bool switchingSuspended() const override { return false; }
-    void onSmartSwitchReset() override {}
-    void onSmartSessionEnd() override {}
 };
 
 // The application with its connect flow, stopped until start() is called.
@@ -180,19 +159,18 @@ struct FlowRig {
         registry = std::make_shared<FileRegistry>(QString::fromStdString((f.home.path() / "registry.json").string()));
         setProxyApplied(o.proxyApplied);
 
-        ConnectFlowHostDeps deps;
-        deps.controller = &f.ctl();
-        deps.registry = registry;
-        deps.proxy = &proxy;
+        ConnectFlowDeps deps;
+        deps.system.registry = registry;
+        deps.system.proxy = &proxy;
         deps.smart = o.smart;
         deps.reports = o.reports;
-        deps.interfaces = [list = o.interfaces] { return list; };
+        deps.system.interfaces = [list = o.interfaces] { return list; };
         QUrl target(QString::fromLatin1(server.base() + o.probePath));
         if (o.probeHost) target.setHost(*o.probeHost);
-        deps.probeTargets = QList<QUrl>{target};
-        deps.probeLimits.connect = 1s;
-        deps.probeLimits.response = 2s;
-        deps.probeLimits.chunkGap = 500ms;
+        deps.system.probeTargets = QList<QUrl>{target};
+        deps.system.probeLimits.connect = 1s;
+        deps.system.probeLimits.response = 2s;
+        deps.system.probeLimits.chunkGap = 500ms;
         ConnectFlowOptions options;
         options.forceStore = store;
         options.flow = &flow;
@@ -213,7 +191,7 @@ struct FlowRig {
             smartSelect->setTelemetrySink([this](Json event) { f.global->queueTelemetryEvent(std::move(event)); });
             options.smartSelect = smartSelect.get();
         }
-        services = std::make_unique<ConnectFlowServices>(std::move(deps), options);
+        services = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);
     }
 
     static std::shared_ptr<int> proxyStarts() {
@@ -368,7 +346,7 @@ TEST(FlowHost, ATunRouteThatDoesNotTakeOverRestartsTheEngineOnce) {
 }
 
 TEST(FlowHost, ALogicalNodeFailsOverToItsSiblingEntryOnTheEngine) {
-    FirstCandidate smart;
+    FakeFlowSmart smart;
     FlowRigOptions o;
     o.profile = R"(mode: rule
 proxies:
@@ -399,7 +377,7 @@ rules:
 }
 
 TEST(FlowHost, AForcedNodeRoundOnTheEngineThenItsCarryAndRevoke) {
-    FirstCandidate smart;
+    FakeFlowSmart smart;
     FlowRigOptions o;
     o.profile = R"(mode: rule
 proxies:
@@ -415,8 +393,8 @@ rules:
     o.nodes = Json{{"A", "dead"}, {"B", "dead"}};
     o.smart = &smart;
     FlowRig rig(o);
-    smart.probe = [&rig](QString node) -> QCoro::Task<NodeProbeVerdict> {
-        const Delay d = co_await rig.f.ctl().core().getDelay(rig.services->host().testUrl(), node);
+    smart.probeTask = [&rig](QString node) -> QCoro::Task<NodeProbeVerdict> {
+        const Delay d = co_await rig.f.ctl().core().getDelay(rig.services->engine().testUrl(), node);
         const bool ok = d.value.value_or(0) > 0;
         co_return NodeProbeVerdict{ok, ok ? QString() : u"probe_failed"_s, ok ? GwLayer::none : GwLayer::proxy};
     };
@@ -453,9 +431,9 @@ rules:
 TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
     auto stored = std::make_shared<MemoryStateStore>();
     ClientReportOutbox reports(stored);
-    FirstCandidate smart;
+    FakeFlowSmart smart;
     Completer<bool> answer;
-    smart.probe = [&answer](QString) -> QCoro::Task<NodeProbeVerdict> {
+    smart.probeTask = [&answer](QString) -> QCoro::Task<NodeProbeVerdict> {
         co_await answer;  // the forced node's probe is still out when the engine goes
         co_return NodeProbeVerdict{true, {}, GwLayer::none};
     };

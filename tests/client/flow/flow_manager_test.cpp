@@ -26,18 +26,18 @@ struct ManagerFixture : ::testing::Test {
     std::unique_ptr<ConnectFlowManager> manager;
 
     ManagerFixture() {
-        host.groupList = {groupOf(u"Proxy"_s, GroupType::Selector, {u"A"_s, u"B"_s, u"C"_s, u"D"_s}, u"D"_s)};
-        host.selection = {{u"Proxy"_s, u"D"_s}};
-        manager = std::make_unique<ConnectFlowManager>(host, flow, force);
+        host.nodes.groupList = {groupOf(u"Proxy"_s, GroupType::Selector, {u"A"_s, u"B"_s, u"C"_s, u"D"_s}, u"D"_s)};
+        host.nodes.selection = {{u"Proxy"_s, u"D"_s}};
+        manager = std::make_unique<ConnectFlowManager>(host.roles(), flow, force);
     }
     // The engine reports connected while started: a session begins.
     void connect() {
-        host.started = true;
-        host.status = CoreStatus::connected;
+        host.engine.started = true;
+        host.engine.status = CoreStatus::connected;
         manager->onStartedChanged();
     }
     void stop() {
-        host.started = false;
+        host.engine.started = false;
         manager->onStartedChanged();
     }
     [[nodiscard]] ConnectStepState step(Id id) const {
@@ -60,7 +60,7 @@ TEST_F(ManagerFixture, TriggersWithin600msMakeOneRound) {
     EXPECT_EQ(manager->roundsStarted(), 1);
     clock.advance(400ms);
     EXPECT_EQ(manager->roundsStarted(), 2);
-    manager->onSelectedMapChanged(host.selection, host.selection);  // no change, no round
+    manager->onSelectedMapChanged(host.nodes.selection, host.nodes.selection);  // no change, no round
     manager->onModeChanged(Mode::rule, Mode::rule);
     clock.advance(1s);
     EXPECT_EQ(manager->roundsStarted(), 2);
@@ -95,9 +95,9 @@ TEST_F(ManagerFixture, RoundOutcomesFollowTheChecks) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        host.delayOf = c.delay;
+        host.engine.delayOf = c.delay;
         const auto probe = c.probe;
-        host.probe = [probe](ProbeVia via) {
+        host.system.probe = [probe](ProbeVia via) {
             EXPECT_EQ(via, ProbeVia::mixed);
             return probe;
         };
@@ -110,7 +110,7 @@ TEST_F(ManagerFixture, RoundOutcomesFollowTheChecks) {
         EXPECT_EQ(step(Id::nodeReach).status, c.reach);
         EXPECT_EQ(step(Id::dataFlow).status, c.data);
         EXPECT_EQ(step(Id::dataFlow).reason, c.dataReason);
-        EXPECT_EQ(host.proxyStarts, 0);
+        EXPECT_EQ(host.system.proxyStarts, 0);
         stop();
     }
 }
@@ -121,13 +121,13 @@ TEST_F(ManagerFixture, HealthyRoundReportsOnceWithDetails) {
     EXPECT_EQ(flow.state().phase, P::connected);
     EXPECT_EQ(step(Id::nodeReach).detail, u"D · 80ms"_s);
     EXPECT_EQ(step(Id::dataFlow).detail, u"16KB · 120ms"_s);
-    const auto results = host.telemetryOf("conn_result");
+    const auto results = host.reports.telemetryOf("conn_result");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["ok"], true);
     EXPECT_EQ(results[0]["sw"], false);
     EXPECT_EQ(results[0]["node"], "D");
     int starts = 0, done = 0;
-    for (const auto &r : host.reports) {
+    for (const auto &r : host.reports.reports) {
         starts += r.step == u"conn_start";
         done += r.step == u"conn_done";
         if (r.step == u"probe_16k") {
@@ -147,11 +147,11 @@ TEST_F(ManagerFixture, SessionStartsOnFirstConnectedAndEndsOnStop) {
     connect();
     clock.advance(5s);
     stop();
-    ASSERT_EQ(host.analytics.size() >= 2, true);
+    ASSERT_EQ(host.reports.analytics.size() >= 2, true);
     int starts = 0;
-    for (const auto &[name, props] : host.analytics) starts += name == u"node_connect_success";
+    for (const auto &[name, props] : host.reports.analytics) starts += name == u"node_connect_success";
     EXPECT_EQ(starts, 1);
-    const auto &end = host.analytics.back();
+    const auto &end = host.reports.analytics.back();
     EXPECT_EQ(end.first, u"vpn_session_end"_s);
     EXPECT_EQ(end.second["duration_ms"], 5000);
     EXPECT_EQ(flow.state().phase, P::idle);
@@ -160,44 +160,44 @@ TEST_F(ManagerFixture, SessionStartsOnFirstConnectedAndEndsOnStop) {
     // A stop while a click's start transaction runs does not end the session.
     connect();
     flow.clickCaptured = true;
-    host.started = false;
+    host.engine.started = false;
     manager->onStartedChanged();
     EXPECT_TRUE(manager->sessionConnected());
 }
 
 TEST_F(ManagerFixture, MissingTunAdapterRestartsTheEngineOncePerSession) {
-    host.tun = true;
-    host.tunIp.reset();
+    host.engine.tun = true;
+    host.system.tunIp.reset();
     connect();
     clock.advance(600ms);
     clock.advance(13s);  // 20 tries, 600 ms apart
     EXPECT_EQ(step(Id::adapterAuth).status, S::ok);
     EXPECT_EQ(step(Id::adapterUp).status, S::fail);
     EXPECT_EQ(step(Id::adapterUp).repair, ConnectRepair::reconnect);
-    EXPECT_EQ(host.restarts, 1);
+    EXPECT_EQ(host.engine.restarts, 1);
     EXPECT_TRUE(manager->autoRepairedNext());
 
-    manager->_scheduleChecks();
+    manager->scheduleChecks();
     clock.advance(600ms);
     EXPECT_TRUE(flow.state().autoRepaired);
     clock.advance(13s);
-    EXPECT_EQ(host.restarts, 1);  // once per session
+    EXPECT_EQ(host.engine.restarts, 1);  // once per session
     EXPECT_FALSE(flow.state().autoRepaired && manager->autoRepairedNext());
 }
 
 TEST_F(ManagerFixture, StopDuringTheProxyWaitDoesNotReclaim) {
-    host.proxyApplied = false;
+    host.system.proxyApplied = false;
     connect();
     clock.advance(600ms);
     clock.advance(2s);
     stop();
     clock.advance(10s);
-    EXPECT_EQ(host.proxyStarts, 0);
+    EXPECT_EQ(host.system.proxyStarts, 0);
 
     connect();
     clock.advance(600ms);
     clock.advance(8s);
-    EXPECT_EQ(host.proxyStarts, 1);
+    EXPECT_EQ(host.system.proxyStarts, 1);
     EXPECT_EQ(step(Id::proxyApply).status, S::fail);
     EXPECT_EQ(step(Id::proxyApply).repair, ConnectRepair::reapplyProxy);
 }
@@ -220,38 +220,38 @@ TEST_F(ManagerFixture, UserRepairs) {
     };
     for (const auto &c : cases) {
         FakeFlowHost fresh;
-        fresh.authorize = c.authorize;
+        fresh.system.authorize = c.authorize;
         ConnectFlow f(clock);
         NodeForceState s(std::make_shared<MemoryForceStore>(), clock);
-        ConnectFlowManager m(fresh, f, s);
+        ConnectFlowManager m(fresh.roles(), f, s);
         f.onRepair(c.repair);
-        EXPECT_EQ(fresh.restarts, c.restarts) << pelko::enumName(c.repair).toStdString();
-        EXPECT_EQ(fresh.pagesOpened, c.pages);
-        EXPECT_EQ(fresh.proxyStarts, c.proxyStarts);
-        EXPECT_EQ(fresh.notices.size(), c.notices);
+        EXPECT_EQ(fresh.engine.restarts, c.restarts) << pelko::enumName(c.repair).toStdString();
+        EXPECT_EQ(fresh.screen.pagesOpened, c.pages);
+        EXPECT_EQ(fresh.system.proxyStarts, c.proxyStarts);
+        EXPECT_EQ(fresh.screen.notices.size(), c.notices);
     }
 }
 
 TEST_F(ManagerFixture, RouteFailoverMovesToASiblingEntry) {
-    host.groupList = {groupOf(u"Proxy"_s, GroupType::Selector, {u"HK"_s}, u"HK"_s),
-                      groupOf(u"HK"_s, GroupType::Selector,
-                              {u"__wr:hy2:12:hk-a"_s, u"__wr:hy2:12:hk-b"_s, u"__wr:hy2:13:hk-c"_s},
-                              u"__wr:hy2:12:hk-a"_s)};
-    host.selection = {{u"Proxy"_s, u"HK"_s}, {u"HK"_s, u"__wr:hy2:12:hk-a"_s}};
-    host.delayOf = [this](const QString &) -> std::optional<qint64> {
-        return host.selection.value(u"HK"_s) == u"__wr:hy2:12:hk-a" ? -1 : 60;
+    host.nodes.groupList = {groupOf(u"Proxy"_s, GroupType::Selector, {u"HK"_s}, u"HK"_s),
+                            groupOf(u"HK"_s, GroupType::Selector,
+                                    {u"__wr:hy2:12:hk-a"_s, u"__wr:hy2:12:hk-b"_s, u"__wr:hy2:13:hk-c"_s},
+                                    u"__wr:hy2:12:hk-a"_s)};
+    host.nodes.selection = {{u"Proxy"_s, u"HK"_s}, {u"HK"_s, u"__wr:hy2:12:hk-a"_s}};
+    host.engine.delayOf = [this](const QString &) -> std::optional<qint64> {
+        return host.nodes.selection.value(u"HK"_s) == u"__wr:hy2:12:hk-a" ? -1 : 60;
     };
     connect();
     clock.advance(600ms);
-    ASSERT_EQ(host.switches.size(), 1u);
-    EXPECT_EQ(host.switches[0], std::make_pair(u"HK"_s, u"__wr:hy2:12:hk-b"_s));
+    ASSERT_EQ(host.switcher.switches.size(), 1u);
+    EXPECT_EQ(host.switcher.switches[0], std::make_pair(u"HK"_s, u"__wr:hy2:12:hk-b"_s));
     EXPECT_EQ(manager->routeHops(), 1);
     EXPECT_TRUE(manager->routeTried().contains(u"__wr:hy2:12:hk-a"_s));
-    const auto events = host.telemetryOf("route_switch");
+    const auto events = host.reports.telemetryOf("route_switch");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].dump(), R"({"e":"route_switch","node":"HK","route_from":"hk-a","route_to":"hk-b",)"
                                 R"("reason":"unreachable","hop":1,"verified":false})");
-    const auto hops = host.reportsOf(u"node_switch"_s);
+    const auto hops = host.reports.reportsOf(u"node_switch"_s);
     ASSERT_EQ(hops.size(), 1u);
     EXPECT_EQ(hops[0].node, u"__wr:hy2:12:hk-b"_s);
     EXPECT_EQ(hops[0].outcome, ReportOutcome::ok);
@@ -262,29 +262,29 @@ TEST_F(ManagerFixture, RouteFailoverMovesToASiblingEntry) {
 
     // A locked node keeps failover out.
     stop();
-    host.locked = u"HK"_s;
-    host.select(u"HK"_s, u"__wr:hy2:12:hk-a"_s);
+    host.nodes.locked = u"HK"_s;
+    host.nodes.select(u"HK"_s, u"__wr:hy2:12:hk-a"_s);
     connect();
     clock.advance(600ms);
-    EXPECT_EQ(host.switches.size(), 1u);
+    EXPECT_EQ(host.switcher.switches.size(), 1u);
     EXPECT_EQ(flow.state().phase, P::failed);
 }
 
 TEST_F(ManagerFixture, ForcedNodeFailFailPass) {
-    host.nodeProbe = [](const QString &node) {
+    host.smart.nodeProbe = [](const QString &node) {
         return std::optional<NodeProbeVerdict>(NodeProbeVerdict{node == u"C", u"probe_failed"_s, GwLayer::proxy});
     };
-    host.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
+    host.engine.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f1","nodes":["A","B","C"],"retry_s":120}})"));
     connect();
     clock.advance(600ms);
-    ASSERT_EQ(host.switches.size(), 1u);
-    EXPECT_EQ(host.switches[0], std::make_pair(u"Proxy"_s, u"C"_s));
+    ASSERT_EQ(host.switcher.switches.size(), 1u);
+    EXPECT_EQ(host.switcher.switches[0], std::make_pair(u"Proxy"_s, u"C"_s));
     EXPECT_TRUE(force.inCooldown(u"f1"_s, u"A"_s));
     EXPECT_TRUE(force.inCooldown(u"f1"_s, u"B"_s));
     EXPECT_FALSE(force.inCooldown(u"f1"_s, u"C"_s));
     EXPECT_EQ(force.restore(), (NodeForceRestore{u"Proxy"_s, u"D"_s, u"C"_s, false}));
-    const auto results = host.telemetryOf("node_force");
+    const auto results = host.reports.telemetryOf("node_force");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["result"], "applied");
     clock.advance(600ms);
@@ -296,21 +296,21 @@ TEST_F(ManagerFixture, ForcedNodeFailFailPass) {
 }
 
 TEST_F(ManagerFixture, EngineDisconnectDuringAForceRoundReportsNothing) {
-    host.nodeProbe = [](const QString &) { return std::optional<NodeProbeVerdict>(); };  // never answers
+    host.smart.nodeProbe = [](const QString &) { return std::optional<NodeProbeVerdict>(); };  // never answers
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f2","nodes":["A","B"]}})"));
     connect();
     clock.advance(600ms);
-    host.status = CoreStatus::disconnected;
+    host.engine.status = CoreStatus::disconnected;
     manager->onCoreStatusChanged();
     clock.advance(31s);
-    EXPECT_TRUE(host.telemetryOf("node_force").empty());
+    EXPECT_TRUE(host.reports.telemetryOf("node_force").empty());
     EXPECT_FALSE(force.inCooldown(u"f2"_s, u"A"_s));
-    EXPECT_TRUE(host.switches.empty());
+    EXPECT_TRUE(host.switcher.switches.empty());
 }
 
 TEST_F(ManagerFixture, DirectiveEndRestoresOrCarries) {
     force.setRestore(NodeForceRestore{u"Proxy"_s, u"D"_s, u"C"_s, false});
-    host.select(u"Proxy"_s, u"C"_s);
+    host.nodes.select(u"Proxy"_s, u"C"_s);
     connect();
     clock.advance(600ms);
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"old","nodes":["C"]}})"));
@@ -320,9 +320,9 @@ TEST_F(ManagerFixture, DirectiveEndRestoresOrCarries) {
     // Revoked: the earlier selection comes back.
     force.ingestHeartbeat(Json::object());
     EXPECT_FALSE(force.restore());
-    EXPECT_EQ(host.selection.value(u"Proxy"_s), u"D"_s);
+    EXPECT_EQ(host.nodes.selection.value(u"Proxy"_s), u"D"_s);
     int released = 0;
-    for (const auto &e : host.telemetryOf("node_force")) released += e["result"] == "released";
+    for (const auto &e : host.reports.telemetryOf("node_force")) released += e["result"] == "released";
     EXPECT_EQ(released, 2);
 }
 
@@ -331,7 +331,7 @@ namespace {
 // The node_force events of one directive, as "result:node" or "result:node:err".
 QStringList forceResults(const FakeFlowHost &host, const char *id) {
     QStringList out;
-    for (const auto &e : host.telemetryOf("node_force")) {
+    for (const auto &e : host.reports.telemetryOf("node_force")) {
         if (e["id"] != id) continue;
         QString line = QString::fromStdString(e["result"].get<std::string>()) + u':' +
                        QString::fromStdString(e["node"].get<std::string>());
@@ -344,23 +344,24 @@ QStringList forceResults(const FakeFlowHost &host, const char *id) {
 }  // namespace
 
 TEST_F(ManagerFixture, AFailingForcedNodeWithNoWorkingSuccessorRestoresTheUsersNode) {
-    host.nodeProbe = [](const QString &node) {
+    host.smart.nodeProbe = [](const QString &node) {
         const bool pass = node == u"A";
         return std::optional<NodeProbeVerdict>(
             NodeProbeVerdict{pass, pass ? QString() : u"probe_failed"_s, pass ? GwLayer::none : GwLayer::proxy});
     };
     // A passes its probe but then does not answer the flow's delay tests.
-    host.delayOf = [this](const QString &node) -> std::optional<qint64> {
-        return node == u"A" && host.selection.value(u"Proxy"_s) == u"A" ? -1 : 80;
+    host.engine.delayOf = [this](const QString &node) -> std::optional<qint64> {
+        return node == u"A" && host.nodes.selection.value(u"Proxy"_s) == u"A" ? -1 : 80;
     };
-    host.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
+    host.engine.status = CoreStatus::disconnected;  // the directive arrives before the engine is up
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f1","nodes":["A","B"]}})"));
     connect();
     clock.advance(600ms);  // forced onto A, whose round finds it unreachable; B fails its probe
     clock.advance(600ms);
     EXPECT_EQ(forceResults(host, "f1"), (QStringList{u"applied:A"_s, u"fallback:A:unreachable;all_failed"_s}));
-    EXPECT_EQ(host.switches, (std::vector<std::pair<QString, QString>>{{u"Proxy"_s, u"A"_s}, {u"Proxy"_s, u"D"_s}}));
-    EXPECT_EQ(host.selection.value(u"Proxy"_s), u"D"_s);
+    EXPECT_EQ(host.switcher.switches,
+              (std::vector<std::pair<QString, QString>>{{u"Proxy"_s, u"A"_s}, {u"Proxy"_s, u"D"_s}}));
+    EXPECT_EQ(host.nodes.selection.value(u"Proxy"_s), u"D"_s);
     EXPECT_FALSE(force.restore());
     EXPECT_FALSE(force.forcedNode());
     EXPECT_TRUE(force.inCooldown(u"f1"_s, u"A"_s));
@@ -372,7 +373,7 @@ TEST_F(ManagerFixture, AFailingForcedNodeWithNoWorkingSuccessorRestoresTheUsersN
 
 TEST_F(ManagerFixture, ADirectiveDuringACheckingRoundRunsWhenTheRoundEnds) {
     bool hang = true;
-    host.probe = [&hang](ProbeVia) {
+    host.system.probe = [&hang](ProbeVia) {
         DataProbeResult r;
         r.ok = true;
         r.bytes = 16384;
@@ -384,14 +385,14 @@ TEST_F(ManagerFixture, ADirectiveDuringACheckingRoundRunsWhenTheRoundEnds) {
     ASSERT_EQ(step(Id::dataFlow).status, S::running);
     force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f4","nodes":["B"]}})"));
     drainEvents();
-    EXPECT_TRUE(host.switches.empty()) << "deferred while the round checks";
+    EXPECT_TRUE(host.switcher.switches.empty()) << "deferred while the round checks";
     EXPECT_TRUE(forceResults(host, "f4").isEmpty());
 
     hang = false;
     clock.advance(20s);  // the data probe's limit ends the round
     ASSERT_NE(flow.state().phase, P::checking);
-    ASSERT_TRUE(spinUntil([&] { return !host.switches.empty(); }));
-    EXPECT_EQ(host.switches[0], std::make_pair(u"Proxy"_s, u"B"_s));
+    ASSERT_TRUE(spinUntil([&] { return !host.switcher.switches.empty(); }));
+    EXPECT_EQ(host.switcher.switches[0], std::make_pair(u"Proxy"_s, u"B"_s));
     EXPECT_EQ(forceResults(host, "f4"), QStringList{u"applied:B"_s});
 }
 
@@ -412,8 +413,8 @@ TEST_F(ManagerFixture, ForcedDirectivesThatCannotMoveTheNodeReportOnce) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         stop();
-        host.locked = c.locked;
-        host.switches.clear();
+        host.nodes.locked = c.locked;
+        host.switcher.switches.clear();
         const Json beat = Json{{"node_force", Json::parse(c.directive)}};
         force.ingestHeartbeat(beat);
         connect();
@@ -423,22 +424,22 @@ TEST_F(ManagerFixture, ForcedDirectivesThatCannotMoveTheNodeReportOnce) {
         drainEvents();
         clock.advance(600ms);
         EXPECT_EQ(forceResults(host, c.id), QStringList{c.result});
-        EXPECT_EQ(!host.switches.empty(), c.switched);
+        EXPECT_EQ(!host.switcher.switches.empty(), c.switched);
     }
 }
 
 TEST_F(ManagerFixture, CandidatesAreTheMainGroupsPickableNodes) {
     const QString info = u"剩余流量：10 GB"_s;
-    host.groupList = {
+    host.nodes.groupList = {
         groupOf(u"Proxy"_s, GroupType::Selector, {u"D"_s, u"HK"_s, info}, u"D"_s),
         groupOf(u"HK"_s, GroupType::Selector, {u"__wr:hy2:12:hk-a"_s, u"__wr:hy2:12:hk-b"_s}, u"__wr:hy2:12:hk-a"_s)};
-    host.groupList[0].all[1].type = u"Selector"_s;  // the logical node, as the engine lists it
+    host.nodes.groupList[0].all[1].type = u"Selector"_s;  // the logical node, as the engine lists it
     // The health tick explores the candidates other than the current node.
     connect();
     clock.advance(600ms);
     clock.advance(480s);
-    ASSERT_EQ(host.explored.size(), 1);
-    EXPECT_EQ(host.explored[0], QStringList{u"HK"_s});
+    ASSERT_EQ(host.smart.explored.size(), 1);
+    EXPECT_EQ(host.smart.explored[0], QStringList{u"HK"_s});
 
     // A forced directive may name a logical node, never an information line.
     struct Case {
@@ -450,24 +451,26 @@ TEST_F(ManagerFixture, CandidatesAreTheMainGroupsPickableNodes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         stop();
-        host.select(u"Proxy"_s, u"D"_s);
-        host.switches.clear();
+        host.nodes.select(u"Proxy"_s, u"D"_s);
+        host.switcher.switches.clear();
         Json directive = Json{{"v", 1}, {"id", c.id}, {"nodes", Json::array({c.node.toStdString()})}};
         force.ingestHeartbeat(Json{{"node_force", directive}});
         connect();
         clock.advance(600ms);
         EXPECT_EQ(forceResults(host, c.id), QStringList{c.result});
-        EXPECT_EQ(host.switches.size(), c.result.startsWith(u"applied") ? 1u : 0u);
+        EXPECT_EQ(host.switcher.switches.size(), c.result.startsWith(u"applied") ? 1u : 0u);
     }
 }
 
 TEST_F(ManagerFixture, ARoundReportsItsOwnNodeNotTheNodeOfTheRoundItFollows) {
-    host.nodeProbe = [](const QString &) { return std::optional<NodeProbeVerdict>(NodeProbeVerdict{true, {}, {}}); };
+    host.smart.nodeProbe = [](const QString &) {
+        return std::optional<NodeProbeVerdict>(NodeProbeVerdict{true, {}, {}});
+    };
     // C carries no data; B does.
-    host.probe = [this](ProbeVia) {
+    host.system.probe = [this](ProbeVia) {
         DataProbeResult r;
         r.ms = 120;
-        r.ok = host.selection.value(u"Proxy"_s) != u"C";
+        r.ok = host.nodes.selection.value(u"Proxy"_s) != u"C";
         r.bytes = r.ok ? 16384 : 2000;
         r.layer = r.ok ? GwLayer::none : GwLayer::proxy;
         return std::optional<DataProbeResult>(r);
@@ -476,10 +479,10 @@ TEST_F(ManagerFixture, ARoundReportsItsOwnNodeNotTheNodeOfTheRoundItFollows) {
     connect();
     clock.advance(600ms);  // forced onto C
     clock.advance(600ms);  // C frozen: the force moves on to B
-    ASSERT_EQ(host.selection.value(u"Proxy"_s), u"B"_s);
+    ASSERT_EQ(host.nodes.selection.value(u"Proxy"_s), u"B"_s);
     clock.advance(600ms);
     ASSERT_EQ(flow.state().phase, P::connected);
-    const auto data = host.reportsOf(u"probe_16k"_s);
+    const auto data = host.reports.reportsOf(u"probe_16k"_s);
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(data.back().outcome, ReportOutcome::ok);
     EXPECT_EQ((*data.back().detail)["selected_node"], "B");
@@ -506,8 +509,8 @@ TEST_F(ManagerFixture, AHookThatThrowsIsLoggedAndTheRoundGoesOn) {
     const Case cases[] = {
         {"helper query",
          [this] {
-             host.tun = true;
-             host.helperThrows = true;
+             host.engine.tun = true;
+             host.system.helperThrows = true;
          },
          u"[connect-flow] helper service query: std::runtime_error: hook failed"_s,
          [this] {
@@ -517,10 +520,11 @@ TEST_F(ManagerFixture, AHookThatThrowsIsLoggedAndTheRoundGoesOn) {
          }},
         {"forced probe",
          [this] {
-             host.nodeProbeThrows = true;
+             host.smart.nodeProbeThrows = true;
              force.ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"t1","nodes":["A"]}})"));
          },
-         u"[node-force] probe of A: std::runtime_error: hook failed"_s, [this] { EXPECT_TRUE(host.switches.empty()); }},
+         u"[node-force] probe of A: std::runtime_error: hook failed"_s,
+         [this] { EXPECT_TRUE(host.switcher.switches.empty()); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -535,8 +539,8 @@ TEST_F(ManagerFixture, AHookThatThrowsIsLoggedAndTheRoundGoesOn) {
             << lines.join(u'\n').toStdString();
         c.check();
         stop();
-        host.tun = false;
-        host.helperThrows = false;
-        host.nodeProbeThrows = false;
+        host.engine.tun = false;
+        host.system.helperThrows = false;
+        host.smart.nodeProbeThrows = false;
     }
 }

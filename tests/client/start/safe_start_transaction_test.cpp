@@ -2,8 +2,8 @@
 // text, the steps it calls (and does not), staleness at each of its four
 // checks, the roll-back of listeners, and the stage reports on the fake clock.
 
-#include "common/future_ext.h"
 #include "manager/safe_start_transaction.h"
+#include "scripted_start_steps.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"
 
@@ -23,19 +23,7 @@ using pelko::testing::FakeClock;
 
 namespace {
 
-// What each step answers; by default a start that succeeds with the system proxy on.
-struct Script {
-    bool exiting = false;
-    bool running = false;
-    bool core = true;
-    bool profileReady = true;
-    ProfileApplyResult apply{true, ProfileApplyStage::done, {}, 3, GlobalSyncStatus::synced};
-    Mode mode = Mode::rule;
-    bool systemProxy = true;
-    bool mixedPort = true;
-    int staleAtCheck = 0;  // 1..4: that staleness check answers true
-    std::string throwIn;   // a step's name: it throws "boom"
-};
+using Script = ScriptedStartSteps::Script;
 
 struct Outcome {
     std::vector<std::string> calls;
@@ -44,65 +32,12 @@ struct Outcome {
 };
 
 Outcome run(const Script &s) {
+    ScriptedStartSteps steps(s);
+    auto task = runSafeStartTransaction(StartTrigger::boot, steps);
     Outcome r;
-    auto call = [&r, &s](const std::string &name) {
-        r.calls.push_back(name);
-        if (s.throwIn == name) throw std::runtime_error("boom");
-    };
-    int staleChecks = 0;
-    SafeStartTransaction t;
-    t.trigger = StartTrigger::boot;
-    t.onStage = [&r](const StartStageEvent &e) { r.events.push_back(e.toString()); };
-    t.isExiting = [&] {
-        call("isExiting");
-        return s.exiting;
-    };
-    t.isRunning = [&] {
-        call("isRunning");
-        return s.running;
-    };
-    t.ensureCoreConnected = [&]() -> QCoro::Task<bool> {
-        call("ensureCoreConnected");
-        co_return s.core;
-    };
-    t.isStale = [&] {
-        call("isStale");
-        return ++staleChecks == s.staleAtCheck;
-    };
-    t.isProfileReady = [&]() -> QCoro::Task<bool> {
-        call("isProfileReady");
-        co_return s.profileReady;
-    };
-    t.applyCurrentProfile = [&]() -> QCoro::Task<ProfileApplyResult> {
-        call("applyCurrentProfile");
-        co_return s.apply;
-    };
-    t.currentMode = [&] {
-        call("currentMode");
-        return s.mode;
-    };
-    t.startListeners = [&]() -> QCoro::Task<> {
-        call("startListeners");
-        co_return;
-    };
-    t.systemProxyEnabled = [&] {
-        call("systemProxyEnabled");
-        return s.systemProxy;
-    };
-    t.waitMixedPort = [&]() -> QCoro::Task<bool> {
-        call("waitMixedPort");
-        co_return s.mixedPort;
-    };
-    t.rollbackListeners = [&]() -> QCoro::Task<> {
-        call("rollbackListeners");
-        co_return;
-    };
-    t.handleStart = [&]() -> QCoro::Task<> {
-        call("handleStart");
-        co_return;
-    };
-    auto task = runSafeStartTransaction(std::move(t));
     r.outcome = takeFinished(task);
+    r.calls = steps.calls;
+    r.events = steps.events;
     return r;
 }
 
@@ -272,34 +207,18 @@ TEST(SafeStartTransaction, AnErrorBeforeTheEngineStepReachesTheCaller) {
 
 TEST(SafeStartTransaction, StageReportsCarryTheirTiming) {
     FakeClock clock;
-    std::vector<QString> events;
-    SafeStartTransaction t;
-    t.trigger = StartTrigger::manual;
-    t.onStage = [&](const StartStageEvent &e) { events.push_back(e.toString()); };
-    t.isExiting = [] { return false; };
-    t.isRunning = [] { return false; };
-    t.ensureCoreConnected = []() -> QCoro::Task<bool> {
-        co_await sleepFor(100ms);
-        co_return true;
-    };
-    t.isStale = [] { return false; };
-    t.isProfileReady = []() -> QCoro::Task<bool> { co_return true; };
-    t.applyCurrentProfile = []() -> QCoro::Task<ProfileApplyResult> {
-        co_await sleepFor(250ms);
-        co_return ProfileApplyResult{true, ProfileApplyStage::done, {}, 1, GlobalSyncStatus::alreadyInSync};
-    };
-    t.currentMode = [] { return Mode::global; };
-    t.startListeners = []() -> QCoro::Task<> { co_await sleepFor(50ms); };
-    t.systemProxyEnabled = [] { return true; };
-    t.waitMixedPort = []() -> QCoro::Task<bool> {
-        co_await sleepFor(360ms);
-        co_return true;
-    };
-    t.rollbackListeners = []() -> QCoro::Task<> { co_return; };
-    t.handleStart = []() -> QCoro::Task<> { co_return; };
-    auto task = runSafeStartTransaction(std::move(t));
+    Script script;
+    script.apply = ProfileApplyResult{true, ProfileApplyStage::done, {}, 1, GlobalSyncStatus::alreadyInSync};
+    script.mode = Mode::global;
+    script.takes = {{"ensureCoreConnected", 100ms},
+                    {"applyCurrentProfile", 250ms},
+                    {"startListeners", 50ms},
+                    {"waitMixedPort", 360ms}};
+    ScriptedStartSteps steps(script);
+    auto task = runSafeStartTransaction(StartTrigger::manual, steps);
     clock.advance(1s);
     ASSERT_EQ(takeFinished(task), StartOutcome::started);
+    const std::vector<QString> &events = steps.events;
     EXPECT_EQ(events, (std::vector<QString>{
                           u"begin: trigger=manual [+0ms, total 0ms]"_s,
                           u"core: core connected [+100ms, total 100ms]"_s,

@@ -9,6 +9,7 @@
 #include "manager/proxy_manager.h"
 #include "manager/safe_start_transaction.h"
 #include "manager/wait_for_listening.h"
+#include "scripted_start_steps.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_channel.h"
 #include "support/event_loop.h"
@@ -92,42 +93,13 @@ TEST(StartWithEngine, TheSystemProxyOnlyEverPointsAtAListeningPort) {
         watch.start(5);
 
         QStringList log;
-        std::optional<bool> stopAnswered;
-        SafeStartTransaction t;
-        t.trigger = StartTrigger::manual;
-        t.onStage = [&log](const StartStageEvent &e) { log.push_back(e.toString()); };
-        t.isExiting = [] { return false; };
-        t.isRunning = [&state] { return state.value().isStart; };
-        t.ensureCoreConnected = [&engine]() -> QCoro::Task<bool> { co_return engine.isConnected(); };
-        t.isStale = [] { return false; };
-        t.isProfileReady = []() -> QCoro::Task<bool> { co_return true; };
-        t.applyCurrentProfile = []() -> QCoro::Task<ProfileApplyResult> {
-            co_return ProfileApplyResult{true, ProfileApplyStage::done, {}, 2, GlobalSyncStatus::skippedNotGlobalMode};
-        };
-        t.currentMode = [] { return Mode::rule; };
-        t.startListeners = [&engine]() -> QCoro::Task<> {
-            QCoro::Task<bool> listening = engine.startListener();
-            EXPECT_TRUE(co_await std::move(listening));
-        };
-        t.systemProxyEnabled = [&state] { return state.value().systemProxy; };
-        t.waitMixedPort = [&log, port]() -> QCoro::Task<bool> {
-            QCoro::Task<bool> waiting =
-                waitForListening([] { return false; }, [&log](const QString &l) { log.push_back(l); },
-                                 [port] { return probeLoopbackPort(port); }, ListeningWait{120ms, 1500ms});
-            co_return co_await std::move(waiting);
-        };
-        t.rollbackListeners = [&engine, &stopAnswered]() -> QCoro::Task<> {
-            QCoro::Task<bool> stopping = engine.stopListener();
-            stopAnswered = co_await std::move(stopping);
-        };
-        t.handleStart = [&state]() -> QCoro::Task<> {
-            ProxyState s = state.value();
-            s.isStart = true;
-            state.set(s);
-            co_return;
-        };
-        auto transaction = runSafeStartTransaction(std::move(t));
+        ScriptedStartSteps::Script script;
+        script.apply = ProfileApplyResult{true, ProfileApplyStage::done, {}, 2, GlobalSyncStatus::skippedNotGlobalMode};
+        ScriptedStartSteps steps(script, {engine, state, port, ListeningWait{120ms, 1500ms}});
+        steps.log = [&log](const QString &line) { log.push_back(line); };
+        auto transaction = runSafeStartTransaction(StartTrigger::manual, steps);
         EXPECT_EQ(awaitTask(transaction, 30s), c.outcome) << log.join(u'\n').toStdString();
+        EXPECT_EQ(steps.listenerStarted, std::optional<bool>(true));
 
         if (c.proxyOn) {
             ASSERT_TRUE(spinUntil([&] { return mostEnabled == 1; }, 10s));
@@ -135,9 +107,9 @@ TEST(StartWithEngine, TheSystemProxyOnlyEverPointsAtAListeningPort) {
             EXPECT_EQ(s->server(), u"127.0.0.1:"_s + QString::number(port));
             auto probing = probeLoopbackPort(port);
             EXPECT_TRUE(awaitTask(probing, 5s));
-            EXPECT_FALSE(stopAnswered.has_value());
+            EXPECT_FALSE(steps.stopAnswered.has_value());
         } else {
-            EXPECT_EQ(stopAnswered, std::optional<bool>(true));
+            EXPECT_EQ(steps.stopAnswered, std::optional<bool>(true));
             EXPECT_EQ(log.filter(u"mixedPort: NOT listening after "_s).size(), 1) << log.join(u'\n').toStdString();
             spinFor(300ms);  // the manager has nothing to act on; give a stray request the time to show
             EXPECT_EQ(mostEnabled, 0u);

@@ -16,6 +16,7 @@
 #include "common/proxy.h"
 #include "core/core_service.h"
 #include "manager/proxy_manager.h"
+#include "../start/scripted_start_steps.h"
 #include "manager/safe_start_transaction.h"
 #include "manager/wait_for_listening.h"
 #include "platform/file_registry.h"
@@ -44,40 +45,11 @@ QCoro::Task<> start(CoreService &engine, StateCell<ProxyState> &state, QString h
     co_await std::move(initialising);
     QCoro::Task<QString> configuring = engine.setupConfig(SetupParams{{}, u"http://127.0.0.1:1/"_s});
     co_await std::move(configuring);
-    SafeStartTransaction t;
-    t.trigger = StartTrigger::manual;
-    t.onStage = [](const StartStageEvent &e) { say(u"[safe-start] "_s + e.toString()); };
-    t.isExiting = [] { return false; };
-    t.isRunning = [&state] { return state.value().isStart; };
-    t.ensureCoreConnected = [&engine]() -> QCoro::Task<bool> { co_return engine.isConnected(); };
-    t.isStale = [] { return false; };
-    t.isProfileReady = []() -> QCoro::Task<bool> { co_return true; };
-    t.applyCurrentProfile = []() -> QCoro::Task<ProfileApplyResult> {
-        co_return ProfileApplyResult{true, ProfileApplyStage::done, {}, 1, GlobalSyncStatus::skippedNotGlobalMode};
-    };
-    t.currentMode = [] { return Mode::rule; };
-    t.startListeners = [&engine]() -> QCoro::Task<> {
-        QCoro::Task<bool> listening = engine.startListener();
-        co_await std::move(listening);
-    };
-    t.systemProxyEnabled = [] { return true; };
-    t.waitMixedPort = [port]() -> QCoro::Task<bool> {
-        QCoro::Task<bool> waiting =
-            waitForListening([] { return false; }, [](const QString &l) { say(u"[safe-start] "_s + l); },
-                             [port] { return probeLoopbackPort(port); });
-        co_return co_await std::move(waiting);
-    };
-    t.rollbackListeners = [&engine]() -> QCoro::Task<> {
-        QCoro::Task<bool> stopping = engine.stopListener();
-        co_await std::move(stopping);
-    };
-    t.handleStart = [&state]() -> QCoro::Task<> {
-        ProxyState s = state.value();
-        s.isStart = true;
-        state.set(s);
-        co_return;
-    };
-    QCoro::Task<StartOutcome> running = runSafeStartTransaction(std::move(t));
+    ScriptedStartSteps::Script script;
+    script.apply = ProfileApplyResult{true, ProfileApplyStage::done, {}, 1, GlobalSyncStatus::skippedNotGlobalMode};
+    ScriptedStartSteps steps(script, {engine, state, port});
+    steps.log = [](const QString &line) { say(u"[safe-start] "_s + line); };
+    QCoro::Task<StartOutcome> running = runSafeStartTransaction(StartTrigger::manual, steps);
     co_await std::move(running);
 }
 

@@ -13,18 +13,18 @@ using namespace Qt::StringLiterals;
 
 HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()) {
     scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
-    ConnectFlowHostDeps deps;
-    deps.controller = &f.ctl();
-    deps.registry = std::make_shared<FileRegistry>(QString::fromStdString((f.home.path() / "registry.json").string()));
-    deps.proxy = &proxy;
-    deps.interfaces = [] { return QList<InterfaceInfo>(); };
+    ConnectFlowDeps deps;
+    deps.system.registry =
+        std::make_shared<FileRegistry>(QString::fromStdString((f.home.path() / "registry.json").string()));
+    deps.system.proxy = &proxy;
+    deps.system.interfaces = [] { return QList<InterfaceInfo>(); };
     ConnectFlowOptions options;
     options.forceStore = std::make_shared<MemoryForceStore>();
     options.smartSelect = &scheduler->smartSelect();
-    flow = std::make_unique<ConnectFlowServices>(std::move(deps), options);
+    flow = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);
     home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = f.ctl(),
                                                              .system = shell.shell->system(),
-                                                             .flowHost = flow->host(),
+                                                             .flowScreen = flow->screen(),
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect()});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);

@@ -1,0 +1,31 @@
+#pragma once
+
+// The guest trial at the start: without a stored session, a guest account is
+// provisioned when the operator offers guest mode (after a failed try, once
+// more when the boot's repair found a way through); a stored guest session
+// ends when guest mode is no longer offered.
+
+#include <QCoroTask>
+
+#include <utility>
+
+class BootSelfHeal;
+struct BootAccount;
+
+class GuestEntry final {
+public:
+    GuestEntry(const BootAccount &account, BootSelfHeal &selfHeal) : _account(account), _selfHeal(selfHeal) {}
+
+    // True when a guest session now exists.
+    QCoro::Task<bool> tryEnter();
+    // True when the stored session is a guest's and guest mode went away.
+    QCoro::Task<bool> sessionShouldEnd();
+    // Whether the session entered is a new guest account, once: its nodes
+    // are warmed up after its subscription is in.
+    [[nodiscard]] bool takeFresh() { return std::exchange(_fresh, false); }
+
+private:
+    const BootAccount &_account;
+    BootSelfHeal &_selfHeal;
+    bool _fresh = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+// The boot's roles in the running program: the window and the status line's
+// notices, the analytics records, crash reporting and client reports, and the
+// heartbeat, links, local address and profile auto-update it starts.
+
+#include "application/boot/boot_roles.h"
+
+class AppController;
+class DesktopShell;
+class Heartbeat;
+class QuickWindowService;
+class Window;
+
+class ProgramBootScreen final : public BootScreen {
+public:
+    ProgramBootScreen(Window &window, QuickWindowService &windowService, DesktopShell &shell)
+        : _window(window), _windowService(windowService), _shell(shell) {}
+
+    void showWindow() override;
+    [[nodiscard]] bool navigatorReady() const override { return true; }
+    void afterNextFrame(std::function<void()> fn) override;
+    void notify(const QString &text) override;
+    [[nodiscard]] QString localeName() const override;
+
+private:
+    Window &_window;
+    QuickWindowService &_windowService;
+    DesktopShell &_shell;
+};
+
+class ProgramBootRecords final : public BootRecords {
+public:
+    QCoro::Task<> trackFirstOpen() override;
+    QCoro::Task<> trackNewInstall() override;
+    QCoro::Task<> trackDailyActive() override;
+    QCoro::Task<> reportCrashMarkers() override;
+    [[nodiscard]] Result<QString> readAppVersion() override;
+    void installCrashHandlers() override;
+    void setUnreachableHook(std::function<void(const GwError &)> hook) override;
+    QCoro::Task<> recordGatewayFailure(GwError error) override;
+    QCoro::Task<> flushClientReports() override;
+};
+
+class ProgramBootServices final : public BootServices {
+public:
+    ProgramBootServices(Heartbeat &heartbeat, DesktopShell &shell, AppController &controller)
+        : _heartbeat(heartbeat), _shell(shell), _controller(controller) {}
+
+    void setGatewayHooks(std::function<void()> revoked,
+                         std::function<void(const RegionAccessDecision &)> regionUnavailable) override;
+    void startHeartbeat() override;
+    void cancelHeartbeat() override;
+    void initLink() override;
+    // The program has no update check of its own yet.
+    void maybeCheckUpdate() override {}
+    QCoro::Task<> updateLocalIp() override;
+    QCoro::Task<> autoUpdateProfiles() override;
+    // Nothing to warm yet.
+    QCoro::Task<> warmCrispCache() override;
+
+private:
+    Heartbeat &_heartbeat;
+    DesktopShell &_shell;
+    AppController &_controller;
+};
