@@ -25,7 +25,7 @@ ConnectFlowManager::ConnectFlowManager(ConnectFlowRoles roles, ConnectFlow &flow
 }
 
 ConnectFlowManager::~ConnectFlowManager() {
-    !_session.lifetime.ended() = false;
+    _session.lifetime.end();
     _checkTimer.reset();
     _health.stop();
     ConnectFlow &flow = _session.flow;
