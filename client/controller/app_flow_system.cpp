@@ -65,7 +65,7 @@ QCoro::Task<Result<bool>> AppFlowSystem::systemProxyApplied(int port) {
     QCoro::Task<std::optional<bool>> reading = pelko::task::runInWorker(
         [registry, port]() -> std::optional<bool> { return systemProxyAppliedIn(*registry, port); });
     const std::optional<bool> applied = co_await std::move(reading);
-    if (!applied) co_return Result<bool>::error(u"the system proxy settings could not be read"_s);
+    if (!applied) co_return Result<bool>::error(u"system proxy settings unreadable"_s);
     co_return Result<bool>::success(*applied);
 }
 

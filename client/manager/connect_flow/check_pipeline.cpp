@@ -182,8 +182,7 @@ QCoro::Task<bool> CheckPipeline::waitProxyApplied(int token, int port, milliseco
         if (applied) co_return *applied;
         if (!alive.ended() && !_registryNoteLogged) {
             _registryNoteLogged = true;
-            pipelineLog(u"[connect-flow] system proxy settings unreadable ("_s + applied.error() +
-                        u"), not holding the connection up"_s);
+            pipelineLog(u"[connect-flow] "_s + applied.error() + u", not holding the connection up"_s);
         }
         co_return true;
     };

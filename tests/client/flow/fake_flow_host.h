@@ -135,7 +135,7 @@ public:
     QCoro::Task<std::optional<QString>> detectRivalVpnAdapter() override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> findOwnTunAdapterIp() override { co_return tunIp; }
     QCoro::Task<Result<bool>> systemProxyApplied(int) override {
-        if (!proxyApplied) co_return Result<bool>::error(QStringLiteral("settings unreadable"));
+        if (!proxyApplied) co_return Result<bool>::error(QStringLiteral("system proxy settings unreadable"));
         co_return Result<bool>::success(*proxyApplied);
     }
     bool startProxy(int) override {

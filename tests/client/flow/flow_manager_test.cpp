@@ -202,6 +202,17 @@ TEST_F(ManagerFixture, StopDuringTheProxyWaitDoesNotReclaim) {
     EXPECT_EQ(step(Id::proxyApply).repair, ConnectRepair::reapplyProxy);
 }
 
+// Settings that cannot be read prove nothing: the round goes on as if the
+// proxy were in place, and nothing is reclaimed.
+TEST_F(ManagerFixture, UnreadableProxySettingsDoNotHoldTheConnectionUp) {
+    host.system.proxyApplied.reset();
+    connect();
+    clock.advance(600ms);
+    EXPECT_EQ(step(Id::proxyApply).status, S::ok);
+    EXPECT_EQ(host.system.proxyStarts, 0);
+    EXPECT_EQ(flow.state().phase, P::connected);
+}
+
 TEST_F(ManagerFixture, UserRepairs) {
     struct Case {
         ConnectRepair repair;
