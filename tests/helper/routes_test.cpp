@@ -65,18 +65,18 @@ TEST(RequestGuard, OnlyDirectLoopbackRequestsPass) {
         bool passes;
     };
     const Case cases[] = {
-        {"127.0.0.1:48732", false, true},
-        {"localhost:48732", false, true},
-        {"LocalHost:48732", false, true},
-        {"127.0.0.1:48732", true, false},      // a web page
-        {"evil.example:48732", false, false},  // DNS rebinding
-        {"127.0.0.1", false, false},
-        {"127.0.0.1:80", false, false},
-        {"127.0.0.1:048732", false, false},
-        {"127.0.0.2:48732", false, false},
-        {"[::1]:48732", false, false},
-        {std::nullopt, false, false},
-        {"", false, false},
+        {.host = "127.0.0.1:48732", .origin = false, .passes = true},
+        {.host = "localhost:48732", .origin = false, .passes = true},
+        {.host = "LocalHost:48732", .origin = false, .passes = true},
+        {.host = "127.0.0.1:48732", .origin = true, .passes = false},      // a web page
+        {.host = "evil.example:48732", .origin = false, .passes = false},  // DNS rebinding
+        {.host = "127.0.0.1", .origin = false, .passes = false},
+        {.host = "127.0.0.1:80", .origin = false, .passes = false},
+        {.host = "127.0.0.1:048732", .origin = false, .passes = false},
+        {.host = "127.0.0.2:48732", .origin = false, .passes = false},
+        {.host = "[::1]:48732", .origin = false, .passes = false},
+        {.host = std::nullopt, .origin = false, .passes = false},
+        {.host = "", .origin = false, .passes = false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isDirectLoopbackRequest(c.host, c.origin, 48732), c.passes)

@@ -104,10 +104,13 @@ TEST(EngineLoss, TheOnceASecondUpdateGoesOnPastUnansweredTrafficReads) {
     const auto runTime = [&f] { return f.c().app.runTimeProvider.value().value_or(-1); };
     const qint64 first = runTime();
     ASSERT_GE(first, 0);
-    // Each pass waits out its two reads (2 s each), then the next comes 1 s later.
-    ASSERT_TRUE(f.drive([&] { return runTime() >= first + 10'000; }, 20s)) << "run time stuck at " << runTime();
+    // Each pass waits out its two reads (2 s each), then the next comes 1 s
+    // later: the third pass sets the run time 10 s in and asks for the total
+    // 12 s in.
+    ASSERT_TRUE(f.drive([&] { return f.traced(u"getTotalTraffic"_s).size() >= 3; }, 30s))
+        << "run time stuck at " << runTime();
     EXPECT_GE(f.traced(u"getTraffic"_s).size(), 3);
-    EXPECT_GE(f.traced(u"getTotalTraffic"_s).size(), 3);
+    EXPECT_GE(runTime(), first + 10'000);
 }
 
 }  // namespace

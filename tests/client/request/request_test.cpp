@@ -176,17 +176,20 @@ TEST_F(RequestTest, ProxyRuleTable) {
     mixedPort = 7890;
     struct Row {
         const char *url;
-        bool attached, started;
+        bool attached;
+        bool started;
         bool proxied;
     };
     const Row rows[] = {
-        {"https://sub.example.org/a", false, false, false},
-        {"https://sub.example.org/a", false, true, false},  // not attached: always direct
-        {"https://sub.example.org/a", true, false, false},  // stopped
-        {"https://sub.example.org/a", true, true, true},
-        {"http://127.0.0.1:9090/x", true, true, false},
-        {"http://localhost:9090/x", true, true, false},
-        {"http://[::1]:9090/x", true, true, false},
+        {.url = "https://sub.example.org/a", .attached = false, .started = false, .proxied = false},
+        // Not attached: always direct.
+        {.url = "https://sub.example.org/a", .attached = false, .started = true, .proxied = false},
+        // Stopped.
+        {.url = "https://sub.example.org/a", .attached = true, .started = false, .proxied = false},
+        {.url = "https://sub.example.org/a", .attached = true, .started = true, .proxied = true},
+        {.url = "http://127.0.0.1:9090/x", .attached = true, .started = true, .proxied = false},
+        {.url = "http://localhost:9090/x", .attached = true, .started = true, .proxied = false},
+        {.url = "http://[::1]:9090/x", .attached = true, .started = true, .proxied = false},
     };
     for (const Row &row : rows) {
         attached = row.attached;
