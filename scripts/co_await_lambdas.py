@@ -20,7 +20,7 @@ Prints "<file>:<line>: a lambda inside co_await ..." for each finding and exits
 import re
 import sys
 
-from swallowed_catches import blank_comments_and_literals, sources
+from swallowed_catches import blank_comments_and_literals, report
 
 CO_AWAIT = re.compile(r"\bco_await\b")
 OPENERS, CLOSERS = "([{", ")]}"
@@ -80,15 +80,8 @@ def findings(path):
 
 
 def main(argv):
-    if not argv:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    found = 0
-    for f in sources(argv):
-        for line in findings(f):
-            print(f"{f}:{line}: a lambda inside co_await: bind the task to a named variable, then await it")
-            found += 1
-    return 1 if found else 0
+    return report(argv, __doc__, findings,
+                  "a lambda inside co_await: bind the task to a named variable, then await it")
 
 
 if __name__ == "__main__":

@@ -120,16 +120,21 @@ def sources(paths):
             yield p
 
 
-def main(argv):
+def report(argv, doc, find, message):
+    """Runs one rule over the files and folders named: prints each finding, exits 1 when there is one."""
     if not argv:
-        print(__doc__.strip(), file=sys.stderr)
+        print(doc.strip(), file=sys.stderr)
         return 2
     found = 0
     for f in sources(argv):
-        for line in findings(f):
-            print(f"{f}:{line}: catch (...) neither logs nor rethrows (logCaught/reportCaught, common/caught.h)")
+        for line in find(f):
+            print(f"{f}:{line}: {message}")
             found += 1
     return 1 if found else 0
+
+
+def main(argv):
+    return report(argv, __doc__, findings, "catch (...) neither logs nor rethrows (logCaught/reportCaught, common/caught.h)")
 
 
 if __name__ == "__main__":
