@@ -15,4 +15,5 @@ set(pelko_app_scheduler_sources
   ../manager/smart_switch.cpp ../manager/smart_switch.h
   ../controller/scheduler_heartbeat.cpp ../controller/scheduler_heartbeat.h
   ../controller/scheduler_neighbours.cpp ../controller/scheduler_neighbours.h
+  ../controller/scheduler_parts.h
   ../controller/scheduler_services.cpp ../controller/scheduler_services.h)

@@ -4,25 +4,15 @@
 // receipts, network observation and runtime refresh.
 
 #include "common/lifetime.h"
+#include "controller/scheduler_parts.h"
 #include "manager/heartbeat_scheduler.h"
 
 #include <functional>
 #include <memory>
 
-class NetworkObservation;
-class SchedulerReceiptOutbox;
-class SchedulerSelection;
-class SchedulerSession;
-
 class SchedulerHeartbeat final : public HeartbeatScheduler {
 public:
-    struct Parts {
-        SchedulerSession *session = nullptr;        // required
-        SchedulerSelection *selection = nullptr;    // required
-        SchedulerReceiptOutbox *outbox = nullptr;   // required
-        NetworkObservation *observation = nullptr;  // required
-        std::function<void()> refresh{};            // none: nothing to refresh
-    };
+    using Parts = SchedulerParts;
 
     explicit SchedulerHeartbeat(Parts parts);
 

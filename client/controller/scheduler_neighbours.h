@@ -5,23 +5,13 @@
 // connection kinds stay the platform's.
 
 #include "common/antiblock/gateway_neighbours.h"
+#include "controller/scheduler_parts.h"
 
 #include <functional>
 
-class NetworkObservation;
-class SchedulerReceiptOutbox;
-class SchedulerSelection;
-class SchedulerSession;
-
 class SchedulerNeighbours final : public BasicGatewayNeighbours {
 public:
-    struct Parts {
-        SchedulerSession *session = nullptr;        // required
-        SchedulerSelection *selection = nullptr;    // required
-        SchedulerReceiptOutbox *outbox = nullptr;   // required
-        NetworkObservation *observation = nullptr;  // required
-        std::function<void()> refresh{};            // none: nothing to refresh
-    };
+    using Parts = SchedulerParts;
 
     explicit SchedulerNeighbours(Parts parts);
 

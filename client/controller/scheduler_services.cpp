@@ -73,21 +73,14 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
     controller.setScheduler([&sel](const QString &node) { return sel.isHardExcluded(node); },
                             [refresh] { refresh->refresh(); });
 
-    SchedulerNeighbours::Parts neighbours;
-    neighbours.session = &s;
-    neighbours.selection = &sel;
-    neighbours.outbox = &_outbox;
-    neighbours.observation = &networkObservation();
-    neighbours.refresh = [refresh] { refresh->refresh(); };
-    if (_gateway) _gateway->setNeighbours(std::make_shared<SchedulerNeighbours>(std::move(neighbours)));
-
-    SchedulerHeartbeat::Parts beat;
-    beat.session = &s;
-    beat.selection = &sel;
-    beat.outbox = &_outbox;
-    beat.observation = &networkObservation();
-    beat.refresh = [refresh] { refresh->refresh(); };
-    _heartbeat = std::make_unique<SchedulerHeartbeat>(std::move(beat));
+    SchedulerParts shared;
+    shared.session = &s;
+    shared.selection = &sel;
+    shared.outbox = &_outbox;
+    shared.observation = &networkObservation();
+    shared.refresh = [refresh] { refresh->refresh(); };
+    if (_gateway) _gateway->setNeighbours(std::make_shared<SchedulerNeighbours>(shared));
+    _heartbeat = std::make_unique<SchedulerHeartbeat>(std::move(shared));
 }
 
 SchedulerServices::~SchedulerServices() {
