@@ -74,7 +74,12 @@ public:
     }
 };
 
+// moc and the QML type registration see the Qt base: the template adds no meta-object.
+#ifdef Q_MOC_RUN
+class ProxyRowsModel : public RowModelBase {
+#else
 class ProxyRowsModel : public RecordRowsModel<ProxyRow> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY groupNameChanged)
@@ -109,7 +114,11 @@ struct GroupRow {
 #undef GROUP_ROW_FIELDS
 };
 
+#ifdef Q_MOC_RUN
+class GroupRowsModel : public RowModelBase {
+#else
 class GroupRowsModel : public RecordRowsModel<GroupRow> {
+#endif
     Q_OBJECT
     QML_ELEMENT
 

@@ -35,7 +35,12 @@ struct SidebarRow {
 #undef SIDEBAR_ROW_FIELDS
 };
 
+// moc and the QML type registration see the Qt base: the template adds no meta-object.
+#ifdef Q_MOC_RUN
+class SidebarState : public QAbstractListModel {
+#else
 class SidebarState : public RecordListModel<SidebarRow> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")

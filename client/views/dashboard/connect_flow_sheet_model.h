@@ -32,7 +32,12 @@ struct ConnectFlowSheetRow {
 #undef CONNECT_FLOW_SHEET_ROW_FIELDS
 };
 
+// moc and the QML type registration see the Qt base: the template adds no meta-object.
+#ifdef Q_MOC_RUN
+class ConnectFlowSheetModel : public QAbstractListModel {
+#else
 class ConnectFlowSheetModel : public RecordListModel<ConnectFlowSheetRow> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")

@@ -20,7 +20,12 @@
 
 class StateContainer;
 
+// moc and the QML type registration see the Qt base: the template adds no meta-object.
+#ifdef Q_MOC_RUN
+class NodeListModel : public QAbstractListModel {
+#else
 class NodeListModel : public RecordListModel<NodeRow> {
+#endif
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the node selection page")
