@@ -11,7 +11,7 @@
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
 #include "controller/core_manager_host.h"
-#include "manager/proxy_manager.h"
+#include "manager/start/proxy_manager.h"
 #include "platform/system_proxy_channel.h"
 #include "core/core_controller.h"
 #include "core/core_digest.h"

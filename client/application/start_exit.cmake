@@ -15,15 +15,15 @@ set(pelko_app_start_exit_sources
   ../platform/linux/quick_render_target.cpp
   ../platform/system_proxy_channel.h
   ../platform/linux/system_proxy_channel.cpp
-  ../manager/global_selection.cpp ../manager/global_selection.h
-  ../manager/profile_apply.cpp ../manager/profile_apply.h
-  ../manager/proxy_manager.cpp ../manager/proxy_manager.h
-  ../manager/safe_start_transaction.cpp ../manager/safe_start_transaction.h
-  ../manager/start_gate.cpp ../manager/start_gate.h
-  ../manager/start_outcome.cpp ../manager/start_outcome.h
-  ../manager/wait_for_listening.cpp ../manager/wait_for_listening.h
-  ../views/exiting_overlay.cpp ../views/exiting_overlay.h
-  ../views/quick_exit_overlay_host.cpp ../views/quick_exit_overlay_host.h)
+  ../manager/start/global_selection.cpp ../manager/start/global_selection.h
+  ../manager/start/profile_apply.cpp ../manager/start/profile_apply.h
+  ../manager/start/proxy_manager.cpp ../manager/start/proxy_manager.h
+  ../manager/start/safe_start_transaction.cpp ../manager/start/safe_start_transaction.h
+  ../manager/start/start_gate.cpp ../manager/start/start_gate.h
+  ../manager/start/start_outcome.cpp ../manager/start/start_outcome.h
+  ../manager/start/wait_for_listening.cpp ../manager/start/wait_for_listening.h
+  ../controller/exiting_overlay.cpp ../controller/exiting_overlay.h
+  ../views/exit/quick_exit_overlay_host.cpp ../views/exit/quick_exit_overlay_host.h)
 set(pelko_app_start_exit_qml
-  ../views/ExitingView.qml
-  ../views/ExitPhaseRow.qml)
+  ../views/exit/ExitingView.qml
+  ../views/exit/ExitPhaseRow.qml)

@@ -13,7 +13,7 @@
 #include "controller/core_controller_ext.h"
 #include "controller/proxies_controller_ext.h"
 #include "core/core_controller.h"
-#include "manager/heartbeat_records.h"
+#include "manager/heartbeat/heartbeat_records.h"
 #include "models/profile/profile.h"
 #include "plugins/proxy/proxy.h"
 #include "platform/registry.h"

@@ -7,8 +7,8 @@
 // check round never stalls the UI thread. The smart selection and switch are
 // asked through ConnectFlowSmart; without one, every answer is "none".
 
-#include "manager/connect_flow_manager.h"
-#include "manager/connection_probes.h"
+#include "manager/connect_flow/connect_flow_manager.h"
+#include "manager/connect_flow/connection_probes.h"
 #include "providers/derived_cell.h"
 #include "providers/state_cell.h"
 

@@ -6,7 +6,7 @@
 #include "common/app_path.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_smart.h"
-#include "manager/network_observation.h"
+#include "manager/scheduler/network_observation.h"
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
 #include "providers/state_container.h"

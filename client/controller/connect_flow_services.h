@@ -7,9 +7,9 @@
 
 #include "controller/connect_flow_host.h"
 #include "controller/connect_flow_port.h"
-#include "manager/connect_flow_manager.h"
-#include "manager/forced_node_state.h"
-#include "manager/heartbeat.h"
+#include "manager/connect_flow/connect_flow_manager.h"
+#include "manager/forced_node/forced_node_state.h"
+#include "manager/heartbeat/heartbeat.h"
 
 #include <QObject>
 

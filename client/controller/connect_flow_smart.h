@@ -7,7 +7,7 @@
 // the next checks.
 
 #include "controller/connect_flow_host.h"
-#include "manager/smart_switch.h"
+#include "manager/scheduler/smart_switch.h"
 
 #include <memory>
 

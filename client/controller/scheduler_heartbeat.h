@@ -3,7 +3,7 @@
 // The heartbeat's side of the program's scheduler: its session, selection,
 // receipts, network observation and runtime refresh.
 
-#include "manager/heartbeat_scheduler.h"
+#include "manager/heartbeat/heartbeat_scheduler.h"
 
 #include <functional>
 #include <memory>

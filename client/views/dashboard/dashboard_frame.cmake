@@ -12,11 +12,11 @@ set(pelko_app_dash_frame_sources
   ../views/dashboard/qr_code_item.cpp ../views/dashboard/qr_code_item.h
   ../views/dashboard/refresh_result.h)
 set(pelko_app_dash_frame_qml
-  ../views/HomeNavigationBar.qml
-  ../views/HomePager.qml
-  ../views/HomePageSlot.qml
-  ../views/HomePageStack.qml
-  ../views/PagePlaceholder.qml
+  ../views/home/HomeNavigationBar.qml
+  ../views/home/HomePager.qml
+  ../views/home/HomePageSlot.qml
+  ../views/home/HomePageStack.qml
+  ../views/home/PagePlaceholder.qml
   ../views/dashboard/DashboardView.qml
   ../views/dashboard/LanguagePickerDialog.qml
   ../views/dashboard/LinkSheetDialog.qml

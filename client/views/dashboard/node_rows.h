@@ -6,7 +6,7 @@
 // each selected, pinned, dimmed or blocked. Pure: the model around it
 // decides when the rows are built again.
 
-#include "manager/smart_select.h"
+#include "manager/scheduler/smart_select.h"
 #include "models/group.h"
 #include "views/dashboard/node_selection.h"
 

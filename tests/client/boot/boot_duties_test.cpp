@@ -4,7 +4,7 @@
 // during a start, the periodic work that re-arms only after its pass has
 // ended, and the network type the heartbeat reports.
 
-#include "application/boot_sequence.h"
+#include "application/boot/boot_sequence.h"
 #include "common/completer.h"
 #include "controller/app_controller.h"
 #include "controller/safe_start_controller_ext.h"

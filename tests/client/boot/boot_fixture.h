@@ -5,7 +5,7 @@
 // one application controller with the stand-in engine as its child process
 // in a temporary home. The boot's window, notices and repair are recorded.
 
-#include "application/boot_sequence.h"
+#include "application/boot/boot_sequence.h"
 #include "controller_fixture.h"
 #include "ops_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/keyboard.h"
 #include "desktop_fakes.h"
-#include "manager/hotkey_manager.h"
+#include "manager/shell/hotkey_manager.h"
 #include "platform/linux/x11_keycodes.h"
 #include "platform/linux/xcb_hotkey_service.h"
 #include "support/child_process.h"

@@ -5,8 +5,8 @@
 // completes them), and every report kept for inspection.
 
 #include "common/completer.h"
-#include "manager/connect_flow_manager.h"
-#include "manager/forced_node_state.h"
+#include "manager/connect_flow/connect_flow_manager.h"
+#include "manager/forced_node/forced_node_state.h"
 
 #include <QHash>
 #include <QList>

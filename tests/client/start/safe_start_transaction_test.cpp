@@ -3,7 +3,7 @@
 // checks, the roll-back of listeners, and the stage reports on the fake clock.
 
 #include "common/future_ext.h"
-#include "manager/safe_start_transaction.h"
+#include "manager/start/safe_start_transaction.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"
 

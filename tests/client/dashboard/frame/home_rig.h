@@ -5,7 +5,7 @@
 // in-process stand-ins, the connect flow and the smart selection: the home
 // services as the application makes them, shown in a QQuickView.
 
-#include "application/app_state_qml.h"
+#include "views/root/app_state_qml.h"
 #include "controller/connect_flow_services.h"
 #include "controller/scheduler_services.h"
 #include "controller_fixture.h"

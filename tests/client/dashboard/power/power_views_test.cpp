@@ -3,7 +3,7 @@
 // input. The pictures land in build/tests/artifacts/dashboard to look at.
 
 #include "container_fixture.h"
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "support/event_loop.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/power_button_controller.h"
