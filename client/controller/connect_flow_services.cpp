@@ -1,6 +1,5 @@
 #include "controller/connect_flow_services.h"
 
-#include "application/app_services.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/client_report_outbox.h"
 #include "common/app_path.h"
@@ -74,10 +73,10 @@ void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {
     };
 }
 
-std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services, SmartSelectEngine *smartSelect) {
+std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller, SmartSelectEngine *smartSelect) {
     static plugins::Proxy proxy;
     ConnectFlowHostDeps deps;
-    deps.controller = &services.controller();
+    deps.controller = &controller;
     deps.analytics = &Analytics::instance();
     deps.reports = &clientReportOutbox();
     deps.proxy = &proxy;

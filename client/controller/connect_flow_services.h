@@ -15,7 +15,6 @@
 
 #include <memory>
 
-class AppServices;
 class ProgramSmartSelect;
 class SmartSelectEngine;
 
@@ -87,5 +86,5 @@ private:
 
 // The connect flow over the program's controller, analytics, client reports,
 // registry and system-proxy channel. Call once, after the controller exists.
-[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services,
+[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller,
                                                                      SmartSelectEngine *smartSelect = nullptr);

@@ -240,7 +240,7 @@ QCoro::Task<> Boot::run() {
             global->queueTelemetryEvent(std::move(event));
         };
         _scheduler = std::make_unique<SchedulerServices>(_services->controller(), std::move(scheduling));
-        _connectFlow = createConnectFlow(*_services, &_scheduler->smartSelect());
+        _connectFlow = createConnectFlow(_services->controller(), &_scheduler->smartSelect());
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(

@@ -21,7 +21,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-void log(const QString &text, LogLevel level = LogLevel::info) { CommonPrint::instance().log(text, level); }
+void heartbeatLog(const QString &text, LogLevel level = LogLevel::info) { CommonPrint::instance().log(text, level); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ QCoro::Task<> Heartbeat::heartbeatTick() {
     try {
         co_await _deps.flushClientReports();
     } catch (...) {
-        log(u"client report flush failed: "_s + exceptionMessage(std::current_exception()), LogLevel::warning);
+        heartbeatLog(u"client report flush failed: "_s + exceptionMessage(std::current_exception()), LogLevel::warning);
     }
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<> Heartbeat::sendHeartbeat() {
     }
     if (alive.expired()) co_return;
     _inFlight = false;
-    if (!sent) log(u"heartbeat report failed: "_s + sent.error(), LogLevel::warning);
+    if (!sent) heartbeatLog(u"heartbeat report failed: "_s + sent.error(), LogLevel::warning);
 }
 
 QCoro::Task<> Heartbeat::restorePending() {
@@ -165,8 +165,9 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
     const GwResult &reply = outcome.value();
     const QString requestId = HeartbeatDeliveryBuffer::requestIdOf(payload).left(8);
     if (reply.code != 0) {
-        log(u"heartbeat rejected (code="_s + QString::number(reply.code) + u", request="_s + requestId + u")"_s,
-            LogLevel::warning);
+        heartbeatLog(u"heartbeat rejected (code="_s + QString::number(reply.code) + u", request="_s + requestId +
+                         u")"_s,
+                     LogLevel::warning);
         co_return Result<bool>::success(false);
     }
     const Json data = reply.data.value_or(Json());
@@ -210,9 +211,9 @@ QCoro::Task<Result<bool>> Heartbeat::deliverHeartbeat(Json payload) {
     };
     const auto events = payload.find("events");
     const qint64 eventCount = events != payload.end() && events->is_array() ? qint64(events->size()) : 0;
-    log(u"heartbeat reported (connected="_s + (payload.value("connected", false) ? u"true"_s : u"false"_s) +
-        u", up+"_s + QString::number(count("up_delta")) + u" down+"_s + QString::number(count("down_delta")) +
-        u", events="_s + QString::number(eventCount) + u", request="_s + requestId + u")"_s);
+    heartbeatLog(u"heartbeat reported (connected="_s + (payload.value("connected", false) ? u"true"_s : u"false"_s) +
+                 u", up+"_s + QString::number(count("up_delta")) + u" down+"_s + QString::number(count("down_delta")) +
+                 u", events="_s + QString::number(eventCount) + u", request="_s + requestId + u")"_s);
     co_return Result<bool>::success(true);
 }
 
@@ -234,7 +235,7 @@ std::optional<QString> Heartbeat::readDlToken(const QString &path) {
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
         if (!S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & S_IWOTH) != 0) {
-            log(u"download token ignored: not a root-owned file closed to others"_s, LogLevel::warning);
+            heartbeatLog(u"download token ignored: not a root-owned file closed to others"_s, LogLevel::warning);
             return std::nullopt;
         }
 #endif

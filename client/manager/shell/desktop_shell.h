@@ -20,7 +20,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -53,9 +52,12 @@ class WindowService;
 
 class DesktopShell : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made at start-up")
     Q_DISABLE_COPY_MOVE(DesktopShell)
+    Q_MOC_INCLUDE("manager/shell/hotkey_manager.h")
+    Q_MOC_INCLUDE("manager/shell/status_manager.h")
+    Q_MOC_INCLUDE("views/header/window_header_state.h")
+    Q_MOC_INCLUDE("views/links/link_prompts.h")
+    Q_MOC_INCLUDE("views/sidebar/sidebar_state.h")
     Q_PROPERTY(WindowHeaderState *header READ header CONSTANT)
     Q_PROPERTY(StatusMessages *status READ status CONSTANT)
     Q_PROPERTY(SidebarState *sidebar READ sidebar CONSTANT)

@@ -14,7 +14,6 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -26,8 +25,6 @@ class StateContainer;
 
 class HotKeyManager final : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the shell")
     Q_DISABLE_COPY_MOVE(HotKeyManager)
     Q_PROPERTY(QStringList errors READ errors NOTIFY errorsChanged)
 

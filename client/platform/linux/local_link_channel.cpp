@@ -23,7 +23,7 @@ namespace {
 constexpr qsizetype kMaxSocketPath = 100;
 constexpr const char *kBuffer = "pelkoLinkBuffer";
 
-void log(const QString &line) { CommonPrint::instance().log(u"[link] "_s + line); }
+void linkLog(const QString &line) { CommonPrint::instance().log(u"[link] "_s + line); }
 
 bool sameUser(const QLocalSocket &socket) {
     struct ucred peer {};
@@ -64,7 +64,7 @@ bool LocalLinkChannel::listen() {
     _server = std::make_unique<QLocalServer>();
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_server->listen(_path)) {
-        log(u"cannot listen for links: "_s + _server->errorString());
+        linkLog(u"cannot listen for links: "_s + _server->errorString());
         _server.reset();
         return false;
     }
@@ -75,7 +75,7 @@ bool LocalLinkChannel::listen() {
 void LocalLinkChannel::onConnection() {
     while (QLocalSocket *socket = _server->nextPendingConnection()) {
         if (!sameUser(*socket)) {
-            log(u"link from another user refused"_s);
+            linkLog(u"link from another user refused"_s);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -98,7 +98,7 @@ void LocalLinkChannel::onReadable(QLocalSocket *socket) {
     if (!socket->isOpen()) return;  // dropped already
     QByteArray buffer = socket->property(kBuffer).toByteArray() + socket->readAll();
     if (buffer.size() > kMaxLinkBytes + 1) {
-        log(u"link too long, dropped"_s);
+        linkLog(u"link too long, dropped"_s);
         socket->setProperty(kBuffer, QByteArray());
         socket->abort();
         return;
@@ -119,7 +119,7 @@ void LocalLinkChannel::deliver(const QString &uri) { dispatch(uri); }
 
 void LocalLinkChannel::dispatch(const QString &uri) {
     if (!acceptable(uri, _schemes)) {
-        log(u"link refused: "_s + Redact::url(QUrl(uri)));
+        linkLog(u"link refused: "_s + Redact::url(QUrl(uri)));
         return;
     }
     if (_listener) {

@@ -7,7 +7,6 @@
 // tray or exit, by the settings), and dragging the window by the strip.
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -15,8 +14,6 @@ class WindowService;
 
 class WindowHeaderState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the shell")
     Q_DISABLE_COPY_MOVE(WindowHeaderState)
     Q_PROPERTY(bool isMaximized READ isMaximized NOTIFY isMaximizedChanged)
     Q_PROPERTY(bool isPinned READ isPinned NOTIFY isPinnedChanged)

@@ -8,14 +8,11 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 class LinkPrompts : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the shell")
     Q_DISABLE_COPY_MOVE(LinkPrompts)
     Q_PROPERTY(QString title READ title CONSTANT)
 

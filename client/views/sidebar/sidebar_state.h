@@ -10,7 +10,6 @@
 #include "providers/derived_cell.h"
 
 #include <QAbstractListModel>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -19,8 +18,6 @@ class StateContainer;
 
 class SidebarState : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the shell")
     Q_DISABLE_COPY_MOVE(SidebarState)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool showLabel READ showLabel NOTIFY showLabelChanged)

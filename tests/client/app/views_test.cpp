@@ -9,7 +9,7 @@
 #include "platform/quick_window_service.h"
 #include "support/task_await.h"
 #include "container_fixture.h"
-#include "../desktop/shell_fixture.h"
+#include "desktop/shell_fixture.h"
 #include "pages/init_error_report.h"
 #include "support/quick_view.h"
 

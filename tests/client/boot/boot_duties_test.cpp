@@ -8,7 +8,7 @@
 #include "common/completer.h"
 #include "controller/app_controller.h"
 #include "controller/safe_start_controller_ext.h"
-#include "controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "support/event_loop.h"
 
 #include <QStringList>

@@ -6,8 +6,8 @@
 // in a temporary home. The boot's window, notices and repair are recorded.
 
 #include "application/boot/boot_sequence.h"
-#include "controller_fixture.h"
-#include "ops_fixture.h"
+#include "controller/controller_fixture.h"
+#include "antiblock/ops_fixture.h"
 
 #include <QStringList>
 

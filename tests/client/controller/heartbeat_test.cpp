@@ -3,7 +3,7 @@
 // that a failed staging must not lose, a rejected payload sent again
 // unchanged, and a failing engine read that only leaves fields out.
 
-#include "../antiblock/ops_fixture.h"
+#include "antiblock/ops_fixture.h"
 #include "common/analytics/analytics_store.h"
 #include "common/antiblock/signer.h"
 #include "controller/safe_start_controller_ext.h"

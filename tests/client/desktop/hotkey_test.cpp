@@ -9,7 +9,7 @@
 #include "platform/linux/xcb_hotkey_service.h"
 #include "support/child_process.h"
 #include "support/task_await.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>

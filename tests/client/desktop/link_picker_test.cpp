@@ -14,7 +14,7 @@
 #include "support/task_await.h"
 #include "support/temp_home.h"
 #include "views/links/link_prompts.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <QFile>
 #include <QImage>

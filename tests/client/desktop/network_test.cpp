@@ -11,7 +11,7 @@
 #include "manager/shell/connectivity_manager.h"
 #include "manager/shell/network_detection.h"
 #include "platform/linux/network_connectivity.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "views/sidebar/sidebar_state.h"
 #include "views/header/window_header_state.h"
 #include "widgets/theme.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "platform/linux/system_tray_service.h"
 #include "support/event_loop.h"
 #include "support/task_await.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "manager/shell/window_manager.h"
 #include "platform/file_registry.h"
 #include "platform/linux/termination_notices.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // child process with its mixed port, loopback download and delay targets, the
 // registry stand-in in a temporary home, and the system-proxy channel counted.
 
-#include "../controller/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "controller/connect_flow_services.h"
 #include "common/analytics/client_report_outbox.h"
 #include "controller/setup_controller_ext.h"

@@ -1,8 +1,8 @@
 // Frame production and the window's events on the fake clock: the trailing
 // 5 s pause, resumes that drop it, and what each window event does.
 
-#include "../app/container_fixture.h"
-#include "../desktop/desktop_fakes.h"
+#include "app/container_fixture.h"
+#include "desktop/desktop_fakes.h"
 #include "common/render.h"
 #include "common/window.h"
 #include "common/window_ext.h"

@@ -8,7 +8,7 @@
 #include "manager/scheduler/scheduler_runtime.h"
 #include "manager/scheduler/scheduler_text.h"
 
-#include "controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "scheduler_fixtures.h"
 
 #include <gtest/gtest.h>
