@@ -5,9 +5,11 @@ include_guard(GLOBAL)
 
 option(PELKO_PCH "Precompile the Qt and JSON headers every library includes" ON)
 
-# pelko_add_layer(<name> SOURCES ... [USES <lower layers>...] [LINKS <other libraries>...])
+# pelko_add_layer(<name> [SOURCES ...] [USES <lower layers>...] [LINKS <other libraries>...])
 # Paths are relative to the calling folder. USES names layers only; LINKS takes
-# anything else the sources need (Qt modules, system libraries).
+# anything else the sources need (Qt modules, system libraries). A layer made
+# without SOURCES is filled by the folders it takes files from, each with
+# target_sources(<name> PRIVATE ...) of its own files.
 function(pelko_add_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;USES;LINKS" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})
@@ -41,4 +43,25 @@ function(pelko_write_layer_map file)
     string(APPEND body "sources $<JOIN:$<TARGET_PROPERTY:${layer},SOURCES>,;>\n")
   endforeach()
   file(GENERATE OUTPUT "${file}" CONTENT "${body}")
+endfunction()
+
+# pelko_qml_files(<module target> <files>...)
+# Adds a folder's QML files to a QML module that another folder made; paths are
+# relative to the calling folder, and each file keeps only its name in the
+# module. Qt 6.4's qt_target_qml_sources() called from another folder leaves
+# the cache sources it generates there without a rule that makes them, so the
+# files are gathered on the target and added in one call from the module's own
+# folder, after every folder has given its own (pelko_add_gathered_qml_files).
+function(pelko_qml_files target)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(path "${file}" ABSOLUTE)
+    get_filename_component(name "${file}" NAME)
+    set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS "${name}")
+    set_property(TARGET ${target} APPEND PROPERTY PELKO_QML_FILES "${path}")
+  endforeach()
+endfunction()
+
+function(pelko_add_gathered_qml_files target)
+  get_target_property(files ${target} PELKO_QML_FILES)
+  qt_target_qml_sources(${target} QML_FILES ${files})
 endfunction()

@@ -60,7 +60,7 @@ function(pelko_add_render_test name)
     "${PROJECT_SOURCE_DIR}/testing/ui/render_support.cpp" "${PROJECT_SOURCE_DIR}/testing/ui/render_support.h")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
   if(T_APP)
-    target_link_libraries(${name} PRIVATE pelko_app pelko_appplugin)
+    target_link_libraries(${name} PRIVATE pelko_screens pelko_screensplugin)
     target_compile_definitions(${name} PRIVATE PELKO_RENDER_APP)
   endif()
   target_compile_definitions(${name} PRIVATE

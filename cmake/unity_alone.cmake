@@ -4,7 +4,7 @@
 # collide with work in progress; a file leaves this list once its names are
 # its own.
 set(PELKO_UNITY_ALONE
-  client/application/boot_sequence.cpp
+  client/application/boot/boot_sequence.cpp
   client/common/analytics/analytics_wire.cpp
   client/common/analytics/client_report_outbox.cpp
   client/common/antiblock/config_fetch.cpp
@@ -18,7 +18,7 @@ set(PELKO_UNITY_ALONE
   client/controller/proxies_selection.cpp
   client/controller/setup_config.cpp
   client/controller/setup_controller_ext.cpp
-  client/manager/scheduler_identity.cpp
+  client/manager/scheduler/scheduler_identity.cpp
   client/providers/derived/lookup_cells.cpp
   client/providers/derived/navigation_cells.cpp
   client/providers/derived/service_state_cells.cpp

@@ -6,7 +6,7 @@
 //   texts of the page change (only the traffic bar's may) and what the sample
 //   costs until its frame.
 
-#include "home_rig.h"
+#include "dashboard/frame/home_rig.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
 #include "models/traffic.h"

@@ -3,7 +3,7 @@
 // and the same with every group's row model. An equal group list must
 // recompute nothing past the first step.
 
-#include "application/proxy_rows_model.h"
+#include "views/proxies/proxy_rows_model.h"
 #include "common/debouncer.h"
 #include "database/database.h"
 #include "providers/state_container.h"

@@ -2,12 +2,12 @@
 // 2,048 routes, an identity manifest of 2,048 bindings checked against 2,048
 // proxies, the receipts outbox with 4,096 stored records (about 1 MiB), and
 // both node rankers over 1,000 nodes (they run again on every change).
-#include "manager/node_ranking.h"
-#include "manager/scheduler_identity.h"
-#include "manager/scheduler_policy.h"
-#include "manager/scheduler_receipts.h"
-#include "manager/scheduler_text.h"
-#include "manager/smart_select.h"
+#include "manager/scheduler/node_ranking.h"
+#include "manager/scheduler/scheduler_identity.h"
+#include "manager/scheduler/scheduler_policy.h"
+#include "manager/scheduler/scheduler_receipts.h"
+#include "manager/scheduler/scheduler_text.h"
+#include "manager/scheduler/smart_select.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
 

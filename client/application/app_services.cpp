@@ -11,7 +11,7 @@
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
 #include "controller/core_manager_host.h"
-#include "manager/proxy_manager.h"
+#include "manager/start/proxy_manager.h"
 #include "platform/system_proxy_channel.h"
 #include "core/core_controller.h"
 #include "core/core_digest.h"
@@ -21,7 +21,9 @@
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +37,11 @@ SystemdServiceOptions serviceOptions() {
     o.hostSha256 = HelperDigests::hostSHA256();
     o.helperSha256 = HelperDigests::helperSHA256();
     return o;
+}
+
+bool applicationInFront() {
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 }  // namespace
@@ -69,7 +76,7 @@ struct AppServices::Parts {
         controller->installRequestHooks(RequestEnvironment::global());
         // Listens to the engine from now on: a crash, log lines, delays,
         // connections and provider loads reach the state.
-        coreManager = std::make_unique<CoreManagerHost>(*controller);
+        coreManager = std::make_unique<CoreManagerHost>(*controller, applicationInFront);
         if (systemProxy) {
             ProxyManagerDeps p;
             p.isExiting = [&global] { return global.exiting; };

@@ -6,6 +6,8 @@
 // a cancelled dialog is no failure (none). File-system failures at the chosen
 // place are thrown to the caller.
 
+#include "controller/file_picker.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,33 +18,27 @@
 
 class FileDialogs;
 
-struct PickedFile {
-    QString name;
-    QString path;
-    std::optional<QByteArray> bytes;  // read only when asked for
-};
-
 // A failure the caller's guarded runner shows as a notice.
 class PickerError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-class Picker {
+class Picker final : public FilePicker {
 public:
     Picker(FileDialogs &dialogs, QString startFolder);
 
-    QCoro::Task<std::optional<PickedFile>> pickerFile(bool withData = true);
+    QCoro::Task<std::optional<PickedFile>> pickerFile(bool withData = true) override;
     // Writes `bytes` at the chosen path (parents created); the path or none.
     QCoro::Task<std::optional<QString>> saveFile(QString fileName, QByteArray bytes);
     // Copies the file at `path` to the chosen place. `path` is a temporary
     // file the caller no longer needs: it is deleted in every case.
-    QCoro::Task<std::optional<QString>> saveFileWithPath(QString fileName, QString path);
+    QCoro::Task<std::optional<QString>> saveFileWithPath(QString fileName, QString path) override;
     // The subscription address in a QR code image; none when no image was
     // picked. Anything but an http or https address (no code, plain text,
     // another scheme, a scheme in capitals) throws PickerError with the text
     // "Please upload a valid QR code".
-    QCoro::Task<std::optional<QString>> pickerConfigQRCode();
+    QCoro::Task<std::optional<QString>> pickerConfigQRCode() override;
 
     // The address read from an image file, or the same PickerError.
     [[nodiscard]] static QCoro::Task<QString> readQRCode(QString imagePath);

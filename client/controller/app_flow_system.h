@@ -6,7 +6,7 @@
 // channel and the real data probe.
 
 #include "manager/connect_flow/flow_roles.h"
-#include "manager/connection_probes.h"
+#include "manager/connect_flow/connection_probes.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,12 +1,11 @@
 #include "controller/connect_flow_services.h"
 
-#include "application/app_services.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/client_report_outbox.h"
 #include "common/app_path.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_smart.h"
-#include "manager/network_observation.h"
+#include "manager/scheduler/network_observation.h"
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
 #include "providers/state_container.h"
@@ -96,7 +95,7 @@ void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {
     };
 }
 
-std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services, SmartSelectEngine *smartSelect) {
+std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller, SmartSelectEngine *smartSelect) {
     static plugins::Proxy proxy;
     ConnectFlowDeps deps;
     deps.analytics = &Analytics::instance();
@@ -104,5 +103,5 @@ std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services, Sm
     deps.system.proxy = &proxy;
     ConnectFlowOptions options;
     options.smartSelect = smartSelect;
-    return std::make_unique<ConnectFlowServices>(services.controller(), std::move(deps), std::move(options));
+    return std::make_unique<ConnectFlowServices>(controller, std::move(deps), std::move(options));
 }

@@ -12,9 +12,9 @@
 #include "controller/app_flow_screen.h"
 #include "controller/app_flow_system.h"
 #include "controller/connect_flow_port.h"
-#include "manager/connect_flow_manager.h"
-#include "manager/forced_node_state.h"
-#include "manager/heartbeat.h"
+#include "manager/connect_flow/connect_flow_manager.h"
+#include "manager/forced_node/forced_node_state.h"
+#include "manager/heartbeat/heartbeat.h"
 
 #include <QObject>
 
@@ -22,7 +22,6 @@
 
 class Analytics;
 class AppController;
-class AppServices;
 class ClientReportOutbox;
 class ProgramSmartSelect;
 class SmartSelectEngine;
@@ -141,5 +140,5 @@ private:
 
 // The connect flow over the program's controller, analytics, client reports,
 // registry and system-proxy channel. Call once, after the controller exists.
-[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppServices &services,
+[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller,
                                                                      SmartSelectEngine *smartSelect = nullptr);

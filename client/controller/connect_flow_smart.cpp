@@ -3,8 +3,8 @@
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
 #include "l10n/app_localizations.h"
-#include "manager/connect_flow_model.h"
-#include "manager/smart_select.h"
+#include "manager/connect_flow/connect_flow_model.h"
+#include "manager/scheduler/smart_select.h"
 
 using namespace Qt::StringLiterals;
 

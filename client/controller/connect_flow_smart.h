@@ -8,7 +8,7 @@
 
 #include "manager/connect_flow/flow_roles.h"
 #include "common/lifetime.h"
-#include "manager/smart_switch.h"
+#include "manager/scheduler/smart_switch.h"
 
 #include <memory>
 

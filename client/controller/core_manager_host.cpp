@@ -5,25 +5,12 @@
 #include "core/core_manager.h"
 #include "providers/state_container.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-
-namespace {
-
-bool applicationInFront() {
-    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    return app && QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
-
-}  // namespace
-
 CoreManagerHost::CoreManagerHost(AppController &controller, std::function<bool()> isForeground,
                                  CoreEventManager &events) {
     StateContainer &c = controller.ref();
     _setupState = c.setup.currentSetupStateProvider.watch();
     _updateParams = c.services.updateParamsProvider.watch();
-    _hooks =
-        std::make_unique<ControllerCoreHooks>(controller, isForeground ? std::move(isForeground) : applicationInFront);
+    _hooks = std::make_unique<ControllerCoreHooks>(controller, std::move(isForeground));
     _manager = std::make_unique<CoreManager>(
         controller.core(), CoreManagerCells{c.app, c.config.appSettingProvider, _setupState->cell, _updateParams->cell},
         *_hooks, events);

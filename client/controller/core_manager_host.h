@@ -20,9 +20,9 @@ class CurrentSetupState;
 class CoreManagerHost {
 public:
     // `isForeground`: whether the application is in front (the engine's own
-    // crash reason is shown only then); none: the application's state says.
-    explicit CoreManagerHost(AppController &controller, std::function<bool()> isForeground = {},
-                             CoreEventManager &events = CoreEventManager::instance());
+    // crash reason is shown only then).
+    CoreManagerHost(AppController &controller, std::function<bool()> isForeground,
+                    CoreEventManager &events = CoreEventManager::instance());
     ~CoreManagerHost();
     CoreManagerHost(const CoreManagerHost &) = delete;
     CoreManagerHost &operator=(const CoreManagerHost &) = delete;

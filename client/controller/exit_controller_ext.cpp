@@ -14,7 +14,7 @@
 #include "plugins/proxy/proxy.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
-#include "views/exiting_overlay.h"
+#include "controller/exiting_overlay.h"
 
 #include <QTimer>
 

@@ -2,7 +2,7 @@
 
 #include "common/app_path.h"
 #include "common/file_ext.h"
-#include "common/picker.h"
+#include "controller/file_picker.h"
 #include "common/task/encode_logs_task.h"
 #include "common/utils.h"
 #include "controller/app_controller.h"
@@ -16,7 +16,7 @@ namespace LogsControllerExt {
 
 void addLog(AppController &c, const Log &log) { c.ref().app.appendLogInPlace(log); }
 
-QCoro::Task<bool> exportLogs(AppController &c, Picker &picker) {
+QCoro::Task<bool> exportLogs(AppController &c, FilePicker &picker) {
     const Ring<Log> ring = c.ref().app.logsProvider.value();
     QList<Log> logs = ring ? ring->list() : QList<Log>{};
     const Result<QString> text = co_await encodeLogsTask(std::move(logs));

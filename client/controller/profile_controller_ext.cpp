@@ -5,7 +5,7 @@
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "common/picker.h"
+#include "controller/file_picker.h"
 #include "controller/app_controller.h"
 #include "controller/common_controller_ext.h"
 #include "controller/engine_file_delete.h"
@@ -83,8 +83,8 @@ QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
     co_await std::move(adding);
 }
 
-QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
-    Picker *p = &picker;
+QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker) {
+    FilePicker *p = &picker;
     auto picking = CommonControllerExt::safeRun<std::optional<PickedFile>>(c, [p]() { return p->pickerFile(true); });
     const std::optional<std::optional<PickedFile>> picked = co_await picking;
     if (!picked || !*picked || !(*picked)->bytes) co_return;
@@ -95,8 +95,8 @@ QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker) {
     co_await std::move(adding);
 }
 
-QCoro::Task<> addProfileFormQrCode(AppController &c, Picker &picker) {
-    Picker *p = &picker;
+QCoro::Task<> addProfileFormQrCode(AppController &c, FilePicker &picker) {
+    FilePicker *p = &picker;
     auto reading = CommonControllerExt::safeRun<std::optional<QString>>(c, [p]() { return p->pickerConfigQRCode(); });
     const std::optional<std::optional<QString>> url = co_await reading;
     if (!url || !*url) co_return;

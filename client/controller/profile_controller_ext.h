@@ -11,7 +11,7 @@
 #include <QString>
 
 class AppController;
-class Picker;
+class FilePicker;
 class PreferencesStore;
 
 namespace ProfilesControllerExt {
@@ -27,8 +27,8 @@ struct AutoUpdateSettings {
 [[nodiscard]] AutoUpdateSettings autoUpdateSettingsFrom(const PreferencesStore &store);
 
 QCoro::Task<> addProfileFormURL(AppController &c, QString url);
-QCoro::Task<> addProfileFormFile(AppController &c, Picker &picker);
-QCoro::Task<> addProfileFormQrCode(AppController &c, Picker &picker);
+QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker);
+QCoro::Task<> addProfileFormQrCode(AppController &c, FilePicker &picker);
 
 // Stores the profile; it becomes current only when none is.
 void putProfile(AppController &c, const Profile &profile);

@@ -6,7 +6,7 @@
 // context taken when it was asked for, and reaches the profile only once the
 // engine has confirmed it.
 
-#include "manager/global_selection.h"
+#include "manager/start/global_selection.h"
 #include "models/core/delay.h"
 #include "models/core/external_provider.h"
 #include "models/profile/string_collections.h"

@@ -10,7 +10,7 @@
 #include "controller/proxies_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "core/core_controller.h"
-#include "manager/proxy_commit.h"
+#include "manager/start/proxy_commit.h"
 #include "providers/state_container.h"
 
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 // at, on the serial apply chain; and the pending wish to connect that the
 // start-up records and a landing profile consumes.
 
-#include "manager/profile_apply.h"
+#include "manager/start/profile_apply.h"
 
 #include <QCoroTask>
 #include <QString>

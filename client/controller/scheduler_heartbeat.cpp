@@ -1,10 +1,10 @@
 #include "controller/scheduler_heartbeat.h"
 
 #include "common/caught.h"
-#include "manager/network_observation.h"
-#include "manager/scheduler_receipts.h"
-#include "manager/scheduler_selection.h"
-#include "manager/scheduler_session.h"
+#include "manager/scheduler/network_observation.h"
+#include "manager/scheduler/scheduler_receipts.h"
+#include "manager/scheduler/scheduler_selection.h"
+#include "manager/scheduler/scheduler_session.h"
 
 #include <exception>
 

@@ -5,7 +5,7 @@
 
 #include "common/lifetime.h"
 #include "controller/scheduler_parts.h"
-#include "manager/heartbeat_scheduler.h"
+#include "manager/heartbeat/heartbeat_scheduler.h"
 
 #include <functional>
 #include <memory>

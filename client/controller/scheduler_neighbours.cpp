@@ -1,9 +1,9 @@
 #include "controller/scheduler_neighbours.h"
 
-#include "manager/network_observation.h"
-#include "manager/scheduler_receipts.h"
-#include "manager/scheduler_selection.h"
-#include "manager/scheduler_session.h"
+#include "manager/scheduler/network_observation.h"
+#include "manager/scheduler/scheduler_receipts.h"
+#include "manager/scheduler/scheduler_selection.h"
+#include "manager/scheduler/scheduler_session.h"
 
 SchedulerNeighbours::SchedulerNeighbours(Parts parts) : _parts(std::move(parts)) {}
 

@@ -9,7 +9,7 @@
 // goes away or comes back.
 
 #include "common/json.h"
-#include "manager/heartbeat_scheduler.h"
+#include "manager/heartbeat/heartbeat_scheduler.h"
 
 #include <QString>
 #include <QStringList>

@@ -17,7 +17,7 @@
 #include "controller/setup_controller_ext.h"
 #include "controller/state_controller_ext.h"
 #include "core/core_controller.h"
-#include "manager/scheduler_identity.h"
+#include "manager/scheduler/scheduler_identity.h"
 #include "models/clash_config/tun_ext.h"
 #include "models/script.h"
 #include "providers/state_container.h"

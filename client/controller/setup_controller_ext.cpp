@@ -12,7 +12,7 @@
 #include "controller/core_controller_ext.h"
 #include "controller/proxies_controller_ext.h"
 #include "core/core_controller.h"
-#include "manager/profile_apply.h"
+#include "manager/start/profile_apply.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 #include "enum/enums.h"
-#include "manager/global_selection.h"
+#include "manager/start/global_selection.h"
 #include "models/clash_config/clash_config.h"
 #include "models/state/setup_state.h"
 

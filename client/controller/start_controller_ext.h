@@ -5,8 +5,8 @@
 // file, profile apply, listeners, mixed port, bookkeeping), and a user's
 // press shows in the connect flow. Also the user's start/stop switch.
 
-#include "manager/start_gate.h"
-#include "manager/start_outcome.h"
+#include "manager/start/start_gate.h"
+#include "manager/start/start_outcome.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,5 +1,5 @@
 // PelkoClient: the desktop client.
-#include "application/boot.h"
+#include "application/boot/boot.h"
 #include "common/protocol.h"
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_reporting_application.h"

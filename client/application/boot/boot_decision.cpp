@@ -2,7 +2,7 @@
 
 #include "application/boot/boot_roles.h"
 #include "application/boot/guest_entry.h"
-#include "application/boot_account.h"
+#include "controller/boot_account.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"

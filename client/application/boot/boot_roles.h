@@ -1,7 +1,7 @@
 #pragma once
 
 // The roles the boot reaches the rest of the program through, beside the
-// account (application/boot_account.h) and the controller's attach: the
+// account (controller/boot_account.h) and the controller's attach: the
 // window and its notices, the start-up records and client reports, and the
 // services the boot starts. The program implements them in
 // program_boot_roles.h; the tests with one set of fakes.

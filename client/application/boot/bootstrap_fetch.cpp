@@ -1,7 +1,7 @@
 #include "application/boot/bootstrap_fetch.h"
 
 #include "application/boot/boot_self_heal.h"
-#include "application/boot_account.h"
+#include "controller/boot_account.h"
 #include "common/analytics/subscription_funnel.h"
 #include "common/caught.h"
 #include "common/common_print.h"

@@ -1,7 +1,7 @@
 #include "application/boot/guest_entry.h"
 
 #include "application/boot/boot_self_heal.h"
-#include "application/boot_account.h"
+#include "controller/boot_account.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 

@@ -1,6 +1,6 @@
 #include "application/boot/program_boot_roles.h"
 
-#include "application/desktop_shell.h"
+#include "manager/shell/desktop_shell.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/crash_reporter.h"
@@ -15,8 +15,8 @@
 #include "common/window.h"
 #include "controller/profile_controller_ext.h"
 #include "l10n/intl/intl_lookup.h"
-#include "manager/heartbeat.h"
-#include "manager/status_manager.h"
+#include "manager/heartbeat/heartbeat.h"
+#include "manager/shell/status_manager.h"
 #include "platform/preferences_store.h"
 #include "platform/quick_window_service.h"
 

@@ -1,7 +1,7 @@
 #include "application/boot/region_gate.h"
 
 #include "application/boot/boot_timer.h"
-#include "application/boot_account.h"
+#include "controller/boot_account.h"
 #include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"

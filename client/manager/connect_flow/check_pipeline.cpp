@@ -10,9 +10,9 @@
 #include "manager/connect_flow/flow_reporter.h"
 #include "manager/connect_flow/flow_roles.h"
 #include "manager/connect_flow/flow_session.h"
-#include "manager/connect_flow/forced_node_runner.h"
+#include "manager/forced_node/forced_node_runner.h"
 #include "manager/connect_flow/route_failover_runner.h"
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 
 #include <exception>
 

@@ -3,7 +3,7 @@
 #include "common/future_ext.h"
 #include "manager/connect_flow/flow_node_reads.h"
 #include "manager/connect_flow/flow_roles.h"
-#include "manager/flow_outcomes.h"
+#include "manager/connect_flow/flow_outcomes.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 
 #include "common/antiblock/gw_layer.h"
 #include "core/data_probe_result.h"
-#include "manager/connection_probes.h"
+#include "manager/connect_flow/connection_probes.h"
 #include "models/core/delay.h"
 
 #include <QString>

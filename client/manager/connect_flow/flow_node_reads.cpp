@@ -3,7 +3,7 @@
 #include "common/caught.h"
 #include "common/locked_node.h"
 #include "manager/connect_flow/flow_roles.h"
-#include "manager/global_selection.h"
+#include "manager/start/global_selection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,8 +4,8 @@
 #include "common/analytics/connect_outcome.h"
 #include "manager/connect_flow/flow_node_reads.h"
 #include "manager/connect_flow/flow_roles.h"
-#include "manager/connect_flow_model.h"
-#include "manager/flow_outcomes.h"
+#include "manager/connect_flow/connect_flow_model.h"
+#include "manager/connect_flow/flow_outcomes.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "manager/connect_flow/flow_session.h"
 
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 
 FlowSession::FlowSession(ConnectFlow &flow_, NodeForceState &force_, ConnectCheckTiming timing_)
     : flow(flow_), force(force_), timing(timing_) {}

@@ -7,7 +7,7 @@
 
 #include "common/connect_flow/connect_flow_state.h"
 #include "common/lifetime.h"
-#include "manager/connection_check_pipeline.h"
+#include "manager/connect_flow/connection_check_pipeline.h"
 
 #include <QPair>
 #include <QSet>

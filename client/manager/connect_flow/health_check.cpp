@@ -8,7 +8,7 @@
 #include "manager/connect_flow/flow_node_reads.h"
 #include "manager/connect_flow/flow_roles.h"
 #include "manager/connect_flow/flow_session.h"
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 
 #include <exception>
 

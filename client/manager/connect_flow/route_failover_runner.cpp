@@ -4,7 +4,7 @@
 #include "manager/connect_flow/flow_reporter.h"
 #include "manager/connect_flow/flow_roles.h"
 #include "manager/connect_flow/flow_session.h"
-#include "manager/route_failover.h"
+#include "manager/connect_flow/route_failover.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "views/dashboard/connect_flow_sheet_model.h"
 
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "views/dashboard/connect_flow_texts.h"
 
 ConnectFlowSheetModel::ConnectFlowSheetModel(Ports ports, QObject *parent)

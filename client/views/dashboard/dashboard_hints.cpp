@@ -7,7 +7,7 @@
 #include "common/system_operations.h"
 #include "controller/app_controller.h"
 #include "controller/app_flow_screen.h"
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 

@@ -1,7 +1,7 @@
 #include "views/dashboard/home_services.h"
 
 #include "controller/app_controller.h"
-#include "manager/smart_select.h"
+#include "manager/scheduler/smart_select.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connection_trouble_model.h"
 #include "views/dashboard/dashboard_frame_model.h"

@@ -1,7 +1,7 @@
 #include "views/dashboard/node_rows.h"
 
 #include "common/locked_node.h"
-#include "manager/node_ranking.h"
+#include "manager/scheduler/node_ranking.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include "common/enum_meta.h"
 #include "common/record.h"
-#include "manager/smart_select.h"
+#include "manager/scheduler/smart_select.h"
 #include "models/group.h"
 #include "views/dashboard/node_selection.h"
 

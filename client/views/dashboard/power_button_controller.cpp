@@ -5,7 +5,7 @@
 #include "common/utils.h"
 #include "controller/app_controller.h"
 #include "controller/start_controller_ext.h"
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "providers/state_container.h"
 #include "views/dashboard/connect_flow_texts.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/connect_flow/connect_flow_state.h"
 #include "common/lifetime.h"
-#include "manager/start_outcome.h"
+#include "manager/start/start_outcome.h"
 #include "providers/derived_cell.h"
 #include "l10n/app_localizations.h"
 #include "views/dashboard/ambient_motion.h"

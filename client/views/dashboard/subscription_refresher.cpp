@@ -1,6 +1,6 @@
 #include "views/dashboard/subscription_refresher.h"
 
-#include "application/boot_account.h"
+#include "controller/boot_account.h"
 #include "common/antiblock/gateway_service.h"
 #include "common/caught.h"
 #include "common/common_print.h"

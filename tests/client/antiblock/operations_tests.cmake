@@ -2,6 +2,8 @@
 # against the stand-in gateway on loopback.
 add_library(antiblock_ops_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/ops_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/ops_fixture.h)
 target_link_libraries(antiblock_ops_fixture PUBLIC antiblock_standin_fixture GTest::gtest PRIVATE pelko_cfg pelko_qt_cfg)
+# Tests of other folders include it as "antiblock/ops_fixture.h".
+target_include_directories(antiblock_ops_fixture PUBLIC "${PROJECT_SOURCE_DIR}/tests/client")
 
 pelko_add_test(antiblock_operations_test LABEL integration QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/operations_test.cpp

@@ -1,7 +1,7 @@
 // The proxy lists' per-row lookups as list-model roles: rows agree with the
 // lookup cells, and a change tells the view only the rows it touched.
 
-#include "application/proxy_rows_model.h"
+#include "views/proxies/proxy_rows_model.h"
 #include "container_fixture.h"
 
 #include <QAbstractItemModelTester>

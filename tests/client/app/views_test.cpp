@@ -2,14 +2,14 @@
 // show, what they tell the state, and the copy of the error's details. The
 // pictures land in build/tests/artifacts/app to look at.
 
-#include "application/app_state_qml.h"
-#include "application/login_model.h"
+#include "views/root/app_state_qml.h"
+#include "views/boot/login_model.h"
 #include "widgets/theme.h"
 #include "common/window.h"
 #include "platform/quick_window_service.h"
 #include "support/task_await.h"
 #include "container_fixture.h"
-#include "../desktop/shell_fixture.h"
+#include "desktop/shell_fixture.h"
 #include "pages/init_error_report.h"
 #include "support/quick_view.h"
 

@@ -4,12 +4,12 @@
 // flush, auto-run switched off during a start, and the network type the
 // heartbeat reports.
 
-#include "application/boot_sequence.h"
+#include "application/boot/boot_sequence.h"
 #include "boot_fakes.h"
 #include "common/completer.h"
 #include "controller/app_controller.h"
 #include "controller/safe_start_controller_ext.h"
-#include "controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "support/event_loop.h"
 
 #include <QStringList>

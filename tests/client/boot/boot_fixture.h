@@ -5,10 +5,10 @@
 // one application controller with the stand-in engine as its child process
 // in a temporary home. The boot's window, notices and repair are recorded.
 
-#include "application/boot_sequence.h"
+#include "application/boot/boot_sequence.h"
 #include "boot_fakes.h"
-#include "controller_fixture.h"
-#include "ops_fixture.h"
+#include "controller/controller_fixture.h"
+#include "antiblock/ops_fixture.h"
 
 #include <QStringList>
 

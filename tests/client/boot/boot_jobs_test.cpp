@@ -5,7 +5,7 @@
 #include "application/boot/boot_self_heal.h"
 #include "application/boot/periodic_duties.h"
 #include "application/boot/region_gate.h"
-#include "application/boot_account.h"
+#include "controller/boot_account.h"
 #include "boot_fakes.h"
 #include "common/future_ext.h"
 #include "support/event_loop.h"

@@ -8,7 +8,7 @@
 #include "common/preferences.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
-#include "desktop_fakes.h"
+#include "desktop/desktop_fakes.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 

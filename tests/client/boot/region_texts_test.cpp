@@ -2,7 +2,7 @@
 // Taiwan, Hong Kong and Macau; the country after the title in full-width
 // parentheses for Chinese; Persian's zero-width non-joiners.
 
-#include "application/region_texts.h"
+#include "views/boot/region_texts.h"
 
 #include <gtest/gtest.h>
 

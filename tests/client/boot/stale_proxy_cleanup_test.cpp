@@ -4,7 +4,7 @@
 // puts back what it replaced, unless that too was a dead loopback proxy. And
 // a connect never records a dead loopback proxy as the setting to restore.
 
-#include "application/stale_proxy_cleanup.h"
+#include "manager/start/stale_proxy_cleanup.h"
 #include "common/common_print.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_channel.h"

@@ -1,7 +1,7 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/gateway_report_sender.h"
 #include "common/analytics/subscription_funnel.h"
-#include "ops_fixture.h"
+#include "antiblock/ops_fixture.h"
 #include "report_fakes.h"
 #include "support/task_await.h"
 

@@ -2,7 +2,7 @@
 // conditional key present exactly when its condition holds, and the window
 // and connection state named as the gateway expects.
 
-#include "manager/heartbeat_payload.h"
+#include "manager/heartbeat/heartbeat_payload.h"
 
 #include <gtest/gtest.h>
 

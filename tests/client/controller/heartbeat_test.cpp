@@ -3,18 +3,18 @@
 // that a failed staging must not lose, a rejected payload sent again
 // unchanged, and a failing engine read that only leaves fields out.
 
-#include "../antiblock/ops_fixture.h"
+#include "antiblock/ops_fixture.h"
 #include "common/analytics/analytics_store.h"
 #include "common/antiblock/signer.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/scheduler_services.h"
 #include "controller_fixture.h"
 #include "common/build_info.h"
-#include "manager/heartbeat.h"
-#include "manager/heartbeat_scheduler.h"
-#include "manager/scheduler_receipts.h"
-#include "manager/scheduler_session.h"
-#include "manager/session_limit.h"
+#include "manager/heartbeat/heartbeat.h"
+#include "manager/heartbeat/heartbeat_scheduler.h"
+#include "manager/scheduler/scheduler_receipts.h"
+#include "manager/scheduler/scheduler_session.h"
+#include "manager/heartbeat/session_limit.h"
 #include "support/event_loop.h"
 #include "support/origin_server.h"
 

@@ -3,9 +3,9 @@
 // planner of GLOBAL's target, the sync with its read-back, and the queue.
 
 #include "common/completer.h"
-#include "manager/global_selection.h"
-#include "manager/proxy_commit.h"
-#include "manager/proxy_selection_queue.h"
+#include "manager/start/global_selection.h"
+#include "manager/start/proxy_commit.h"
+#include "manager/start/proxy_selection_queue.h"
 #include "support/task_await.h"
 
 #include <QMap>

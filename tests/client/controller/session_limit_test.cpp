@@ -5,7 +5,7 @@
 
 #include "controller/connection_check_controller_ext.h"
 #include "controller_fixture.h"
-#include "manager/session_limit.h"
+#include "manager/heartbeat/session_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include "views/dashboard/node_list_model.h"
 #include "views/dashboard/power_button_controller.h"

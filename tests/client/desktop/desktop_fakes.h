@@ -3,7 +3,7 @@
 // In-process stand-ins of the desktop's services. They answer on a later turn
 // of the event loop, as the real ones may, and record what they were asked.
 
-#include "manager/shell_controller.h"
+#include "controller/shell_controller.h"
 #include "platform/app_links.h"
 #include "platform/connectivity.h"
 #include "platform/file_dialogs.h"

@@ -4,12 +4,12 @@
 
 #include "common/keyboard.h"
 #include "desktop_fakes.h"
-#include "manager/hotkey_manager.h"
+#include "manager/shell/hotkey_manager.h"
 #include "platform/linux/x11_keycodes.h"
 #include "platform/linux/xcb_hotkey_service.h"
 #include "support/child_process.h"
 #include "support/task_await.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>

@@ -3,7 +3,7 @@
 // pickers (the starting folder, the temporary file, QR codes read from
 // images made here).
 
-#include "application/desktop_shell.h"
+#include "manager/shell/desktop_shell.h"
 #include "common/link.h"
 #include "common/picker.h"
 #include "common/qr_reader.h"
@@ -13,8 +13,8 @@
 #include "support/qr_image.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
-#include "views/link_prompts.h"
-#include "../app/container_fixture.h"
+#include "views/links/link_prompts.h"
+#include "app/container_fixture.h"
 
 #include <QFile>
 #include <QImage>

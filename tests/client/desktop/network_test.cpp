@@ -7,11 +7,11 @@
 #include "common/network.h"
 #include "common/system_operations.h"
 #include "desktop_fakes.h"
-#include "manager/app_state_manager.h"
-#include "manager/connectivity_manager.h"
-#include "manager/network_detection.h"
+#include "manager/shell/app_state_manager.h"
+#include "manager/shell/connectivity_manager.h"
+#include "manager/shell/network_detection.h"
 #include "platform/linux/network_connectivity.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // The desktop shell over a state container and the in-process stand-ins of
 // the desktop's services; the stand-ins stay reachable by the test.
 
-#include "application/desktop_shell.h"
+#include "manager/shell/desktop_shell.h"
 #include "common/launch.h"
 #include "desktop_fakes.h"
 #include "platform/file_registry.h"

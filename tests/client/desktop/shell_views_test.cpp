@@ -6,12 +6,12 @@
 #include "common/navigation.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
-#include "manager/status_manager.h"
+#include "manager/shell/status_manager.h"
 #include "render_support.h"
-#include "views/sidebar_state.h"
-#include "views/window_header_state.h"
+#include "views/sidebar/sidebar_state.h"
+#include "views/header/window_header_state.h"
 #include "widgets/theme.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>

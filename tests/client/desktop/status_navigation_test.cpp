@@ -2,8 +2,8 @@
 // and the home view's page list.
 
 #include "common/navigation.h"
-#include "manager/status_manager.h"
-#include "manager/theme_manager.h"
+#include "manager/shell/status_manager.h"
+#include "manager/shell/theme_manager.h"
 #include "models/state/navigation_state.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"

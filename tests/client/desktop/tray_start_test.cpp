@@ -3,8 +3,8 @@
 // "[safe-start] " lines), the item then reads "Disconnect", and its click
 // stops the proxy and supersedes automatic starts.
 
-#include "connect_flow_double.h"
-#include "controller_fixture.h"
+#include "controller/connect_flow_double.h"
+#include "controller/controller_fixture.h"
 #include "shell_fixture.h"
 #include "common/system_operations.h"
 

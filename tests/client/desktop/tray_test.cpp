@@ -5,11 +5,11 @@
 #include "common/system_operations.h"
 #include "common/tray.h"
 #include "desktop_fakes.h"
-#include "manager/tray_manager.h"
+#include "manager/shell/tray_manager.h"
 #include "platform/linux/system_tray_service.h"
 #include "support/event_loop.h"
 #include "support/task_await.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <gtest/gtest.h>
 

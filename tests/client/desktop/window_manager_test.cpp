@@ -5,10 +5,10 @@
 #include "common/launch.h"
 #include "common/window_ext.h"
 #include "desktop_fakes.h"
-#include "manager/window_manager.h"
+#include "manager/shell/window_manager.h"
 #include "platform/file_registry.h"
 #include "platform/linux/termination_notices.h"
-#include "../app/container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <QCoreApplication>
 

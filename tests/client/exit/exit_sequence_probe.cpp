@@ -6,7 +6,7 @@
 
 #include "common/proxy.h"
 #include "controller/exit_controller_ext.h"
-#include "controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_channel.h"
 #include "plugins/proxy/proxy.h"

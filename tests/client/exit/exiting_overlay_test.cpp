@@ -6,8 +6,8 @@
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"
-#include "views/exiting_overlay.h"
-#include "views/quick_exit_overlay_host.h"
+#include "controller/exiting_overlay.h"
+#include "views/exit/quick_exit_overlay_host.h"
 
 #include <gtest/gtest.h>
 

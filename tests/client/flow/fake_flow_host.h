@@ -8,8 +8,8 @@
 
 #include "common/completer.h"
 #include "manager/connect_flow/flow_roles.h"
-#include "manager/connect_flow_manager.h"
-#include "manager/forced_node_state.h"
+#include "manager/connect_flow/connect_flow_manager.h"
+#include "manager/forced_node/forced_node_state.h"
 
 #include <QHash>
 #include <QList>

@@ -2,13 +2,13 @@
 // child process with its mixed port, loopback download and delay targets, the
 // registry stand-in in a temporary home, and the system-proxy channel counted.
 
-#include "../controller/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "controller/connect_flow_services.h"
 #include "common/analytics/client_report_outbox.h"
 #include "controller/setup_controller_ext.h"
 #include "fake_flow_host.h"
-#include "manager/scheduler_engine_ports.h"
-#include "manager/scheduler_selection.h"
+#include "manager/scheduler/scheduler_engine_ports.h"
+#include "manager/scheduler/scheduler_selection.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_registry.h"
 #include "plugins/proxy/proxy.h"

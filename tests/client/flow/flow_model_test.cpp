@@ -1,7 +1,7 @@
 // The connect flow's record: phases, notices only on real transitions, and
 // tokens that drop outdated work.
 
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // that aborts the transfer, and the connect and response allowances on the
 // fake clock; and the search for the client's own TUN adapter.
 
-#include "manager/connection_probes.h"
+#include "manager/connect_flow/connection_probes.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/free_port.h"

@@ -4,11 +4,11 @@
 // search.
 
 #include "common/json.h"
-#include "manager/connection_probes.h"
-#include "manager/flow_outcomes.h"
-#include "manager/forced_node_directive.h"
-#include "manager/network_observation.h"
-#include "manager/route_failover.h"
+#include "manager/connect_flow/connection_probes.h"
+#include "manager/connect_flow/flow_outcomes.h"
+#include "manager/forced_node/forced_node_directive.h"
+#include "manager/scheduler/network_observation.h"
+#include "manager/connect_flow/route_failover.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_registry.h"
 #include "support/fake_clock.h"

@@ -1,13 +1,13 @@
 // Frame production and the window's events on the fake clock: the trailing
 // 5 s pause, resumes that drop it, and what each window event does.
 
-#include "../app/container_fixture.h"
-#include "../desktop/desktop_fakes.h"
+#include "app/container_fixture.h"
+#include "desktop/desktop_fakes.h"
 #include "common/render.h"
 #include "common/window.h"
 #include "common/window_ext.h"
-#include "manager/shell_controller.h"
-#include "manager/window_manager.h"
+#include "controller/shell_controller.h"
+#include "manager/shell/window_manager.h"
 #include "platform/window_service.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"

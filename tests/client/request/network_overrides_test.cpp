@@ -4,7 +4,7 @@
 // and cross-check addresses to loopback, and the probe really goes there.
 
 #include "common/request/request_targets.h"
-#include "manager/connection_probes.h"
+#include "manager/connect_flow/connection_probes.h"
 #include "models/config/app_setting_props.h"
 #include "support/loopback_http_server.h"
 #include "support/task_await.h"

@@ -1,5 +1,5 @@
-#include "manager/node_ranking.h"
-#include "manager/proxy_usage.h"
+#include "manager/scheduler/node_ranking.h"
+#include "manager/scheduler/proxy_usage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // active withdraws the exclusions under a fresh context.
 
 #include "controller/safe_start_controller_ext.h"
-#include "manager/scheduler_engine_ports.h"
-#include "manager/scheduler_runtime.h"
-#include "manager/scheduler_text.h"
+#include "manager/scheduler/scheduler_engine_ports.h"
+#include "manager/scheduler/scheduler_runtime.h"
+#include "manager/scheduler/scheduler_text.h"
 
-#include "controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "scheduler_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "manager/scheduler_identity.h"
-#include "manager/scheduler_text.h"
+#include "manager/scheduler/scheduler_identity.h"
+#include "manager/scheduler/scheduler_text.h"
 
 #include "scheduler_fixtures.h"
 #include "support/temp_home.h"

@@ -1,5 +1,5 @@
-#include "manager/scheduler_receipts.h"
-#include "manager/scheduler_text.h"
+#include "manager/scheduler/scheduler_receipts.h"
+#include "manager/scheduler/scheduler_text.h"
 
 #include "scheduler_fixtures.h"
 #include "support/fake_clock.h"

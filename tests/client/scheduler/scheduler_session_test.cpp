@@ -1,6 +1,6 @@
-#include "manager/scheduler_selection.h"
-#include "manager/scheduler_session.h"
-#include "manager/scheduler_text.h"
+#include "manager/scheduler/scheduler_selection.h"
+#include "manager/scheduler/scheduler_session.h"
+#include "manager/scheduler/scheduler_text.h"
 
 #include "scheduler_fixtures.h"
 #include "support/fake_clock.h"

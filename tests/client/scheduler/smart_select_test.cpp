@@ -1,6 +1,6 @@
 #include "common/future_ext.h"
-#include "manager/scheduler_selection.h"
-#include "manager/smart_select.h"
+#include "manager/scheduler/scheduler_selection.h"
+#include "manager/scheduler/smart_select.h"
 
 #include "support/fake_clock.h"
 #include "support/task_await.h"

@@ -1,7 +1,7 @@
 #include "common/common_print.h"
 #include "common/future_ext.h"
-#include "manager/scheduler_selection.h"
-#include "manager/smart_switch.h"
+#include "manager/scheduler/scheduler_selection.h"
+#include "manager/scheduler/smart_switch.h"
 
 #include "support/fake_clock.h"
 #include "support/task_await.h"

@@ -2,7 +2,7 @@
 // text, the steps it calls (and does not), staleness at each of its four
 // checks, the roll-back of listeners, and the stage reports on the fake clock.
 
-#include "manager/safe_start_transaction.h"
+#include "manager/start/safe_start_transaction.h"
 #include "scripted_start_steps.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"

@@ -8,8 +8,8 @@
 
 #include "common/future_ext.h"
 #include "core/core_service.h"
-#include "manager/safe_start_transaction.h"
-#include "manager/wait_for_listening.h"
+#include "manager/start/safe_start_transaction.h"
+#include "manager/start/wait_for_listening.h"
 #include "models/state/proxy_state.h"
 #include "providers/state_cell.h"
 

@@ -1,7 +1,7 @@
 // The admission gate: a table of event sequences with the flags and log lines
 // they leave, and the guarded run around a start's body.
 
-#include "manager/start_gate.h"
+#include "manager/start/start_gate.h"
 #include "common/completer.h"
 #include "support/task_await.h"
 

@@ -3,7 +3,7 @@
 // after the wait began, and a port that refuses.
 
 #include "common/future_ext.h"
-#include "manager/wait_for_listening.h"
+#include "manager/start/wait_for_listening.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/free_port.h"

@@ -15,10 +15,10 @@
 
 #include "common/proxy.h"
 #include "core/core_service.h"
-#include "manager/proxy_manager.h"
-#include "../start/scripted_start_steps.h"
-#include "manager/safe_start_transaction.h"
-#include "manager/wait_for_listening.h"
+#include "manager/start/proxy_manager.h"
+#include "start/scripted_start_steps.h"
+#include "manager/start/safe_start_transaction.h"
+#include "manager/start/wait_for_listening.h"
 #include "platform/file_registry.h"
 #include "platform/system_proxy_channel.h"
 

@@ -2,7 +2,7 @@
 // crash guard it starts once, the 15 s guard that takes an overwritten setting
 // back, and a company proxy that comes through a whole session unharmed.
 
-#include "manager/proxy_manager.h"
+#include "manager/start/proxy_manager.h"
 #include "plugins/proxy/proxy.h"
 #include "proxy_fixture.h"
 #include "support/event_loop.h"

@@ -2,7 +2,7 @@
 // heights, what each switch and mode choice writes, and that each card hears
 // only the cell it shows.
 
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include "common/completer.h"
 #include "views/dashboard/memory_info_model.h"

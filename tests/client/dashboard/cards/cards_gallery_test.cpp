@@ -2,7 +2,7 @@
 // tap, a switch and a segment write, and the sheets and tips they open. The
 // pictures (light and dark) land in build/tests/artifacts/dashboard.
 
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include "l10n/app_localizations.h"
 #include "views/dashboard/memory_info_model.h"

@@ -5,7 +5,7 @@
 #include "common/qr_reader.h"
 #include "views/dashboard/dashboard_frame_model.h"
 #include "views/dashboard/qr_code_item.h"
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // changes the page, and the back action asks the window to close.
 
 #include "home_rig.h"
-#include "views/sidebar_state.h"
+#include "views/sidebar/sidebar_state.h"
 
 #include <QTest>
 

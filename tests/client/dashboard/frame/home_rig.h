@@ -5,14 +5,14 @@
 // in-process stand-ins, the connect flow and the smart selection: the home
 // services as the application makes them, shown in a QQuickView.
 
-#include "application/app_state_qml.h"
+#include "views/root/app_state_qml.h"
 #include "controller/connect_flow_services.h"
 #include "controller/scheduler_services.h"
-#include "controller_fixture.h"
-#include "fake_flow_host.h"
+#include "controller/controller_fixture.h"
+#include "flow/fake_flow_host.h"
 #include "platform/file_registry.h"
 #include "plugins/proxy/proxy.h"
-#include "shell_fixture.h"
+#include "desktop/shell_fixture.h"
 #include "views/dashboard/home_services.h"
 
 #include <QQmlEngine>

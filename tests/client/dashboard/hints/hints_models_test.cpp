@@ -1,4 +1,4 @@
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 #include "hints_fakes.h"
 
 #include "views/dashboard/traffic_bar_model.h"

@@ -2,7 +2,7 @@
 // bar, rendered offscreen and driven with synthetic input. The pictures land
 // in build/tests/artifacts/dashboard to look at.
 
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 #include "hints_fakes.h"
 
 #include "views/dashboard/traffic_bar_model.h"

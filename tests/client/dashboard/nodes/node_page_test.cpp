@@ -1,4 +1,4 @@
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include <QCoroTimer>
 #include <QTimer>

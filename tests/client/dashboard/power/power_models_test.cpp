@@ -1,4 +1,4 @@
-#include "manager/connect_flow_model.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "views/dashboard/ambient_motion.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connect_flow_texts.h"

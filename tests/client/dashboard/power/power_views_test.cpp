@@ -2,8 +2,8 @@
 // shown offscreen over a container and a fake start road, driven by synthetic
 // input. The pictures land in build/tests/artifacts/dashboard to look at.
 
-#include "container_fixture.h"
-#include "manager/connect_flow_model.h"
+#include "app/container_fixture.h"
+#include "manager/connect_flow/connect_flow_model.h"
 #include "support/event_loop.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/power_button_controller.h"

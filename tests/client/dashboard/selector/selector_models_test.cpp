@@ -1,7 +1,7 @@
 // The node selector card's model, the subscription refresh its button runs
 // and the delay test of the node it names, over fakes of the services.
 
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include "common/completer.h"
 #include "support/task_await.h"

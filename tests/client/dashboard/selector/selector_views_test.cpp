@@ -3,7 +3,7 @@
 // a picture of every form in light and dark under
 // build/tests/artifacts/dashboard to look at.
 
-#include "container_fixture.h"
+#include "app/container_fixture.h"
 
 #include "views/dashboard/connection_trouble_model.h"
 #include "views/dashboard/node_delay_tester.h"

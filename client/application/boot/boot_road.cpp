@@ -1,0 +1,162 @@
+#include "application/boot/boot_road.h"
+
+#include "application/boot/program_boot_roles.h"
+#include "application/boot/boot_sequence.h"
+#include "manager/shell/desktop_shell.h"
+#include "views/boot/login_model.h"
+#include "common/analytics/analytics.h"
+#include "common/analytics/analytics_store.h"
+#include "common/analytics/client_report_outbox.h"
+#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_request_path.h"
+#include "common/antiblock/gateway_service.h"
+#include "common/app_path.h"
+#include "common/detached_task.h"
+#include "common/launch.h"
+#include "common/preferences.h"
+#include "common/proxy.h"
+#include "common/request/request.h"
+#include "common/request/request_targets.h"
+#include "common/system_operations.h"
+#include "common/window.h"
+#include "controller/app_controller.h"
+#include "controller/connect_flow_services.h"
+#include "controller/scheduler_services.h"
+#include "controller/safe_start_controller_ext.h"
+#include "controller/start_controller_ext.h"
+#include "core/core_digest.h"
+#include "core/helper_client.h"
+#include "l10n/app_localizations.h"
+#include "manager/heartbeat/heartbeat.h"
+#include "manager/heartbeat/session_limit.h"
+#include "platform/quick_window_service.h"
+#include "platform/registry.h"
+#include "providers/state_container.h"
+#include "state/global_state.h"
+
+#include <QSysInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<QString> signIn(QString email, QString password) {
+    auto asking = gateway().login(std::move(email), std::move(password));
+    const auto answer = co_await std::move(asking);
+    if (!answer) co_return answer.error().toString();
+    if (!answer.value().value("success", false))
+        co_return QString::fromStdString(answer.value().value("message", std::string("login failed")));
+    co_return QString();
+}
+
+}  // namespace
+
+BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.controller) {
+    // The heartbeat and the connection session it reports on, owned by the
+    // root view's state like the boot itself.
+    SessionLimit::Deps limitDeps;
+    limitDeps.controller = in.controller;
+    limitDeps.updateStatus = [controller = in.controller](bool start) {
+        return SetupControllerExt::updateStatus(*controller, start);
+    };
+    limitDeps.sendHeartbeat = [this] {
+        if (_heartbeat) runDetached(_heartbeat->sendHeartbeat());
+    };
+    Heartbeat::bindTrafficMark(limitDeps, Analytics::instance());
+    _sessionLimit = std::make_unique<SessionLimit>(std::move(limitDeps));
+
+    _heartbeatStore = std::make_unique<SharedPreferencesAnalyticsStateStore>();
+    Heartbeat::Deps beat;
+    beat.controller = in.controller;
+    beat.gateway = &gateway();
+    beat.sessionLimit = _sessionLimit.get();
+    beat.store = _heartbeatStore.get();
+    beat.telemetry = Heartbeat::telemetryOf(Analytics::instance());
+    beat.windowOpen = [service = in.windowService] { return service->isOpen(); };
+    beat.appVersion = [this] { return _sequence ? _sequence->appVersion() : std::nullopt; };
+    beat.osVersion = QSysInfo::prettyProductName();
+    beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
+    beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
+    if (in.connectFlow) in.connectFlow->bindHeartbeat(beat);
+    // The scheduler takes the heartbeat's reply first, through this hand-over alone.
+    if (in.scheduler) beat.scheduler = &in.scheduler->heartbeatSide();
+    _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
+
+    BootSequence::Deps deps;
+    deps.account = gatewayAccount(gateway(), [](QString url, SubscriptionFunnelSink *funnel) {
+        return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
+    });
+    deps.account.loadToken = []() -> QCoro::Task<> {
+        auto starting = initGatewayIfEnabled();
+        (void)co_await std::move(starting);
+    };
+
+    Window *window = in.window;
+    DesktopShell *shell = in.shell;
+    GlobalState *global = in.global;
+    auto &a = deps.attach;
+    a.updateTray = [shell] { shell->system().updateTray(); };
+    a.updateAutoLaunch = [shell](bool wanted) { return shell->autoLaunch().updateStatus(wanted); };
+    a.showWindow = [window] { window->show(); };
+    a.hideWindow = [window] { window->hide(); };
+    a.preferencesUsable = [] { return Preferences::instance().isInit(); };
+    a.confirmClearPreferences = [global]() -> QCoro::Task<bool> {
+        MessageRequest request;
+        request.title = AppLocalizations().tip();
+        request.message = AppLocalizations().cacheCorrupt();
+        auto asking = global->showMessage(std::move(request));
+        const std::optional<bool> answer = co_await std::move(asking);
+        co_return answer.value_or(false);
+    };
+    a.preferencesPath = AppPath::instance().sharedPreferencesPath();
+    a.handleExit = [exit = in.exitProgram]() -> QCoro::Task<> {
+        if (exit) exit();
+        co_return;
+    };
+    a.stopCoreByHelper = []() -> QCoro::Task<bool> {
+        HelperClient helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
+                                                  AppPath::instance().corePath(), std::chrono::milliseconds(2000)});
+        auto stopping = helper.stopCoreByHelper();
+        co_return co_await std::move(stopping);
+    };
+    a.corePath = AppPath::instance().corePath();
+
+    deps.warmUpUrl = RequestTargets::current().guestWarmUpUrl;
+    deps.autoStart = global->autoStart;
+    deps.staleProxy.registry = currentUserRegistry();
+    deps.staleProxy.isStarted = [controller = in.controller] { return controller->isStart(); };
+    deps.staleProxy.clearProxy = clearStaleProxyOverChannel;
+    _bootScreen = std::make_unique<ProgramBootScreen>(*window, *in.windowService, *shell);
+    _bootRecords = std::make_unique<ProgramBootRecords>();
+    _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller);
+    _sequence = std::make_unique<BootSequence>(*in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices},
+                                               std::move(deps));
+    _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->loginSucceeded(); });
+}
+
+BootRoad::~BootRoad() = default;
+
+void BootRoad::start() {
+    listenToStartAndTraffic();
+    _sequence->start();
+}
+
+void BootRoad::listenToStartAndTraffic() {
+    _isStart = _container->layout.isStartProvider.watch();
+    _isStart->cell.listen(&_listeners, [this](const bool &, const bool &started) {
+        if (started) {
+            SafeStartControllerExt::cancelAutoConnectIntent(*_controller, u"connected"_s);
+            _sessionLimit->beginConnectionSession();
+            _sessionLimit->scheduleSessionLimit();
+        } else {
+            _sessionLimit->endConnectionSession();
+        }
+    });
+    _container->app.totalTrafficProvider.listen(&_listeners, [this](const Traffic &before, const Traffic &now) {
+        const bool grew = now.up.toInt() > before.up.toInt() || now.down.toInt() > before.down.toInt();
+        if (grew && !Analytics::instance().trafficMarkedToday())
+            runDetached(_sessionLimit->markNodeUsedIfProxyTraffic());
+    });
+}
+
+void BootRoad::afterFirstFrame() { runDetached(_sequence->bootDecision()); }

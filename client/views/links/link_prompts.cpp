@@ -1,0 +1,34 @@
+#include "views/links/link_prompts.h"
+
+#include "common/caught.h"
+#include "common/link.h"
+
+using namespace Qt::StringLiterals;
+
+LinkPrompts::LinkPrompts(QObject *parent) : QObject(parent) {}
+
+LinkPrompts::~LinkPrompts() = default;
+
+QString LinkPrompts::title() const { return LinkManager::confirmationTitle(); }
+
+QString LinkPrompts::text(const QString &url, const QColor &accent) const {
+    return LinkManager::confirmationText(url, accent.name());
+}
+
+void LinkPrompts::ask(const QString &url, std::function<void(bool)> answer) {
+    const int id = _nextId++;
+    _waiting.insert(id, std::move(answer));
+    Q_EMIT confirmationRequested(id, url);
+}
+
+void LinkPrompts::answer(int id, bool confirmed) {
+    const auto fn = _waiting.take(id);
+    if (!fn) return;
+    try {
+        fn(confirmed);
+    } catch (...) {
+        reportCaught(u"link confirmation"_s);
+    }
+}
+
+#include "moc_link_prompts.cpp"

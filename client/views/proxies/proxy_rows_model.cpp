@@ -1,0 +1,116 @@
+#include "views/proxies/proxy_rows_model.h"
+
+#include "views/root/app_state_qml.h"
+#include "providers/state_container.h"
+
+#include <QMetaObject>
+
+RowModelBase::RowModelBase(QObject *parent) : QAbstractListModel(parent) {}
+
+template <class Row>
+void RowModelBase::replaceRows(QList<Row> &rows, QList<Row> next) {
+    bool sameShape = rows.size() == next.size();
+    for (qsizetype i = 0; sameShape && i < rows.size(); ++i) sameShape = rows[i].name == next[i].name;
+    if (!sameShape) {
+        beginResetModel();
+        rows = std::move(next);
+        endResetModel();
+        return;
+    }
+    qsizetype first = -1;
+    for (qsizetype i = 0; i <= rows.size(); ++i) {
+        const bool differs = i < rows.size() && !(rows[i] == next[i]);
+        if (differs) {
+            rows[i] = std::move(next[i]);
+            if (first < 0) first = i;
+        } else if (first >= 0) {
+            Q_EMIT dataChanged(index(int(first)), index(int(i - 1)));
+            first = -1;
+        }
+    }
+}
+
+RowModelBase::~RowModelBase() = default;
+
+AppStateQml *RowModelBase::appState() const { return _appState; }
+
+void RowModelBase::setAppState(AppStateQml *state) {
+    if (_appState == state) return;
+    _appState = state;
+    if (state) follow(state->container());
+    Q_EMIT appStateChanged();
+}
+
+void RowModelBase::follow(StateContainer &c) {
+    _container = &c;
+    _selected = c.lookups.selectedMapProvider.watch();
+    Derived<QMap<QString, QString>> *selected = _selected.get();
+    _inputs.bindTo([&c, selected]() -> RowLookupInputs {
+        return RowLookupInputs{c.app.groupsProvider.value(), selected->value(), c.app.delayDataSourceProvider.value(),
+                               c.config.appSettingProvider.value().testUrl};
+    });
+    _inputsChanged = _inputs.bindable().addNotifier([this] { scheduleRefresh(); });
+    refresh();
+}
+
+void RowModelBase::scheduleRefresh() {
+    if (_scheduled) return;
+    _scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_scheduled) refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void RowModelBase::refresh() {
+    _scheduled = false;
+    if (!_container) return;
+    ++_refreshes;
+    const RowLookups lookups(_inputs.value());
+    rebuild(lookups, *_container);
+}
+
+ProxyRowsModel::ProxyRowsModel(QObject *parent) : RecordRowsModel(parent) {}
+
+void ProxyRowsModel::setGroupName(const QString &name) {
+    if (_groupName == name) return;
+    _groupName = name;
+    Q_EMIT groupNameChanged();
+    refresh();
+}
+
+void ProxyRowsModel::rebuild(const RowLookups &lookups, StateContainer &) {
+    QList<ProxyRow> next;
+    if (const Group *g = lookups.group(_groupName)) {
+        next.reserve(g->all.size());
+        for (const Proxy &p : g->all) next.push_back(lookups.row(p, *g));
+    }
+    replaceRows<ProxyRow>(_rows, std::move(next));
+}
+
+GroupRowsModel::GroupRowsModel(QObject *parent) : RecordRowsModel(parent) {}
+
+void GroupRowsModel::rebuild(const RowLookups &lookups, StateContainer &c) {
+    if (_shownFrom != &c) {
+        _shownFrom = &c;
+        _shown = c.groups.currentGroupsStateProvider.watch();
+        _shownChanged = _shown->cell.bindable().addNotifier([this] { scheduleRefresh(); });
+    }
+    const GroupsState shown = _shown->value();
+    QList<GroupRow> next;
+    next.reserve(shown.value.size());
+    for (const Group &g : shown.value) {
+        // The engine's group carries the selection the shown copy leaves out.
+        const Group *engine = lookups.group(g.name);
+        const Group &owner = engine ? *engine : g;
+        GroupRow r;
+        r.name = g.name;
+        r.type = GroupTypeExtension::valueList().value(static_cast<int>(g.type));
+        r.selectedName = lookups.selectedName(owner);
+        r.delay = lookups.row(Proxy{g.name, r.type, std::nullopt}, owner).delay;
+        next.push_back(std::move(r));
+    }
+    replaceRows<GroupRow>(_rows, std::move(next));
+}
