@@ -89,6 +89,8 @@ public:
     Q_INVOKABLE void setPureBlack(bool pureBlack);
     // Clamped to 0.8..1.4.
     Q_INVOKABLE void setTextScale(double factor);
+    // Everything the theme is built from, in one rebuild.
+    void setAll(pelko::color::Argb seed, int variant, bool dark, bool pureBlack, double textScale);
 
 Q_SIGNALS:
     void textScaleChanged();

@@ -25,6 +25,7 @@ Item {
 
     Column {
         id: rail
+        anchors.left: parent.left
         width: 20
         Item {
             objectName: "stepStatusIcon"
@@ -61,7 +62,7 @@ Item {
                 id: line
                 objectName: "stepConnector"
                 visible: !row.last
-                x: 9
+                anchors.horizontalCenter: parent.horizontalCenter
                 y: 3
                 width: 2
                 height: row.subText.length > 0 ? 32 : 18
@@ -75,8 +76,9 @@ Item {
 
     Column {
         id: texts
-        x: 20 + 12
-        width: row.width - x - (repair.visible ? repair.width + 8 : 0)
+        anchors.left: parent.left
+        anchors.leftMargin: 20 + 12
+        width: row.width - anchors.leftMargin - (repair.visible ? repair.width + 8 : 0)
         Text {
             objectName: "stepLabel"
             width: parent.width

@@ -60,6 +60,9 @@ Item {
             objectName: "connectionTimeText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.controller.timeText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: L10n.connection + " " + text
+            Accessible.readOnly: true
             textFormat: Text.PlainText
             font.family: Theme.headlineLarge.family
             font.pixelSize: Theme.headlineLarge.pixelSize

@@ -2,25 +2,27 @@ import QtQuick
 import Pelko
 import QtQuick.Templates as T
 
-// One segment of the outbound-mode pill.
-T.AbstractButton {
+// One segment of the outbound-mode pill, heard as a radio button that is
+// checked while its mode is the current one.
+T.RadioButton {
     id: root
     property bool selected: false
+    // The mode decides, not the press: a press only asks for the mode.
+    checked: selected
+    autoExclusive: false
+    onToggled: checked = Qt.binding(() => root.selected)
     property color accent: "#3E7BFA"
     leftPadding: 14
     rightPadding: 14
     topPadding: 7
     bottomPadding: 7
     hoverEnabled: true
-    checkable: false
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    Accessible.role: Accessible.RadioButton
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: selected
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    indicator: null
     background: Rectangle {
         radius: 9
         color: root.selected ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.15)

@@ -11,12 +11,15 @@ Drawer {
     property string group: ""
     property string node: ""
     property bool pinned: false
+    // Right to left: the page's direction (the overlay has none of its own).
+    property bool mirrored: false
 
     function openFor(groupName: string, nodeName: string, isPinned: bool) {
         group = groupName
         node = nodeName
         pinned = isPinned
         open()
+        action.forceActiveFocus(Qt.TabFocusReason)
     }
 
     objectName: "nodePinSheet"
@@ -25,6 +28,8 @@ Drawer {
     height: content.implicitHeight
     modal: true
     dim: true
+    // The keyboard goes into the sheet and stays there; Escape dismisses it.
+    focus: true
     background: Rectangle {
         color: Theme.scheme.surfaceContainerLow
         radius: 28
@@ -35,6 +40,13 @@ Drawer {
         id: content
         width: sheet.width
         bottomPadding: 24
+        LayoutMirroring.enabled: sheet.mirrored
+        LayoutMirroring.childrenInherit: true
+        Keys.onTabPressed: FocusTrap.move(content, true)
+        Keys.onBacktabPressed: FocusTrap.move(content, false)
+        Keys.onEscapePressed: sheet.close()
+        Keys.onPressed: (event) => { event.accepted = true }
+        Keys.onReleased: (event) => { event.accepted = true }
         Item {
             width: parent.width
             height: 36
@@ -81,7 +93,8 @@ Drawer {
                 Icon {
                     id: lockOpen
                     visible: sheet.pinned
-                    x: 24
+                    anchors.left: parent.left
+                    anchors.leftMargin: 24
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock_open"
                     size: 24
@@ -89,7 +102,8 @@ Drawer {
                 }
                 PushPinIcon {
                     visible: !sheet.pinned
-                    x: 26
+                    anchors.left: parent.left
+                    anchors.leftMargin: 26
                     anchors.verticalCenter: parent.verticalCenter
                     size: 20
                     filled: true
@@ -97,7 +111,8 @@ Drawer {
                 }
                 Column {
                     id: actionTexts
-                    x: 64
+                    anchors.left: parent.left
+                    anchors.leftMargin: 64
                     width: parent.width - 88
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2

@@ -33,7 +33,8 @@ Rectangle {
         IconButton {
             id: backButton
             objectName: "nodePageBack"
-            x: 8
+            anchors.left: parent.left
+            anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
             text: L10n.back
@@ -155,7 +156,8 @@ Rectangle {
         visible: root.page.updatedAt !== ""
         anchors.top: tabRow.bottom
         anchors.topMargin: visible ? 10 : 0
-        x: 20
+        anchors.left: parent.left
+        anchors.leftMargin: 20
         height: visible ? 18 : 0
         spacing: 6
         Icon { name: "history"; size: 14; color: Theme.scheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
@@ -220,5 +222,9 @@ Rectangle {
         id: pinSheet
         parent: root
         page: root.page
+        mirrored: root.mirrored
     }
+    // The pin sheet lives in the window's overlay, outside this page's
+    // layout direction; its content takes the page's.
+    readonly property bool mirrored: LayoutMirroring.enabled
 }

@@ -41,7 +41,7 @@ Item {
     Rectangle {
         id: pill
         objectName: "modePill"
-        x: 0
+        anchors.left: parent.left
         y: root.oneRow ? (root.height - height) / 2 : 0
         width: Math.min(segments.implicitWidth + 6, root.width)
         height: segments.implicitHeight + 6
@@ -71,7 +71,9 @@ Item {
     Row {
         id: tun
         objectName: "tunRow"
-        x: root.oneRow ? root.width - width : 0
+        // Anchored, so both forms mirror with the reading direction.
+        anchors.left: root.oneRow ? undefined : parent.left
+        anchors.right: root.oneRow ? parent.right : undefined
         y: root.oneRow ? (root.height - height) / 2 : pill.height + 10
         height: Math.max(tunSwitch.implicitHeight, tunLabel.implicitHeight, info.implicitHeight)
         spacing: 0

@@ -102,6 +102,8 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const {
         return r.groupTitle;
     case FirstRole:
         return r.first;
+    case LastRole:
+        return r.last;
     case TitleRole:
         return r.title;
     case SubtitleRole:
@@ -124,10 +126,19 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{KindRole, "kind"},     {GroupNameRole, "groupName"}, {GroupTitleRole, "groupTitle"},
-            {FirstRole, "first"},   {TitleRole, "title"},         {SubtitleRole, "subtitle"},
-            {ViaRole, "via"},       {SelectedRole, "selected"},   {PinnedRole, "pinned"},
-            {DimmedRole, "dimmed"}, {BlockedRole, "blocked"},     {BlockedLegendRole, "blockedLegend"}};
+    return {{KindRole, "kind"},
+            {GroupNameRole, "groupName"},
+            {GroupTitleRole, "groupTitle"},
+            {FirstRole, "first"},
+            {LastRole, "last"},
+            {TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {ViaRole, "via"},
+            {SelectedRole, "selected"},
+            {PinnedRole, "pinned"},
+            {DimmedRole, "dimmed"},
+            {BlockedRole, "blocked"},
+            {BlockedLegendRole, "blockedLegend"}};
 }
 
 #include "moc_node_list_model.cpp"

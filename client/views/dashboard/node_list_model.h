@@ -31,6 +31,7 @@ public:
         GroupNameRole,
         GroupTitleRole,
         FirstRole,
+        LastRole,
         TitleRole,
         SubtitleRole,
         ViaRole,

@@ -36,6 +36,7 @@ struct NodeRow {
     QString groupName;
     bool groupTitle = false;  // shows the group's name above its card
     bool first = false;       // the first row of its card
+    bool last = false;        // the last row of its card
     QString title;            // the node's or automatic group's name
     QString subtitle;         // the node's type; "" for automatic rows (a message key decides)
     QString via;              // automatic rows: the node it resolves to, "" when hidden

@@ -15,6 +15,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "../modal_keys.h"
+#include "../pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,6 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
 
@@ -220,6 +220,57 @@ TEST(NodeSelectionPage, PinSheetAndTapsOnAPinnedList) {
     EXPECT_EQ(fx.notices.last(), u"Auto-selection resumed"_s);
 }
 
+// The pinned, the blocked and every delay colour in "All".
+TEST(NodeSelectionPage, PicturesLightAndDark) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        PageFixture fx;
+        fx.pinTo(u"TW 1"_s);
+        NodeSelectionPageModel model(*fx.work);
+        auto view = showPage(model);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeRow_US 2 Dallas"_s) != nullptr; }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+        dashboard_pictures::check(*view, u"node_page"_s);
+    }
+    Theme::instance().setDark(false);
+}
+
+// The pin sheet takes the keyboard from the list: Return pins, Escape
+// dismisses, Tab stays on its one action.
+TEST(NodeSelectionPage, ThePinSheetOwnsTheKeyboard) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    view->requestActivate();
+    QQuickItem *root = view->rootObject();
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] { return (row = findItem(root, u"nodeRow_JP 1 Tokyo"_s)) != nullptr; }));
+    const auto openSheet = [&] {
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(row, "longPressed");
+        QQuickItem *action = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (action = findItem(view->contentItem(), u"pinAction"_s)) != nullptr; },
+                              std::chrono::seconds(5)));
+        return action;
+    };
+    QQuickItem *action = openSheet();
+    ASSERT_NE(action, nullptr);
+    const auto selections = fx.selected.size();
+    dashboard_keys::expectOwnsTheKeyboard(*view, action->parentItem(),
+                                          [&] { return findItem(view->contentItem(), u"pinAction"_s) == nullptr; });
+    EXPECT_EQ(fx.selected.size(), selections);  // dismissed: nothing pinned
+
+    action = openSheet();
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->hasActiveFocus());
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(fx.f.waitFor([&] { return fx.selected.size() == selections + 1; }));
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"JP 1 Tokyo"_s));
+}
+
 TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
     PageFixture fx;
     fx.pinTo(u"TW 1"_s);
@@ -230,15 +281,6 @@ TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
     QQuickItem *row = nullptr;
     ASSERT_TRUE(fx.f.waitFor([&] { return (row = findItem(root, u"nodeRow_US 2 Dallas"_s)) != nullptr; }));
     ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));  // the test of all the page started
-
-    // The pictures, light and dark, with the pinned, blocked and every delay colour in "All".
-    for (const bool dark : {false, true}) {
-        Theme::instance().setDark(dark);
-        fx.f.waitFor([] { return false; }, 400);
-        EXPECT_TRUE(
-            view->grabWindow().save(artifacts() + (dark ? u"/node_page_dark.png"_s : u"/node_page_light.png"_s)));
-    }
-    Theme::instance().setDark(false);
 
     const auto before = fx.selected.size();
     click(*view, row);
