@@ -38,13 +38,13 @@ Item {
             closePolicy: dismissibleBarrier ? Popup.CloseOnPressOutside | Popup.CloseOnEscape : Popup.NoAutoClose
             T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
             background: null
+            // Tab walks the dialog's controls round.
+            TabTrap { scope: popup.contentItem }
             contentItem: FocusScope {
                 LayoutMirroring.enabled: host.mirrored
                 LayoutMirroring.childrenInherit: true
-                // Tab walks the dialog's controls round; Escape dismisses a
-                // dialog the barrier dismisses; no key reaches the page behind.
-                Keys.onTabPressed: FocusTrap.move(popup.contentItem, true)
-                Keys.onBacktabPressed: FocusTrap.move(popup.contentItem, false)
+                // Escape dismisses a dialog the barrier dismisses; no key
+                // reaches the page behind.
                 Keys.onEscapePressed: if (popup.dismissibleBarrier) popup.close()
                 Keys.onPressed: (event) => { event.accepted = true }
                 Keys.onReleased: (event) => { event.accepted = true }
@@ -79,7 +79,7 @@ Item {
         item.done.connect(function (value) { popup.result = value; popup.close() })
         host.openCount += 1
         popup.open()
-        FocusTrap.focusFirst(popup.contentItem)
+        FocusTrap.focusFirst(popup.contentItem, popup.returnFocus)
         return item
     }
 }

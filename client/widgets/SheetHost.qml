@@ -57,7 +57,7 @@ Item {
         lastSheet = route
         // The keyboard goes into the sheet: its first control, or the sheet.
         route.enter()
-        FocusTrap.focusFirst(route.slot)
+        FocusTrap.focusFirst(route.slot, route.returnFocus)
         if (!route.activeFocus) route.forceActiveFocus()
         return content
     }
@@ -114,8 +114,7 @@ Item {
         // Escape dismisses the sheet; Tab walks its controls round; no key
         // reaches the page behind the barrier.
         Keys.onEscapePressed: close(undefined)
-        Keys.onTabPressed: FocusTrap.move(slot, true)
-        Keys.onBacktabPressed: FocusTrap.move(slot, false)
+        TabTrap { scope: route.slot }
         Keys.onPressed: (event) => { event.accepted = true }
         Keys.onReleased: (event) => { event.accepted = true }
     }

@@ -12,14 +12,15 @@ Drawer {
     property string node: ""
     property bool pinned: false
     // Right to left: the page's direction (the overlay has none of its own).
-    property bool mirrored: false
+    property bool rightToLeft: false
 
     function openFor(groupName: string, nodeName: string, isPinned: bool) {
         group = groupName
         node = nodeName
         pinned = isPinned
+        const before = sheet.parent ? sheet.parent.Window.activeFocusItem : null
         open()
-        action.forceActiveFocus(Qt.TabFocusReason)
+        FocusTrap.focusFirst(content, before)
     }
 
     objectName: "nodePinSheet"
@@ -30,6 +31,7 @@ Drawer {
     dim: true
     // The keyboard goes into the sheet and stays there; Escape dismisses it.
     focus: true
+    TabTrap { scope: content }
     background: Rectangle {
         color: Theme.scheme.surfaceContainerLow
         radius: 28
@@ -40,10 +42,8 @@ Drawer {
         id: content
         width: sheet.width
         bottomPadding: 24
-        LayoutMirroring.enabled: sheet.mirrored
+        LayoutMirroring.enabled: sheet.rightToLeft
         LayoutMirroring.childrenInherit: true
-        Keys.onTabPressed: FocusTrap.move(content, true)
-        Keys.onBacktabPressed: FocusTrap.move(content, false)
         Keys.onEscapePressed: sheet.close()
         Keys.onPressed: (event) => { event.accepted = true }
         Keys.onReleased: (event) => { event.accepted = true }

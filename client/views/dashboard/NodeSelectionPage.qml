@@ -222,9 +222,9 @@ Rectangle {
         id: pinSheet
         parent: root
         page: root.page
-        mirrored: root.mirrored
+        rightToLeft: root.rightToLeft
     }
     // The pin sheet lives in the window's overlay, outside this page's
     // layout direction; its content takes the page's.
-    readonly property bool mirrored: LayoutMirroring.enabled
+    readonly property bool rightToLeft: LayoutMirroring.enabled
 }

@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 NodeListModel::NodeListModel(StateContainer &container, QString region, NodeRankPorts ports, QObject *parent)
@@ -62,9 +64,47 @@ void NodeListModel::rebuild() {
     _resolved = resolvedAutoRows(in, _ports.delayOf);
     watchAutoDelays();
     if (next == _rows) return;
-    beginResetModel();
-    _rows = std::move(next);
-    endResetModel();
+    applyRows(std::move(next));
+}
+
+// The rows change in place: a row that stays keeps its delegate (and the
+// keyboard focus on it) through a new rank, a pick or a pin, so it is moved,
+// and only rows that come or go are inserted or removed.
+void NodeListModel::applyRows(QList<NodeRow> next) {
+    const auto sameRow = [](const NodeRow &a, const NodeRow &b) {
+        return a.kind == b.kind && a.groupName == b.groupName && a.title == b.title;
+    };
+    for (qsizetype i = _rows.size() - 1; i >= 0; --i) {
+        const bool stays =
+            std::any_of(next.cbegin(), next.cend(), [&](const NodeRow &n) { return sameRow(n, _rows[i]); });
+        if (stays) continue;
+        beginRemoveRows({}, int(i), int(i));
+        _rows.removeAt(i);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        qsizetype at = i;
+        while (at < _rows.size() && !sameRow(_rows[at], next[i])) ++at;
+        if (at == _rows.size()) {
+            beginInsertRows({}, int(i), int(i));
+            _rows.insert(i, next[i]);
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows({}, int(at), int(at), {}, int(i));
+            _rows.move(at, i);
+            endMoveRows();
+        }
+        if (_rows[i] == next[i]) continue;
+        _rows[i] = next[i];
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    }
+    if (_rows.size() > next.size()) {
+        beginRemoveRows({}, int(next.size()), int(_rows.size() - 1));
+        _rows.resize(next.size());
+        endRemoveRows();
+    }
 }
 
 // In "All" each automatic row names the node it resolves to; the rows are

@@ -70,6 +70,7 @@ private:
     };
     void schedule();
     void rebuild();
+    void applyRows(QList<NodeRow> next);
     void watchAutoDelays();
     [[nodiscard]] NodeListInputs listInputs() const;
 

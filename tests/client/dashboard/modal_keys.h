@@ -33,7 +33,9 @@ inline void expectOwnsTheKeyboard(QQuickWindow &window, QQuickItem *modal, const
     }
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil(gone, std::chrono::seconds(5))) << "Escape did not dismiss it";
-    if (before) EXPECT_TRUE(spinUntil([&] { return before->hasActiveFocus(); }, std::chrono::seconds(2)));
+    if (before) {
+        EXPECT_TRUE(spinUntil([&] { return before->hasActiveFocus(); }, std::chrono::seconds(2)));
+    }
 }
 
 }  // namespace dashboard_keys

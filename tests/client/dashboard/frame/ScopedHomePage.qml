@@ -3,7 +3,7 @@ import Pelko
 import Pelko.App
 
 // The home page inside the interface's direction scope, as the root view
-// shows it.
+// shows it, with the application's dialog host over it.
 LayoutDirectionScope {
     id: scope
     required property AppState appState
@@ -16,4 +16,5 @@ LayoutDirectionScope {
         shell: scope.shell
         home: scope.home
     }
+    DialogHost {}
 }

@@ -127,7 +127,7 @@ TEST(DashboardView, TheRootViewFollowsTheLanguagesDirection) {
 // The title bar's dialogs take the keyboard from the page: Return once
 // pressed the delay-test button behind the language dialog.
 TEST(DashboardView, TheTitleBarsDialogsOwnTheKeyboard) {
-    Dashboard d;
+    Dashboard d(true, true);
     ASSERT_EQ(d.view.status(), QQuickView::Ready);
     d.view.requestActivate();
     d.settle(600);

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QPointer>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 #include "support/event_loop.h"
@@ -247,8 +248,15 @@ TEST(NodeSelectionPage, ThePinSheetOwnsTheKeyboard) {
     view->requestActivate();
     QQuickItem *root = view->rootObject();
     QQuickItem *row = nullptr;
-    ASSERT_TRUE(fx.f.waitFor([&] { return (row = findItem(root, u"nodeRow_JP 1 Tokyo"_s)) != nullptr; }));
+    // The tab "All" (the neighbouring tab's list, made ahead, lists the node too).
+    ASSERT_TRUE(fx.f.waitFor([&] {
+        QQuickItem *all = findItem(root, u"nodeList_All"_s);
+        return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
+    }));
+    const QPointer<QQuickItem> kept = row;
     const auto openSheet = [&] {
+        EXPECT_FALSE(kept.isNull()) << "the row was made anew";
+        if (kept.isNull()) return static_cast<QQuickItem *>(nullptr);
         row->forceActiveFocus(Qt::TabFocusReason);
         QMetaObject::invokeMethod(row, "longPressed");
         QQuickItem *action = nullptr;
