@@ -5,8 +5,10 @@ import Pelko.App
 
 // The node list of one region tab: each group's card with its rows (its name
 // above it when there are several), and the blocked legend under a card that
-// lists a blocked node. Rows are made as they
-// scroll into view, so a group of hundreds of nodes opens at once.
+// lists a blocked node. Rows are made as they scroll into view, so a group of
+// hundreds of nodes opens at once. For the keyboard the list is one stop:
+// Tab enters it on the current row (and Tab again reaches that row's delay
+// cell, then leaves), the arrows move between the rows.
 ListView {
     id: root
     required property NodeSelectionPageModel page
@@ -19,9 +21,39 @@ ListView {
     topMargin: 8
     bottomMargin: 16
     boundsBehavior: Flickable.StopAtBounds
+    // The list of the tab on screen; its neighbours are made ahead, out of sight.
+    property bool shown: true
+    activeFocusOnTab: shown && count > 0
+    keyNavigationEnabled: false
+    highlightFollowsCurrentItem: false
+    Accessible.role: Accessible.List
+    Accessible.name: list.region
 
-    delegate: Column {
+    // Moves the keyboard `by` rows, showing the row it lands on with its ring.
+    function step(by: int) {
+        if (count === 0) return
+        const next = Math.max(0, Math.min(count - 1, currentIndex + by))
+        positionViewAtIndex(next, ListView.Contain)
+        // Focused before it becomes current: the list would focus it first,
+        // for no reason the ring shows.
+        const item = itemAtIndex(next)
+        if (item) item.forceActiveFocus(Qt.TabFocusReason)
+        currentIndex = next
+    }
+    Keys.onUpPressed: step(-1)
+    Keys.onDownPressed: step(1)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_PageUp) step(-8)
+        else if (event.key === Qt.Key_PageDown) step(8)
+        else if (event.key === Qt.Key_Home) step(-count)
+        else if (event.key === Qt.Key_End) step(count)
+        else return
+        event.accepted = true
+    }
+
+    delegate: FocusScope {
         id: entry
+        required property int index
         required property string kind
         required property string groupName
         required property bool groupTitle
@@ -37,6 +69,13 @@ ListView {
         required property bool blockedLegend
         x: 16
         width: root.width - 32
+        height: entryColumn.height
+        // A row that takes the keyboard (a click, the pin sheet giving it
+        // back) is where the arrows go on from.
+        onActiveFocusChanged: if (activeFocus) root.currentIndex = index
+        Column {
+        id: entryColumn
+        width: parent.width
         Text {
             visible: entry.groupTitle
             width: parent.width
@@ -75,6 +114,7 @@ ListView {
                 id: rowColumn
                 width: parent.width
                 NodeRowItem {
+                    focus: true
                     width: parent.width
                     page: root.page
                     kind: entry.kind
@@ -112,5 +152,6 @@ ListView {
         }
         // The space after each group's card.
         Item { width: 1; height: entry.last ? 12 : 0 }
+        }
     }
 }

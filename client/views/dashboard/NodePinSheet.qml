@@ -19,8 +19,18 @@ Drawer {
         node = nodeName
         pinned = isPinned
         const before = sheet.parent ? sheet.parent.Window.activeFocusItem : null
+        returnFocus = before
+        const control = before as T.Control
+        returnVisibly = control !== null && control.visualFocus
         open()
         FocusTrap.focusFirst(content, before)
+    }
+    // The row the sheet was opened from takes the keyboard back.
+    property Item returnFocus: null
+    property bool returnVisibly: false
+    onClosed: {
+        if (returnFocus) returnFocus.forceActiveFocus(returnVisibly ? Qt.TabFocusReason : Qt.PopupFocusReason)
+        returnFocus = null
     }
 
     objectName: "nodePinSheet"

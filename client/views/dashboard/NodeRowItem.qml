@@ -26,12 +26,21 @@ T.AbstractButton {
 
     objectName: isAuto ? "autoRow_" + title : "nodeRow_" + title
     implicitHeight: Math.max(hasLead ? 76 : 72, texts.implicitHeight + 24)
-    focusPolicy: Qt.StrongFocus
+    // Tab reaches the list, which hands the keyboard to its current row.
+    focusPolicy: Qt.ClickFocus
     Accessible.role: Accessible.Button
     Accessible.name: isAuto ? L10n.autoSelect : title
+    Accessible.description: isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle
     Accessible.selected: selected
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
+    // The context-menu key or Shift+F10 does what a long press does.
+    Keys.onPressed: (event) => {
+        const menu = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+        if (!menu || row.isAuto) return
+        event.accepted = true
+        row.longPressed()
+    }
     onPressAndHold: if (!isAuto) row.longPressed()
     onClicked: isAuto ? page.selectAuto(groupName, title) : page.selectNode(groupName, title)
 
@@ -181,6 +190,8 @@ T.AbstractButton {
             }
             NodeDelayCell {
                 id: delay
+                // A stop only after its own row, so Tab leaves the list after it.
+                activeFocusOnTab: row.activeFocus || activeFocus
                 visible: !row.isAuto && !row.blocked
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.right: parent.right

@@ -13,6 +13,7 @@
 #include <QQuickView>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/QQmlExtensionPlugin>
 #include "support/event_loop.h"
 #include "support/quick_view.h"
@@ -313,4 +314,122 @@ TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
     QQuickItem *pages = findItem(root, u"regionPages"_s);
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(fx.f.waitFor([&] { return pages->property("currentIndex").toInt() == 1; }));
+}
+
+namespace {
+
+QString focusName(QQuickView &view) {
+    QQuickItem *item = view.activeFocusItem();
+    return item ? item->objectName() : QString();
+}
+
+// Presses Tab until `name` (or an item in it) has the keyboard, at most `limit` times.
+bool tabTo(QQuickView &view, const QString &name, int limit = 8) {
+    QQuickItem *target = pelko::testing::quick::findItem(view.rootObject(), name);
+    for (int i = 0; i < limit && target && !target->hasActiveFocus(); ++i) QTest::keyClick(&view, Qt::Key_Tab);
+    return target && target->hasActiveFocus();
+}
+
+}  // namespace
+
+// The page from the keyboard alone: the tab strip and the list are one stop
+// each, the arrows move inside them, Shift+F10 opens the pin sheet, and a pick
+// that ranks the rows again leaves the keyboard on the picked row.
+TEST(NodeSelectionPage, TheKeyboardWalksTheTabsAndTheList) {
+    PageFixture fx;
+    fx.pinTo(u"TW 1"_s);
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    view->requestActivate();
+    QQuickItem *root = view->rootObject();
+    QQuickItem *all = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] {
+        all = findItem(root, u"nodeList_All"_s);
+        return all && findItem(all, u"nodeRow_US 2 Dallas"_s) != nullptr;
+    }));
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+    findItem(root, u"nodePageBack"_s)->forceActiveFocus(Qt::TabFocusReason);
+
+    // The strip: one stop, its chosen tab framed; the arrows pick.
+    ASSERT_TRUE(tabTo(*view, u"regionTabs"_s)) << focusName(*view).toStdString();
+    EXPECT_NE(findItem(root, u"regionTabFocus"_s), nullptr);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(root->property("currentTab").toInt(), 1);
+    QTest::keyClick(view.get(), Qt::Key_End);
+    EXPECT_EQ(root->property("currentTab").toInt(), 14);
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    QTest::keyClick(view.get(), Qt::Key_Left);  // stays on the first
+    EXPECT_EQ(root->property("currentTab").toInt(), 0);
+
+    // The list: Tab lands on its first row (the automatic one), the arrows
+    // walk the rows with the focus ring shown.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(*view), u"autoRow_Auto"_s);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(focusName(*view), u"nodeRow_TW 1"_s);  // the pinned node leads
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        order.append(focusName(*view));
+    }
+    ASSERT_TRUE(order.contains(u"nodeRow_US 2 Dallas"_s)) << order.join(u", "_s).toStdString();
+    while (focusName(*view) != u"nodeRow_US 2 Dallas"_s) QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_TRUE(view->activeFocusItem()->property("visualFocus").toBool());
+
+    // Shift+F10 opens the pin sheet for the row; Escape gives the row the
+    // keyboard back.
+    QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(
+        spinUntil([&] { return findItem(view->contentItem(), u"pinAction"_s) != nullptr; }, std::chrono::seconds(5)));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(
+        spinUntil([&] { return findItem(view->contentItem(), u"pinAction"_s) == nullptr; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return focusName(*view) == u"nodeRow_US 2 Dallas"_s; }, std::chrono::seconds(2)))
+        << focusName(*view).toStdString();
+
+    // Return picks it: the pin goes, the rows rank again, the keyboard stays.
+    const auto before = fx.selected.size();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_EQ(fx.selected.size(), before + 1);
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"US 2 Dallas"_s));
+    fx.f.drain();
+    ASSERT_TRUE(fx.f.waitFor([&] {
+        const NodeListModel *list = model.lists().first();
+        return !list->rows().isEmpty() && list->rows().at(1).title != u"TW 1"_s;
+    }));
+    EXPECT_EQ(focusName(*view), u"nodeRow_US 2 Dallas"_s);
+
+    // Tab reaches the row's delay cell, then leaves the list.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(*view), u"nodeDelayCell"_s);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_FALSE(all->isAncestorOf(view->activeFocusItem())) << focusName(*view).toStdString();
+}
+
+// The strip of fifteen tabs is wider than the page: the wheel scrolls it, and
+// a fade marks the side where more tabs lie.
+TEST(NodeSelectionPage, TheWheelScrollsTheRegionTabs) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    QQuickItem *strip = findItem(root, u"regionTabs"_s);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return strip->property("contentWidth").toDouble() > strip->width(); },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(findItem(root, u"regionTabsMoreStart"_s), nullptr);
+    EXPECT_NE(findItem(root, u"regionTabsMoreEnd"_s), nullptr);
+    const double startX = strip->property("contentX").toDouble();
+
+    const QPointF at = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2));
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+    }
+    EXPECT_GT(strip->property("contentX").toDouble(), startX);
+    EXPECT_NE(findItem(root, u"regionTabsMoreStart"_s), nullptr);
+    EXPECT_EQ(findItem(root, u"regionTabsMoreEnd"_s), nullptr);
 }
