@@ -83,6 +83,7 @@ void Theme::rebuild() {
         generateColorScheme(_seed, DynamicSchemeVariant(_variant), _dark ? Brightness::dark : Brightness::light);
     if (_dark) scheme = toPureBlack(scheme, _pureBlack);
     _scheme.setScheme(scheme);
+    _status.setDark(_dark);
     if (_measure) _measure->deleteLater();
     if (_common) _common->deleteLater();
     _measure = new Measure(_textScale, this);

@@ -16,7 +16,7 @@ Item {
 
     readonly property bool pending: status === 0
     readonly property color statusColor: status === 4 ? Theme.scheme.error
-                                       : status === 3 ? "#D98E04"
+                                       : status === 3 ? Theme.status.warningText
                                        : Qt.rgba(Theme.scheme.onSurfaceVariant.r, Theme.scheme.onSurfaceVariant.g,
                                                  Theme.scheme.onSurfaceVariant.b, 0.7)
 
@@ -45,14 +45,14 @@ Item {
                 width: 18
                 height: 18
                 strokeWidth: 2
-                color: "#3E7BFA"
+                color: Theme.status.progress
             }
             Icon {
                 anchors.centerIn: parent
                 visible: row.status >= 2
                 size: 20
                 name: row.status === 2 ? "check_circle" : row.status === 3 ? "error" : "cancel"
-                color: row.status === 2 ? "#22B573" : row.status === 3 ? "#D98E04" : Theme.scheme.error
+                color: row.status === 2 ? Theme.status.live : row.status === 3 ? Theme.status.warning : Theme.scheme.error
             }
         }
         Item {

@@ -11,7 +11,9 @@ T.RadioButton {
     checked: selected
     autoExclusive: false
     onToggled: checked = Qt.binding(() => root.selected)
-    property color accent: "#3E7BFA"
+    property color accent: Theme.status.progress
+    // The label while selected: the accent's hue, readable on its tint.
+    property color accentText: Theme.status.progressText
     leftPadding: 14
     rightPadding: 14
     topPadding: 7
@@ -43,6 +45,6 @@ T.RadioButton {
         font.pixelSize: Theme.labelLarge.pixelSize
         font.letterSpacing: Theme.labelLarge.letterSpacing
         font.weight: root.selected ? 600 : 400
-        color: root.selected ? root.accent : ColorExt.opacity60(Theme.scheme.onSurfaceVariant)
+        color: root.selected ? root.accentText : Theme.scheme.onSurfaceVariant
     }
 }

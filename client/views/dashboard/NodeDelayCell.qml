@@ -56,7 +56,7 @@ T.AbstractButton {
             font.family: Theme.labelMedium.family
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: root.cell.color
+            color: Theme.status.textFor(root.cell.color, Theme.scheme.isDark)
         }
     }
 }

@@ -21,7 +21,7 @@ T.AbstractButton {
     signal longPressed()
 
     readonly property bool isAuto: kind === "auto"
-    readonly property color accent: pinned ? "#22B573" : "#3E7BFA"
+    readonly property color accent: pinned ? Theme.status.live : Theme.status.progress
     readonly property bool hasLead: isAuto
 
     objectName: isAuto ? "autoRow_" + title : "nodeRow_" + title
@@ -104,6 +104,9 @@ T.AbstractButton {
                 width: parent.width
                 text: row.isAuto ? L10n.autoSelect : row.title
                 textFormat: Text.PlainText
+                // At the row's start in the interface's direction, whatever
+                // the script of the node's name.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: Theme.bodyLarge.family
                 font.pixelSize: 15
@@ -120,7 +123,7 @@ T.AbstractButton {
                     height: badgeText.implicitHeight + 2
                     radius: 6
                     color: "transparent"
-                    readonly property color tone: Theme.scheme.isDark ? "#5B9DFF" : "#2E62D9"
+                    readonly property color tone: Theme.status.progressText
                     border.width: 1
                     border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.45)
                     Text {
@@ -152,6 +155,7 @@ T.AbstractButton {
                     width: parent.width - (badge.visible ? badge.width + 8 : 0) - (pinTag.visible ? pinTag.width + 8 : 0)
                     text: row.isAuto ? (row.dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : row.subtitle
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: Theme.bodySmall
@@ -179,7 +183,6 @@ T.AbstractButton {
                 maximumLineCount: 1
                 font: Theme.labelSmall
                 color: Theme.scheme.onSurfaceVariant
-                opacity: 0.8
             }
             BlockedTag {
                 id: tag

@@ -285,13 +285,13 @@ Rectangle {
         width: receiptText.implicitWidth + 32
         height: receiptText.implicitHeight + 20
         radius: 8
-        color: "#66BB6A"
+        color: Theme.status.success
         Text {
             id: receiptText
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font: Theme.bodyMedium
-            color: "white"
+            color: Theme.status.textOn(receiptBar.color)
         }
         Timer { id: receiptTimer; onTriggered: receiptBar.visible = false }
     }

@@ -188,6 +188,9 @@ Item {
                     width: parent.width
                     text: nodeCard.hasText ? root.model.nodeText : L10n.tapToSelectNode
                     textFormat: Text.PlainText
+                    // At the start of the line in the interface's direction,
+                    // whatever the script of the node's name.
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     maximumLineCount: nodeCard.narrow ? 1000 : 2
                     elide: Text.ElideRight

@@ -19,7 +19,7 @@ Item {
         up: true
         rate: root.model.upRate
         total: root.model.upTotal
-        accent: "#3E7BFA"
+        accent: Theme.status.progress
     }
     Rectangle {
         objectName: "trafficRule"
@@ -37,7 +37,7 @@ Item {
         up: false
         rate: root.model.downRate
         total: root.model.downTotal
-        accent: "#22B573"
+        accent: Theme.status.live
         alignEnd: true
     }
 }

@@ -9,7 +9,7 @@ Item {
     property bool up: true
     property string rate: ""
     property string total: ""
-    property color accent: "#3E7BFA"
+    property color accent: Theme.status.progress
     property bool alignEnd: false
     implicitWidth: Math.max(rateRow.implicitWidth, totalText.implicitWidth)
     implicitHeight: rateRow.implicitHeight + 2 + totalText.implicitHeight
@@ -59,6 +59,6 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
         font: Theme.labelSmall
-        color: ColorExt.opacity50(Theme.scheme.onSurfaceVariant)
+        color: Theme.scheme.onSurfaceVariant
     }
 }

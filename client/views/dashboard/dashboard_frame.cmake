@@ -8,6 +8,7 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/dashboard_links.cpp.in"
 set(pelko_app_dash_frame_sources
   "${CMAKE_CURRENT_BINARY_DIR}/generated/dashboard_links.cpp"
   ../views/dashboard/dashboard_frame_model.cpp ../views/dashboard/dashboard_frame_model.h
+  ../views/dashboard/dithered_glow.cpp ../views/dashboard/dithered_glow.h
   ../views/dashboard/home_services.cpp ../views/dashboard/home_services.h
   ../views/dashboard/qr_code_item.cpp ../views/dashboard/qr_code_item.h
   ../views/dashboard/refresh_result.h)

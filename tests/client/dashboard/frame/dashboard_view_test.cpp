@@ -42,6 +42,16 @@ struct Dashboard : HomeRig {
     }
 };
 
+// The stored theme in the given brightness: the shell applies the stored one
+// (dark by default), over whatever the theme was set to before.
+void useBrightness(Dashboard &d, bool dark) {
+    d.f.c().config.themeSettingProvider.update([dark](ThemeProps p) {
+        p.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
+        return p;
+    });
+    EXPECT_TRUE(d.wait([dark] { return Theme::instance().isDark() == dark; }));
+}
+
 enum class RunLook { off, connecting, live };
 
 void setLook(Dashboard &d, RunLook look) {
@@ -65,30 +75,28 @@ void setLook(Dashboard &d, RunLook look) {
 TEST(DashboardView, PicturesOffConnectingAndLive) {
     PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
-        Theme::instance().setDark(dark);
         for (const auto &[look, name] : {std::pair{RunLook::off, "off"}, std::pair{RunLook::connecting, "connecting"},
                                          std::pair{RunLook::live, "live"}}) {
             Dashboard d;
             ASSERT_EQ(d.view.status(), QQuickView::Ready);
+            useBrightness(d, dark);
             setLook(d, look);
             dashboard_pictures::check(d.view, u"dashboard_"_s + QString::fromLatin1(name));
         }
     }
-    Theme::instance().setDark(false);
 }
 
 TEST(DashboardView, PicturesOfTheNodePageOverTheDashboard) {
     PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
-        Theme::instance().setDark(dark);
         Dashboard d;
         ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        useBrightness(d, dark);
         dashboard_pictures::advance(1200);
         Q_EMIT d.home->hints()->nodeSelectionRequested();
         ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
         dashboard_pictures::check(d.view, u"node_page_over_dashboard"_s);
     }
-    Theme::instance().setDark(false);
 }
 
 // Right to left as a whole: the rail, the cards, the mode segments and the
@@ -97,9 +105,9 @@ TEST(DashboardView, PicturesInPersian) {
     PELKO_PICTURES_ONLY();
     dashboard_pictures::Language persian(u"fa"_s);
     for (const bool dark : {false, true}) {
-        Theme::instance().setDark(dark);
         Dashboard d(true, true);
         ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        useBrightness(d, dark);
         setLook(d, RunLook::live);
         d.f.c().app.totalTrafficProvider.set(Traffic{52'428'800, 1'288'490'189});
         dashboard_pictures::check(d.view, u"dashboard_fa"_s);
@@ -107,7 +115,6 @@ TEST(DashboardView, PicturesInPersian) {
         ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
         dashboard_pictures::check(d.view, u"node_page_fa"_s);
     }
-    Theme::instance().setDark(false);
 }
 
 // The root view is the interface's direction scope: right to left under
