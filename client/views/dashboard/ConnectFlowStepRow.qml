@@ -14,9 +14,9 @@ Item {
     required property bool last
     signal repairClicked(int index)
 
-    readonly property bool pending: status === 0
-    readonly property color statusColor: status === 4 ? Theme.scheme.error
-                                       : status === 3 ? Theme.status.warningText
+    readonly property bool pending: status === ConnectFlowSheetModel.Pending
+    readonly property color statusColor: status === ConnectFlowSheetModel.Fail ? Theme.scheme.error
+                                       : status === ConnectFlowSheetModel.Warn ? Theme.status.warningText
                                        : Qt.rgba(Theme.scheme.onSurfaceVariant.r, Theme.scheme.onSurfaceVariant.g,
                                                  Theme.scheme.onSurfaceVariant.b, 0.7)
 
@@ -33,7 +33,7 @@ Item {
             height: 20
             Rectangle {
                 anchors.centerIn: parent
-                visible: row.status === 0
+                visible: row.status === ConnectFlowSheetModel.Pending
                 width: 7
                 height: 7
                 radius: 3.5
@@ -41,7 +41,7 @@ Item {
             }
             ProgressRing {
                 anchors.centerIn: parent
-                visible: row.status === 1
+                visible: row.status === ConnectFlowSheetModel.Running
                 width: 18
                 height: 18
                 strokeWidth: 2
@@ -51,8 +51,10 @@ Item {
                 anchors.centerIn: parent
                 visible: row.status >= 2
                 size: 20
-                name: row.status === 2 ? "check_circle" : row.status === 3 ? "error" : "cancel"
-                color: row.status === 2 ? Theme.status.live : row.status === 3 ? Theme.status.warning : Theme.scheme.error
+                name: row.status === ConnectFlowSheetModel.Ok ? "check_circle"
+                      : row.status === ConnectFlowSheetModel.Warn ? "error" : "cancel"
+                color: row.status === ConnectFlowSheetModel.Ok ? Theme.status.live
+                       : row.status === ConnectFlowSheetModel.Warn ? Theme.status.warning : Theme.scheme.error
             }
         }
         Item {
@@ -66,7 +68,7 @@ Item {
                 y: 3
                 width: 2
                 height: row.subText.length > 0 ? 32 : 18
-                color: row.status === 2
+                color: row.status === ConnectFlowSheetModel.Ok
                        ? Qt.rgba(0x22 / 255, 0xB5 / 255, 0x73 / 255, 0.35)
                        : Qt.rgba(Theme.scheme.outlineVariant.r, Theme.scheme.outlineVariant.g,
                                  Theme.scheme.outlineVariant.b, 0.4)

@@ -39,6 +39,7 @@ QVariant ConnectFlowSheetModel::data(const QModelIndex &index, int role) const {
     case LabelRole:
         return connectStepLabel(_texts, step.id);
     case StatusRole:
+        static_assert(int(ConnectStepStatus::fail) == Fail && int(ConnectStepStatus::pending) == Pending);
         return int(step.status);
     case SubTextRole:
         return connectStepSubText(_texts, step);

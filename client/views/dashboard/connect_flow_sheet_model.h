@@ -27,12 +27,15 @@ class ConnectFlowSheetModel : public QAbstractListModel {
 public:
     enum Role {
         LabelRole = Qt::UserRole + 1,
-        StatusRole,  // ConnectStepStatus as a number
+        StatusRole,  // a StepStatus
         SubTextRole,
         RepairLabelRole,  // empty: the step offers no repair
         LastRole,
     };
     Q_ENUM(Role)
+    // A step's status as the views compare it (ConnectStepStatus, in its order).
+    enum StepStatus { Pending, Running, Ok, Warn, Fail };
+    Q_ENUM(StepStatus)
 
     struct Ports {
         std::function<ConnectFlowState()> flowState;

@@ -86,21 +86,10 @@ TEST(DashboardView, PicturesOffConnectingAndLive) {
     }
 }
 
-TEST(DashboardView, PicturesOfTheNodePageOverTheDashboard) {
-    PELKO_PICTURES_ONLY();
-    for (const bool dark : {false, true}) {
-        Dashboard d;
-        ASSERT_EQ(d.view.status(), QQuickView::Ready);
-        useBrightness(d, dark);
-        dashboard_pictures::advance(1200);
-        Q_EMIT d.home->hints()->nodeSelectionRequested();
-        ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
-        dashboard_pictures::check(d.view, u"node_page_over_dashboard"_s);
-    }
-}
-
 // Right to left as a whole: the rail, the cards, the mode segments and the
-// figures placed by hand, and the node page over it.
+// figures placed by hand. (The node page's pictures come from its own test,
+// over fixed delays: here its delays are measured on real time and it shows
+// when the node list was updated by the wall clock.)
 TEST(DashboardView, PicturesInPersian) {
     PELKO_PICTURES_ONLY();
     dashboard_pictures::Language persian(u"fa"_s);
@@ -111,9 +100,6 @@ TEST(DashboardView, PicturesInPersian) {
         setLook(d, RunLook::live);
         d.f.c().app.totalTrafficProvider.set(Traffic{52'428'800, 1'288'490'189});
         dashboard_pictures::check(d.view, u"dashboard_fa"_s);
-        Q_EMIT d.home->hints()->nodeSelectionRequested();
-        ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
-        dashboard_pictures::check(d.view, u"node_page_fa"_s);
     }
 }
 

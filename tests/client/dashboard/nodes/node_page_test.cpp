@@ -131,13 +131,15 @@ void click(QQuickView &view, QQuickItem *item) {
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
 }
 
-std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model) {
+// `scoped`: inside the interface's direction scope, as the root view holds it.
+std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model, bool scoped = false) {
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(u"qrc:/qt/qml"_s);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(760, 760);
     view->setInitialProperties({{u"page"_s, QVariant::fromValue(&model)}});
-    view->setSource(QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
+    view->setSource(scoped ? QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_NODE_PAGE))
+                           : QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
     for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
     view->show();
     return view;
@@ -235,6 +237,25 @@ TEST(NodeSelectionPage, PicturesLightAndDark) {
         ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeRow_US 2 Dallas"_s) != nullptr; }));
         ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
         dashboard_pictures::check(*view, u"node_page"_s);
+    }
+    Theme::instance().setDark(false);
+}
+
+// Right to left under Persian: the tabs from the right, each row's name at
+// its right and its delay at its left.
+TEST(NodeSelectionPage, PicturesInPersian) {
+    PELKO_PICTURES_ONLY();
+    dashboard_pictures::Language persian(u"fa"_s);
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        PageFixture fx;
+        fx.pinTo(u"TW 1"_s);
+        NodeSelectionPageModel model(*fx.work);
+        auto view = showPage(model, /*scoped=*/true);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeRow_US 2 Dallas"_s) != nullptr; }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+        dashboard_pictures::check(*view, u"node_page_fa"_s);
     }
     Theme::instance().setDark(false);
 }
