@@ -15,6 +15,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -82,6 +83,44 @@ protected:
         this->beginResetModel();
         _rows = std::move(rows);
         this->endResetModel();
+    }
+
+    // Shows these rows in place: a row that stays (the same by `same`) is
+    // moved and updated, so its delegate lives on, and only rows that come or
+    // go are inserted or removed.
+    template <class Same>
+    void placeRows(QList<Row> next, Same same) {
+        if (next == _rows) return;
+        for (qsizetype i = _rows.size() - 1; i >= 0; --i) {
+            const bool stays = std::any_of(next.cbegin(), next.cend(), [&](const Row &n) { return same(n, _rows[i]); });
+            if (stays) continue;
+            this->beginRemoveRows({}, int(i), int(i));
+            _rows.removeAt(i);
+            this->endRemoveRows();
+        }
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            qsizetype at = i;
+            while (at < _rows.size() && !same(_rows[at], next[i])) ++at;
+            if (at == _rows.size()) {
+                this->beginInsertRows({}, int(i), int(i));
+                _rows.insert(i, next[i]);
+                this->endInsertRows();
+                continue;
+            }
+            if (at != i) {
+                this->beginMoveRows({}, int(at), int(at), {}, int(i));
+                _rows.move(at, i);
+                this->endMoveRows();
+            }
+            if (_rows[i] == next[i]) continue;
+            _rows[i] = next[i];
+            Q_EMIT this->dataChanged(this->index(int(i)), this->index(int(i)));
+        }
+        if (_rows.size() > next.size()) {
+            this->beginRemoveRows({}, int(next.size()), int(_rows.size() - 1));
+            _rows.resize(next.size());
+            this->endRemoveRows();
+        }
     }
 
     // For a model that tells the view of finer changes itself.

@@ -146,6 +146,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - actionsRow.width - anchors.leftMargin - 8
                 Accessible.role: Accessible.Heading
+                // A heading takes no name from its text by itself.
+                Accessible.name: root.title
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

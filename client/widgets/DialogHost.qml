@@ -27,16 +27,27 @@ Item {
             property var dialogItem
             property bool dismissibleBarrier: true
             property var result
+            // Where the keyboard was before; it goes back there on close.
+            property Item returnFocus: null
             parent: host
             anchors.centerIn: parent
             modal: true
+            // The keyboard goes into the dialog and stays there.
+            focus: true
             padding: 0
             closePolicy: dismissibleBarrier ? Popup.CloseOnPressOutside | Popup.CloseOnEscape : Popup.NoAutoClose
             T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
             background: null
-            contentItem: Item {
+            // Tab walks the dialog's controls round.
+            TabTrap { scope: popup.contentItem }
+            contentItem: FocusScope {
                 LayoutMirroring.enabled: host.mirrored
                 LayoutMirroring.childrenInherit: true
+                // Escape dismisses a dialog the barrier dismisses; no key
+                // reaches the page behind.
+                Keys.onEscapePressed: if (popup.dismissibleBarrier) popup.close()
+                Keys.onPressed: (event) => { event.accepted = true }
+                Keys.onReleased: (event) => { event.accepted = true }
             }
             enter: Transition { ParallelAnimation {
                 NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
@@ -48,6 +59,7 @@ Item {
                 const cb = callback
                 const r = result
                 callback = null
+                if (returnFocus) returnFocus.forceActiveFocus()
                 destroy()
                 if (cb) cb(r)
             }
@@ -57,7 +69,8 @@ Item {
     // Opens `component` (a dialog with a `done(var)` signal) with `props`.
     function showCommonDialog(component, props, callback, dismissible) {
         const popup = popupComponent.createObject(host, {
-            callback: callback, dismissibleBarrier: dismissible === undefined ? true : dismissible })
+            callback: callback, dismissibleBarrier: dismissible === undefined ? true : dismissible,
+            returnFocus: host.Window.activeFocusItem })
         const item = component.createObject(popup.contentItem, props || {})
         popup.contentItem.implicitWidth = Qt.binding(() => item.implicitWidth)
         popup.contentItem.implicitHeight = Qt.binding(() => item.implicitHeight)
@@ -66,6 +79,7 @@ Item {
         item.done.connect(function (value) { popup.result = value; popup.close() })
         host.openCount += 1
         popup.open()
+        FocusTrap.focusFirst(popup.contentItem, popup.returnFocus)
         return item
     }
 }

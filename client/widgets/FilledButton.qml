@@ -6,6 +6,7 @@ import QtQuick.Templates as T
 T.Button {
     id: root
     property bool tonal: false
+    Accessible.name: text
     // Set inside a CommonMinFilledButtonTheme.
     readonly property bool isMin: _inTheme(parent)
     function _inTheme(p) {

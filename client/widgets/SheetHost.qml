@@ -48,19 +48,21 @@ Item {
     }
 
     function _open(routeComponent, component, type, callback, routeProps) {
-        const route = routeComponent.createObject(host, Object.assign({ owner: host, callback: callback }, routeProps))
+        const route = routeComponent.createObject(host, Object.assign({
+            owner: host, callback: callback, returnFocus: host.Window.activeFocusItem }, routeProps))
         const content = component.createObject(route.slot, { sheetType: type })
         route.content = content
         if (content.done) content.done.connect(function (value) { route.close(value) })
         openCount += 1
         lastSheet = route
-        // Escape closes the sheet: the keyboard goes to it.
-        route.forceActiveFocus()
+        // The keyboard goes into the sheet: its first control, or the sheet.
         route.enter()
+        FocusTrap.focusFirst(route.slot, route.returnFocus)
+        if (!route.activeFocus) route.forceActiveFocus()
         return content
     }
 
-    component Route: Item {
+    component Route: FocusScope {
         id: route
         anchors.fill: parent
         // Inline components see no ids of this file: the host comes in here.
@@ -74,6 +76,8 @@ Item {
         property real t: 0
         property bool closing: false
         property var result
+        // Where the keyboard was before; it goes back there on close.
+        property Item returnFocus: null
         readonly property real barrierOpacity: (138 / 255) * OverlayMath.curve(Curves.ease, t)
         property int enterDuration: 300
         property int exitDuration: 200
@@ -92,6 +96,7 @@ Item {
             const cb = callback
             const r = result
             callback = null
+            if (returnFocus) returnFocus.forceActiveFocus()
             route.destroy()
             if (cb) cb(r)
         }
@@ -106,7 +111,12 @@ Item {
             duration: route.exitDuration * route.t
             onFinished: route._finish()
         }
+        // Escape dismisses the sheet; Tab walks its controls round; no key
+        // reaches the page behind the barrier.
         Keys.onEscapePressed: close(undefined)
+        TabTrap { scope: route.slot }
+        Keys.onPressed: (event) => { event.accepted = true }
+        Keys.onReleased: (event) => { event.accepted = true }
     }
 
     Component {

@@ -4,16 +4,19 @@ import QtQuick.Templates as T
 
 T.Button {
     id: root
+    Accessible.name: text
+    // The label's colour: on a tinted card, the role drawn on that card.
+    property color contentColor: Theme.scheme.primary
     implicitHeight: 40
     implicitWidth: Math.max(48, implicitContentWidth + 24)
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
     background: Item {
-        Rectangle { anchors.fill: parent; radius: 20; color: Theme.scheme.primary
+        Rectangle { anchors.fill: parent; radius: 20; color: root.contentColor
                     opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
         FocusRing { control: root; controlRadius: 20 }
     }
     contentItem: Text { text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
-        color: root.enabled ? Theme.scheme.primary : ColorExt.opacity38(Theme.scheme.onSurface)
+        color: root.enabled ? root.contentColor : ColorExt.opacity38(Theme.scheme.onSurface)
         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
 }

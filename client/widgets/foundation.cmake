@@ -100,6 +100,7 @@ list(APPEND pelko_ui_sources
     svg_assets.cpp svg_assets.h
     target_icon.cpp target_icon.h
     text_theme.cpp text_theme.h
+    status_colors.cpp status_colors.h
     theme.cpp theme.h
     ui_geometry_qml.cpp ui_geometry_qml.h)
 set_source_files_properties(Curves.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)

@@ -54,12 +54,28 @@ void Theme::setPureBlack(bool pureBlack) {
     rebuild();
 }
 
+namespace {
+double clampedScale(double factor) { return std::isfinite(factor) ? std::clamp(factor, 0.8, 1.4) : 1.0; }
+}  // namespace
+
 void Theme::setTextScale(double factor) {
-    const double clamped = std::isfinite(factor) ? std::clamp(factor, 0.8, 1.4) : 1.0;
+    const double clamped = clampedScale(factor);
     const bool changed = clamped != _textScale;
     _textScale = clamped;
     rebuild();
     if (changed) Q_EMIT textScaleChanged();
+}
+
+void Theme::setAll(Argb seed, int variant, bool dark, bool pureBlack, double textScale) {
+    const double clamped = clampedScale(textScale);
+    const bool scaleChanged = clamped != _textScale;
+    _seed = seed;
+    _variant = std::clamp(variant, 0, int(DynamicSchemeVariant::fruitSalad));
+    _dark = dark;
+    _pureBlack = pureBlack;
+    _textScale = clamped;
+    rebuild();
+    if (scaleChanged) Q_EMIT textScaleChanged();
 }
 
 void Theme::rebuild() {
@@ -67,6 +83,7 @@ void Theme::rebuild() {
         generateColorScheme(_seed, DynamicSchemeVariant(_variant), _dark ? Brightness::dark : Brightness::light);
     if (_dark) scheme = toPureBlack(scheme, _pureBlack);
     _scheme.setScheme(scheme);
+    _status.setDark(_dark);
     if (_measure) _measure->deleteLater();
     if (_common) _common->deleteLater();
     _measure = new Measure(_textScale, this);

@@ -2,6 +2,7 @@
 
 #include "common/color/color_scheme.h"
 #include "widgets/color_scheme_object.h"
+#include "widgets/status_colors.h"
 
 #include <QColor>
 #include <QFont>
@@ -27,6 +28,7 @@ class Theme : public QObject {
     QML_SINGLETON
     Q_DISABLE_COPY_MOVE(Theme)
     Q_PROPERTY(ColorSchemeObject *scheme READ scheme CONSTANT)
+    Q_PROPERTY(StatusColors *status READ status CONSTANT)
     Q_PROPERTY(double textScaleFactor READ textScaleFactor NOTIFY textScaleChanged)
     Q_PROPERTY(double apFactor READ apFactor NOTIFY textScaleChanged)
     Q_PROPERTY(double mApFactor READ mApFactor NOTIFY textScaleChanged)
@@ -55,6 +57,7 @@ public:
     static Theme *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] ColorSchemeObject *scheme() { return &_scheme; }
+    [[nodiscard]] StatusColors *status() { return &_status; }
     [[nodiscard]] double textScaleFactor() const { return _textScale; }
     [[nodiscard]] double apFactor() const { return (_textScale - 1) * 0.5 + 1; }
     [[nodiscard]] double mApFactor() const { return std::min(1.0, apFactor()); }
@@ -89,6 +92,8 @@ public:
     Q_INVOKABLE void setPureBlack(bool pureBlack);
     // Clamped to 0.8..1.4.
     Q_INVOKABLE void setTextScale(double factor);
+    // Everything the theme is built from, in one rebuild.
+    void setAll(pelko::color::Argb seed, int variant, bool dark, bool pureBlack, double textScale);
 
 Q_SIGNALS:
     void textScaleChanged();
@@ -98,6 +103,7 @@ private:
     void rebuild();
 
     ColorSchemeObject _scheme;
+    StatusColors _status;
     pelko::color::Argb _seed;
     int _variant;
     bool _dark = false;

@@ -32,7 +32,6 @@
 #include "views/links/link_prompts.h"
 #include "views/sidebar/sidebar_state.h"
 #include "views/header/window_header_state.h"
-#include "widgets/theme.h"
 
 #include <QQmlEngine>
 #include <QWindow>
@@ -105,8 +104,8 @@ DesktopShell::DesktopShell(Deps deps, QObject *parent) : QObject(parent), _deps(
         },
         [this](std::function<void()> fn) { _deps.windowService.afterNextFrame(std::move(fn)); });
     _links = std::make_unique<LinkPrompts>();
-    // The desktop reports no text scale of its own here: 1.
-    _themeManager = std::make_unique<ThemeManager>(c, 1.0, [](double scale) { Theme::instance().setTextScale(scale); });
+    _themeHost = makeDesktopThemeHost();
+    _themeManager = std::make_unique<ThemeManager>(c, *_themeHost);
 }
 
 DesktopShell::~DesktopShell() { detach(); }

@@ -39,6 +39,7 @@ class SidebarState;
 class StateContainer;
 class StatusMessages;
 class SystemOperations;
+class ThemeHost;
 class ThemeManager;
 class Tray;
 class TrayManager;
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<WindowHeaderState> _header;
     std::unique_ptr<SidebarState> _sidebar;
     std::unique_ptr<LinkPrompts> _links;
+    std::unique_ptr<ThemeHost> _themeHost;
     std::unique_ptr<ThemeManager> _themeManager;
     // The managers, while attached.
     std::unique_ptr<WindowManager> _windowManager;

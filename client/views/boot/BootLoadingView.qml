@@ -12,6 +12,7 @@ Rectangle {
     LayoutMirroring.childrenInherit: true
 
     Column {
+        objectName: "bootColumn"
         anchors.centerIn: parent
         spacing: 0
 

@@ -9,6 +9,9 @@ Item {
     objectName: "bootSplash"
     property bool shown: true
     property bool present: true
+    // Moves the centred column down, so it lies exactly over the boot view's
+    // beneath it: while the splash fades the two never show doubled.
+    property real columnOffset: 0
 
     Timer { interval: 1100; running: true; onTriggered: root.shown = false }
     Timer { interval: 1600; running: true; onTriggered: root.present = false }
@@ -25,8 +28,11 @@ Item {
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
         Column {
+            objectName: "bootSplashColumn"
             anchors.centerIn: parent
+            anchors.verticalCenterOffset: root.columnOffset
             Item {
+                objectName: "bootSplashIcon"
                 width: 96
                 height: 96
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -4,7 +4,7 @@ import Pelko
 // Stands for the delay of a node that data cannot get through.
 Row {
     spacing: 6
-    Rectangle { width: 6; height: 6; radius: 3; color: "#D98E04"; anchors.verticalCenter: parent.verticalCenter }
+    Rectangle { width: 6; height: 6; radius: 3; color: Theme.status.warning; anchors.verticalCenter: parent.verticalCenter }
     Text {
         anchors.verticalCenter: parent.verticalCenter
         text: L10n.nodeBlockedTag
@@ -12,6 +12,6 @@ Row {
         font.family: Theme.labelMedium.family
         font.pointSize: 11.5 * 72 / 96
         font.weight: Font.Medium
-        color: Theme.scheme.isDark ? "#E8A020" : "#8F6400"
+        color: Theme.status.warningText
     }
 }

@@ -23,7 +23,7 @@ Rectangle {
         width: 18
         height: 18
         strokeWidth: 2
-        color: "#3E7BFA"
+        color: Theme.status.progress
     }
     Text {
         id: label

@@ -104,7 +104,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "auto_fix_high"
                             size: 14
-                            color: "#22B573"
+                            color: Theme.status.live
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
@@ -113,7 +113,7 @@ Item {
                             font.family: Theme.labelSmall.family
                             font.pixelSize: Theme.labelSmall.pixelSize
                             font.weight: 600
-                            color: "#22B573"
+                            color: Theme.status.liveText
                         }
                     }
                 }

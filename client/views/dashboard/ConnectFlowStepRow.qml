@@ -14,9 +14,9 @@ Item {
     required property bool last
     signal repairClicked(int index)
 
-    readonly property bool pending: status === 0
-    readonly property color statusColor: status === 4 ? Theme.scheme.error
-                                       : status === 3 ? "#D98E04"
+    readonly property bool pending: status === ConnectFlowSheetModel.Pending
+    readonly property color statusColor: status === ConnectFlowSheetModel.Fail ? Theme.scheme.error
+                                       : status === ConnectFlowSheetModel.Warn ? Theme.status.warningText
                                        : Qt.rgba(Theme.scheme.onSurfaceVariant.r, Theme.scheme.onSurfaceVariant.g,
                                                  Theme.scheme.onSurfaceVariant.b, 0.7)
 
@@ -25,6 +25,7 @@ Item {
 
     Column {
         id: rail
+        anchors.left: parent.left
         width: 20
         Item {
             objectName: "stepStatusIcon"
@@ -32,7 +33,7 @@ Item {
             height: 20
             Rectangle {
                 anchors.centerIn: parent
-                visible: row.status === 0
+                visible: row.status === ConnectFlowSheetModel.Pending
                 width: 7
                 height: 7
                 radius: 3.5
@@ -40,18 +41,20 @@ Item {
             }
             ProgressRing {
                 anchors.centerIn: parent
-                visible: row.status === 1
+                visible: row.status === ConnectFlowSheetModel.Running
                 width: 18
                 height: 18
                 strokeWidth: 2
-                color: "#3E7BFA"
+                color: Theme.status.progress
             }
             Icon {
                 anchors.centerIn: parent
                 visible: row.status >= 2
                 size: 20
-                name: row.status === 2 ? "check_circle" : row.status === 3 ? "error" : "cancel"
-                color: row.status === 2 ? "#22B573" : row.status === 3 ? "#D98E04" : Theme.scheme.error
+                name: row.status === ConnectFlowSheetModel.Ok ? "check_circle"
+                      : row.status === ConnectFlowSheetModel.Warn ? "error" : "cancel"
+                color: row.status === ConnectFlowSheetModel.Ok ? Theme.status.live
+                       : row.status === ConnectFlowSheetModel.Warn ? Theme.status.warning : Theme.scheme.error
             }
         }
         Item {
@@ -61,11 +64,11 @@ Item {
                 id: line
                 objectName: "stepConnector"
                 visible: !row.last
-                x: 9
+                anchors.horizontalCenter: parent.horizontalCenter
                 y: 3
                 width: 2
                 height: row.subText.length > 0 ? 32 : 18
-                color: row.status === 2
+                color: row.status === ConnectFlowSheetModel.Ok
                        ? Qt.rgba(0x22 / 255, 0xB5 / 255, 0x73 / 255, 0.35)
                        : Qt.rgba(Theme.scheme.outlineVariant.r, Theme.scheme.outlineVariant.g,
                                  Theme.scheme.outlineVariant.b, 0.4)
@@ -75,8 +78,9 @@ Item {
 
     Column {
         id: texts
-        x: 20 + 12
-        width: row.width - x - (repair.visible ? repair.width + 8 : 0)
+        anchors.left: parent.left
+        anchors.leftMargin: 20 + 12
+        width: row.width - anchors.leftMargin - (repair.visible ? repair.width + 8 : 0)
         Text {
             objectName: "stepLabel"
             width: parent.width

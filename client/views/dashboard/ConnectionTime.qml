@@ -22,6 +22,9 @@ Item {
         return controller.pillFixedColor
     }
 
+    // The label's colour: the tint's text role, readable on the pill.
+    readonly property color pillText: controller.pillDimmed ? Theme.scheme.onSurfaceVariant
+                                      : Theme.status.textFor(pillTint, Theme.scheme.isDark)
     objectName: "connectionTime"
     implicitWidth: Math.max(time.implicitWidth, pill.width)
     implicitHeight: column.implicitHeight
@@ -60,12 +63,15 @@ Item {
             objectName: "connectionTimeText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.controller.timeText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: L10n.connection + " " + text
+            Accessible.readOnly: true
             textFormat: Text.PlainText
             font.family: Theme.headlineLarge.family
             font.pixelSize: Theme.headlineLarge.pixelSize
             font.weight: 200
             font.letterSpacing: 6
-            color: root.controller.timeLive ? "#22B573" : Theme.scheme.onSurface
+            color: root.controller.timeLive ? Theme.status.liveText : Theme.scheme.onSurface
             Behavior on color { ColorAnimation { duration: 400
                 easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic } }
         }
@@ -134,7 +140,7 @@ Item {
                     font.pixelSize: Theme.labelSmall.pixelSize
                     font.weight: 600
                     font.letterSpacing: 0.3
-                    color: root.pillTint
+                    color: root.pillText
                 }
                 Icon {
                     objectName: "statusPillChevron"

@@ -89,28 +89,14 @@ CommonScaffold {
             }
         }
         // A soft glow behind the button group, green while connected.
-        Canvas {
+        DitheredGlow {
             id: glow
             objectName: "dashboardGlow"
             anchors.fill: parent
-            readonly property color tint: view.home.power.live ? "#22B573" : Theme.scheme.primary
-            readonly property real strength: Theme.scheme.isDark ? 0.10 : 0.07
-            onTintChanged: requestPaint()
-            onStrengthChanged: requestPaint()
-            onWidthChanged: requestPaint()
-            onHeightChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const cx = width / 2
-                const cy = height * 0.42
-                const r = Math.max(width, height) * 0.5
-                const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, r)
-                g.addColorStop(0, Qt.alpha(tint, strength))
-                g.addColorStop(1, Qt.alpha(tint, 0))
-                ctx.fillStyle = g
-                ctx.fillRect(0, 0, width, height)
-            }
+            color: view.home.power.live ? Theme.status.live : Theme.scheme.primary
+            strength: Theme.scheme.isDark ? 0.10 : 0.07
+            centreY: 0.42
+            radius: 0.5
         }
 
         ColumnLayout {

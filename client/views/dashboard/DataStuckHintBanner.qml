@@ -11,7 +11,7 @@ HintBanner {
     shown: hints.dataStuckVisible
     iconName: "wifi_off"
     text: hints.smartSwitchNode ? L10n.nodeStuckHintAuto : L10n.nodeStuckHint
-    cardColor: ColorExt.opacity80(Theme.scheme.errorContainer)
+    cardColor: Theme.scheme.errorContainer
     textColor: Theme.scheme.onErrorContainer
     actionText: L10n.selectNode
     onIgnoreClicked: hints.ignoreDataStuck()

@@ -73,7 +73,7 @@ T.AbstractButton {
             font.family: Theme.labelLarge.family
             font.pixelSize: 12
             font.weight: 600
-            color: root.tester.resultColor
+            color: Theme.status.textFor(root.tester.resultColor, Theme.scheme.isDark)
         }
     }
 }

@@ -11,7 +11,7 @@ HintBanner {
     shown: hints.enhancedVisible
     iconName: "tips_and_updates"
     text: L10n.noTrafficHint
-    cardColor: ColorExt.opacity80(Theme.scheme.tertiaryContainer)
+    cardColor: Theme.scheme.tertiaryContainer
     textColor: Theme.scheme.onTertiaryContainer
     actionText: L10n.enhancedMode
     onIgnoreClicked: hints.ignoreEnhanced()

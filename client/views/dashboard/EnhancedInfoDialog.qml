@@ -12,7 +12,7 @@ CommonDialog {
         Icon {
             name: "shield"
             size: 32
-            color: "#8B5CF6"
+            color: Theme.status.enhanced
         }
         Text {
             width: parent.width

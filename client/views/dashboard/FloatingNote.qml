@@ -8,7 +8,7 @@ Popup {
     id: note
     objectName: "floatingNote"
     property string text: ""
-    property color tone: "#66BB6A"
+    property color tone: Theme.status.success
     property int duration: 2000
     parent: T.Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
@@ -25,7 +25,7 @@ Popup {
         text: note.text
         textFormat: Text.PlainText
         font: Theme.bodyMedium
-        color: "white"
+        color: Theme.status.textOn(note.tone)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: note.text
     }

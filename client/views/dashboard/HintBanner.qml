@@ -65,6 +65,8 @@ Item {
                 spacing: 4
                 TextButton {
                     objectName: root.namePrefix + "Ignore"
+                    // The theme's primary fades into the tinted card.
+                    contentColor: root.textColor
                     text: L10n.ignore
                     Accessible.name: L10n.ignore
                     onClicked: root.ignoreClicked()

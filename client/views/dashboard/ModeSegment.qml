@@ -2,25 +2,29 @@ import QtQuick
 import Pelko
 import QtQuick.Templates as T
 
-// One segment of the outbound-mode pill.
-T.AbstractButton {
+// One segment of the outbound-mode pill, heard as a radio button that is
+// checked while its mode is the current one.
+T.RadioButton {
     id: root
     property bool selected: false
-    property color accent: "#3E7BFA"
+    // The mode decides, not the press: a press only asks for the mode.
+    checked: selected
+    autoExclusive: false
+    onToggled: checked = Qt.binding(() => root.selected)
+    property color accent: Theme.status.progress
+    // The label while selected: the accent's hue, readable on its tint.
+    property color accentText: Theme.status.progressText
     leftPadding: 14
     rightPadding: 14
     topPadding: 7
     bottomPadding: 7
     hoverEnabled: true
-    checkable: false
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    Accessible.role: Accessible.RadioButton
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: selected
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    indicator: null
     background: Rectangle {
         radius: 9
         color: root.selected ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.15)
@@ -41,6 +45,6 @@ T.AbstractButton {
         font.pixelSize: Theme.labelLarge.pixelSize
         font.letterSpacing: Theme.labelLarge.letterSpacing
         font.weight: root.selected ? 600 : 400
-        color: root.selected ? root.accent : ColorExt.opacity60(Theme.scheme.onSurfaceVariant)
+        color: root.selected ? root.accentText : Theme.scheme.onSurfaceVariant
     }
 }

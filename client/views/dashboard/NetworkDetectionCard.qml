@@ -105,6 +105,6 @@ CommonCard {
     }
     Component {
         id: timeoutLine
-        CardLineText { objectName: "detectionTimeout"; text: "timeout"; color: "#F44336" }
+        CardLineText { objectName: "detectionTimeout"; text: "timeout"; color: Theme.status.failureText }
     }
 }

@@ -16,7 +16,10 @@ T.AbstractButton {
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
+    // The node, then what the cell shows of it: the delay, "Timeout", or
+    // that a test runs.
     Accessible.name: L10n.testLatency + " " + root.node
+                     + (root.spinning ? ", " + L10n.loading : label.visible ? ", " + label.text : "")
     onClicked: root.cell.test()
     Keys.onReturnPressed: root.cell.test()
     Keys.onEnterPressed: root.cell.test()
@@ -53,7 +56,7 @@ T.AbstractButton {
             font.family: Theme.labelMedium.family
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: root.cell.color
+            color: Theme.status.textFor(root.cell.color, Theme.scheme.isDark)
         }
     }
 }

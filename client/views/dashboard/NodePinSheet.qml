@@ -11,12 +11,26 @@ Drawer {
     property string group: ""
     property string node: ""
     property bool pinned: false
+    // Right to left: the page's direction (the overlay has none of its own).
+    property bool rightToLeft: false
 
     function openFor(groupName: string, nodeName: string, isPinned: bool) {
         group = groupName
         node = nodeName
         pinned = isPinned
+        const before = sheet.parent ? sheet.parent.Window.activeFocusItem : null
+        returnFocus = before
+        const control = before as T.Control
+        returnVisibly = control !== null && control.visualFocus
         open()
+        FocusTrap.focusFirst(content, before)
+    }
+    // The row the sheet was opened from takes the keyboard back.
+    property Item returnFocus: null
+    property bool returnVisibly: false
+    onClosed: {
+        if (returnFocus) returnFocus.forceActiveFocus(returnVisibly ? Qt.TabFocusReason : Qt.PopupFocusReason)
+        returnFocus = null
     }
 
     objectName: "nodePinSheet"
@@ -25,6 +39,9 @@ Drawer {
     height: content.implicitHeight
     modal: true
     dim: true
+    // The keyboard goes into the sheet and stays there; Escape dismisses it.
+    focus: true
+    TabTrap { scope: content }
     background: Rectangle {
         color: Theme.scheme.surfaceContainerLow
         radius: 28
@@ -35,6 +52,11 @@ Drawer {
         id: content
         width: sheet.width
         bottomPadding: 24
+        LayoutMirroring.enabled: sheet.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        Keys.onEscapePressed: sheet.close()
+        Keys.onPressed: (event) => { event.accepted = true }
+        Keys.onReleased: (event) => { event.accepted = true }
         Item {
             width: parent.width
             height: 36
@@ -81,7 +103,8 @@ Drawer {
                 Icon {
                     id: lockOpen
                     visible: sheet.pinned
-                    x: 24
+                    anchors.left: parent.left
+                    anchors.leftMargin: 24
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock_open"
                     size: 24
@@ -89,7 +112,8 @@ Drawer {
                 }
                 PushPinIcon {
                     visible: !sheet.pinned
-                    x: 26
+                    anchors.left: parent.left
+                    anchors.leftMargin: 26
                     anchors.verticalCenter: parent.verticalCenter
                     size: 20
                     filled: true
@@ -97,7 +121,8 @@ Drawer {
                 }
                 Column {
                     id: actionTexts
-                    x: 64
+                    anchors.left: parent.left
+                    anchors.leftMargin: 64
                     width: parent.width - 88
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2

@@ -21,17 +21,26 @@ T.AbstractButton {
     signal longPressed()
 
     readonly property bool isAuto: kind === "auto"
-    readonly property color accent: pinned ? "#22B573" : "#3E7BFA"
+    readonly property color accent: pinned ? Theme.status.live : Theme.status.progress
     readonly property bool hasLead: isAuto
 
     objectName: isAuto ? "autoRow_" + title : "nodeRow_" + title
     implicitHeight: Math.max(hasLead ? 76 : 72, texts.implicitHeight + 24)
-    focusPolicy: Qt.StrongFocus
+    // Tab reaches the list, which hands the keyboard to its current row.
+    focusPolicy: Qt.ClickFocus
     Accessible.role: Accessible.Button
     Accessible.name: isAuto ? L10n.autoSelect : title
+    Accessible.description: isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle
     Accessible.selected: selected
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
+    // The context-menu key or Shift+F10 does what a long press does.
+    Keys.onPressed: (event) => {
+        const menu = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+        if (!menu || row.isAuto) return
+        event.accepted = true
+        row.longPressed()
+    }
     onPressAndHold: if (!isAuto) row.longPressed()
     onClicked: isAuto ? page.selectAuto(groupName, title) : page.selectNode(groupName, title)
 
@@ -95,6 +104,9 @@ T.AbstractButton {
                 width: parent.width
                 text: row.isAuto ? L10n.autoSelect : row.title
                 textFormat: Text.PlainText
+                // At the row's start in the interface's direction, whatever
+                // the script of the node's name.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: Theme.bodyLarge.family
                 font.pixelSize: 15
@@ -111,7 +123,7 @@ T.AbstractButton {
                     height: badgeText.implicitHeight + 2
                     radius: 6
                     color: "transparent"
-                    readonly property color tone: Theme.scheme.isDark ? "#5B9DFF" : "#2E62D9"
+                    readonly property color tone: Theme.status.progressText
                     border.width: 1
                     border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.45)
                     Text {
@@ -143,6 +155,7 @@ T.AbstractButton {
                     width: parent.width - (badge.visible ? badge.width + 8 : 0) - (pinTag.visible ? pinTag.width + 8 : 0)
                     text: row.isAuto ? (row.dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : row.subtitle
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: Theme.bodySmall
@@ -170,7 +183,6 @@ T.AbstractButton {
                 maximumLineCount: 1
                 font: Theme.labelSmall
                 color: Theme.scheme.onSurfaceVariant
-                opacity: 0.8
             }
             BlockedTag {
                 id: tag
@@ -181,6 +193,8 @@ T.AbstractButton {
             }
             NodeDelayCell {
                 id: delay
+                // A stop only after its own row, so Tab leaves the list after it.
+                activeFocusOnTab: row.activeFocus || activeFocus
                 visible: !row.isAuto && !row.blocked
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.right: parent.right

@@ -33,7 +33,8 @@ Rectangle {
         IconButton {
             id: backButton
             objectName: "nodePageBack"
-            x: 8
+            anchors.left: parent.left
+            anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
             text: L10n.back
@@ -90,6 +91,9 @@ Rectangle {
         }
     }
 
+    // The region tabs: one stop for the keyboard, the arrows pick the tab
+    // before or after (in the reading direction), the wheel scrolls the strip,
+    // and a fade at an edge shows that more tabs lie beyond it.
     ListView {
         id: tabRow
         objectName: "regionTabs"
@@ -104,7 +108,42 @@ Rectangle {
         model: root.page.tabs
         currentIndex: root.currentTab
         highlightFollowsCurrentItem: false
+        keyNavigationEnabled: false
+        activeFocusOnTab: true
         Accessible.role: Accessible.PageTabList
+        Accessible.name: L10n.selectNode
+        onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+        // How far the strip scrolls either way (atXBeginning and atXEnd stay
+        // stale until the strip first moves).
+        readonly property real firstX: originX - leftMargin
+        readonly property real lastX: Math.max(firstX, originX + contentWidth + rightMargin - width)
+        readonly property bool moreLeft: contentX > firstX + 1
+        readonly property bool moreRight: contentX < lastX - 1
+
+        function pick(by: int) {
+            const forward = effectiveLayoutDirection === Qt.LeftToRight ? by : -by
+            root.currentTab = Math.max(0, Math.min(count - 1, root.currentTab + forward))
+        }
+        Keys.onLeftPressed: pick(-1)
+        Keys.onRightPressed: pick(1)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Home) root.currentTab = 0
+            else if (event.key === Qt.Key_End) root.currentTab = count - 1
+            else return
+            event.accepted = true
+        }
+        // A mouse wheel turns vertically; the strip scrolls across.
+        WheelHandler {
+            objectName: "regionTabsWheel"
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                const delta = Math.abs(event.angleDelta.y) > Math.abs(event.angleDelta.x) ? event.angleDelta.y
+                                                                                            : event.angleDelta.x
+                const step = tabRow.effectiveLayoutDirection === Qt.LeftToRight ? -delta : delta
+                tabRow.contentX = Math.max(tabRow.firstX, Math.min(tabRow.lastX, tabRow.contentX + step))
+                event.accepted = true
+            }
+        }
         delegate: Item {
             id: tab
             required property int index
@@ -116,9 +155,6 @@ Rectangle {
             Accessible.role: Accessible.PageTab
             Accessible.name: modelData
             Accessible.selected: selected
-            activeFocusOnTab: true
-            Keys.onReturnPressed: root.currentTab = index
-            Keys.onSpacePressed: root.currentTab = index
             Text {
                 id: label
                 anchors.centerIn: parent
@@ -138,7 +174,47 @@ Rectangle {
                 radius: 1.5
                 color: Theme.scheme.primary
             }
+            // Where the keyboard is: the strip has it, on the chosen tab.
+            Rectangle {
+                objectName: "regionTabFocus"
+                visible: tab.selected && tabRow.activeFocus
+                anchors.fill: parent
+                anchors.topMargin: 6
+                anchors.bottomMargin: 6
+                radius: 8
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.scheme.primary
+            }
             TapHandler { onTapped: root.currentTab = tab.index }
+        }
+    }
+    // More tabs beyond the strip's start or end: the strip fades out there.
+    Rectangle {
+        objectName: "regionTabsMoreStart"
+        // Under right to left the strip's start is at its right.
+        visible: root.rightToLeft ? tabRow.moreRight : tabRow.moreLeft
+        anchors.top: tabRow.top
+        anchors.bottom: tabRow.bottom
+        anchors.left: tabRow.left
+        width: 32
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: root.rightToLeft ? "transparent" : Theme.scheme.surface }
+            GradientStop { position: 1; color: root.rightToLeft ? Theme.scheme.surface : "transparent" }
+        }
+    }
+    Rectangle {
+        objectName: "regionTabsMoreEnd"
+        visible: root.rightToLeft ? tabRow.moreLeft : tabRow.moreRight
+        anchors.top: tabRow.top
+        anchors.bottom: tabRow.bottom
+        anchors.right: tabRow.right
+        width: 32
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: root.rightToLeft ? Theme.scheme.surface : "transparent" }
+            GradientStop { position: 1; color: root.rightToLeft ? "transparent" : Theme.scheme.surface }
         }
     }
     Rectangle {
@@ -155,7 +231,8 @@ Rectangle {
         visible: root.page.updatedAt !== ""
         anchors.top: tabRow.bottom
         anchors.topMargin: visible ? 10 : 0
-        x: 20
+        anchors.left: parent.left
+        anchors.leftMargin: 20
         height: visible ? 18 : 0
         spacing: 6
         Icon { name: "history"; size: 14; color: Theme.scheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
@@ -187,6 +264,9 @@ Rectangle {
         onCurrentIndexChanged: root.currentTab = currentIndex
         delegate: NodeList {
             required property NodeListModel modelData
+            required property int index
+            // Only the shown tab's list is a stop for Tab.
+            shown: index === root.currentTab
             width: pages.width
             height: pages.height
             page: root.page
@@ -205,13 +285,13 @@ Rectangle {
         width: receiptText.implicitWidth + 32
         height: receiptText.implicitHeight + 20
         radius: 8
-        color: "#66BB6A"
+        color: Theme.status.success
         Text {
             id: receiptText
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font: Theme.bodyMedium
-            color: "white"
+            color: Theme.status.textOn(receiptBar.color)
         }
         Timer { id: receiptTimer; onTriggered: receiptBar.visible = false }
     }
@@ -220,5 +300,9 @@ Rectangle {
         id: pinSheet
         parent: root
         page: root.page
+        rightToLeft: root.rightToLeft
     }
+    // The pin sheet lives in the window's overlay, outside this page's
+    // layout direction; its content takes the page's.
+    readonly property bool rightToLeft: LayoutMirroring.enabled
 }

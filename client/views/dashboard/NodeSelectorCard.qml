@@ -69,7 +69,8 @@ Item {
         border.color: Theme.scheme.error
         Icon {
             id: failedIcon
-            x: 18
+            anchors.left: parent.left
+            anchors.leftMargin: 18
             anchors.verticalCenter: parent.verticalCenter
             name: "cloud_off"
             size: 22
@@ -187,6 +188,9 @@ Item {
                     width: parent.width
                     text: nodeCard.hasText ? root.model.nodeText : L10n.tapToSelectNode
                     textFormat: Text.PlainText
+                    // At the start of the line in the interface's direction,
+                    // whatever the script of the node's name.
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     maximumLineCount: nodeCard.narrow ? 1000 : 2
                     elide: Text.ElideRight
@@ -212,7 +216,11 @@ Item {
             id: buttons
             objectName: "nodeButtons"
             spacing: 6
-            x: nodeCard.narrow ? line.x + line.width - width : line.x + chevron.x - width - 4
+            // Placed by hand (it moves between the two forms), so mirrored by
+            // hand: at the end of the line in the reading direction.
+            readonly property real endX: nodeCard.narrow ? line.x + line.width - width
+                                                         : line.x + line.width - chevron.width - width - 4
+            x: LayoutMirroring.enabled ? nodeCard.width - endX - width : endX
             y: nodeCard.narrow ? line.y + line.height + 6 : line.y + (line.height - height) / 2
             DelayTestButton {
                 id: delayButton
@@ -244,7 +252,8 @@ Item {
         border.color: root.frameBorder
         Icon {
             id: emptyIcon
-            x: 16
+            anchors.left: parent.left
+            anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             name: "dns"
             size: 22

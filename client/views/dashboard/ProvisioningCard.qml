@@ -13,9 +13,9 @@ Rectangle {
     property string phase: "active"
     property int step: 0
     readonly property bool active: phase === "active"
-    readonly property color blue: "#3E7BFA"
-    readonly property color green: "#22B573"
-    readonly property color amber: "#D98E04"
+    readonly property color blue: Theme.status.progress
+    readonly property color green: Theme.status.live
+    readonly property color amber: Theme.status.warning
 
     color: Theme.scheme.surfaceContainerLow
     radius: 18
@@ -153,7 +153,7 @@ Rectangle {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     font: Theme.labelSmall
-                    color: root.amber
+                    color: Theme.status.warningText
                 }
             }
         }

@@ -76,8 +76,8 @@ T.AbstractButton {
         function onFinished(kind: int, error: string) {
             if (!root.busy) return
             root.busy = false
-            if (kind === 0) troubleFlow.note(L10n.subRefreshSuccess, "#66BB6A", 2000)
-            else if (kind === 2) troubleFlow.show()
+            if (kind === SubscriptionRefresher.Refreshed) troubleFlow.note(L10n.subRefreshSuccess, Theme.status.success, 2000)
+            else if (kind === SubscriptionRefresher.Failed) troubleFlow.show()
         }
     }
 }

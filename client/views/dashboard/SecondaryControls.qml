@@ -12,7 +12,7 @@ Item {
     property Item dialogHost: null
     objectName: "secondaryControls"
 
-    readonly property color violet: "#8B5CF6"
+    readonly property color violet: Theme.status.enhanced
     // The labels at their widest (weight 600) with the current text scale,
     // plus the fixed space around them.
     readonly property bool oneRow: ruleMetrics.advanceWidth + globalMetrics.advanceWidth
@@ -41,7 +41,7 @@ Item {
     Rectangle {
         id: pill
         objectName: "modePill"
-        x: 0
+        anchors.left: parent.left
         y: root.oneRow ? (root.height - height) / 2 : 0
         width: Math.min(segments.implicitWidth + 6, root.width)
         height: segments.implicitHeight + 6
@@ -54,14 +54,15 @@ Item {
             ModeSegment {
                 objectName: "modeRule"
                 text: L10n.smartRouting
-                accent: "#3E7BFA"
+                accent: Theme.status.progress
                 selected: root.model.mode === "rule"
                 onClicked: root.model.changeMode("rule")
             }
             ModeSegment {
                 objectName: "modeGlobal"
                 text: L10n.globalProxyMode
-                accent: "#5B63E8"
+                accent: Theme.status.globalMode
+                accentText: Theme.status.globalModeText
                 selected: root.model.mode === "global"
                 onClicked: root.model.changeMode("global")
             }
@@ -71,7 +72,11 @@ Item {
     Row {
         id: tun
         objectName: "tunRow"
-        x: root.oneRow ? root.width - width : 0
+        // At the end of the line in one row, at its start under the pill;
+        // placed by hand (anchors that change with the form kept the old
+        // one), so mirrored by hand.
+        readonly property real startX: root.oneRow ? root.width - width : 0
+        x: LayoutMirroring.enabled ? root.width - width - startX : startX
         y: root.oneRow ? (root.height - height) / 2 : pill.height + 10
         height: Math.max(tunSwitch.implicitHeight, tunLabel.implicitHeight, info.implicitHeight)
         spacing: 0

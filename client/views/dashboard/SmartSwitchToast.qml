@@ -132,7 +132,7 @@ Item {
                 spacing: 0
                 Rectangle {
                     width: 18; height: 18; radius: 9
-                    color: "#22B573"
+                    color: Theme.status.live
                     anchors.verticalCenter: parent.verticalCenter
                     Icon { anchors.centerIn: parent; name: "check"; size: 12; color: "white" }
                 }
@@ -194,7 +194,7 @@ Item {
                     height: 2
                     radius: 1
                     width: parent.width * Math.max(0, Math.min(1, 1 - root.countdown))
-                    color: "#22B573"
+                    color: Theme.status.live
                     opacity: root.dark ? 0.5 : 0.55
                 }
             }

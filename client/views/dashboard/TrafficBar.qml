@@ -2,8 +2,8 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// The rates and totals of the running connection, upload on the left,
-// download on the right.
+// The rates and totals of the running connection, upload at the start,
+// download at the end of the reading direction.
 Item {
     id: root
     required property TrafficBarModel model
@@ -13,17 +13,17 @@ Item {
 
     TrafficStat {
         id: upStat
-        x: 0
+        anchors.left: parent.left
         width: (root.width - 1) / 2
         anchors.verticalCenter: parent.verticalCenter
         up: true
         rate: root.model.upRate
         total: root.model.upTotal
-        accent: "#3E7BFA"
+        accent: Theme.status.progress
     }
     Rectangle {
         objectName: "trafficRule"
-        x: (root.width - 1) / 2
+        anchors.horizontalCenter: parent.horizontalCenter
         width: 1
         height: 28
         anchors.verticalCenter: parent.verticalCenter
@@ -31,13 +31,13 @@ Item {
     }
     TrafficStat {
         id: downStat
-        x: (root.width + 1) / 2
+        anchors.right: parent.right
         width: (root.width - 1) / 2
         anchors.verticalCenter: parent.verticalCenter
         up: false
         rate: root.model.downRate
         total: root.model.downTotal
-        accent: "#22B573"
+        accent: Theme.status.live
         alignEnd: true
     }
 }

@@ -9,14 +9,16 @@ Item {
     property bool up: true
     property string rate: ""
     property string total: ""
-    property color accent: "#3E7BFA"
+    property color accent: Theme.status.progress
     property bool alignEnd: false
     implicitWidth: Math.max(rateRow.implicitWidth, totalText.implicitWidth)
     implicitHeight: rateRow.implicitHeight + 2 + totalText.implicitHeight
 
     Row {
         id: rateRow
-        x: root.alignEnd ? root.width - width : 0
+        // Anchored, so it mirrors with the reading direction.
+        anchors.left: root.alignEnd ? undefined : parent.left
+        anchors.right: root.alignEnd ? parent.right : undefined
         width: Math.min(implicitWidth, root.width)
         spacing: 5
         Icon {
@@ -28,6 +30,9 @@ Item {
         Text {
             objectName: root.up ? "upRate" : "downRate"
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: (root.up ? L10n.upload : L10n.download) + " " + text
+            Accessible.readOnly: true
             width: Math.min(implicitWidth, root.width - 20)
             text: root.rate
             textFormat: Text.PlainText
@@ -43,6 +48,9 @@ Item {
     Text {
         id: totalText
         objectName: root.up ? "upTotal" : "downTotal"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: (root.up ? L10n.upload : L10n.download) + " " + text
+        Accessible.readOnly: true
         y: rateRow.height + 2
         width: root.width
         horizontalAlignment: root.alignEnd ? Text.AlignRight : Text.AlignLeft
@@ -51,6 +59,6 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
         font: Theme.labelSmall
-        color: ColorExt.opacity50(Theme.scheme.onSurfaceVariant)
+        color: Theme.scheme.onSurfaceVariant
     }
 }

@@ -47,7 +47,7 @@ Item {
             if (flow._progress) flow._progress.done(undefined)
             flow._progress = null
             flow.note(ok ? flow.trouble.reconnectedText : flow.trouble.stillFailingText,
-                      ok ? "#66BB6A" : Theme.scheme.error, 2000)
+                      ok ? Theme.status.success : Theme.scheme.error, 2000)
             if (ok) flow.retry()
         }
     }

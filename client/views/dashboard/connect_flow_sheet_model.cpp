@@ -33,6 +33,7 @@ QList<ConnectFlowSheetRow> ConnectFlowSheetModel::rowsOf(const ConnectFlowState 
     for (const ConnectStepState &step : flow.steps) {
         ConnectFlowSheetRow r;
         r.label = connectStepLabel(_texts, step.id);
+        static_assert(int(ConnectStepStatus::fail) == Fail && int(ConnectStepStatus::pending) == Pending);
         r.status = int(step.status);
         r.subText = connectStepSubText(_texts, step);
         r.repairLabel = step.repair ? connectRepairLabel(_texts, *step.repair) : QString();

@@ -19,7 +19,7 @@ class ConnectFlow;
 // One check as its row shows it; the keys are the sheet's roles.
 struct ConnectFlowSheetRow {
     QString label;
-    int status = 0;  // ConnectStepStatus as a number
+    int status = 0;  // a StepStatus
     QString subText;
     QString repairLabel;  // empty: the step offers no repair
     bool last = false;
@@ -46,6 +46,10 @@ class ConnectFlowSheetModel : public RecordListModel<ConnectFlowSheetRow> {
     Q_PROPERTY(int count READ count NOTIFY flowChanged)
 
 public:
+    // A step's status as the views compare it (ConnectStepStatus, in its order).
+    enum StepStatus { Pending, Running, Ok, Warn, Fail };
+    Q_ENUM(StepStatus)
+
     struct Ports {
         std::function<ConnectFlowState()> flowState;
         // Hands the repair to the running flow; false when nothing takes it.

@@ -7,14 +7,16 @@
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "widgets/status_colors.h"
 
 using namespace Qt::StringLiterals;
 
 DelayLook delayLook(qint64 delay, const QString &timeoutText) {
-    // The dashboard's green; orange and red as the platform's warning tones.
-    static const QColor green(0x22, 0xB5, 0x73);
-    static const QColor orange(0xFF, 0x98, 0x00);
-    static const QColor red(0xF4, 0x43, 0x36);
+    // The dashboard's status marks; the views draw them in their text roles
+    // (StatusColors::textFor), which read on either theme.
+    const QColor green = StatusColors::live();
+    const QColor orange = StatusColors::warning();
+    const QColor red = StatusColors::failure();
     if (delay <= 0) return {timeoutText, red};
     const QColor &tone = delay < 200 ? green : delay < 500 ? orange : red;
     return {QString::number(delay) + u"ms"_s, tone};

@@ -61,7 +61,11 @@ void NodeListModel::rebuild() {
     QList<NodeRow> next = buildNodeRows(in, _ports);
     _resolved = resolvedAutoRows(in, _ports.delayOf);
     watchAutoDelays();
-    setRows(std::move(next));
+    // A row that stays keeps its delegate (and the keyboard focus on it)
+    // through a new rank, a pick or a pin.
+    placeRows(std::move(next), [](const NodeRow &a, const NodeRow &b) {
+        return a.kind == b.kind && a.groupName == b.groupName && a.title == b.title;
+    });
 }
 
 // In "All" each automatic row names the node it resolves to; the rows are

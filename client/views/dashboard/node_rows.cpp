@@ -50,14 +50,14 @@ QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &port
             regional, [](const Proxy &p) { return p.name; }, ports.delayOf, ports.recordOf, ports.isAvoided,
             ports.weightOf, in.pinned);
         if (ranked.isEmpty() && !all) continue;
-        // The listed groups may carry no selection of their own (the current
-        // mode's list has none): the engine's group of that name has it, as
-        // the selector card reads it.
+        // The listed groups carry no selection of their own (the current
+        // mode's list holds an empty one) and a profile that never had a
+        // pick stores none: the engine's group of that name has it then, as
+        // the selector card reads it. An empty text is no selection.
         const std::optional<Group> engineGroup = groupNamed(in.engineGroups, g.name);
-        const QString selected = in.selectedMap.contains(g.name) ? in.selectedMap.value(g.name)
-                                 : g.now                         ? *g.now
-                                 : engineGroup                   ? engineGroup->now.value_or(QString())
-                                                                 : QString();
+        QString selected = in.selectedMap.value(g.name);
+        if (selected.isEmpty()) selected = g.now.value_or(QString());
+        if (selected.isEmpty() && engineGroup) selected = engineGroup->now.value_or(QString());
         const qsizetype cardStart = rows.size();
         if (all) {
             for (const auto &a : autos) {
@@ -89,6 +89,7 @@ QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &port
         if (rows.size() == cardStart) continue;
         rows[cardStart].first = true;
         rows[cardStart].groupTitle = in.groups.size() > 1;
+        rows.last().last = true;
         rows.last().blockedLegend = anyBlocked;
     }
     return rows;

@@ -42,6 +42,7 @@ struct NodeRow {
     QString groupName;
     bool groupTitle = false;  // shows the group's name above its card
     bool first = false;       // the first row of its card
+    bool last = false;        // the last row of its card
     QString title;            // the node's or automatic group's name
     QString subtitle;         // the node's type; "" for automatic rows (a message key decides)
     QString via;              // automatic rows: the node it resolves to, "" when hidden
@@ -54,7 +55,7 @@ struct NodeRow {
     // clang-format off
 #define NODE_ROW_FIELDS(F)                                                                                    \
     F(kind, "kind", Required) F(groupName, "groupName", Required) F(groupTitle, "groupTitle", Required)       \
-    F(first, "first", Required) F(title, "title", Required) F(subtitle, "subtitle", Required)                 \
+    F(first, "first", Required) F(last, "last", Required) F(title, "title", Required) F(subtitle, "subtitle", Required)                 \
     F(via, "via", Required) F(selected, "selected", Required) F(pinned, "pinned", Required)                   \
     F(dimmed, "dimmed", Required) F(blocked, "blocked", Required) F(blockedLegend, "blockedLegend", Required)
     // clang-format on

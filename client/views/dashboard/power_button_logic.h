@@ -7,6 +7,7 @@
 
 #include "common/connect_flow/connect_flow_state.h"
 #include "enum/enums.h"
+#include "widgets/status_colors.h"
 
 #include <QColor>
 #include <QString>
@@ -84,11 +85,11 @@ struct StatusPill {
 [[nodiscard]] std::optional<QColor> pillFixedColor(PillColor color);
 
 namespace DashboardColors {
-inline const QColor kLive{0x22, 0xB5, 0x73};
-inline const QColor kLiveDeep{0x0E, 0x7A, 0x4E};
-inline const QColor kWorking{0x3E, 0x7B, 0xFA};
-inline const QColor kOn{0x5B, 0x9D, 0xFF};
-inline const QColor kWarning{0xD9, 0x8E, 0x04};
+inline const QColor kLive = StatusColors::live();
+inline const QColor kLiveDeep = StatusColors::liveDeep();
+inline const QColor kWorking = StatusColors::progress();
+inline const QColor kOn = StatusColors::standby();
+inline const QColor kWarning = StatusColors::warning();
 inline const QColor kOff{0xB8, 0xC0, 0xCC};
 inline const QColor kOffSymbol{0x6B, 0x74, 0x80};
 }  // namespace DashboardColors

@@ -71,6 +71,8 @@ void SubscriptionRefresher::start() {
         auto refreshing = self->refresh();
         const SubscriptionRefreshResult result = co_await std::move(refreshing);
         if (life.ended()) co_return;
+        static_assert(int(SubscriptionRefreshResult::failed) == Failed &&
+                      int(SubscriptionRefreshResult::refreshed) == Refreshed);
         Q_EMIT self->finished(int(result.kind), result.error);
     }(this, life);
     runDetached(std::move(task));

@@ -57,9 +57,13 @@ public:
     // For screens: runs refresh() and reports through finished().
     Q_INVOKABLE void start();
 
+    enum Outcome { Refreshed, Skipped, Failed };
+    Q_ENUM(Outcome)
+
 Q_SIGNALS:
     void runningChanged();
-    // Kind is a SubscriptionRefreshResult::Kind; every call of start() gets one.
+    // Kind is an Outcome (SubscriptionRefreshResult::Kind, in its order);
+    // every call of start() gets one.
     void finished(int kind, const QString &error);
 
 private:

@@ -7,18 +7,20 @@ Item {
     id: container
     required property WindowHeaderState headerState
     default property alias content: body.data
+    // The header's strip; the views below it are centred in the rest.
+    readonly property real headerHeight: 40
 
     Item {
         id: body
         objectName: "windowHeaderBody"
         anchors.fill: parent
-        anchors.topMargin: 40
+        anchors.topMargin: container.headerHeight
     }
     WindowHeader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 40
+        height: container.headerHeight
         headerState: container.headerState
     }
 }

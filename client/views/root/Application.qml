@@ -31,6 +31,7 @@ Item {
     }
 
     WindowHeaderContainer {
+        id: frame
         anchors.fill: parent
         headerState: root.shell.header
         RootView {
@@ -45,6 +46,8 @@ Item {
     BootSplash {
         anchors.fill: parent
         z: 100
+        // Its column over the boot view's, which is centred below the header.
+        columnOffset: frame.headerHeight / 2
     }
     ShellStatusView {
         status: root.shell.status

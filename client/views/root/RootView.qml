@@ -4,8 +4,9 @@ import Pelko.App
 
 // Chooses what the client shows: the region screen while the region is
 // refused, the home page once ready and signed in, the boot view while the
-// boot decides, else the login view.
-Item {
+// boot decides, else the login view; all of it in the interface language's
+// direction (right to left under Persian).
+LayoutDirectionScope {
     id: root
     objectName: "rootView"
     // Without the boot road's state and the login model, the boot view stays.

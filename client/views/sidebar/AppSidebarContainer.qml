@@ -3,7 +3,7 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// The home view's frame in wide layouts: the navigation rail at the left (the
+// The home view's frame in wide layouts: the navigation rail at the start (the
 // application icon, the destinations, a button that shows or hides their
 // labels), the content beside it. In the mobile layout the content alone.
 Item {
@@ -26,6 +26,8 @@ Item {
             return w
         }
         width: visible ? widest : 0
+        // Anchored at the start, so it stands at the right under right to left.
+        anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         color: Theme.scheme.surfaceContainer

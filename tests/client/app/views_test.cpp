@@ -68,6 +68,15 @@ TEST(RootView, ShowsTheBootViewAndTellsTheStateItsSize) {
     EXPECT_EQ(picture.pixelColor(5, 45), QColor(0x0E, 0x11, 0x16));
     // The icon and the brand are drawn in the middle.
     EXPECT_NE(picture.pixelColor(380, 330), QColor(0x0E, 0x11, 0x16));
+
+    // The splash's column lies exactly over the boot view's, so the fade
+    // between them shows one column, not two.
+    auto *splashIcon = root->findChild<QQuickItem *>(u"bootSplashIcon"_s);
+    auto *bootIcon = root->findChild<QQuickItem *>(u"bootIcon"_s);
+    ASSERT_NE(splashIcon, nullptr);
+    ASSERT_NE(bootIcon, nullptr);
+    EXPECT_EQ(splashIcon->mapToScene({0, 0}), bootIcon->mapToScene({0, 0}));
+    EXPECT_EQ(splashIcon->size(), bootIcon->size());
 }
 
 TEST(InitErrorScreen, ShowsTheErrorAndItsTraceAndCopiesBoth) {

@@ -80,3 +80,78 @@ TEST(RecordListModel, NewRowsResetTheModelOnlyWhenTheyDiffer) {
     EXPECT_EQ(resets, 2);
     EXPECT_EQ(model.row(0).delay, 2);
 }
+
+namespace {
+
+class PlacedModel final : public RecordListModel<Row> {
+public:
+    void place(QList<Row> next) {
+        placeRows(std::move(next), [](const Row &a, const Row &b) { return a.title == b.title; });
+    }
+};
+
+QList<Row> rowsTitled(const QString &titles) {
+    QList<Row> out;
+    for (const QChar c : titles) out.push_back(Row{QString(c), false, std::nullopt, Shade::light, 0});
+    return out;
+}
+
+}  // namespace
+
+// Rows placed in place keep their identity: a persistent index on a row that
+// stays follows it to its new place (the view keeps its delegate and focus),
+// and the model is never reset.
+TEST(RecordListModel, PlacedRowsMoveInsteadOfBeingMadeAnew) {
+    struct Case {
+        const char *name;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {.name = "reversed", .before = u"ABCD"_s, .after = u"DCBA"_s},
+        {.name = "one moved down", .before = u"ABCD"_s, .after = u"BCAD"_s},
+        {.name = "comes and goes", .before = u"ABC"_s, .after = u"XCAY"_s},
+        {.name = "all new", .before = u"AB"_s, .after = u"XY"_s},
+        {.name = "from none", .before = u""_s, .after = u"AB"_s},
+        {.name = "to none", .before = u"AB"_s, .after = u""_s},
+        {.name = "tail cut", .before = u"ABCD"_s, .after = u"AB"_s},
+    };
+    for (const Case &c : cases) {
+        PlacedModel model;
+        model.place(rowsTitled(c.before));
+        int resets = 0;
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QList<QPersistentModelIndex> kept;
+        for (int i = 0; i < model.rowCount(); ++i) kept.push_back(QPersistentModelIndex(model.index(i)));
+
+        model.place(rowsTitled(c.after));
+
+        EXPECT_EQ(resets, 0) << c.name;
+        EXPECT_EQ(model.rows(), rowsTitled(c.after)) << c.name;
+        for (int i = 0; i < kept.size(); ++i) {
+            const QString title = c.before.at(i);
+            if (c.after.contains(title)) {
+                ASSERT_TRUE(kept[i].isValid()) << c.name << " " << title.toStdString();
+                EXPECT_EQ(model.row(kept[i].row()).title, title) << c.name;
+            } else {
+                EXPECT_FALSE(kept[i].isValid()) << c.name << " " << title.toStdString() << " left";
+            }
+        }
+    }
+}
+
+TEST(RecordListModel, APlacedRowThatStaysButChangedTellsTheViewItsDataChanged) {
+    PlacedModel model;
+    model.place(rowsTitled(u"AB"_s));
+    QList<int> changedRows;
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged,
+        [&changedRows](const QModelIndex &from, const QModelIndex &) { changedRows.push_back(from.row()); });
+    QList<Row> next = rowsTitled(u"BA"_s);
+    next[1].pinned = true;  // A, now second
+
+    model.place(next);
+
+    EXPECT_EQ(changedRows, QList<int>{1});
+    EXPECT_TRUE(model.row(1).pinned);
+}

@@ -82,6 +82,68 @@ TEST(NodeRows, RankingMarksAndWrappers) {
     EXPECT_FALSE(rows[2].selected);
 }
 
+// Each group gets a card of its own, its name above it when there are
+// several: the card's first and last rows say where it starts and ends.
+TEST(NodeRows, EachGroupHasItsOwnCard) {
+    NodeListInputs in;
+    in.region = u"All"_s;
+    in.groups = {group(u"Main"_s, GroupType::Selector, {node(u"US 1"_s), node(u"US 2"_s)}),
+                 group(u"Games"_s, GroupType::Selector, {node(u"JP 1"_s)})};
+    in.engineGroups = in.groups;
+    NodeRankPorts ports;
+    ports.delayOf = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
+    const auto marks = [&] {
+        QStringList out;
+        for (const NodeRow &r : buildNodeRows(in, ports))
+            out.append(r.title + (r.groupTitle ? u" titled"_s : u""_s) + (r.first ? u" first"_s : u""_s) +
+                       (r.last ? u" last"_s : u""_s));
+        return out;
+    };
+    EXPECT_EQ(marks(), (QStringList{u"US 1 titled first"_s, u"US 2 last"_s, u"JP 1 titled first last"_s}));
+
+    in.groups.removeLast();  // one group: no name above its card
+    EXPECT_EQ(marks(), (QStringList{u"US 1 first"_s, u"US 2 last"_s}));
+}
+
+// Before the user picks a node, the row the engine uses is marked: the list's
+// group holds an empty selection (as the current mode's list makes it) and
+// the profile's map none or an empty one.
+TEST(NodeRows, WithoutAPickTheEnginesCurrentNodeIsMarked) {
+    struct Case {
+        const char *what;
+        QMap<QString, QString> selectedMap;
+        std::optional<QString> listNow;
+        std::optional<QString> engineNow;
+        QString expected;  // the one selected row; empty: none
+    };
+    const Case cases[] = {
+        {"no map entry, empty list selection", {}, QString(), u"US 2"_s, u"US 2"_s},
+        {"an empty map entry", {{u"Main"_s, QString()}}, QString(), u"US 2"_s, u"US 2"_s},
+        {"no list selection at all", {}, std::nullopt, u"US 2"_s, u"US 2"_s},
+        {"the map wins over the engine", {{u"Main"_s, u"US 1"_s}}, QString(), u"US 2"_s, u"US 1"_s},
+        {"the list's own selection before the engine's", {}, u"US 1"_s, u"US 2"_s, u"US 1"_s},
+        {"nobody has one", {}, QString(), std::nullopt, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NodeListInputs in;
+        in.region = u"All"_s;
+        Group listed = group(u"Main"_s, GroupType::Selector, {node(u"US 1"_s), node(u"US 2"_s)});
+        listed.now = c.listNow;
+        Group engine = listed;
+        engine.now = c.engineNow;
+        in.groups = {listed};
+        in.engineGroups = {engine};
+        in.selectedMap = c.selectedMap;
+        NodeRankPorts ports;
+        ports.delayOf = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
+        QStringList selected;
+        for (const NodeRow &r : buildNodeRows(in, ports))
+            if (r.selected) selected.append(r.title);
+        EXPECT_EQ(selected, c.expected.isEmpty() ? QStringList{} : QStringList{c.expected});
+    }
+}
+
 TEST(NodeListModel, RanksOnlyOnItsTriggers) {
     ContainerFixture f;
     auto &c = f.c();

@@ -3,6 +3,7 @@
 // In-process stand-ins of the desktop's services. They answer on a later turn
 // of the event loop, as the real ones may, and record what they were asked.
 
+#include "common/lifetime.h"
 #include "controller/shell_controller.h"
 #include "platform/app_links.h"
 #include "platform/connectivity.h"
@@ -52,20 +53,26 @@ public:
     // Each call is recorded when it is made and takes effect on a later turn.
     QCoro::Task<> setIcon(QString assetPath) override {
         calls.push_back(QStringLiteral("icon ") + assetPath);
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended()) co_return;  // the test ended first
         icon = assetPath;
     }
     QCoro::Task<> setToolTip(QString text) override {
         calls.push_back(QStringLiteral("tooltip ") + text);
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended()) co_return;  // the test ended first
         toolTip = text;
     }
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override {
         calls.push_back(QStringLiteral("menu"));
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended()) co_return;  // the test ended first
         int next = 1;
         const auto number = [&next](auto &self, QList<TrayMenuItem> &list) -> void {
             for (TrayMenuItem &i : list) {
@@ -104,6 +111,9 @@ public:
     QList<TrayListener *> listeners;
     int popUps = 0;
     bool destroyed = false;
+
+private:
+    Lifetime lifetime;  // last: calls still waiting when the fake goes end at once
 };
 
 class HotkeyService final : public ::HotkeyService {
@@ -114,16 +124,21 @@ public:
     };
     QCoro::Task<> unregisterAll() override {
         ++pending;
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended()) co_return;  // the test ended first
         --pending;
         held.clear();
         ++unregisterCalls;
     }
     QCoro::Task<Result<void, HotkeyError>> registerHotKey(HotKey hotKey, std::function<void()> onKeyDown) override {
         ++pending;
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended())
+            co_return HotkeyError{HotkeyError::Kind::taken, QStringLiteral("gone")};  // the test ended first
         --pending;
         if (refuseKey && hotKey.key == *refuseKey)
             co_return HotkeyError{HotkeyError::Kind::taken,
@@ -141,6 +156,9 @@ public:
     int unregisterCalls = 0;
     int pending = 0;  // calls that have not answered yet
     std::optional<qint64> refuseKey;
+
+private:
+    Lifetime lifetime;  // last: calls still waiting when the fake goes end at once
 };
 
 class WindowService final : public ::WindowService {
@@ -232,19 +250,26 @@ public:
 class FileDialogs final : public ::FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> openFile(QString startFolder, QStringList nameFilters) override {
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended()) co_return std::nullopt;  // the test ended first
         asked.push_back(QStringLiteral("open ") + startFolder + u' ' + nameFilters.join(u';'));
         co_return std::optional<QString>(answer);  // a copy: GCC 12 moves from a member named in co_return
     }
     QCoro::Task<std::optional<QString>> saveFile(QString startFolder, QString suggestedName) override {
+        const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
+        if (life.ended()) co_return std::nullopt;  // the test ended first
         asked.push_back(QStringLiteral("save ") + startFolder + u' ' + suggestedName);
         co_return std::optional<QString>(answer);  // a copy: GCC 12 moves from a member named in co_return
     }
     std::optional<QString> answer;  // none: the user cancels
     QStringList asked;
+
+private:
+    Lifetime lifetime;  // last: calls still waiting when the fake goes end at once
 };
 
 class Connectivity final : public ::Connectivity {

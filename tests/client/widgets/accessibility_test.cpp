@@ -110,6 +110,9 @@ Column {
     CommonCard { objectName: "card"; width: 100; height: 40; info: ({ label: "Profile" }); pressAction: function () {} }
     CommonCheckBox { objectName: "check"; value: true; accessibleName: "Select example.com" }
     ColorPalette { objectName: "palette"; width: 100; height: 100; accessibleName: "Primary colour" }
+    FilledButton { objectName: "filled"; tonal: true; text: "Retry" }
+    TextButton { objectName: "textButton"; text: "Ignore" }
+    CommonScaffold { objectName: "scaffold"; width: 400; height: 120; title: "Settings" }
     CommonCard {
         objectName: "inertCard"; width: 100; height: 40
         CommonSwitch { objectName: "cardSwitch"; accessibleName: "Allow LAN" }
@@ -130,6 +133,9 @@ Column {
         {"card", QAccessible::Button, "Profile", false},
         {"check", QAccessible::CheckBox, "Select example.com", true},
         {"palette", QAccessible::ColorChooser, "Primary colour", false},
+        {"filled", QAccessible::Button, "Retry", false},
+        {"textButton", QAccessible::Button, "Ignore", false},
+        {"scaffold/scaffoldTitle", QAccessible::Heading, "Settings", false},
     };
     for (const Row &row : rows) {
         const QStringList path = S(row.item).split(u'/');

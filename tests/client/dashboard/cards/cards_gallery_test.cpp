@@ -1,6 +1,6 @@
 // The ten cards on screen, over a state container: what they show, what a
-// tap, a switch and a segment write, and the sheets and tips they open. The
-// pictures (light and dark) land in build/tests/artifacts/dashboard.
+// tap, a switch and a segment write, and the sheets and tips they open; their
+// pictures, light and dark, compared with the references.
 
 #include "app/container_fixture.h"
 
@@ -22,6 +22,8 @@
 
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "dashboard/modal_keys.h"
+#include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,6 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 void settle(int ms = 500) { spinFor(std::chrono::milliseconds(ms)); }
 
@@ -159,8 +159,6 @@ TEST(CardsGallery, ShowsTheStateInLightAndDark) {
         EXPECT_EQ(textOf(*view, u"detectionFlag"_s), u"🇯🇵"_s);
         EXPECT_EQ(textOf(*view, u"detectionIp"_s), u"203.0.113.45"_s);
         EXPECT_EQ(textOf(*view, u"intranetAddress"_s), u"192.168.1.23"_s);
-        const QImage picture = view->grabWindow();
-        EXPECT_TRUE(picture.save(artifacts() + (dark ? u"/cards_dark.png"_s : u"/cards_light.png"_s)));
     }
     Theme::instance().setDark(false);
 }
@@ -182,8 +180,6 @@ TEST(CardsGallery, LinesFollowTheirCellsWithoutHtml) {
     g.f.c().view.networkDetectionProvider.set({false, std::nullopt});
     EXPECT_TRUE(waitFor([&] { return textOf(*view, u"detectionTimeout"_s) == u"timeout"_s; }));
     EXPECT_FALSE(item(*view, u"detectionFlag"_s)->isVisible());
-    const QImage picture = view->grabWindow();
-    EXPECT_TRUE(picture.save(artifacts() + u"/cards_loading_timeout.png"_s));
 }
 
 TEST(CardsGallery, TapsSwitchesAndSheets) {
@@ -219,8 +215,11 @@ TEST(CardsGallery, TapsSwitchesAndSheets) {
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, tunCard->mapToScene(QPointF(40, 20)).toPoint());
     EXPECT_TRUE(waitFor([&] { return sheets->property("openCount").toInt() == 1; }));
     EXPECT_TRUE(waitFor([&] { return find(*view, u"tunButtonCardSheet"_s); }));
-    settle(600);
-    EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_tun_sheet.png"_s));
+
+    // The sheet holds the keyboard until Escape dismisses it.
+    QQuickItem *route = item(*view, u"tunButtonCardSheet"_s)->parentItem();
+    while (route && !route->inherits("QQuickFocusScope")) route = route->parentItem();
+    dashboard_keys::expectOwnsTheKeyboard(*view, route, [&] { return sheets->property("openCount").toInt() == 0; });
 }
 
 TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
@@ -247,10 +246,6 @@ TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
         EXPECT_EQ(tabs->property("selectedTextColor").value<QColor>(), c.label);
         EXPECT_EQ(tabs->property("selectedIndex").toInt(), c.selected);
         EXPECT_EQ(strip->property("color").value<QColor>(), c.card);
-        if (c.mode == Mode::global) {
-            settle(400);
-            EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_mode_global.png"_s));
-        }
     }
 }
 
@@ -293,5 +288,54 @@ TEST(CardsGallery, NarrowCardsDropTheLegendAndCutOptions) {
     bool cut = false;
     for (auto *t : items(*view, u"optionsText"_s)) cut = cut || t->property("isCut").toBool();
     EXPECT_TRUE(cut);
-    EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/cards_narrow.png"_s));
+}
+
+// Every card with its values, loading and failed, the TUN sheet open, the
+// mode card in "global", and cards too narrow for their legend.
+TEST(CardsGallery, Pictures) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        {
+            Gallery g;
+            auto view = g.show();
+            EXPECT_TRUE(waitFor([&] { return textOf(*view, u"memoryValue"_s) == u"186"_s; }));
+            dashboard_pictures::check(*view, u"cards"_s);
+        }
+        {
+            Gallery g;
+            auto view = g.show();
+            g.f.c().app.localIpProvider.set(std::nullopt);
+            g.f.c().view.networkDetectionProvider.set({false, std::nullopt});
+            EXPECT_TRUE(waitFor([&] { return textOf(*view, u"detectionTimeout"_s) == u"timeout"_s; }));
+            dashboard_pictures::check(*view, u"cards_loading_timeout"_s);
+        }
+        {
+            Gallery g;
+            auto view = g.show();
+            QObject *sheets = view->rootObject()->property("sheets").value<QObject *>();
+            ASSERT_NE(sheets, nullptr);
+            QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                              item(*view, u"tunButtonCard"_s)->mapToScene(QPointF(40, 20)).toPoint());
+            EXPECT_TRUE(waitFor([&] { return sheets->property("openCount").toInt() == 1; }));
+            dashboard_pictures::check(*view, u"cards_tun_sheet"_s);
+        }
+        {
+            Gallery g;
+            auto view = g.show();
+            g.f.c().config.patchClashConfigProvider.update([](ClashConfig cfg) {
+                cfg.mode = Mode::global;
+                return cfg;
+            });
+            EXPECT_TRUE(waitFor([&] { return item(*view, u"modeTabs"_s)->property("selectedIndex").toInt() == 1; }));
+            dashboard_pictures::check(*view, u"cards_mode_global"_s);
+        }
+        {
+            Gallery g;
+            auto view = g.show(110);
+            dashboard_pictures::check(*view, u"cards_narrow"_s);
+        }
+    }
+    Theme::instance().setDark(false);
 }

@@ -13,6 +13,8 @@
 
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "dashboard/modal_keys.h"
+#include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +22,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
-
 struct Dashboard : HomeRig {
-    // With nodes: a stored profile applied to the stand-in engine.
-    explicit Dashboard(bool withNodes = true) {
+    // With nodes: a stored profile applied to the stand-in engine. In its
+    // direction scope: the home page as the root view holds it.
+    explicit Dashboard(bool withNodes = true, bool inScope = false) {
         if (withNodes) {
             f.addProfile(1, standardProfile());
             EXPECT_TRUE(f.startEngine());
             const ProfileApplyResult r = f.run(SafeStartControllerExt::applyProfileChecked(f.ctl()));
             EXPECT_TRUE(r.ok) << r.toString().toStdString();
         }
-        show(u"HomePage.qml"_s);
+        if (inScope) showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_HOME)));
+        else show(u"HomePage.qml"_s);
         wait([this] { return find(u"dashboardView"_s) != nullptr; });
     }
     // Past the entrance and the first animations.
     void settle(int ms = 1400) {
         wait([] { return false; }, ms);
     }
-    QImage picture(const QString &name) {
-        settle();
-        QImage image = view.grabWindow();
-        EXPECT_TRUE(image.save(artifacts() + u"/"_s + name + u".png"_s));
-        return image;
-    }
 };
+
+// The stored theme in the given brightness: the shell applies the stored one
+// (dark by default), over whatever the theme was set to before.
+void useBrightness(Dashboard &d, bool dark) {
+    d.f.c().config.themeSettingProvider.update([dark](ThemeProps p) {
+        p.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
+        return p;
+    });
+    EXPECT_TRUE(d.wait([dark] { return Theme::instance().isDark() == dark; }));
+}
 
 enum class RunLook { off, connecting, live };
 
@@ -66,20 +72,78 @@ void setLook(Dashboard &d, RunLook look) {
 
 }  // namespace
 
-TEST(DashboardView, PicturesOffConnectingAndLiveInBothThemes) {
+TEST(DashboardView, PicturesOffConnectingAndLive) {
+    PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
-        Theme::instance().setDark(dark);
         for (const auto &[look, name] : {std::pair{RunLook::off, "off"}, std::pair{RunLook::connecting, "connecting"},
                                          std::pair{RunLook::live, "live"}}) {
             Dashboard d;
             ASSERT_EQ(d.view.status(), QQuickView::Ready);
+            useBrightness(d, dark);
             setLook(d, look);
-            const QImage image =
-                d.picture(u"dashboard_"_s + QString::fromLatin1(name) + (dark ? u"_dark"_s : u"_light"_s));
-            EXPECT_EQ(image.size(), QSize(760, 760));
+            dashboard_pictures::check(d.view, u"dashboard_"_s + QString::fromLatin1(name));
         }
     }
-    Theme::instance().setDark(false);
+}
+
+// Right to left as a whole: the rail, the cards, the mode segments and the
+// figures placed by hand. (The node page's pictures come from its own test,
+// over fixed delays: here its delays are measured on real time and it shows
+// when the node list was updated by the wall clock.)
+TEST(DashboardView, PicturesInPersian) {
+    PELKO_PICTURES_ONLY();
+    dashboard_pictures::Language persian(u"fa"_s);
+    for (const bool dark : {false, true}) {
+        Dashboard d(true, true);
+        ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        useBrightness(d, dark);
+        setLook(d, RunLook::live);
+        d.f.c().app.totalTrafficProvider.set(Traffic{52'428'800, 1'288'490'189});
+        dashboard_pictures::check(d.view, u"dashboard_fa"_s);
+    }
+}
+
+// The root view is the interface's direction scope: right to left under
+// Persian, left to right again under English.
+TEST(DashboardView, TheRootViewFollowsTheLanguagesDirection) {
+    for (const bool persian : {true, false}) {
+        SCOPED_TRACE(persian ? "fa" : "en");
+        std::optional<dashboard_pictures::Language> language;
+        if (persian) language.emplace(u"fa"_s);
+        HomeRig rig;
+        rig.show(u"RootView.qml"_s);
+        ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+        EXPECT_EQ(rig.view.rootObject()->property("rightToLeft").toBool(), persian);
+    }
+}
+
+// The title bar's dialogs take the keyboard from the page: Return once
+// pressed the delay-test button behind the language dialog.
+TEST(DashboardView, TheTitleBarsDialogsOwnTheKeyboard) {
+    Dashboard d(true, true);
+    ASSERT_EQ(d.view.status(), QQuickView::Ready);
+    d.view.requestActivate();
+    d.settle(600);
+    const auto anywhere = [&](const QString &name) {
+        return pelko::testing::quick::findItem(d.view.contentItem(), name, /*visibleOnly=*/true);
+    };
+    for (const char *opener : {"dashboardLanguage", "dashboardTelegram"}) {
+        SCOPED_TRACE(opener);
+        QQuickItem *delay = anywhere(u"delayTestButton"_s);
+        ASSERT_NE(delay, nullptr);
+        delay->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(delay->hasActiveFocus());
+        QQuickItem *button = anywhere(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QMetaObject::invokeMethod(button, "clicked");
+        const QString dialogName =
+            opener == std::string("dashboardLanguage") ? u"languagePickerDialog"_s : u"linkSheetDialog"_s;
+        QQuickItem *dialog = nullptr;
+        ASSERT_TRUE(d.wait([&] { return (dialog = anywhere(dialogName)) != nullptr; }));
+        // The popup's content scope around the dialog.
+        dashboard_keys::expectOwnsTheKeyboard(
+            d.view, dialog->parentItem(), [&] { return anywhere(dialogName) == nullptr; }, delay);
+    }
 }
 
 TEST(DashboardView, ThePowerButtonTakesTheKeyboardFirst) {
@@ -104,7 +168,6 @@ TEST(DashboardView, TheNodeCardAndTheStuckBannerOpenTheNodePageOverTheDashboard)
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
     // Beside the navigation rail: the page went onto the dashboard's own stack.
     EXPECT_NE(d.find(u"navigationRail"_s), nullptr);
-    d.picture(u"node_page_over_dashboard"_s);
 
     QMetaObject::invokeMethod(d.view.rootObject(), "back");
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) == nullptr; }));

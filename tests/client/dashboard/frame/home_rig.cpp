@@ -40,11 +40,13 @@ HomeRig::~HomeRig() {
     scheduler.reset();
 }
 
-void HomeRig::show(const QString &file) {
+void HomeRig::show(const QString &file) { showUrl(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file)); }
+
+void HomeRig::showUrl(const QUrl &url) {
     view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
                                {u"shell"_s, QVariant::fromValue(shell.shell.get())},
                                {u"home"_s, QVariant::fromValue(home.get())}});
-    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file));
+    view.setSource(url);
     for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
     view.show();
 }

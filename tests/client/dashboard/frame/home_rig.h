@@ -28,6 +28,8 @@ struct HomeRig {
 
     // Shows `file` of the application's module with the rig's objects.
     void show(const QString &file);
+    // Shows a QML file from anywhere (one wrapping a file of the module) with them.
+    void showUrl(const QUrl &url);
     // Along the visual tree: pages in a stack are not the stack's QObject children.
     static QQuickItem *below(QQuickItem *item, const QString &name);
     [[nodiscard]] QQuickItem *find(const QString &name) const;

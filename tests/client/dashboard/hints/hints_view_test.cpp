@@ -1,13 +1,15 @@
 // The banners, the smart-switch toast, the mode and TUN row and the traffic
-// bar, rendered offscreen and driven with synthetic input. The pictures land
-// in build/tests/artifacts/dashboard to look at.
+// bar, rendered offscreen and driven with synthetic input; their pictures
+// compared with the references.
 
 #include "app/container_fixture.h"
 #include "hints_fakes.h"
 
 #include "views/dashboard/traffic_bar_model.h"
+#include "widgets/color_scheme_object.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQmlEngine>
@@ -20,8 +22,12 @@
 
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -31,8 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const ConnectSwitchInfo kSwitch{u"JP 1"_s, u"JP 2"_s, true};
-
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 template <class Pred>
 bool waitFor(Pred pred, int limitMs) {
@@ -144,6 +148,57 @@ TEST(HintBanners, IgnoreCountsAndHidesSelectNodeDoesNotCount) {
     EXPECT_EQ(h.w.store.value(DashboardHints::dataStuckIgnoresKey()), 1);
 }
 
+namespace {
+
+// WCAG 2 contrast of two opaque colours.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` (maybe translucent) laid over the opaque `under`.
+QColor over(const QColor &top, const QColor &under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+}  // namespace
+
+// The banners' texts and their Ignore button read on the tinted card (4.5:1,
+// body and label text being small), on the dashboard's surface, in both themes.
+TEST(HintBanners, TextsAndButtonsContrastWithTheTintedCard) {
+    Hints h;
+    h.w.dataStuck.set(true);
+    h.w.enhanced.set(true);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        for (const char *banner : {"DataStuckHintBanner.qml", "EnhancedHintBanner.qml"}) {
+            SCOPED_TRACE(banner);
+            auto view =
+                showFile(QString::fromLatin1(banner), {{u"hints"_s, QVariant::fromValue(&h.hints)}}, {760, 200});
+            const QString prefix = view->rootObject()->property("namePrefix").toString();
+            const QColor card = over(item(*view, prefix + u"Card"_s)->property("color").value<QColor>(),
+                                     Theme::instance().scheme()->surface());
+            const QColor text = item(*view, prefix + u"Text"_s)->property("color").value<QColor>();
+            auto *ignore = qobject_cast<QQuickItem *>(
+                item(*view, prefix + u"Ignore"_s)->property("contentItem").value<QObject *>());
+            ASSERT_NE(ignore, nullptr);
+            const QColor ignoreLabel = ignore->property("color").value<QColor>();
+            EXPECT_GE(contrast(text, card), 4.5) << text.name().toStdString() << " on " << card.name().toStdString();
+            EXPECT_GE(contrast(ignoreLabel, card), 4.5)
+                << ignoreLabel.name().toStdString() << " on " << card.name().toStdString();
+        }
+    }
+    Theme::instance().setDark(false);
+}
+
 TEST(SecondaryControls, OneRowWhenTheLabelsFitElseStacked) {
     ContainerFixture f;
     HintsWorld w;
@@ -163,6 +218,23 @@ TEST(SecondaryControls, OneRowWhenTheLabelsFitElseStacked) {
     EXPECT_EQ(tun->x(), 0);
     EXPECT_EQ(tun->y(), pill->height() + 10);
 }
+
+namespace {
+
+// What a screen reader hears of a mode segment: a radio button, checked or not.
+bool heardChecked(QQuickItem *segment) {
+    QAccessible::setActive(true);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(segment);
+    if (!iface) {
+        ADD_FAILURE() << "no accessible interface";
+        return false;
+    }
+    EXPECT_EQ(iface->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(iface->state().checkable);
+    return iface->state().checked;
+}
+
+}  // namespace
 
 TEST(SecondaryControls, ModeSegmentsFollowTheModeAndTapsChangeIt) {
     ContainerFixture f;
@@ -184,17 +256,23 @@ TEST(SecondaryControls, ModeSegmentsFollowTheModeAndTapsChangeIt) {
         });
         EXPECT_EQ(rule->property("selected").toBool(), c.rule);
         EXPECT_EQ(global->property("selected").toBool(), c.global);
+        EXPECT_EQ(heardChecked(rule), c.rule);
+        EXPECT_EQ(heardChecked(global), c.global);
     }
 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(global));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(rule));  // the selected one, again
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"tunSwitch"_s)));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"tunText"_s)));
+    // A press asks for the mode; until it changes, the segment is not checked.
+    EXPECT_FALSE(heardChecked(global));
+    EXPECT_TRUE(heardChecked(rule));
     EXPECT_EQ(w.modes, (QList<Mode>{Mode::global, Mode::rule}));
     EXPECT_EQ(w.takeovers, (QList<bool>{true, true}));
 }
 
-TEST(DashboardHintsPictures, BannersToastControlsAndTrafficBarLightAndDark) {
+TEST(DashboardHints, PicturesOfBannersToastControlsAndTrafficBar) {
+    PELKO_PICTURES_ONLY();
     Hints h;
     h.w.dataStuck.set(true);
     h.w.enhanced.set(true);
@@ -244,19 +322,19 @@ Rectangle {
         Theme::instance().setDark(dark);
         h.w.notice.set(std::nullopt);
         h.w.notice.set(kSwitch);
-        auto view = show(QUrl::fromLocalFile(file), properties, {760, 560});
+        auto view = show(QUrl::fromLocalFile(file), properties, {760, 760});
         QQuickItem *toast = item(*view, u"toast"_s);
         // Hovered, so the countdown bar stays where the picture catches it.
-        ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
+        dashboard_pictures::advance(600);
+        ASSERT_EQ(toast->property("inOut").toDouble(), 1.0);
         QTest::mouseMove(view.get(), centreOf(item(*view, u"smartSwitchCard"_s)));
-        runFor(300);
+        dashboard_pictures::advance(300);
         // The interface font's figures are one width: rates do not jitter.
         QQuickItem *rate = item(*view, u"downRate"_s);
         const QFontMetricsF metrics(rate->property("font").value<QFont>());
         EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(u"111"_s), metrics.horizontalAdvance(u"888"_s));
         EXPECT_EQ(rate->property("text").toString(), u"3.3MB/s"_s);
-        const QImage picture = view->grabWindow();
-        EXPECT_TRUE(picture.save(artifacts() + (dark ? u"/hints_dark.png"_s : u"/hints_light.png"_s)));
+        dashboard_pictures::check(*view, u"hints"_s);
     }
     Theme::instance().setDark(false);
 }

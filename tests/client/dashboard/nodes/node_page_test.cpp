@@ -11,10 +11,14 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/QQmlExtensionPlugin>
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "dashboard/modal_keys.h"
+#include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +28,6 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
 
@@ -129,13 +131,15 @@ void click(QQuickView &view, QQuickItem *item) {
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
 }
 
-std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model) {
+// `scoped`: inside the interface's direction scope, as the root view holds it.
+std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model, bool scoped = false) {
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(u"qrc:/qt/qml"_s);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(760, 760);
     view->setInitialProperties({{u"page"_s, QVariant::fromValue(&model)}});
-    view->setSource(QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
+    view->setSource(scoped ? QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_NODE_PAGE))
+                           : QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
     for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
     view->show();
     return view;
@@ -220,6 +224,83 @@ TEST(NodeSelectionPage, PinSheetAndTapsOnAPinnedList) {
     EXPECT_EQ(fx.notices.last(), u"Auto-selection resumed"_s);
 }
 
+// The pinned, the blocked and every delay colour in "All".
+TEST(NodeSelectionPage, PicturesLightAndDark) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        PageFixture fx;
+        fx.pinTo(u"TW 1"_s);
+        NodeSelectionPageModel model(*fx.work);
+        auto view = showPage(model);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeRow_US 2 Dallas"_s) != nullptr; }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+        dashboard_pictures::check(*view, u"node_page"_s);
+    }
+    Theme::instance().setDark(false);
+}
+
+// Right to left under Persian: the tabs from the right, each row's name at
+// its right and its delay at its left.
+TEST(NodeSelectionPage, PicturesInPersian) {
+    PELKO_PICTURES_ONLY();
+    dashboard_pictures::Language persian(u"fa"_s);
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        PageFixture fx;
+        fx.pinTo(u"TW 1"_s);
+        NodeSelectionPageModel model(*fx.work);
+        auto view = showPage(model, /*scoped=*/true);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeRow_US 2 Dallas"_s) != nullptr; }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+        dashboard_pictures::check(*view, u"node_page_fa"_s);
+    }
+    Theme::instance().setDark(false);
+}
+
+// The pin sheet takes the keyboard from the list: Return pins, Escape
+// dismisses, Tab stays on its one action.
+TEST(NodeSelectionPage, ThePinSheetOwnsTheKeyboard) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    view->requestActivate();
+    QQuickItem *root = view->rootObject();
+    QQuickItem *row = nullptr;
+    // The tab "All" (the neighbouring tab's list, made ahead, lists the node too).
+    ASSERT_TRUE(fx.f.waitFor([&] {
+        QQuickItem *all = findItem(root, u"nodeList_All"_s);
+        return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
+    }));
+    const QPointer<QQuickItem> kept = row;
+    const auto openSheet = [&] {
+        EXPECT_FALSE(kept.isNull()) << "the row was made anew";
+        if (kept.isNull()) return static_cast<QQuickItem *>(nullptr);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(row, "longPressed");
+        QQuickItem *action = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (action = findItem(view->contentItem(), u"pinAction"_s)) != nullptr; },
+                              std::chrono::seconds(5)));
+        return action;
+    };
+    QQuickItem *action = openSheet();
+    ASSERT_NE(action, nullptr);
+    const auto selections = fx.selected.size();
+    dashboard_keys::expectOwnsTheKeyboard(*view, action->parentItem(),
+                                          [&] { return findItem(view->contentItem(), u"pinAction"_s) == nullptr; });
+    EXPECT_EQ(fx.selected.size(), selections);  // dismissed: nothing pinned
+
+    action = openSheet();
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->hasActiveFocus());
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(fx.f.waitFor([&] { return fx.selected.size() == selections + 1; }));
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"JP 1 Tokyo"_s));
+}
+
 TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
     PageFixture fx;
     fx.pinTo(u"TW 1"_s);
@@ -230,15 +311,6 @@ TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
     QQuickItem *row = nullptr;
     ASSERT_TRUE(fx.f.waitFor([&] { return (row = findItem(root, u"nodeRow_US 2 Dallas"_s)) != nullptr; }));
     ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));  // the test of all the page started
-
-    // The pictures, light and dark, with the pinned, blocked and every delay colour in "All".
-    for (const bool dark : {false, true}) {
-        Theme::instance().setDark(dark);
-        fx.f.waitFor([] { return false; }, 400);
-        EXPECT_TRUE(
-            view->grabWindow().save(artifacts() + (dark ? u"/node_page_dark.png"_s : u"/node_page_light.png"_s)));
-    }
-    Theme::instance().setDark(false);
 
     const auto before = fx.selected.size();
     click(*view, row);
@@ -263,4 +335,122 @@ TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
     QQuickItem *pages = findItem(root, u"regionPages"_s);
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(fx.f.waitFor([&] { return pages->property("currentIndex").toInt() == 1; }));
+}
+
+namespace {
+
+QString focusName(QQuickView &view) {
+    QQuickItem *item = view.activeFocusItem();
+    return item ? item->objectName() : QString();
+}
+
+// Presses Tab until `name` (or an item in it) has the keyboard, at most `limit` times.
+bool tabTo(QQuickView &view, const QString &name, int limit = 8) {
+    QQuickItem *target = pelko::testing::quick::findItem(view.rootObject(), name);
+    for (int i = 0; i < limit && target && !target->hasActiveFocus(); ++i) QTest::keyClick(&view, Qt::Key_Tab);
+    return target && target->hasActiveFocus();
+}
+
+}  // namespace
+
+// The page from the keyboard alone: the tab strip and the list are one stop
+// each, the arrows move inside them, Shift+F10 opens the pin sheet, and a pick
+// that ranks the rows again leaves the keyboard on the picked row.
+TEST(NodeSelectionPage, TheKeyboardWalksTheTabsAndTheList) {
+    PageFixture fx;
+    fx.pinTo(u"TW 1"_s);
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    view->requestActivate();
+    QQuickItem *root = view->rootObject();
+    QQuickItem *all = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] {
+        all = findItem(root, u"nodeList_All"_s);
+        return all && findItem(all, u"nodeRow_US 2 Dallas"_s) != nullptr;
+    }));
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.testing(); }));
+    findItem(root, u"nodePageBack"_s)->forceActiveFocus(Qt::TabFocusReason);
+
+    // The strip: one stop, its chosen tab framed; the arrows pick.
+    ASSERT_TRUE(tabTo(*view, u"regionTabs"_s)) << focusName(*view).toStdString();
+    EXPECT_NE(findItem(root, u"regionTabFocus"_s), nullptr);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(root->property("currentTab").toInt(), 1);
+    QTest::keyClick(view.get(), Qt::Key_End);
+    EXPECT_EQ(root->property("currentTab").toInt(), 14);
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    QTest::keyClick(view.get(), Qt::Key_Left);  // stays on the first
+    EXPECT_EQ(root->property("currentTab").toInt(), 0);
+
+    // The list: Tab lands on its first row (the automatic one), the arrows
+    // walk the rows with the focus ring shown.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(*view), u"autoRow_Auto"_s);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(focusName(*view), u"nodeRow_TW 1"_s);  // the pinned node leads
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        order.append(focusName(*view));
+    }
+    ASSERT_TRUE(order.contains(u"nodeRow_US 2 Dallas"_s)) << order.join(u", "_s).toStdString();
+    while (focusName(*view) != u"nodeRow_US 2 Dallas"_s) QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_TRUE(view->activeFocusItem()->property("visualFocus").toBool());
+
+    // Shift+F10 opens the pin sheet for the row; Escape gives the row the
+    // keyboard back.
+    QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(
+        spinUntil([&] { return findItem(view->contentItem(), u"pinAction"_s) != nullptr; }, std::chrono::seconds(5)));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(
+        spinUntil([&] { return findItem(view->contentItem(), u"pinAction"_s) == nullptr; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return focusName(*view) == u"nodeRow_US 2 Dallas"_s; }, std::chrono::seconds(2)))
+        << focusName(*view).toStdString();
+
+    // Return picks it: the pin goes, the rows rank again, the keyboard stays.
+    const auto before = fx.selected.size();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_EQ(fx.selected.size(), before + 1);
+    EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"US 2 Dallas"_s));
+    fx.f.drain();
+    ASSERT_TRUE(fx.f.waitFor([&] {
+        const NodeListModel *list = model.lists().first();
+        return !list->rows().isEmpty() && list->rows().at(1).title != u"TW 1"_s;
+    }));
+    EXPECT_EQ(focusName(*view), u"nodeRow_US 2 Dallas"_s);
+
+    // Tab reaches the row's delay cell, then leaves the list.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(*view), u"nodeDelayCell"_s);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_FALSE(all->isAncestorOf(view->activeFocusItem())) << focusName(*view).toStdString();
+}
+
+// The strip of fifteen tabs is wider than the page: the wheel scrolls it, and
+// a fade marks the side where more tabs lie.
+TEST(NodeSelectionPage, TheWheelScrollsTheRegionTabs) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    QQuickItem *strip = findItem(root, u"regionTabs"_s);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return strip->property("contentWidth").toDouble() > strip->width(); },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(findItem(root, u"regionTabsMoreStart"_s), nullptr);
+    EXPECT_NE(findItem(root, u"regionTabsMoreEnd"_s), nullptr);
+    const double startX = strip->property("contentX").toDouble();
+
+    const QPointF at = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2));
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+    }
+    EXPECT_GT(strip->property("contentX").toDouble(), startX);
+    EXPECT_NE(findItem(root, u"regionTabsMoreStart"_s), nullptr);
+    EXPECT_EQ(findItem(root, u"regionTabsMoreEnd"_s), nullptr);
 }

@@ -3,8 +3,9 @@ import Pelko
 import Pelko.App
 
 // The button with the time and pill under it, as the dashboard stacks them,
-// over the hosts the details open in.
-Item {
+// over the hosts the details open in, in the interface's direction as the
+// root view holds them.
+LayoutDirectionScope {
     id: top
     required property PowerButtonController controller
     required property ConnectFlowSheetModel flowSheet

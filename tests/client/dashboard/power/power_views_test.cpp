@@ -1,6 +1,6 @@
 // The power button, the time and pill under it and the connection details,
 // shown offscreen over a container and a fake start road, driven by synthetic
-// input. The pictures land in build/tests/artifacts/dashboard to look at.
+// input, and their pictures compared with the references.
 
 #include "app/container_fixture.h"
 #include "manager/connect_flow/connect_flow_model.h"
@@ -19,6 +19,8 @@
 
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "dashboard/modal_keys.h"
+#include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +31,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 // The view's items, popups and sheets included, by object name.
 QQuickItem *findItem(QQuickItem *from, const QString &name) {
@@ -279,26 +279,52 @@ TEST(ConnectFlowSheetView, OpensAsDialogOrSheetByWindowWidth) {
     }
 }
 
+// The details, as a dialog (wide) and as a sheet (narrow), own the keyboard
+// while open and give it back to the pill.
+TEST(PowerViews, TheDetailsOwnTheKeyboard) {
+    for (const auto &[width, name] : {std::pair{600, "connectFlowDialog"}, std::pair{599, "connectFlowSheet"}}) {
+        SCOPED_TRACE(name);
+        Screen s;
+        auto view = s.showHarness({width, 760});
+        view->requestActivate();
+        s.setFlow(tunPass());
+        ASSERT_TRUE(spinUntil([&] { return findItem(*view, u"statusPillChevron"_s) != nullptr; }, 2s));
+        QQuickItem *pill = findItem(*view, u"statusPill"_s);
+        pill->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pill->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QQuickItem *opened = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (opened = findItem(*view, QString::fromLatin1(name))) != nullptr; }, 5s));
+        // The dialog's content scope, or the sheet's route.
+        QQuickItem *modal = opened->parentItem();
+        while (modal && !modal->inherits("QQuickFocusScope")) modal = modal->parentItem();
+        dashboard_keys::expectOwnsTheKeyboard(
+            *view, modal, [&] { return findItem(*view, QString::fromLatin1(name)) == nullptr; }, pill);
+        EXPECT_EQ(s.rechecks, 0);
+        EXPECT_TRUE(s.repairs.isEmpty());
+    }
+}
+
 // Off, connecting and live, then the details of a TUN pass, in both
 // brightnesses.
 TEST(PowerViews, Pictures) {
+    PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
-        const QString theme = dark ? u"dark"_s : u"light"_s;
-        SCOPED_TRACE(theme.toStdString());
+        SCOPED_TRACE(dark ? "dark" : "light");
         Theme::instance().setDark(dark);
         Screen s;
         auto view = s.showHarness();
-        settle(600ms);
+        dashboard_pictures::advance(600);
         EXPECT_EQ(findItem(*view, u"statusPillLabel"_s)->property("text").toString(), u"Not connected"_s);
-        EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/power_off_"_s + theme + u".png"_s));
+        dashboard_pictures::check(*view, u"power_off"_s);
 
         s.f.c().app.startTransactionProvider.set(true);
         s.f.c().app.coreStatusProvider.set(CoreStatus::connecting);
         s.f.drain();
         ASSERT_TRUE(s.controller->connecting());
-        settle(700ms);
+        dashboard_pictures::advance(700);
         EXPECT_NE(findItem(*view, u"powerSpinner"_s), nullptr);
-        EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/power_connecting_"_s + theme + u".png"_s));
+        dashboard_pictures::check(*view, u"power_connecting"_s);
 
         s.f.c().app.startTransactionProvider.set(false);
         s.f.c().app.coreStatusProvider.set(CoreStatus::connected);
@@ -309,23 +335,36 @@ TEST(PowerViews, Pictures) {
         s.setFlow(done);
         s.f.drain();
         ASSERT_TRUE(s.controller->live());
-        settle(900ms);
+        dashboard_pictures::advance(900);
         EXPECT_EQ(findItem(*view, u"connectionTimeText"_s)->property("text").toString(), u"01:02:03"_s);
         EXPECT_EQ(findItem(*view, u"statusPillLabel"_s)->property("text").toString(), u"Connected"_s);
-        EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/power_live_"_s + theme + u".png"_s));
+        dashboard_pictures::check(*view, u"power_live"_s);
 
         s.setFlow(tunPass());
         EXPECT_EQ(findItem(*view, u"statusPillLabel"_s)->property("text").toString(), u"Verify real data transfer"_s);
         click(*view, findItem(*view, u"statusPill"_s));
         ASSERT_TRUE(spinUntil([&] { return findItem(*view, u"connectFlowDialog"_s) != nullptr; }, 5s));
-        settle(400ms);
-        EXPECT_TRUE(view->grabWindow().save(artifacts() + u"/connect_flow_dialog_"_s + theme + u".png"_s));
+        dashboard_pictures::check(*view, u"connect_flow_dialog"_s);
+    }
+    Theme::instance().setDark(false);
+}
 
-        auto narrow = s.showHarness({480, 760});
-        click(*narrow, findItem(*narrow, u"statusPill"_s));
-        ASSERT_TRUE(spinUntil([&] { return findItem(*narrow, u"connectFlowSheet"_s) != nullptr; }, 5s));
-        settle(500ms);
-        EXPECT_TRUE(narrow->grabWindow().save(artifacts() + u"/connect_flow_sheet_"_s + theme + u".png"_s));
+// The details of a TUN pass right to left: the step rows' rail, connectors
+// and repair buttons mirror with the texts.
+TEST(PowerViews, PicturesOfTheDetailsInPersian) {
+    PELKO_PICTURES_ONLY();
+    dashboard_pictures::Language persian(u"fa"_s);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        Screen s;
+        auto view = s.showHarness();
+        s.setFlow(tunPass());
+        s.f.drain();
+        dashboard_pictures::advance(600);
+        click(*view, findItem(*view, u"statusPill"_s));
+        ASSERT_TRUE(spinUntil([&] { return findItem(*view, u"connectFlowDialog"_s) != nullptr; }, 5s));
+        dashboard_pictures::check(*view, u"connect_flow_dialog_fa"_s);
     }
     Theme::instance().setDark(false);
 }

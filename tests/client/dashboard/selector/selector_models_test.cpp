@@ -7,6 +7,7 @@
 #include "support/task_await.h"
 #include "views/dashboard/node_delay_tester.h"
 #include "views/dashboard/node_selector_model.h"
+#include "widgets/status_colors.h"
 #include "views/dashboard/subscription_refresher.h"
 
 #include <gtest/gtest.h>
@@ -275,7 +276,7 @@ TEST(NodeDelayTester, MeasuresOnceAtATimeWithinItsLimit) {
 }
 
 TEST(NodeDelayTester, ResultLooks) {
-    const QColor green(0x22, 0xB5, 0x73), orange(0xFF, 0x98, 0x00), red(0xF4, 0x43, 0x36);
+    const QColor green = StatusColors::live(), orange = StatusColors::warning(), red = StatusColors::failure();
     const struct {
         qint64 delay;
         DelayLook look;

@@ -1,7 +1,6 @@
 // The node selector card and its stand-ins rendered offscreen: the pacing of
 // the provisioning steps, the card's layout on either side of 440 units, and
-// a picture of every form in light and dark under
-// build/tests/artifacts/dashboard to look at.
+// a picture of every form in light and dark, compared with its reference.
 
 #include "app/container_fixture.h"
 
@@ -16,11 +15,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
+#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString artifacts() { return pelko::testing::quick::artifactsDir(u"dashboard"_s); }
 
 template <class Pred>
 bool waitUntil(Pred pred, int limitMs = 5000) {
@@ -71,7 +69,7 @@ struct Stage {
     }
 
     QQmlEngine engine;
-    QQuickWindow window;
+    QQuickView window;
     std::unique_ptr<QQuickItem> root;
 };
 
@@ -220,6 +218,7 @@ TEST(NodeSelectorCard, ButtonsMoveBelowUnder440) {
 }
 
 TEST(NodeSelectorCard, PicturesOfEveryForm) {
+    PELKO_PICTURES_ONLY();
     struct Form {
         const char *name;
         std::function<void(StateContainer &)> set;
@@ -255,16 +254,13 @@ TEST(NodeSelectorCard, PicturesOfEveryForm) {
             auto &c = f.c();
             form.set(c);
             Services services(c);
-            Stage s(selectorQml(), services.properties(), 760);
+            Stage s(selectorQml(), services.properties(), 760, 760);
             ASSERT_TRUE(s.root);
             // The outcome forms: provisioning ends while the card is shown.
             if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
                 c.app.guestProvisioningProvider.set(false);
             ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
-            settle(1300);
-            const QString file =
-                artifacts() + u"/selector_"_s + QLatin1String(form.name) + (dark ? u"_dark.png"_s : u"_light.png"_s);
-            EXPECT_TRUE(s.window.grabWindow().save(file));
+            dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name));
         }
     }
     Theme::instance().setDark(false);
