@@ -3,16 +3,16 @@
 // own session bus and keyring) against the stand-in gateway and engine on
 // loopback, drawing on a virtual X display (Xvfb), where the only OpenGL is
 // Mesa's software one. Each row is one way of drawing:
-// - gl_llvmpipe: Qt Quick's OpenGL renderer over Mesa's llvmpipe;
-// - software: Qt Quick's software renderer;
-// - own_choice: what the program picks by itself there (the label says what
-//   it reported).
-// Each row waits until the guest has connected by itself, lets the dashboard
-// settle, reads the client's processor time over a fixed window as a share
-// of one core (utime + stime from /proc) and its resident memory, then turns
-// the connection off with the power button (Space, through xdotool) and
-// reads the same while off. The X server's share is there too: it copies
-// every frame the client sends to the screen.
+// - GlLlvmpipe: Qt Quick's OpenGL renderer over Mesa's llvmpipe;
+// - Software: Qt Quick's software renderer;
+// - OwnChoice: what the program picks by itself there (the label is the line
+//   it wrote about it).
+// Each row waits until the guest has connected by itself and its set-up card
+// is gone, then reads the client's processor time over a fixed window as a
+// share of one core (utime + stime from /proc) and its resident memory. The
+// X server's share is there too: it copies every frame the client sends to
+// the screen. The program's own choice is also read with the connection
+// turned off again (Space on the power button, through xdotool).
 
 #include "proc_figures.h"
 #include "standin_gateway.h"
@@ -45,9 +45,13 @@ constexpr auto kWarmUpLimit = 30s;
 constexpr auto kOffLimit = 20s;
 constexpr auto kKeyLimit = 15s;
 constexpr auto kExitLimit = 15s;
-// The checks that follow a connection or its end have run by then.
-constexpr auto kSettle = 4s;
+// After the guest's set-up: its card keeps the outcome up for 3.2 s with a
+// spinner, then folds away.
+constexpr auto kSetUpSettle = 8s;
+// After the connection went off: the checks that follow have run.
+constexpr auto kOffSettle = 3s;
 constexpr auto kWindow = 10s;
+constexpr auto kOffWindow = 5s;
 
 // A virtual X display of its own; the server picks a free number and tells it.
 class VirtualDisplay {
@@ -103,13 +107,16 @@ public:
         return true;
     }
 
+    // The client's log (it writes it to its standard output), and everything
+    // the session printed, for failures.
+    [[nodiscard]] std::string log() const { return _wrapper.stdoutText(); }
     [[nodiscard]] std::string output() const { return _wrapper.stdoutText() + _wrapper.stderrText(); }
     [[nodiscard]] bool running() { return _wrapper.running(); }
 
     // Waits until the output holds `text`; false when the limit passed or the client ended.
     bool waitFor(const std::string &text, std::chrono::milliseconds limit) {
-        return waitUntil([&] { return output().find(text) != std::string::npos || !running(); }, limit, 50ms) &&
-               output().find(text) != std::string::npos;
+        return waitUntil([&] { return log().find(text) != std::string::npos || !running(); }, limit, 50ms) &&
+               log().find(text) != std::string::npos;
     }
 
     std::optional<int> pid() {
@@ -145,11 +152,11 @@ struct Figures {
 
 // The client's and the X server's processor time over the window, and the
 // client's resident memory at its end.
-std::optional<Figures> idleFigures(int client, int server) {
+std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds window) {
     const auto clientBefore = pelko::bench::cpuTicks(client);
     const auto serverBefore = pelko::bench::cpuTicks(server);
     const auto from = Clock::now();
-    std::this_thread::sleep_for(kWindow);
+    std::this_thread::sleep_for(window);
     const auto clientAfter = pelko::bench::cpuTicks(client);
     const auto serverAfter = pelko::bench::cpuTicks(server);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
@@ -183,7 +190,7 @@ struct Row {
     std::string error;
     std::string renderer;
     Figures connected;
-    Figures off;
+    std::optional<Figures> off;
 };
 
 Row failed(std::string why) {
@@ -200,7 +207,7 @@ std::string rendererLine(const std::string &output) {
     return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-Row measure(const std::vector<std::string> &pathEnv) {
+Row measure(const std::vector<std::string> &pathEnv, bool alsoOff) {
     Row row;
     pelko::testing::TempDir dir;
     pelko::bench::StandinGateway gateway;
@@ -231,7 +238,7 @@ Row measure(const std::vector<std::string> &pathEnv) {
     // its allowance runs out; idle starts after it.
     if (!waitUntil(
             [&] {
-                const std::string out = client.output();
+                const std::string out = client.log();
                 return out.find("guest warmup: nodes ready") != std::string::npos ||
                        out.find("guest warmup: no ready node") != std::string::npos || !client.running();
             },
@@ -242,31 +249,31 @@ Row measure(const std::vector<std::string> &pathEnv) {
     }
     const auto pid = client.pid();
     if (!pid) return failed("no PelkoClient below the session wrapper");
-    row.renderer = rendererLine(client.output());
+    row.renderer = rendererLine(client.log());
 
-    std::this_thread::sleep_for(kSettle);
-    const auto connected = idleFigures(*pid, xvfb.pid());
+    std::this_thread::sleep_for(kSetUpSettle);
+    const auto connected = idleFigures(*pid, xvfb.pid(), kWindow);
     if (!connected) return failed("the client ended while connected; output:\n" + client.output());
     row.connected = *connected;
+    if (!alsoOff) return row;
 
-    const std::size_t before = client.output().size();
+    const std::size_t before = client.log().size();
     if (!pressPowerButton(display, row.error)) return row;
-    // The proxy state turns off once the engine's connection is down.
-    if (!waitUntil([&] { return client.output().find("_updateProxy: isStart=false", before) != std::string::npos; },
+    // The press asks for the stop; the settling time lets it end.
+    if (!waitUntil([&] { return client.log().find("updateStatus called: isStart=false", before) != std::string::npos; },
                    kOffLimit)) {
-        row.error = "not off within 20 s of the power button; client output:\n" + client.output().substr(before);
+        row.error = "no stop within 20 s of the power button; client log:\n" + client.log().substr(before);
         return row;
     }
-    std::this_thread::sleep_for(kSettle);
-    const auto off = idleFigures(*pid, xvfb.pid());
-    if (!off) return failed("the client ended while off; output:\n" + client.output());
-    row.off = *off;
+    std::this_thread::sleep_for(kOffSettle);
+    row.off = idleFigures(*pid, xvfb.pid(), kOffWindow);
+    if (!row.off) return failed("the client ended while off; output:\n" + client.output());
     return row;
 }
 
-void report(benchmark::State &state, const std::vector<std::string> &pathEnv) {
+void report(benchmark::State &state, const std::vector<std::string> &pathEnv, bool alsoOff = false) {
     for (auto _ : state) {
-        const Row row = measure(pathEnv);
+        const Row row = measure(pathEnv, alsoOff);
         if (!row.error.empty()) {
             state.SkipWithError(row.error.c_str());
             return;
@@ -276,9 +283,10 @@ void report(benchmark::State &state, const std::vector<std::string> &pathEnv) {
         state.counters["connected_cpu_pct"] = row.connected.cpuPercent;
         state.counters["connected_rss_MB"] = row.connected.rssMb;
         state.counters["connected_xserver_cpu_pct"] = row.connected.serverCpuPercent;
-        state.counters["off_cpu_pct"] = row.off.cpuPercent;
-        state.counters["off_rss_MB"] = row.off.rssMb;
-        state.counters["off_xserver_cpu_pct"] = row.off.serverCpuPercent;
+        if (row.off) {
+            state.counters["off_cpu_pct"] = row.off->cpuPercent;
+            state.counters["off_rss_MB"] = row.off->rssMb;
+        }
     }
 }
 
@@ -288,7 +296,7 @@ const std::string kSoftwareGl = "LIBGL_ALWAYS_SOFTWARE=1";
 
 void BM_IdleOnDashboard_GlLlvmpipe(benchmark::State &state) { report(state, {kSoftwareGl, "QSG_RHI_BACKEND=opengl"}); }
 void BM_IdleOnDashboard_Software(benchmark::State &state) { report(state, {kSoftwareGl, "QT_QUICK_BACKEND=software"}); }
-void BM_IdleOnDashboard_OwnChoice(benchmark::State &state) { report(state, {kSoftwareGl}); }
+void BM_IdleOnDashboard_OwnChoice(benchmark::State &state) { report(state, {kSoftwareGl}, true); }
 
 BENCHMARK(BM_IdleOnDashboard_GlLlvmpipe)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleOnDashboard_Software)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -58,29 +58,20 @@ Item {
         }
 
         // Two rings grow from 130 to 220 units while fading out, 0.45 of a
-        // cycle apart: plain outlines, so a step draws no new picture.
-        Item {
-            id: ripples
+        // cycle apart.
+        RippleRings {
             objectName: "powerRipples"
+            readonly property AmbientMotion motion: root.controller.motion
             anchors.centerIn: parent
             width: 232
             height: 232
             visible: root.controller.live
-            Repeater {
-                model: 2
-                Rectangle {
-                    required property int index
-                    readonly property AmbientMotion motion: root.controller.motion
-                    anchors.centerIn: parent
-                    width: index === 0 ? motion.firstRingDiameter : motion.secondRingDiameter
-                    height: width
-                    radius: width / 2
-                    color: "transparent"
-                    border.width: 2.5
-                    border.color: root.controller.mainColor
-                    opacity: index === 0 ? motion.firstRingOpacity : motion.secondRingOpacity
-                }
-            }
+            color: root.controller.mainColor
+            lineWidth: 2.5
+            firstDiameter: motion.firstRingDiameter
+            firstOpacity: motion.firstRingOpacity
+            secondDiameter: motion.secondRingDiameter
+            secondOpacity: motion.secondRingOpacity
         }
 
         PowerDisc {

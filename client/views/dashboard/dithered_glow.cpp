@@ -1,7 +1,5 @@
 #include "views/dashboard/dithered_glow.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,20 +41,13 @@ QImage ditheredGlow(QSize size, QPointF centre, double radius, QColor color, dou
     return image;
 }
 
-DitheredGlow::DitheredGlow(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    connect(this, &DitheredGlow::lookChanged, this, [this] {
-        _cache = {};
-        update();
-    });
+DitheredGlow::DitheredGlow(QQuickItem *parent) : BandedPicture(parent) {
+    connect(this, &DitheredGlow::lookChanged, this, &DitheredGlow::redraw);
 }
 
-void DitheredGlow::paint(QPainter *painter) {
-    const QSize size(int(std::ceil(width())), int(std::ceil(height())));
-    if (_cache.size() != size) {
-        const double radius = std::max(width(), height()) * _radius;
-        _cache = ditheredGlow(size, QPointF(width() / 2, height() * _centreY), radius, _color, _strength);
-    }
-    painter->drawImage(QPointF(0, 0), _cache);
+QImage DitheredGlow::draw(QSize pixels, qreal) const {
+    const double radius = std::max(pixels.width(), pixels.height()) * _radius;
+    return ditheredGlow(pixels, QPointF(pixels.width() / 2.0, pixels.height() * _centreY), radius, _color, _strength);
 }
 
 #include "moc_dithered_glow.cpp"

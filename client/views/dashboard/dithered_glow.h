@@ -7,16 +7,17 @@
 // fixed 8 by 8 threshold pattern, which spreads the steps into an even grain
 // (the same on every machine, so the test pictures stay reproducible).
 
+#include "views/dashboard/banded_picture.h"
+
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 // The glow's picture, premultiplied: centre at (`centre`), fading out over
 // `radius` pixels.
 [[nodiscard]] QImage ditheredGlow(QSize size, QPointF centre, double radius, QColor color, double strength);
 
-class DitheredGlow : public QQuickPaintedItem {
+class DitheredGlow : public BandedPicture {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(DitheredGlow)
@@ -29,16 +30,16 @@ class DitheredGlow : public QQuickPaintedItem {
 
 public:
     explicit DitheredGlow(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
 Q_SIGNALS:
     void lookChanged();
+
+protected:
+    [[nodiscard]] QImage draw(QSize pixels, qreal scale) const override;
 
 private:
     QColor _color;
     double _strength = 0.1;
     double _centreY = 0.5;
     double _radius = 0.5;
-    // Drawn again only when the look or the size changes.
-    QImage _cache;
 };

@@ -41,13 +41,15 @@ void paintBlurredDisc(QPainter &p, QPointF centre, double radius, double blur, c
 
 }  // namespace
 
-PowerDisc::PowerDisc(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &PowerDisc::lookChanged, this, [this] { update(); });
+PowerDisc::PowerDisc(QQuickItem *parent) : BandedPicture(parent) {
+    connect(this, &PowerDisc::lookChanged, this, &PowerDisc::redraw);
 }
 
-void PowerDisc::paint(QPainter *painter) {
-    QPainter &p = *painter;
+QImage PowerDisc::draw(QSize pixels, qreal scale) const {
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2, height() / 2);
     const double z = _zoom;
@@ -64,6 +66,8 @@ void PowerDisc::paint(QPainter *painter) {
     // The border lies inside the circle.
     const double inset = _borderColor.alpha() > 0 ? 0.5 : 0;
     p.drawEllipse(centre, r - inset, r - inset);
+    p.end();
+    return picture;
 }
 
 #include "moc_power_disc.cpp"

@@ -6,11 +6,12 @@
 // (the software renderer of the test pictures included). The item may be
 // larger than the circle; the circle sits in its middle.
 
+#include "views/dashboard/banded_picture.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-class PowerDisc : public QQuickPaintedItem {
+class PowerDisc : public BandedPicture {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(PowerDisc)
@@ -31,10 +32,12 @@ class PowerDisc : public QQuickPaintedItem {
 
 public:
     explicit PowerDisc(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
 Q_SIGNALS:
     void lookChanged();
+
+protected:
+    [[nodiscard]] QImage draw(QSize pixels, qreal scale) const override;
 
 private:
     double _diameter = 144;

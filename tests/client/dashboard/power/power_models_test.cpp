@@ -2,12 +2,17 @@
 #include "views/dashboard/ambient_motion.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connect_flow_texts.h"
+#include "views/dashboard/ripple_rings.h"
 #include "flow_steps.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -160,4 +165,80 @@ TEST(AmbientMotion, RingsAndBreathFollowTheClockAndRestWhenStopped) {
     motion.setRunning(false);
     EXPECT_DOUBLE_EQ(motion.ripple(), 0);
     EXPECT_DOUBLE_EQ(motion.breath(), 1);
+}
+
+namespace {
+
+QImage filled(QColor color) {
+    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(color);
+    return picture;
+}
+
+// The alpha of every pixel summed, in whole pixels.
+double coveredPixels(const QImage &picture) {
+    double sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) sum += qAlpha(picture.pixel(x, y)) / 255.0;
+    return sum;
+}
+
+}  // namespace
+
+// A ring of diameter 80 and line 4 about (50, 50): its line runs 36 to 40
+// from the centre, in the colour times the opacity, over what is there.
+TEST(RippleRing, ColoursTheLineOnlyAndBlendsOverThePicture) {
+    struct Case {
+        const char *name;
+        QColor under;
+        double opacity;
+        QPoint probe;
+        QRgb expected;
+    };
+    const QColor clear = Qt::transparent;
+    const Case cases[] = {
+        {"the line's middle, full colour", clear, 1, {87, 50}, qRgba(0, 200, 0, 255)},
+        {"the line's middle, at the opacity", clear, 0.5, {87, 50}, qRgba(0, 100, 0, 128)},
+        {"the line's middle, straight up", clear, 1, {50, 12}, qRgba(0, 200, 0, 255)},
+        {"inside the ring", clear, 1, {70, 50}, qRgba(0, 0, 0, 0)},
+        {"outside the ring", clear, 1, {93, 50}, qRgba(0, 0, 0, 0)},
+        {"the centre", clear, 1, {50, 50}, qRgba(0, 0, 0, 0)},
+        {"over red, opaque", Qt::red, 1, {87, 50}, qRgba(0, 200, 0, 255)},
+        {"over red, at half", Qt::red, 0.5, {87, 50}, qRgba(127, 100, 0, 255)},
+        {"over red, off the line", Qt::red, 1, {70, 50}, qRgba(255, 0, 0, 255)},
+        {"nothing at no opacity", clear, 0, {87, 50}, qRgba(0, 0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        QImage picture = filled(c.under);
+        addRippleRing(picture, QPointF(50, 50), 80, 4, QColor(0, 200, 0), c.opacity);
+        const QRgb got = picture.pixel(c.probe);
+        EXPECT_NEAR(qRed(got), qRed(c.expected), 1) << c.name;
+        EXPECT_NEAR(qGreen(got), qGreen(c.expected), 1) << c.name;
+        EXPECT_NEAR(qBlue(got), qBlue(c.expected), 1) << c.name;
+        EXPECT_NEAR(qAlpha(got), qAlpha(c.expected), 1) << c.name;
+    }
+}
+
+// The smoothed edges add up to the line's true area, for rings wholly in the
+// picture, cut by its edges, or beyond them.
+TEST(RippleRing, CoversTheAreaOfItsLine) {
+    const double whole = std::numbers::pi * (40.0 * 40.0 - 36.0 * 36.0);
+    struct Case {
+        const char *name;
+        QPointF centre;
+        double diameter;
+        double expected;
+    };
+    const Case cases[] = {
+        {"in the middle", {50, 50}, 80, whole},
+        {"off the pixel grid", {50.3, 49.6}, 80, whole},
+        {"centred on a corner: a quarter", {0, 0}, 80, whole / 4},
+        {"centred on an edge: a half", {50, 100}, 80, whole / 2},
+        {"around the whole picture", {50, 50}, 300, 0},
+    };
+    for (const Case &c : cases) {
+        QImage picture = filled(Qt::transparent);
+        addRippleRing(picture, c.centre, c.diameter, 4, Qt::black, 1);
+        EXPECT_NEAR(coveredPixels(picture), c.expected, 0.01 * whole) << c.name;
+    }
 }

@@ -1,0 +1,103 @@
+// A picture shown in bands: the bands tile it exactly (no row lost, doubled or
+// shifted at a band's edge), none is taller than the limit, and the picture is
+// drawn again only when asked to or when the size changes.
+
+#include "support/event_loop.h"
+#include "views/dashboard/banded_picture.h"
+
+#include <QImage>
+#include <QList>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each row in a colour of its own.
+QRgb rowColour(int y) { return qRgb(y % 256, (y / 256) * 60, 200); }
+
+class Rows final : public BandedPicture {
+public:
+    explicit Rows(QQuickItem *parent) : BandedPicture(parent) {}
+    mutable int draws = 0;
+    QList<QRectF> bands;  // of the last update
+    void again() { redraw(); }
+
+protected:
+    QImage draw(QSize pixels, qreal) const override {
+        ++draws;
+        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) picture.setPixel(x, y, rowColour(y));
+        return picture;
+    }
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override {
+        QSGNode *root = BandedPicture::updatePaintNode(old, data);
+        bands.clear();
+        for (QSGNode *band = root ? root->firstChild() : nullptr; band; band = band->nextSibling())
+            bands.push_back(static_cast<QSGImageNode *>(band)->rect());
+        return root;
+    }
+};
+
+struct Scene {
+    QQuickWindow window;
+    Rows *rows = nullptr;
+    int frames = 0;
+
+    explicit Scene(int height) {
+        window.resize(160, 260);
+        window.setColor(Qt::black);
+        rows = new Rows(window.contentItem());
+        rows->setPosition(QPointF(3, 5));
+        rows->setSize(QSizeF(150, height));
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; });
+        window.show();
+        nextFrame();
+    }
+    bool nextFrame() {
+        const int before = frames;
+        window.update();
+        return spinUntil([&] { return frames > before; });
+    }
+};
+
+TEST(BandedPicture, TheBandsTileThePictureExactly) {
+    for (const int height : {40, 64, 65, 200, 250}) {
+        Scene scene(height);
+        QList<QRectF> expected;
+        for (int top = 0; top < height; top += BandedPicture::kBandRows)
+            expected.push_back(QRectF(0, top, 150, std::min(BandedPicture::kBandRows, height - top)));
+        EXPECT_EQ(scene.rows->bands, expected) << height;
+
+        const QImage shown = scene.window.grabWindow();
+        ASSERT_FALSE(shown.isNull());
+        for (int y = 0; y < height; ++y) {
+            ASSERT_EQ(shown.pixel(3, y + 5), rowColour(y)) << "height " << height << ", row " << y;
+            ASSERT_EQ(shown.pixel(152, y + 5), rowColour(y)) << "height " << height << ", row " << y;
+        }
+        EXPECT_EQ(shown.pixel(3, height + 5), qRgb(0, 0, 0)) << height;
+    }
+}
+
+TEST(BandedPicture, DrawsAgainOnlyWhenAskedOrResized) {
+    Scene scene(200);
+    ASSERT_EQ(scene.rows->draws, 1);
+
+    scene.rows->setPosition(QPointF(4, 6));  // moved: the same picture
+    ASSERT_TRUE(scene.nextFrame());
+    EXPECT_EQ(scene.rows->draws, 1);
+
+    scene.rows->again();
+    ASSERT_TRUE(scene.nextFrame());
+    EXPECT_EQ(scene.rows->draws, 2);
+
+    scene.rows->setHeight(100);
+    ASSERT_TRUE(scene.nextFrame());
+    EXPECT_EQ(scene.rows->draws, 3);
+    EXPECT_EQ(scene.rows->bands.size(), 2);
+}
+
+}  // namespace
