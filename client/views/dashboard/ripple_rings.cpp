@@ -6,7 +6,7 @@
 namespace {
 
 // A premultiplied pixel `over` another, both 0..255 per channel.
-QRgb over(QRgb top, QRgb under) {
+QRgb drawnOver(QRgb top, QRgb under) {
     const uint keep = 255 - qAlpha(top);
     const auto mix = [keep](uint a, uint b) { return a + (b * keep + 127) / 255; };
     return qRgba(int(mix(qRed(top), qRed(under))), int(mix(qGreen(top), qGreen(under))),
@@ -48,7 +48,7 @@ void addRippleRing(QImage &picture, QPointF centre, double diameter, double line
                 if (share <= 0) continue;
                 const QRgb ring = qRgba(int(red * share + 0.5), int(green * share + 0.5), int(blue * share + 0.5),
                                         int(opaque * share + 0.5));
-                line[x] = line[x] == 0 ? ring : over(ring, line[x]);
+                line[x] = line[x] == 0 ? ring : drawnOver(ring, line[x]);
             }
         };
         // The row crosses the line in two runs (or one near the top and the
