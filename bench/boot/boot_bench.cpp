@@ -9,6 +9,7 @@
 // 5 s, then reads the client's CPU time over 10 s of idling (its animations
 // included) as a share of one core, and its resident memory at the end.
 
+#include "proc_figures.h"
 #include "support/child_process.h"
 #include "standin_gateway.h"
 
@@ -18,9 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,48 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Every process below `root`, depth first (the client runs under the session
-// bus's wrapper and a shell).
-std::vector<int> descendants(int root) {
-    std::vector<int> out;
-    std::vector<int> todo{root};
-    while (!todo.empty()) {
-        const int pid = todo.back();
-        todo.pop_back();
-        std::istringstream children(
-            readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-        for (int child = 0; children >> child;) {
-            out.push_back(child);
-            todo.push_back(child);
-        }
-    }
-    return out;
-}
-
-std::optional<int> clientPid(int root) {
-    for (const int pid : descendants(root)) {
-        std::string comm = readFile("/proc/" + std::to_string(pid) + "/comm");
-        if (comm.rfind("PelkoClient", 0) == 0 && comm.find("Core") == std::string::npos &&
-            comm.find("Guard") == std::string::npos)
-            return pid;
-    }
-    return std::nullopt;
-}
-
-// VmHWM of the process, in MB; 0 when it cannot be read.
-double peakRssMb(int pid) {
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
+std::optional<int> clientPid(int root) { return pelko::bench::descendantNamed(root, "PelkoClient"); }
 
 struct Folder {
     Folder() {
@@ -92,31 +50,6 @@ struct Folder {
     Folder &operator=(const Folder &) = delete;
     fs::path path;
 };
-
-// utime + stime of the process, in clock ticks; -1 when it cannot be read.
-long long cpuTicks(int pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long long utime = -1;
-    long long stime = -1;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) stime = std::stoll(field);
-    }
-    return utime < 0 || stime < 0 ? -1 : utime + stime;
-}
-
-// VmRSS of the process, in MB; 0 when it cannot be read.
-double rssMb(int pid) {
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
 
 struct Run {
     std::string error;
@@ -172,7 +105,7 @@ Run bootOnce(bool connected) {
         run.error = "no home view within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
     } else if (!connected) {
         std::this_thread::sleep_for(5s);  // idle on the home view
-        if (const auto pid = clientPid(client.pid())) run.rssMb = peakRssMb(*pid);
+        if (const auto pid = clientPid(client.pid())) run.rssMb = pelko::bench::peakRssMb(*pid);
     } else {
         bool started = false;
         for (const auto until = Clock::now() + 60s; Clock::now() < until && !started && client.running();) {
@@ -185,14 +118,13 @@ Run bootOnce(bool connected) {
             run.error = "not connected within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
         } else {
             std::this_thread::sleep_for(5s);  // the dashboard settles
-            const long long before = cpuTicks(*pid);
+            const auto before = pelko::bench::cpuTicks(*pid);
             const auto from = Clock::now();
             std::this_thread::sleep_for(10s);
-            const long long after = cpuTicks(*pid);
+            const auto after = pelko::bench::cpuTicks(*pid);
             const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
-            if (before >= 0 && after >= 0)
-                run.idleCpuPercent = 100.0 * double(after - before) / double(::sysconf(_SC_CLK_TCK)) / seconds;
-            run.rssMb = rssMb(*pid);
+            if (before && after) run.idleCpuPercent = pelko::bench::cpuPercentOfOneCore(*after - *before, seconds);
+            run.rssMb = pelko::bench::rssMb(*pid);
         }
     }
     // The session bus's wrapper does not pass a signal on: end the client first.

@@ -4,9 +4,11 @@
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_reporting_application.h"
 #include "common/app_path.h"
+#include "common/common_print.h"
 #include "common/lock.h"
 #include "common/scratch_cleanup.h"
 #include "platform/linux/local_link_channel.h"
+#include "platform/linux/quick_renderer_choice.h"
 #include "platform/native_crash_host.h"
 
 #include <QApplication>
@@ -45,6 +47,8 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("PelkoClient"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELKO_APP_VERSION));
+    // Before the first window exists.
+    CommonPrint::instance().log(QStringLiteral("scene graph: ") + applyQuickRendererChoice().reason);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -1,0 +1,297 @@
+// What the client costs while it sits connected and idle on the dashboard of
+// a machine without a graphics card: the real PelkoClient (a fresh guest, its
+// own session bus and keyring) against the stand-in gateway and engine on
+// loopback, drawing on a virtual X display (Xvfb), where the only OpenGL is
+// Mesa's software one. Each row is one way of drawing:
+// - gl_llvmpipe: Qt Quick's OpenGL renderer over Mesa's llvmpipe;
+// - software: Qt Quick's software renderer;
+// - own_choice: what the program picks by itself there (the label says what
+//   it reported).
+// Each row waits until the guest has connected by itself, lets the dashboard
+// settle, reads the client's processor time over a fixed window as a share
+// of one core (utime + stime from /proc) and its resident memory, then turns
+// the connection off with the power button (Space, through xdotool) and
+// reads the same while off. The X server's share is there too: it copies
+// every frame the client sends to the screen.
+
+#include "proc_figures.h"
+#include "standin_gateway.h"
+#include "support/child_process.h"
+#include "support/free_port.h"
+#include "support/temp_home.h"
+#include "support/wait_until.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using pelko::testing::ChildOptions;
+using pelko::testing::ChildProcess;
+using pelko::testing::waitUntil;
+
+constexpr auto kDisplayLimit = 10s;
+constexpr auto kConnectLimit = 60s;
+constexpr auto kWarmUpLimit = 30s;
+constexpr auto kOffLimit = 20s;
+constexpr auto kKeyLimit = 15s;
+constexpr auto kExitLimit = 15s;
+// The checks that follow a connection or its end have run by then.
+constexpr auto kSettle = 4s;
+constexpr auto kWindow = 10s;
+
+// A virtual X display of its own; the server picks a free number and tells it.
+class VirtualDisplay {
+public:
+    bool start(std::string &error) {
+        if (!_server.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x960x24", "-nolisten", "tcp"})) {
+            error = "Xvfb did not start: " + _server.error();
+            return false;
+        }
+        const bool told = waitUntil(
+            [&] { return _server.stdoutText().find('\n') != std::string::npos || !_server.running(); }, kDisplayLimit);
+        const std::string out = _server.stdoutText();
+        if (!told || out.find('\n') == std::string::npos) {
+            error = "Xvfb named no display within 10 s: " + _server.stderrText();
+            return false;
+        }
+        _name.assign(1, ':').append(out, 0, out.find('\n'));
+        return true;
+    }
+    [[nodiscard]] const std::string &name() const { return _name; }
+    [[nodiscard]] int pid() const { return _server.pid(); }
+
+private:
+    ChildProcess _server;
+    std::string _name;
+};
+
+// The client under a session bus of its own with an unlocked keyring (the
+// guest's keys live in the desktop's secret store). Stopped on destruction:
+// the client first (its own exit stops the engine), then the wrapper, then
+// whatever of theirs is still alive.
+class Client {
+public:
+    Client() = default;
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+    ~Client() { stop(); }
+
+    bool start(const std::vector<std::string> &env, std::string &error) {
+        ChildOptions options;
+        options.env = env;
+        options.unsetEnv = {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QUICK_BACKEND",
+                            "QSG_RHI_BACKEND", "QT_QPA_PLATFORM",          "LIBGL_ALWAYS_SOFTWARE"};
+        if (!_wrapper.start("/usr/bin/dbus-run-session",
+                            {"--", "bash", "-c",
+                             "printf pelko-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+                             "2>&1; exec \"$0\"",
+                             PELKO_CLIENT},
+                            options)) {
+            error = "the client did not start: " + _wrapper.error();
+            return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::string output() const { return _wrapper.stdoutText() + _wrapper.stderrText(); }
+    [[nodiscard]] bool running() { return _wrapper.running(); }
+
+    // Waits until the output holds `text`; false when the limit passed or the client ended.
+    bool waitFor(const std::string &text, std::chrono::milliseconds limit) {
+        return waitUntil([&] { return output().find(text) != std::string::npos || !running(); }, limit, 50ms) &&
+               output().find(text) != std::string::npos;
+    }
+
+    std::optional<int> pid() {
+        if (!_pid && _wrapper.pid() > 0) _pid = pelko::bench::descendantNamed(_wrapper.pid(), "PelkoClient");
+        return _pid;
+    }
+
+    void stop() {
+        if (_wrapper.pid() <= 0) return;
+        const std::vector<int> below = pelko::bench::descendants(_wrapper.pid());
+        // The wrapper passes no signal on: the client gets it first.
+        if (const auto client = pid()) {
+            ::kill(*client, SIGTERM);
+            (void)pelko::testing::waitForProcessGone(*client, kExitLimit);
+        }
+        // The wrapper reaps the client and ends its bus by itself.
+        (void)_wrapper.waitForExit(2s);
+        _wrapper.terminate(2s);
+        for (const int p : below)
+            if (pelko::testing::processAlive(p)) ::kill(p, SIGKILL);
+    }
+
+private:
+    ChildProcess _wrapper;
+    std::optional<int> _pid;
+};
+
+struct Figures {
+    double cpuPercent = 0;
+    double rssMb = 0;
+    double serverCpuPercent = 0;
+};
+
+// The client's and the X server's processor time over the window, and the
+// client's resident memory at its end.
+std::optional<Figures> idleFigures(int client, int server) {
+    const auto clientBefore = pelko::bench::cpuTicks(client);
+    const auto serverBefore = pelko::bench::cpuTicks(server);
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(kWindow);
+    const auto clientAfter = pelko::bench::cpuTicks(client);
+    const auto serverAfter = pelko::bench::cpuTicks(server);
+    const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    if (!clientBefore || !clientAfter || !serverBefore || !serverAfter) return std::nullopt;
+    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds),
+                   pelko::bench::rssMb(client),
+                   pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds)};
+}
+
+// Space on the focused power button, as a user at the keyboard would.
+bool pressPowerButton(const std::string &display, std::string &error) {
+    ChildProcess key;
+    ChildOptions options;
+    options.env = {"DISPLAY=" + display};
+    if (!key.start("/usr/bin/xdotool",
+                   {"search", "--sync", "--onlyvisible", "--name", "^Pelko VPN$", "windowfocus", "--sync", "%1", "key",
+                    "--clearmodifiers", "space"},
+                   options)) {
+        error = "xdotool did not start: " + key.error();
+        return false;
+    }
+    const auto status = key.waitForExit(kKeyLimit);
+    if (!status || !status->exited || status->code != 0) {
+        error = "xdotool did not press the power button within 15 s: " + key.stderrText();
+        return false;
+    }
+    return true;
+}
+
+struct Row {
+    std::string error;
+    std::string renderer;
+    Figures connected;
+    Figures off;
+};
+
+Row failed(std::string why) {
+    Row row;
+    row.error = std::move(why);
+    return row;
+}
+
+// The line the program writes about how it draws, if it writes one.
+std::string rendererLine(const std::string &output) {
+    const auto at = output.find("scene graph: ");
+    if (at == std::string::npos) return "no renderer reported";
+    const auto end = output.find('\n', at);
+    return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+Row measure(const std::vector<std::string> &pathEnv) {
+    Row row;
+    pelko::testing::TempDir dir;
+    pelko::bench::StandinGateway gateway;
+    if (!gateway.start(dir.path() / "gateway-run")) return failed(gateway.error());
+    VirtualDisplay xvfb;
+    if (!xvfb.start(row.error)) return row;
+    const std::string &display = xvfb.name();
+
+    const std::string home = (dir.path() / "home").string();
+    std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                                    "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache",
+                                    "XDG_RUNTIME_DIR=" + home + "/run", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                                    // No helper service: the client starts the engine itself.
+                                    "PELKO_HELPER_PORT=" + std::to_string(pelko::testing::freeLoopbackPort()),
+                                    gateway.overridesEnv()};
+    env.insert(env.end(), pathEnv.begin(), pathEnv.end());
+    for (const char *sub : {"data", "config", "cache", "run"})
+        std::filesystem::create_directories(std::filesystem::path(home) / sub);
+    std::filesystem::permissions(std::filesystem::path(home) / "run", std::filesystem::perms::owner_all);
+
+    Client client;
+    if (!client.start(env, row.error)) return row;
+    if (!client.waitFor("[safe-start] done: started", kConnectLimit)) {
+        row.error = "not connected within 60 s; client output:\n" + client.output();
+        return row;
+    }
+    // A fresh guest's set-up card shows a spinner until the nodes answer or
+    // its allowance runs out; idle starts after it.
+    if (!waitUntil(
+            [&] {
+                const std::string out = client.output();
+                return out.find("guest warmup: nodes ready") != std::string::npos ||
+                       out.find("guest warmup: no ready node") != std::string::npos || !client.running();
+            },
+            kWarmUpLimit, 50ms) ||
+        !client.running()) {
+        row.error = "the guest's set-up did not end within 30 s; client output:\n" + client.output();
+        return row;
+    }
+    const auto pid = client.pid();
+    if (!pid) return failed("no PelkoClient below the session wrapper");
+    row.renderer = rendererLine(client.output());
+
+    std::this_thread::sleep_for(kSettle);
+    const auto connected = idleFigures(*pid, xvfb.pid());
+    if (!connected) return failed("the client ended while connected; output:\n" + client.output());
+    row.connected = *connected;
+
+    const std::size_t before = client.output().size();
+    if (!pressPowerButton(display, row.error)) return row;
+    // The proxy state turns off once the engine's connection is down.
+    if (!waitUntil([&] { return client.output().find("_updateProxy: isStart=false", before) != std::string::npos; },
+                   kOffLimit)) {
+        row.error = "not off within 20 s of the power button; client output:\n" + client.output().substr(before);
+        return row;
+    }
+    std::this_thread::sleep_for(kSettle);
+    const auto off = idleFigures(*pid, xvfb.pid());
+    if (!off) return failed("the client ended while off; output:\n" + client.output());
+    row.off = *off;
+    return row;
+}
+
+void report(benchmark::State &state, const std::vector<std::string> &pathEnv) {
+    for (auto _ : state) {
+        const Row row = measure(pathEnv);
+        if (!row.error.empty()) {
+            state.SkipWithError(row.error.c_str());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
+        state.SetLabel(row.renderer);
+        state.counters["connected_cpu_pct"] = row.connected.cpuPercent;
+        state.counters["connected_rss_MB"] = row.connected.rssMb;
+        state.counters["connected_xserver_cpu_pct"] = row.connected.serverCpuPercent;
+        state.counters["off_cpu_pct"] = row.off.cpuPercent;
+        state.counters["off_rss_MB"] = row.off.rssMb;
+        state.counters["off_xserver_cpu_pct"] = row.off.serverCpuPercent;
+    }
+}
+
+// Mesa's software OpenGL also where a graphics card is, so the rows mean the
+// same on every machine.
+const std::string kSoftwareGl = "LIBGL_ALWAYS_SOFTWARE=1";
+
+void BM_IdleOnDashboard_GlLlvmpipe(benchmark::State &state) { report(state, {kSoftwareGl, "QSG_RHI_BACKEND=opengl"}); }
+void BM_IdleOnDashboard_Software(benchmark::State &state) { report(state, {kSoftwareGl, "QT_QUICK_BACKEND=software"}); }
+void BM_IdleOnDashboard_OwnChoice(benchmark::State &state) { report(state, {kSoftwareGl}); }
+
+BENCHMARK(BM_IdleOnDashboard_GlLlvmpipe)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOnDashboard_Software)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOnDashboard_OwnChoice)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "proc_figures.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace pelko::bench {
+
+namespace {
+
+std::string readProc(int pid, const std::string &file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double statusMb(int pid, const std::string &key) {
+    std::istringstream status(readProc(pid, "status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<long long> cpuTicks(int pid) {
+    const std::string stat = readProc(pid, "stat");
+    // The name may hold spaces and parentheses: the fields start after the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 > stat.size()) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long long utime = -1;
+    long long stime = -1;
+    // The state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atoll(field.c_str());
+        if (i == 15) stime = std::atoll(field.c_str());
+    }
+    if (utime < 0 || stime < 0) return std::nullopt;
+    return utime + stime;
+}
+
+double cpuPercentOfOneCore(long long ticks, double seconds) {
+    return seconds > 0 ? 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds : 0;
+}
+
+double rssMb(int pid) { return statusMb(pid, "VmRSS:"); }
+double peakRssMb(int pid) { return statusMb(pid, "VmHWM:"); }
+
+std::vector<int> descendants(int root) {
+    std::vector<int> out;
+    std::vector<int> todo{root};
+    while (!todo.empty()) {
+        const int pid = todo.back();
+        todo.pop_back();
+        std::istringstream children(readProc(pid, "task/" + std::to_string(pid) + "/children"));
+        for (int child = 0; children >> child;) {
+            out.push_back(child);
+            todo.push_back(child);
+        }
+    }
+    return out;
+}
+
+std::optional<int> descendantNamed(int root, const std::string &name) {
+    for (const int pid : descendants(root)) {
+        std::string comm = readProc(pid, "comm");
+        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm == name) return pid;
+    }
+    return std::nullopt;
+}
+
+}  // namespace pelko::bench
