@@ -99,6 +99,23 @@ set(PELKO_PROBE_TARGET_URLS
 set(PELKO_REACH_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING "Node probes' independent 204 address")
 set(PELKO_CROSS_CHECK_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING
     "Delay tests' cross-check 204 address (another operator than the default test URL's)")
+# The IP-information services, in race order. Each answer shape is fixed by its
+# place in the list (see common/request/request.cpp); change a host only for one that answers
+# in the same shape.
+set(PELKO_IP_CHECK_URL_1 "https://ipwho.is/" CACHE STRING "IP service 1: HTTPS root, ip + country_code")
+set(PELKO_IP_CHECK_URL_2 "https://api.myip.com/" CACHE STRING "IP service 2: HTTPS root, ip + cc")
+set(PELKO_IP_CHECK_URL_3 "https://ipapi.co/json" CACHE STRING "IP service 3: HTTPS /json, ip + country_code")
+set(PELKO_IP_CHECK_URL_4 "https://ipcc.pelkovpn-cdn.net/json" CACHE STRING "IP service 4: HTTPS /json, ip + cc")
+set(PELKO_IP_CHECK_URL_5 "http://ip-api.com/json" CACHE STRING "IP service 5: plain HTTP /json, query + countryCode")
+set(PELKO_IP_CHECK_URL_6 "https://api.ip.sb/geoip" CACHE STRING "IP service 6: HTTPS /geoip, ip + country_code")
+set(PELKO_IP_CHECK_URL_7 "https://ipinfo.io/json" CACHE STRING "IP service 7: HTTPS /json, ip + country")
+# The plain-HTTP check address a fresh guest's nodes are warmed up with (its
+# path is /generate_204).
+set(PELKO_GUEST_WARM_UP_URL "http://cp.cloudflare.com/generate_204" CACHE STRING "Guest node warm-up check address")
+# The host of the plain-HTTP check address (path /generate_204) the dashboard
+# measures one node's delay against; not the user's test address.
+set(PELKO_DELAY_TEST_HOST "cp.cloudflare.com" CACHE STRING "Host of the dashboard's node delay check address")
+
 set(PELKO_BYPASS_SITE_PATTERNS "*.baidu.com,*.qq.com,*.taobao.com,*.jd.com,*.sogou.com" CACHE STRING
     "Site patterns at the head of the default bypass list (five, comma-separated)")
 set(PELKO_GEODATA_BASE_URL "https://geodata.pelkovpn-cdn.net/releases/latest/download/" CACHE STRING
@@ -128,3 +145,22 @@ set(PELKO_AMP_HOST_US "analytics-us.pelkovpn-api.net" CACHE STRING "Analytics US
 if(PELKO_AMP_API_KEY AND NOT PELKO_AMP_API_KEY MATCHES "^[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
   message(FATAL_ERROR "PELKO_AMP_API_KEY must be 32 lower-case hex digits or empty")
 endif()
+
+# configure_file() with @ONLY writes an empty text for a setting that is not
+# defined yet, and a kept build folder hides it: the cache remembers values from
+# an earlier run, so only a clean configure shows the hole. Every template of
+# build settings goes through this, which refuses to write one with a name no
+# setting defines.
+function(pelko_configure_settings template output)
+  get_filename_component(template "${template}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(READ "${template}" text)
+  string(REGEX MATCHALL "@[A-Za-z_][A-Za-z0-9_]*@" names "${text}")
+  list(REMOVE_DUPLICATES names)
+  foreach(name IN LISTS names)
+    string(REGEX REPLACE "^@(.*)@$" "\\1" name "${name}")
+    if(NOT DEFINED ${name})
+      message(FATAL_ERROR "${template}: the build setting ${name} is not defined before this template is written")
+    endif()
+  endforeach()
+  configure_file("${template}" "${output}" @ONLY)
+endfunction()

@@ -7,6 +7,9 @@ find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
+# The secure storage of secrets; plural rules and locale data of the messages.
+find_package(Qt6Keychain REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 
 qt_standard_project_setup()
 # No Designer forms here; uic would take every "ui_*.h" include for one.

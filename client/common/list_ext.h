@@ -15,6 +15,12 @@
 namespace ListExt {
 
 // Removes items from the front until at most `max` remain (0: no cap).
+// Appends the item unless the list holds it already.
+template <class T>
+void appendOnce(QList<T> &list, const T &item) {
+    if (!list.contains(item)) list.append(item);
+}
+
 template <class T>
 void truncate(QList<T> &list, qsizetype max) {
     if (max != 0 && list.size() > max) list.remove(0, list.size() - max);

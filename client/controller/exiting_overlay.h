@@ -34,7 +34,7 @@ public:
 class ExitingOverlay final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ExitingOverlay)
-    // ExitPhase by its position: 0 disconnecting, 1 restoring the network, 2 done.
+    // ExitPhase by its position, which the exit view names (ExitingView.Phase).
     Q_PROPERTY(int phase READ phaseIndex NOTIFY phaseChanged)
     Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
 

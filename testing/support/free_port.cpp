@@ -94,4 +94,18 @@ bool waitForPort(std::uint16_t port, std::chrono::milliseconds limit, const std:
     return waitUntil(answers, limit, std::chrono::milliseconds(20));
 }
 
+RefusingPort::RefusingPort(const std::string &address) : _fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (_fd < 0) throw std::runtime_error("no socket for a refusing port");
+    sockaddr_in a = loopback(address, 0);
+    socklen_t size = sizeof a;
+    if (::bind(_fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 ||
+        ::getsockname(_fd, reinterpret_cast<sockaddr *>(&a), &size) != 0) {
+        ::close(_fd);
+        throw std::runtime_error("cannot bind a refusing port on " + address);
+    }
+    _port = ntohs(a.sin_port);
+}
+
+RefusingPort::~RefusingPort() { ::close(_fd); }
+
 }  // namespace pelko::testing

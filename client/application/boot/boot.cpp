@@ -35,12 +35,14 @@
 #include "common/proxy.h"
 #include "common/render.h"
 #include "common/request/http_overrides.h"
+#include "common/request/request.h"
 #include "common/request/request_environment.h"
 #include "common/task/old_to_now_task.h"
 #include "common/task/worker.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
+#include "controller/gateway_boot_account.h"
 #include "controller/start_controller_ext.h"
 #include "core/core_digest.h"
 #include "database/database.h"
@@ -253,17 +255,23 @@ QCoro::Task<> Boot::run() {
 
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
+        _account =
+            std::make_unique<GatewayBootAccount>(gatewayParts(), [](QString url, SubscriptionFunnelSink *funnel) {
+                return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
+            });
         _home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = _services->controller(),
                                                                   .system = _shell->system(),
                                                                   .flowScreen = _connectFlow->screen(),
                                                                   .flow = connectFlow(),
-                                                                  .smartSelect = _scheduler->smartSelect()});
+                                                                  .smartSelect = _scheduler->smartSelect(),
+                                                                  .account = *_account});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),
                                                                 .window = _window.get(),
                                                                 .shell = _shell.get(),
                                                                 .windowService = _windowService.get(),
+                                                                .account = _account.get(),
                                                                 .connectFlow = _connectFlow.get(),
                                                                 .scheduler = _scheduler.get(),
                                                                 .exitProgram = [] { QCoreApplication::exit(0); }});

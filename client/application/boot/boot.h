@@ -23,6 +23,7 @@
 class AppServices;
 class AppStateQml;
 class ConnectFlowServices;
+class GatewayBootAccount;
 class SchedulerServices;
 class BootRoad;
 class DesktopShell;
@@ -94,6 +95,9 @@ private:
     std::unique_ptr<SchedulerServices> _scheduler;
     std::unique_ptr<ConnectFlowServices> _connectFlow;
     std::unique_ptr<AppStateQml> _appState;
+    // The boot signs in and fetches through it, the home screen's refresh
+    // asks it for the subscription's address: it goes after both.
+    std::unique_ptr<GatewayBootAccount> _account;
     std::unique_ptr<HomeServices> _home;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;

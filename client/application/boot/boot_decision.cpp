@@ -51,18 +51,16 @@ QCoro::Task<> BootDecision::startRecords() {
 QCoro::Task<bool> BootDecision::run() {
     const Lifetime::Token alive = _lifetime.token();
     StateContainer &c = _container;
-    const BootAccount &a = _parts.account;
+    BootSession &a = _parts.session;
     try {
         if (!co_await preferencesUsable()) co_return false;
-        if (a.loadToken) co_await a.loadToken();
-        const auto token = [&a] {
-            return a.isLoggedIn && a.isLoggedIn() ? std::optional(signedInToken()) : std::nullopt;
-        };
+        co_await a.loadToken();
+        const auto token = [&a] { return a.isLoggedIn() ? std::optional(signedInToken()) : std::nullopt; };
         QCoro::Task<> recording = startRecords();
         co_await std::move(recording);
         if (alive.ended()) co_return false;
         c.app.authTokenProvider.set(token());
-        const bool loggedIn = a.isLoggedIn && a.isLoggedIn();
+        const bool loggedIn = a.isLoggedIn();
         decisionLog(u"startup: isLoggedIn="_s + (loggedIn ? u"true"_s : u"false"_s));
         if (!loggedIn) {
             const bool entered = co_await withinLimit(_parts.guest.tryEnter(), _limits.guest);
@@ -78,7 +76,7 @@ QCoro::Task<bool> BootDecision::run() {
             if (alive.ended()) co_return false;
             if (end) {
                 decisionLog(u"guest mode disabled (this session is guest) → logout to login"_s);
-                if (a.clearToken) co_await a.clearToken();
+                co_await a.clearToken();
                 c.app.authTokenProvider.set(std::nullopt);
                 _parts.screen.showWindow();
             } else {

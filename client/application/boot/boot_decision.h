@@ -18,8 +18,8 @@
 class BootRecords;
 class BootScreen;
 class GuestEntry;
+class BootSession;
 class StateContainer;
-struct BootAccount;
 
 class BootDecision final {
 public:
@@ -28,7 +28,7 @@ public:
         std::chrono::milliseconds guestEnd{20'000};
     };
     struct Parts {
-        const BootAccount &account;
+        BootSession &session;
         const InitControllerExt::AttachServices &attach;
         BootRecords &records;
         BootScreen &screen;

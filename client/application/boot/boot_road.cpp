@@ -15,7 +15,6 @@
 #include "common/launch.h"
 #include "common/preferences.h"
 #include "common/proxy.h"
-#include "common/request/request.h"
 #include "common/request/request_targets.h"
 #include "common/system_operations.h"
 #include "common/window.h"
@@ -83,14 +82,6 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
 
     BootSequence::Deps deps;
-    deps.account = gatewayAccount(gateway(), [](QString url, SubscriptionFunnelSink *funnel) {
-        return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
-    });
-    deps.account.loadToken = []() -> QCoro::Task<> {
-        auto starting = initGatewayIfEnabled();
-        (void)co_await std::move(starting);
-    };
-
     Window *window = in.window;
     DesktopShell *shell = in.shell;
     GlobalState *global = in.global;
@@ -129,8 +120,8 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     _bootScreen = std::make_unique<ProgramBootScreen>(*window, *in.windowService, *shell);
     _bootRecords = std::make_unique<ProgramBootRecords>();
     _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller);
-    _sequence = std::make_unique<BootSequence>(*in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices},
-                                               std::move(deps));
+    _sequence = std::make_unique<BootSequence>(
+        *in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices, *in.account}, std::move(deps));
     _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->loginSucceeded(); });
 }
 

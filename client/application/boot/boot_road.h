@@ -13,6 +13,7 @@
 #include <memory>
 
 class AppController;
+class BootAccount;
 class BootSequence;
 class ConnectFlowServices;
 class SchedulerServices;
@@ -38,6 +39,8 @@ public:
         Window *window = nullptr;
         DesktopShell *shell = nullptr;
         QuickWindowService *windowService = nullptr;
+        // The account the boot signs in and fetches through.
+        BootAccount *account = nullptr;
         // Feeds the heartbeat its download probe, forced nodes and
         // observation scope; none: those stay empty.
         ConnectFlowServices *connectFlow = nullptr;

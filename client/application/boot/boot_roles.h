@@ -1,10 +1,11 @@
 #pragma once
 
 // The roles the boot reaches the rest of the program through, beside the
-// account (controller/boot_account.h) and the controller's attach: the
-// window and its notices, the start-up records and client reports, and the
-// services the boot starts. The program implements them in
-// program_boot_roles.h; the tests with one set of fakes.
+// controller's attach: the window and its notices, the start-up records and
+// client reports, the services the boot starts, and the account (its session
+// and access sides, controller/boot_account.h). The program implements them in
+// program_boot_roles.h and controller/gateway_boot_account.h; the tests with
+// one set of fakes.
 
 #include "common/antiblock/gw_error.h"
 #include "common/antiblock/region_access.h"
@@ -14,6 +15,8 @@
 #include <QString>
 
 #include <functional>
+
+class BootAccount;
 
 // The window the boot shows and what floats over it.
 class BootScreen {
@@ -74,4 +77,5 @@ struct BootRoles {
     BootScreen &screen;
     BootRecords &records;
     BootServices &services;
+    BootAccount &account;
 };

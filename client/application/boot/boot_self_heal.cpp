@@ -1,14 +1,12 @@
 #include "application/boot/boot_self_heal.h"
 
+#include "controller/boot_account.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-
-BootSelfHeal::BootSelfHeal(std::function<QCoro::Task<bool>()> repair, std::chrono::milliseconds limit)
-    : _repair(std::move(repair)), _limit(limit) {}
 
 QCoro::Task<bool> BootSelfHeal::run() {
     if (_ran) {
@@ -21,10 +19,9 @@ QCoro::Task<bool> BootSelfHeal::run() {
     print.log(u"boot self-heal: gateway request failed on startup, running fallback rescue…"_s, LogLevel::warning);
     bool ok = false;
     try {
-        if (_repair) {
-            QCoro::Task<bool> bounded = FutureExt::withTimeout<bool>(_repair(), _limit, [] { return false; });
-            ok = co_await std::move(bounded);
-        }
+        QCoro::Task<bool> bounded =
+            FutureExt::withTimeout<bool>(_access.repairConnection(), _limit, [] { return false; });
+        ok = co_await std::move(bounded);
     } catch (...) {
         logCaught(u"boot self-heal"_s, LogLevel::info);
         ok = false;

@@ -8,18 +8,18 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <optional>
+
+class BootAccess;
 
 class BootSelfHeal final {
 public:
-    // `repair`: true when it found a way through; none: there is no repair.
-    BootSelfHeal(std::function<QCoro::Task<bool>()> repair, std::chrono::milliseconds limit);
+    BootSelfHeal(BootAccess &access, std::chrono::milliseconds limit) : _access(access), _limit(limit) {}
 
     QCoro::Task<bool> run();
 
 private:
-    std::function<QCoro::Task<bool>()> _repair;
+    BootAccess &_access;
     std::chrono::milliseconds _limit;
     bool _ran = false;
     std::optional<bool> _result;

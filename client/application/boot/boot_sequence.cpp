@@ -6,6 +6,7 @@
 #include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "controller/app_controller.h"
+#include "controller/boot_account.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/start_controller_ext.h"
 #include "providers/state_container.h"
@@ -38,20 +39,20 @@ QCoro::Task<> recordGatewayFailureQuietly(BootRecords *records, GwError error) {
 
 BootSequence::BootSequence(AppController &controller, BootRoles roles, Deps deps, QObject *parent)
     : QObject(parent), _controller(controller), _roles(roles), _deps(std::move(deps)),
-      _selfHeal(_deps.account.repairConnection, _deps.limits.selfHeal), _guest(_deps.account, _selfHeal),
-      _decision(controller.ref(), {_deps.account, _deps.attach, roles.records, roles.screen, _guest}, _deps.autoStart,
+      _selfHeal(roles.account, _deps.limits.selfHeal), _guest(roles.account, _selfHeal),
+      _decision(controller.ref(), {roles.account, _deps.attach, roles.records, roles.screen, _guest}, _deps.autoStart,
                 _deps.limits.decision, [this] { return enterHome(); }),
       _region(
-          _deps.account, [&controller] { return controller.isStart(); }, _mounted),
-      _bootstrap(controller, controller.global(), _deps.account, _selfHeal, _deps.limits.bootstrap, _mounted,
+          roles.account, [&controller] { return controller.isStart(); }, _mounted),
+      _bootstrap(controller, controller.global(), roles.account, _selfHeal, _deps.limits.bootstrap, _mounted,
                  [this] {
                      if (_guest.takeFresh()) runDetached(_warmUp.run());
                  }),
       _warmUp(controller, controller.global(), roles.screen, _deps.warmUpUrl, _deps.probeDelay, _deps.limits.warmUp,
               _mounted),
       _periodic(roles.services, roles.records, _deps.limits.periodic, _mounted),
-      _revocation(_deps.account, controller.ref(), roles.screen, roles.services, _mounted, [this] { rebuild(); }),
-      _network(controller, _deps.account, roles.services) {
+      _revocation(roles.account, controller.ref(), roles.screen, roles.services, _mounted, [this] { rebuild(); }),
+      _network(controller, roles.account, roles.services) {
     connect(&_region, &RegionGate::changed, this, [this] { rebuild(); });
     connect(&_region, &RegionGate::retryDue, this, [this] { runDetached(retryRegion()); });
 }
@@ -187,7 +188,7 @@ QCoro::Task<> BootSequence::attachAndEnter() {
 }
 
 void BootSequence::loginSucceeded() {
-    const bool loggedIn = _deps.account.isLoggedIn && _deps.account.isLoggedIn();
+    const bool loggedIn = _roles.account.isLoggedIn();
     bootLog(u"login-success callback: token="_s + boolText(loggedIn) + u", gwLoggedIn="_s + boolText(loggedIn));
     _controller.ref().app.authTokenProvider.set(loggedIn ? std::optional(signedInToken()) : std::nullopt);
     runDetached(enterHome());

@@ -21,7 +21,6 @@
 #include "application/boot/network_watch.h"
 #include "application/boot/periodic_duties.h"
 #include "application/boot/region_gate.h"
-#include "controller/boot_account.h"
 #include "manager/start/stale_proxy_cleanup.h"
 #include "controller/attach_controller_ext.h"
 #include "platform/connectivity.h"
@@ -64,7 +63,6 @@ public:
     };
 
     struct Deps {
-        BootAccount account{};
         InitControllerExt::AttachServices attach{};
         // Started at login: no daily-active event, and a silent launch stays in the tray.
         bool autoStart = false;

@@ -35,11 +35,11 @@ QCoro::Task<bool> completesInTime(QCoro::Task<> task) {
 
 }  // namespace
 
-BootstrapFetch::BootstrapFetch(AppController &controller, GlobalState &global, const BootAccount &account,
+BootstrapFetch::BootstrapFetch(AppController &controller, GlobalState &global, BootAccess &access,
                                BootSelfHeal &selfHeal, Limits limits, const bool &viewUp,
                                std::function<void()> afterSubscribed)
-    : _controller(controller), _global(global), _account(account), _selfHeal(selfHeal), _limits(limits),
-      _viewUp(viewUp), _afterSubscribed(std::move(afterSubscribed)) {}
+    : _controller(controller), _global(global), _access(access), _selfHeal(selfHeal), _limits(limits), _viewUp(viewUp),
+      _afterSubscribed(std::move(afterSubscribed)) {}
 
 QCoro::Task<> BootstrapFetch::run() {
     const Lifetime::Token alive = _lifetime.token();
@@ -78,10 +78,9 @@ QCoro::Task<> BootstrapFetch::run() {
 QCoro::Task<> BootstrapFetch::fetchUserInfoAndSubscribe(int generation) {
     const Lifetime::Token alive = _lifetime.token();
     StateContainer &c = _controller.ref();
-    const BootAccount &a = _account;
+    BootAccess &a = _access;
     try {
-        Json info = Json::object();
-        if (a.getUserInfo) info = co_await a.getUserInfo();
+        const Json info = co_await a.getUserInfo();
         if (alive.ended()) co_return;
         if (generation != _generation) {
             fetchLog(u"[bootstrap] stale round, dropping user info"_s);
@@ -103,10 +102,8 @@ QCoro::Task<> BootstrapFetch::fetchUserInfoAndSubscribe(int generation) {
     const bool healed = co_await _selfHeal.run();
     if (!healed) co_return;
     try {
-        if (a.getUserInfo) {
-            const Json again = co_await a.getUserInfo();
-            storeUserInfo(c, again);
-        }
+        const Json again = co_await a.getUserInfo();
+        storeUserInfo(c, again);
         co_await addSubscribeProfile(true, true);
     } catch (...) {
         logCaught(u"boot self-heal: retry after rescue still failed"_s);
@@ -117,14 +114,13 @@ QCoro::Task<> BootstrapFetch::addSubscribeProfile(bool isRetry, bool bootRetry) 
     const Lifetime::Token alive = _lifetime.token();
     StateContainer &c = _controller.ref();
     AppController &ctl = _controller;
-    const BootAccount &a = _account;
+    BootAccess &a = _access;
     const std::shared_ptr<SubscriptionFunnelSession> funnel =
         SubscriptionFunnel::begin(bootRetry ? SubFunnelTrigger::bootRetry : SubFunnelTrigger::boot);
     bool unavailable = false;
     QString unavailableText;
     try {
-        std::optional<QString> url;
-        if (a.fetchSubscribeUrl) url = co_await a.fetchSubscribeUrl();
+        const std::optional<QString> url = co_await a.fetchSubscribeUrl();
         fetchLog(u"subscription url acquired: "_s +
                  (url ? u"ok(len="_s + QString::number(url->size()) + u')' : u"null"_s));
         if (!url) {

@@ -16,9 +16,9 @@
 #include <memory>
 
 class AppController;
+class BootAccess;
 class BootSelfHeal;
 class GlobalState;
-struct BootAccount;
 
 class BootstrapFetch final {
 public:
@@ -31,7 +31,7 @@ public:
 
     // `viewUp`: whether the root view is up (the boot's own flag).
     // `afterSubscribed`: called once a round's subscription is in.
-    BootstrapFetch(AppController &controller, GlobalState &global, const BootAccount &account, BootSelfHeal &selfHeal,
+    BootstrapFetch(AppController &controller, GlobalState &global, BootAccess &access, BootSelfHeal &selfHeal,
                    Limits limits, const bool &viewUp, std::function<void()> afterSubscribed);
 
     QCoro::Task<> run();
@@ -45,7 +45,7 @@ private:
 
     AppController &_controller;
     GlobalState &_global;
-    const BootAccount &_account;
+    BootAccess &_access;
     BootSelfHeal &_selfHeal;
     Limits _limits;
     const bool &_viewUp;

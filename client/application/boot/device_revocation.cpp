@@ -10,17 +10,16 @@
 
 using namespace Qt::StringLiterals;
 
-DeviceRevocation::DeviceRevocation(const BootAccount &account, StateContainer &container, BootScreen &screen,
+DeviceRevocation::DeviceRevocation(BootSession &session, StateContainer &container, BootScreen &screen,
                                    BootServices &services, const bool &viewUp, std::function<void()> viewChanged)
-    : _account(account), _container(container), _screen(screen), _services(services), _viewUp(viewUp),
+    : _session(session), _container(container), _screen(screen), _services(services), _viewUp(viewUp),
       _viewChanged(std::move(viewChanged)) {}
 
 void DeviceRevocation::onRevoked() {
     if (_running) return;
     // A late 4002 answer to a request sent before an earlier revocation ended
     // finds nobody signed in: a second logout and notice would only repeat it.
-    const bool signedIn = !_account.isLoggedIn || _account.isLoggedIn();
-    if (!signedIn && !_container.app.authTokenProvider.value()) return;
+    if (!_session.isLoggedIn() && !_container.app.authTokenProvider.value()) return;
     _running = true;
     runDetached(logOut());
 }
@@ -34,7 +33,7 @@ QCoro::Task<> DeviceRevocation::logOut() {
         logCaught(u"heartbeat cancel"_s, LogLevel::info);
     }
     try {
-        if (_account.clearToken) co_await _account.clearToken();
+        co_await _session.clearToken();
     } catch (...) {
         logCaught(u"token clear"_s, LogLevel::info);
     }

@@ -13,14 +13,14 @@
 
 class BootScreen;
 class BootServices;
+class BootSession;
 class StateContainer;
-struct BootAccount;
 
 class DeviceRevocation final {
 public:
     // `viewUp`: whether the root view is up (the boot's own flag);
     // `viewChanged`: the root view must look again.
-    DeviceRevocation(const BootAccount &account, StateContainer &container, BootScreen &screen, BootServices &services,
+    DeviceRevocation(BootSession &session, StateContainer &container, BootScreen &screen, BootServices &services,
                      const bool &viewUp, std::function<void()> viewChanged);
 
     void onRevoked();
@@ -28,7 +28,7 @@ public:
 private:
     QCoro::Task<> logOut();
 
-    const BootAccount &_account;
+    BootSession &_session;
     StateContainer &_container;
     BootScreen &_screen;
     BootServices &_services;

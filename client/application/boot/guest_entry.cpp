@@ -16,10 +16,9 @@ void guestLog(const QString &line) { CommonPrint::instance().log(line); }
 }  // namespace
 
 QCoro::Task<bool> GuestEntry::tryEnter() {
-    const BootAccount &a = _account;
+    BootSession &a = _session;
     // One try: none when guest mode is not offered, else whether it worked.
     const auto provision = [this, &a]() -> QCoro::Task<std::optional<bool>> {
-        if (!a.fetchGuestMode) co_return std::nullopt;
         const bool offered = co_await a.fetchGuestMode();
         if (!offered) co_return std::nullopt;
         const Json answer = co_await a.guest();
@@ -28,7 +27,6 @@ QCoro::Task<bool> GuestEntry::tryEnter() {
         co_return success ? std::optional(true) : std::optional(false);
     };
     try {
-        if (!a.fetchGuestMode) co_return false;
         const bool offered = co_await a.fetchGuestMode();
         if (!offered) co_return false;
         const Json answer = co_await a.guest();
@@ -59,10 +57,9 @@ QCoro::Task<bool> GuestEntry::tryEnter() {
 }
 
 QCoro::Task<bool> GuestEntry::sessionShouldEnd() {
-    const BootAccount &a = _account;
+    BootSession &a = _session;
     try {
-        if (!a.isGuestSession || !a.isGuestSession()) co_return false;
-        if (!a.fetchGuestMode) co_return false;
+        if (!a.isGuestSession()) co_return false;
         const bool offered = co_await a.fetchGuestMode();
         co_return !offered;
     } catch (...) {

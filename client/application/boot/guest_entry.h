@@ -10,11 +10,11 @@
 #include <utility>
 
 class BootSelfHeal;
-struct BootAccount;
+class BootSession;
 
 class GuestEntry final {
 public:
-    GuestEntry(const BootAccount &account, BootSelfHeal &selfHeal) : _account(account), _selfHeal(selfHeal) {}
+    GuestEntry(BootSession &session, BootSelfHeal &selfHeal) : _session(session), _selfHeal(selfHeal) {}
 
     // True when a guest session now exists.
     QCoro::Task<bool> tryEnter();
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] bool takeFresh() { return std::exchange(_fresh, false); }
 
 private:
-    const BootAccount &_account;
+    BootSession &_session;
     BootSelfHeal &_selfHeal;
     bool _fresh = false;
 };

@@ -53,8 +53,7 @@ void NetworkWatch::noteRegionNetwork(const QList<ConnectivityKind> &kinds) {
         if (k != ConnectivityKind::vpn) names.push_back(pelko::enumName(k));
     names.sort();
     const QString key = names.join(u',');
-    if (!key.isEmpty() && !_networkKey.isEmpty() && key != _networkKey && _account.rotateRegionNetworkEpoch)
-        _account.rotateRegionNetworkEpoch();
+    if (!key.isEmpty() && !_networkKey.isEmpty() && key != _networkKey) _access.rotateRegionNetworkEpoch();
     if (!key.isEmpty()) _networkKey = key;
     const QString type = gatewayNetworkType(kinds);
     if (type != u"unknown"_s) _networkType = type;

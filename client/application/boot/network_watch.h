@@ -12,13 +12,13 @@
 #include <QString>
 
 class AppController;
+class BootAccess;
 class BootServices;
-struct BootAccount;
 
 class NetworkWatch final {
 public:
-    NetworkWatch(AppController &controller, const BootAccount &account, BootServices &services)
-        : _controller(controller), _account(account), _services(services) {}
+    NetworkWatch(AppController &controller, BootAccess &access, BootServices &services)
+        : _controller(controller), _access(access), _services(services) {}
 
     void onConnectivityChanged(const QList<ConnectivityKind> &kinds);
     // "ethernet", "wifi", "cellular" or "unknown": the last medium seen.
@@ -29,7 +29,7 @@ private:
     void maybeAutoConnect(const QList<ConnectivityKind> &kinds);
 
     AppController &_controller;
-    const BootAccount &_account;
+    BootAccess &_access;
     BootServices &_services;
     bool _vpnSeen = false;
     QString _networkKey;

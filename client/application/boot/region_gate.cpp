@@ -15,8 +15,8 @@ struct RegionGate::Check {
     Completer<RegionAccessDecision> decision;
 };
 
-RegionGate::RegionGate(const BootAccount &account, std::function<bool()> isStarted, const bool &viewUp, QObject *parent)
-    : QObject(parent), _account(account), _isStarted(std::move(isStarted)), _viewUp(viewUp) {}
+RegionGate::RegionGate(BootAccess &access, std::function<bool()> isStarted, const bool &viewUp, QObject *parent)
+    : QObject(parent), _access(access), _isStarted(std::move(isStarted)), _viewUp(viewUp) {}
 
 RegionGate::~RegionGate() = default;
 
@@ -44,7 +44,7 @@ QCoro::Task<bool> RegionGate::allowed() {
         check = std::make_shared<Check>();
         _check = check;
         if (_viewUp) Q_EMIT changed();
-        runDetached(runCheck(check, _account.checkRegionAccess));
+        runDetached(runCheck(check, _access));
     }
     const RegionAccessDecision decision = co_await check->decision;
     if (alive.ended()) co_return !decision.denied();
@@ -62,17 +62,16 @@ QCoro::Task<bool> RegionGate::allowed() {
 
 QCoro::Task<bool> RegionGate::retry() {
     if (_check || _isStarted()) co_return false;
-    if (_account.rotateRegionNetworkEpoch) _account.rotateRegionNetworkEpoch();
+    _access.rotateRegionNetworkEpoch();
     QCoro::Task<bool> checking = allowed();
     co_return co_await std::move(checking);
 }
 
-QCoro::Task<> RegionGate::runCheck(std::shared_ptr<Check> target,
-                                   std::function<QCoro::Task<RegionAccessDecision>()> check) {
+QCoro::Task<> RegionGate::runCheck(std::shared_ptr<Check> target, BootAccess &access) {
     RegionAccessDecision decision;
     decision.verdict = u"unknown"_s;
     try {
-        if (check) decision = co_await check();
+        decision = co_await access.checkRegionAccess();
     } catch (...) {
         logCaught(u"region check"_s, LogLevel::info);
         decision = RegionAccessDecision{};

@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
+class BootAccess;
 class ClockTimer;
-struct BootAccount;
 
 class RegionGate final : public QObject {
     Q_OBJECT
@@ -25,8 +25,7 @@ class RegionGate final : public QObject {
 public:
     // `viewUp`: whether the root view is up (the boot's own flag); only then
     // does the gate take decisions into its state and schedule retries.
-    RegionGate(const BootAccount &account, std::function<bool()> isStarted, const bool &viewUp,
-               QObject *parent = nullptr);
+    RegionGate(BootAccess &access, std::function<bool()> isStarted, const bool &viewUp, QObject *parent = nullptr);
     ~RegionGate() override;
 
     // Stops the scheduled retry.
@@ -52,12 +51,11 @@ Q_SIGNALS:
 
 private:
     struct Check;
-    // The account's check, to its decision: "unknown" when it has none or fails.
-    static QCoro::Task<> runCheck(std::shared_ptr<Check> target,
-                                  std::function<QCoro::Task<RegionAccessDecision>()> check);
+    // The account's check, to its decision: "unknown" when it fails.
+    static QCoro::Task<> runCheck(std::shared_ptr<Check> target, BootAccess &access);
     void scheduleRetry(const RegionAccessDecision &decision);
 
-    const BootAccount &_account;
+    BootAccess &_access;
     std::function<bool()> _isStarted;
     const bool &_viewUp;
     std::optional<RegionAccessDecision> _decision;

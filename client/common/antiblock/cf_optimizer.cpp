@@ -8,6 +8,7 @@
 #include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
+#include "common/list_ext.h"
 #include "platform/preferences_store.h"
 
 #include <algorithm>
@@ -17,12 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kCfPrefKey = u"gw_cf_pref_ips"_s;
 constexpr qint64 kStaleAfterMs = 21'600'000;
-
-void addOnce(QStringList &list, const QString &item) {
-    if (!item.isEmpty() && !list.contains(item)) list.append(item);
-}
 
 // Runs one batch side by side; resumes when every probe of it has ended.
 QCoro::Task<QList<CfProbe>> probeBatch(const CfOptimizer &optimizer, QStringList ips, QString serverName) {
@@ -103,7 +99,7 @@ QStringList CfOptimizer::_sample(QRandomGenerator &rng) const {
     if (_s.ranges.isEmpty()) return sample;
     for (int draw = 0; draw < kMaxDraws && sample.size() < kSampleSize; ++draw) {
         const QString &range = _s.ranges[int(rng.bounded(quint32(_s.ranges.size())))];
-        if (const auto ip = _randomInCidr(range, rng)) addOnce(sample, *ip);
+        if (const auto ip = _randomInCidr(range, rng); ip && !ip->isEmpty()) ListExt::appendOnce(sample, *ip);
     }
     return sample;
 }
@@ -171,7 +167,7 @@ bool EndpointPool::storeCfPref(const QStringList &ips, const QDateTime &at) {
     for (const auto &ip : ips) arr.push_back(ip.toStdString());
     j["ips"] = arr;
     j["at"] = at.toMSecsSinceEpoch();
-    return _prefs.setString(kCfPrefKey, QString::fromStdString(j.dump()));
+    return _prefs.setString(QString::fromLatin1(CfOptimizer::kPrefKey), QString::fromStdString(j.dump()));
 }
 
 QCoro::Task<GwOutcome<CfOptimizeResult>> optimizeCloudflare(EndpointPool &pool, CfOptimizerSettings settings) {
@@ -182,7 +178,8 @@ QCoro::Task<GwOutcome<CfOptimizeResult>> optimizeCloudflare(EndpointPool &pool, 
             for (const auto &e : list) {
                 if (e.provider != u"cloudflare") continue;
                 if (addresses)
-                    for (const auto &ip : e.ips) addOnce(candidates, ip);
+                    for (const auto &ip : e.ips)
+                        if (!ip.isEmpty()) ListExt::appendOnce(candidates, ip);
                 if (serverName.isEmpty() && (!e.sni.isEmpty() || !e.host.isEmpty())) serverName = e.serverName();
             }
     };

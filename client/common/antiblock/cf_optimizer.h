@@ -44,6 +44,9 @@ struct CfOptimizerSettings {
 // seeds and a random sample of the ranges, probed a batch at a time.
 class CfOptimizer {
 public:
+    // Where the picked addresses are kept; the endpoint pool seeds from them.
+    static constexpr const char *kPrefKey = "gw_cf_pref_ips";
+
     explicit CfOptimizer(CfOptimizerSettings settings) : _s(std::move(settings)) {}
 
     // The (at most) four fastest; the first four seeds when nothing answered.

@@ -1,9 +1,11 @@
 #include "common/antiblock/endpoint_pool.h"
 
+#include "common/antiblock/cf_optimizer.h"
 #include "common/antiblock/ip_literal.h"
 #include "common/antiblock/network_targets.h"
 #include "common/caught.h"
 #include "common/json.h"
+#include "common/list_ext.h"
 #include "platform/preferences_store.h"
 
 using namespace Qt::StringLiterals;
@@ -12,7 +14,6 @@ namespace {
 
 const QString kEndpointsKey = u"gw_endpoints_json"_s;
 const QString kListVersionKey = u"gw_list_version"_s;
-const QString kCfPrefKey = u"gw_cf_pref_ips"_s;
 
 nlohmann::ordered_json builtInJson() {
     const NetworkTargets &t = NetworkTargets::current();
@@ -69,10 +70,6 @@ void putList(EndpointTable &table, const QString &type, QList<Endpoint> list) {
     table.append({type, std::move(list)});
 }
 
-void addOnce(QStringList &set, const QString &value) {
-    if (!set.contains(value)) set.append(value);
-}
-
 }  // namespace
 
 EndpointPool::EndpointPool(AntiblockTransport &transport, PreferencesStore &prefs)
@@ -106,7 +103,7 @@ EndpointTable EndpointPool::builtInTable() {
 }
 
 void EndpointPool::load() {
-    if (const auto cf = _prefs.getString(kCfPrefKey); cf && !cf->isEmpty()) {
+    if (const auto cf = _prefs.getString(QString::fromLatin1(CfOptimizer::kPrefKey)); cf && !cf->isEmpty()) {
         const auto j = pelko::json::parseOrDiscarded(cf->toUtf8());
         if (j.is_object()) {
             QStringList ips;
@@ -168,17 +165,17 @@ GatewayRuleSeeds EndpointPool::ruleSeeds() const {
     const auto walk = [&](const EndpointTable &table) {
         for (const auto &[type, list] : table)
             for (const auto &e : list) {
-                if (!e.host.isEmpty() && e.host.contains(u'.')) addOnce(seeds.hosts, e.host);
+                if (!e.host.isEmpty() && e.host.contains(u'.')) ListExt::appendOnce(seeds.hosts, e.host);
                 // Only addresses make a valid IP rule; a host name listed as an
                 // address is no route the engine can match.
                 for (const auto &ip : e.ips)
-                    if (isIpAddressLiteral(ip)) addOnce(seeds.ips, ip);
+                    if (isIpAddressLiteral(ip)) ListExt::appendOnce(seeds.ips, ip);
             }
     };
     walk(_table);
     walk(builtInTable());
     for (const auto &ip : _cfPrefIps)
-        if (isIpAddressLiteral(ip)) addOnce(seeds.ips, ip);
+        if (isIpAddressLiteral(ip)) ListExt::appendOnce(seeds.ips, ip);
     return seeds;
 }
 
@@ -215,7 +212,7 @@ QCoro::Task<GwOutcome<int>> EndpointPool::seedFromHosts(QStringList hosts, QHash
     for (const auto &raw : hosts) {
         const QString h = raw.trimmed();
         if (h.isEmpty() || !h.contains(u'.') || h.contains(u'/') || h.contains(u':') || h.contains(u' ')) continue;
-        addOnce(clean, h);
+        ListExt::appendOnce(clean, h);
     }
     if (clean.isEmpty()) co_return 0;
     const NetworkTargets targets = NetworkTargets::current();

@@ -2,12 +2,13 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// Offers the repair when a gateway fetch failed: closes with "reconnect" or
-// "diagnostics", nothing on cancel or when dismissed. The opener runs what
+// Offers the repair when a gateway fetch failed: closes with a Choice,
+// nothing on cancel or when dismissed. The opener runs what
 // was chosen (the repair goes on after the dialog has closed).
 CommonDialog {
     id: dialog
     objectName: "connectionTroubleDialog"
+    enum Choice { Diagnostics, Reconnect }
     required property ConnectionTroubleModel model
     property string message: model.subBody
     title: model.subTitle
@@ -22,13 +23,13 @@ CommonDialog {
             objectName: "troubleDiagnostics"
             text: dialog.model.diagnosticsText
             Accessible.name: text
-            onClicked: dialog.done("diagnostics")
+            onClicked: dialog.done(ConnectionTroubleDialog.Diagnostics)
         },
         FilledButton {
             objectName: "troubleReconnect"
             text: dialog.model.reconnectText
             Accessible.name: text
-            onClicked: dialog.done("reconnect")
+            onClicked: dialog.done(ConnectionTroubleDialog.Reconnect)
         }
     ]
     Text {

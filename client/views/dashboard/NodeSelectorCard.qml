@@ -14,17 +14,17 @@ Item {
     required property ConnectionTroubleModel trouble
     required property NodeDelayTester tester
     property Item dialogHost: null
-    readonly property string card: model.card
-    readonly property bool provisioning: card === "provisioning" || card === "provisionSlow"
-                                         || card === "provisionReady"
+    readonly property int card: model.card
+    readonly property bool provisioning: card === NodeSelectorModel.CardProvisioning || card === NodeSelectorModel.CardProvisionSlow
+                                         || card === NodeSelectorModel.CardProvisionReady
     readonly property color frameBorder: Qt.rgba(Theme.scheme.outlineVariant.r, Theme.scheme.outlineVariant.g,
                                                  Theme.scheme.outlineVariant.b, 40 / 255)
     signal nodePageRequested()
 
     implicitHeight: provisioning ? (provisioningLoader.item ? (provisioningLoader.item as Item).implicitHeight : 0)
-                  : card === "fetching" ? fetchingCard.implicitHeight
-                  : card === "fetchFailed" ? failedCard.implicitHeight
-                  : card === "currentNode" ? nodeCard.implicitHeight
+                  : card === NodeSelectorModel.CardFetching ? fetchingCard.implicitHeight
+                  : card === NodeSelectorModel.CardFetchFailed ? failedCard.implicitHeight
+                  : card === NodeSelectorModel.CardCurrentNode ? nodeCard.implicitHeight
                   : emptyCard.implicitHeight
 
     Component.onCompleted: model.shown = true
@@ -53,14 +53,14 @@ Item {
     BootstrapFetchingCard {
         id: fetchingCard
         width: parent.width
-        visible: root.card === "fetching"
+        visible: root.card === NodeSelectorModel.CardFetching
     }
 
     // The first fetch failed and there is nothing to show.
     Rectangle {
         id: failedCard
         objectName: "fetchFailedCard"
-        visible: root.card === "fetchFailed"
+        visible: root.card === NodeSelectorModel.CardFetchFailed
         width: parent.width
         implicitHeight: Math.max(40, failedTexts.implicitHeight) + 36
         color: Theme.scheme.surfaceContainerLow
@@ -120,7 +120,7 @@ Item {
     Rectangle {
         id: nodeCard
         objectName: "currentNodeCard"
-        visible: root.card === "currentNode"
+        visible: root.card === NodeSelectorModel.CardCurrentNode
         width: parent.width
         readonly property bool narrow: width < 440
         readonly property bool hasText: root.model.nodeText !== ""
@@ -243,7 +243,7 @@ Item {
     Rectangle {
         id: emptyCard
         objectName: "noNodesCard"
-        visible: root.card === "noNodes"
+        visible: root.card === NodeSelectorModel.CardNoNodes
         width: parent.width
         implicitHeight: 40 + 32
         color: Theme.scheme.surfaceContainerLow

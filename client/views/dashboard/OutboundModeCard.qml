@@ -31,10 +31,12 @@ CommonCard {
                 model: root.model.offered
                 delegate: T.AbstractButton {
                     id: row
-                    required property string modelData
+                    required property int modelData
                     required property int index
+                    // The mode's name, for the rows' object names.
+                    readonly property string name: ["rule", "global", "direct"][modelData] ?? ""
                     readonly property bool current: root.model.mode === row.modelData
-                    objectName: "modeRow_" + row.modelData
+                    objectName: "modeRow_" + row.name
                     width: rows.width
                     height: rows.rowHeight
                     leftPadding: 12 * Theme.apFactor
@@ -48,7 +50,7 @@ CommonCard {
                     contentItem: Row {
                         spacing: 8
                         CommonRadio {
-                            objectName: "modeRadio_" + row.modelData
+                            objectName: "modeRadio_" + row.name
                             anchors.verticalCenter: parent.verticalCenter
                             checkedState: row.current
                             accessibleName: row.text

@@ -8,12 +8,12 @@ import Pelko.App
 CommonCard {
     id: root
     required property OutboundModeModel model
-    readonly property color modeColor: model.mode === "rule" ? Theme.scheme.secondaryContainer
-        : model.mode === "global" ? Theme.common.darken3PrimaryContainer
+    readonly property color modeColor: model.mode === OutboundMode.Rule ? Theme.scheme.secondaryContainer
+        : model.mode === OutboundMode.Global ? Theme.common.darken3PrimaryContainer
         : Theme.scheme.tertiaryContainer
     // The selected label on the thumb.
-    readonly property color selectedTextColor: model.mode === "rule" ? Theme.scheme.onSecondaryContainer
-        : model.mode === "global" ? Theme.scheme.onPrimaryContainer
+    readonly property color selectedTextColor: model.mode === OutboundMode.Rule ? Theme.scheme.onSecondaryContainer
+        : model.mode === OutboundMode.Global ? Theme.scheme.onPrimaryContainer
         : Theme.scheme.onTertiaryContainer
     readonly property real stripHeight: 8 * Theme.apFactor
 
@@ -40,7 +40,7 @@ CommonCard {
             thumbColor: root.modeColor
             selectedTextColor: root.selectedTextColor
             padding: 4
-            onValueChanged: (value) => root.model.pick(String(value))
+            onValueChanged: (value) => root.model.pick(Number(value))
         }
         // The strip follows the card's rounded bottom corners: the card's
         // shape, seen through a window as tall as the strip.

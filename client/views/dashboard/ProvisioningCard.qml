@@ -9,10 +9,11 @@ import Pelko.App
 Rectangle {
     id: root
     objectName: "provisioningCard"
-    // "active", "slow" or "ready".
-    property string phase: "active"
+    enum RowState { Done, Progress, Waiting }
+
+    property int phase: NodeSelectorModel.Active
     property int step: 0
-    readonly property bool active: phase === "active"
+    readonly property bool active: phase === NodeSelectorModel.Active
     readonly property color blue: Theme.status.progress
     readonly property color green: Theme.status.live
     readonly property color amber: Theme.status.warning
@@ -26,16 +27,16 @@ Rectangle {
     Accessible.role: Accessible.StaticText
     Accessible.name: title.text
 
-    // The row's icon: "done", "progress" or "waiting".
-    function rowState(index: int): string {
-        if (phase === "ready") return "done"
-        if (phase === "slow") return index < 2 ? "done" : "progress"
-        return index < step ? "done" : index === step ? "progress" : "waiting"
+    // The row's icon.
+    function rowState(index: int): int {
+        if (phase === NodeSelectorModel.Ready) return ProvisioningCard.Done
+        if (phase === NodeSelectorModel.Slow) return index < 2 ? ProvisioningCard.Done : ProvisioningCard.Progress
+        return index < step ? ProvisioningCard.Done : index === step ? ProvisioningCard.Progress : ProvisioningCard.Waiting
     }
     function rowText(index: int): string {
         if (index === 0) return L10n.provisionStepAccount
         if (index === 1) return L10n.provisionStepLine
-        return phase === "ready" ? L10n.provisionStepKeysDone : L10n.provisionStepKeys
+        return phase === NodeSelectorModel.Ready ? L10n.provisionStepKeysDone : L10n.provisionStepKeys
     }
 
     Column {
@@ -51,16 +52,16 @@ Rectangle {
                 objectName: "provisionIcon"
                 anchors.verticalCenter: parent.verticalCenter
                 size: 20
-                name: root.phase === "slow" ? "hourglass_top" : root.phase === "ready" ? "check_circle" : "rocket_launch"
-                color: root.phase === "slow" ? root.amber : root.phase === "ready" ? root.green : root.blue
+                name: root.phase === NodeSelectorModel.Slow ? "hourglass_top" : root.phase === NodeSelectorModel.Ready ? "check_circle" : "rocket_launch"
+                color: root.phase === NodeSelectorModel.Slow ? root.amber : root.phase === NodeSelectorModel.Ready ? root.green : root.blue
             }
             Text {
                 id: title
                 objectName: "provisionTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 30
-                text: root.phase === "slow" ? L10n.provisionSlowTitle
-                    : root.phase === "ready" ? L10n.provisionReadyTitle : L10n.provisionTitle
+                text: root.phase === NodeSelectorModel.Slow ? L10n.provisionSlowTitle
+                    : root.phase === NodeSelectorModel.Ready ? L10n.provisionReadyTitle : L10n.provisionTitle
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.bodyMedium.family
@@ -89,7 +90,7 @@ Rectangle {
                 id: row
                 required property int index
                 objectName: "stepRow" + index
-                readonly property string iconState: root.rowState(index)
+                readonly property int iconState: root.rowState(index)
                 readonly property bool emphasised: !root.active || index <= root.step
                 width: column.width
                 height: Math.max(18, stepText.implicitHeight) + 6
@@ -101,7 +102,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Icon {
                         anchors.centerIn: parent
-                        visible: row.iconState === "done"
+                        visible: row.iconState === ProvisioningCard.Done
                         name: "check_circle"
                         size: 18
                         color: root.green
@@ -109,15 +110,15 @@ Rectangle {
                     ProgressRing {
                         objectName: "stepSpinner"
                         anchors.centerIn: parent
-                        visible: row.iconState === "progress"
+                        visible: row.iconState === ProvisioningCard.Progress
                         width: 16
                         height: 16
                         strokeWidth: 2
-                        color: root.phase === "slow" ? root.amber : root.blue
+                        color: root.phase === NodeSelectorModel.Slow ? root.amber : root.blue
                     }
                     Icon {
                         anchors.centerIn: parent
-                        visible: row.iconState === "waiting"
+                        visible: row.iconState === ProvisioningCard.Waiting
                         name: "radio_button_unchecked"
                         size: 16
                         color: Theme.scheme.onSurfaceVariant
@@ -143,7 +144,7 @@ Rectangle {
                 Text {
                     id: note
                     objectName: "provisionSlowNote"
-                    visible: root.phase === "slow" && row.index === 2
+                    visible: root.phase === NodeSelectorModel.Slow && row.index === 2
                     anchors.left: stepText.right
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -161,7 +162,7 @@ Rectangle {
         Text {
             objectName: "provisionFootnote"
             width: parent.width
-            text: root.phase === "slow" ? L10n.provisionSlowHint : L10n.provisionFootnote
+            text: root.phase === NodeSelectorModel.Slow ? L10n.provisionSlowHint : L10n.provisionFootnote
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Theme.labelSmall

@@ -55,16 +55,16 @@ Item {
                 objectName: "modeRule"
                 text: L10n.smartRouting
                 accent: Theme.status.progress
-                selected: root.model.mode === "rule"
-                onClicked: root.model.changeMode("rule")
+                selected: root.model.mode === OutboundMode.Rule
+                onClicked: root.model.changeMode(OutboundMode.Rule)
             }
             ModeSegment {
                 objectName: "modeGlobal"
                 text: L10n.globalProxyMode
                 accent: Theme.status.globalMode
                 accentText: Theme.status.globalModeText
-                selected: root.model.mode === "global"
-                onClicked: root.model.changeMode("global")
+                selected: root.model.mode === OutboundMode.Global
+                onClicked: root.model.changeMode(OutboundMode.Global)
             }
         }
     }

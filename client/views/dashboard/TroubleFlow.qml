@@ -24,8 +24,8 @@ Item {
         if (!host) { console.warn("TroubleFlow: no dialog host"); flow.closed(); return }
         host.showCommonDialog(troubleDialog, { model: flow.trouble }, function (choice) {
             flow.closed()
-            if (choice === "diagnostics") flow.trouble.openDiagnostics()
-            else if (choice === "reconnect") flow._reconnect()
+            if (choice === ConnectionTroubleDialog.Diagnostics) flow.trouble.openDiagnostics()
+            else if (choice === ConnectionTroubleDialog.Reconnect) flow._reconnect()
         })
     }
     function _reconnect() {

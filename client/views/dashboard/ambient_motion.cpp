@@ -16,6 +16,14 @@ const QEasingCurve &easeInOut() {
 
 }  // namespace
 
+namespace {
+
+std::optional<qint64> heldAt;
+
+}  // namespace
+
+void AmbientMotion::holdAt(std::optional<qint64> ms) { heldAt = ms; }
+
 AmbientMotion::AmbientMotion(QObject *parent) : QObject(parent) {
     _timer.setInterval(kStepMs);
     _timer.setTimerType(Qt::CoarseTimer);
@@ -23,10 +31,11 @@ AmbientMotion::AmbientMotion(QObject *parent) : QObject(parent) {
 }
 
 void AmbientMotion::setRunning(bool running) {
-    if (running == _timer.isActive()) return;
+    if (running == _running) return;
+    _running = running;
     if (running) {
         _since.start();
-        _timer.start();
+        if (!heldAt) _timer.start();
         step();
     } else {
         _timer.stop();
@@ -47,7 +56,7 @@ double AmbientMotion::breathAt(qint64 ms) {
 }
 
 void AmbientMotion::step() {
-    const qint64 ms = _since.elapsed();
+    const qint64 ms = heldAt ? *heldAt : _since.elapsed();
     _ripple = rippleAt(ms);
     _breath = breathAt(ms);
     Q_EMIT ticked();

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class AmbientMotion : public QObject {
@@ -39,13 +41,18 @@ public:
 
     [[nodiscard]] double ripple() const { return _ripple; }
     [[nodiscard]] double breath() const { return _breath; }
-    [[nodiscard]] bool running() const { return _timer.isActive(); }
+    [[nodiscard]] bool running() const { return _running; }
     [[nodiscard]] double firstRingDiameter() const { return rippleRing(_ripple, 0).diameter; }
     [[nodiscard]] double firstRingOpacity() const { return rippleRing(_ripple, 0).opacity; }
     [[nodiscard]] double secondRingDiameter() const { return rippleRing(_ripple, kSecondRingOffset).diameter; }
     [[nodiscard]] double secondRingOpacity() const { return rippleRing(_ripple, kSecondRingOffset).opacity; }
     // Starts from the beginning, or stops and rests.
     void setRunning(bool running);
+
+    // Every motion shows the moment `ms` after its start and stays there, for
+    // pictures of one moment that do not depend on how long the drawing took;
+    // none: they move again from the next start.
+    static void holdAt(std::optional<qint64> ms);
 
     // The values at `ms` since the start (pure; tests read them).
     [[nodiscard]] static double rippleAt(qint64 ms);
@@ -60,6 +67,7 @@ private:
 
     QTimer _timer;
     QElapsedTimer _since;
+    bool _running = false;
     double _ripple = 0;
     double _breath = 1;
 };

@@ -23,8 +23,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _power(PowerButtonController::forController(deps.controller)),
       _flowSheet(ConnectFlowSheetModel::forFlow(deps.flow)),
       _selector(NodeSelectorModel::forController(deps.controller)),
-      _refresher(SubscriptionRefresher::forController(deps.controller)), _trouble(ConnectionTroubleModel::forGateway()),
-      _delayTester(NodeDelayTester::forController(deps.controller)),
+      _refresher(SubscriptionRefresher::forController(deps.controller, deps.account)),
+      _trouble(ConnectionTroubleModel::forGateway()), _delayTester(NodeDelayTester::forController(deps.controller)),
       _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowScreen)),
       _controls(SecondaryControlsModel::forServices(deps.controller, deps.system)),
       _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())) {

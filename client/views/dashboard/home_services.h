@@ -12,6 +12,7 @@
 
 class AppController;
 class AppFlowScreen;
+class BootAccess;
 class ConnectFlow;
 class ConnectFlowSheetModel;
 class ConnectionTroubleModel;
@@ -61,6 +62,8 @@ public:
         AppFlowScreen &flowScreen;
         ConnectFlow &flow;
         SmartSelectEngine &smartSelect;
+        // Where the subscription's address comes from.
+        BootAccess &account;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;

@@ -5,12 +5,6 @@
 #include "l10n/intl/intl_lookup.h"
 #include "providers/state_container.h"
 
-namespace {
-
-std::optional<Mode> modeOf(const QString &name) { return pelko::enumFromName<Mode>(name); }
-
-}  // namespace
-
 OutboundModeModel::OutboundModeModel(StateContainer &container, Ports ports, QObject *parent)
     : QObject(parent), _container(container), _ports(std::move(ports)),
       _mode(container.config.patchClashConfigProvider.value().mode) {
@@ -31,22 +25,20 @@ std::unique_ptr<OutboundModeModel> OutboundModeModel::forController(AppControlle
     return std::make_unique<OutboundModeModel>(c.ref(), std::move(ports), parent);
 }
 
-QString OutboundModeModel::mode() const { return pelko::enumName(_mode); }
-
-QVariantList OutboundModeModel::offered() const { return {pelko::enumName(Mode::rule), pelko::enumName(Mode::global)}; }
+QVariantList OutboundModeModel::offered() const { return {int(OutboundMode::Rule), int(OutboundMode::Global)}; }
 
 // A mode's label is the catalogue's text for its name.
 QStringList OutboundModeModel::labels() const {
     return {l10n::messageForText(pelko::enumName(Mode::rule)), l10n::messageForText(pelko::enumName(Mode::global))};
 }
 
-void OutboundModeModel::tapRow(const QString &mode) {
-    const auto m = modeOf(mode);
+void OutboundModeModel::tapRow(int mode) {
+    const auto m = OutboundMode::modeOf(mode);
     if (m && _ports.changeMode) _ports.changeMode(*m);
 }
 
-void OutboundModeModel::pick(const QString &mode) {
-    const auto m = modeOf(mode);
+void OutboundModeModel::pick(int mode) {
+    const auto m = OutboundMode::modeOf(mode);
     if (m && *m != _mode && _ports.changeMode) _ports.changeMode(*m);
 }
 

@@ -5,6 +5,7 @@
 
 #include "enum/enums.h"
 #include "l10n/app_localizations.h"
+#include "views/dashboard/outbound_mode.h"
 
 #include <QObject>
 #include <QProperty>
@@ -21,9 +22,8 @@ class OutboundModeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    // "rule", "global" or "direct".
-    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
-    // The two modes the cards offer, in order, and their labels.
+    Q_PROPERTY(OutboundMode::Value mode READ mode NOTIFY modeChanged)
+    // The two modes the cards offer (OutboundMode values), in order, and their labels.
     Q_PROPERTY(QVariantList offered READ offered CONSTANT)
     Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
 
@@ -35,15 +35,15 @@ public:
     static std::unique_ptr<OutboundModeModel> forController(AppController &c, QObject *parent = nullptr);
     ~OutboundModeModel() override;
 
-    [[nodiscard]] QString mode() const;
+    [[nodiscard]] OutboundMode::Value mode() const { return OutboundMode::of(_mode); }
     [[nodiscard]] QVariantList offered() const;
     [[nodiscard]] QStringList labels() const;
 
     // A tap on a radio row changes the mode, also to the current one (the
     // change closes or resets the connections again).
-    Q_INVOKABLE void tapRow(const QString &mode);
+    Q_INVOKABLE void tapRow(int mode);
     // Picking a radio or a segment changes only to another mode.
-    Q_INVOKABLE void pick(const QString &mode);
+    Q_INVOKABLE void pick(int mode);
 
 Q_SIGNALS:
     void modeChanged();

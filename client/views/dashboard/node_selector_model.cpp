@@ -37,30 +37,15 @@ std::unique_ptr<NodeSelectorModel> NodeSelectorModel::forController(AppControlle
     return std::make_unique<NodeSelectorModel>(c.ref(), parent);
 }
 
-QString NodeSelectorModel::cardName() const {
-    switch (_card) {
-    case SelectorCard::provisioning:
-        return u"provisioning"_s;
-    case SelectorCard::provisionSlow:
-        return u"provisionSlow"_s;
-    case SelectorCard::provisionReady:
-        return u"provisionReady"_s;
-    case SelectorCard::fetching:
-        return u"fetching"_s;
-    case SelectorCard::fetchFailed:
-        return u"fetchFailed"_s;
-    case SelectorCard::currentNode:
-        return u"currentNode"_s;
-    case SelectorCard::noNodes:
-        break;
-    }
-    return u"noNodes"_s;
+NodeSelectorModel::Card NodeSelectorModel::shownCard() const {
+    static_assert(int(SelectorCard::provisioning) == CardProvisioning && int(SelectorCard::noNodes) == CardNoNodes);
+    return Card(int(_card));
 }
 
-QString NodeSelectorModel::provisionPhase() const {
-    if (_card == SelectorCard::provisionSlow) return u"slow"_s;
-    if (_card == SelectorCard::provisionReady) return u"ready"_s;
-    return u"active"_s;
+NodeSelectorModel::ProvisionPhase NodeSelectorModel::provisionPhase() const {
+    if (_card == SelectorCard::provisionSlow) return Slow;
+    if (_card == SelectorCard::provisionReady) return Ready;
+    return Active;
 }
 
 void NodeSelectorModel::setShown(bool shown) {

@@ -29,17 +29,29 @@ class NodeSelectorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    // "provisioning", "provisionSlow", "provisionReady", "fetching",
-    // "fetchFailed", "currentNode" or "noNodes".
-    Q_PROPERTY(QString card READ cardName NOTIFY changed)
-    // The provisioning card's phase: "active", "slow" or "ready".
-    Q_PROPERTY(QString provisionPhase READ provisionPhase NOTIFY changed)
+    Q_PROPERTY(Card card READ shownCard NOTIFY changed)
+    Q_PROPERTY(ProvisionPhase provisionPhase READ provisionPhase NOTIFY changed)
     Q_PROPERTY(QString nodeText READ nodeText NOTIFY changed)
     Q_PROPERTY(QString testTarget READ testTarget NOTIFY changed)
     Q_PROPERTY(bool showDelayTest READ showDelayTest NOTIFY changed)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
+    // The card shown, as the views compare it (SelectorCard, in its order).
+    enum Card {
+        CardProvisioning,
+        CardProvisionSlow,
+        CardProvisionReady,
+        CardFetching,
+        CardFetchFailed,
+        CardCurrentNode,
+        CardNoNodes
+    };
+    Q_ENUM(Card)
+    // The provisioning card's phase.
+    enum ProvisionPhase { Active, Slow, Ready };
+    Q_ENUM(ProvisionPhase)
+
     static constexpr std::chrono::milliseconds kOutcomeShown{3'200};
 
     explicit NodeSelectorModel(StateContainer &container, QObject *parent = nullptr);
@@ -47,8 +59,8 @@ public:
     ~NodeSelectorModel() override;
 
     [[nodiscard]] SelectorCard card() const { return _card; }
-    [[nodiscard]] QString cardName() const;
-    [[nodiscard]] QString provisionPhase() const;
+    [[nodiscard]] Card shownCard() const;
+    [[nodiscard]] ProvisionPhase provisionPhase() const;
     [[nodiscard]] const CurrentNode &current() const { return _current; }
     [[nodiscard]] QString nodeText() const { return _current.text; }
     [[nodiscard]] QString testTarget() const { return _current.testTarget; }

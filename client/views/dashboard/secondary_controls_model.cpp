@@ -36,10 +36,8 @@ void SecondaryControlsModel::read() {
     }
 }
 
-QString SecondaryControlsModel::mode() const { return pelko::enumName(_mode); }
-
-void SecondaryControlsModel::changeMode(const QString &mode) {
-    const std::optional<Mode> next = pelko::enumFromName<Mode>(mode);
+void SecondaryControlsModel::changeMode(int mode) {
+    const std::optional<Mode> next = OutboundMode::modeOf(mode);
     if (!next || !_ports.changeMode) return;
     _ports.changeMode(*next);
 }

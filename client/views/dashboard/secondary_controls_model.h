@@ -5,6 +5,7 @@
 // engine settings as stored, so a failed change leaves the row as it was.
 
 #include "enum/enums.h"
+#include "views/dashboard/outbound_mode.h"
 
 #include <QObject>
 #include <QProperty>
@@ -23,8 +24,7 @@ class SecondaryControlsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    // "rule", "global" or "direct".
-    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(OutboundMode::Value mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(bool tunOn READ tunOn NOTIFY tunOnChanged)
 
 public:
@@ -38,12 +38,12 @@ public:
                                                                QObject *parent = nullptr);
     ~SecondaryControlsModel() override;
 
-    [[nodiscard]] QString mode() const;
+    [[nodiscard]] OutboundMode::Value mode() const { return OutboundMode::of(_mode); }
     [[nodiscard]] bool tunOn() const { return _tun; }
 
     // The same mode again is passed on too: the engine takes it once more.
-    // Unknown names are ignored.
-    Q_INVOKABLE void changeMode(const QString &mode);
+    // A value that names no mode is ignored.
+    Q_INVOKABLE void changeMode(int mode);
     Q_INVOKABLE void setTakeoverMode(bool tun);
 
 Q_SIGNALS:

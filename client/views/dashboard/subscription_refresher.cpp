@@ -1,7 +1,6 @@
 #include "views/dashboard/subscription_refresher.h"
 
 #include "controller/boot_account.h"
-#include "common/antiblock/gateway_service.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/completer.h"
@@ -39,9 +38,10 @@ SubscriptionRefresher::SubscriptionRefresher(StateContainer &container, Ports po
 
 SubscriptionRefresher::~SubscriptionRefresher() = default;
 
-std::unique_ptr<SubscriptionRefresher> SubscriptionRefresher::forController(AppController &c, QObject *parent) {
+std::unique_ptr<SubscriptionRefresher> SubscriptionRefresher::forController(AppController &c, BootAccess &access,
+                                                                            QObject *parent) {
     Ports ports;
-    ports.fetchSubscribeUrl = gatewayAccount(gateway()).fetchSubscribeUrl;
+    ports.fetchSubscribeUrl = [&access] { return access.fetchSubscribeUrl(); };
     ports.isAttached = [&c] { return c.isAttach(); };
     ports.download = [](QString url) { return Request::instance().getFileResponseForUrlDirect(std::move(url), true); };
     ports.saveFile = [](Profile profile, QByteArray bytes) {

@@ -22,6 +22,7 @@
 #include <optional>
 
 class AppController;
+class BootAccess;
 class StateContainer;
 template <class T>
 class Completer;
@@ -47,7 +48,9 @@ public:
     };
 
     SubscriptionRefresher(StateContainer &container, Ports ports, QObject *parent = nullptr);
-    static std::unique_ptr<SubscriptionRefresher> forController(AppController &c, QObject *parent = nullptr);
+    // The address comes from `access`, which must outlive the refresher.
+    static std::unique_ptr<SubscriptionRefresher> forController(AppController &c, BootAccess &access,
+                                                                QObject *parent = nullptr);
     ~SubscriptionRefresher() override;
 
     [[nodiscard]] bool running() const { return static_cast<bool>(_current); }

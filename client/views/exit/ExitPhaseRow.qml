@@ -6,7 +6,7 @@ import Pelko.App
 // until done, then a green disc with a check mark), 12 px and the label.
 Row {
     id: row
-    property int phase: 0
+    property int phase: ExitingView.Disconnecting
     // The line shown; the other one fades out.
     property bool active: true
     spacing: 12
@@ -21,13 +21,13 @@ Row {
     }
 
     Item {
-        objectName: row.phase === 2 ? "exit-done" : "exit-busy"
+        objectName: row.phase === ExitingView.Done ? "exit-done" : "exit-busy"
         width: 26
         height: 26
         anchors.verticalCenter: parent.verticalCenter
         ProgressRing {
             anchors.centerIn: parent
-            visible: row.phase !== 2
+            visible: row.phase !== ExitingView.Done
             width: 22
             height: 22
             strokeWidth: 2
@@ -35,7 +35,7 @@ Row {
         }
         Rectangle {
             anchors.fill: parent
-            visible: row.phase === 2
+            visible: row.phase === ExitingView.Done
             radius: 13
             color: "#22C55E"
             Icon {
@@ -49,8 +49,8 @@ Row {
     Text {
         objectName: "exitingPhaseLabel"
         anchors.verticalCenter: parent.verticalCenter
-        text: row.phase === 0 ? L10n.exitingDisconnecting
-            : row.phase === 1 ? L10n.exitingRestoringNetwork : L10n.exitingBye
+        text: row.phase === ExitingView.Disconnecting ? L10n.exitingDisconnecting
+            : row.phase === ExitingView.RestoringNetwork ? L10n.exitingRestoringNetwork : L10n.exitingBye
         textFormat: Text.PlainText
         color: Qt.rgba(1, 1, 1, 0.7)
         // 14.5 logical pixels: pixel sizes are whole, point sizes are not (96 per inch).

@@ -4,12 +4,13 @@ import Pelko.App
 
 // The exit overlay: the whole window on a dark surface, the brand and a line
 // that tells which step of the way out is running. It only follows `phase`
-// (0 disconnecting, 1 restoring the network, 2 done) and `shown`; the exit
-// sequence moves both.
+// and `shown`; the exit sequence moves both.
 Item {
     id: root
     objectName: "exitingView"
-    property int phase: 0
+    // The steps of the way out, in the order of the exit sequence's phases.
+    enum Phase { Disconnecting, RestoringNetwork, Done }
+    property int phase: ExitingView.Disconnecting
     property bool shown: false
     anchors.fill: parent
 

@@ -25,9 +25,10 @@ using pelko::testing::ChildProcess;
 
 namespace {
 
+// What a file holds. Its time is left out: the running first instance may save
+// the same settings again while the second one starts.
 struct FileState {
     std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
     QByteArray digest;
     bool operator==(const FileState &) const = default;
 };
@@ -35,12 +36,18 @@ using Snapshot = std::map<std::string, FileState>;
 
 Snapshot snapshot(const std::filesystem::path &root) {
     Snapshot out;
-    for (const auto &e : std::filesystem::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file()) continue;
-        QFile f(QString::fromStdString(e.path().string()));
-        QByteArray digest;
-        if (f.open(QIODevice::ReadOnly)) digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        out[std::filesystem::relative(e.path(), root).string()] = {e.file_size(), e.last_write_time(), digest};
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        // A file can go between the listing and the read (an atomic save's
+        // temporary file): it is not part of what the home holds.
+        std::error_code gone;
+        if (!it->is_regular_file(gone) || gone) continue;
+        const std::uintmax_t size = it->file_size(gone);
+        QFile f(QString::fromStdString(it->path().string()));
+        if (gone || !f.open(QIODevice::ReadOnly)) continue;
+        out[std::filesystem::relative(it->path(), root).string()] = {
+            size, QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)};
     }
     return out;
 }

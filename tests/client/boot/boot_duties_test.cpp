@@ -58,11 +58,10 @@ TEST(BootDuties, StartUpRecordsComeBeforeTheDecisionAndTheCrashPassIsNotAwaited)
         // The long pass never ends in this test.
         records.holdCrashMarkers = std::make_shared<Completer<std::monostate>>();
         d.deps.autoStart = c.autoStart;
-        d.deps.account.isLoggedIn = [] { return false; };
-        d.deps.account.fetchGuestMode = [&records]() -> QCoro::Task<bool> {
-            records.calls.push_back(u"guest mode"_s);
-            co_return false;
-        };
+        FakeBootAccount &account = d.fakes.account;
+        account.loggedIn = false;
+        account.guestMode = false;
+        account.onGuestModeAsked = [&records] { records.calls.push_back(u"guest mode"_s); };
         BootSequence &boot = d.make();
         boot.start();
         auto deciding = boot.bootDecision();

@@ -7,11 +7,14 @@
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/completer.h"
+#include "common/future_ext.h"
+#include "controller/boot_account.h"
 
 #include <QList>
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -112,10 +115,61 @@ public:
     QCoro::Task<> warmCrispCache() override { co_return; }
 };
 
+// Signed out, no guest mode, no subscription, an "unknown" region and a
+// repair that finds nothing, unless the test says otherwise.
+class FakeBootAccount final : public BootAccount {
+public:
+    bool loggedIn = false;
+    bool guestMode = false;
+    // Called on every ask for guest mode.
+    std::function<void()> onGuestModeAsked;
+    int regionChecks = 0;
+    // Set: the region check waits for it; else the region is "unknown".
+    std::shared_ptr<Completer<RegionAccessDecision>> regionAnswer;
+    int epochs = 0;
+    int repairs = 0;
+    // How long a repair takes (on the test's clock), and what it finds.
+    std::chrono::milliseconds repairTakes{0};
+    bool repairFinds = false;
+
+    QCoro::Task<> loadToken() override { co_return; }
+    bool isLoggedIn() const override { return loggedIn; }
+    QCoro::Task<> clearToken() override {
+        loggedIn = false;
+        co_return;
+    }
+    QCoro::Task<bool> fetchGuestMode() override {
+        if (onGuestModeAsked) onGuestModeAsked();
+        co_return guestMode;
+    }
+    QCoro::Task<Json> guest() override { co_return Json{{"success", false}}; }
+    bool isGuestSession() const override { return false; }
+
+    QCoro::Task<Json> getUserInfo() override { co_return Json{{"data", nullptr}}; }
+    QCoro::Task<std::optional<QString>> fetchSubscribeUrl() override { co_return std::nullopt; }
+    QCoro::Task<Result<HttpResponse>> download(QString, SubscriptionFunnelSink *) override {
+        co_return Result<HttpResponse>::error(QStringLiteral("nothing to download"));
+    }
+    QCoro::Task<RegionAccessDecision> checkRegionAccess() override {
+        ++regionChecks;
+        if (const auto held = regionAnswer) co_return co_await *held;
+        RegionAccessDecision unknown;
+        unknown.verdict = QStringLiteral("unknown");
+        co_return unknown;
+    }
+    void rotateRegionNetworkEpoch() override { ++epochs; }
+    QCoro::Task<bool> repairConnection() override {
+        ++repairs;
+        if (repairTakes > std::chrono::milliseconds(0)) co_await sleepFor(repairTakes);
+        co_return repairFinds;
+    }
+};
+
 struct FakeBootRoles {
     FakeBootScreen screen;
     FakeBootRecords records;
     FakeBootServices services;
+    FakeBootAccount account;
 
-    [[nodiscard]] BootRoles roles() { return {screen, records, services}; }
+    [[nodiscard]] BootRoles roles() { return {screen, records, services, account}; }
 };

@@ -19,6 +19,20 @@ nlohmann::json withDefaults(nlohmann::json config) {
 
 }  // namespace
 
+StandInBootAccount::StandInBootAccount(OpsClient &ops, BootRig &rig)
+    : GatewayBootAccount({ops.transport, ops.pool, ops.client, ops.prefs}), _ops(ops), _rig(rig) {}
+
+QCoro::Task<> StandInBootAccount::loadToken() {
+    auto loading = _ops.client.init();
+    (void)co_await std::move(loading);
+    _ops.table({QString::fromLatin1(OpsTest::kOk)});
+}
+
+QCoro::Task<bool> StandInBootAccount::repairConnection() {
+    ++_rig.repairs;
+    co_return _rig.repair ? _rig.repair() : false;
+}
+
 BootRig::BootRig(nlohmann::json gatewayConfig) : gw(withDefaults(std::move(gatewayConfig))) {
     ops = std::make_unique<OpsClient>(gw, dir);
     setGwLogSink([](const QString &line) { CommonPrint::instance().log(u"[GW] "_s + line); });
@@ -30,23 +44,14 @@ BootRig::~BootRig() {
 }
 
 void BootRig::makeBoot() {
-    deps.account = gatewayAccount(ops->client);
-    OpsClient *client = ops.get();
-    deps.account.loadToken = [client]() -> QCoro::Task<> {
-        auto loading = client->client.init();
-        (void)co_await std::move(loading);
-        client->table({QString::fromLatin1(OpsTest::kOk)});
-    };
-    deps.account.repairConnection = [this]() -> QCoro::Task<bool> {
-        ++repairs;
-        co_return repair ? repair() : false;
-    };
-    fakes.services.gateway = &client->client;
+    account = std::make_unique<StandInBootAccount>(*ops, *this);
+    fakes.services.gateway = &ops->client;
     // No leftover engines to end here: other tests run engines of the same program.
     deps.attach.corePath =
         dir.path().string().empty() ? QString() : QString::fromStdString((dir.path() / "no-engine").string());
     deps.warmUpUrl = u"http://127.0.0.1:9/generate_204"_s;
-    boot = std::make_unique<BootSequence>(*f.controller, fakes.roles(), deps);
+    boot = std::make_unique<BootSequence>(*f.controller,
+                                          BootRoles{fakes.screen, fakes.records, fakes.services, *account}, deps);
 }
 
 int BootRig::count(const QString &part) const {

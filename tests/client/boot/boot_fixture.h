@@ -8,11 +8,29 @@
 #include "application/boot/boot_sequence.h"
 #include "boot_fakes.h"
 #include "controller/controller_fixture.h"
+#include "controller/gateway_boot_account.h"
 #include "antiblock/ops_fixture.h"
 
 #include <QStringList>
 
 #include <memory>
+
+struct BootRig;
+
+// The program's account over the rig's gateway client, but for two things: a
+// loaded session points the client at the stand-in's address, and the repair
+// is the rig's (counted), not one that would walk the real recovery paths.
+class StandInBootAccount final : public GatewayBootAccount {
+public:
+    StandInBootAccount(OpsClient &ops, BootRig &rig);
+
+    QCoro::Task<> loadToken() override;
+    QCoro::Task<bool> repairConnection() override;
+
+private:
+    OpsClient &_ops;
+    BootRig &_rig;
+};
 
 struct BootRig {
     explicit BootRig(nlohmann::json gatewayConfig = {});
@@ -34,6 +52,7 @@ struct BootRig {
     BootSequence::Deps deps;
     // The window (shows counted), its notices, the records and services.
     FakeBootRoles fakes;
+    std::unique_ptr<StandInBootAccount> account;
     std::unique_ptr<BootSequence> boot;
     int repairs = 0;
     // What a repair does; none: it finds nothing.

@@ -5,9 +5,7 @@
 #include "application/boot/boot_self_heal.h"
 #include "application/boot/periodic_duties.h"
 #include "application/boot/region_gate.h"
-#include "controller/boot_account.h"
 #include "boot_fakes.h"
-#include "common/future_ext.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"
@@ -91,14 +89,10 @@ TEST(BootJobs, ARepairRunsOnceAndASecondCallerSharesItsAnswer) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
-        int repairs = 0;
-        BootSelfHeal heal(
-            [&]() -> QCoro::Task<bool> {
-                ++repairs;
-                co_await sleepFor(c.takes);
-                co_return c.found;
-            },
-            20s);
+        FakeBootAccount account;
+        account.repairTakes = c.takes;
+        account.repairFinds = c.found;
+        BootSelfHeal heal(account, 20s);
         auto first = heal.run();
         auto second = heal.run();
         clock.advance(c.takes + 1s);
@@ -115,33 +109,23 @@ TEST(BootJobs, ARepairRunsOnceAndASecondCallerSharesItsAnswer) {
         auto third = heal.run();
         drainEvents();
         EXPECT_EQ(takeFinished(third), c.answer);
-        EXPECT_EQ(repairs, 1);
+        EXPECT_EQ(account.repairs, 1);
     }
 }
 
 // A gate over an account whose region check the test answers.
 struct GateRig {
-    GateRig() {
-        account.checkRegionAccess = [this]() -> QCoro::Task<RegionAccessDecision> {
-            ++checks;
-            const auto held = answer;
-            co_return co_await *held;
-        };
-        account.rotateRegionNetworkEpoch = [this] { ++epochs; };
-    }
+    GateRig() { account.regionAnswer = std::make_shared<Completer<RegionAccessDecision>>(); }
     void decide(const char *verdict, qint64 recheckAfterS = 300) {
         RegionAccessDecision d;
         d.verdict = QString::fromLatin1(verdict);
         d.recheckAfterS = recheckAfterS;
-        std::exchange(answer, std::make_shared<Completer<RegionAccessDecision>>())->complete(d);
+        std::exchange(account.regionAnswer, std::make_shared<Completer<RegionAccessDecision>>())->complete(d);
         drainEvents();
     }
 
     FakeClock clock;
-    BootAccount account;
-    std::shared_ptr<Completer<RegionAccessDecision>> answer = std::make_shared<Completer<RegionAccessDecision>>();
-    int checks = 0;
-    int epochs = 0;
+    FakeBootAccount account;
     bool started = false;
     bool viewUp = true;
     RegionGate gate{account, [this] { return started; }, viewUp};
@@ -160,8 +144,8 @@ TEST(BootJobs, ARefusedRegionIsAskedAgainAtItsRecheckTimeAndOneCheckAtATime) {
     rig.decide("deny", 120);
     EXPECT_FALSE(takeFinished(first));
     EXPECT_FALSE(takeFinished(joined));
-    EXPECT_EQ(rig.checks, 1);
-    EXPECT_EQ(rig.epochs, 0);
+    EXPECT_EQ(rig.account.regionChecks, 1);
+    EXPECT_EQ(rig.account.epochs, 0);
     EXPECT_TRUE(rig.gate.denied());
 
     rig.clock.advance(119s);
@@ -175,8 +159,8 @@ TEST(BootJobs, ARefusedRegionIsAskedAgainAtItsRecheckTimeAndOneCheckAtATime) {
     auto retried = rig.gate.retry();
     rig.decide("allow");
     EXPECT_TRUE(takeFinished(retried));
-    EXPECT_EQ(rig.checks, 2);
-    EXPECT_EQ(rig.epochs, 1);
+    EXPECT_EQ(rig.account.regionChecks, 2);
+    EXPECT_EQ(rig.account.epochs, 1);
     EXPECT_FALSE(rig.gate.denied());
     rig.clock.advance(600s);
     drainEvents();
@@ -213,7 +197,7 @@ TEST(BootJobs, AMidSessionRefusalShowsOnlyWhileTheViewIsUpAndNotConnected) {
         auto retrying = rig.gate.retry();
         drainEvents();
         EXPECT_FALSE(takeFinished(retrying));
-        EXPECT_EQ(rig.checks, 0);
+        EXPECT_EQ(rig.account.regionChecks, 0);
     }
 }
 

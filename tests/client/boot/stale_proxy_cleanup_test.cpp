@@ -10,6 +10,7 @@
 #include "platform/system_proxy_channel.h"
 #include "platform/system_proxy_registry.h"
 #include "support/event_loop.h"
+#include "support/free_port.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
 
@@ -32,11 +33,7 @@ inline void PrintTo(const InternetSettings &s, std::ostream *os) {
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
+using pelko::testing::RefusingPort;
 
 QString loopback(quint16 port) { return u"127.0.0.1:"_s + QString::number(port); }
 
@@ -81,7 +78,8 @@ struct ChannelRig {
 TEST(StaleProxyCleanup, ClearsOnlyADeadLoopbackProxyThisRunDidNotStart) {
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    const QString dead = loopback(freePort());
+    const RefusingPort nobody;
+    const QString dead = loopback(nobody.port());
     const QString live = loopback(listener.serverPort());
     struct Case {
         const char *name;
@@ -135,8 +133,10 @@ TEST(StaleProxyCleanup, ClearsOnlyADeadLoopbackProxyThisRunDidNotStart) {
 }
 
 TEST(StaleProxyCleanup, AClaimLeftByACrashPutsBackOnlyALiveSetting) {
-    const quint16 crashedPort = freePort();
-    const QString deadToo = loopback(freePort());
+    const RefusingPort crashed;
+    const quint16 crashedPort = crashed.port();
+    const RefusingPort nobody;
+    const QString deadToo = loopback(nobody.port());
     struct Case {
         const char *name;
         InternetSettings before;  // what the crashed run replaced
@@ -165,7 +165,8 @@ TEST(StaleProxyCleanup, AClaimLeftByACrashPutsBackOnlyALiveSetting) {
 TEST(StaleProxyCleanup, AConnectNeverRecordsADeadLoopbackProxyToPutBack) {
     QTcpServer mixedPort;
     ASSERT_TRUE(mixedPort.listen(QHostAddress::LocalHost, 0));
-    const QString dead = loopback(freePort());
+    const RefusingPort nobody;
+    const QString dead = loopback(nobody.port());
     struct Case {
         const char *name;
         InternetSettings before;

@@ -1,6 +1,7 @@
 // The pictures build of a dashboard view test: the software renderer, the
 // packaged fonts and the stepped animation clock before the tests run.
 #include "l10n/app_localizations.h"
+#include "views/dashboard/ambient_motion.h"
 #include "render_support.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,9 @@ int main(int argc, char **argv) {
     pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
+    // The ripples and the status dot run on a clock of their own, not the
+    // stepped one: one moment of them, whatever the drawing took.
+    AmbientMotion::holdAt(1000);
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

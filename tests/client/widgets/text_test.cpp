@@ -2,6 +2,9 @@
 #include "widgets/emoji_runs.h"
 #include "widgets/measure.h"
 
+#include <QFont>
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -72,3 +75,20 @@ TEST(MeasureTest, TextSizeCountsLinesAndWidth) {
 }
 
 }  // namespace
+
+// The interface asks for extra-light, regular, medium, semi-bold and bold
+// faces, in Latin and Cyrillic (Noto Sans) and in the Arabic script (Persian):
+// each weight is drawn by a face of that weight, not faked from another one.
+TEST(InterfaceFonts, EveryWeightTheInterfaceUsesHasItsOwnFace) {
+    const QString families[] = {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")};
+    const int weights[] = {200, 400, 500, 600, 700};
+    for (const QString &family : families) {
+        for (const int weight : weights) {
+            QFont font(family);
+            font.setWeight(QFont::Weight(weight));
+            const QFontInfo face(font);
+            EXPECT_EQ(face.family(), family) << weight;
+            EXPECT_EQ(face.weight(), weight) << family.toStdString() << " " << face.styleName().toStdString();
+        }
+    }
+}

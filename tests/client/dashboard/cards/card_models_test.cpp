@@ -227,14 +227,14 @@ TEST(OutboundMode, RowTapsAlwaysChangePicksOnlyToAnother) {
     OutboundModeModel::Ports ports;
     ports.changeMode = [&](Mode m) { changes.append(m); };
     OutboundModeModel model(f.c(), ports);
-    EXPECT_EQ(model.mode(), u"rule"_s);
-    EXPECT_EQ(model.offered(), (QVariantList{u"rule"_s, u"global"_s}));
+    EXPECT_EQ(model.mode(), OutboundMode::Rule);
+    EXPECT_EQ(model.offered(), (QVariantList{int(OutboundMode::Rule), int(OutboundMode::Global)}));
     EXPECT_EQ(model.labels(), (QStringList{u"Rule"_s, u"Global"_s}));
 
-    model.tapRow(u"rule"_s);  // the current mode again: changed again
-    model.pick(u"rule"_s);    // the selected radio or segment: nothing
-    model.pick(u"global"_s);
-    model.pick(u"nonsense"_s);
+    model.tapRow(OutboundMode::Rule);  // the current mode again: changed again
+    model.pick(OutboundMode::Rule);    // the selected radio or segment: nothing
+    model.pick(OutboundMode::Global);
+    model.pick(-1);  // names no mode
     EXPECT_EQ(changes, (QList<Mode>{Mode::rule, Mode::global}));
 
     // A stored "direct" marks neither offered mode; both picks change it.
@@ -243,10 +243,10 @@ TEST(OutboundMode, RowTapsAlwaysChangePicksOnlyToAnother) {
         c.mode = Mode::direct;
         return c;
     });
-    EXPECT_EQ(model.mode(), u"direct"_s);
+    EXPECT_EQ(model.mode(), OutboundMode::Direct);
     EXPECT_EQ(told.count(), 1);
     changes.clear();
-    model.pick(u"rule"_s);
+    model.pick(OutboundMode::Rule);
     EXPECT_EQ(changes, (QList<Mode>{Mode::rule}));
 }
 

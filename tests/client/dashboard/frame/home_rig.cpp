@@ -1,5 +1,6 @@
 #include "home_rig.h"
 
+#include "common/antiblock/gateway_service.h"
 #include "support/quick_view.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -11,7 +12,7 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
-HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()) {
+HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()), account(gatewayParts()) {
     scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
     ConnectFlowDeps deps;
     deps.system.registry =
@@ -26,7 +27,8 @@ HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()) {
                                                              .system = shell.shell->system(),
                                                              .flowScreen = flow->screen(),
                                                              .flow = flow->flow(),
-                                                             .smartSelect = scheduler->smartSelect()});
+                                                             .smartSelect = scheduler->smartSelect(),
+                                                             .account = account});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

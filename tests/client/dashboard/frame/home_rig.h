@@ -9,6 +9,7 @@
 #include "controller/connect_flow_services.h"
 #include "controller/scheduler_services.h"
 #include "controller/controller_fixture.h"
+#include "controller/gateway_boot_account.h"
 #include "flow/fake_flow_host.h"
 #include "platform/file_registry.h"
 #include "plugins/proxy/proxy.h"
@@ -42,6 +43,8 @@ struct HomeRig {
     plugins::Proxy proxy;
     std::unique_ptr<SchedulerServices> scheduler;
     std::unique_ptr<ConnectFlowServices> flow;
+    // The process's gateway client, as the application's account is.
+    GatewayBootAccount account;
     std::unique_ptr<HomeServices> home;
     QQuickView view;
 };

@@ -147,7 +147,7 @@ TEST(SecondaryControlsModel, FollowsTheStoredModeAndTunAndPassesChangesOn) {
             c.mode = m;
             return c;
         });
-        EXPECT_EQ(model.mode(), pelko::enumName(m));
+        EXPECT_EQ(model.mode(), OutboundMode::of(m));
     }
     EXPECT_EQ(modeChanged.count(), 3);
     f.c().config.patchClashConfigProvider.update([](ClashConfig c) {
@@ -157,9 +157,9 @@ TEST(SecondaryControlsModel, FollowsTheStoredModeAndTunAndPassesChangesOn) {
     EXPECT_EQ(tunChanged.count(), 1);
     EXPECT_EQ(modeChanged.count(), 3);
 
-    model.changeMode(u"global"_s);
-    model.changeMode(u"rule"_s);  // the selected one again is passed on
-    model.changeMode(u"nonsense"_s);
+    model.changeMode(OutboundMode::Global);
+    model.changeMode(OutboundMode::Rule);  // the selected one again is passed on
+    model.changeMode(7);                   // names no mode
     model.setTakeoverMode(false);
     EXPECT_EQ(w.modes, (QList<Mode>{Mode::global, Mode::rule}));
     EXPECT_EQ(w.takeovers, QList<bool>{false});

@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,29 @@ TEST(AmbientMotion, RingsAndBreathFollowTheClockAndRestWhenStopped) {
     motion.setRunning(false);
     EXPECT_DOUBLE_EQ(motion.ripple(), 0);
     EXPECT_DOUBLE_EQ(motion.breath(), 1);
+}
+
+// Held at one moment, a running motion shows that moment however long it
+// runs, and rests when stopped; released, it moves again from its next start.
+TEST(AmbientMotion, HeldAtAMomentItStaysThere) {
+    AmbientMotion::holdAt(1400);
+    AmbientMotion motion;
+    QSignalSpy ticks(&motion, &AmbientMotion::ticked);
+    motion.setRunning(true);
+    EXPECT_TRUE(motion.running());
+    EXPECT_DOUBLE_EQ(motion.ripple(), 0.5);
+    QTest::qWait(3 * AmbientMotion::kStepMs);
+    EXPECT_DOUBLE_EQ(motion.ripple(), 0.5);
+    EXPECT_EQ(ticks.count(), 1);
+    motion.setRunning(false);
+    EXPECT_FALSE(motion.running());
+    EXPECT_DOUBLE_EQ(motion.ripple(), 0);
+
+    AmbientMotion::holdAt(std::nullopt);
+    motion.setRunning(true);
+    EXPECT_LT(motion.ripple(), 0.1);  // from the start again
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count() > 3; }, 2000));
+    motion.setRunning(false);
 }
 
 namespace {

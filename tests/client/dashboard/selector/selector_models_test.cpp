@@ -342,7 +342,7 @@ TEST(NodeSelectorModel, ProvisioningOutcomeStaysOnlyWhileShown) {
     f.drain();
     model.refresh();
     EXPECT_EQ(model.card(), SelectorCard::provisionSlow);
-    EXPECT_EQ(model.provisionPhase(), u"slow"_s);
+    EXPECT_EQ(model.provisionPhase(), NodeSelectorModel::Slow);
     c.app.guestProvisionOutcomeProvider.set(true);
     f.drain();
     model.refresh();

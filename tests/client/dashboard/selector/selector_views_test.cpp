@@ -75,7 +75,7 @@ struct Stage {
 
 QByteArray provisioningQml() {
     return "import QtQuick\nimport Pelko\nimport Pelko.App\n"
-           "Rectangle { color: Theme.scheme.surface; property string phase\n"
+           "Rectangle { color: Theme.scheme.surface; property int phase\n"
            "  ProvisioningCard { objectName: 'card'; x: 16; y: 16; width: parent.width - 32; phase: parent.phase } }";
 }
 
@@ -92,7 +92,10 @@ QByteArray selectorQml() {
 
 QString iconState(const Stage &s, int row) {
     QQuickItem *item = s.find(u"stepRow"_s + QString::number(row));
-    return item ? item->property("iconState").toString() : u"<none>"_s;
+    if (!item) return u"<none>"_s;
+    // The card's row states, in their order.
+    static const QStringList names{u"done"_s, u"progress"_s, u"waiting"_s};
+    return names.value(item->property("iconState").toInt(), u"<unknown>"_s);
 }
 
 bool timersIdle(const Stage &s) {
@@ -144,7 +147,7 @@ void showNodes(StateContainer &c, const QString &selected) {
 TEST(ProvisioningCard, StepsFollowTheirTimersInPhaseActiveOnly) {
     QElapsedTimer clock;
     clock.start();
-    Stage active(provisioningQml(), {{u"phase"_s, u"active"_s}}, 760);
+    Stage active(provisioningQml(), {{u"phase"_s, int(NodeSelectorModel::Active)}}, 760);
     ASSERT_TRUE(active.root);
     // Row 1 spins from 0.7 s to 1.9 s, row 2 from then on.
     ASSERT_TRUE(waitUntil([&] { return iconState(active, 1) == u"progress"_s; }));
@@ -160,14 +163,15 @@ TEST(ProvisioningCard, StepsFollowTheirTimersInPhaseActiveOnly) {
     EXPECT_TRUE(timersIdle(active));
 
     struct Case {
-        const char *phase;
+        const char *name;
+        NodeSelectorModel::ProvisionPhase phase;
         QStringList icons;
         bool note;
     };
-    for (const Case &tc : {Case{"slow", {u"done"_s, u"done"_s, u"progress"_s}, true},
-                           Case{"ready", {u"done"_s, u"done"_s, u"done"_s}, false}}) {
-        SCOPED_TRACE(tc.phase);
-        Stage s(provisioningQml(), {{u"phase"_s, QString::fromLatin1(tc.phase)}}, 760);
+    for (const Case &tc : {Case{"slow", NodeSelectorModel::Slow, {u"done"_s, u"done"_s, u"progress"_s}, true},
+                           Case{"ready", NodeSelectorModel::Ready, {u"done"_s, u"done"_s, u"done"_s}, false}}) {
+        SCOPED_TRACE(tc.name);
+        Stage s(provisioningQml(), {{u"phase"_s, int(tc.phase)}}, 760);
         ASSERT_TRUE(s.root);
         EXPECT_TRUE(timersIdle(s));
         EXPECT_EQ((QStringList{iconState(s, 0), iconState(s, 1), iconState(s, 2)}), tc.icons);
