@@ -343,6 +343,9 @@ TEST(FlowHost, ATunRouteThatDoesNotTakeOverRestartsTheEngineOnce) {
     EXPECT_TRUE(rig.f.logged(u"TUN route not taking over (mixed OK, direct dead)"_s));
     ASSERT_TRUE(spinUntil([&] { return rig.flow.state().autoRepaired; }, 30s));
     EXPECT_TRUE(spinUntil([&] { return rig.f.traced(u"initClash"_s).size() == 2; }, 20s)) << "one restart";
+    // The restart runs on by itself past the engine's set-up (it applies the
+    // profile again): the rig may only go once it has ended.
+    EXPECT_TRUE(spinUntil([&] { return !rig.f.logLines().filter(u"restartCore done"_s).isEmpty(); }, 20s));
 }
 
 TEST(FlowHost, ALogicalNodeFailsOverToItsSiblingEntryOnTheEngine) {
