@@ -115,6 +115,7 @@ Rectangle {
         iconName: "content_copy"
         label: "Copy Details"
         Accessible.name: label
+        Accessible.ignored: !visible
         onClicked: root.report.copyDetails()
     }
 

@@ -32,6 +32,7 @@ CommonDialog {
             inputMethodHints: Qt.ImhNone
             objectName: "addField"
             Accessible.name: root.field.label
+            Accessible.ignored: !visible
             text: root.field.value || ""
             placeholderText: root.field.label
             wrapMode: TextEdit.Wrap

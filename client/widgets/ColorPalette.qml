@@ -9,5 +9,6 @@ ColorPaletteItem {
     property string accessibleName: ""
     Accessible.role: Accessible.ColorChooser
     Accessible.name: accessibleName
+    Accessible.ignored: !visible
     Accessible.description: root.color.toString()
 }

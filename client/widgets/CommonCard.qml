@@ -53,7 +53,7 @@ T.AbstractButton {
 
     // A card without a press action is no control: screen readers skip it
     // and reach what it holds.
-    Accessible.ignored: !pressable
+    Accessible.ignored: !pressable || !visible
     Accessible.name: accessibleName
     Accessible.selectable: pressable
     Accessible.selected: isSelected

@@ -20,6 +20,7 @@ T.CheckBox {
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
     Accessible.name: accessibleName
+    Accessible.ignored: !visible
     indicator: null
     contentItem: null
     background: Rectangle {

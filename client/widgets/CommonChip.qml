@@ -30,6 +30,7 @@ Rectangle {
         Keys.onReturnPressed: body.clicked()
         Keys.onEnterPressed: body.clicked()
         Accessible.name: root.label
+        Accessible.ignored: !visible
         background: Item {
             Rectangle {
                 anchors.fill: parent
@@ -66,6 +67,7 @@ Rectangle {
             Keys.onReturnPressed: deleteButton.clicked()
             Keys.onEnterPressed: deleteButton.clicked()
             Accessible.name: L10n.delete + " " + root.label
+            Accessible.ignored: !visible
             contentItem: Icon { name: "close"; size: 18; color: Theme.scheme.onSurfaceVariant }
             background: FocusRing { control: deleteButton; controlRadius: 9 }
         }

@@ -22,6 +22,7 @@ Rectangle {
     readonly property var box: UiGeometry.dialogContentBox(viewWidth, viewHeight)
     Accessible.role: Accessible.Dialog
     Accessible.name: title
+    Accessible.ignored: !visible
     radius: 28
     color: Theme.scheme.surfaceContainerHigh
     implicitWidth: box.width + leftInset + rightInset

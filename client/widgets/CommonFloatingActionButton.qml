@@ -18,6 +18,7 @@ T.AbstractButton {
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
     Accessible.name: label
+    Accessible.ignored: !visible
     // Floats at elevation 6, over whatever scrolls beneath it.
     background: Item {
         ElevationShadow {

@@ -148,6 +148,7 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 // A heading takes no name from its text by itself.
                 Accessible.name: root.title
+                Accessible.ignored: !visible
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -169,6 +170,7 @@ Rectangle {
                 background: null
                 onTextEdited: search.edit(text)
                 Accessible.name: L10n.search
+                Accessible.ignored: !visible
                 Accessible.searchEdit: true
             }
             Row {

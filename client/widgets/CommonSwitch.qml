@@ -22,6 +22,7 @@ T.Switch {
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
     Accessible.name: accessibleName
+    Accessible.ignored: !visible
     indicator: null
     contentItem: null
     background: Rectangle {

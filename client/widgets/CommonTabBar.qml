@@ -12,6 +12,7 @@ CommonTabBarItem {
 
     Accessible.role: Accessible.PageTabList
     Accessible.name: accessibleName
+    Accessible.ignored: !visible
 
     Repeater {
         model: root.values.length
@@ -27,6 +28,7 @@ CommonTabBarItem {
             enabled: root.segmentEnabled[index] ?? true
             Accessible.role: Accessible.PageTab
             Accessible.name: root.labels[index] ?? String(root.values[index])
+            Accessible.ignored: !visible
             Accessible.selectable: true
             Accessible.selected: root.selectedIndex === index
             Accessible.focusable: true

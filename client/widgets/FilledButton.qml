@@ -7,6 +7,7 @@ T.Button {
     id: root
     property bool tonal: false
     Accessible.name: text
+    Accessible.ignored: !visible
     // Set inside a CommonMinFilledButtonTheme.
     readonly property bool isMin: _inTheme(parent)
     function _inTheme(p) {

@@ -21,6 +21,7 @@ T.AbstractButton {
     implicitHeight: isMin ? Math.max(iconSize, 32) : 40
     // `text` is what screen readers say (the icon's name when there is none).
     Accessible.name: text !== "" ? text : iconName
+    Accessible.ignored: !visible
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
     background: Item {

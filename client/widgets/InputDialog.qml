@@ -48,6 +48,7 @@ CommonDialog {
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             objectName: "inputField"
             Accessible.name: root.labelText !== "" ? root.labelText : root.title
+            Accessible.ignored: !visible
             text: root.value
             placeholderText: root.labelText
             wrapMode: TextEdit.Wrap

@@ -112,7 +112,7 @@ Item {
         hoverEnabled: root.tappable
         focusPolicy: root.tappable ? Qt.StrongFocus : Qt.NoFocus
         // A row that does nothing is no button; its texts are still read.
-        Accessible.ignored: !root.tappable
+        Accessible.ignored: !root.tappable || !visible
         onClicked: root.tap()
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
@@ -155,6 +155,7 @@ Item {
         Keys.onReturnPressed: radio.clicked()
         Keys.onEnterPressed: radio.clicked()
         Accessible.name: root.title
+        Accessible.ignored: !visible
         Accessible.description: root.subtitle
         background: null
         indicator: null

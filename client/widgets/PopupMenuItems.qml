@@ -96,6 +96,7 @@ Item {
                         Keys.onDownPressed: root.moveFocus(button, true)
                         Accessible.role: Accessible.MenuItem
                         Accessible.name: row.modelData.label
+                        Accessible.ignored: !visible
                         // Entries at the ends round off with the card.
                         background: SuperellipseShape {
                             readonly property real topCorner: row.index === 0 ? 14 : 0
@@ -177,6 +178,7 @@ Item {
                     Keys.onReturnPressed: backButton.clicked()
                     Keys.onEnterPressed: backButton.clicked()
                     Accessible.name: L10n.back
+                    Accessible.ignored: !visible
                     contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }
                     background: Rectangle { radius: width / 2; color: header.tint
                         opacity: backButton.down ? 0.1 : backButton.hovered ? 0.08 : 0 }

@@ -5,6 +5,7 @@ import QtQuick.Templates as T
 T.Button {
     id: root
     Accessible.name: text
+    Accessible.ignored: !visible
     // The label's colour: on a tinted card, the role drawn on that card.
     property color contentColor: Theme.scheme.primary
     implicitHeight: 40

@@ -69,6 +69,7 @@ Rectangle {
                     color: Theme.scheme.onSurface
                     Accessible.role: Accessible.Heading
                     Accessible.name: root.title
+                    Accessible.ignored: !visible
                 }
                 Text {
                     objectName: "regionBody"

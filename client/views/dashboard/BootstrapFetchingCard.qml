@@ -15,6 +15,7 @@ Rectangle {
     implicitHeight: Math.max(18, label.implicitHeight) + 40
     Accessible.role: Accessible.StaticText
     Accessible.name: label.text
+    Accessible.ignored: !visible
 
     ProgressRing {
         id: spinner

@@ -23,6 +23,7 @@ Item {
     implicitHeight: layout.implicitHeight
     Accessible.role: Accessible.Dialog
     Accessible.name: L10n.connDetailTitle
+    Accessible.ignored: !visible
     Keys.onEscapePressed: root.done(undefined)
 
     Connections {
@@ -142,6 +143,7 @@ Item {
                 anchors.left: parent.left
                 text: L10n.connRecheck
                 Accessible.name: L10n.connRecheck
+                Accessible.ignored: !visible
                 contentItem: Row {
                     spacing: 6
                     Icon {
@@ -166,6 +168,7 @@ Item {
                 anchors.right: parent.right
                 text: L10n.confirm
                 Accessible.name: L10n.confirm
+                Accessible.ignored: !visible
                 onClicked: root.done(undefined)
             }
         }

@@ -116,6 +116,7 @@ Item {
             tonal: true
             text: row.repairLabel
             Accessible.name: row.repairLabel
+            Accessible.ignored: !visible
             contentItem: Text {
                 text: row.repairLabel
                 textFormat: Text.PlainText

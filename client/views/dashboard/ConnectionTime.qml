@@ -65,6 +65,7 @@ Item {
             text: root.controller.timeText
             Accessible.role: Accessible.StaticText
             Accessible.name: L10n.connection + " " + text
+            Accessible.ignored: !visible
             Accessible.readOnly: true
             textFormat: Text.PlainText
             font.family: Theme.headlineLarge.family
@@ -94,6 +95,7 @@ Item {
             activeFocusOnTab: clickable
             Accessible.role: clickable ? Accessible.Button : Accessible.StaticText
             Accessible.name: pillLabel.text
+            Accessible.ignored: !visible
             Accessible.onPressAction: if (pill.clickable) root.showConnectFlowSheet()
             Keys.onSpacePressed: if (pill.clickable) root.showConnectFlowSheet()
             Keys.onReturnPressed: if (pill.clickable) root.showConnectFlowSheet()

@@ -17,18 +17,21 @@ CommonDialog {
             objectName: "troubleCancel"
             text: dialog.model.cancelText
             Accessible.name: text
+            Accessible.ignored: !visible
             onClicked: dialog.done(undefined)
         },
         TextButton {
             objectName: "troubleDiagnostics"
             text: dialog.model.diagnosticsText
             Accessible.name: text
+            Accessible.ignored: !visible
             onClicked: dialog.done(ConnectionTroubleDialog.Diagnostics)
         },
         FilledButton {
             objectName: "troubleReconnect"
             text: dialog.model.reconnectText
             Accessible.name: text
+            Accessible.ignored: !visible
             onClicked: dialog.done(ConnectionTroubleDialog.Reconnect)
         }
     ]

@@ -22,6 +22,7 @@ T.AbstractButton {
     implicitHeight: busy || !hasResult ? 40 : 36
     Accessible.role: Accessible.Button
     Accessible.name: hasResult ? tester.resultText : L10n.testLatency
+    Accessible.ignored: !visible
     ToolTip.visible: hovered && !busy && !hasResult
     ToolTip.text: L10n.testLatency
     ToolTip.delay: 500

@@ -28,6 +28,7 @@ Popup {
         color: Theme.status.textOn(note.tone)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: note.text
+        Accessible.ignored: !visible
     }
     Timer { id: timer; interval: note.duration; onTriggered: note.close() }
     function show(text: string, tone: color) {

@@ -69,6 +69,7 @@ Item {
                     contentColor: root.textColor
                     text: L10n.ignore
                     Accessible.name: L10n.ignore
+                    Accessible.ignored: !visible
                     onClicked: root.ignoreClicked()
                 }
                 FilledButton {
@@ -76,6 +77,7 @@ Item {
                     tonal: true
                     text: root.actionText
                     Accessible.name: root.actionText
+                    Accessible.ignored: !visible
                     onClicked: root.actionClicked()
                 }
             }

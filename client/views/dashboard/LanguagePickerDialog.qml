@@ -32,6 +32,7 @@ CommonDialog {
                 text: index === 0 ? L10n.followSystemLang : modelData
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: text
+                Accessible.ignored: !visible
                 Accessible.checked: index === dialog.marked
                 Keys.onReturnPressed: row.clicked()
                 Keys.onEnterPressed: row.clicked()

@@ -14,6 +14,7 @@ CommonDialog {
     property string subtitle: ""
     property bool canCopy: false
     Accessible.name: title
+    Accessible.ignored: !visible
 
     Column {
         width: dialog.box.width
@@ -32,6 +33,7 @@ CommonDialog {
             text: dialog.link
             Accessible.role: Accessible.Graphic
             Accessible.name: dialog.link
+            Accessible.ignored: !visible
         }
         TextEdit {
             objectName: "linkText"
@@ -69,6 +71,7 @@ CommonDialog {
                 anchors.left: parent.left
                 text: "\ue14d  " + L10n.copyLink
                 Accessible.name: L10n.copyLink
+                Accessible.ignored: !visible
                 onClicked: {
                     dialog.frame.copyLink(dialog.link)
                     copied.show()

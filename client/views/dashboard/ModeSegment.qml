@@ -22,6 +22,7 @@ T.RadioButton {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: text
+    Accessible.ignored: !visible
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
     indicator: null

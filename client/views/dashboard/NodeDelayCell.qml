@@ -19,6 +19,7 @@ T.AbstractButton {
     // The node, then what the cell shows of it: the delay, "Timeout", or
     // that a test runs.
     Accessible.name: L10n.testLatency + " " + root.node
+    Accessible.ignored: !visible
                      + (root.spinning ? ", " + L10n.loading : label.visible ? ", " + label.text : "")
     onClicked: root.cell.test()
     Keys.onReturnPressed: root.cell.test()

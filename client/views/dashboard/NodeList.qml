@@ -28,6 +28,7 @@ ListView {
     highlightFollowsCurrentItem: false
     Accessible.role: Accessible.List
     Accessible.name: list.region
+    Accessible.ignored: !visible
 
     // Moves the keyboard `by` rows, showing the row it lands on with its ring.
     function step(by: int) {

@@ -82,6 +82,7 @@ Drawer {
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
             Accessible.name: sheet.pinned ? L10n.unpinNode : L10n.lockUseOnly
+            Accessible.ignored: !visible
             Keys.onReturnPressed: action.clicked()
             Keys.onEnterPressed: action.clicked()
             onClicked: {

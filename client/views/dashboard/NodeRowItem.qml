@@ -30,6 +30,7 @@ T.AbstractButton {
     focusPolicy: Qt.ClickFocus
     Accessible.role: Accessible.Button
     Accessible.name: isAuto ? L10n.autoSelect : title
+    Accessible.ignored: !visible
     Accessible.description: isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle
     Accessible.selected: selected
     Keys.onReturnPressed: row.clicked()

@@ -112,6 +112,7 @@ Rectangle {
         activeFocusOnTab: true
         Accessible.role: Accessible.PageTabList
         Accessible.name: L10n.selectNode
+        Accessible.ignored: !visible
         onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
         // How far the strip scrolls either way (atXBeginning and atXEnd stay
         // stale until the strip first moves).
@@ -154,6 +155,7 @@ Rectangle {
             height: tabRow.height
             Accessible.role: Accessible.PageTab
             Accessible.name: modelData
+            Accessible.ignored: !visible
             Accessible.selected: selected
             Text {
                 id: label

@@ -137,6 +137,7 @@ Item {
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
             Accessible.name: L10n.currentNode + ": " + (nodeCard.hasText ? root.model.nodeText : L10n.tapToSelectNode)
+            Accessible.ignored: !visible
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             Keys.onSpacePressed: clicked()

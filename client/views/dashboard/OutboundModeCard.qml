@@ -43,6 +43,7 @@ CommonCard {
                     rightPadding: 16 * Theme.apFactor
                     text: root.model.labels[index] ?? modelData
                     Accessible.name: text
+                    Accessible.ignored: !visible
                     Keys.onReturnPressed: row.clicked()
                     Keys.onEnterPressed: row.clicked()
                     onClicked: root.model.tapRow(row.modelData)

@@ -19,6 +19,7 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: root.controller.isOn ? L10n.disconnect : L10n.connect
+    Accessible.ignored: !visible
     Accessible.focusable: true
     Accessible.onPressAction: root.controller.press()
     Keys.onSpacePressed: root.controller.press()

@@ -26,6 +26,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 36
     Accessible.role: Accessible.StaticText
     Accessible.name: title.text
+    Accessible.ignored: !visible
 
     // The row's icon.
     function rowState(index: int): int {

@@ -22,6 +22,7 @@ T.AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: L10n.refreshSub
+    Accessible.ignored: !visible
     ToolTip.visible: hovered && !busy
     ToolTip.text: L10n.refreshSub
     ToolTip.delay: 500

@@ -10,6 +10,7 @@ Rectangle {
     signal done(var result)
     Accessible.role: Accessible.Dialog
     Accessible.name: text
+    Accessible.ignored: !visible
     radius: 28
     color: Theme.scheme.surfaceContainerHigh
     implicitWidth: row.implicitWidth + 48

@@ -91,6 +91,7 @@ Item {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: L10n.enhancedMode
+            Accessible.ignored: !visible
             Accessible.onPressAction: root.model.setTakeoverMode(!root.model.tunOn)
             Keys.onReturnPressed: root.model.setTakeoverMode(!root.model.tunOn)
             Keys.onEnterPressed: root.model.setTakeoverMode(!root.model.tunOn)

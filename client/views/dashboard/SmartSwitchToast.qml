@@ -167,6 +167,7 @@ Item {
                     hoverEnabled: true
                     text: L10n.switchBack
                     Accessible.name: L10n.switchBack
+                    Accessible.ignored: !visible
                     onClicked: root._switchBack()
                     Keys.onReturnPressed: root._switchBack()
                     Keys.onEnterPressed: root._switchBack()

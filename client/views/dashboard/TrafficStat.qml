@@ -32,6 +32,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: (root.up ? L10n.upload : L10n.download) + " " + text
+            Accessible.ignored: !visible
             Accessible.readOnly: true
             width: Math.min(implicitWidth, root.width - 20)
             text: root.rate
@@ -50,6 +51,7 @@ Item {
         objectName: root.up ? "upTotal" : "downTotal"
         Accessible.role: Accessible.StaticText
         Accessible.name: (root.up ? L10n.upload : L10n.download) + " " + text
+        Accessible.ignored: !visible
         Accessible.readOnly: true
         y: rateRow.height + 2
         width: root.width

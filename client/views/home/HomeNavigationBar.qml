@@ -14,6 +14,7 @@ Rectangle {
     height: 72
     color: Theme.scheme.surfaceContainer
     Accessible.role: Accessible.PageTabList
+    Accessible.ignored: !visible
 
     Row {
         anchors.fill: parent
@@ -33,6 +34,7 @@ Rectangle {
                 checked: selected
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: label
+                Accessible.ignored: !visible
                 onClicked: bar.sidebar.select(index)
                 Keys.onReturnPressed: entry.clicked()
                 Keys.onEnterPressed: entry.clicked()

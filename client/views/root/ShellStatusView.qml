@@ -33,6 +33,7 @@ Item {
             activeFocusOnTab: true
             Accessible.role: Accessible.AlertMessage
             Accessible.name: view.status.currentText
+            Accessible.ignored: !visible
             Keys.onEscapePressed: view.status.cancelMessage(card.messageId)
             Keys.onDeletePressed: view.status.cancelMessage(card.messageId)
             onMessageIdChanged: if (messageId !== "") enter.restart()

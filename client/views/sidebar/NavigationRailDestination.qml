@@ -15,6 +15,7 @@ T.TabButton {
     implicitWidth: Math.max(80, showLabel ? Math.ceil(labelMetrics.advanceWidth) + 16 : 0)
     implicitHeight: showLabel ? 64 : 56
     Accessible.name: text
+    Accessible.ignored: !visible
     Keys.onReturnPressed: destination.clicked()
     Keys.onEnterPressed: destination.clicked()
 

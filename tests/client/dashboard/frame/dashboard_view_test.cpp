@@ -8,6 +8,7 @@
 #include "views/dashboard/dashboard_hints.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 
@@ -175,4 +176,96 @@ TEST(DashboardView, TheNodeCardAndTheStuckBannerOpenTheNodePageOverTheDashboard)
     // The banner's "Select node" leads to the same page.
     Q_EMIT d.home->hints()->nodeSelectionRequested();
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
+}
+
+namespace {
+
+struct Heard {
+    QString path;
+    QAccessible::Role role;
+    QString name;
+    bool shown;
+};
+
+// How much of an item reaches the screen: its own opacity times its parents'.
+double shownOpacity(const QQuickItem *item) {
+    double opacity = 1;
+    for (; item; item = item->parentItem()) opacity *= item->opacity();
+    return opacity;
+}
+
+// Every node of the accessibility tree under `iface`, with whether a sighted
+// user sees it: a screen reader should hear what is drawn and nothing else.
+void walk(QAccessibleInterface *iface, const QString &path, QList<Heard> &out, int depth = 0) {
+    if (!iface || depth > 60) return;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        if (!child || !child->isValid()) continue;
+        const auto *item = qobject_cast<const QQuickItem *>(child->object());
+        const QString step =
+            path + u'/' + (item && !item->objectName().isEmpty() ? item->objectName() : QString::number(child->role()));
+        const bool shown = !item || (item->isVisible() && shownOpacity(item) > 0.01 && item->width() > 0 &&
+                                     item->height() > 0 && !child->state().invisible);
+        QString why;
+        if (item)
+            why = u" visible=%1 opacity=%2 size=%3x%4 invisibleState=%5"_s.arg(item->isVisible())
+                      .arg(shownOpacity(item))
+                      .arg(item->width())
+                      .arg(item->height())
+                      .arg(bool(child->state().invisible));
+        out.append({step + why, child->role(), child->text(QAccessible::Name), shown});
+        walk(child, step, out, depth + 1);
+    }
+}
+
+bool isControl(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::EditableText:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// A screen reader hears the dashboard as it is drawn in each of its looks:
+// nothing faded out or folded away is in the tree, and every control there
+// has a name.
+TEST(DashboardView, TheAccessibleTreeHoldsWhatIsShownAndNamesEveryControl) {
+    QAccessible::setActive(true);
+    const auto check = [](Dashboard &d) {
+        QList<Heard> heard;
+        walk(QAccessible::queryAccessibleInterface(&d.view), {}, heard);
+        EXPECT_GT(heard.size(), 10);
+        for (const Heard &h : heard) {
+            EXPECT_TRUE(h.shown) << "heard but not shown: " << h.path.toStdString() << " \"" << h.name.toStdString()
+                                 << '"';
+            if (isControl(h.role)) {
+                EXPECT_FALSE(h.name.trimmed().isEmpty()) << "a control without a name: " << h.path.toStdString();
+            }
+        }
+    };
+    for (const auto &[look, name] : {std::pair{RunLook::off, "off"}, std::pair{RunLook::connecting, "connecting"},
+                                     std::pair{RunLook::live, "live"}}) {
+        SCOPED_TRACE(name);
+        Dashboard d;
+        ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        setLook(d, look);
+        d.settle(1600);
+        check(d);
+    }
+    SCOPED_TRACE("the node page over the dashboard");
+    Dashboard d;
+    Q_EMIT d.home->hints()->nodeSelectionRequested();
+    ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
+    d.settle(1200);
+    check(d);
 }
