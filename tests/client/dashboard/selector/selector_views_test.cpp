@@ -149,11 +149,11 @@ TEST(ProvisioningCard, StepsFollowTheirTimersInPhaseActiveOnly) {
     clock.start();
     Stage active(provisioningQml(), {{u"phase"_s, int(NodeSelectorModel::Active)}}, 760);
     ASSERT_TRUE(active.root);
-    // Row 1 spins from 0.7 s to 1.9 s, row 2 from then on.
+    // Row 1 spins from 0.7 s to 1.9 s, row 2 from then on. Only the lower
+    // bounds are the card's: on a loaded machine the window may be drawn,
+    // and this loop woken, well after a timer fired.
     ASSERT_TRUE(waitUntil([&] { return iconState(active, 1) == u"progress"_s; }));
-    const qint64 lineAt = clock.elapsed();
-    EXPECT_GE(lineAt, 700);
-    EXPECT_LT(lineAt, 1900);
+    EXPECT_GE(clock.elapsed(), 700);
     EXPECT_EQ(iconState(active, 0), u"done"_s);
     EXPECT_EQ(iconState(active, 2), u"waiting"_s);
     EXPECT_FALSE(active.find(u"stepRow2"_s)->property("emphasised").toBool());
