@@ -11,6 +11,9 @@ Item {
     required property ConnectionTroubleModel trouble
     // The dialog host; the nearest one above by default.
     property Item dialogHost: null
+    // The dialog's title and message; the subscription's trouble by default.
+    property string title: trouble.subTitle
+    property string message: trouble.subBody
     // The dialog has closed (whatever was chosen).
     signal closed()
     // The repair succeeded: the owner refreshes again.
@@ -22,7 +25,8 @@ Item {
     function show() {
         const host = _host()
         if (!host) { console.warn("TroubleFlow: no dialog host"); flow.closed(); return }
-        host.showCommonDialog(troubleDialog, { model: flow.trouble }, function (choice) {
+        host.showCommonDialog(troubleDialog, { model: flow.trouble, title: flow.title, message: flow.message },
+                              function (choice) {
             flow.closed()
             if (choice === ConnectionTroubleDialog.Diagnostics) flow.trouble.openDiagnostics()
             else if (choice === ConnectionTroubleDialog.Reconnect) flow._reconnect()
