@@ -11,6 +11,7 @@
 #include "application/boot/boot_sequence.h"
 #include "views/login/login_services.h"
 #include "views/login/panel_login_account.h"
+#include "views/register/panel_register_account.h"
 #include "platform/keychain_secure_storage.h"
 #include "manager/shell/desktop_shell.h"
 #include "application/system_info.h"
@@ -281,8 +282,10 @@ QCoro::Task<> Boot::run() {
         GatewayBootAccount *account = _account.get();
         _loginAccount = std::make_unique<PanelLoginAccount>(account->panel(), gateway(),
                                                             [account] { return account->repairConnection(); });
+        _registerAccount = std::make_unique<PanelRegisterAccount>(account->panel(), gateway());
         _login = std::make_unique<LoginServices>(
             LoginServices::Deps{.account = *_loginAccount,
+                                .registerAccount = *_registerAccount,
                                 .prefs = gatewayParts().prefs,
                                 .secrets = *_loginSecrets,
                                 .container = *_container,

@@ -32,6 +32,7 @@ class GlobalState;
 class LocalLinkChannel;
 class LoginServices;
 class PanelLoginAccount;
+class PanelRegisterAccount;
 class SecureStorage;
 class InitErrorReport;
 class QQuickView;
@@ -110,5 +111,6 @@ private:
     // the services.
     std::unique_ptr<SecureStorage> _loginSecrets;
     std::unique_ptr<PanelLoginAccount> _loginAccount;
+    std::unique_ptr<PanelRegisterAccount> _registerAccount;
     std::unique_ptr<LoginServices> _login;
 };

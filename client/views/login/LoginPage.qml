@@ -175,6 +175,12 @@ Rectangle {
                 enabled: !page.model.busy
                 onClicked: page.signIn()
             }
+            TextButton {
+                objectName: "loginRegister"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.noAccountRegister
+                onClicked: registerLoader.setSource("RegisterPage.qml", { model: page.services.registration })
+            }
             AccountButton {
                 objectName: "loginGuest"
                 width: parent.width
@@ -199,6 +205,16 @@ Rectangle {
             const host = page._host()
             if (host) host.showCommonDialog(languagePicker, { frame: page.services.frame })
         }
+    }
+    // The register screen over this one while it is open.
+    Loader {
+        id: registerLoader
+        objectName: "registerLoader"
+        anchors.fill: parent
+    }
+    Connections {
+        target: registerLoader.item as RegisterPage
+        function onClosed() { registerLoader.source = "" }
     }
     FloatingNote {
         id: note

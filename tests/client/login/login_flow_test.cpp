@@ -12,6 +12,7 @@
 #include "views/login/login_screen_model.h"
 #include "views/login/login_services.h"
 #include "views/login/panel_login_account.h"
+#include "views/register/panel_register_account.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -38,7 +39,9 @@ protected:
                       if (repairHeals) client.table({QString::fromLatin1(kOk)});
                       co_return repairAnswer;
                   }),
+          registerAccount(panel, client.client),
           services(LoginServices::Deps{.account = account,
+                                       .registerAccount = registerAccount,
                                        .prefs = client.prefs,
                                        .secrets = client.secrets,
                                        .container = container.c(),
@@ -72,6 +75,7 @@ protected:
     bool repairHeals = true;
     int successes = 0;
     PanelLoginAccount account;
+    PanelRegisterAccount registerAccount;
     LoginServices services;
     LoginScreenModel &model;
     QSignalSpy messages, limits, troubles;

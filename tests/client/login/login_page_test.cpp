@@ -1,7 +1,8 @@
 // The sign-in page over a scripted account: typing and Enter reach the model
 // (and a second Enter while a sign-in runs starts nothing), the device-limit
-// dialog signs the chosen device out, and the pictures of the page (light,
-// dark, Persian right to left) and of the dialog match their references.
+// dialog signs the chosen device out, and the pictures of the page and of the
+// register screen over it (light, dark, Persian right to left) and of the
+// dialog match their references.
 
 #include "app/container_fixture.h"
 #include "l10n/app_localizations.h"
@@ -14,6 +15,7 @@
 #include "views/login/login_account.h"
 #include "views/login/login_screen_model.h"
 #include "views/login/login_services.h"
+#include "views/register/register_account.h"
 #include "widgets/theme.h"
 #include "platform/preferences_store.h"
 
@@ -82,6 +84,19 @@ private:
     std::vector<Completer<std::monostate>> _gates;
 };
 
+// The register screen is not opened here.
+class UnusedRegisterAccount final : public RegisterAccount {
+public:
+    QCoro::Task<GwOutcome<Json>> sendEmailVerify(QString) override { co_return GwOutcome<Json>::success(Json()); }
+    QCoro::Task<GwOutcome<Json>> registerAccount(QString, QString, std::optional<QString>, QString) override {
+        co_return GwOutcome<Json>::success(Json());
+    }
+    QCoro::Task<GwOutcome<Json>> guestBind(QString, QString, QString) override {
+        co_return GwOutcome<Json>::success(Json());
+    }
+    [[nodiscard]] bool isGuestSession() const override { return false; }
+};
+
 const GwOutcome<Json> kUnreachable = GwOutcome<Json>::failure(GwError::unreachable(u"no endpoint answered"_s, {}));
 const GwOutcome<Json> kSignedIn = GwOutcome<Json>::success(Json{{"success", true}});
 
@@ -90,6 +105,7 @@ protected:
     LoginPageTest()
         : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
           services(LoginServices::Deps{.account = account,
+                                       .registerAccount = registerAccount,
                                        .prefs = prefs,
                                        .secrets = secrets,
                                        .container = container.c(),
@@ -155,6 +171,7 @@ protected:
     pelko::testing::MemorySecureStorage secrets;
     ContainerFixture container;
     ScriptedAccount account;
+    UnusedRegisterAccount registerAccount;
     int successes = 0;
     LoginServices services;
     std::unique_ptr<QQuickView> view;
@@ -268,6 +285,13 @@ TEST_F(LoginPageTest, Pictures) {
         item("loginEmailInput")->setFocus(false);
         pelko::testing::render::advance(400);
         picture(QString::fromLatin1(k.name));
+        // The register screen over it, from its link.
+        QMetaObject::invokeMethod(item("loginRegister"), "clicked");
+        ASSERT_TRUE(settleUntil([this] { return item("registerPage") != nullptr; }));
+        pelko::testing::render::advance(400);
+        picture(QString::fromLatin1(k.name).replace(u"login"_s, u"register"_s));
+        QMetaObject::invokeMethod(item("registerBack"), "clicked");
+        ASSERT_TRUE(settleUntil([this] { return item("registerPage") == nullptr; }));
     }
 }
 
