@@ -13,7 +13,6 @@ Rectangle {
     required property LoginServices services
     readonly property LoginScreenModel model: services.login
     property bool passwordHidden: true
-    property Item _progress: null
     gradient: Gradient {
         GradientStop { position: 0; color: Theme.scheme.surface }
         GradientStop { position: 1; color: Theme.scheme.surfaceContainerLow }
@@ -37,16 +36,7 @@ Rectangle {
                 if (installId !== undefined) page.model.transfer(installId)
             })
         }
-        function onRepairingChanged() {
-            const host = page._host()
-            if (page.model.repairing && host)
-                page._progress = host.showCommonDialog(progressDialog, { text: page.services.trouble.reconnectingText },
-                                                       null, false)
-            else if (!page.model.repairing && page._progress) {
-                (page._progress as RepairProgressDialog).done(undefined)
-                page._progress = null
-            }
-        }
+        function onRepairingChanged() { trouble.progress(page.model.repairing) }
         function onTroubleNeeded() { trouble.show() }
     }
 
@@ -228,6 +218,5 @@ Rectangle {
         onRetry: page.model.retryAfterRepair()
     }
     Component { id: deviceLimitDialog; DeviceLimitDialog {} }
-    Component { id: progressDialog; RepairProgressDialog {} }
     Component { id: languagePicker; LanguagePickerDialog {} }
 }

@@ -56,6 +56,11 @@ public:
     QCoro::Task<GwOutcome<Json>> guest() override { co_return GwOutcome<Json>::success(Json{{"success", true}}); }
     QCoro::Task<bool> repair() override {
         ++repairCalls;
+        if (holdRepairs) {
+            Completer<std::monostate> gate;
+            _gates.push_back(gate);
+            co_await gate;
+        }
         co_return next(repairs);
     }
     void trackLoginSuccess() override {}
@@ -73,6 +78,7 @@ public:
     std::deque<bool> repairs{false};
     int repairCalls = 0;
     bool held = false;
+    bool holdRepairs = false;
 
 private:
     template <class T>
@@ -263,6 +269,18 @@ TEST_F(LoginPageTest, AnUnreachableGatewayIsRepairedAndTriedOnceMoreThenTheTroub
             ASSERT_TRUE(settleUntil([&] { return item("connectionTroubleDialog") == nullptr; }));
         }
     }
+    // The progress dialog stands while the repair runs, and goes with it.
+    account.answers = {kUnreachable, kSignedIn};
+    account.repairs = {true};
+    account.holdRepairs = true;
+    model.login(u"ann@example.test"_s, u"secret"_s);
+    ASSERT_TRUE(settleUntil([&] { return item("repairProgressDialog") != nullptr; }));
+    EXPECT_TRUE(model.repairing());
+    account.release();
+    ASSERT_TRUE(settleUntil([&] { return item("repairProgressDialog") == nullptr && successes == 1; }));
+    successes = 0;
+    account.holdRepairs = false;
+
     // The dialog's own repair succeeded: the sign-in is tried once more.
     account.answers = {kSignedIn};
     model.retryAfterRepair();
