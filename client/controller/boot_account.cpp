@@ -1,5 +1,5 @@
 #include "controller/boot_account.h"
 
-using namespace Qt::StringLiterals;
+#include "common/panel/panel_api.h"
 
-QString signedInToken() { return u"bm-gqnrkjh"_s; }
+QString signedInToken() { return panelSessionToken(); }

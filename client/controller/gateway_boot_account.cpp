@@ -3,7 +3,6 @@
 #include "common/antiblock/connection_repair.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
-#include "common/antiblock/gateway_service.h"
 #include "common/antiblock/gateway_session.h"
 #include "common/antiblock/gateway_subscription.h"
 
@@ -13,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString &gatewaySubscriptionAddress() {
-    static const QString address = u"gateway://subscription"_s;
-    return address;
-}
-
 [[noreturn]] void failCall(const GwError &error) {
     throw GatewayCallError(error.toString().toStdString(), error.kind == GwError::Kind::subscriptionUnavailable);
 }
@@ -25,17 +19,17 @@ const QString &gatewaySubscriptionAddress() {
 }  // namespace
 
 GatewayBootAccount::GatewayBootAccount(GatewayParts parts, PlainDownload plainDownload)
-    : _parts(parts), _plainDownload(std::move(plainDownload)) {}
+    : _parts(parts), _plainDownload(std::move(plainDownload)), _panel(parts) {}
 
 QCoro::Task<> GatewayBootAccount::loadToken() {
-    auto loading = initGatewayIfEnabled(_parts);
-    (void)co_await std::move(loading);
+    auto loading = _panel.loadToken();
+    co_await std::move(loading);
 }
 
-bool GatewayBootAccount::isLoggedIn() const { return client().session().active(); }
+bool GatewayBootAccount::isLoggedIn() const { return _panel.isLoggedIn(); }
 
 QCoro::Task<> GatewayBootAccount::clearToken() {
-    auto out = client().logout();
+    auto out = _panel.clearToken();
     co_await std::move(out);
 }
 
@@ -54,27 +48,11 @@ QCoro::Task<Json> GatewayBootAccount::guest() {
 bool GatewayBootAccount::isGuestSession() const { return client().isGuestSession(); }
 
 QCoro::Task<Json> GatewayBootAccount::getUserInfo() {
-    GatewayClient &gw = client();
-    Json out = Json::object();
-    out["data"] = nullptr;
-    if (!gw.session().active()) co_return out;
-    Json data = Json::object();
-    data["email"] = gw.email().toStdString();
-    data["uid"] = gw.uid();
-    auto asking = gw.usage();
-    const auto usage = co_await std::move(asking);
-    if (usage && usage.value()) data["usage"] = Json::parse(usage.value()->dump());
-    auto wallet = gw.shopWallet();
-    const auto balance = co_await std::move(wallet);
-    if (balance && balance.value().data && balance.value().data->is_object())
-        data["balance"] = Json::parse(balance.value().data->value("balance", nlohmann::ordered_json()).dump());
-    out["data"] = data;
-    co_return out;
+    auto reading = _panel.getUserInfo();
+    co_return co_await std::move(reading);
 }
 
-QCoro::Task<std::optional<QString>> GatewayBootAccount::fetchSubscribeUrl() {
-    co_return client().session().active() ? std::optional<QString>(gatewaySubscriptionAddress()) : std::nullopt;
-}
+QCoro::Task<std::optional<QString>> GatewayBootAccount::fetchSubscribeUrl() { co_return _panel.fetchSubscribeUrl(); }
 
 QCoro::Task<Result<HttpResponse>> GatewayBootAccount::download(QString url, SubscriptionFunnelSink *funnel) {
     if (!url.startsWith(u"gateway://"_s)) {

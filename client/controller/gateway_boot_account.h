@@ -2,11 +2,13 @@
 
 // The boot's account over one gateway client and the parts it is made of:
 // the session loads with the client's start-up (endpoint refresh and address
-// pick included), the subscription is the gateway's sealed one, and the
+// pick included) through the panel facade, which also signs out and reads the
+// user's information; the subscription is the gateway's sealed one, and the
 // repair works on the same parts.
 
 #include "controller/boot_account.h"
 #include "common/antiblock/gateway_parts.h"
+#include "common/panel/panel_api.h"
 
 #include <functional>
 
@@ -32,10 +34,14 @@ public:
     void rotateRegionNetworkEpoch() override;
     QCoro::Task<bool> repairConnection() override;
 
+    // The panel facade the sign-in and account screens share with the boot.
+    [[nodiscard]] PanelApi &panel() { return _panel; }
+
 protected:
     [[nodiscard]] GatewayClient &client() const { return _parts.client; }
 
 private:
     GatewayParts _parts;
     PlainDownload _plainDownload;
+    PanelApi _panel;
 };

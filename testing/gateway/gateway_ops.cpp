@@ -122,6 +122,13 @@ AddressBehaviour Gateway::behaviourOf(const std::string &ip) {
     return it == _behaviour.end() ? AddressBehaviour{} : it->second;
 }
 
+int Gateway::delayMsOf(const std::string &path) {
+    std::lock_guard lock(_mutex);
+    const auto delays = _config.find("delayMs");
+    if (delays == _config.end() || !delays->is_object() || path.rfind(kPrefix, 0) != 0) return 0;
+    return delays->value(path.substr(kPrefix.size()), 0);
+}
+
 int Gateway::slowMs() {
     std::lock_guard lock(_mutex);
     return _config.value("slowMs", 3000);
@@ -147,6 +154,8 @@ void Gateway::configure(const nlohmann::json &patch) {
                             "subscriptionUserinfo",
                             "regionData",
                             "answers",
+                            "answerQueues",
+                            "delayMs",
                             "subscriptionCode",
                             "subscriptionTamper",
                             "configData",

@@ -84,6 +84,9 @@ public:
     void clearRecorded();
     AddressBehaviour behaviourOf(const std::string &ip);
     int slowMs();
+    // "delayMs": {"/guest": 300} holds the answer of that operation back,
+    // outside the lock, so other calls are answered meanwhile.
+    int delayMsOf(const std::string &path);
     bool chunked();
 
 private:

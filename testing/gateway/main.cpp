@@ -183,6 +183,8 @@ void serveTls(Server &srv, int fd, std::string ip) {
     if (SSL_accept(ssl) == 1 && readRequest(s, req)) {
         HttpAnswer a = srv.gateway.handle(req, ip);
         if (b.mode == Mode::slow) std::this_thread::sleep_for(std::chrono::milliseconds(srv.gateway.slowMs()));
+        if (const int held = srv.gateway.delayMsOf(req.path); held > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(held));
         s.write(render(a, srv.gateway.chunked()));
         SSL_shutdown(ssl);
     }

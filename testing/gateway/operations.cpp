@@ -1,6 +1,8 @@
 // The stand-in gateway's operations, written from the server's side: what each
 // path accepts and the data it answers with. Tests replace any answer through
-// the admin key "answers" ({"/usage": {"code": ..., "msg": ..., "data": ...}}).
+// the admin key "answers" ({"/usage": {"code": ..., "msg": ..., "data": ...}}),
+// or answer a path from a queue first ("answerQueues": {"/orders": [...]}, one
+// answer per call, the path's usual answer once the queue is empty).
 #include "gateway_ops.h"
 
 #include <algorithm>
@@ -109,6 +111,12 @@ json Gateway::heartbeatReply(const json &beat) {
 }
 
 json Gateway::operation(const std::string &op, long long uid, const json &params, const HttpRequest &request) {
+    if (auto queues = _config.find("answerQueues"); queues != _config.end() && queues->is_object())
+        if (auto queue = queues->find(op); queue != queues->end() && queue->is_array() && !queue->empty()) {
+            const json a = queue->front();
+            queue->erase(queue->begin());
+            return {{"code", a.value("code", 0)}, {"msg", a.value("msg", "")}, {"data", a.value("data", json())}};
+        }
     if (const auto answers = _config.value("answers", json::object()); answers.contains(op)) {
         json a = answers[op];
         return {{"code", a.value("code", 0)}, {"msg", a.value("msg", "")}, {"data", a.value("data", json())}};

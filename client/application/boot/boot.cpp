@@ -9,7 +9,10 @@
 #include "manager/connect_flow/connect_flow_model.h"
 #include "controller/scheduler_services.h"
 #include "application/boot/boot_sequence.h"
-#include "views/boot/login_model.h"
+#include "views/login/login_services.h"
+#include "views/login/panel_login_account.h"
+#include "views/register/panel_register_account.h"
+#include "platform/keychain_secure_storage.h"
 #include "manager/shell/desktop_shell.h"
 #include "application/system_info.h"
 #include "common/future_ext.h"
@@ -275,11 +278,23 @@ QCoro::Task<> Boot::run() {
                                                                 .connectFlow = _connectFlow.get(),
                                                                 .scheduler = _scheduler.get(),
                                                                 .exitProgram = [] { QCoreApplication::exit(0); }});
+        _loginSecrets = std::make_unique<KeychainSecureStorage>(u"Pelko VPN"_s);
+        GatewayBootAccount *account = _account.get();
+        _loginAccount = std::make_unique<PanelLoginAccount>(account->panel(), gateway(),
+                                                            [account] { return account->repairConnection(); });
+        _registerAccount = std::make_unique<PanelRegisterAccount>(account->panel(), gateway());
+        _login = std::make_unique<LoginServices>(
+            LoginServices::Deps{.account = *_loginAccount,
+                                .registerAccount = *_registerAccount,
+                                .prefs = gatewayParts().prefs,
+                                .secrets = *_loginSecrets,
+                                .container = *_container,
+                                .onLoginSuccess = [road = _bootRoad.get()] { road->sequence().loginSucceeded(); }});
         mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
               {{u"appState"_s, QVariant::fromValue(_appState.get())},
                {u"shell"_s, QVariant::fromValue(_shell.get())},
                {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
-               {u"loginModel"_s, QVariant::fromValue(&_bootRoad->login())},
+               {u"loginServices"_s, QVariant::fromValue(_login.get())},
                {u"home"_s, QVariant::fromValue(_home.get())}});
         startShell();
         _bootRoad->start();

@@ -30,6 +30,10 @@ class DesktopShell;
 class HomeServices;
 class GlobalState;
 class LocalLinkChannel;
+class LoginServices;
+class PanelLoginAccount;
+class PanelRegisterAccount;
+class SecureStorage;
 class InitErrorReport;
 class QQuickView;
 class QuickExitOverlayHost;
@@ -103,4 +107,10 @@ private:
     std::unique_ptr<LocalLinkChannel> _links;
     std::unique_ptr<DesktopShell> _shell;
     std::unique_ptr<BootRoad> _bootRoad;
+    // The sign-in screen's: the remembered password's store, its account and
+    // the services.
+    std::unique_ptr<SecureStorage> _loginSecrets;
+    std::unique_ptr<PanelLoginAccount> _loginAccount;
+    std::unique_ptr<PanelRegisterAccount> _registerAccount;
+    std::unique_ptr<LoginServices> _login;
 };

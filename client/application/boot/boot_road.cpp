@@ -3,7 +3,6 @@
 #include "application/boot/program_boot_roles.h"
 #include "application/boot/boot_sequence.h"
 #include "manager/shell/desktop_shell.h"
-#include "views/boot/login_model.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/analytics_store.h"
 #include "common/analytics/client_report_outbox.h"
@@ -36,19 +35,6 @@
 #include <QSysInfo>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QCoro::Task<QString> signIn(QString email, QString password) {
-    auto asking = gateway().login(std::move(email), std::move(password));
-    const auto answer = co_await std::move(asking);
-    if (!answer) co_return answer.error().toString();
-    if (!answer.value().value("success", false))
-        co_return QString::fromStdString(answer.value().value("message", std::string("login failed")));
-    co_return QString();
-}
-
-}  // namespace
 
 BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.controller) {
     // The heartbeat and the connection session it reports on, owned by the
@@ -122,7 +108,6 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller);
     _sequence = std::make_unique<BootSequence>(
         *in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices, *in.account}, std::move(deps));
-    _login = std::make_unique<LoginModel>(signIn, [seq = _sequence.get()] { seq->loginSucceeded(); });
 }
 
 BootRoad::~BootRoad() = default;

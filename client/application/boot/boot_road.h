@@ -1,7 +1,6 @@
 #pragma once
 
-// The boot road of the running program: the root view's boot state and the
-// login view's model, wired to the process's gateway client, engine, helper
+// The boot road of the running program: the root view's boot state, wired to the process's gateway client, engine, helper
 // service, window, desktop shell and preferences.
 
 #include "providers/derived_cell.h"
@@ -20,7 +19,6 @@ class SchedulerServices;
 class DesktopShell;
 class GlobalState;
 class Heartbeat;
-class LoginModel;
 class ProgramBootRecords;
 class ProgramBootScreen;
 class ProgramBootServices;
@@ -56,7 +54,6 @@ public:
     BootRoad &operator=(const BootRoad &) = delete;
 
     [[nodiscard]] BootSequence &sequence() const { return *_sequence; }
-    [[nodiscard]] LoginModel &login() const { return *_login; }
     [[nodiscard]] Heartbeat &heartbeat() const { return *_heartbeat; }
     [[nodiscard]] SessionLimit &sessionLimit() const { return *_sessionLimit; }
 
@@ -77,7 +74,6 @@ private:
     std::unique_ptr<ProgramBootRecords> _bootRecords;
     std::unique_ptr<ProgramBootServices> _bootServices;
     std::unique_ptr<BootSequence> _sequence;
-    std::unique_ptr<LoginModel> _login;
     Watch<Derived<bool>> _isStart;
     QObject _listeners;
 };

@@ -40,6 +40,8 @@ class ConnectionTroubleModel : public QObject {
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString subTitle READ subTitle CONSTANT)
     Q_PROPERTY(QString subBody READ subBody CONSTANT)
+    Q_PROPERTY(QString serverTitle READ serverTitle CONSTANT)
+    Q_PROPERTY(QString serverBody READ serverBody CONSTANT)
     Q_PROPERTY(QString diagnosticsText READ diagnosticsText CONSTANT)
     Q_PROPERTY(QString reconnectText READ reconnectText CONSTANT)
     Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
@@ -63,6 +65,8 @@ public:
     // The texts follow the language at the time they are read.
     [[nodiscard]] QString subTitle() const { return repairStr().subTitle; }
     [[nodiscard]] QString subBody() const { return repairStr().subBody; }
+    [[nodiscard]] QString serverTitle() const { return repairStr().serverTitle; }
+    [[nodiscard]] QString serverBody() const { return repairStr().serverBody; }
     [[nodiscard]] QString diagnosticsText() const { return repairStr().diagnostics; }
     [[nodiscard]] QString reconnectText() const { return repairStr().reconnect; }
     [[nodiscard]] QString cancelText() const { return repairStr().cancel; }

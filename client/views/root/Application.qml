@@ -14,7 +14,7 @@ Item {
     // The boot road's state and the login view's model; without them the
     // boot view stays.
     property BootState bootState: null
-    property LoginModel loginModel: null
+    property LoginServices loginServices: null
     property HomeServices home: null
 
     onWidthChanged: appState.setViewSize(width, height)
@@ -37,7 +37,7 @@ Item {
         RootView {
             anchors.fill: parent
             bootState: root.bootState
-            loginModel: root.loginModel
+            loginServices: root.loginServices
             appState: root.appState
             shell: root.shell
             home: root.home

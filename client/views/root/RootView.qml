@@ -9,19 +9,19 @@ import Pelko.App
 LayoutDirectionScope {
     id: root
     objectName: "rootView"
-    // Without the boot road's state and the login model, the boot view stays.
+    // Without the boot road's state and the login services, the boot view stays.
     property BootState bootState: null
-    property LoginModel loginModel: null
+    property LoginServices loginServices: null
     required property AppState appState
     // The home page's frame and models.
     property DesktopShell shell: null
     property HomeServices home: null
 
-    // What the boot road shows; -1 until its state and the login model are
+    // What the boot road shows; -1 until its state and the login services are
     // there. Each view is made anew by the loader, so a view that is left is
     // gone (Qt 6.4's loader cannot make a component bound to this file, hence
     // the files and their first properties).
-    readonly property int shown: root.bootState && root.loginModel && root.shell && root.home ? root.bootState.view : -1
+    readonly property int shown: root.bootState && root.loginServices && root.shell && root.home ? root.bootState.view : -1
     onShownChanged: show()
     Component.onCompleted: show()
 
@@ -34,7 +34,7 @@ LayoutDirectionScope {
             loader.setSource("HomePage.qml", { appState: root.appState, shell: root.shell, home: root.home })
             break
         case BootState.Login:
-            loader.setSource("LoginView.qml", { model: root.loginModel })
+            loader.setSource("LoginPage.qml", { services: root.loginServices })
             break
         default:
             loader.setSource("BootLoadingView.qml", {})

@@ -3,7 +3,6 @@
 // pictures land in build/tests/artifacts/app to look at.
 
 #include "views/root/app_state_qml.h"
-#include "views/boot/login_model.h"
 #include "widgets/theme.h"
 #include "common/window.h"
 #include "platform/quick_window_service.h"
@@ -159,9 +158,9 @@ TEST(WindowService, InitFixesTheSizeAndACloseRequestGoesToTheHandler) {
 
 }  // namespace
 
-// The region screen and the login view in light and dark, as the root view
-// shows them; the pictures land beside the others to look at.
-TEST(BootViews, RegionGateAndLoginRenderInBothBrightnesses) {
+// The region screen in light and dark, as the root view shows it; the
+// pictures land beside the others to look at (the sign-in screen has its own).
+TEST(BootViews, RegionGateRendersInBothBrightnesses) {
     struct Case {
         const char *name;
         bool dark;
@@ -183,12 +182,6 @@ TEST(BootViews, RegionGateAndLoginRenderInBothBrightnesses) {
         settle(100);
         EXPECT_FALSE(root->findChild<QQuickItem *>(u"regionRetry"_s)->isEnabled());
         EXPECT_TRUE(root->findChild<QQuickItem *>(u"regionChecking"_s)->isVisible());
-
-        LoginModel model([](QString, QString) -> QCoro::Task<QString> { co_return QString(); }, [] {});
-        auto login = show(u"LoginView.qml"_s, {{u"model"_s, QVariant::fromValue(&model)}});
-        ASSERT_EQ(login->status(), QQuickView::Ready);
-        EXPECT_EQ(textOf(login->rootObject(), "loginTitle"), u"Pelko VPN"_s);
-        EXPECT_TRUE(login->grabWindow().save(artifacts() + u"/login_"_s + QLatin1String(tc.name) + u".png"_s));
     }
     Theme::instance().setDark(false);
 }

@@ -167,8 +167,9 @@ TEST(BootSequence, GuestFailureThenRescueRetriesExactlyOnce) {
     EXPECT_EQ(rig.repairs, 1);
     EXPECT_EQ(rig.count(u"guest mode: provision exception"_s), 1);
     EXPECT_EQ(rig.count(u"guest mode: provision retry after rescue → ok"_s), 1);
-    // The refused try and the one retry; nothing more.
-    EXPECT_EQ(rig.requestsTo("/guest"), 2);
+    // The refused try and the one retry, then the user information's one
+    // refresh of a guest session that has no e-mail; nothing more.
+    EXPECT_EQ(rig.requestsTo("/guest"), 3);
     EXPECT_TRUE(rig.f.ctl().isAttach());
 }
 

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+import Pelko
+import Pelko.App
+
+// One row of the sign-in screens' field box: an icon, the text field and,
+// optionally, something at its end.
+Item {
+    id: row
+    property alias field: input
+    property alias text: input.text
+    property string iconName: ""
+    property string hint: ""
+    property bool hidden: false
+    default property alias trailing: end.data
+    signal accepted()
+    implicitHeight: 52
+    Icon {
+        id: icon
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        name: row.iconName
+        size: 20
+        color: Theme.scheme.onSurfaceVariant
+    }
+    C.TextField {
+        id: input
+        objectName: row.objectName + "Input"
+        anchors.left: icon.right
+        anchors.leftMargin: 12
+        anchors.right: end.left
+        anchors.verticalCenter: parent.verticalCenter
+        placeholderText: row.hint
+        echoMode: row.hidden ? TextInput.Password : TextInput.Normal
+        passwordCharacter: "•"
+        color: Theme.scheme.onSurface
+        placeholderTextColor: Theme.scheme.onSurfaceVariant
+        selectionColor: Theme.scheme.primary
+        font: Theme.bodyLarge
+        background: null
+        Accessible.name: row.hint
+        onAccepted: row.accepted()
+    }
+    Row {
+        id: end
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

@@ -1,0 +1,87 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Pelko
+import Pelko.App
+
+// The account has no room for this device: one row per device of the
+// account, each with its sign-out (only for a device with an install id).
+// Closes with the chosen install id, nothing on cancel.
+CommonDialog {
+    id: dialog
+    objectName: "deviceLimitDialog"
+    required property LoginScreenModel model
+    title: model.deviceLimitTitle
+    actions: [
+        TextButton {
+            objectName: "deviceLimitCancel"
+            text: dialog.model.cancelText
+            onClicked: dialog.done(undefined)
+        }
+    ]
+    Column {
+        width: dialog.box.width
+        spacing: 8
+        Text {
+            objectName: "deviceLimitBody"
+            width: parent.width
+            text: dialog.model.deviceLimitBody
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.bodyMedium
+            color: Theme.scheme.onSurfaceVariant
+        }
+        Repeater {
+            model: dialog.model.devices
+            delegate: Item {
+                id: device
+                required property int index
+                required property var modelData
+                objectName: "deviceLimitRow_" + index
+                width: parent.width
+                height: 56
+                Icon {
+                    id: deviceIcon
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "devices"
+                    size: 22
+                    color: Theme.scheme.onSurfaceVariant
+                }
+                Column {
+                    anchors.left: deviceIcon.right
+                    anchors.leftMargin: 12
+                    anchors.right: signOut.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        width: parent.width
+                        text: device.modelData.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Theme.bodyLarge
+                        color: Theme.scheme.onSurface
+                    }
+                    Text {
+                        width: parent.width
+                        text: device.modelData.subtitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Theme.bodySmall
+                        color: Theme.scheme.onSurfaceVariant
+                    }
+                }
+                TextButton {
+                    id: signOut
+                    objectName: "deviceLimitSignOut_" + device.index
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: dialog.model.signOutText
+                    enabled: device.modelData.installId.length > 0
+                    onClicked: dialog.done(device.modelData.installId)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,222 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+import Pelko
+import Pelko.App
+
+// The sign-in screen shown while nobody is signed in: e-mail and password,
+// the remembered sign-in, the guest trial, the language; the device-limit
+// dialog, the repair's progress and the connection-trouble dialog when the
+// model asks for them. Its texts from the server are plain text.
+Rectangle {
+    id: page
+    objectName: "loginPage"
+    required property LoginServices services
+    readonly property LoginScreenModel model: services.login
+    property bool passwordHidden: true
+    gradient: Gradient {
+        GradientStop { position: 0; color: Theme.scheme.surface }
+        GradientStop { position: 1; color: Theme.scheme.surfaceContainerLow }
+    }
+    Component.onCompleted: page.model.start()
+
+    function _host(): DialogHost { return ViewContext.dialogHostFor(page) as DialogHost }
+    function signIn() { page.model.login(email.text, password.text) }
+
+    Connections {
+        target: page.model
+        function onCredentialsLoaded(address: string, secret: string) {
+            email.text = address
+            password.text = secret
+        }
+        function onMessage(text: string) { note.show(text, Theme.scheme.inverseSurface) }
+        function onDeviceLimitReached() {
+            const host = page._host()
+            if (!host) return
+            host.showCommonDialog(deviceLimitDialog, { model: page.model }, function (installId) {
+                if (installId !== undefined) page.model.transfer(installId)
+            })
+        }
+        function onRepairingChanged() { trouble.progress(page.model.repairing) }
+        function onTroubleNeeded() { trouble.show() }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, column.implicitHeight + 96)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: column
+            width: Math.min(380, page.width - 48)
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(48, (parent.height - implicitHeight) / 2)
+            spacing: 16
+            Item {
+                objectName: "loginLogo"
+                width: 92
+                height: 92
+                anchors.horizontalCenter: parent.horizontalCenter
+                // A soft shadow under the round icon.
+                Repeater {
+                    model: 4
+                    Rectangle {
+                        required property int index
+                        x: -index * 2
+                        y: 4 - index
+                        width: 92 + index * 4
+                        height: width
+                        radius: width / 2
+                        color: "black"
+                        opacity: 0.05
+                    }
+                }
+                AppIcon { anchors.fill: parent }
+            }
+            Text {
+                objectName: "loginTitle"
+                width: parent.width
+                text: L10n.appBrand
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                font.family: Theme.headlineSmall.family
+                font.pixelSize: Theme.headlineSmall.pixelSize
+                font.bold: true
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
+                maximumLineCount: 1
+                color: Theme.scheme.onSurface
+            }
+            Text {
+                objectName: "loginWelcome"
+                width: parent.width
+                text: L10n.loginWelcome
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font: Theme.bodyMedium
+                color: Theme.scheme.onSurfaceVariant
+            }
+            Rectangle {
+                width: parent.width
+                height: fields.implicitHeight
+                radius: 14
+                color: Theme.scheme.surfaceContainerHighest
+                Column {
+                    id: fields
+                    width: parent.width
+                    AccountField {
+                        id: email
+                        objectName: "loginEmail"
+                        width: parent.width
+                        iconName: "mail_outline"
+                        hint: L10n.emailLabel
+                        field.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                        field.focus: true
+                        onAccepted: page.signIn()
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
+                    AccountField {
+                        id: password
+                        objectName: "loginPassword"
+                        width: parent.width
+                        iconName: "lock_outline"
+                        hint: L10n.password
+                        hidden: page.passwordHidden
+                        field.inputMethodHints: page.passwordHidden ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                                                                    : Qt.ImhNone
+                        onAccepted: page.signIn()
+                        IconButton {
+                            objectName: "loginPasswordEye"
+                            iconName: page.passwordHidden ? "visibility_off" : "visibility"
+                            Accessible.name: L10n.password
+                            onClicked: page.passwordHidden = !page.passwordHidden
+                        }
+                    }
+                }
+            }
+            Item {
+                width: parent.width
+                height: 40
+                Text {
+                    anchors.left: parent.left
+                    anchors.right: remember.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.rememberCredentials
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Theme.bodyMedium
+                    color: Theme.scheme.onSurface
+                }
+                CommonSwitch {
+                    id: remember
+                    objectName: "loginRemember"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    value: page.model.rememberCredentials
+                    accessibleName: L10n.rememberCredentials
+                    onToggledTo: newValue => page.model.rememberCredentials = newValue
+                }
+            }
+            AccountButton {
+                objectName: "loginSubmit"
+                width: parent.width
+                text: L10n.loginButton
+                busy: page.model.busy
+                enabled: !page.model.busy
+                onClicked: page.signIn()
+            }
+            TextButton {
+                objectName: "loginRegister"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.noAccountRegister
+                onClicked: registerLoader.setSource("RegisterPage.qml", { model: page.services.registration })
+            }
+            AccountButton {
+                objectName: "loginGuest"
+                width: parent.width
+                implicitHeight: 48
+                outlined: true
+                text: page.model.guestText
+                enabled: !page.model.busy
+                onClicked: page.model.continueAsGuest()
+            }
+        }
+    }
+    IconButton {
+        objectName: "loginLanguage"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        iconName: "language"
+        Accessible.name: L10n.language
+        C.ToolTip.visible: hovered
+        C.ToolTip.text: L10n.language
+        onClicked: {
+            const host = page._host()
+            if (host) host.showCommonDialog(languagePicker, { frame: page.services.frame })
+        }
+    }
+    // The register screen over this one while it is open.
+    Loader {
+        id: registerLoader
+        objectName: "registerLoader"
+        anchors.fill: parent
+    }
+    Connections {
+        target: registerLoader.item as RegisterPage
+        function onClosed() { registerLoader.source = "" }
+    }
+    FloatingNote {
+        id: note
+        duration: 3000
+    }
+    TroubleFlow {
+        id: trouble
+        trouble: page.services.trouble
+        title: page.services.trouble.serverTitle
+        message: page.services.trouble.serverBody
+        onRetry: page.model.retryAfterRepair()
+    }
+    Component { id: deviceLimitDialog; DeviceLimitDialog {} }
+    Component { id: languagePicker; LanguagePickerDialog {} }
+}

@@ -1,0 +1,325 @@
+// The sign-in page over a scripted account: typing and Enter reach the model
+// (and a second Enter while a sign-in runs starts nothing), the device-limit
+// dialog signs the chosen device out, and the pictures of the page and of the
+// register screen over it (light, dark, Persian right to left) and of the
+// dialog match their references.
+
+#include "app/container_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/toolkit_localizations.h"
+#include "render_support.h"
+#include "support/event_loop.h"
+#include "support/memory_secure_storage.h"
+#include "support/temp_home.h"
+#include "common/completer.h"
+#include "views/login/login_account.h"
+#include "views/login/login_screen_model.h"
+#include "views/login/login_services.h"
+#include "views/register/register_account.h"
+#include "widgets/theme.h"
+#include "platform/preferences_store.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers the sign-ins from `answers` in turn (the last one again when they
+// run out), each once `release()` is called when `held`; the repairs from
+// `repairs` likewise; and counts the calls.
+class ScriptedAccount final : public LoginAccount {
+public:
+    QCoro::Task<GwOutcome<Json>> login(QString email, QString password, bool forceReplace, QString target) override {
+        calls.push_back({email, password, forceReplace, target});
+        if (held) {
+            Completer<std::monostate> gate;
+            _gates.push_back(gate);
+            co_await gate;
+        }
+        co_return next(answers);
+    }
+    QCoro::Task<GwOutcome<Json>> guest() override { co_return GwOutcome<Json>::success(Json{{"success", true}}); }
+    QCoro::Task<bool> repair() override {
+        ++repairCalls;
+        if (holdRepairs) {
+            Completer<std::monostate> gate;
+            _gates.push_back(gate);
+            co_await gate;
+        }
+        co_return next(repairs);
+    }
+    void trackLoginSuccess() override {}
+    void release() {
+        for (auto &gate : std::exchange(_gates, {})) gate.complete({});
+    }
+
+    struct Call {
+        QString email, password;
+        bool force;
+        QString target;
+    };
+    std::vector<Call> calls;
+    std::deque<GwOutcome<Json>> answers{GwOutcome<Json>::success(Json{{"success", true}})};
+    std::deque<bool> repairs{false};
+    int repairCalls = 0;
+    bool held = false;
+    bool holdRepairs = false;
+
+private:
+    template <class T>
+    static T next(std::deque<T> &queue) {
+        T front = queue.front();
+        if (queue.size() > 1) queue.pop_front();
+        return front;
+    }
+    std::vector<Completer<std::monostate>> _gates;
+};
+
+// The register screen is not opened here.
+class UnusedRegisterAccount final : public RegisterAccount {
+public:
+    QCoro::Task<GwOutcome<Json>> sendEmailVerify(QString) override { co_return GwOutcome<Json>::success(Json()); }
+    QCoro::Task<GwOutcome<Json>> registerAccount(QString, QString, std::optional<QString>, QString) override {
+        co_return GwOutcome<Json>::success(Json());
+    }
+    QCoro::Task<GwOutcome<Json>> guestBind(QString, QString, QString) override {
+        co_return GwOutcome<Json>::success(Json());
+    }
+    [[nodiscard]] bool isGuestSession() const override { return false; }
+};
+
+const GwOutcome<Json> kUnreachable = GwOutcome<Json>::failure(GwError::unreachable(u"no endpoint answered"_s, {}));
+const GwOutcome<Json> kSignedIn = GwOutcome<Json>::success(Json{{"success", true}});
+
+class LoginPageTest : public ::testing::Test {
+protected:
+    LoginPageTest()
+        : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
+          services(LoginServices::Deps{.account = account,
+                                       .registerAccount = registerAccount,
+                                       .prefs = prefs,
+                                       .secrets = secrets,
+                                       .container = container.c(),
+                                       .onLoginSuccess = [this] { ++successes; }}) {}
+    ~LoginPageTest() override {
+        account.release();
+        Theme::instance().setDark(false);
+        language(u"en"_s);
+    }
+
+    static void language(const QString &setting) {
+        const auto locale = Locale::fromSettingText(setting);
+        ASSERT_TRUE(locale);
+        AppLocalizations::load(*locale);
+        ToolkitLocalizations::load(*locale);
+    }
+
+    void show() {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_LOGIN_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        view->requestActivate();
+        pelko::testing::render::advance(200);
+    }
+    // Anywhere in the window, dialogs and delegates included (neither is a
+    // QObject child of the page).
+    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
+    static QQuickItem *find(QQuickItem *from, const QString &name) {
+        if (from->objectName() == name) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name)) return found;
+        return nullptr;
+    }
+    void picture(const QString &name) {
+        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
+                                      QStringLiteral(PELKO_LOGIN_REFERENCE), QStringLiteral(PELKO_LOGIN_ARTIFACTS));
+    }
+    // Waits with the stepped animation clock running (dialogs close after
+    // their exit transitions).
+    static bool settleUntil(const std::function<bool()> &done) {
+        for (int frame = 0; frame < 600; ++frame) {
+            if (done()) return true;
+            pelko::testing::render::advance(16);
+            spinUntil(done, std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    void typeInto(const char *field, const QString &text) {
+        QQuickItem *input = item(field);
+        ASSERT_NE(input, nullptr) << field;
+        input->forceActiveFocus();
+        // keyClicks takes widgets only; a window gets its keys one by one.
+        for (const QChar c : text) QTest::keyClick(view.get(), c.toLatin1());
+    }
+
+    pelko::testing::TempDir dir;
+    PreferencesStore prefs;
+    pelko::testing::MemorySecureStorage secrets;
+    ContainerFixture container;
+    ScriptedAccount account;
+    UnusedRegisterAccount registerAccount;
+    int successes = 0;
+    LoginServices services;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(LoginPageTest, EnterSignsInOnceEvenWhenPressedAgainWhileBusy) {
+    account.held = true;
+    show();
+    typeInto("loginEmailInput", u"ann@example.test"_s);
+    typeInto("loginPasswordInput", u"secret"_s);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return services.login()->busy(); }));
+    EXPECT_FALSE(item("loginSubmit")->isEnabled());
+    EXPECT_TRUE(item("loginSubmitBusy")->isVisible());
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    account.release();
+    ASSERT_TRUE(spinUntil([this] { return successes == 1 && !services.login()->busy(); }));
+    ASSERT_EQ(account.calls.size(), 1u);
+    EXPECT_EQ(account.calls[0].email, u"ann@example.test"_s);
+    EXPECT_EQ(account.calls[0].password, u"secret"_s);
+}
+
+TEST_F(LoginPageTest, TheDeviceLimitDialogSignsTheChosenDeviceOut) {
+    account.answers = {GwOutcome<Json>::success(
+        Json{{"success", false},
+             {"code", 4001},
+             {"data",
+              {{"max", 2},
+               {"devices", Json::array({Json{{"device_name", "Office PC <b>x</b>"},
+                                             {"platform", "windows"},
+                                             {"last_seen_at", "2026-12-01 09:30"},
+                                             {"install_id", "inst-1"}},
+                                        Json{{"platform", "macos"}, {"last_seen_at", "2026-11-20 18:02"}}})}}}})};
+    show();
+    typeInto("loginEmailInput", u"ann@example.test"_s);
+    typeInto("loginPasswordInput", u"secret"_s);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return item("deviceLimitDialog") != nullptr; }));
+    pelko::testing::render::advance(400);
+    picture(u"device_limit_light"_s);
+    ASSERT_NE(item("deviceLimitSignOut_1"), nullptr);
+    EXPECT_FALSE(item("deviceLimitSignOut_1")->isEnabled());
+    ASSERT_TRUE(item("deviceLimitSignOut_0")->isEnabled());
+
+    account.answers = {kSignedIn};
+    QMetaObject::invokeMethod(item("deviceLimitSignOut_0"), "clicked");
+    ASSERT_TRUE(settleUntil([this] { return successes == 1; }));
+    ASSERT_EQ(account.calls.size(), 2u);
+    EXPECT_TRUE(account.calls[1].force);
+    EXPECT_EQ(account.calls[1].target, u"inst-1"_s);
+}
+
+TEST_F(LoginPageTest, AnUnreachableGatewayIsRepairedAndTriedOnceMoreThenTheTroubleDialog) {
+    struct Case {
+        const char *name;
+        std::deque<GwOutcome<Json>> answers;
+        std::deque<bool> repairs;
+        int successes, repairCalls, signIns;
+        bool troubleDialog;
+    };
+    const Case cases[] = {
+        {"the repair heals, the retry signs in", {kUnreachable, kSignedIn}, {true}, 1, 1, 2, false},
+        {"the retry fails again: no second repair", {kUnreachable}, {true}, 0, 1, 2, true},
+        {"the repair fails: no retry", {kUnreachable}, {false}, 0, 1, 1, true},
+    };
+    show();
+    LoginScreenModel &model = *services.login();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        account.answers = k.answers;
+        account.repairs = k.repairs;
+        account.calls.clear();
+        account.repairCalls = successes = 0;
+        QSignalSpy troubles(&model, &LoginScreenModel::troubleNeeded);
+        model.login(u"ann@example.test"_s, u"secret"_s);
+        ASSERT_TRUE(settleUntil([&] { return !model.busy() && !model.repairing(); }));
+        pelko::testing::render::advance(400);
+        EXPECT_EQ(successes, k.successes);
+        EXPECT_EQ(account.repairCalls, k.repairCalls);
+        EXPECT_EQ(int(account.calls.size()), k.signIns);
+        EXPECT_EQ(troubles.size(), k.troubleDialog ? 1 : 0);
+        // The trouble dialog is up with the server's texts; cancel it.
+        QQuickItem *dialog = item("connectionTroubleDialog");
+        EXPECT_EQ(dialog != nullptr, k.troubleDialog);
+        if (dialog) {
+            EXPECT_EQ(dialog->property("title").toString(), u"Cannot reach server"_s);
+            QMetaObject::invokeMethod(item("troubleCancel"), "clicked");
+            ASSERT_TRUE(settleUntil([&] { return item("connectionTroubleDialog") == nullptr; }));
+        }
+    }
+    // The progress dialog stands while the repair runs, and goes with it.
+    account.answers = {kUnreachable, kSignedIn};
+    account.repairs = {true};
+    account.holdRepairs = true;
+    model.login(u"ann@example.test"_s, u"secret"_s);
+    ASSERT_TRUE(settleUntil([&] { return item("repairProgressDialog") != nullptr; }));
+    EXPECT_TRUE(model.repairing());
+    account.release();
+    ASSERT_TRUE(settleUntil([&] { return item("repairProgressDialog") == nullptr && successes == 1; }));
+    successes = 0;
+    account.holdRepairs = false;
+
+    // The dialog's own repair succeeded: the sign-in is tried once more.
+    account.answers = {kSignedIn};
+    model.retryAfterRepair();
+    ASSERT_TRUE(spinUntil([this] { return successes == 1; }));
+}
+
+TEST_F(LoginPageTest, Pictures) {
+    struct Case {
+        const char *name;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {{"login_light", false, u"en"_s}, {"login_dark", true, u"en"_s}, {"login_fa", false, u"fa"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Theme::instance().setDark(k.dark);
+        language(k.language);
+        show();
+        typeInto("loginEmailInput", u"ann@example.test"_s);
+        item("loginEmailInput")->setFocus(false);
+        pelko::testing::render::advance(400);
+        picture(QString::fromLatin1(k.name));
+        // The register screen over it, from its link.
+        QMetaObject::invokeMethod(item("loginRegister"), "clicked");
+        ASSERT_TRUE(settleUntil([this] { return item("registerPage") != nullptr; }));
+        pelko::testing::render::advance(400);
+        picture(QString::fromLatin1(k.name).replace(u"login"_s, u"register"_s));
+        QMetaObject::invokeMethod(item("registerBack"), "clicked");
+        ASSERT_TRUE(settleUntil([this] { return item("registerPage") == nullptr; }));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    QGuiApplication app(argc, argv);
+    pelko::testing::render::start();
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
