@@ -6,6 +6,10 @@ import QtQuick.Templates as T
 Item {
     id: root
     property Component leading
+    // A glyph of the icon font before the title, for rows whose leading item
+    // is only an icon named by their data (an inline component there cannot
+    // reach the row's data).
+    property string leadingIcon: ""
     property string title: ""
     property string subtitle: ""
     property Component trailing
@@ -167,13 +171,22 @@ Item {
         anchors.leftMargin: root.leftInset
         anchors.verticalCenter: parent.verticalCenter
         width: root.kind === "radio" ? rowRadio.implicitWidth
-             : leadingLoader.item ? (leadingLoader.item as Item).implicitWidth : 0
+             : leadingLoader.item ? (leadingLoader.item as Item).implicitWidth
+             : leadingGlyph.visible ? leadingGlyph.width : 0
         height: root.kind === "radio" ? rowRadio.implicitHeight
-              : leadingLoader.item ? (leadingLoader.item as Item).implicitHeight : 0
+              : leadingLoader.item ? (leadingLoader.item as Item).implicitHeight
+              : leadingGlyph.visible ? leadingGlyph.height : 0
         Loader {
             id: leadingLoader
             active: root.kind !== "radio"
             sourceComponent: root.leading
+        }
+        Icon {
+            id: leadingGlyph
+            objectName: "listItemLeadingIcon"
+            visible: root.kind !== "radio" && !root.leading && root.leadingIcon !== ""
+            name: root.leadingIcon
+            color: Theme.scheme.onSurfaceVariant
         }
         CommonRadio {
             id: rowRadio

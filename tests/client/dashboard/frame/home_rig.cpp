@@ -28,7 +28,8 @@ HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()), a
                                                              .flowScreen = flow->screen(),
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect(),
-                                                             .account = account});
+                                                             .account = account,
+                                                             .session = account});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

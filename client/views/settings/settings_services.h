@@ -1,0 +1,37 @@
+#pragma once
+
+// The settings screens' models, made once with the application beside the
+// home screen's: the lists and the pages they open take them from here, so a
+// change a page started lands after the page is gone.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class SettingsListModel;
+class StateContainer;
+
+class SettingsServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the home services")
+    Q_DISABLE_COPY_MOVE(SettingsServices)
+    Q_MOC_INCLUDE("views/settings/settings_list_model.h")
+    Q_PROPERTY(SettingsListModel *list READ list CONSTANT)
+
+public:
+    struct Deps {
+        StateContainer &container;
+        // Whether a gateway session exists now.
+        std::function<bool()> loggedIn;
+    };
+    explicit SettingsServices(Deps deps, QObject *parent = nullptr);
+    ~SettingsServices() override;
+
+    [[nodiscard]] SettingsListModel *list() const { return _list.get(); }
+
+private:
+    std::unique_ptr<SettingsListModel> _list;
+};
