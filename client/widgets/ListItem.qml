@@ -208,6 +208,9 @@ Item {
         Text {
             objectName: "listItemTitle"
             width: parent.width
+            // At the row's start whatever the text's own direction (a Latin
+            // title in a right-to-left page).
+            horizontalAlignment: Text.AlignLeft
             text: root.title
             textFormat: Text.PlainText
             font: Theme.bodyLarge
@@ -217,6 +220,7 @@ Item {
         Text {
             visible: root.subtitle !== ""
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: root.subtitle
             textFormat: Text.PlainText
             font: Theme.bodyMedium

@@ -1,8 +1,10 @@
 #include "views/settings/settings_services.h"
 
+#include "views/application_setting/application_setting_model.h"
 #include "views/settings/settings_list_model.h"
 
 SettingsServices::SettingsServices(Deps deps, QObject *parent)
-    : QObject(parent), _list(std::make_unique<SettingsListModel>(deps.container, std::move(deps.loggedIn))) {}
+    : QObject(parent), _list(std::make_unique<SettingsListModel>(deps.container, std::move(deps.loggedIn))),
+      _application(std::make_unique<ApplicationSettingModel>(deps.container)) {}
 
 SettingsServices::~SettingsServices() = default;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class ApplicationSettingModel;
 class SettingsListModel;
 class StateContainer;
 
@@ -18,8 +19,10 @@ class SettingsServices : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the home services")
     Q_DISABLE_COPY_MOVE(SettingsServices)
+    Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
     Q_MOC_INCLUDE("views/settings/settings_list_model.h")
     Q_PROPERTY(SettingsListModel *list READ list CONSTANT)
+    Q_PROPERTY(ApplicationSettingModel *application READ application CONSTANT)
 
 public:
     struct Deps {
@@ -31,7 +34,9 @@ public:
     ~SettingsServices() override;
 
     [[nodiscard]] SettingsListModel *list() const { return _list.get(); }
+    [[nodiscard]] ApplicationSettingModel *application() const { return _application.get(); }
 
 private:
     std::unique_ptr<SettingsListModel> _list;
+    std::unique_ptr<ApplicationSettingModel> _application;
 };

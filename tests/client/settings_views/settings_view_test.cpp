@@ -3,7 +3,7 @@
 // (a dismissal keeps the language, a choice stores it and relabels the list),
 // the More block of the narrow layout, and their pictures.
 
-#include "home_rig.h"
+#include "settings_rig.h"
 #include "widgets/theme.h"
 
 #include <QTest>
@@ -14,42 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct SettingsRig : HomeRig {
-    explicit SettingsRig(PageLabel page = PageLabel::settings, QSize size = {760, 760}) : HomeRig(size) {
-        f.c().app.currentPageLabelProvider.set(page);
-        showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_HOME)));
-        const QString view = page == PageLabel::tools ? u"toolsView"_s : u"settingsView"_s;
-        wait([&] { return anywhere(view) != nullptr; });
-        wait([] { return false; }, 400);
-    }
-    // Anywhere in the window, dialogs included; only what is shown.
-    QQuickItem *anywhere(const QString &name) const {
-        return pelko::testing::quick::findItem(view.contentItem(), name, /*visibleOnly=*/true);
-    }
-    void click(QQuickItem *item) {
-        const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
-    }
-    std::optional<QString> locale() { return f.c().config.appSettingProvider.value().locale; }
-    void setLocale(std::optional<QString> locale) {
-        f.c().config.appSettingProvider.update([locale](AppSettingProps p) {
-            p.locale = locale;
-            return p;
-        });
-    }
-    void useBrightness(bool dark) {
-        f.c().config.themeSettingProvider.update([dark](ThemeProps p) {
-            p.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
-            return p;
-        });
-        EXPECT_TRUE(wait([dark] { return Theme::instance().isDark() == dark; }));
-    }
-};
-
-}  // namespace
 
 TEST(SettingsView, DeveloperModeAddsItsRowAtOnce) {
     SettingsRig s;
