@@ -12,6 +12,7 @@
 
 class ApplicationSettingModel;
 class SettingsListModel;
+class ThemeModel;
 class StateContainer;
 
 class SettingsServices : public QObject {
@@ -21,8 +22,10 @@ class SettingsServices : public QObject {
     Q_DISABLE_COPY_MOVE(SettingsServices)
     Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
     Q_MOC_INCLUDE("views/settings/settings_list_model.h")
+    Q_MOC_INCLUDE("views/theme/theme_model.h")
     Q_PROPERTY(SettingsListModel *list READ list CONSTANT)
     Q_PROPERTY(ApplicationSettingModel *application READ application CONSTANT)
+    Q_PROPERTY(ThemeModel *theme READ theme CONSTANT)
 
 public:
     struct Deps {
@@ -35,8 +38,10 @@ public:
 
     [[nodiscard]] SettingsListModel *list() const { return _list.get(); }
     [[nodiscard]] ApplicationSettingModel *application() const { return _application.get(); }
+    [[nodiscard]] ThemeModel *theme() const { return _theme.get(); }
 
 private:
     std::unique_ptr<SettingsListModel> _list;
     std::unique_ptr<ApplicationSettingModel> _application;
+    std::unique_ptr<ThemeModel> _theme;
 };
