@@ -8,6 +8,9 @@ import Pelko
 PrimaryColorBox {
     id: root
     property var selectedAction: null
+    // A long press (the theme page's delete mode).
+    property var holdAction: null
+    readonly property bool down: card.down
     property bool isSelected: false
     // primaryColor: a colour, or undefined for the system colour.
     ignoreConfig: true
@@ -23,6 +26,7 @@ PrimaryColorBox {
         type: "plain"
         isSelected: root.isSelected
         pressAction: root.selectedAction
+        holdAction: root.holdAction
         Item {
             width: card.width
             height: card.height

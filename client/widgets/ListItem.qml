@@ -6,6 +6,10 @@ import QtQuick.Templates as T
 Item {
     id: root
     property Component leading
+    // A glyph of the icon font before the title, for rows whose leading item
+    // is only an icon named by their data (an inline component there cannot
+    // reach the row's data).
+    property string leadingIcon: ""
     property string title: ""
     property string subtitle: ""
     property Component trailing
@@ -168,13 +172,22 @@ Item {
         anchors.leftMargin: root.leftInset
         anchors.verticalCenter: parent.verticalCenter
         width: root.kind === "radio" ? rowRadio.implicitWidth
-             : leadingLoader.item ? (leadingLoader.item as Item).implicitWidth : 0
+             : leadingLoader.item ? (leadingLoader.item as Item).implicitWidth
+             : leadingGlyph.visible ? leadingGlyph.width : 0
         height: root.kind === "radio" ? rowRadio.implicitHeight
-              : leadingLoader.item ? (leadingLoader.item as Item).implicitHeight : 0
+              : leadingLoader.item ? (leadingLoader.item as Item).implicitHeight
+              : leadingGlyph.visible ? leadingGlyph.height : 0
         Loader {
             id: leadingLoader
             active: root.kind !== "radio"
             sourceComponent: root.leading
+        }
+        Icon {
+            id: leadingGlyph
+            objectName: "listItemLeadingIcon"
+            visible: root.kind !== "radio" && !root.leading && root.leadingIcon !== ""
+            name: root.leadingIcon
+            color: Theme.scheme.onSurfaceVariant
         }
         CommonRadio {
             id: rowRadio
@@ -196,6 +209,9 @@ Item {
         Text {
             objectName: "listItemTitle"
             width: parent.width
+            // At the row's start whatever the text's own direction (a Latin
+            // title in a right-to-left page).
+            horizontalAlignment: Text.AlignLeft
             text: root.title
             textFormat: Text.PlainText
             font: Theme.bodyLarge
@@ -205,6 +221,7 @@ Item {
         Text {
             visible: root.subtitle !== ""
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: root.subtitle
             textFormat: Text.PlainText
             font: Theme.bodyMedium

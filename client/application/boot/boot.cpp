@@ -267,7 +267,8 @@ QCoro::Task<> Boot::run() {
                                                                   .flowScreen = _connectFlow->screen(),
                                                                   .flow = connectFlow(),
                                                                   .smartSelect = _scheduler->smartSelect(),
-                                                                  .account = *_account});
+                                                                  .account = *_account,
+                                                                  .session = *_account});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

@@ -1,6 +1,7 @@
 #include "views/dashboard/home_services.h"
 
 #include "controller/app_controller.h"
+#include "controller/boot_account.h"
 #include "manager/scheduler/smart_select.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connection_trouble_model.h"
@@ -14,6 +15,7 @@
 #include "views/dashboard/secondary_controls_model.h"
 #include "views/dashboard/subscription_refresher.h"
 #include "views/dashboard/traffic_bar_model.h"
+#include "views/settings/settings_services.h"
 
 #include <QJSEngine>
 
@@ -27,7 +29,10 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _trouble(ConnectionTroubleModel::forGateway()), _delayTester(NodeDelayTester::forController(deps.controller)),
       _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowScreen)),
       _controls(SecondaryControlsModel::forServices(deps.controller, deps.system)),
-      _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())) {
+      _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())),
+      _settings(std::make_unique<SettingsServices>(
+          SettingsServices::Deps{.container = deps.controller.ref(),
+                                 .loggedIn = [session = &deps.session] { return session->isLoggedIn(); }})) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

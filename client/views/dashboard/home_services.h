@@ -13,6 +13,7 @@
 class AppController;
 class AppFlowScreen;
 class BootAccess;
+class BootSession;
 class ConnectFlow;
 class ConnectFlowSheetModel;
 class ConnectionTroubleModel;
@@ -24,6 +25,7 @@ class NodeSelectionWork;
 class NodeSelectorModel;
 class PowerButtonController;
 class SecondaryControlsModel;
+class SettingsServices;
 class SmartSelectEngine;
 class SubscriptionRefresher;
 class SystemOperations;
@@ -44,6 +46,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/dashboard/secondary_controls_model.h")
     Q_MOC_INCLUDE("views/dashboard/subscription_refresher.h")
     Q_MOC_INCLUDE("views/dashboard/traffic_bar_model.h")
+    Q_MOC_INCLUDE("views/settings/settings_services.h")
     Q_PROPERTY(DashboardFrameModel *frame READ frame CONSTANT)
     Q_PROPERTY(PowerButtonController *power READ power CONSTANT)
     Q_PROPERTY(ConnectFlowSheetModel *flowSheet READ flowSheet CONSTANT)
@@ -54,6 +57,8 @@ class HomeServices : public QObject {
     Q_PROPERTY(DashboardHints *hints READ hints CONSTANT)
     Q_PROPERTY(SecondaryControlsModel *controls READ controls CONSTANT)
     Q_PROPERTY(TrafficBarModel *traffic READ traffic CONSTANT)
+    // The settings screens' models, reached from the settings pages.
+    Q_PROPERTY(SettingsServices *settings READ settings CONSTANT)
 
 public:
     struct Deps {
@@ -64,6 +69,8 @@ public:
         SmartSelectEngine &smartSelect;
         // Where the subscription's address comes from.
         BootAccess &account;
+        // Whether a session exists (the settings list's Devices row).
+        BootSession &session;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -78,6 +85,7 @@ public:
     [[nodiscard]] DashboardHints *hints() const { return _hints.get(); }
     [[nodiscard]] SecondaryControlsModel *controls() const { return _controls.get(); }
     [[nodiscard]] TrafficBarModel *traffic() const { return _traffic.get(); }
+    [[nodiscard]] SettingsServices *settings() const { return _settings.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -101,4 +109,5 @@ private:
     std::unique_ptr<DashboardHints> _hints;
     std::unique_ptr<SecondaryControlsModel> _controls;
     std::unique_ptr<TrafficBarModel> _traffic;
+    std::unique_ptr<SettingsServices> _settings;
 };

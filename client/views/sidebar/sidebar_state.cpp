@@ -67,7 +67,10 @@ void SidebarState::apply(const NavigationState &state) {
                                       .page = pelko::enumName(item.label),
                                       .view = viewFile(item.builder),
                                       .keep = item.keep});
-        setRows(std::move(rows));
+        // In place: a page that stays keeps its slot and what it opened (the
+        // application page stays open while its Logcat switch adds the Logs
+        // entry).
+        placeRows(std::move(rows), [](const SidebarRow &a, const SidebarRow &b) { return a.page == b.page; });
         if (wasCount != rowCount()) Q_EMIT countChanged();
     } else {
         _state = state;

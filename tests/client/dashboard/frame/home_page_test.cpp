@@ -18,7 +18,9 @@ struct HomeView : HomeRig {
     explicit HomeView(QSize size = {760, 760}) : HomeRig(size) { show(u"HomePage.qml"_s); }
     // The view a page slot loaded, or null while it has none.
     QQuickItem *pageOf(const QString &label) const {
-        const QString name = label == u"dashboard"_s ? u"dashboardView"_s : u"pagePlaceholder_"_s + label;
+        const QString name = label == u"dashboard"_s  ? u"dashboardView"_s
+                             : label == u"settings"_s ? u"settingsView"_s
+                                                      : u"pagePlaceholder_"_s + label;
         return below(find(u"page_"_s + label), name);
     }
 };

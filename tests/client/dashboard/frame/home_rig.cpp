@@ -12,7 +12,8 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
-HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()), account(gatewayParts()) {
+HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
+    : size(viewSize), f(std::move(fixture)), state(f.c()), shell(f.c()), account(gatewayParts()) {
     scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
     ConnectFlowDeps deps;
     deps.system.registry =
@@ -28,7 +29,8 @@ HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()), a
                                                              .flowScreen = flow->screen(),
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect(),
-                                                             .account = account});
+                                                             .account = account,
+                                                             .session = account});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

@@ -24,7 +24,7 @@
 #include <memory>
 
 struct HomeRig {
-    explicit HomeRig(QSize size = {760, 760});
+    explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {});
     ~HomeRig();
 
     // Shows `file` of the application's module with the rig's objects.

@@ -1,0 +1,47 @@
+#pragma once
+
+// The settings screens' models, made once with the application beside the
+// home screen's: the lists and the pages they open take them from here, so a
+// change a page started lands after the page is gone.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class ApplicationSettingModel;
+class SettingsListModel;
+class ThemeModel;
+class StateContainer;
+
+class SettingsServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the home services")
+    Q_DISABLE_COPY_MOVE(SettingsServices)
+    Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
+    Q_MOC_INCLUDE("views/settings/settings_list_model.h")
+    Q_MOC_INCLUDE("views/theme/theme_model.h")
+    Q_PROPERTY(SettingsListModel *list READ list CONSTANT)
+    Q_PROPERTY(ApplicationSettingModel *application READ application CONSTANT)
+    Q_PROPERTY(ThemeModel *theme READ theme CONSTANT)
+
+public:
+    struct Deps {
+        StateContainer &container;
+        // Whether a gateway session exists now.
+        std::function<bool()> loggedIn;
+    };
+    explicit SettingsServices(Deps deps, QObject *parent = nullptr);
+    ~SettingsServices() override;
+
+    [[nodiscard]] SettingsListModel *list() const { return _list.get(); }
+    [[nodiscard]] ApplicationSettingModel *application() const { return _application.get(); }
+    [[nodiscard]] ThemeModel *theme() const { return _theme.get(); }
+
+private:
+    std::unique_ptr<SettingsListModel> _list;
+    std::unique_ptr<ApplicationSettingModel> _application;
+    std::unique_ptr<ThemeModel> _theme;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+// The home page over a real controller, as the root view holds it (in its
+// direction scope, with the dialog host), opened on the settings or tools
+// list; what the settings screens' tests share.
+
+#include "home_rig.h"
+#include "widgets/theme.h"
+
+#include "support/quick_view.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+struct SettingsRig : HomeRig {
+    explicit SettingsRig(PageLabel page = PageLabel::settings, QSize size = {760, 760},
+                         ControllerFixtureOptions options = {})
+        : HomeRig(size, std::move(options)) {
+        f.c().app.currentPageLabelProvider.set(page);
+        showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_HOME)));
+        const QString view = page == PageLabel::tools ? QStringLiteral("toolsView") : QStringLiteral("settingsView");
+        wait([&] { return anywhere(view) != nullptr; });
+        wait([] { return false; }, 400);
+    }
+    // Anywhere in the window, dialogs included; only what is shown.
+    QQuickItem *anywhere(const QString &name) const {
+        return pelko::testing::quick::findItem(view.contentItem(), name, /*visibleOnly=*/true);
+    }
+    void click(QQuickItem *item) {
+        const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    }
+    std::optional<QString> locale() { return f.c().config.appSettingProvider.value().locale; }
+    void setLocale(std::optional<QString> locale) {
+        f.c().config.appSettingProvider.update([locale](AppSettingProps p) {
+            p.locale = locale;
+            return p;
+        });
+    }
+    // Opens a row's page from the list; its view once it shows.
+    QQuickItem *openRow(const QString &row, const QString &pageName) {
+        QQuickItem *item = anywhere(QStringLiteral("settingsRow_") + row);
+        if (!item) return nullptr;
+        click(item);
+        // The pointer leaves the rows: no hover on the page that opens.
+        QTest::mouseMove(&this->view, QPoint(this->view.width() / 2, 20));
+        QQuickItem *page = nullptr;
+        wait([&] { return (page = find(pageName)) != nullptr; });
+        // Past the page's entrance: the stack takes no input while it runs.
+        wait([] { return false; }, 1000);
+        return page;
+    }
+    void useBrightness(bool dark) {
+        f.c().config.themeSettingProvider.update([dark](ThemeProps p) {
+            p.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
+            return p;
+        });
+        EXPECT_TRUE(wait([dark] { return Theme::instance().isDark() == dark; }));
+    }
+};

@@ -1,0 +1,137 @@
+// The theme page opened from the settings list: the reset button comes and
+// goes with the colour settings, a long press enters delete mode which back
+// leaves before the page, a confirmed delete applies the preset rule, and the
+// text scale reaches every page at once; its pictures.
+
+#include "settings_rig.h"
+
+#include "dashboard/pictures.h"
+#include "views/theme/theme_colors.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ThemeProps theme(SettingsRig &s) { return s.f.c().config.themeSettingProvider.value(); }
+
+QQuickItem *openTheme(SettingsRig &s) { return s.openRow(u"theme"_s, u"themeView"_s); }
+
+}  // namespace
+
+TEST(ThemeView, TheResetButtonFollowsTheColourSettings) {
+    SettingsRig s;
+    ASSERT_NE(openTheme(s), nullptr);
+    EXPECT_EQ(s.anywhere(u"themeResetButton"_s), nullptr);
+    s.f.c().config.themeSettingProvider.update([](ThemeProps p) {
+        p.schemeVariant = DynamicSchemeVariant::vibrant;
+        return p;
+    });
+    ASSERT_TRUE(s.wait([&] { return s.anywhere(u"themeResetButton"_s) != nullptr; }));
+    s.click(s.anywhere(u"themeResetButton"_s));
+    QQuickItem *confirm = nullptr;
+    ASSERT_TRUE(s.wait([&] { return (confirm = s.anywhere(u"confirmButton"_s)) != nullptr; }));
+    s.click(confirm);
+    ASSERT_TRUE(s.wait([&] { return s.anywhere(u"themeResetButton"_s) == nullptr; }));
+    EXPECT_EQ(theme(s).schemeVariant, DynamicSchemeVariant::content);
+}
+
+TEST(ThemeView, ALongPressEntersDeleteModeWhichBackLeavesFirst) {
+    SettingsRig s;
+    QQuickItem *page = openTheme(s);
+    ASSERT_NE(page, nullptr);
+    // The system entry, then the seven presets; the sixth preset is selected.
+    QQuickItem *preset = s.anywhere(u"themeColor_6"_s);
+    ASSERT_NE(preset, nullptr);
+    const QPoint centre = preset->mapToScene({preset->width() / 2, preset->height() / 2}).toPoint();
+    QTest::mousePress(&s.view, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(s.wait([&] { return page->property("deleteMode").toBool(); }));
+    QTest::mouseRelease(&s.view, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(theme(s).primaryColor, std::optional<qint64>(theme_colors::kDefaultPrimary));
+    EXPECT_NE(s.anywhere(u"themeDeleteButton"_s), nullptr);
+    EXPECT_EQ(s.anywhere(u"themeAddButton"_s), nullptr);
+
+    // Back leaves delete mode and stays on the page; a second back leaves it.
+    QMetaObject::invokeMethod(s.find(u"homePage"_s), "back");
+    ASSERT_TRUE(s.wait([&] { return !page->property("deleteMode").toBool(); }));
+    s.wait([] { return false; }, 300);
+    EXPECT_NE(s.find(u"themeView"_s), nullptr);
+
+    // Delete the selected preset itself: none is left selected.
+    QTest::mousePress(&s.view, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(s.wait([&] { return page->property("deleteMode").toBool(); }));
+    QTest::mouseRelease(&s.view, Qt::LeftButton, {}, centre);
+    s.wait([] { return false; }, 300);
+    s.click(s.anywhere(u"themeDeleteButton"_s));
+    QQuickItem *confirm = nullptr;
+    ASSERT_TRUE(s.wait([&] { return (confirm = s.anywhere(u"confirmButton"_s)) != nullptr; }));
+    s.click(confirm);
+    ASSERT_TRUE(s.wait([&] { return theme(s).primaryColors.size() == 6; }));
+    EXPECT_EQ(theme(s).primaryColor, std::nullopt);
+    EXPECT_FALSE(page->property("deleteMode").toBool());
+}
+
+TEST(ThemeView, ThePalettesColourIsAddedOpaqueAndOnlyOnce) {
+    SettingsRig s;
+    ASSERT_NE(openTheme(s), nullptr);
+    const qsizetype before = theme(s).primaryColors.size();
+    // Confirmed twice without touching the wheel: black once, then refused.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        s.click(s.anywhere(u"themeAddButton"_s));
+        QQuickItem *confirm = nullptr;
+        ASSERT_TRUE(s.wait([&] { return (confirm = s.anywhere(u"confirmButton"_s)) != nullptr; }));
+        s.click(confirm);
+        ASSERT_TRUE(s.wait([&] { return s.anywhere(u"themePaletteDialog"_s) == nullptr; }));
+        s.wait([] { return false; }, 300);
+        EXPECT_EQ(theme(s).primaryColors.size(), before + 1);
+        EXPECT_EQ(theme(s).primaryColors.last(), 0xFF000000LL);
+    }
+    EXPECT_EQ(theme(s).primaryColor, std::optional<qint64>(theme_colors::kDefaultPrimary));
+}
+
+TEST(ThemeView, TheTextScaleSliderWorksOnlyWhileScalingIsOn) {
+    SettingsRig s;
+    ASSERT_NE(openTheme(s), nullptr);
+    QQuickItem *slider = s.anywhere(u"themeTextScaleSlider"_s);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isEnabled());
+    s.click(s.anywhere(u"themeTextScale"_s));
+    ASSERT_TRUE(s.wait([&] { return theme(s).textScale.enable; }));
+    ASSERT_TRUE(s.wait([&] { return slider->isEnabled(); }));
+    // A press at the slider's end: the largest scale, applied at once.
+    const QPoint end = slider->mapToScene({slider->width() - 2, slider->height() / 2}).toPoint();
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, end);
+    ASSERT_TRUE(s.wait([&] { return theme(s).textScale.scale > 1.38; }));
+    EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.38; }));
+    EXPECT_EQ(s.anywhere(u"themeTextScalePercent"_s)->property("text").toString().right(1), u"%"_s);
+}
+
+TEST(ThemeView, Pictures) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        SettingsRig s;
+        s.useBrightness(dark);
+        ASSERT_NE(openTheme(s), nullptr);
+        dashboard_pictures::check(s.view, u"theme"_s);
+    }
+    {
+        dashboard_pictures::Language persian(u"fa"_s);
+        SettingsRig s;
+        s.useBrightness(false);
+        ASSERT_NE(openTheme(s), nullptr);
+        dashboard_pictures::check(s.view, u"theme_fa"_s);
+    }
+    SettingsRig s;
+    s.useBrightness(false);
+    s.f.c().config.themeSettingProvider.update([](ThemeProps p) {
+        p.textScale.enable = true;
+        p.textScale.scale = 1.4;
+        p.schemeVariant = DynamicSchemeVariant::vibrant;
+        return p;
+    });
+    EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.39; }));
+    ASSERT_NE(openTheme(s), nullptr);
+    dashboard_pictures::check(s.view, u"theme_scale140"_s);
+}
