@@ -15,6 +15,7 @@ class AppFlowScreen;
 class BootAccess;
 class ConnectFlow;
 class ConnectFlowSheetModel;
+class ConnectionServices;
 class ConnectionTroubleModel;
 class DashboardFrameModel;
 class DashboardHints;
@@ -33,6 +34,7 @@ class HomeServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
+    Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/dashboard/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/dashboard_frame_model.h")
@@ -54,6 +56,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(DashboardHints *hints READ hints CONSTANT)
     Q_PROPERTY(SecondaryControlsModel *controls READ controls CONSTANT)
     Q_PROPERTY(TrafficBarModel *traffic READ traffic CONSTANT)
+    Q_PROPERTY(ConnectionServices *connections READ connections CONSTANT)
 
 public:
     struct Deps {
@@ -78,6 +81,7 @@ public:
     [[nodiscard]] DashboardHints *hints() const { return _hints.get(); }
     [[nodiscard]] SecondaryControlsModel *controls() const { return _controls.get(); }
     [[nodiscard]] TrafficBarModel *traffic() const { return _traffic.get(); }
+    [[nodiscard]] ConnectionServices *connections() const { return _connections.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -101,4 +105,5 @@ private:
     std::unique_ptr<DashboardHints> _hints;
     std::unique_ptr<SecondaryControlsModel> _controls;
     std::unique_ptr<TrafficBarModel> _traffic;
+    std::unique_ptr<ConnectionServices> _connections;
 };
