@@ -1,7 +1,6 @@
 import QtQuick
 import Pelko
 import Pelko.App
-import QtQuick.Templates as T
 
 // The latest requests the engine announced, newest on top, followed until
 // the user scrolls; the floating button turns following off and on.
@@ -39,38 +38,11 @@ CommonScaffold {
         onUserScrolled: if (view.model) view.model.autoScrollToEnd = false
     }
 
-    // The follow button: a block symbol while following, back to the newest
-    // otherwise, swapping with a turn. The forms are pictures; this button
-    // above them takes the press and the keyboard.
-    Item {
+    FollowButton {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        width: followForms.implicitWidth
-        height: followForms.implicitHeight
-        FadeRotationScaleBox {
-            id: followForms
-            anchors.fill: parent
-            current: view.following ? followingForm : stoppedForm
-        }
-        T.AbstractButton {
-            id: followButton
-            objectName: view.following ? "followButton_on" : "followButton_off"
-            anchors.fill: parent
-            Accessible.name: view.following ? L10n.close : L10n.requests
-            onClicked: if (view.model) view.model.autoScrollToEnd = !view.model.autoScrollToEnd
-            Keys.onReturnPressed: followButton.clicked()
-            Keys.onEnterPressed: followButton.clicked()
-            background: FocusRing { control: followButton; controlRadius: 16 }
-            contentItem: Item {}
-        }
-    }
-    Component {
-        id: followingForm
-        CommonFloatingActionButton { iconName: "block"; focusPolicy: Qt.NoFocus; Accessible.ignored: true }
-    }
-    Component {
-        id: stoppedForm
-        CommonFloatingActionButton { iconName: "vertical_align_top"; focusPolicy: Qt.NoFocus; Accessible.ignored: true }
+        following: view.following
+        onToggled: if (view.model) view.model.autoScrollToEnd = !view.model.autoScrollToEnd
     }
 }

@@ -7,8 +7,7 @@ import QtQuick.Controls.Basic
 // The rows of a connections or requests page in a lazily built list; a tap
 // opens the row's details in a side sheet (a page in narrow windows). With
 // `follow` the list keeps to its newest row, at the top, until the user
-// scrolls by wheel, drag, flick or the scroll bar (`userScrolled`); moves
-// made here are not the user's.
+// scrolls (`userScrolled`).
 Item {
     id: root
     required property TrackerRowsModel rows
@@ -16,7 +15,7 @@ Item {
     property string detailsTitle: ""
     property bool follow: false
     property Item sheetHost: null
-    readonly property ListView view: list
+    readonly property ListView view: rowsView
     signal keywordPicked(string name)
     signal closeRequested(string id)
     signal userScrolled()
@@ -41,51 +40,26 @@ Item {
         return null
     }
 
-    // To the newest row, in 200 ms easing out, after the frame that shows
-    // the change; nothing when already there.
-    function toNewest() {
-        ViewContext.later(root, function () {
-            list.forceLayout()
-            const top = list.originY
-            if (list.contentY === top) return
-            toTop.to = top
-            toTop.restart()
-        })
-    }
-    onFollowChanged: if (follow) toNewest()
-    Connections {
-        target: root.rows
-        function onRowsInserted() { if (root.follow) root.toNewest() }
-        function onRowsRemoved() { if (root.follow) root.toNewest() }
-        function onModelReset() { if (root.follow) root.toNewest() }
-    }
-    NumberAnimation {
-        id: toTop
-        target: list
-        property: "contentY"
-        duration: 200
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: Curves.easeOut
+    NewestFollower {
+        id: follower
+        list: rowsView
+        follow: root.follow
+        onUserScrolled: root.userScrolled()
     }
 
     ListView {
-        id: list
+        id: rowsView
         objectName: "trackerList"
         anchors.fill: parent
         model: root.rows
         clip: true
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        onMovementStarted: {
-            toTop.stop()
-            root.userScrolled()
-        }
         ScrollBar.vertical: CommonScrollBar {
-            id: bar
-            onPressedChanged: if (pressed) { toTop.stop(); root.userScrolled() }
+            onPressedChanged: if (pressed) follower.userMoved()
         }
         delegate: TrackerInfoItem {
-            width: list.width
+            width: rowsView.width
             closable: root.closable
             onClicked: root.openDetails(index)
             onKeywordPicked: (name) => root.keywordPicked(name)

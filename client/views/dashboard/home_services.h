@@ -16,6 +16,8 @@ class BootAccess;
 class ConnectFlow;
 class ConnectFlowSheetModel;
 class ConnectionServices;
+class FilePicker;
+class LogsServices;
 class ConnectionTroubleModel;
 class DashboardFrameModel;
 class DashboardHints;
@@ -35,6 +37,7 @@ class HomeServices : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_MOC_INCLUDE("views/connection/connection_services.h")
+    Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/dashboard/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/dashboard_frame_model.h")
@@ -57,6 +60,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(SecondaryControlsModel *controls READ controls CONSTANT)
     Q_PROPERTY(TrafficBarModel *traffic READ traffic CONSTANT)
     Q_PROPERTY(ConnectionServices *connections READ connections CONSTANT)
+    Q_PROPERTY(LogsServices *logs READ logs CONSTANT)
 
 public:
     struct Deps {
@@ -67,6 +71,8 @@ public:
         SmartSelectEngine &smartSelect;
         // Where the subscription's address comes from.
         BootAccess &account;
+        // Where exports are saved; none: the logs page exports nothing.
+        FilePicker *picker = nullptr;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -82,6 +88,7 @@ public:
     [[nodiscard]] SecondaryControlsModel *controls() const { return _controls.get(); }
     [[nodiscard]] TrafficBarModel *traffic() const { return _traffic.get(); }
     [[nodiscard]] ConnectionServices *connections() const { return _connections.get(); }
+    [[nodiscard]] LogsServices *logs() const { return _logs.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -106,4 +113,5 @@ private:
     std::unique_ptr<SecondaryControlsModel> _controls;
     std::unique_ptr<TrafficBarModel> _traffic;
     std::unique_ptr<ConnectionServices> _connections;
+    std::unique_ptr<LogsServices> _logs;
 };

@@ -6,7 +6,7 @@ import Pelko.App
 // services the test made, with the sheet host the rows open details in.
 LayoutDirectionScope {
     id: root
-    required property ConnectionServices services
+    required property QtObject services
     required property string viewFile
     readonly property Item page: loader.item
     readonly property SheetHost sheets: host

@@ -1,6 +1,7 @@
 #include "home_rig.h"
 
 #include "common/antiblock/gateway_service.h"
+#include "common/picker.h"
 #include "support/quick_view.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -28,7 +29,8 @@ HomeRig::HomeRig(QSize viewSize) : size(viewSize), state(f.c()), shell(f.c()), a
                                                              .flowScreen = flow->screen(),
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect(),
-                                                             .account = account});
+                                                             .account = account,
+                                                             .picker = &shell.shell->picker()});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);
