@@ -4,6 +4,7 @@
 #include "manager/scheduler/smart_select.h"
 #include "views/connection/connection_services.h"
 #include "views/logs/logs_services.h"
+#include "views/resources/resources_services.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connection_trouble_model.h"
 #include "views/dashboard/dashboard_frame_model.h"
@@ -31,7 +32,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _controls(SecondaryControlsModel::forServices(deps.controller, deps.system)),
       _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())),
       _connections(ConnectionServices::forController(deps.controller)),
-      _logs(LogsServices::forController(deps.controller, deps.picker)) {
+      _logs(LogsServices::forController(deps.controller, deps.picker)),
+      _resources(ResourcesServices::forController(deps.controller)) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

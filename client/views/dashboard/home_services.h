@@ -18,6 +18,7 @@ class ConnectFlowSheetModel;
 class ConnectionServices;
 class FilePicker;
 class LogsServices;
+class ResourcesServices;
 class ConnectionTroubleModel;
 class DashboardFrameModel;
 class DashboardHints;
@@ -38,6 +39,7 @@ class HomeServices : public QObject {
     QML_UNCREATABLE("made by the application")
     Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
+    Q_MOC_INCLUDE("views/resources/resources_services.h")
     Q_MOC_INCLUDE("views/dashboard/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/dashboard_frame_model.h")
@@ -61,6 +63,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(TrafficBarModel *traffic READ traffic CONSTANT)
     Q_PROPERTY(ConnectionServices *connections READ connections CONSTANT)
     Q_PROPERTY(LogsServices *logs READ logs CONSTANT)
+    Q_PROPERTY(ResourcesServices *resources READ resources CONSTANT)
 
 public:
     struct Deps {
@@ -89,6 +92,7 @@ public:
     [[nodiscard]] TrafficBarModel *traffic() const { return _traffic.get(); }
     [[nodiscard]] ConnectionServices *connections() const { return _connections.get(); }
     [[nodiscard]] LogsServices *logs() const { return _logs.get(); }
+    [[nodiscard]] ResourcesServices *resources() const { return _resources.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -114,4 +118,5 @@ private:
     std::unique_ptr<TrafficBarModel> _traffic;
     std::unique_ptr<ConnectionServices> _connections;
     std::unique_ptr<LogsServices> _logs;
+    std::unique_ptr<ResourcesServices> _resources;
 };

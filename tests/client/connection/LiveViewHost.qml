@@ -18,4 +18,5 @@ LayoutDirectionScope {
             appState: null, home: null, page: "live", label: "", services: root.services })
     }
     SheetHost { id: host }
+    DialogHost {}
 }
