@@ -23,7 +23,10 @@ bool TrackerFilterState::setKeywords(const QStringList &keywords) {
 }
 
 void TrackerFilterState::redraw() {
-    QList<TrackerInfo> shown = TrackerInfosStateExt::list(_state);
+    // With no search the rows share the page's list instead of a filtered copy
+    // of thousands of records.
+    const bool everything = _state.keywords.isEmpty() && _state.query.isEmpty();
+    QList<TrackerInfo> shown = everything ? _state.trackerInfos : TrackerInfosStateExt::list(_state);
     if (_newestFirst) std::reverse(shown.begin(), shown.end());
     _rows.show(std::move(shown), _ages);
 }

@@ -41,7 +41,11 @@ void LogsPage::update() {
     });
 }
 
-void LogsPage::redraw() { _rows.show(LogsStateExt::list(_state)); }
+// With no search the rows take the ring's list as it is, not a filtered copy.
+void LogsPage::redraw() {
+    const bool everything = _state.keywords.isEmpty() && _state.query.isEmpty();
+    _rows.show(everything ? _state.logs : LogsStateExt::list(_state));
+}
 
 void LogsPage::setAutoScrollToEnd(bool follow) {
     if (follow == _state.autoScrollToEnd) return;
