@@ -2,6 +2,7 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
+#include "common/redact.h"
 #include "core/core_app_hooks.h"
 #include "core/core_controller.h"
 
@@ -48,9 +49,14 @@ void CoreManager::applyOpenLogs(bool open) {
     else _controller.stopLog();
 }
 
+// The ring is what a log export hands to support: an address the engine
+// writes (a provider's or a subscription's) loses its user info and query,
+// where keys and tokens ride, before it gets there.
 void CoreManager::onLog(const Log &log) {
-    _cells.app.addLog(log);
-    if (log.logLevel == LogLevel::error && !log.payload.isEmpty()) _hooks.showNotifier(log.payload);
+    Log safe = log;
+    safe.payload = Redact::urlsIn(log.payload);
+    _cells.app.addLog(safe);
+    if (safe.logLevel == LogLevel::error && !safe.payload.isEmpty()) _hooks.showNotifier(safe.payload);
 }
 
 void CoreManager::onDelay(const Delay &delay) {

@@ -3,6 +3,7 @@
 #include "views/dashboard/home_services.h"
 
 #include "application/app_services.h"
+#include "common/picker.h"
 #include "views/root/app_state_qml.h"
 #include "application/boot/boot_road.h"
 #include "controller/connect_flow_services.h"
@@ -268,7 +269,8 @@ QCoro::Task<> Boot::run() {
                                                                   .flow = connectFlow(),
                                                                   .smartSelect = _scheduler->smartSelect(),
                                                                   .account = *_account,
-                                                                  .session = *_account});
+                                                                  .session = *_account,
+                                                                  .picker = &_shell->picker()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

@@ -3,6 +3,9 @@
 #include "controller/app_controller.h"
 #include "controller/boot_account.h"
 #include "manager/scheduler/smart_select.h"
+#include "views/connection/connection_services.h"
+#include "views/logs/logs_services.h"
+#include "views/resources/resources_services.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connection_trouble_model.h"
 #include "views/dashboard/dashboard_frame_model.h"
@@ -32,7 +35,10 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())),
       _settings(std::make_unique<SettingsServices>(
           SettingsServices::Deps{.container = deps.controller.ref(),
-                                 .loggedIn = [session = &deps.session] { return session->isLoggedIn(); }})) {
+                                 .loggedIn = [session = &deps.session] { return session->isLoggedIn(); }})),
+      _connections(ConnectionServices::forController(deps.controller)),
+      _logs(LogsServices::forController(deps.controller, deps.picker)),
+      _resources(ResourcesServices::forController(deps.controller)) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

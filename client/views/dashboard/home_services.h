@@ -16,6 +16,10 @@ class BootAccess;
 class BootSession;
 class ConnectFlow;
 class ConnectFlowSheetModel;
+class ConnectionServices;
+class FilePicker;
+class LogsServices;
+class ResourcesServices;
 class ConnectionTroubleModel;
 class DashboardFrameModel;
 class DashboardHints;
@@ -35,6 +39,9 @@ class HomeServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
+    Q_MOC_INCLUDE("views/connection/connection_services.h")
+    Q_MOC_INCLUDE("views/logs/logs_services.h")
+    Q_MOC_INCLUDE("views/resources/resources_services.h")
     Q_MOC_INCLUDE("views/dashboard/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/dashboard_frame_model.h")
@@ -59,6 +66,9 @@ class HomeServices : public QObject {
     Q_PROPERTY(TrafficBarModel *traffic READ traffic CONSTANT)
     // The settings screens' models, reached from the settings pages.
     Q_PROPERTY(SettingsServices *settings READ settings CONSTANT)
+    Q_PROPERTY(ConnectionServices *connections READ connections CONSTANT)
+    Q_PROPERTY(LogsServices *logs READ logs CONSTANT)
+    Q_PROPERTY(ResourcesServices *resources READ resources CONSTANT)
 
 public:
     struct Deps {
@@ -71,6 +81,8 @@ public:
         BootAccess &account;
         // Whether a session exists (the settings list's Devices row).
         BootSession &session;
+        // Where exports are saved; none: the logs page exports nothing.
+        FilePicker *picker = nullptr;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -86,6 +98,9 @@ public:
     [[nodiscard]] SecondaryControlsModel *controls() const { return _controls.get(); }
     [[nodiscard]] TrafficBarModel *traffic() const { return _traffic.get(); }
     [[nodiscard]] SettingsServices *settings() const { return _settings.get(); }
+    [[nodiscard]] ConnectionServices *connections() const { return _connections.get(); }
+    [[nodiscard]] LogsServices *logs() const { return _logs.get(); }
+    [[nodiscard]] ResourcesServices *resources() const { return _resources.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -110,4 +125,7 @@ private:
     std::unique_ptr<SecondaryControlsModel> _controls;
     std::unique_ptr<TrafficBarModel> _traffic;
     std::unique_ptr<SettingsServices> _settings;
+    std::unique_ptr<ConnectionServices> _connections;
+    std::unique_ptr<LogsServices> _logs;
+    std::unique_ptr<ResourcesServices> _resources;
 };

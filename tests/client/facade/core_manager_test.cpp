@@ -108,6 +108,15 @@ TEST_F(CoreManagerTest, LogsAndRequestsGoToTheirListsAndOnlyErrorTextsAreShown) 
     EXPECT_EQ(app.logsProvider.value()->list()[1].payload, q("dial failed"));
     EXPECT_EQ(hooks.notices, QStringList{q("dial failed")});
 
+    // What the engine writes of an address keeps neither user info nor query.
+    send(event(CoreEventType::log,
+               Json({{"LogLevel", "warning"},
+                     {"Payload", "fetch https://user:pw@sub.example/api/v1/client?token=s3cret failed"}})));
+    const QString written = app.logsProvider.value()->list().last().payload;
+    EXPECT_FALSE(written.contains(q("s3cret")));
+    EXPECT_FALSE(written.contains(q("pw@")));
+    EXPECT_TRUE(written.contains(q("sub.example/api/v1/client"))) << written.toStdString();
+
     send(event(CoreEventType::request,
                Json::parse(R"({"id":"c1","start":"2026-01-01T00:00:00Z","metadata":{"host":"a.example"},
                                "chains":["A"],"rule":"MATCH","rulePayload":""})")));

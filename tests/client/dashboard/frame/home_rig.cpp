@@ -1,6 +1,7 @@
 #include "home_rig.h"
 
 #include "common/antiblock/gateway_service.h"
+#include "common/picker.h"
 #include "support/quick_view.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -30,7 +31,8 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect(),
                                                              .account = account,
-                                                             .session = account});
+                                                             .session = account,
+                                                             .picker = &shell.shell->picker()});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

@@ -1,0 +1,17 @@
+#include "views/connection/catalogue_age_texts.h"
+
+#include "l10n/app_localizations.h"
+
+namespace {
+const AppLocalizations &texts() {
+    static const AppLocalizations catalogue;
+    return catalogue;
+}
+}  // namespace
+
+QString CatalogueAgeTexts::justNow() const { return texts().justNow(); }
+QString CatalogueAgeTexts::minutesAgo(qint64 n) const { return texts().minutesAgo(int(n)); }
+QString CatalogueAgeTexts::hoursAgo(qint64 n) const { return texts().hoursAgo(int(n)); }
+QString CatalogueAgeTexts::daysAgo(qint64 n) const { return texts().daysAgo(int(n)); }
+QString CatalogueAgeTexts::monthsAgo(qint64 n) const { return texts().monthsAgo(int(n)); }
+QString CatalogueAgeTexts::yearsAgo(qint64 n) const { return texts().yearsAgo(int(n)); }

@@ -1,0 +1,15 @@
+#pragma once
+
+// The age texts ("Just now", "3 minutes ago") of the current language.
+
+#include "common/date_time_ext.h"
+
+class CatalogueAgeTexts final : public AgeTexts {
+public:
+    [[nodiscard]] QString justNow() const override;
+    [[nodiscard]] QString minutesAgo(qint64 n) const override;
+    [[nodiscard]] QString hoursAgo(qint64 n) const override;
+    [[nodiscard]] QString daysAgo(qint64 n) const override;
+    [[nodiscard]] QString monthsAgo(qint64 n) const override;
+    [[nodiscard]] QString yearsAgo(qint64 n) const override;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+// One opening of the Requests page: the requests ring, newest first, applied
+// at most once per 300 ms window (the "requests" throttle) and one frame
+// after it, skipped when equal to what is shown; following the newest entry
+// until the user scrolls. Everything ends with the page.
+
+#include "common/lifetime.h"
+#include "models/state/app_state.h"
+#include "providers/state_cell.h"
+#include "views/connection/tracker_filter_state.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+
+class Throttler;
+
+class RequestsPage final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the connection services")
+    Q_MOC_INCLUDE("views/connection/tracker_rows_model.h")
+    Q_PROPERTY(TrackerRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QString query READ query NOTIFY searchChanged)
+    Q_PROPERTY(QStringList keywords READ keywords NOTIFY searchChanged)
+    Q_PROPERTY(bool autoScrollToEnd READ autoScrollToEnd WRITE setAutoScrollToEnd NOTIFY autoScrollToEndChanged)
+
+public:
+    using AfterNextFrame = std::function<void(std::function<void()>)>;
+    static constexpr std::chrono::milliseconds throttle{300};
+
+    // `throttler` (the process's one in the program) outlives the page.
+    RequestsPage(StateCell<Ring<TrackerInfo>> &ring, Throttler &throttler, AfterNextFrame afterNextFrame,
+                 QObject *parent = nullptr);
+    ~RequestsPage() override;
+
+    [[nodiscard]] TrackerRowsModel *rows() { return &_filter.rows(); }
+    [[nodiscard]] QString query() const { return _filter.state().query; }
+    [[nodiscard]] QStringList keywords() const { return _filter.state().keywords; }
+    [[nodiscard]] bool autoScrollToEnd() const { return _filter.state().autoScrollToEnd; }
+    [[nodiscard]] const TrackerInfosState &state() const { return _filter.state(); }
+    // Lists applied since the page was made (the first one included).
+    [[nodiscard]] int applied() const { return _applied; }
+
+    void setAutoScrollToEnd(bool follow);
+    Q_INVOKABLE void setQuery(const QString &query);
+    Q_INVOKABLE void setKeywords(const QStringList &keywords);
+
+Q_SIGNALS:
+    void searchChanged();
+    void autoScrollToEndChanged();
+
+private:
+    void changed(const Ring<TrackerInfo> &ring);
+    void update();
+
+    Throttler &_throttler;
+    AfterNextFrame _afterNextFrame;
+    TrackerFilterState _filter{true};
+    Ring<TrackerInfo> _latest;
+    int _applied = 0;
+    Lifetime _lifetime;
+};

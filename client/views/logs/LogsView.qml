@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Pelko
+import Pelko.App
+import QtQuick.Controls.Basic
+
+// The application's recent log records, newest on top, filtered by level
+// keywords and text, followed until the user scrolls; the export saves the
+// whole ring whatever the filter shows.
+CommonScaffold {
+    id: view
+    required property AppState appState
+    required property HomeServices home
+    required property string page
+    required property string label
+    property LogsServices services: home ? home.logs : null
+    readonly property LogsPage model: services ? services.createLogsPage() : null
+    readonly property bool following: model ? model.autoScrollToEnd : false
+    objectName: "logsView"
+    title: L10n.logs
+    searchState: ({ onSearch: function (text) { if (view.model) view.model.setQuery(text) },
+                    autoAddSearch: true, query: undefined })
+    keywordsUpdate: function (list) { if (view.model) view.model.setKeywords(list) }
+    Component.onDestruction: if (model) model.destroy()
+
+    actions: [
+        IconButton {
+            objectName: "exportLogs"
+            iconName: "save_as"
+            text: L10n.exportLogs
+            onClicked: if (view.model) view.model.exportLogs()
+        }
+    ]
+
+    NullStatus {
+        objectName: "logsEmpty"
+        anchors.fill: parent
+        visible: !view.model || view.model.rows.count === 0
+        label: L10n.nullTip(L10n.logs)
+        illustration: Component { LogEmptyIllustration {} }
+    }
+    NewestFollower {
+        id: follower
+        list: rowsView
+        follow: view.following
+        onUserScrolled: if (view.model) view.model.autoScrollToEnd = false
+    }
+    ListView {
+        id: rowsView
+        objectName: "logList"
+        anchors.fill: parent
+        visible: view.model !== null && view.model.rows.count > 0
+        model: view.model ? view.model.rows : null
+        clip: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: CommonScrollBar {
+            onPressedChanged: if (pressed) follower.userMoved()
+        }
+        delegate: LogItem {
+            width: rowsView.width
+            onKeywordPicked: (name) => view.addKeyword(name)
+        }
+    }
+    FollowButton {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        following: view.following
+        onToggled: if (view.model) view.model.autoScrollToEnd = !view.model.autoScrollToEnd
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// One opening of the logs page: the log ring, newest first, applied at most
+// once per 300 ms window (the "logs" throttle) and one frame after it,
+// skipped when equal to what is shown; the level keywords and the search;
+// following the newest record until the user scrolls; the export of the
+// whole ring. Everything but a running export ends with the page.
+
+#include "common/lifetime.h"
+#include "models/common/view_lists.h"
+#include "models/state/app_state.h"
+#include "providers/state_cell.h"
+#include "views/logs/log_rows_model.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+
+class Throttler;
+
+class LogsPage final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the logs services")
+    Q_MOC_INCLUDE("views/logs/log_rows_model.h")
+    Q_PROPERTY(LogRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QString query READ query NOTIFY searchChanged)
+    Q_PROPERTY(QStringList keywords READ keywords NOTIFY searchChanged)
+    Q_PROPERTY(bool autoScrollToEnd READ autoScrollToEnd WRITE setAutoScrollToEnd NOTIFY autoScrollToEndChanged)
+
+public:
+    using AfterNextFrame = std::function<void(std::function<void()>)>;
+    static constexpr std::chrono::milliseconds throttle{300};
+
+    // `throttler` (the process's one in the program) outlives the page;
+    // `exportLogs` runs the export with its messages.
+    LogsPage(StateCell<Ring<Log>> &ring, Throttler &throttler, AfterNextFrame afterNextFrame,
+             std::function<void()> exportLogs, QObject *parent = nullptr);
+    ~LogsPage() override;
+
+    [[nodiscard]] LogRowsModel *rows() { return &_rows; }
+    [[nodiscard]] QString query() const { return _state.query; }
+    [[nodiscard]] QStringList keywords() const { return _state.keywords; }
+    [[nodiscard]] bool autoScrollToEnd() const { return _state.autoScrollToEnd; }
+    [[nodiscard]] const LogsState &state() const { return _state; }
+    // Lists applied since the page was made (the first one included).
+    [[nodiscard]] int applied() const { return _applied; }
+
+    void setAutoScrollToEnd(bool follow);
+    Q_INVOKABLE void setQuery(const QString &query);
+    Q_INVOKABLE void setKeywords(const QStringList &keywords);
+    Q_INVOKABLE void exportLogs();
+
+Q_SIGNALS:
+    void searchChanged();
+    void autoScrollToEndChanged();
+
+private:
+    void changed(const Ring<Log> &ring);
+    void update();
+    void redraw();
+
+    Throttler &_throttler;
+    AfterNextFrame _afterNextFrame;
+    std::function<void()> _export;
+    LogsState _state;
+    LogRowsModel _rows;
+    Ring<Log> _latest;
+    int _applied = 0;
+    Lifetime _lifetime;
+};

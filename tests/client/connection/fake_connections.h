@@ -1,0 +1,54 @@
+#pragma once
+
+// The engine side of the connections page in tests: each ask for the
+// connections waits until the test answers it (with a list, no answer, or a
+// failure), and closes are recorded. Frames are drawn when the test says.
+
+#include "common/completer.h"
+#include "views/connection/connections_source.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class FakeConnections final : public ConnectionsSource {
+public:
+    QCoro::Task<std::optional<QList<TrackerInfo>>> connections() override {
+        auto pending = std::make_shared<Completer<std::optional<QList<TrackerInfo>>>>();
+        _pending.push_back(pending);
+        co_return co_await *pending;
+    }
+    void closeConnection(const QString &id) override { closed.append(id); }
+    void closeAllConnections() override { ++closedAll; }
+
+    [[nodiscard]] int open() const { return int(_pending.size()); }
+    // Answers the oldest open ask.
+    void answer(std::optional<QList<TrackerInfo>> list) { take()->complete(std::move(list)); }
+    void fail() { take()->completeError(std::make_exception_ptr(std::runtime_error("not the expected JSON"))); }
+
+    QStringList closed;
+    int closedAll = 0;
+
+private:
+    std::shared_ptr<Completer<std::optional<QList<TrackerInfo>>>> take() {
+        auto next = _pending.front();
+        _pending.pop_front();
+        return next;
+    }
+    std::deque<std::shared_ptr<Completer<std::optional<QList<TrackerInfo>>>>> _pending;
+};
+
+// Work waiting for the next frame; drawFrame() runs what waits now.
+struct FakeFrames {
+    std::function<void(std::function<void()>)> hook() {
+        return [this](std::function<void()> fn) { waiting.push_back(std::move(fn)); };
+    }
+    void drawFrame() {
+        auto now = std::exchange(waiting, {});
+        for (auto &fn : now) fn();
+    }
+    std::vector<std::function<void()>> waiting;
+};

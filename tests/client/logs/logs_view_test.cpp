@@ -1,0 +1,130 @@
+// The logs page on screen: each level's colour and chip, a chip tap that
+// filters, following the newest record, the export button; the pictures,
+// light and dark, and right to left.
+
+#include "common/fixed_list.h"
+#include "common/throttler.h"
+#include "providers/app/app_cells.h"
+#include "views/logs/logs_page.h"
+#include "views/logs/logs_services.h"
+#include "widgets/theme.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "dashboard/pictures.h"
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+Log line(const QString &payload, LogLevel level, int second) {
+    Log l;
+    l.logLevel = level;
+    l.payload = payload;
+    l.dateTime = u"2026-12-13 08:00:%1"_s.arg(second, 2, 10, QChar(u'0'));
+    return l;
+}
+
+QList<Log> everyLevel() {
+    return {
+        line(u"[APP] engine started on the mixed port"_s, LogLevel::info, 1),
+        line(u"[TCP] 198.51.100.7:50001 --> svc1.example.org:443 match Match using Tokyo 01"_s, LogLevel::debug, 2),
+        line(u"dns lookup of svc2.example.org took 2.1 s, longer than the 2 s it is allowed"_s, LogLevel::warning, 3),
+        line(u"dial tcp 203.0.113.12:443: connection refused"_s, LogLevel::error, 4),
+        line(u"<b>not markup</b>"_s, LogLevel::silent, 5)};
+}
+
+struct Rig {
+    explicit Rig(QList<Log> logs) {
+        cells.logsProvider.set(std::make_shared<FixedList<Log>>(1000, std::move(logs)));
+        services = std::make_unique<LogsServices>(
+            cells.logsProvider, Throttler::instance(),
+            [](std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }, [this] { ++exports; });
+    }
+    std::unique_ptr<QQuickView> show() {
+        return pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_LIVE_VIEW_HOST)),
+                                               {{u"services"_s, QVariant::fromValue(services.get())},
+                                                {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/LogsView.qml"_s}});
+    }
+    AppCells cells;
+    int exports = 0;
+    std::unique_ptr<LogsServices> services;
+};
+
+QQuickItem *find(QQuickView &view, const QString &name) {
+    return pelko::testing::quick::findItem(view.contentItem(), name, true);
+}
+
+void click(QQuickView &view, QQuickItem *target) {
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+LogsPage *pageOf(QQuickView &view) {
+    QObject *page = view.rootObject()->property("page").value<QObject *>();
+    return page ? page->property("model").value<LogsPage *>() : nullptr;
+}
+
+}  // namespace
+
+TEST(LogsView, LevelChipsFilterAndTheExportButtonExports) {
+    Rig r(everyLevel());
+    auto view = r.show();
+    LogsPage *page = pageOf(*view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return find(*view, u"levelChip_warning"_s) != nullptr; }));
+    QQuickItem *payload = pelko::testing::quick::findItem(view->contentItem(), u"logPayload"_s);
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->property("textFormat").toInt(), int(Qt::PlainText));
+    // The newest is on top.
+    EXPECT_EQ(payload->property("text").toString(), u"<b>not markup</b>"_s);
+
+    click(*view, pelko::testing::quick::findItem(find(*view, u"levelChip_warning"_s), u"chipBody"_s));
+    ASSERT_TRUE(spinUntil([&] { return page->keywords() == QStringList{u"warning"_s}; }));
+    EXPECT_EQ(page->rows()->count(), 1);
+    EXPECT_NE(find(*view, u"keyword_warning"_s), nullptr);
+
+    click(*view, find(*view, u"exportLogs"_s));
+    EXPECT_EQ(r.exports, 1);
+}
+
+TEST(LogsView, Pictures) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        {
+            Rig r(everyLevel());
+            auto view = r.show();
+            ASSERT_TRUE(spinUntil([&] { return find(*view, u"levelChip_error"_s) != nullptr; }));
+            dashboard_pictures::check(*view, u"logs"_s);
+        }
+        {
+            Rig r({});
+            auto view = r.show();
+            ASSERT_TRUE(spinUntil([&] { return find(*view, u"logsEmpty"_s) != nullptr; }));
+            dashboard_pictures::check(*view, u"logs_empty"_s);
+        }
+    }
+    Theme::instance().setDark(false);
+    {
+        dashboard_pictures::Language persian(u"fa"_s);
+        Rig r(everyLevel());
+        auto view = r.show();
+        ASSERT_TRUE(spinUntil([&] { return find(*view, u"levelChip_error"_s) != nullptr; }));
+        dashboard_pictures::check(*view, u"logs_rtl"_s);
+    }
+}
