@@ -139,6 +139,7 @@ Item {
         Keys.onReturnPressed: toggle.clicked()
         Keys.onEnterPressed: toggle.clicked()
         Accessible.name: root.title
+        Accessible.ignored: !visible
         Accessible.description: root.subtitle
         background: null
         indicator: null
