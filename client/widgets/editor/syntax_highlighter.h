@@ -1,0 +1,40 @@
+#pragma once
+
+// Colours a QTextDocument holding YAML, JSON or JavaScript. Above a size limit
+// the document is left plain: highlighting a whole document before its first
+// paint costs time in proportion to its size.
+
+#include "enum/enums.h"
+
+#include <QSyntaxHighlighter>
+
+namespace editor {
+
+// Characters above which a document is shown without colours.
+inline constexpr qsizetype defaultHighlightLimit = 8 * 1024 * 1024;
+
+class SyntaxHighlighter final : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    SyntaxHighlighter(QTextDocument *document, Language language, qsizetype sizeLimit = defaultHighlightLimit);
+    ~SyntaxHighlighter() override;
+
+    [[nodiscard]] Language language() const { return _language; }
+    // Whether the document is small enough to be coloured.
+    [[nodiscard]] bool active() const { return _active; }
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    void followSize();
+
+    Language _language;
+    qsizetype _sizeLimit;
+    bool _active = true;
+    // Ended first: the base's destructor clears the document's formats, which
+    // reports a change of contents after this class is gone.
+    QMetaObject::Connection _sizeWatch;
+};
+
+}  // namespace editor
