@@ -10,8 +10,13 @@
 
 namespace editor {
 
-// Characters above which a document is shown without colours.
-inline constexpr qsizetype defaultHighlightLimit = 8 * 1024 * 1024;
+// Characters above which a document is shown without colours. Colouring a
+// subscription profile of 2 MB before it is laid out took about 0.3 s in a
+// Release build (bench/widgets/editor_bench), 5 MB over 0.8 s: past the
+// half second a page may take to open. A document that already has a layout
+// costs far more per coloured line (BM_HighlightLaidOut): the page colours
+// before it lays out, or this limit comes down.
+inline constexpr qsizetype defaultHighlightLimit = 2 * 1024 * 1024;
 
 class SyntaxHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT

@@ -202,13 +202,44 @@ TEST(EditorHighlightTest, HighlighterLaysThePiecesFormats) {
         const QString text = QString::fromUtf8(c.text);
         QTextDocument document(text);
         editor::SyntaxHighlighter highlighter(&document, c.language);
-        highlighter.rehighlight();
+        // The highlighter colours the document on the event loop's next turn.
+        QCoreApplication::processEvents();
         const QTextBlock last = document.lastBlock();
         const auto expected = expectedFormats(last, tokensOf(last.text(), c.lastLine));
         const auto laid = laidFormats(last);
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(laid[i], expected[i]) << c.name << ": character " << i;
     }
+}
+
+// Typing that opens or closes a multi-line construct recolours the lines after it.
+TEST(EditorHighlightTest, EditsCarryStateToTheFollowingLines) {
+    QTextDocument document(QStringLiteral("proxies:\n  - name: a\n    port: 1\nmode: rule"));
+    // A document reports its edits to the highlighter only once it has a
+    // layout, as it always has under a view.
+    document.documentLayout();
+    editor::SyntaxHighlighter highlighter(&document, Language::yaml);
+    QCoreApplication::processEvents();
+    const auto colourAt = [&](int line, int column) {
+        const QTextBlock block = document.findBlockByNumber(line);
+        for (const QTextLayout::FormatRange &r : block.layout()->formats())
+            if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+        return QColor();
+    };
+    const QColor key = editor::formatFor(K::key).foreground().color();
+    const QColor text = editor::formatFor(K::string).foreground().color();
+    ASSERT_EQ(colourAt(2, 4), key);
+
+    QTextCursor cursor(document.firstBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral(" |"));
+    EXPECT_EQ(colourAt(1, 4), text);
+    EXPECT_EQ(colourAt(2, 4), text);
+    EXPECT_EQ(colourAt(3, 0), key);
+
+    cursor.deletePreviousChar();
+    EXPECT_EQ(colourAt(1, 4), key);
+    EXPECT_EQ(colourAt(2, 4), key);
 }
 
 TEST(EditorHighlightTest, PaletteIsTheFixedLightOne) {
@@ -222,8 +253,9 @@ TEST(EditorHighlightTest, PaletteIsTheFixedLightOne) {
 
 TEST(EditorHighlightTest, DocumentAboveTheLimitStaysPlainAndRecoloursBelowIt) {
     QTextDocument document(QStringLiteral("a: 1\nb: 2"));
+    document.documentLayout();
     editor::SyntaxHighlighter highlighter(&document, Language::yaml, 12);
-    highlighter.rehighlight();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(highlighter.active());
     EXPECT_FALSE(document.firstBlock().layout()->formats().isEmpty());
 
