@@ -74,9 +74,9 @@ QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
 }
 
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
-    const auto r = co_await _invoke(ActionMethod::getConfig, Json(path.toStdString()));
+    auto r = co_await _invoke(ActionMethod::getConfig, Json(path.toStdString()));
     if (!r) co_return Result<Json>::success(Json::object());
-    co_return ActionResultExt::toResult(*r);
+    co_return ActionResultExt::toResult(std::move(*r));
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
