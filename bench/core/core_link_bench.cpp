@@ -11,6 +11,7 @@
 
 #include "common/task/decode_json_task.h"
 #include "core/core_service.h"
+#include "core/line_splitter.h"
 #include "models/core/action.h"
 
 #include <QCoreApplication>
@@ -195,5 +196,23 @@ void BM_DecodeConnections1MB(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_DecodeConnections1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One engine line of state.range(0) MiB (a large configuration answer) as the
+// socket hands it over, 64 KiB a read, cut into its line: the work grows with
+// the line, not with its square.
+void BM_SplitLongLine(benchmark::State &state) {
+    const qsizetype size = state.range(0) << 20;
+    const QByteArray line = QByteArray(size, 'x') + '\n';
+    constexpr qsizetype read = 64 << 10;
+    for (auto _ : state) {
+        LineSplitter splitter;
+        qsizetype lines = 0;
+        for (qsizetype at = 0; at < line.size(); at += read)
+            lines += splitter.feed(line.sliced(at, std::min(read, line.size() - at))).lines.size();
+        if (lines != 1) state.SkipWithError("the line was not cut out");
+    }
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+BENCHMARK(BM_SplitLongLine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
