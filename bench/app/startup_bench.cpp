@@ -1,6 +1,8 @@
 // The program's start: from spawning PelkoClient to the first frame of its
 // root view (offscreen), with an empty home and with a home of 200 profiles,
-// and the process's peak resident set size. The crash-marker pass has
+// and the process's peak resident set size; beside it, in the same run, the
+// same figure of a minimal Qt Quick window (the machine is shared, so the
+// ratio to that anchor is the steadier figure). The crash-marker pass has
 // nothing to report on these homes, so its budget is not in the figures.
 // The client's network targets point at the stand-in gateway on loopback.
 
@@ -53,9 +55,10 @@ const std::string &overridesEnv() {
     return env;
 }
 
-// Starts the client on `home`, reads its output until "first frame", then
-// waits for it to end (it exits there) and reads its peak memory.
-Run startOnce(const QString &home) {
+// Starts `program` (the client by default) on `home`, reads its output until
+// "first frame", then waits for it to end (it exits there) and reads its peak
+// memory.
+Run startOnce(const QString &home, std::string program = PELKO_CLIENT) {
     const std::string &overrides = overridesEnv();
     if (overrides.empty()) return {};
     std::vector<std::string> env;
@@ -82,7 +85,6 @@ Run startOnce(const QString &home) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = PELKO_CLIENT;
     char *argv[] = {program.data(), nullptr};
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = -1;
@@ -183,5 +185,18 @@ void BM_StartToFirstFrame_200Profiles(benchmark::State &state) {
     state.counters["peak_rss_MB"] = peak;
 }
 BENCHMARK(BM_StartToFirstFrame_200Profiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_StartToFirstFrame_MinimalWindowAnchor(benchmark::State &state) {
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        prepare(dir.path());
+        state.ResumeTiming();
+        report(state, startOnce(dir.path(), PELKO_MINIMAL_WINDOW), peak);
+    }
+    state.counters["peak_rss_MB"] = peak;
+}
+BENCHMARK(BM_StartToFirstFrame_MinimalWindowAnchor)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

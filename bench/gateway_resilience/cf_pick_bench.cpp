@@ -32,7 +32,7 @@ void BM_CfPickHalfBlackholed(benchmark::State &state) {
     }
     CfOptimizerSettings settings;  // production limits: 1,200 ms, 16 per batch
     settings.port = listeners.port();
-    settings.trusted = listeners.ca();
+    settings.extraRoots = listeners.ca();
     const CfOptimizer optimizer(settings);
     double totalMs = 0;
     qsizetype picked = 0;

@@ -60,6 +60,8 @@ std::atomic<Clock *> &installed() {
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
+qint64 SystemClock::nowMSecsSinceEpoch() const { return QDateTime::currentMSecsSinceEpoch(); }
+
 std::chrono::milliseconds SystemClock::monotonic() const {
     static const QElapsedTimer origin = [] {
         QElapsedTimer t;

@@ -23,6 +23,10 @@ public:
     virtual ~Clock() = default;
 
     [[nodiscard]] virtual QDateTime now() const = 0;
+    // now() as milliseconds since the epoch (UTC). The system clock reads it
+    // without the local time zone, which costs a look at the zone's rules on
+    // every call; hot paths (request ids) take this one.
+    [[nodiscard]] virtual qint64 nowMSecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
     [[nodiscard]] virtual std::chrono::milliseconds monotonic() const = 0;
 
     // The callback runs on the thread that owns the event loop the timer lives on
@@ -38,6 +42,7 @@ public:
 class SystemClock final : public Clock {
 public:
     [[nodiscard]] QDateTime now() const override;
+    [[nodiscard]] qint64 nowMSecsSinceEpoch() const override;
     [[nodiscard]] std::chrono::milliseconds monotonic() const override;
     [[nodiscard]] std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTimeout) override;
 };

@@ -36,13 +36,14 @@ QString id() {
     // The clock gives milliseconds; the counter keeps the microsecond part
     // increasing so ids made in one process sort by creation.
     static std::atomic<qint64> last{0};
-    const qint64 wallUs = Clock::instance().now().toMSecsSinceEpoch() * 1000;
+    const qint64 wallUs = Clock::instance().nowMSecsSinceEpoch() * 1000;
     qint64 prev = last.load();
     qint64 us = 0;
     do {
         us = std::max(wallUs, prev + 1);
     } while (!last.compare_exchange_weak(prev, us));
     QString out = QString::number(us);
+    out.reserve(out.size() + 8);
     for (int i = 0; i < 8; ++i) out += QChar(u'a' + uniform(0, 25));
     return out;
 }

@@ -16,8 +16,12 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMet
                                                                        ReplyKind kind) {
     const auto started = Clock::instance().monotonic();
     const auto wait = timeout.value_or(socketWait);
-    auto attaching = FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
-    const bool attached = co_await attaching;
+    // The common case, an attached link, needs no wait and no timer.
+    bool attached = isAttached();
+    if (!attached) {
+        auto attaching = FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
+        attached = co_await attaching;
+    }
     if (!attached && isDown()) {
         // Each caller already falls back to its default; a line per request
         // would only repeat what the end of the socket logged.
@@ -70,9 +74,9 @@ QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
 }
 
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
-    const auto r = co_await _invoke(ActionMethod::getConfig, Json(path.toStdString()));
+    auto r = co_await _invoke(ActionMethod::getConfig, Json(path.toStdString()));
     if (!r) co_return Result<Json>::success(Json::object());
-    co_return ActionResultExt::toResult(*r);
+    co_return ActionResultExt::toResult(std::move(*r));
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {

@@ -40,6 +40,9 @@ public:
     // Resolves once an engine socket is attached; false at once while the
     // link is down, and as soon as it goes down.
     virtual QCoro::Task<bool> waitAttached() = 0;
+    // An engine socket is attached and the link is up: waitAttached() would
+    // answer true at once.
+    [[nodiscard]] virtual bool isAttached() const = 0;
     // No engine is attached and none is on its way: the attached engine's
     // socket ended, or the link was shut down, and no start or engine has
     // come since. Requests made meanwhile fail at once instead of waiting out

@@ -240,15 +240,24 @@ QCoro::Task<> CoreService::handleLine(QString line) {
             CoreLog::log(QStringLiteral("core socket line abandoned: ") + result.error, LogLevel::warning);
             co_return;
         }
-        handleResult(*result.value);
+        deliver(std::move(*result.value));
     } catch (const std::exception &e) {
         CoreLog::log(QStringLiteral("core socket line abandoned: ") + QString::fromUtf8(e.what()), LogLevel::warning);
     }
 }
 
-void CoreService::handleResult(const ActionResult &result) {
+void CoreService::handleResult(const ActionResult &result) { deliver(result); }
+
+void CoreService::endRequest(OpenRequest &request, std::optional<ActionResult> reply) {
+    request.ended = true;
+    request.reply = std::move(reply);
+    request.limit.reset();
+    if (const auto waiter = std::exchange(request.waiter, {})) waiter.resume();
+}
+
+void CoreService::deliver(ActionResult result) {
     if (!result.id) return;
-    const QString id = *result.id;
+    const QString &id = *result.id;
     if (id.isEmpty()) {
         auto event = pelko::json::decode<CoreEvent>(result.data);
         if (!event.value) {
@@ -258,23 +267,45 @@ void CoreService::handleResult(const ActionResult &result) {
         CoreEventManager::instance().sendEvent(std::move(*event.value));
         return;
     }
-    const auto it = _callbackCompleterMap.constFind(id);
-    if (it == _callbackCompleterMap.cend() || it->completer.isCompleted()) return;
-    auto completer = it->completer;
-    if (!replyFits(it->kind, result.data)) {
+    const auto it = _open.find(id);
+    if (it == _open.end()) return;  // late, or not ours
+    const std::shared_ptr<OpenRequest> request = std::move(it.value());
+    _open.erase(it);
+    if (!replyFits(request->kind, result.data)) {
         CoreLog::log(QStringLiteral("core socket reply of the wrong kind for ") + pelko::enumName(result.method) +
                          QStringLiteral(" (") + pelko::json::kindName(result.data) +
                          QStringLiteral("), using the default"),
                      LogLevel::warning);
-        completer.complete(std::nullopt);
+        endRequest(*request, std::nullopt);
         return;
     }
-    completer.complete(result);
+    endRequest(*request, std::move(result));
 }
 
 // ---- writes and requests -------------------------------------------------------
 
 QCoro::Task<> CoreService::sendMessage(QString text) {
+    QByteArray line = text.toUtf8();
+    line.append('\n');
+    co_await sendQueued(std::move(line));
+}
+
+void CoreService::sendLine(QByteArray line) {
+    // A completed chain means every earlier write is on the socket, so this
+    // one keeps its place in the order.
+    if (_isConnected && _attached && _writeChain.isCompleted()) writeNow(_attached, line);
+    else sendQueued(std::move(line));
+}
+
+bool CoreService::writeNow(const std::shared_ptr<EngineConnection> &connection, const QByteArray &line) {
+    QTcpSocket *s = connection->socket();
+    if (s->write(line) == line.size()) return true;
+    _isConnected = false;
+    CoreLog::log(QStringLiteral("core socket 写失败, 后续不再写: ") + s->errorString(), LogLevel::warning);
+    return false;
+}
+
+QCoro::Task<> CoreService::sendQueued(QByteArray line) {
     const Lifetime::Token life = _lifetime.token();
     co_await awaitCompleter(_socketCompleter);
     if (life.ended() || !_isConnected) co_return;
@@ -283,52 +314,40 @@ QCoro::Task<> CoreService::sendMessage(QString text) {
     Completer<bool> mine;
     _writeChain = mine;
     co_await awaitCompleter(previous);
-    if (!life.ended() && _isConnected && connection && _attached == connection) {
-        QByteArray bytes = text.toUtf8();
-        bytes.append('\n');
-        QTcpSocket *s = connection->socket();
-        if (s->write(bytes) != bytes.size()) {
-            _isConnected = false;
-            CoreLog::log(QStringLiteral("core socket 写失败, 后续不再写: ") + s->errorString(), LogLevel::warning);
-        }
-    }
+    if (!life.ended() && _isConnected && connection && _attached == connection) writeNow(connection, line);
     mine.complete(true);
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data, Limit timeout,
                                                              ReplyKind kind) {
     if (_down) co_return std::nullopt;
-    const Lifetime::Token life = _lifetime.token();
     const QString id = pelko::enumName(method) + u'#' + Utils::id();
-    Pending pending;
-    pending.kind = kind;
-    _callbackCompleterMap.insert(id, pending);
-    sendMessage(pelko::json::dumpText(Action{method, std::move(data), id}.toJson()));
-    auto replying = FutureExt::withTimeout<std::optional<ActionResult>>(awaitCompleter(pending.completer),
-                                                                        timeout.value_or(FutureExt::defaultTimeout),
-                                                                        [] { return std::optional<ActionResult>(); });
-    auto reply = co_await replying;
-    if (!life.ended()) {
-        const auto it = _callbackCompleterMap.find(id);
-        if (it != _callbackCompleterMap.end()) {
-            auto c = it->completer;
-            _callbackCompleterMap.erase(it);
-            c.complete(std::nullopt);
-        }
-    }
-    co_return reply;
-}
-
-int CoreService::openRequests() const {
-    return int(std::count_if(_callbackCompleterMap.cbegin(), _callbackCompleterMap.cend(),
-                             [](const Pending &p) { return !p.completer.isCompleted(); }));
+    auto request = std::make_shared<OpenRequest>();
+    request->kind = kind;
+    // The request's one timer: its limit ends it with no reply, and a late
+    // reply then finds no entry.
+    request->limit = Clock::instance().createTimer([this, id, life = _lifetime.token()] {
+        if (life.ended()) return;
+        const auto it = _open.find(id);
+        if (it == _open.end()) return;
+        const std::shared_ptr<OpenRequest> ending = std::move(it.value());
+        _open.erase(it);
+        endRequest(*ending, std::nullopt);
+    });
+    request->limit->start(timeout.value_or(FutureExt::defaultTimeout), false);
+    _open.insert(id, request);
+    QByteArray line = pelko::json::dump(Action{method, std::move(data), id}.toJson());
+    line.append('\n');
+    sendLine(std::move(line));
+    co_await ReplyAwaiter{request.get()};
+    co_return std::move(request->reply);
 }
 
 void CoreService::_clearCompleter() {
-    QList<Completer<std::optional<ActionResult>>> open;
-    for (const auto &p : std::as_const(_callbackCompleterMap))
-        if (!p.completer.isCompleted()) open.push_back(p.completer);
-    for (auto &c : open) c.complete(std::nullopt);
+    // Ending a request resumes its caller, which may start another: the set
+    // to end is taken first.
+    const auto open = std::exchange(_open, {});
+    for (const auto &request : open) endRequest(*request, std::nullopt);
 }
 
 // ---- start and shutdown --------------------------------------------------------

@@ -7,14 +7,15 @@
 
 // moc does not parse the C++20 concepts these headers reach.
 #ifndef Q_MOC_RUN
+#include "common/clock.h"
 #include "common/completer.h"
 #include "common/lifetime.h"
 #include "core/core_handler_interface.h"
 #include "core/helper_client.h"
 #endif
 
+#include <QHash>
 #include <QHostAddress>
-#include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -23,6 +24,7 @@
 #include <QTcpServer>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,7 @@ public:
     QCoro::Task<bool> destroy() override;
     void handleResult(const ActionResult &result) override;
     QCoro::Task<bool> waitAttached() override;
+    [[nodiscard]] bool isAttached() const override { return !_down && isCompleted(); }
     [[nodiscard]] bool isDown() const override { return _down; }
 
     // Writes one line to the attached socket (waits for one to be attached).
@@ -75,18 +78,35 @@ public:
     QCoro::Task<std::optional<quint16>> listenPort();
     [[nodiscard]] bool isCompleted() const { return _socketCompleter.isCompleted(); }
     [[nodiscard]] bool isConnected() const { return _isConnected; }
-    [[nodiscard]] int pendingCount() const { return int(_callbackCompleterMap.size()); }
-    // The requests awaiting replies, by id ("<method>#<serial>").
-    [[nodiscard]] QStringList pendingIds() const { return _callbackCompleterMap.keys(); }
+    [[nodiscard]] int pendingCount() const { return int(_open.size()); }
+    // The requests awaiting replies, by id ("<method>#<Utils::id>").
+    [[nodiscard]] QStringList pendingIds() const { return _open.keys(); }
     [[nodiscard]] bool hasOwnChild() const { return _process != nullptr; }
     // The engine this client runs as its own child; 0 when there is none.
     [[nodiscard]] qint64 childProcessId() const { return _process ? _process->processId() : 0; }
 
 private:
-    struct Pending {
-        Completer<std::optional<ActionResult>> completer;
+    // One request awaiting its reply. It ends once: by its reply, by its
+    // limit, or when the link goes down; whichever comes first takes it out
+    // of the open requests, and the waiting request takes the reply out of it
+    // (a reply may be megabytes: it is moved, never copied).
+    struct OpenRequest {
         ReplyKind kind = ReplyKind::any;
+        bool ended = false;
+        std::optional<ActionResult> reply;
+        std::coroutine_handle<> waiter;
+        std::unique_ptr<ClockTimer> limit;
     };
+    // Holds a plain pointer (the request lives in the awaiting frame): GCC 12
+    // destroys some temporaries of a co_await expression twice.
+    struct ReplyAwaiter {
+        OpenRequest *request;
+        [[nodiscard]] bool await_ready() const noexcept { return request->ended; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { request->waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    static void endRequest(OpenRequest &request, std::optional<ActionResult> reply);
+    void deliver(ActionResult result);
 
     QCoro::Task<> _initServer();
     void onNewConnection();
@@ -96,7 +116,12 @@ private:
     void onConnectionError(EngineConnection *connection, const QString &error);
     QCoro::Task<> handleLine(QString line);
     void _clearCompleter();
-    [[nodiscard]] int openRequests() const;
+    [[nodiscard]] int openRequests() const { return int(_open.size()); }
+    // Writes at once when the socket is attached and no earlier write waits;
+    // otherwise joins the write chain.
+    void sendLine(QByteArray line);
+    QCoro::Task<> sendQueued(QByteArray line);
+    bool writeNow(const std::shared_ptr<EngineConnection> &connection, const QByteArray &line);
     QCoro::Task<Result<void>> launch();
     void _handleInvokeCrashEvent();
     // The link is dead until the next start: every request waiting for a
@@ -113,7 +138,7 @@ private:
     Completer<bool> _socketCompleter;
     Completer<bool> _exitCompleter;
     std::shared_ptr<EngineConnection> _attached;
-    QMap<QString, Pending> _callbackCompleterMap;
+    QHash<QString, std::shared_ptr<OpenRequest>> _open;
     std::unique_ptr<QProcess> _process;
     QStringDecoder _stderrDecoder{QStringDecoder::Utf8};
     bool _isConnected = false;

@@ -9,9 +9,12 @@ LineSplitter::Chunk LineSplitter::feed(const QByteArray &bytes) {
         out.error = QStringLiteral("FormatException: Invalid UTF-8 byte");
         return out;
     }
+    // Only the new text can hold a break: a megabytes-long line arriving in
+    // many reads is scanned once, not from its start on every read.
+    const qsizetype from = _pending.size();
     _pending += text;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < _pending.size(); ++i) {
+    for (qsizetype i = from; i < _pending.size(); ++i) {
         const QChar c = _pending.at(i);
         if (c != u'\n' && c != u'\r') continue;
         out.lines.push_back(_pending.mid(start, i - start));

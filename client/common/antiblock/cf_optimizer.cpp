@@ -5,6 +5,7 @@
 #include "common/antiblock/log.h"
 #include "common/antiblock/network_targets.h"
 #include "common/antiblock/tls_probe.h"
+#include "common/antiblock/trusted_roots.h"
 #include "common/caught.h"
 #include "common/clock.h"
 #include "common/completer.h"
@@ -56,7 +57,7 @@ CfOptimizerSettings CfOptimizerSettings::fromTargets() {
     s.port = t.cdnProbePort;
     s.seeds = t.cdnSeeds;
     s.ranges = t.cdnRanges;
-    s.trusted = gatewayTrustedRoots();
+    s.extraRoots = extraTrustedRoots();
     return s;
 }
 
@@ -112,7 +113,7 @@ QCoro::Task<std::optional<CfProbe>> CfOptimizer::_probe(QString ip, QString serv
     spec.address = ip;
     spec.port = _s.port;
     spec.serverName = serverName;
-    spec.trusted = _s.trusted;
+    spec.extraRoots = _s.extraRoots;
     spec.connectLimit = _s.probeTimeout;
     spec.handshakeLimit = _s.probeTimeout;
     auto probe = tlsProbe(spec);

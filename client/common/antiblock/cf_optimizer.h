@@ -34,9 +34,9 @@ struct CfOptimizerSettings {
     int concurrency = 16;                          // probes per batch
     QStringList seeds;
     QStringList ranges;
-    QList<QSslCertificate> trusted;
+    QList<QSslCertificate> extraRoots;
 
-    // Port, seeds and ranges of the network targets, the gateway's roots.
+    // Port, seeds, ranges and extra roots of the network targets.
     [[nodiscard]] static CfOptimizerSettings fromTargets();
 };
 

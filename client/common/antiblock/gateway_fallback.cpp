@@ -10,6 +10,7 @@
 #include "common/antiblock/oss_manifest.h"
 #include "common/antiblock/rescue_bundle.h"
 #include "common/antiblock/tls_probe.h"
+#include "common/antiblock/trusted_roots.h"
 #include "common/antiblock/transport.h"
 #include "common/caught.h"
 
@@ -40,7 +41,7 @@ QCoro::Task<bool> tlsReachable(QString host, std::chrono::milliseconds limit) {
     spec.address = host;
     spec.port = NetworkTargets::current().builtinPort;
     spec.serverName = host;
-    spec.trusted = gatewayTrustedRoots();
+    spec.extraRoots = extraTrustedRoots();
     spec.connectLimit = limit;
     spec.handshakeLimit = limit;
     auto probe = tlsProbe(spec);

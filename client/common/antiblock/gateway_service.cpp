@@ -5,8 +5,8 @@
 #include "common/antiblock/endpoint_refresh.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/rescue_bundle.h"
-#include "common/antiblock/tls_probe.h"
 #include "common/antiblock/transport.h"
+#include "common/antiblock/trusted_roots.h"
 #include "common/app_path.h"
 #include "common/detached_task.h"
 #include "platform/keychain_secure_storage.h"
@@ -19,7 +19,7 @@ namespace {
 struct SharedGateway {
     PreferencesStore prefs{AppPath::instance().sharedPreferencesPath()};
     KeychainSecureStorage secrets{u"Pelko VPN"_s};
-    AntiblockTransport transport{TransportLimits{}, gatewayTrustedRoots()};
+    AntiblockTransport transport{TransportLimits{}, extraTrustedRoots()};
     EndpointPool pool{transport, prefs};
     GatewayClient client{transport, pool, prefs, secrets};
 };

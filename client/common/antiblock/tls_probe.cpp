@@ -1,6 +1,6 @@
 #include "common/antiblock/tls_probe.h"
 
-#include "common/antiblock/network_targets.h"
+#include "common/antiblock/trusted_roots.h"
 #include "common/antiblock/wait_latch.h"
 #include "common/clock.h"
 
@@ -11,18 +11,15 @@ namespace {
 enum Outcome { kDone = 1, kFailed = 2 };
 }
 
-QList<QSslCertificate> gatewayTrustedRoots() {
-    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-    if (const QString extra = NetworkTargets::current().extraCaFile; !extra.isEmpty())
-        roots += QSslCertificate::fromPath(extra);
-    return roots;
-}
-
 QCoro::Task<std::optional<qint64>> tlsProbe(TlsProbeSpec spec) {
+    // Before the clock starts: the first probe of a run waits for the parse.
+    auto roots = systemTrustedRoots();
+    QList<QSslCertificate> trusted = co_await roots;
+    trusted += spec.extraRoots;
     const auto started = Clock::instance().monotonic();
     QSslSocket socket;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(spec.trusted);
+    tls.setCaCertificates(trusted);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket.setSslConfiguration(tls);
 

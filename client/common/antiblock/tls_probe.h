@@ -14,8 +14,8 @@
 struct TlsProbeSpec {
     QString address;  // IP literal, or a host name for the system resolver
     int port = 443;
-    QString serverName;  // empty: TCP only
-    QList<QSslCertificate> trusted;
+    QString serverName;                 // empty: TCP only
+    QList<QSslCertificate> extraRoots;  // trusted beside the system's roots
     std::chrono::milliseconds connectLimit{1200};
     std::chrono::milliseconds handshakeLimit{1200};
 };
@@ -23,7 +23,3 @@ struct TlsProbeSpec {
 // Milliseconds the probe took, or none when any step failed or ran out of
 // time. The connection is closed in every case.
 QCoro::Task<std::optional<qint64>> tlsProbe(TlsProbeSpec spec);
-
-// The roots that verify gateway and CDN certificates: the system store plus
-// the extra roots the network targets name (test builds and local runs).
-[[nodiscard]] QList<QSslCertificate> gatewayTrustedRoots();

@@ -1,5 +1,7 @@
 #include "common/antiblock/transport.h"
 
+#include "common/antiblock/trusted_roots.h"
+
 #include "common/antiblock/crypto.h"
 #include "common/antiblock/gw_layer.h"
 #include "common/antiblock/log.h"
@@ -106,7 +108,7 @@ std::optional<QString> strictUtf8(const QByteArray &bytes) {
 }  // namespace
 
 AntiblockTransport::AntiblockTransport(TransportLimits limits, QList<QSslCertificate> extraCa)
-    : _limits(limits), _trusted(QSslConfiguration::systemCaCertificates() + extraCa) {}
+    : _limits(limits), _extraCa(std::move(extraCa)) {}
 
 QByteArray AntiblockTransport::buildHead(const QString &path, const QString &host, const GwHeaders &headers,
                                          qint64 bodyLength) {
@@ -126,6 +128,10 @@ QByteArray AntiblockTransport::buildHead(const QString &path, const QString &hos
 
 QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray body, Endpoint endpoint, QString path,
                                                                    GwHeaders headers, QString ip) {
+    // Before the clock starts: the first request of a run waits for the parse.
+    auto roots = systemTrustedRoots();
+    QList<QSslCertificate> trusted = co_await roots;
+    trusted += _extraCa;
     const auto start = Clock::instance().monotonic();
     // Only address literals are ever connected to: a host name here would go to
     // the system resolver, which is exactly what this transport exists to avoid.
@@ -138,7 +144,7 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
     const bool pinned = endpoint.pin.has_value();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setCaCertificates(_trusted);
+    tls.setCaCertificates(trusted);
     // With a pin the pin alone decides (a self-signed certificate is accepted on
     // it); it is checked below, before a single request byte is written.
     tls.setPeerVerifyMode(pinned ? QSslSocket::QueryPeer : QSslSocket::VerifyPeer);
@@ -206,10 +212,13 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
 
 QCoro::Task<GwOutcome<AntiblockTransport::Fetched>>
 AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers, qint64 cap) {
+    auto roots = systemTrustedRoots();
+    QList<QSslCertificate> trusted = co_await roots;
+    trusted += _extraCa;
     QNetworkAccessManager nam;
     QNetworkRequest request(url);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(_trusted);
+    tls.setCaCertificates(trusted);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -35,7 +35,7 @@ using GwHeaders = QList<QPair<QString, QString>>;
 // DNS-over-HTTPS lookups.
 class AntiblockTransport {
 public:
-    // `extraCa` joins the system trust store (test builds and local runs).
+    // `extraCa` joins the system's roots (test builds and local runs).
     explicit AntiblockTransport(TransportLimits limits = {}, QList<QSslCertificate> extraCa = {});
 
     // Fails with a layerException: tcp_connect, tls_handshake or http_io.
@@ -63,6 +63,6 @@ private:
     QCoro::Task<GwOutcome<Fetched>> httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers, qint64 cap);
 
     TransportLimits _limits;
-    QList<QSslCertificate> _trusted;  // system roots plus extras
+    QList<QSslCertificate> _extraCa;  // beside the system's roots (trusted_roots.h)
     std::optional<GwError> _lastDohError;
 };

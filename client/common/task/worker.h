@@ -38,6 +38,16 @@ auto workerJob(Job job) {
     };
 }
 
+// The result of a worker's future, taken out of it once it is finished:
+// QCoro's awaiter of a QFuture hands back a copy, and a worker's result may
+// run to megabytes that the awaiting (UI) thread would copy and free.
+template <class R>
+QCoro::Task<R> takeFinished(QFuture<R> future) {
+    QFuture<void> finished(future);
+    co_await finished;
+    co_return future.takeResult();
+}
+
 // Runs `job` in a worker. A job that returns a Result reports an exception
 // escaping it as that Result's error; nothing reaches the event loop.
 template <class Job>
@@ -56,10 +66,11 @@ auto runInWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job>> {
                 return R::error(QStringLiteral("unknown error in background job"));
             }
         }));
-        co_return co_await future;
+        co_return co_await takeFinished(std::move(future));
     } else {
         QFuture<R> future = QtConcurrent::run(workerJob(std::move(job)));
-        co_return co_await future;
+        if constexpr (std::is_void_v<R>) co_await future;
+        else co_return co_await takeFinished(std::move(future));
     }
 }
 

@@ -34,6 +34,11 @@ ActionResult ActionResult::fromJson(const Json &j) {
 
 namespace ActionResultExt {
 
+Result<Json> toResult(ActionResult &&result) {
+    if (result.code == ResultType::success) return Result<Json>::success(std::move(result.data));
+    return toResult(std::as_const(result));
+}
+
 Result<Json> toResult(const ActionResult &result) {
     if (result.code == ResultType::success) return Result<Json>::success(result.data);
     const QString message = result.data.is_string() ? QString::fromStdString(result.data.get<std::string>())

@@ -47,4 +47,6 @@ struct ActionResult {
 namespace ActionResultExt {
 // Success carries the data; an error carries the data as text for its message.
 [[nodiscard]] Result<Json> toResult(const ActionResult &result);
+// The same, the data moved out (a configuration answer runs to megabytes).
+[[nodiscard]] Result<Json> toResult(ActionResult &&result);
 }  // namespace ActionResultExt

@@ -41,7 +41,7 @@ protected:
         s.probeTimeout = limit;
         s.seeds = std::move(seeds);
         s.ranges = {u"127.0.9.0/29"_s};  // nothing listens there: refused at once
-        s.trusted = l.ca();
+        s.extraRoots = l.ca();
         return s;
     }
 

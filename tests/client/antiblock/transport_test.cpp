@@ -1,5 +1,6 @@
 #include "common/antiblock/gw_layer.h"
 #include "common/antiblock/transport.h"
+#include "common/antiblock/trusted_roots.h"
 #include "standin_gateway.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,15 @@ TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
         EXPECT_GE(dohTook, row.atLeast);
         EXPECT_LT(dohTook, row.below);
     }
+}
+
+// The system's store is parsed once a process: every caller gets the same
+// certificates, not a parse of its own.
+TEST(TrustedRootsTest, SystemRootsAreParsedOnceAndShared) {
+    const QList<QSslCertificate> first = QCoro::waitFor(systemTrustedRoots());
+    const QList<QSslCertificate> second = QCoro::waitFor(systemTrustedRoots());
+    ASSERT_EQ(first.size(), second.size());
+    for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].handle(), second[i].handle()) << i;
 }
 
 }  // namespace

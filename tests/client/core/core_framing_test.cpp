@@ -28,19 +28,21 @@ TEST_P(LineSplitterTable, CutsAtEveryLineBreakKind) {
     EXPECT_EQ(got, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LineSplitterTable,
-                         ::testing::Values(SplitCase{"two in one read", {"a\nb\n"}, {"a", "b"}},
-                                           SplitCase{"one over reads", {"{\"a\"", ":1}", "\n"}, {"{\"a\":1}"}},
-                                           SplitCase{"crlf split", {"a\r", "\nb\r\n"}, {"a", "b"}},
-                                           SplitCase{"lone cr", {"a\rb\r"}, {"a", "b"}},
-                                           SplitCase{"tail at end", {"a\nrest"}, {"a", "rest"}},
-                                           SplitCase{"utf8 split in a character", {"\xe4\xb8", "\xad\n"}, {"中"}}),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (auto &c : n)
-                                 if (c == ' ') c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineSplitterTable,
+    ::testing::Values(SplitCase{"two in one read", {"a\nb\n"}, {"a", "b"}},
+                      SplitCase{"one over reads", {"{\"a\"", ":1}", "\n"}, {"{\"a\":1}"}},
+                      SplitCase{"crlf split", {"a\r", "\nb\r\n"}, {"a", "b"}},
+                      SplitCase{"breaks inside later reads", {"ab", "c\nd", "e\nf", "\n"}, {"abc", "de", "f"}},
+                      SplitCase{"lone cr", {"a\rb\r"}, {"a", "b"}},
+                      SplitCase{"tail at end", {"a\nrest"}, {"a", "rest"}},
+                      SplitCase{"utf8 split in a character", {"\xe4\xb8", "\xad\n"}, {"中"}}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (auto &c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
 
 TEST(LineSplitter, MalformedUtf8IsAnErrorNotAReplacement) {
     LineSplitter s;
