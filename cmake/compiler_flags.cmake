@@ -43,59 +43,124 @@ endif()
 # with a rename, with helpers in
 #   namespace { namespace PELKO_UNITY_ID { ... } }
 # (a name unique to each file of a batch) called as PELKO_UNITY_ID::name, or by
-# excluding the file (SKIP_UNITY_BUILD_INCLUSION).
+# listing the file in cmake/unity_alone.cmake.
+#
+# The batches are written here rather than by CMake's UNITY_BUILD: CMake
+# includes each source by its absolute path, so a batch's text differs in
+# every clone and misses ccache there (a clean clone rebuilt everything after
+# the developer's own build of the same commit). Ours include each source by
+# a path relative to the batch file, which is the same in every clone whose
+# build folder sits at the same place in the tree.
 option(PELKO_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(PELKO_UNITY_BATCH_SIZE "16" CACHE STRING "Sources per unit of a unity build")
-set(CMAKE_UNITY_BUILD ${PELKO_UNITY})
-set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELKO_UNITY_BATCH_SIZE})
 
 # Sources that compile on their own (cmake/unity_alone.cmake says why).
 include("${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake")
 get_filename_component(_pelko_unity_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# Every target made anywhere in the tree gets the per-file name, once the
-# whole tree has been read (Qt's helpers make targets of their own too), and
-# its sources listed in PELKO_UNITY_ALONE are taken out of its batches.
-function(_pelko_unity_ids dir)
+# Writes a file only when its text changes, so a new configure does not
+# rebuild batches that stayed the same.
+function(_pelko_write_if_changed path content)
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${content}")
+endfunction()
+
+# Whether a source of target t can join a batch: C++ sources of the tree and
+# qmlcachegen's output (the same in every build folder), without flags of
+# their own. Sources the build writes otherwise (the build's own app secret,
+# engine digests) differ between build folders: batched, they would make
+# their whole batch miss ccache in a clean clone.
+function(_pelko_unity_batchable t abs rel out)
+  set(${out} OFF PARENT_SCOPE)
+  if(NOT abs MATCHES "\\.(cpp|cc|cxx)$" OR rel IN_LIST PELKO_UNITY_ALONE)
+    return()
+  endif()
+  string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" in_build)
+  if(in_build EQUAL 0 AND NOT abs MATCHES "/\\.rcc/qmlcache/")
+    return()
+  endif()
+  foreach(property HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS
+      COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    get_source_file_property(value "${abs}" TARGET_DIRECTORY ${t} ${property})
+    if(value)
+      return()
+    endif()
+  endforeach()
+  set(${out} ON PARENT_SCOPE)
+endfunction()
+
+function(_pelko_unity_batches t)
+  get_target_property(sources ${t} SOURCES)
+  get_target_property(source_dir ${t} SOURCE_DIR)
+  get_target_property(binary_dir ${t} BINARY_DIR)
+  set(batch_dir "${binary_dir}/pelko_unity")
+  set(batches "")
+  set(text "")
+  set(count 0)
+  set(members "")
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+    file(RELATIVE_PATH rel "${_pelko_unity_root}" "${abs}")
+    _pelko_unity_batchable(${t} "${abs}" "${rel}" batchable)
+    if(NOT batchable)
+      continue()
+    endif()
+    file(RELATIVE_PATH include "${batch_dir}" "${abs}")
+    string(MD5 id "${rel}")
+    string(APPEND text "#undef PELKO_UNITY_ID\n#define PELKO_UNITY_ID unity_${id}\n#include \"${include}\"\n\n")
+    list(APPEND members "${abs}")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL PELKO_UNITY_BATCH_SIZE)
+      list(LENGTH batches index)
+      set(batch "${batch_dir}/${t}_${index}.cxx")
+      _pelko_write_if_changed("${batch}" "/* written by cmake/compiler_flags.cmake */\n\n${text}")
+      list(APPEND batches "${batch}")
+      set(text "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    list(LENGTH batches index)
+    set(batch "${batch_dir}/${t}_${index}.cxx")
+    _pelko_write_if_changed("${batch}" "/* written by cmake/compiler_flags.cmake */\n\n${text}")
+    list(APPEND batches "${batch}")
+  endif()
+  if(members)
+    # The sources stay in the target (editors and AUTOMOC still see them) but
+    # compile only through their batch.
+    set_source_files_properties(${members} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${t} PRIVATE ${batches})
+  endif()
+endfunction()
+
+# Every target made anywhere in the tree is batched once the whole tree has
+# been read (Qt's helpers add sources of their own until then).
+function(_pelko_unity_all dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
-      continue()
+    if(NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+      _pelko_unity_batches(${t})
     endif()
-    set_property(TARGET ${t} PROPERTY UNITY_BUILD_UNIQUE_ID PELKO_UNITY_ID)
-    get_target_property(sources ${t} SOURCES)
-    get_target_property(source_dir ${t} SOURCE_DIR)
-    foreach(src IN LISTS sources)
-      if(src MATCHES "^\\$<")
-        continue()
-      endif()
-      get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${source_dir}")
-      file(RELATIVE_PATH rel "${_pelko_unity_root}" "${abs}")
-      # Sources the build writes (the build's own app secret, engine digests)
-      # differ between build folders: batched, they would make every file of
-      # their batch miss ccache in a clean clone. qmlcachegen's output is the
-      # same everywhere and stays batched.
-      string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" in_build)
-      set(alone OFF)
-      if(rel IN_LIST PELKO_UNITY_ALONE OR (in_build EQUAL 0 AND NOT abs MATCHES "/\\.rcc/qmlcache/"))
-        set(alone ON)
-      endif()
-      if(alone)
-        set_source_files_properties("${abs}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
   endforeach()
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
-    _pelko_unity_ids("${sub}")
+    _pelko_unity_all("${sub}")
   endforeach()
 endfunction()
-function(_pelko_unity_ids_all)
-  _pelko_unity_ids("${CMAKE_SOURCE_DIR}")
+function(_pelko_unity_all_targets)
+  _pelko_unity_all("${CMAKE_SOURCE_DIR}")
 endfunction()
 if(PELKO_UNITY)
-  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_unity_ids_all)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_unity_all_targets)
 endif()
 
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
