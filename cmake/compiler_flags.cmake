@@ -34,6 +34,13 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     "${CCACHE_PROGRAM}")
 endif()
 
+# Qt's build tools write the same output in every build folder only with a
+# fixed hash seed (qmlcachegen orders its locals by hash) and fixed file dates
+# (rcc stores each file's modification time): otherwise their sources, and
+# every batch that holds one, miss ccache in a clean clone.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
+  "/usr/bin/env QT_HASH_SEED=0 QT_RCC_SOURCE_DATE_OVERRIDE=1 SOURCE_DATE_EPOCH=1")
+
 # Unity builds: each target's sources compile in batches, one unit per batch.
 # Qt's and the JSON library's headers cost seconds per unit however little a
 # file holds, so batching a few files divides the header work between them.
