@@ -91,6 +91,13 @@ function(_pelko_unity_batchable t abs rel out)
   if(in_build EQUAL 0 AND NOT abs MATCHES "/\\.rcc/qmlcache/")
     return()
   endif()
+  # A source shared by two targets of one folder was batched for the first
+  # one already: its HEADER_FILE_ONLY is ours.
+  get_source_file_property(ours "${abs}" TARGET_DIRECTORY ${t} PELKO_UNITY_BATCHED)
+  if(ours)
+    set(${out} ON PARENT_SCOPE)
+    return()
+  endif()
   foreach(property HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS
       COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
     get_source_file_property(value "${abs}" TARGET_DIRECTORY ${t} ${property})
@@ -143,7 +150,7 @@ function(_pelko_unity_batches t)
   if(members)
     # The sources stay in the target (editors and AUTOMOC still see them) but
     # compile only through their batch.
-    set_source_files_properties(${members} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${members} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON PELKO_UNITY_BATCHED ON)
     target_sources(${t} PRIVATE ${batches})
   endif()
 endfunction()
