@@ -1,0 +1,253 @@
+#include "antiblock/ops_fixture.h"
+#include "common/panel/panel_api.h"
+#include "common/store_catalog/store_orders.h"
+#include "common/store_purchase/purchase_session.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A signed-in facade over one stand-in client.
+struct Panel {
+    Panel(StandInGateway &gw, const pelko::testing::TempDir &dir)
+        : c(gw, dir), api(GatewayParts{c.transport, c.pool, c.client, c.prefs}) {
+        EXPECT_TRUE(QCoro::waitFor(c.client.init()).ok());
+        c.table({QString::fromLatin1(OpsTest::kOk)});
+        const auto r = QCoro::waitFor(api.login(u"ann@example.test"_s, u"correct horse"_s));
+        EXPECT_TRUE(r.ok() && r.value()["success"] == true);
+        c.table({QString::fromLatin1(OpsTest::kOk)});
+    }
+    OpsClient c;
+    PanelApi api;
+};
+
+// The pages around the purchase, recording what was asked of them in order.
+struct FakeScreen final : PurchaseScreen {
+    explicit FakeScreen(PanelApi &api) : api(api) {}
+
+    void purchaseChanged() override {}
+    void showMessage(const QString &text) override { messages << text; }
+    QCoro::Task<bool> settleOpenOrders() override {
+        events.push_back("settle");
+        if (!settleByCancelling) co_return false;
+        const auto orders = co_await api.getOrders();
+        for (const Json &order : orders.value()["data"]) {
+            if (!isOpenOrder(order)) continue;
+            auto cancelling = api.cancelOrder(QString::fromStdString(order["trade_no"].get<std::string>()));
+            const auto cancelled = co_await std::move(cancelling);
+            EXPECT_TRUE(cancelled.ok());
+        }
+        co_return true;
+    }
+    QCoro::Task<std::optional<bool>> pay(PaymentHandOff handOff) override {
+        events.push_back("pay " + handOff.tradeNo.toStdString());
+        co_return payResult;
+    }
+    QCoro::Task<> fetchSubscription() override {
+        events.push_back("subscription");
+        co_return;
+    }
+    void closePurchase(bool orderCreated) override { events.push_back(orderCreated ? "close created" : "close"); }
+
+    PanelApi &api;
+    bool settleByCancelling = true;
+    std::optional<bool> payResult = true;
+    std::vector<std::string> events;
+    QStringList messages;
+};
+
+const Json kPlan = Json::parse(R"({"id":2,"name":"Family","month_price":1990,"year_price":19900})");
+
+// A session on the payment step with its methods loaded.
+struct Purchase {
+    Purchase(Panel &p, Json plan = kPlan, QString period = u"month_price"_s)
+        : screen(p.api), session(p.api, clock, screen, std::move(plan), period) {
+        QCoro::waitFor(session.start());
+        session.goToStep(PurchaseSession::paymentStep);
+    }
+    void press() { QCoro::waitFor(session.primary()); }
+
+    pelko::testing::FakeClock clock;
+    FakeScreen screen;
+    PurchaseSession session;
+};
+
+std::string tradeNoOf(const Json &request) { return bodyOf(request).value("trade_no", std::string()); }
+
+TEST_F(OpsTest, RetriesAfterAFailedCheckoutPayTheSameOrder) {
+    Panel p(gw, dir);
+    Purchase buy(p);
+    gw.configure({{"answers", {{"/order/checkout", {{"code", 4100}, {"msg", "gateway busy"}, {"data", nullptr}}}}}});
+    buy.press();
+    ASSERT_TRUE(buy.session.tradeNo());
+    EXPECT_EQ(buy.screen.messages, (QStringList{u"Order created"_s, u"gateway busy"_s}));
+    EXPECT_EQ(buy.session.primaryLabel(), u"Pay now"_s);
+    EXPECT_FALSE(buy.session.busy());
+    EXPECT_TRUE(buy.screen.events.empty());
+
+    buy.press();  // the same refusal again
+    gw.configure({{"answers", Json::object()}});
+    buy.press();
+    const std::string tradeNo = buy.session.tradeNo()->toStdString();
+    EXPECT_EQ(requestsTo("/order/create").size(), 1u);
+    const Json checkouts = requestsTo("/order/checkout");
+    ASSERT_EQ(checkouts.size(), 3u);
+    for (const Json &c : checkouts) EXPECT_EQ(tradeNoOf(c), tradeNo);
+    // Paid: the panel is asked once more, then the subscription, then the store's order tab.
+    EXPECT_EQ(requestsTo("/order/check").size(), 1u);
+    EXPECT_EQ(buy.screen.events, (std::vector<std::string>{"pay " + tradeNo, "subscription", "close created"}));
+}
+
+TEST_F(OpsTest, AnOpenOrderSendsTheUserToSettleItFirst) {
+    Panel p(gw, dir);
+    ASSERT_TRUE(QCoro::waitFor(p.api.createOrder(Json{{"plan_id", 1}, {"period", "month_price"}})).ok());
+    Purchase buy(p);
+
+    buy.screen.settleByCancelling = false;  // the user goes back from the list
+    buy.press();
+    EXPECT_EQ(buy.screen.events, std::vector<std::string>{"settle"});
+    EXPECT_EQ(buy.session.step(), PurchaseSession::paymentStep);
+    EXPECT_FALSE(buy.session.busy());
+    EXPECT_TRUE(buy.screen.messages.isEmpty());
+    EXPECT_TRUE(buy.session.purchaseError().isEmpty());
+
+    buy.screen.settleByCancelling = true;
+    buy.press();
+    EXPECT_EQ(buy.session.step(), PurchaseSession::reviewStep);
+    EXPECT_FALSE(buy.session.orderExists());
+    EXPECT_EQ(requestsTo("/order/create").size(), 1u);  // the open order made above, nothing more
+
+    buy.press();  // review → payment
+    buy.press();
+    EXPECT_EQ(requestsTo("/order/create").size(), 2u);
+    EXPECT_TRUE(buy.session.orderExists());
+}
+
+TEST_F(OpsTest, ARefusedCreationShowsTheServersReasonUntilTheNextPress) {
+    Panel p(gw, dir);
+    Purchase buy(p);
+    gw.configure({{"answerQueues",
+                   {{"/order/create", Json::array({{{"code", 4100}, {"msg", "plan sold out"}, {"data", nullptr}}})}}}});
+    buy.press();
+    EXPECT_EQ(buy.session.purchaseError(), u"plan sold out"_s);
+    EXPECT_FALSE(buy.session.orderExists());
+    EXPECT_EQ(buy.session.primaryLabel(), u"Confirm purchase"_s);
+    // The failure looked for open orders once more before it was shown.
+    EXPECT_EQ(requestsTo("/orders").size(), 2u);
+
+    buy.press();
+    EXPECT_TRUE(buy.session.purchaseError().isEmpty());
+    EXPECT_TRUE(buy.session.orderExists());
+}
+
+TEST_F(OpsTest, TheOrderIsCreatedWithItsKeysInOrderAndTheCouponAsTyped) {
+    struct Case {
+        QString coupon;
+        std::vector<std::string> keys;
+        Json couponSent;
+    };
+    const std::vector<std::string> withCoupon{"plan_id", "period", "use_wallet", "wallet_only", "coupon_code"};
+    const std::vector<std::string> without{"plan_id", "period", "use_wallet", "wallet_only"};
+    const Case cases[] = {
+        {u"  NOTCHECKED \n"_s, withCoupon, "NOTCHECKED"},
+        {u"   "_s, without, Json()},
+        {QString(), without, Json()},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.coupon.toStdString());
+        Panel p(gw, dir);
+        Purchase buy(p, kPlan, u"year_price"_s);
+        buy.screen.payResult = false;
+        buy.session.setCouponText(k.coupon);
+        gw.clearRequests();
+        buy.press();
+        const Json created = requestsTo("/order/create");
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(bodyKeys(created[0]), k.keys);
+        const Json body = bodyOf(created[0]);
+        EXPECT_EQ(body["plan_id"], 2);
+        EXPECT_EQ(body["period"], "year_price");
+        EXPECT_EQ(body["use_wallet"], false);
+        EXPECT_EQ(body["wallet_only"], false);
+        EXPECT_EQ(body.value("coupon_code", Json()), k.couponSent);
+        // Not paid: the page still closes onto the store's order list.
+        EXPECT_EQ(buy.screen.events.back(), "close created");
+        QCoro::waitFor(p.api.cancelOrder(*buy.session.tradeNo()));
+    }
+}
+
+TEST_F(OpsTest, TheWalletMethodIsChosenExactlyWhenTheWalletPaysEverything) {
+    Panel p(gw, dir);
+    {
+        Purchase free(p, Json::parse(R"({"id":1,"month_price":0})"));
+        EXPECT_FALSE(free.session.useWallet());
+        EXPECT_EQ(free.session.selectedMethod(), kWalletPaymentMethodId);
+        EXPECT_TRUE(free.session.walletCoversAll());
+        EXPECT_EQ(free.session.orderBody()["wallet_only"], true);
+    }
+    gw.configure({{"walletBalance", 500}});
+    Purchase cheap(p, Json::parse(R"({"id":1,"month_price":300,"year_price":1999})"));
+    EXPECT_EQ(cheap.session.selectedMethod(), 1);
+    QCoro::waitFor(cheap.session.setUseWallet(true));
+    EXPECT_EQ(cheap.session.selectedMethod(), kWalletPaymentMethodId);
+    EXPECT_EQ(cheap.session.bottomAmount(), u"USD 0.00"_s);
+    cheap.session.selectPeriod(u"year_price"_s);  // 500 of 1999 from the wallet
+    EXPECT_EQ(cheap.session.selectedMethod(), 1);
+    EXPECT_EQ(cheap.session.walletAppliedCents(), 500);
+    EXPECT_EQ(cheap.session.bottomAmount(), u"USD 14.99"_s);
+    cheap.session.selectMethod(2);
+    cheap.session.selectPeriod(u"month_price"_s);
+    EXPECT_EQ(cheap.session.selectedMethod(), kWalletPaymentMethodId);
+    QCoro::waitFor(cheap.session.setUseWallet(false));
+    EXPECT_EQ(cheap.session.selectedMethod(), 1);  // the user's card was left behind for the wallet
+}
+
+TEST_F(OpsTest, WalletLoadsPauseAMinuteAfterARateLimitElseFiveSeconds) {
+    struct Case {
+        const char *name;
+        Json answer;
+        bool rateLimited;
+        std::chrono::seconds pause;
+    };
+    const Case cases[] = {
+        {"code 429", {{"code", 429}, {"msg", "slow"}, {"data", nullptr}}, true, 60s},
+        {"a message about it", {{"code", 5000}, {"msg", "Rate_Limit reached"}, {"data", nullptr}}, true, 60s},
+        {"another refusal", {{"code", 5000}, {"msg", "down"}, {"data", nullptr}}, false, 5s},
+        {"an unusable wallet", {{"code", 0}, {"msg", "ok"}, {"data", {{"balance_cents", -1}}}}, false, 5s},
+    };
+    Panel p(gw, dir);
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        gw.configure({{"answers", Json::object()}});
+        Purchase buy(p);
+        QCoro::waitFor(buy.session.setUseWallet(true));
+        ASSERT_TRUE(buy.session.wallet().ready());
+        buy.clock.advance(5s);
+        gw.configure({{"answers", {{"/wallet", k.answer}}}});
+        QCoro::waitFor(buy.session.refreshWallet());
+        const auto &wallet = buy.session.wallet();
+        EXPECT_TRUE(wallet.unavailable());
+        EXPECT_EQ(wallet.rateLimited(), k.rateLimited);
+        EXPECT_EQ(wallet.wallet(), (StoreWallet{500, u"USD"_s}));  // the last known stays
+        EXPECT_FALSE(buy.session.primaryEnabled());
+        EXPECT_EQ(buy.session.bottomAmount(), u"—"_s);
+
+        const auto walletReads = requestsTo("/wallet").size();
+        buy.clock.advance(k.pause - 1s);
+        EXPECT_FALSE(wallet.canRefresh());
+        QCoro::waitFor(buy.session.refreshWallet());
+        // A forced load cuts the pause short, unless the server asked to slow down.
+        QCoro::waitFor(buy.session.refreshWallet(true));
+        EXPECT_EQ(requestsTo("/wallet").size(), walletReads + (k.rateLimited ? 0 : 1));
+        if (k.rateLimited) {
+            buy.clock.advance(1s);
+            EXPECT_TRUE(wallet.canRefresh());
+        }
+    }
+}
+
+}  // namespace
