@@ -32,12 +32,6 @@ std::optional<QString> tradeNumberOf(const Json &data) {
     return text;
 }
 
-bool reportsFailure(const Json &map) {
-    if (flagAt(map, "success") == std::optional(false)) return true;
-    const Json *code = memberOf(map, "code");
-    return code && asInteger(*code) != std::optional<qint64>(0);
-}
-
 }  // namespace
 
 PurchaseSession::PurchaseSession(PanelApi &api, Clock &clock, PurchaseScreen &screen, Json plan, const QString &period)
@@ -259,7 +253,7 @@ QCoro::Task<> PurchaseSession::purchase() {
     }
     const Json &map = answer.value();
     const Json *data = memberOf(map, "data");
-    if (!reportsFailure(map) && (!data || data->is_null())) {
+    if (!shopReportsFailure(map) && (!data || data->is_null())) {
         const QString message = messageOf(map);
         _screen.showMessage(message.isEmpty() ? l.createOrderFailed() : message);
         finish();
