@@ -4,6 +4,7 @@
 #include "common/json_fields.h"
 #include "common/panel/shop_result.h"
 #include "common/store_catalog/store_format.h"
+#include "common/store_purchase/payment_web_policy.h"
 #include "l10n/app_localizations.h"
 
 using namespace Qt::StringLiterals;
@@ -65,7 +66,7 @@ QCoro::Task<> PaymentWatch::setPaused(bool paused) {
 }
 
 QCoro::Task<> PaymentWatch::pageChanged(QString url) {
-    if (url.contains(u"/order/"_s) || url.contains(u"#/order"_s)) co_await check(true);
+    if (isOrderPage(url)) co_await check(true);
 }
 
 bool PaymentWatch::polling() const { return _poll->isActive(); }
