@@ -1,7 +1,7 @@
 #include "antiblock/ops_fixture.h"
 #include "common/panel/panel_api.h"
 #include "common/store_catalog/store_orders.h"
-#include "common/store_orders/order_history.h"
+#include "common/store_lists/order_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/store_orders/order_history.h"
+#include "common/store_lists/order_history.h"
 
 #include "common/json_fields.h"
 #include "common/panel/shop_checkout.h"

@@ -7,7 +7,7 @@
 #include "common/json.h"
 #include "common/lifetime.h"
 #include "common/panel/panel_api.h"
-#include "common/store_orders/order_history_screen.h"
+#include "common/store_lists/order_history_screen.h"
 
 #include <QCoroTask>
 #include <QString>
