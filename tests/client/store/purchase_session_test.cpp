@@ -251,3 +251,100 @@ TEST_F(OpsTest, WalletLoadsPauseAMinuteAfterARateLimitElseFiveSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpsTest, StepsMoveByThePrimaryButtonAndBackByTheRules) {
+    Panel p(gw, dir);
+    pelko::testing::FakeClock clock;
+    FakeScreen screen(p.api);
+    PurchaseSession session(p.api, clock, screen, kPlan, u"quarter_price"_s);
+    EXPECT_EQ(session.selectedPeriod(), u"month_price"_s);  // not sold: the first that is
+    EXPECT_TRUE(session.methodsLoading());
+    EXPECT_EQ(session.bottomAmount(), u"USD 19.90"_s);
+
+    struct Step {
+        const char *title;
+        const char *primary;
+        const char *bottomLabel;
+    };
+    const Step steps[] = {{"Select period", "Review order", "Price"},
+                          {"Review order", "Choose payment", "Remaining payment"},
+                          {"Payment method", "Confirm purchase", "Remaining payment"}};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(session.step(), step);
+        EXPECT_EQ(session.stepTitle(), QString::fromUtf8(steps[step].title));
+        EXPECT_EQ(session.primaryLabel(), QString::fromUtf8(steps[step].primary));
+        EXPECT_EQ(session.bottomLabel(), QString::fromUtf8(steps[step].bottomLabel));
+        if (step == PurchaseSession::paymentStep) {
+            EXPECT_FALSE(session.primaryEnabled());  // the methods are still loading
+            QCoro::waitFor(session.start());
+        }
+        EXPECT_TRUE(session.primaryEnabled());
+        if (step < 2) QCoro::waitFor(session.primary());
+    }
+    // Wallet use holds the review and payment steps until the wallet is ready.
+    gw.configure({{"answers", {{"/wallet", {{"code", 5000}, {"msg", "down"}, {"data", nullptr}}}}}});
+    QCoro::waitFor(session.setUseWallet(true));
+    EXPECT_FALSE(session.primaryEnabled());
+    QCoro::waitFor(session.primary());
+    EXPECT_TRUE(requestsTo("/order/create").empty());
+    QCoro::waitFor(session.setUseWallet(false));
+    EXPECT_TRUE(session.primaryEnabled());
+
+    session.back();
+    EXPECT_EQ(session.step(), PurchaseSession::reviewStep);
+    session.systemBack();  // before an order, the system's back steps back too
+    EXPECT_EQ(session.step(), PurchaseSession::periodStep);
+    EXPECT_TRUE(screen.events.empty());
+    session.systemBack();
+    EXPECT_EQ(screen.events, std::vector<std::string>{"close"});
+}
+
+TEST_F(OpsTest, OnceAnOrderExistsBackClosesAndTheMethodStaysAsItWas) {
+    Panel p(gw, dir);
+    Purchase buy(p);
+    gw.configure({{"answers", {{"/order/checkout", {{"code", 4100}, {"msg", "busy"}, {"data", nullptr}}}}}});
+    buy.press();
+    ASSERT_TRUE(buy.session.orderExists());
+    buy.session.selectMethod(2);
+    EXPECT_EQ(buy.session.selectedMethod(), 1);
+    buy.session.selectPeriod(u"year_price"_s);
+    EXPECT_EQ(buy.session.selectedMethod(), 1);
+    buy.session.back();
+    EXPECT_EQ(buy.screen.events, std::vector<std::string>{"close"});
+    EXPECT_EQ(buy.session.step(), PurchaseSession::paymentStep);
+}
+
+TEST_F(OpsTest, ACouponIsCheckedWithoutChangingTheAmounts) {
+    Panel p(gw, dir);
+    Purchase buy(p);
+    struct Case {
+        QString code;
+        std::optional<QString> message;
+        bool valid;
+    };
+    const Case cases[] = {
+        {u" SAVE10 "_s, u"Coupon valid"_s, true},
+        {u"NOPE"_s, u"Coupon invalid"_s, false},
+        {u"   "_s, std::nullopt, false},  // nothing is asked
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.code.toStdString());
+        buy.session.setCouponText(k.code);
+        QCoro::waitFor(buy.session.checkCoupon());
+        EXPECT_EQ(buy.session.couponMessage(), k.message);
+        EXPECT_EQ(buy.session.couponValid(), k.valid);
+        EXPECT_EQ(buy.session.bottomAmount(), u"USD 19.90"_s);
+    }
+    EXPECT_EQ(requestsTo("/coupon/check").size(), 2u);
+    EXPECT_EQ(bodyOf(requestsTo("/coupon/check")[0]), (Json{{"code", "SAVE10"}, {"plan_id", 2}}));
+    buy.session.setCouponText(u"SAVE10"_s);
+    QCoro::waitFor(buy.session.checkCoupon());
+    buy.session.setCouponText(u"SAVE1"_s);  // editing clears the verdict
+    EXPECT_EQ(buy.session.couponMessage(), std::nullopt);
+    EXPECT_FALSE(buy.session.couponValid());
+}
+
+}  // namespace
