@@ -1,8 +1,12 @@
 #include "antiblock/ops_fixture.h"
 #include "common/panel/panel_api.h"
 #include "common/store_catalog/store_orders.h"
+#include "common/store_purchase/payment_watch.h"
 #include "common/store_purchase/purchase_session.h"
 #include "support/fake_clock.h"
+
+#include <QCoroTimer>
+#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +349,69 @@ TEST_F(OpsTest, ACouponIsCheckedWithoutChangingTheAmounts) {
     buy.session.setCouponText(u"SAVE1"_s);  // editing clears the verdict
     EXPECT_EQ(buy.session.couponMessage(), std::nullopt);
     EXPECT_FALSE(buy.session.couponValid());
+}
+
+}  // namespace
+
+namespace {
+
+// The payment page's watch over the stand-in's order check, on the rig's clock:
+// the poll's ticks move only while no check is waiting for its answer.
+struct WatchingScreen final : PurchaseScreen, PaymentWatchHost {
+    WatchingScreen(PanelApi &api, pelko::testing::FakeClock &clock) : api(api), clock(clock) {}
+
+    void purchaseChanged() override {}
+    void showMessage(const QString &text) override { messages << text; }
+    QCoro::Task<bool> settleOpenOrders() override { co_return false; }
+    QCoro::Task<std::optional<bool>> pay(PaymentHandOff handOff) override {
+        PanelApi *panel = &api;
+        PaymentWatch watch(
+            {handOff.tradeNo, handOff.checkout.paymentUrl, handOff.checkout.state, handOff.checkout.amountText, {}, {}},
+            [panel](QString tradeNo) { return panel->checkOrder(std::move(tradeNo)); }, clock, *this);
+        watch.open();
+        const QDeadlineTimer limit(std::chrono::seconds(20));
+        while (!completed && !limit.hasExpired()) {
+            if (!watch.checking()) clock.advance(std::chrono::seconds(3));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        events.push_back("paid after " + std::to_string(polls) + " checks");
+        co_return completed;
+    }
+    QCoro::Task<> fetchSubscription() override {
+        events.push_back("subscription");
+        co_return;
+    }
+    void closePurchase(bool orderCreated) override { events.push_back(orderCreated ? "close created" : "close"); }
+
+    void paymentChanged() override { ++polls; }
+    void paymentCompleted() override { completed = true; }
+
+    PanelApi &api;
+    pelko::testing::FakeClock &clock;
+    bool completed = false;
+    int polls = 0;
+    std::vector<std::string> events;
+    QStringList messages;
+};
+
+TEST_F(OpsTest, APlanIsBoughtPaidAndDeliveredWithOneOrder) {
+    gw.configure({{"paymentSteps", Json::array({"pending", "paid", "delivered"})}});
+    Panel p(gw, dir);
+    pelko::testing::FakeClock clock;
+    WatchingScreen screen(p.api, clock);
+    PurchaseSession session(p.api, clock, screen, kPlan, u"year_price"_s);
+    QCoro::waitFor(session.start());
+    for (int step = 0; step < 3; ++step) QCoro::waitFor(session.primary());
+
+    // Pending, then paid (still delivering: the page stays), then delivered.
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"paid after 3 checks", "subscription", "close created"}));
+    EXPECT_EQ(screen.messages, QStringList{u"Order created"_s});
+    EXPECT_EQ(requestsTo("/order/create").size(), 1u);
+    EXPECT_EQ(requestsTo("/order/checkout").size(), 1u);
+    const auto orders = QCoro::waitFor(p.api.getOrders());
+    ASSERT_EQ(orders.value()["data"].size(), 1u);
+    EXPECT_EQ(orders.value()["data"][0]["status"], 3);
+    EXPECT_EQ(orders.value()["data"][0]["period"], "year_price");
 }
 
 }  // namespace
