@@ -165,6 +165,7 @@ void Gateway::configure(const nlohmann::json &patch) {
                             "version",
                             "plans",
                             "walletBalance",
+                            "paymentSteps",
                             "clientReportSample",
                             "manifest",
                             "rescue",

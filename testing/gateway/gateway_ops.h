@@ -124,11 +124,19 @@ private:
         std::string installId, name, platform;
         long long lastSeenAt = 0;
     };
+    // Status as the store numbers it: 0 pending, 1 provisioning, 2 cancelled,
+    // 3 completed. Once checked out, each status check walks one step of the
+    // configured "paymentSteps" (payment states); "delivered" completes it.
     struct Order {
-        std::string tradeNo, status;
-        long long planId = 0;
+        std::string tradeNo;
+        int status = 0;
+        nlohmann::json plan;
         std::string period;
         long long amount = 0;
+        long long createdAt = 0;
+        bool checkedOut = false;
+        std::size_t paymentStep = 0;
+        std::string paymentState = "pending";
     };
     struct Session {
         std::string hmac, aes, email;

@@ -296,42 +296,64 @@ json Gateway::shopOperation(const std::string &op, long long uid, const json &pa
     if (!handled) return {};
     if (uid == 0) return refuse(4001, "login required");
     const std::string account = accountKey(uid, _sessions[uid].email);
-    const json plans = _config.value(
-        "plans", json::array({{{"id", 1}, {"name", "Monthly"}, {"month_price", 990}, {"year_price", 9900}},
-                              {{"id", 2}, {"name", "Family"}, {"month_price", 1990}, {"year_price", 19900}}}));
+    const json plans = _config.value("plans", json::array({{{"id", 1},
+                                                            {"name", "Basic"},
+                                                            {"content", "<p>Fast <b>and</b> safe</p>"},
+                                                            {"transfer_enable", 100},
+                                                            {"month_price", 990},
+                                                            {"year_price", 9900}},
+                                                           {{"id", 2},
+                                                            {"name", "Family"},
+                                                            {"name_i18n", {{"zh_CN", "家庭"}}},
+                                                            {"transfer_enable", 500},
+                                                            {"month_price", 1990},
+                                                            {"quarter_price", 5490},
+                                                            {"year_price", 19900}}}));
     const auto findOrder = [&](const std::string &tradeNo) -> Order * {
         for (auto &o : _orders[account])
             if (o.tradeNo == tradeNo) return &o;
         return nullptr;
     };
-    if (op == "/plans") return ok({{"plans", plans}});
-    if (op == "/wallet") return ok({{"balance", _config.value("walletBalance", 500)}, {"currency", "CNY"}});
+    if (op == "/plans") return ok(plans);
+    if (op == "/wallet") return ok({{"balance_cents", _config.value("walletBalance", 500)}, {"currency", "USD"}});
     if (op == "/orders") {
         json list = json::array();
         for (const auto &o : _orders[account])
             list.push_back({{"trade_no", o.tradeNo},
-                            {"plan_id", o.planId},
-                            {"period", o.period},
                             {"status", o.status},
-                            {"total_amount", o.amount}});
-        return ok({{"orders", list}});
+                            {"plan", o.plan},
+                            {"period", o.period},
+                            {"total_amount", o.amount},
+                            {"created_at", o.createdAt}});
+        return ok(list);
     }
     if (op == "/payments") {
         json methods = json::array({{{"id", 1}, {"name", "Alipay"}}, {{"id", 2}, {"name", "Card"}}});
-        if (params.value("wallet_v1", false)) methods.push_back({{"id", 0}, {"name", "Wallet"}});
-        return ok({{"methods", methods}});
+        if (params.value("wallet_v1", false)) methods.push_back({{"id", 2099000000}, {"name", "Wallet"}});
+        return ok(methods);
     }
     if (op == "/order/create") {
         const json planId = params.value("plan_id", json());
         if (!planId.is_number_integer()) return refuse(4220, "plan_id missing");
-        long long price = -1;
+        const std::string period = text(params, "period");
+        const json *plan = nullptr;
         for (const auto &p : plans)
-            if (p.value("id", -1LL) == planId.get<long long>()) price = p.value("month_price", 0LL);
-        if (price < 0) return refuse(4042, "no such plan");
+            if (p.value("id", -1LL) == planId.get<long long>()) plan = &p;
+        if (!plan) return refuse(4042, "no such plan");
+        if (!plan->contains(period) || !(*plan)[period].is_number_integer()) return refuse(4221, "period not sold");
+        for (const auto &o : _orders[account])
+            if (o.status == 0 || o.status == 1) return refuse(4093, "an open order exists");
+        long long price = (*plan)[period].get<long long>();
         if (text(params, "coupon_code") == "SAVE10") price = price * 9 / 10;
-        Order o{"T" + std::to_string(_nextOrder++), "pending", planId.get<long long>(), text(params, "period"), price};
+        Order o;
+        o.tradeNo = "T" + std::to_string(_nextOrder++);
+        o.plan = {{"name", plan->value("name", "")}};
+        if (plan->contains("name_i18n")) o.plan["name_i18n"] = (*plan)["name_i18n"];
+        o.period = period;
+        o.amount = price;
+        o.createdAt = wallSeconds();
         _orders[account].push_back(o);
-        return ok({{"trade_no", o.tradeNo}, {"total_amount", price}});
+        return ok({{"trade_no", o.tradeNo}});
     }
     if (op == "/coupon/check") {
         if (!params.value("plan_id", json()).is_number_integer()) return refuse(4220, "plan_id missing");
@@ -342,12 +364,25 @@ json Gateway::shopOperation(const std::string &op, long long uid, const json &pa
     if (!order) return refuse(4043, "no such order");
     if (op == "/order/checkout") {
         if (!params.value("method", json()).is_number_integer()) return refuse(4220, "method missing");
-        return ok({{"type", 1}, {"data", "https://pay.standin.test/" + order->tradeNo}});
+        if (order->status != 0) return refuse(4092, "order is not open");
+        order->checkedOut = true;
+        return ok({{"url", "https://pay.standin.test/order/" + order->tradeNo},
+                   {"state", "pending"},
+                   {"amount_cents", order->amount},
+                   {"currency", "USD"}});
     }
-    if (op == "/order/check") return ok({{"status", order->status}});
+    if (op == "/order/check") {
+        const json steps = _config.value("paymentSteps", json::array());
+        if (order->checkedOut && order->status != 2 && order->paymentStep < steps.size()) {
+            order->paymentState = steps[order->paymentStep++].get<std::string>();
+            if (order->paymentState == "paid" || order->paymentState == "delivered") order->status = 3;
+        }
+        return ok({{"status", order->status}, {"payment_state", order->paymentState}});
+    }
     // "/order/cancel"
-    if (order->status != "pending") return refuse(4092, "order cannot be cancelled");
-    order->status = "cancelled";
+    if (order->status != 0) return refuse(4092, "order cannot be cancelled");
+    order->status = 2;
+    order->paymentState = "canceled";
     return ok(nullptr);
 }
 

@@ -17,14 +17,9 @@ std::optional<QString> presentText(const Json *value) {
     return QString::fromStdString(value->dump());
 }
 
-bool isSafePaymentAddress(const QString &address) {
-    const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == u"https"_s && !url.host().isEmpty() && url.userInfo().isEmpty();
-}
-
 // Money only from whole cents of at least 0 in a three-letter upper-case code.
 std::optional<QString> moneyAt(const Json &data, std::string_view centsKey, std::string_view currencyKey) {
-    static const QRegularExpression code(u"^[A-Z]{3}$"_s);
+    static const QRegularExpression code(QRegularExpression::anchoredPattern(u"[A-Z]{3}"_s));
     const std::optional<qint64> cents = integerAt(data, centsKey);
     const std::optional<QString> currency = textAt(data, currencyKey);
     if (!cents || *cents < 0 || !currency || !code.match(*currency).hasMatch()) return std::nullopt;
@@ -32,6 +27,11 @@ std::optional<QString> moneyAt(const Json &data, std::string_view centsKey, std:
 }
 
 }  // namespace
+
+bool isSafePaymentAddress(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == u"https"_s && !url.host().isEmpty() && url.userInfo().isEmpty();
+}
 
 Result<ShopCheckout, ShopFailure> ShopCheckout::fromResult(const Json &map, const QString &fallback) {
     const Result<Json, ShopFailure> required = requireShopResult(map, fallback);

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+// An https address with a host and no user-info: the only kind shown, loaded
+// or handed to the browser as a payment address.
+[[nodiscard]] bool isSafePaymentAddress(const QString &address);
+
 struct ShopCheckout {
     QString paymentUrl;  // empty when settled
     std::optional<QString> state;

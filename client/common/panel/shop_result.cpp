@@ -29,12 +29,15 @@ Json shopMap(const GwResult &result) {
     return map;
 }
 
-Result<Json, ShopFailure> requireShopResult(const Json &map, const QString &fallback) {
+bool shopReportsFailure(const Json &map) {
     const Json *success = memberOf(map, "success");
-    const bool reportsFailure = success && asFlag(*success) == std::optional(false);
+    if (success && asFlag(*success) == std::optional(false)) return true;
     const Json *code = memberOf(map, "code");
-    const bool codeIsZero = !code || asInteger(*code) == std::optional<qint64>(0);
-    if (!reportsFailure && codeIsZero) {
+    return code && asInteger(*code) != std::optional<qint64>(0);
+}
+
+Result<Json, ShopFailure> requireShopResult(const Json &map, const QString &fallback) {
+    if (!shopReportsFailure(map)) {
         if (const Json *data = memberOf(map, "data")) return Result<Json, ShopFailure>::success(*data);
         return Result<Json, ShopFailure>::failure({fallback});
     }

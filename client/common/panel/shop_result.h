@@ -21,6 +21,9 @@ struct ShopFailure {
 // "message" (the gateway's, or a fallback when it gave none)}.
 [[nodiscard]] Json shopMap(const GwResult &result);
 
+// `success` is false, or a `code` other than the integer 0 is present.
+[[nodiscard]] bool shopReportsFailure(const Json &map);
+
 // The map's data (null included) when it reports no failure; otherwise its
 // trimmed message, or `fallback` when it has none.
 [[nodiscard]] Result<Json, ShopFailure> requireShopResult(const Json &map, const QString &fallback);

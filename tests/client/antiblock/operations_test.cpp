@@ -447,12 +447,12 @@ TEST_F(OpsTest, ShopOrderLifecycle) {
     ASSERT_TRUE(created.ok());
     ASSERT_EQ(created.value().code, 0);
     const QString tradeNo = QString::fromStdString(created.value().data->at("trade_no").get<std::string>());
-    EXPECT_EQ(QCoro::waitFor(c.client.shopCheckOrder(tradeNo)).value().data->at("status"), "pending");
+    EXPECT_EQ(QCoro::waitFor(c.client.shopCheckOrder(tradeNo)).value().data->at("status"), 0);
     EXPECT_EQ(QCoro::waitFor(c.client.shopCheckCoupon(u"NOPE"_s, 2)).value().code, 4060);
     EXPECT_EQ(QCoro::waitFor(c.client.shopCancelOrder(tradeNo)).value().code, 0);
     EXPECT_EQ(QCoro::waitFor(c.client.shopCancelOrder(tradeNo)).value().code, 4092);
     const auto orders = QCoro::waitFor(c.client.shopOrders());
-    EXPECT_EQ(orders.value().data->at("orders")[0]["status"], "cancelled");
+    EXPECT_EQ(orders.value().data->at(0)["status"], 2);
     EXPECT_EQ(bodyOf(requestsTo("/coupon/check")[0]), (json{{"code", "NOPE"}, {"plan_id", 2}}));
 }
 

@@ -224,6 +224,9 @@ TEST_F(OpsTest, ACheckoutIsPayableOnlyAtASafeAddressOrSettled) {
                      {"wallet_balance_cents", 19.5},
                      {"wallet_currency", "USD"}}),
          at("https://pay.test/a")},
+        {"a currency code with a line break after it",
+         answer(0, "ok", Json{{"url", "https://pay.test/a"}, {"amount_cents", 7}, {"currency", "USD\n"}}),
+         at("https://pay.test/a")},
         {"refused with a message", answer(4100, "order closed", nullptr), std::nullopt, u"order closed"_s},
         {"expired session", answer(4003, "", nullptr), std::nullopt, u"登录信息已过期，请退出后重新登录再试"_s},
     };

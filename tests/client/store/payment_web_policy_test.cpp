@@ -1,0 +1,43 @@
+#include "common/store_purchase/payment_web_policy.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(PaymentWebPolicy, TheViewLoadsWebPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
+    struct Case {
+        QString url;
+        bool inView;
+        bool inBrowser;
+    };
+    const Case cases[] = {
+        {u"https://pay.test/o/1"_s, true, true},
+        {u"HTTPS://Pay.Test/o/1"_s, true, true},
+        {u"http://pay.test/o/1"_s, true, false},
+        {u"https://user:pw@pay.test/"_s, true, false},
+        {u"https:///o/1"_s, false, false},
+        {u"file:///etc/passwd"_s, false, false},
+        {u"alipays://platformapi/startapp?x=1"_s, false, false},
+        {u"javascript:alert(1)"_s, false, false},
+        {u"data:text/html,<b>x</b>"_s, false, false},
+        {u"about:blank"_s, false, false},
+        {QString(), false, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.url.toStdString());
+        const QUrl url(k.url);
+        EXPECT_EQ(mayLoadInPaymentView(url), k.inView);
+        EXPECT_EQ(mayOpenInBrowser(url), k.inBrowser);
+    }
+}
+
+TEST(PaymentWebPolicy, OrderPagesByPathOrFragment) {
+    EXPECT_TRUE(isOrderPage(u"https://panel.test/order/T1"_s));
+    EXPECT_TRUE(isOrderPage(u"https://panel.test/#/order?trade_no=T1"_s));
+    EXPECT_FALSE(isOrderPage(u"https://panel.test/orders"_s));
+    EXPECT_FALSE(isOrderPage(u"https://pay.test/checkout"_s));
+}
+
+}  // namespace
