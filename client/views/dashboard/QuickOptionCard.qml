@@ -7,6 +7,8 @@ import Pelko.App
 CommonCard {
     id: root
     required property QuickOptionModel model
+    // What the sheet's rows edit.
+    required property NetworkSettingModel network
     // Where the sheet opens; none: the press does nothing.
     property SheetHost sheetHost: null
     property string title: ""

@@ -11,6 +11,7 @@ QuickOptionCard {
         QuickOptionSheet {
             objectName: "systemProxyButtonCardSheet"
             title: L10n.systemProxy
+            SystemProxySettingRows { network: root.network }
         }
     }
 }

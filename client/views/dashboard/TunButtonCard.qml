@@ -11,6 +11,7 @@ QuickOptionCard {
         QuickOptionSheet {
             objectName: "tunButtonCardSheet"
             title: L10n.tun
+            TunSettingRows { network: root.network }
         }
     }
 }

@@ -11,6 +11,7 @@ QuickOptionCard {
         QuickOptionSheet {
             objectName: "vpnButtonCardSheet"
             title: "VPN"
+            VpnSettingRows { network: root.network }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ApplicationSettingModel;
+class NetworkSettingModel;
 class SettingsListModel;
 class ThemeModel;
 class StateContainer;
@@ -21,11 +22,14 @@ class SettingsServices : public QObject {
     QML_UNCREATABLE("made by the home services")
     Q_DISABLE_COPY_MOVE(SettingsServices)
     Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
+    Q_MOC_INCLUDE("views/network_setting/network_setting_model.h")
     Q_MOC_INCLUDE("views/settings/settings_list_model.h")
     Q_MOC_INCLUDE("views/theme/theme_model.h")
     Q_PROPERTY(SettingsListModel *list READ list CONSTANT)
     Q_PROPERTY(ApplicationSettingModel *application READ application CONSTANT)
     Q_PROPERTY(ThemeModel *theme READ theme CONSTANT)
+    // What the dashboard's quick-option sheets edit.
+    Q_PROPERTY(NetworkSettingModel *network READ network CONSTANT)
 
 public:
     struct Deps {
@@ -39,9 +43,11 @@ public:
     [[nodiscard]] SettingsListModel *list() const { return _list.get(); }
     [[nodiscard]] ApplicationSettingModel *application() const { return _application.get(); }
     [[nodiscard]] ThemeModel *theme() const { return _theme.get(); }
+    [[nodiscard]] NetworkSettingModel *network() const { return _network.get(); }
 
 private:
     std::unique_ptr<SettingsListModel> _list;
     std::unique_ptr<ApplicationSettingModel> _application;
     std::unique_ptr<ThemeModel> _theme;
+    std::unique_ptr<NetworkSettingModel> _network;
 };

@@ -14,6 +14,7 @@ Rectangle {
     required property QuickOptionModel tunOption
     required property QuickOptionModel systemProxyOption
     required property QuickOptionModel vpnOption
+    required property NetworkSettingModel network
     // The width of each card.
     property real cardWidth: 230
     property alias sheets: sheetHost
@@ -32,10 +33,11 @@ Rectangle {
         NetworkDetectionCard { width: gallery.cardWidth; model: gallery.networkDetection }
         IntranetIpCard { width: gallery.cardWidth; model: gallery.intranetIp }
         OutboundModeV2Card { width: gallery.cardWidth; model: gallery.outboundMode }
-        TunButtonCard { width: gallery.cardWidth; model: gallery.tunOption; sheetHost: sheetHost }
-        SystemProxyButtonCard { width: gallery.cardWidth; model: gallery.systemProxyOption; sheetHost: sheetHost }
-        VpnButtonCard { width: gallery.cardWidth; model: gallery.vpnOption; sheetHost: sheetHost }
+        TunButtonCard { width: gallery.cardWidth; model: gallery.tunOption; sheetHost: sheetHost; network: gallery.network }
+        SystemProxyButtonCard { width: gallery.cardWidth; model: gallery.systemProxyOption; sheetHost: sheetHost; network: gallery.network }
+        VpnButtonCard { width: gallery.cardWidth; model: gallery.vpnOption; sheetHost: sheetHost; network: gallery.network }
     }
 
     SheetHost { id: sheetHost }
+    DialogHost { objectName: "dialogs" }
 }
