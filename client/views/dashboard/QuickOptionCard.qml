@@ -18,7 +18,11 @@ CommonCard {
 
     implicitHeight: DashboardCards.widgetHeight(1, Theme.textScaleFactor)
     info: ({ label: root.title, iconData: root.iconName })
-    pressAction: function () { if (root.sheetHost && root.sheet) root.sheetHost.showSheet(root.sheet, null, {}) }
+    pressAction: function () {
+        if (!root.sheetHost || !root.sheet) return
+        const content = root.sheetHost.showSheet(root.sheet, null, {})
+        if (content) content.network = root.network
+    }
 
     Item {
         id: body

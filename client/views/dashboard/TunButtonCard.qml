@@ -9,9 +9,10 @@ QuickOptionCard {
     iconName: "stacked_line_chart"
     sheet: Component {
         QuickOptionSheet {
+            id: sheet
             objectName: "tunButtonCardSheet"
             title: L10n.tun
-            TunSettingRows { network: root.network }
+            TunSettingRows { network: sheet.network }
         }
     }
 }

@@ -9,9 +9,10 @@ QuickOptionCard {
     iconName: "stacked_line_chart"
     sheet: Component {
         QuickOptionSheet {
+            id: sheet
             objectName: "vpnButtonCardSheet"
             title: "VPN"
-            VpnSettingRows { network: root.network }
+            VpnSettingRows { network: sheet.network }
         }
     }
 }

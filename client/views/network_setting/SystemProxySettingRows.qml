@@ -5,7 +5,7 @@ import Pelko.App
 // The system proxy sheet's rows: the switch and the domains that bypass it.
 Column {
     id: rows
-    required property NetworkSettingModel network
+    property NetworkSettingModel network: null
     width: parent ? parent.width : implicitWidth
     ListItem {
         objectName: "systemProxySwitchRow"
@@ -13,8 +13,8 @@ Column {
         title: L10n.systemProxy
         subtitle: L10n.systemProxyDesc
         delegate: ListSwitchDelegate {
-            value: rows.network.systemProxy
-            changedAction: function (on) { rows.network.setSystemProxy(on) }
+            value: rows.network ? rows.network.systemProxy : false
+            changedAction: function (on) { if (rows.network) rows.network.setSystemProxy(on) }
         }
     }
     BypassDomainRow {

@@ -5,7 +5,7 @@ import Pelko.App
 // The TUN sheet's rows: the adapter's switch and its stack.
 Column {
     id: rows
-    required property NetworkSettingModel network
+    property NetworkSettingModel network: null
     width: parent ? parent.width : implicitWidth
     ListItem {
         objectName: "tunSwitchRow"
@@ -13,8 +13,8 @@ Column {
         title: L10n.tun
         subtitle: L10n.tunDesc
         delegate: ListSwitchDelegate {
-            value: rows.network.tunEnabled
-            changedAction: function (on) { rows.network.setTunEnabled(on) }
+            value: rows.network ? rows.network.tunEnabled : false
+            changedAction: function (on) { if (rows.network) rows.network.setTunEnabled(on) }
         }
     }
     StackModeRow {

@@ -5,7 +5,7 @@ import Pelko.App
 // The VPN sheet's rows: the two VPN switches, then the TUN stack.
 Column {
     id: rows
-    required property NetworkSettingModel network
+    property NetworkSettingModel network: null
     width: parent ? parent.width : implicitWidth
     ListItem {
         objectName: "vpnSwitchRow"
@@ -13,8 +13,8 @@ Column {
         title: "VPN"
         subtitle: L10n.vpnEnableDesc
         delegate: ListSwitchDelegate {
-            value: rows.network.vpnEnabled
-            changedAction: function (on) { rows.network.setVpnEnabled(on) }
+            value: rows.network ? rows.network.vpnEnabled : false
+            changedAction: function (on) { if (rows.network) rows.network.setVpnEnabled(on) }
         }
     }
     ListItem {
@@ -23,8 +23,8 @@ Column {
         title: L10n.systemProxy
         subtitle: L10n.systemProxyDesc
         delegate: ListSwitchDelegate {
-            value: rows.network.vpnSystemProxy
-            changedAction: function (on) { rows.network.setVpnSystemProxy(on) }
+            value: rows.network ? rows.network.vpnSystemProxy : false
+            changedAction: function (on) { if (rows.network) rows.network.setVpnSystemProxy(on) }
         }
     }
     StackModeRow {

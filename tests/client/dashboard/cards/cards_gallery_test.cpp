@@ -424,4 +424,14 @@ TEST(CardsGallery, Pictures) {
         }
     }
     Theme::instance().setDark(false);
+    // The system proxy sheet right to left.
+    dashboard_pictures::Language persian(u"fa"_s);
+    Gallery g;
+    auto view = g.show();
+    QObject *sheets = view->rootObject()->property("sheets").value<QObject *>();
+    ASSERT_NE(sheets, nullptr);
+    QQuickItem *card = item(*view, u"systemProxyButtonCard"_s);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() - 40, 20)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return sheets->property("openCount").toInt() == 1; }));
+    dashboard_pictures::check(*view, u"cards_proxy_sheet_fa"_s);
 }
