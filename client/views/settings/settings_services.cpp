@@ -1,6 +1,7 @@
 #include "views/settings/settings_services.h"
 
 #include "views/application_setting/application_setting_model.h"
+#include "views/hotkey/hotkey_model.h"
 #include "views/network_setting/network_setting_model.h"
 #include "views/settings/settings_list_model.h"
 #include "views/theme/theme_model.h"
@@ -9,6 +10,7 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
     : QObject(parent), _list(std::make_unique<SettingsListModel>(deps.container, std::move(deps.loggedIn))),
       _application(std::make_unique<ApplicationSettingModel>(deps.container)),
       _theme(std::make_unique<ThemeModel>(deps.container)),
-      _network(std::make_unique<NetworkSettingModel>(deps.container)) {}
+      _network(std::make_unique<NetworkSettingModel>(deps.container)),
+      _hotkeys(std::make_unique<HotKeyModel>(deps.container, std::move(deps.suspendHotKeys))) {}
 
 SettingsServices::~SettingsServices() = default;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ApplicationSettingModel;
+class HotKeyModel;
 class NetworkSettingModel;
 class SettingsListModel;
 class ThemeModel;
@@ -23,6 +24,7 @@ class SettingsServices : public QObject {
     Q_DISABLE_COPY_MOVE(SettingsServices)
     Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
     Q_MOC_INCLUDE("views/network_setting/network_setting_model.h")
+    Q_MOC_INCLUDE("views/hotkey/hotkey_model.h")
     Q_MOC_INCLUDE("views/settings/settings_list_model.h")
     Q_MOC_INCLUDE("views/theme/theme_model.h")
     Q_PROPERTY(SettingsListModel *list READ list CONSTANT)
@@ -30,12 +32,15 @@ class SettingsServices : public QObject {
     Q_PROPERTY(ThemeModel *theme READ theme CONSTANT)
     // What the dashboard's quick-option sheets edit.
     Q_PROPERTY(NetworkSettingModel *network READ network CONSTANT)
+    Q_PROPERTY(HotKeyModel *hotkeys READ hotkeys CONSTANT)
 
 public:
     struct Deps {
         StateContainer &container;
         // Whether a gateway session exists now.
         std::function<bool()> loggedIn;
+        // Suspends the global hotkeys while the recorder is open, then resumes them.
+        std::function<void(bool)> suspendHotKeys;
     };
     explicit SettingsServices(Deps deps, QObject *parent = nullptr);
     ~SettingsServices() override;
@@ -44,10 +49,12 @@ public:
     [[nodiscard]] ApplicationSettingModel *application() const { return _application.get(); }
     [[nodiscard]] ThemeModel *theme() const { return _theme.get(); }
     [[nodiscard]] NetworkSettingModel *network() const { return _network.get(); }
+    [[nodiscard]] HotKeyModel *hotkeys() const { return _hotkeys.get(); }
 
 private:
     std::unique_ptr<SettingsListModel> _list;
     std::unique_ptr<ApplicationSettingModel> _application;
     std::unique_ptr<ThemeModel> _theme;
     std::unique_ptr<NetworkSettingModel> _network;
+    std::unique_ptr<HotKeyModel> _hotkeys;
 };
