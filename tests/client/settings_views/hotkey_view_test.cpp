@@ -5,6 +5,8 @@
 #include "settings_rig.h"
 
 #include "dashboard/pictures.h"
+#include "views/hotkey/hotkey_model.h"
+#include "views/settings/settings_services.h"
 
 #include <QKeyEvent>
 
@@ -90,6 +92,19 @@ TEST(HotKeyView, ARecordedCombinationIsStoredAndGrabbedAtOnce) {
     EXPECT_TRUE(s.wait([&] { return s.grabbed(kShiftUsage); }));
     ASSERT_EQ(s.shell.hotkeyService->held.size(), 1);
     EXPECT_EQ(s.shell.hotkeyService->held[0].hotKey.modifiers, QList<KeyboardModifier>{KeyboardModifier::control});
+}
+
+// Control already down when the recorder opens: no press of it reaches the
+// dialog, yet a Shift press records CTRL+SHIFT.
+TEST(HotKeyView, AModifierHeldWhenTheRecorderOpensCounts) {
+    HotKeyRig s;
+    s.home->settings()->hotkeys()->seedHeld({qint64(0x000700E0)});
+    s.record(2);
+    s.key(QEvent::KeyPress, Qt::Key_Shift, kShiftLeft, Qt::ControlModifier);
+    EXPECT_TRUE(s.wait([&] { return s.anywhere(u"hotKeyKeyBox"_s) != nullptr; }));
+    s.press(u"confirmButton"_s);
+    EXPECT_EQ(s.tip(), QString());
+    EXPECT_TRUE(s.wait([&] { return s.rowText(2) == u"CTRL+SHIFT"_s; }));
 }
 
 TEST(HotKeyView, ARefusedCombinationStoresNothingAndTheHotkeysComeBack) {
