@@ -1,5 +1,6 @@
 #include "views/settings/settings_services.h"
 
+#include "views/about/about_model.h"
 #include "views/application_setting/application_setting_model.h"
 #include "views/hotkey/hotkey_model.h"
 #include "views/network_setting/network_setting_model.h"
@@ -11,6 +12,11 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
       _application(std::make_unique<ApplicationSettingModel>(deps.container)),
       _theme(std::make_unique<ThemeModel>(deps.container)),
       _network(std::make_unique<NetworkSettingModel>(deps.container)),
-      _hotkeys(std::make_unique<HotKeyModel>(deps.container, std::move(deps.suspendHotKeys))) {}
+      _hotkeys(std::make_unique<HotKeyModel>(deps.container, std::move(deps.suspendHotKeys))),
+      _about(std::make_unique<AboutModel>(deps.container)), _checkUpdate(std::move(deps.checkUpdate)) {}
+
+void SettingsServices::checkUpdate() const {
+    if (_checkUpdate) _checkUpdate();
+}
 
 SettingsServices::~SettingsServices() = default;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AboutModel;
 class ApplicationSettingModel;
 class HotKeyModel;
 class NetworkSettingModel;
@@ -22,6 +23,7 @@ class SettingsServices : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the home services")
     Q_DISABLE_COPY_MOVE(SettingsServices)
+    Q_MOC_INCLUDE("views/about/about_model.h")
     Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
     Q_MOC_INCLUDE("views/network_setting/network_setting_model.h")
     Q_MOC_INCLUDE("views/hotkey/hotkey_model.h")
@@ -33,6 +35,9 @@ class SettingsServices : public QObject {
     // What the dashboard's quick-option sheets edit.
     Q_PROPERTY(NetworkSettingModel *network READ network CONSTANT)
     Q_PROPERTY(HotKeyModel *hotkeys READ hotkeys CONSTANT)
+    Q_PROPERTY(AboutModel *about READ about CONSTANT)
+    // Whether the about page's manual update check has a checker to run.
+    Q_PROPERTY(bool canCheckUpdate READ canCheckUpdate CONSTANT)
 
 public:
     struct Deps {
@@ -41,6 +46,9 @@ public:
         std::function<bool()> loggedIn;
         // Suspends the global hotkeys while the recorder is open, then resumes them.
         std::function<void(bool)> suspendHotKeys;
+        // The update check started by the user, which reports its own result;
+        // empty while the client has no update checker.
+        std::function<void()> checkUpdate;
     };
     explicit SettingsServices(Deps deps, QObject *parent = nullptr);
     ~SettingsServices() override;
@@ -50,6 +58,9 @@ public:
     [[nodiscard]] ThemeModel *theme() const { return _theme.get(); }
     [[nodiscard]] NetworkSettingModel *network() const { return _network.get(); }
     [[nodiscard]] HotKeyModel *hotkeys() const { return _hotkeys.get(); }
+    [[nodiscard]] AboutModel *about() const { return _about.get(); }
+    [[nodiscard]] bool canCheckUpdate() const { return bool(_checkUpdate); }
+    Q_INVOKABLE void checkUpdate() const;
 
 private:
     std::unique_ptr<SettingsListModel> _list;
@@ -57,4 +68,6 @@ private:
     std::unique_ptr<ThemeModel> _theme;
     std::unique_ptr<NetworkSettingModel> _network;
     std::unique_ptr<HotKeyModel> _hotkeys;
+    std::unique_ptr<AboutModel> _about;
+    std::function<void()> _checkUpdate;
 };
