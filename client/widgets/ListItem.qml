@@ -12,6 +12,7 @@ Item {
     property string leadingIcon: ""
     property string title: ""
     property string subtitle: ""
+    property color subtitleColor: Theme.scheme.onSurfaceVariant
     property Component trailing
     property Delegate delegate: Delegate {}
     property real leftInset: 16
@@ -226,7 +227,7 @@ Item {
             text: root.subtitle
             textFormat: Text.PlainText
             font: Theme.bodyMedium
-            color: Theme.scheme.onSurfaceVariant
+            color: root.subtitleColor
             wrapMode: Text.Wrap
         }
     }

@@ -15,6 +15,7 @@
 #include "views/register/panel_register_account.h"
 #include "platform/keychain_secure_storage.h"
 #include "manager/shell/desktop_shell.h"
+#include "manager/shell/hotkey_manager.h"
 #include "application/system_info.h"
 #include "common/future_ext.h"
 #include "common/analytics/analytics.h"
@@ -270,7 +271,11 @@ QCoro::Task<> Boot::run() {
                                                                   .smartSelect = _scheduler->smartSelect(),
                                                                   .account = *_account,
                                                                   .session = *_account,
-                                                                  .picker = &_shell->picker()});
+                                                                  .picker = &_shell->picker(),
+                                                                  .suspendHotKeys = [shell = _shell.get()](bool on) {
+                                                                      if (HotKeyManager *m = shell->hotkeys())
+                                                                          m->setSuspended(on);
+                                                                  }});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

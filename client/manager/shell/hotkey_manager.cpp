@@ -18,8 +18,15 @@ HotKeyManager::HotKeyManager(Deps deps, QObject *parent) : QObject(parent), _dep
     cell.listen(this, [this](const Shared<QList<HotKeyAction>> &prev, const Shared<QList<HotKeyAction>> &next) {
         const QList<HotKeyAction> before = prev ? *prev : QList<HotKeyAction>{};
         const QList<HotKeyAction> after = next ? *next : QList<HotKeyAction>{};
-        if (before != after) runDetached(updateHotKeys(after));
+        if (before != after && !_suspended) runDetached(updateHotKeys(after));
     });
+}
+
+void HotKeyManager::setSuspended(bool suspended) {
+    if (suspended == _suspended) return;
+    _suspended = suspended;
+    const auto list = _deps.container.config.hotKeyActionsProvider.value();
+    runDetached(updateHotKeys(suspended || !list ? QList<HotKeyAction>{} : *list));
 }
 
 HotKeyManager::~HotKeyManager() {

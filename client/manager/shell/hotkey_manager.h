@@ -42,6 +42,10 @@ public:
     // Asks for the list to be in force; completes when it (or a newer one) is.
     QCoro::Task<> updateHotKeys(QList<HotKeyAction> list);
 
+    // Suspended: no hotkey is held (the hotkey recorder is open, so the keys
+    // reach it and no binding fires); resumed: the stored list is in force.
+    void setSuspended(bool suspended);
+
     [[nodiscard]] const QStringList &errors() const { return _errors; }
     [[nodiscard]] bool busy() const { return _running; }
 
@@ -58,6 +62,7 @@ private:
     quint64 _requested = 0;
     quint64 _applied = 0;
     bool _running = false;
+    bool _suspended = false;
     QStringList _errors;
     Lifetime _lifetime;
 };

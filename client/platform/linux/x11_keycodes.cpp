@@ -53,4 +53,15 @@ std::optional<quint8> fromUsage(qint64 key) {
     return quint8(code);
 }
 
+std::optional<qint64> toUsage(quint32 keycode) {
+    static const QHash<int, qint64> byCode = [] {
+        QHash<int, qint64> h;
+        for (auto it = kernelCodes().cbegin(); it != kernelCodes().cend(); ++it) h.insert(it.value(), it.key());
+        return h;
+    }();
+    const auto it = byCode.constFind(int(keycode) - kEvdevOffset);
+    if (it == byCode.cend()) return std::nullopt;
+    return *it;
+}
+
 }  // namespace X11Keycodes

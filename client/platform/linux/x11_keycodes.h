@@ -14,4 +14,7 @@ namespace X11Keycodes {
 // or a usage outside the hotkey table).
 [[nodiscard]] std::optional<quint8> fromUsage(qint64 usage);
 
+// The usage of the key an X keycode names; none for a key outside the table.
+[[nodiscard]] std::optional<qint64> toUsage(quint32 keycode);
+
 }  // namespace X11Keycodes

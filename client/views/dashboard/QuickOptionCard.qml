@@ -7,6 +7,8 @@ import Pelko.App
 CommonCard {
     id: root
     required property QuickOptionModel model
+    // What the sheet's rows edit.
+    required property NetworkSettingModel network
     // Where the sheet opens; none: the press does nothing.
     property SheetHost sheetHost: null
     property string title: ""
@@ -16,7 +18,11 @@ CommonCard {
 
     implicitHeight: DashboardCards.widgetHeight(1, Theme.textScaleFactor)
     info: ({ label: root.title, iconData: root.iconName })
-    pressAction: function () { if (root.sheetHost && root.sheet) root.sheetHost.showSheet(root.sheet, null, {}) }
+    pressAction: function () {
+        if (!root.sheetHost || !root.sheet) return
+        const content = root.sheetHost.showSheet(root.sheet, null, {})
+        if (content) content.network = root.network
+    }
 
     Item {
         id: body

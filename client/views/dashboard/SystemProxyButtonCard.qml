@@ -9,8 +9,10 @@ QuickOptionCard {
     iconName: "shuffle"
     sheet: Component {
         QuickOptionSheet {
+            id: sheet
             objectName: "systemProxyButtonCardSheet"
             title: L10n.systemProxy
+            SystemProxySettingRows { network: sheet.network }
         }
     }
 }

@@ -9,8 +9,10 @@ QuickOptionCard {
     iconName: "stacked_line_chart"
     sheet: Component {
         QuickOptionSheet {
+            id: sheet
             objectName: "tunButtonCardSheet"
             title: L10n.tun
+            TunSettingRows { network: sheet.network }
         }
     }
 }

@@ -9,8 +9,10 @@ QuickOptionCard {
     iconName: "stacked_line_chart"
     sheet: Component {
         QuickOptionSheet {
+            id: sheet
             objectName: "vpnButtonCardSheet"
             title: "VPN"
+            VpnSettingRows { network: sheet.network }
         }
     }
 }

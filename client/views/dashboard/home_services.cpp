@@ -35,7 +35,9 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())),
       _settings(std::make_unique<SettingsServices>(
           SettingsServices::Deps{.container = deps.controller.ref(),
-                                 .loggedIn = [session = &deps.session] { return session->isLoggedIn(); }})),
+                                 .loggedIn = [session = &deps.session] { return session->isLoggedIn(); },
+                                 .suspendHotKeys = deps.suspendHotKeys,
+                                 .checkUpdate = {}})),
       _connections(ConnectionServices::forController(deps.controller)),
       _logs(LogsServices::forController(deps.controller, deps.picker)),
       _resources(ResourcesServices::forController(deps.controller)) {

@@ -83,6 +83,8 @@ public:
         BootSession &session;
         // Where exports are saved; none: the logs page exports nothing.
         FilePicker *picker = nullptr;
+        // Suspends the global hotkeys while the hotkey recorder is open.
+        std::function<void(bool)> suspendHotKeys;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;

@@ -132,6 +132,29 @@ TEST(HotKeyManager, AFailedBindingIsKeptForThePageAndTheOthersStillWork) {
     EXPECT_TRUE(t.manager->errors().isEmpty());
 }
 
+// While the hotkey recorder is open nothing is held; a change made meanwhile
+// is not grabbed then, and resuming grabs the list stored by then.
+TEST(HotKeyManager, SuspendedItHoldsNothingAndResumesWithTheStoredList) {
+    using M = KeyboardModifier;
+    ManagerFixture t;
+    setBindings(t.f.c(), {binding(HotAction::start, kKeyK, {M::control})});
+    t.make();
+    ASSERT_TRUE(t.idle());
+    EXPECT_EQ(held(t.service), (QStringList{u"7000e:control"_s}));
+
+    t.manager->setSuspended(true);
+    ASSERT_TRUE(spinUntil([&] { return t.service.held.isEmpty() && !t.manager->busy(); }));
+    setBindings(t.f.c(), {binding(HotAction::view, kKeyP, {M::alt})});
+    drainEvents();
+    ASSERT_TRUE(t.idle());
+    EXPECT_TRUE(t.service.held.isEmpty());
+
+    t.manager->setSuspended(false);
+    drainEvents();
+    ASSERT_TRUE(t.idle());
+    EXPECT_EQ(held(t.service), (QStringList{u"70013:alt"_s}));
+}
+
 TEST(KeyLabels, TheTableAndItsKeys) {
     using KeyboardKeyExt::label;
     EXPECT_EQ(KeyboardKeyExt::knownKeys().size(), 83);
@@ -238,6 +261,34 @@ TEST(XcbHotkeyService, ARealGrabFiresOncePerPressWhateverTheLocks) {
     display.chord({kControl, kAlt, kK});
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(fired, 2);
+}
+
+// On a real display: a suspended manager lets the combination through to the
+// window instead of firing it; resumed, it fires again.
+TEST(XcbHotkeyService, ASuspendedManagerLetsTheCombinationThrough) {
+    VirtualDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "no virtual X display";
+    ContainerFixture f;
+    XcbHotkeyService service({display.name(), false});
+    int fired = 0;
+    setBindings(f.c(), {binding(HotAction::start, kKeyK, {KeyboardModifier::control, KeyboardModifier::alt})});
+    auto manager = std::make_unique<HotKeyManager>(HotKeyManager::Deps{f.c(), service, [&](HotAction) { ++fired; }});
+    ASSERT_TRUE(spinUntil([&] { return !manager->busy() && !service.grabs().isEmpty(); }));
+    display.chord({kControl, kAlt, kK});
+    ASSERT_TRUE(spinUntil([&] { return fired == 1; }, std::chrono::seconds(5)));
+
+    manager->setSuspended(true);
+    ASSERT_TRUE(spinUntil([&] { return !manager->busy() && service.grabs().isEmpty(); }));
+    display.chord({kControl, kAlt, kK});
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(fired, 1);
+
+    manager->setSuspended(false);
+    ASSERT_TRUE(spinUntil([&] { return !manager->busy() && !service.grabs().isEmpty(); }));
+    display.chord({kControl, kAlt, kK});
+    EXPECT_TRUE(spinUntil([&] { return fired == 2; }, std::chrono::seconds(5)));
+    manager.reset();
+    spinFor(std::chrono::milliseconds(100));  // the release the manager started as it went
 }
 
 TEST(XcbHotkeyService, TheFnModifierCannotBeGrabbed) {

@@ -8,6 +8,7 @@
 #include "views/dashboard/memory_info_model.h"
 #include "views/dashboard/mode_card_models.h"
 #include "views/dashboard/status_card_models.h"
+#include "views/network_setting/network_setting_model.h"
 #include "widgets/color_scheme_object.h"
 #include "widgets/common_theme.h"
 #include "widgets/theme.h"
@@ -87,6 +88,7 @@ struct Gallery {
                                     {u"tunOption"_s, QVariant::fromValue(&tun)},
                                     {u"systemProxyOption"_s, QVariant::fromValue(&systemProxy)},
                                     {u"vpnOption"_s, QVariant::fromValue(&vpn)},
+                                    {u"network"_s, QVariant::fromValue(&network)},
                                     {u"cardWidth"_s, cardWidth}});
         view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_CARDS_GALLERY)));
         for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
@@ -105,6 +107,7 @@ struct Gallery {
     QuickOptionModel tun{f.c(), QuickOptionModel::Kind::tun};
     QuickOptionModel systemProxy{f.c(), QuickOptionModel::Kind::systemProxy};
     QuickOptionModel vpn{f.c(), QuickOptionModel::Kind::vpn};
+    NetworkSettingModel network{f.c()};
     std::unique_ptr<MemoryInfoModel> memory;
     std::unique_ptr<NetworkDetectionCardModel> detection;
     std::unique_ptr<OutboundModeModel> mode;
@@ -220,6 +223,89 @@ TEST(CardsGallery, TapsSwitchesAndSheets) {
     QQuickItem *route = item(*view, u"tunButtonCardSheet"_s)->parentItem();
     while (route && !route->inherits("QQuickFocusScope")) route = route->parentItem();
     dashboard_keys::expectOwnsTheKeyboard(*view, route, [&] { return sheets->property("openCount").toInt() == 0; });
+}
+
+// Each quick-option sheet holds its network rows; a switch row writes its one
+// field, the stack comes from the options dialog, and a dismissed dialog or a
+// list page that hands back nothing changes nothing.
+TEST(CardsGallery, TheSheetsEditTheNetworkSettings) {
+    Gallery g;
+    auto view = g.show();
+    QObject *sheets = view->rootObject()->property("sheets").value<QObject *>();
+    ASSERT_NE(sheets, nullptr);
+    auto openSheet = [&](const QString &card) {
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, item(*view, card)->mapToScene(QPointF(40, 20)).toPoint());
+        EXPECT_TRUE(waitFor([&] { return find(*view, card + u"Sheet"_s) != nullptr; }));
+        settle(400);
+    };
+    auto closeSheet = [&] {
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return sheets->property("openCount").toInt() == 0; }));
+        settle(400);
+    };
+    const ClashConfig patch = g.f.c().config.patchClashConfigProvider.value();
+    const NetworkProps network = g.f.c().config.networkSettingProvider.value();
+    const VpnProps vpn = g.f.c().config.vpnSettingProvider.value();
+
+    openSheet(u"tunButtonCard"_s);
+    click(*view, item(*view, u"tunSwitchRow"_s));
+    EXPECT_TRUE(g.f.c().config.patchClashConfigProvider.value().tun.enable);
+    QQuickItem *stackRow = item(*view, u"stackModeRow"_s);
+    EXPECT_EQ(stackRow->property("subtitle").toString(), u"mixed"_s);
+    click(*view, stackRow);
+    ASSERT_TRUE(waitFor([&] { return find(*view, u"option_0"_s) != nullptr; }));
+    settle(400);
+    click(*view, item(*view, u"option_0"_s));
+    EXPECT_TRUE(waitFor([&] { return g.f.c().config.patchClashConfigProvider.value().tun.stack == TunStack::gvisor; }));
+    EXPECT_TRUE(waitFor([&] { return stackRow->property("subtitle").toString() == u"gvisor"_s; }));
+    {
+        ClashConfig expected = patch;
+        expected.tun.enable = true;
+        expected.tun.stack = TunStack::gvisor;
+        EXPECT_TRUE(g.f.c().config.patchClashConfigProvider.value() == expected);
+    }
+    closeSheet();
+
+    openSheet(u"systemProxyButtonCard"_s);
+    click(*view, item(*view, u"systemProxySwitchRow"_s));
+    {
+        NetworkProps expected = network;
+        expected.systemProxy = !network.systemProxy;
+        EXPECT_TRUE(g.f.c().config.networkSettingProvider.value() == expected);
+    }
+    closeSheet();
+
+    openSheet(u"vpnButtonCard"_s);
+    click(*view, item(*view, u"vpnSwitchRow"_s));
+    click(*view, item(*view, u"vpnSystemProxySwitchRow"_s));
+    {
+        VpnProps expected = vpn;
+        expected.enable = !vpn.enable;
+        expected.systemProxy = !vpn.systemProxy;
+        EXPECT_TRUE(g.f.c().config.vpnSettingProvider.value() == expected);
+    }
+    // The VPN sheet's stack row edits the same field as the TUN sheet's.
+    QQuickItem *vpnStack = nullptr;
+    for (QQuickItem *row : items(*view, u"stackModeRow"_s))
+        if (row->isVisible()) vpnStack = row;
+    ASSERT_NE(vpnStack, nullptr);
+    EXPECT_EQ(vpnStack->property("subtitle").toString(), u"gvisor"_s);
+    closeSheet();
+}
+
+// The list page hands back a list, an empty one included, or nothing.
+TEST(CardsGallery, TheBypassListStoresWhatThePageHandsBack) {
+    Gallery g;
+    const QStringList before = g.f.c().config.networkSettingProvider.value().bypassDomain;
+    ASSERT_FALSE(before.isEmpty());
+    g.network.setBypassDomain(QVariant());
+    EXPECT_EQ(g.f.c().config.networkSettingProvider.value().bypassDomain, before);
+    g.network.setBypassDomain(QVariantList{u"a.example"_s, u"b.example"_s});
+    EXPECT_EQ(g.f.c().config.networkSettingProvider.value().bypassDomain,
+              (QStringList{u"a.example"_s, u"b.example"_s}));
+    g.network.setBypassDomain(QVariantList{});
+    EXPECT_TRUE(g.f.c().config.networkSettingProvider.value().bypassDomain.isEmpty());
+    EXPECT_TRUE(g.network.bypassDomain().isEmpty());
 }
 
 TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
@@ -338,4 +424,14 @@ TEST(CardsGallery, Pictures) {
         }
     }
     Theme::instance().setDark(false);
+    // The system proxy sheet right to left.
+    dashboard_pictures::Language persian(u"fa"_s);
+    Gallery g;
+    auto view = g.show();
+    QObject *sheets = view->rootObject()->property("sheets").value<QObject *>();
+    ASSERT_NE(sheets, nullptr);
+    QQuickItem *card = item(*view, u"systemProxyButtonCard"_s);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() - 40, 20)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return sheets->property("openCount").toInt() == 1; }));
+    dashboard_pictures::check(*view, u"cards_proxy_sheet_fa"_s);
 }

@@ -2,6 +2,7 @@
 
 #include "common/antiblock/gateway_service.h"
 #include "common/picker.h"
+#include "manager/shell/hotkey_manager.h"
 #include "support/quick_view.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -32,7 +33,11 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                              .smartSelect = scheduler->smartSelect(),
                                                              .account = account,
                                                              .session = account,
-                                                             .picker = &shell.shell->picker()});
+                                                             .picker = &shell.shell->picker(),
+                                                             .suspendHotKeys = [desktop = shell.shell.get()](bool on) {
+                                                                 if (HotKeyManager *m = desktop->hotkeys())
+                                                                     m->setSuspended(on);
+                                                             }});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

@@ -1,0 +1,74 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Pelko
+import Pelko.App
+
+// Records a key combination from the physical keys pressed while it is open.
+// It holds the keyboard and takes every key event, so no other shortcut of
+// the window fires while the user presses keys.
+CommonDialog {
+    id: dialog
+    objectName: "hotKeyRecorder"
+    required property HotKeyModel model
+    actions: [
+        TextButton { objectName: "removeButton"; text: L10n.remove; onClicked: dialog.done("remove") },
+        TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: dialog.done("confirm") }
+    ]
+
+    Item {
+        id: keys
+        objectName: "hotKeyKeys"
+        width: 300
+        height: Math.max(prompt.visible ? prompt.implicitHeight : 0, flow.visible ? flow.implicitHeight : 0)
+        // The dialog host focuses the first stop: this one, not a button.
+        activeFocusOnTab: true
+        focus: true
+        Keys.onPressed: (event) => {
+            dialog.model.press(event.nativeScanCode)
+            event.accepted = true
+        }
+        Keys.onReleased: (event) => {
+            dialog.model.release(event.nativeScanCode)
+            event.accepted = true
+        }
+        Keys.onShortcutOverride: (event) => { event.accepted = true }
+
+        Text {
+            id: prompt
+            objectName: "pressKeyboardText"
+            width: parent.width
+            visible: dialog.model.pendingKey === ""
+            text: L10n.pressKeyboard
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.bodyLarge
+            color: Theme.scheme.onSurface
+        }
+        Flow {
+            id: flow
+            width: parent.width
+            visible: dialog.model.pendingKey !== ""
+            spacing: 8
+            Repeater {
+                model: dialog.model.pendingModifiers
+                delegate: KeyboardKeyBox {
+                    required property string modelData
+                    label: modelData
+                }
+            }
+            Text {
+                visible: dialog.model.pendingModifiers.length > 0
+                height: keyBox.height
+                verticalAlignment: Text.AlignVCenter
+                text: "+"
+                font.pixelSize: 16
+                color: Theme.scheme.onSurface
+            }
+            KeyboardKeyBox {
+                id: keyBox
+                objectName: "hotKeyKeyBox"
+                label: dialog.model.pendingKey
+            }
+        }
+    }
+}

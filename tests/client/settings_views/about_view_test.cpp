@@ -1,0 +1,96 @@
+// The about page opened from the settings list: five quick taps on the header
+// turn developer mode on, a slow tap starts the count again, taps
+// on the brand line never count, and the automatic update check stores only
+// its own field.
+
+#include "settings_rig.h"
+
+#include "dashboard/pictures.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool developerMode(SettingsRig &s) { return s.f.c().config.appSettingProvider.value().developerMode; }
+
+void tapTimes(SettingsRig &s, QQuickItem *item, int times) {
+    for (int i = 0; i < times; ++i) {
+        s.click(item);
+        s.wait([] { return false; }, 100);
+    }
+}
+
+}  // namespace
+
+TEST(AboutView, FiveQuickHeaderTapsTurnDeveloperModeOnAndASlowTapStartsOver) {
+    SettingsRig s;
+    ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+    QQuickItem *header = s.anywhere(u"aboutHeader"_s);
+    QQuickItem *brand = s.anywhere(u"aboutBrandLine"_s);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(brand, nullptr);
+    ASSERT_FALSE(developerMode(s));
+
+    // The brand line belongs to another gate: its taps do not count here.
+    tapTimes(s, brand, 3);
+    tapTimes(s, header, 2);
+    s.wait([] { return false; }, 300);
+    EXPECT_FALSE(developerMode(s));
+
+    // Four quick taps, then a pause past the window: the next tap is a first.
+    tapTimes(s, header, 2);
+    s.wait([] { return false; }, 1300);
+    tapTimes(s, header, 4);
+    s.wait([] { return false; }, 300);
+    EXPECT_FALSE(developerMode(s));
+
+    s.click(header);
+    EXPECT_TRUE(s.wait([&] { return developerMode(s); }));
+}
+
+TEST(AboutView, AutoCheckUpdateStoresOnlyItsOwnField) {
+    SettingsRig s;
+    ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+    QQuickItem *row = s.anywhere(u"aboutAutoCheckUpdate"_s);
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const AppSettingProps before = s.f.c().config.appSettingProvider.value();
+        AppSettingProps expected = before;
+        expected.autoCheckUpdate = !before.autoCheckUpdate;
+        s.click(row);
+        EXPECT_TRUE(s.wait([&] { return s.f.c().config.appSettingProvider.value() == expected; }));
+    }
+}
+
+TEST(AboutView, Pictures) {
+    PELKO_PICTURES_ONLY();
+    // The start-up sets the version; a test binary has none.
+    QCoreApplication::setApplicationVersion(u"1.4.2"_s);
+    for (const bool dark : {false, true}) {
+        SettingsRig s;
+        s.useBrightness(dark);
+        ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+        dashboard_pictures::check(s.view, u"about"_s);
+    }
+    {
+        dashboard_pictures::Language persian(u"fa"_s);
+        SettingsRig s;
+        s.useBrightness(false);
+        ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+        dashboard_pictures::check(s.view, u"about_fa"_s);
+    }
+    SettingsRig s;
+    s.useBrightness(false);
+    s.f.c().config.themeSettingProvider.update([](ThemeProps p) {
+        p.textScale.enable = true;
+        p.textScale.scale = 1.4;
+        return p;
+    });
+    EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.39; }));
+    ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+    dashboard_pictures::check(s.view, u"about_scale140"_s);
+}
