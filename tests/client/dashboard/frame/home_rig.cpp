@@ -32,7 +32,8 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                              .smartSelect = scheduler->smartSelect(),
                                                              .account = account,
                                                              .session = account,
-                                                             .picker = &shell.shell->picker()});
+                                                             .picker = &shell.shell->picker(),
+                                                             .accountBackend = nullptr});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);
