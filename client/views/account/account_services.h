@@ -11,6 +11,7 @@
 
 class AccountBackend;
 class AccountScreenModel;
+class DeviceListModel;
 class StateContainer;
 class TrafficDetailModel;
 class TrafficResetModel;
@@ -20,6 +21,7 @@ class AccountServices : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the home services")
     Q_MOC_INCLUDE("views/account/account_screen_model.h")
+    Q_MOC_INCLUDE("views/account/device_list_model.h")
     Q_MOC_INCLUDE("views/account/traffic_detail_model.h")
     Q_MOC_INCLUDE("views/account/traffic_reset_model.h")
     Q_PROPERTY(AccountScreenModel *screen READ screen CONSTANT)
@@ -34,6 +36,7 @@ public:
 
     // Owned by the page that asked; it destroys the object when it goes.
     Q_INVOKABLE TrafficDetailModel *createTrafficDetail();
+    Q_INVOKABLE DeviceListModel *createDeviceList();
 
 private:
     AccountBackend &_backend;

@@ -1,5 +1,6 @@
-// The account page and the detail page it opens, over a scripted account:
-// the log-out confirmation, the guest's sign-in without one, and pictures
+// The account page, the detail page it opens and the devices page, over a
+// scripted account: the log-out confirmation, the guest's sign-in without
+// one, the device sign-out's dialog, and pictures
 // (light, dark, Persian right to left) compared with reference/.
 
 #include "app/container_fixture.h"
@@ -54,12 +55,29 @@ public:
     }
     QCoro::Task<std::optional<GwResult>> trafficResetRequest() override { co_return std::nullopt; }
     QCoro::Task<GwOutcome<std::vector<Json>>> listDevices() override {
-        co_return GwOutcome<std::vector<Json>>::success({});
+        co_return GwOutcome<std::vector<Json>>::success(
+            {Json{{"install_id", "a"},
+                  {"device_name", "Ann's desktop"},
+                  {"platform", "linux"},
+                  {"last_seen_at", "2026-12-15 21:02"},
+                  {"ip", "203.0.113.7"},
+                  {"geo", "Tallinn, EE"},
+                  {"current", true}},
+             Json{{"install_id", "b"},
+                  {"device_name", "<b>Phone</b>"},
+                  {"platform", "android"},
+                  {"last_seen_at", "2026-12-01 08:15"},
+                  {"ip", ""}},
+             Json{{"install_id", "c"}, {"platform", "windows"}, {"last_seen_at", "2026-11-20 18:02"}}});
     }
-    QCoro::Task<GwOutcome<bool>> revokeDevice(QString) override { co_return GwOutcome<bool>::success(false); }
+    QCoro::Task<GwOutcome<bool>> revokeDevice(QString id) override {
+        revoked.push_back(id);
+        co_return GwOutcome<bool>::success(true);
+    }
 
     bool guest = false;
     int signOuts = 0;
+    QStringList revoked;
     Json info = Json{{"email", "ann@example.test"},
                      {"plan_id", 1},
                      {"plan_id_known", false},
@@ -83,16 +101,16 @@ protected:
         AppLocalizations::load(*locale);
         ToolkitLocalizations::load(*locale);
     }
-    void show() {
+    void show(const QString &page = u"AccountView.qml"_s, const char *ready = "accountView") {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
+        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}, {u"page"_s, page}});
         view->resize(760, 760);
         view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_ACCOUNT_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
-        ASSERT_TRUE(settleUntil([this] { return item("accountView") && !services.screen()->loading(); }));
+        ASSERT_TRUE(settleUntil([&] { return item(ready) && !services.screen()->loading(); }));
         pelko::testing::render::advance(400);
     }
     QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
@@ -159,6 +177,24 @@ TEST_F(AccountPageTest, LogOutAsksFirstAndAGuestSignsInWithoutAsking) {
     EXPECT_EQ(item("cancelButton"), nullptr);
 }
 
+TEST_F(AccountPageTest, ADeviceIsSignedOutOnlyAfterTheDialogSaysSo) {
+    show(u"DeviceManagementView.qml"_s, "deviceManagementView");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRow_2") != nullptr; }));
+    click("deviceRow_1SignOut");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRevokeDialog") != nullptr; }));
+    EXPECT_EQ(item("deviceRevokeText")->property("text").toString(),
+              u"\"<b>Phone</b>\" will be signed out and must log in again to use."_s);
+    click("deviceRevokeCancel");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRevokeDialog") == nullptr; }));
+    EXPECT_TRUE(backend.revoked.isEmpty());
+
+    click("deviceRow_1SignOut");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRevokeConfirm") != nullptr; }));
+    click("deviceRevokeConfirm");
+    ASSERT_TRUE(settleUntil([this] { return !backend.revoked.isEmpty(); }));
+    EXPECT_EQ(backend.revoked, QStringList{u"b"_s});
+}
+
 TEST_F(AccountPageTest, Pictures) {
     struct Case {
         const char *name;
@@ -178,6 +214,10 @@ TEST_F(AccountPageTest, Pictures) {
         ASSERT_TRUE(settleUntil([this] { return item("trafficDetailFigures") != nullptr; }));
         pelko::testing::render::advance(600);
         picture(u"traffic_detail_"_s + QString::fromLatin1(k.name));
+        show(u"DeviceManagementView.qml"_s, "deviceManagementView");
+        ASSERT_TRUE(settleUntil([this] { return item("deviceRow_2") != nullptr; }));
+        pelko::testing::render::advance(400);
+        picture(u"devices_"_s + QString::fromLatin1(k.name));
     }
 }
 

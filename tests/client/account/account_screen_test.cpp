@@ -3,11 +3,13 @@
 // stand-in gateway: refresh, guest flag, sign-out and the traffic-reset block.
 
 #include "antiblock/ops_fixture.h"
+#include "l10n/intl/intl_lookup.h"
 #include "app/container_fixture.h"
 #include "common/panel/panel_api.h"
 #include "support/event_loop.h"
 #include "views/account/account_backend.h"
 #include "views/account/account_screen_model.h"
+#include "views/account/device_list_model.h"
 #include "views/account/panel_account_backend.h"
 #include "views/account/traffic_detail_model.h"
 #include "views/account/traffic_reset_model.h"
@@ -370,6 +372,96 @@ TEST_F(AccountFlowTest, TheDetailPageReadsTheUsageAnswerAndAFailureDropsTheFigur
     EXPECT_TRUE(page.failed());
     EXPECT_FALSE(page.hasUsage());
     EXPECT_EQ(page.headerText(), u"0 B / Unlimited"_s);
+}
+
+TEST_F(AccountFlowTest, TheDeviceListNamesEachDeviceAndMarksOnlyTheOneThatIsCurrent) {
+    signIn();
+    answer("/devices", 0, Json::parse(R"({"devices": [
+        {"install_id": "a", "device_name": "Office <b>PC</b>", "platform": "windows", "last_seen_at": "2026-12-01 09:30",
+         "ip": "203.0.113.7", "geo": "Tallinn", "current": true},
+        {"install_id": "b", "device_name": "", "platform": "windows", "ip": "", "current": "true"},
+        {"device_name": null, "last_seen_at": "2026-11-02"},
+        "not a device"]})"));
+    DeviceListModel page(backend);
+    QCoro::waitFor(page.loadNow());
+    ASSERT_FALSE(page.failed());
+    const QVariantList rows = page.rows();
+    ASSERT_EQ(rows.size(), 3);
+    struct Row {
+        QString title;
+        bool current;
+        QString platform, ip, place;
+    };
+    const Row expected[] = {
+        {u"Office <b>PC</b>"_s, true, u"windows  2026-12-01 09:30"_s, u"IP: 203.0.113.7"_s, u"Location: Tallinn"_s},
+        {u"windows"_s, false, u"windows  "_s, u"IP: Unknown"_s, u"Location: Unknown"_s},
+        {u"Device"_s, false, u"  2026-11-02"_s, u"IP: Unknown"_s, u"Location: Unknown"_s},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap row = rows.at(i).toMap();
+        EXPECT_EQ(row.value(u"title"_s).toString(), expected[i].title);
+        EXPECT_EQ(row.value(u"current"_s).toBool(), expected[i].current);
+        EXPECT_EQ(row.value(u"platformLine"_s).toString(), expected[i].platform);
+        EXPECT_EQ(row.value(u"ipLine"_s).toString(), expected[i].ip);
+        EXPECT_EQ(row.value(u"placeLine"_s).toString(), expected[i].place);
+    }
+    EXPECT_EQ(page.countText(), u"3 authorized device(s)"_s);
+    EXPECT_EQ(page.revokeText(0), u"This is the current device; you will need to log in again here."_s);
+    EXPECT_EQ(page.revokeText(1), u"\"windows\" will be signed out and must log in again to use."_s);
+    EXPECT_EQ(page.revokeText(2), u"\"this device\" will be signed out and must log in again to use."_s);
+    EXPECT_TRUE(page.canRevoke(1));
+    EXPECT_FALSE(page.canRevoke(2));
+
+    // The page's texts follow the locale name: both Chinese ones, and English for Persian.
+    const std::pair<const char *, QString> locales[] = {{"zh_TW", u"已授权 3 台设备"_s},
+                                                        {"zh_CN", u"已授权 3 台设备"_s},
+                                                        {"ja", u"3 台を認可"_s},
+                                                        {"ru", u"3 устр."_s},
+                                                        {"fa", u"3 authorized device(s)"_s}};
+    for (const auto &[locale, count] : locales) {
+        l10n::setCurrentLocaleName(QString::fromLatin1(locale));
+        EXPECT_EQ(page.countText(), count) << locale;
+    }
+    l10n::setCurrentLocaleName(u"en"_s);
+
+    // Refused: an empty list, no failure state.
+    answer("/devices", 4100, nullptr);
+    QCoro::waitFor(page.loadNow());
+    EXPECT_FALSE(page.failed());
+    EXPECT_EQ(page.countText(), u"0 authorized device(s)"_s);
+}
+
+TEST_F(AccountFlowTest, SigningADeviceOutSaysHowItWentAndLoadsTheListAgain) {
+    signIn();
+    answer("/devices", 0, Json::parse(R"({"devices": [{"install_id": "gone", "device_name": "Old laptop"}]})"));
+    DeviceListModel page(backend);
+    QSignalSpy messages(&page, &DeviceListModel::message);
+    QCoro::waitFor(page.loadNow());
+    struct Case {
+        const char *name;
+        int code;
+        QString message;
+    };
+    for (const auto &k : {Case{"refused", 4040, u"Failed"_s}, Case{"taken", 0, u"Signed out"_s}}) {
+        SCOPED_TRACE(k.name);
+        gw.configure(nlohmann::json{
+            {"answers",
+             {{"/devices/revoke", {{"code", k.code}, {"msg", ""}, {"data", nullptr}}},
+              {"/devices", {{"code", 0}, {"msg", ""}, {"data", {{"devices", nlohmann::json::array()}}}}}}}});
+        gw.clearRequests();
+        messages.clear();
+        QCoro::waitFor(page.revokeNow(0));
+        ASSERT_EQ(requestsTo("/devices/revoke").size(), 1u);
+        EXPECT_EQ(bodyOf(requestsTo("/devices/revoke")[0])["install_id"], "gone");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.last().at(0).toString(), k.message);
+        // Reloaded: the list the gateway has now.
+        EXPECT_EQ(requestsTo("/devices").size(), 1u);
+        EXPECT_EQ(page.rows().size(), 0);
+        answer("/devices", 0, Json::parse(R"({"devices": [{"install_id": "gone", "device_name": "Old laptop"}]})"));
+        QCoro::waitFor(page.loadNow());
+    }
 }
 
 }  // namespace
