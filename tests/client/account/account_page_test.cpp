@@ -221,6 +221,26 @@ TEST_F(AccountPageTest, Pictures) {
     }
 }
 
+TEST_F(AccountPageTest, SubscriptionBarPictures) {
+    const std::pair<const char *, QString> cases[] = {{"light", u"en"_s}, {"dark", u"en"_s}, {"fa", u"fa"_s}};
+    for (const auto &[name, setting] : cases) {
+        SCOPED_TRACE(name);
+        Theme::instance().setDark(QString::fromLatin1(name) == u"dark"_s);
+        language(setting);
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_SUBSCRIPTION_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        pelko::testing::render::advance(200);
+        // A record without a quota shows nothing at all.
+        ASSERT_NE(find(view->contentItem(), u"subscriptionInfo_2"_s), nullptr);
+        EXPECT_EQ(find(view->contentItem(), u"subscriptionInfo_3"_s), nullptr);
+        picture(u"subscription_"_s + QString::fromLatin1(name));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
