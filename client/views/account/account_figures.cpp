@@ -14,7 +14,7 @@ namespace account_figures {
 
 namespace {
 
-QString textOfValue(const Json &value) {
+QString figureText(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
@@ -25,7 +25,7 @@ qint64 intSafe(const Json *value) {
     if (!value || value->is_null()) return 0;
     if (const std::optional<qint64> whole = pelko::json::asInteger(*value)) return *whole;
     bool ok = false;
-    const qint64 parsed = textOfValue(*value).trimmed().toLongLong(&ok);
+    const qint64 parsed = figureText(*value).trimmed().toLongLong(&ok);
     return ok ? parsed : 0;
 }
 
@@ -75,7 +75,7 @@ qint64 remainingDays(qint64 seconds, const QDateTime &now) {
 }
 
 QString formatDateTime(const Json *value, bool dateOnly, const QString &unknown) {
-    const QString text = (!value || value->is_null()) ? QString() : textOfValue(*value).trimmed();
+    const QString text = (!value || value->is_null()) ? QString() : figureText(*value).trimmed();
     if (text.isEmpty()) return unknown;
     if (dateOnly && text.size() >= 10) return text.left(10);
     return text;

@@ -14,13 +14,13 @@ namespace fig = account_figures;
 
 namespace {
 
-bool hasMember(const std::optional<Json> &info, std::string_view key) {
+bool infoHas(const std::optional<Json> &info, std::string_view key) {
     if (!info) return false;
     const Json *value = pelko::json::memberOf(*info, key);
     return value && !value->is_null();
 }
 
-QString textOfId(const Json &value) {
+QString planIdText(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
@@ -52,19 +52,19 @@ QString AccountScreenModel::email() const {
 
 QString AccountScreenModel::planText() const {
     if (_planName) return *_planName;
-    if (!hasMember(info(), "plan_id")) return _texts->noPlan();
+    if (!infoHas(info(), "plan_id")) return _texts->noPlan();
     return _texts->subscribed();
 }
 
 QString AccountScreenModel::expireText() const {
     const std::optional<Json> map = info();
-    if (!hasMember(map, "expired_at")) return _texts->unlimited();
+    if (!infoHas(map, "expired_at")) return _texts->unlimited();
     return fig::formatTimestamp(fig::intSafe(*map, "expired_at"), _texts->unknown());
 }
 
 QString AccountScreenModel::daysText() const {
     const std::optional<Json> map = info();
-    if (!hasMember(map, "expired_at")) return _texts->unlimited();
+    if (!infoHas(map, "expired_at")) return _texts->unlimited();
     const qint64 at = fig::intSafe(*map, "expired_at");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (fig::isExpired(at, now)) return _texts->expired();
@@ -73,7 +73,7 @@ QString AccountScreenModel::daysText() const {
 
 bool AccountScreenModel::daysAlert() const {
     const std::optional<Json> map = info();
-    if (!hasMember(map, "expired_at")) return false;
+    if (!infoHas(map, "expired_at")) return false;
     const qint64 at = fig::intSafe(*map, "expired_at");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return fig::isExpired(at, now) || fig::remainingDays(at, now) <= 7;
@@ -156,14 +156,14 @@ QCoro::Task<> AccountScreenModel::lookUpPlan(Json planId) {
     }
     std::optional<QString> name;
     const Json *list = pelko::json::memberOf(plans.value(), "data");
-    const QString wanted = textOfId(planId);
+    const QString wanted = planIdText(planId);
     if (list && list->is_array())
         for (const Json &plan : *list) {
             if (!plan.is_object()) continue;
             const Json *id = pelko::json::memberOf(plan, "id");
-            if (!id || textOfId(*id) != wanted) continue;
+            if (!id || planIdText(*id) != wanted) continue;
             const Json *planName = pelko::json::memberOf(plan, "name");
-            if (planName && !planName->is_null()) name = textOfId(*planName);
+            if (planName && !planName->is_null()) name = planIdText(*planName);
             break;
         }
     _planName = name;

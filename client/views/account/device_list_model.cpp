@@ -14,28 +14,28 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A field as text; empty when absent or null.
-QString fieldText(const Json &device, std::string_view key) {
+QString deviceField(const Json &device, std::string_view key) {
     const Json *value = pelko::json::memberOf(device, key);
     if (!value || value->is_null()) return {};
     if (value->is_string()) return QString::fromStdString(value->get<std::string>());
     return QString::fromStdString(value->dump());
 }
 
-bool isCurrent(const Json &device) {
+bool isCurrentDevice(const Json &device) {
     const Json *value = pelko::json::memberOf(device, "current");
     return value && value->is_boolean() && value->get<bool>();
 }
 
 // The name, else the platform, else `fallback`.
-QString nameOf(const Json &device, const QString &fallback) {
-    const QString name = fieldText(device, "device_name");
+QString deviceNameOr(const Json &device, const QString &fallback) {
+    const QString name = deviceField(device, "device_name");
     if (!name.isEmpty()) return name;
     const Json *platform = pelko::json::memberOf(device, "platform");
-    if (platform && !platform->is_null()) return fieldText(device, "platform");
+    if (platform && !platform->is_null()) return deviceField(device, "platform");
     return fallback;
 }
 
-QString orMissing(const QString &text, const QString &missing) { return text.isEmpty() ? missing : text; }
+QString orMissingText(const QString &text, const QString &missing) { return text.isEmpty() ? missing : text; }
 
 }  // namespace
 
@@ -51,11 +51,12 @@ QVariantList DeviceListModel::rows() const {
     QVariantList out;
     for (const Json &device : _devices) {
         QVariantMap row;
-        row[u"title"_s] = nameOf(device, t.deviceFallback);
-        row[u"current"_s] = isCurrent(device);
-        row[u"platformLine"_s] = QString(fieldText(device, "platform") + u"  "_s + fieldText(device, "last_seen_at"));
-        row[u"ipLine"_s] = QString(t.ipLabel + u": "_s + orMissing(fieldText(device, "ip"), t.missing));
-        row[u"placeLine"_s] = QString(t.placeLabel + u": "_s + orMissing(fieldText(device, "geo"), t.missing));
+        row[u"title"_s] = deviceNameOr(device, t.deviceFallback);
+        row[u"current"_s] = isCurrentDevice(device);
+        row[u"platformLine"_s] =
+            QString(deviceField(device, "platform") + u"  "_s + deviceField(device, "last_seen_at"));
+        row[u"ipLine"_s] = QString(t.ipLabel + u": "_s + orMissingText(deviceField(device, "ip"), t.missing));
+        row[u"placeLine"_s] = QString(t.placeLabel + u": "_s + orMissingText(deviceField(device, "geo"), t.missing));
         out.push_back(row);
     }
     return out;
@@ -95,15 +96,15 @@ QCoro::Task<> DeviceListModel::loadNow() {
 
 bool DeviceListModel::canRevoke(int row) const {
     return row >= 0 && std::size_t(row) < _devices.size() &&
-           !fieldText(_devices[std::size_t(row)], "install_id").isEmpty();
+           !deviceField(_devices[std::size_t(row)], "install_id").isEmpty();
 }
 
 QString DeviceListModel::revokeText(int row) const {
     if (row < 0 || std::size_t(row) >= _devices.size()) return {};
     const DeviceTexts &t = deviceTexts();
     const Json &device = _devices[std::size_t(row)];
-    if (isCurrent(device)) return t.dialogThisDevice;
-    return u"\""_s + nameOf(device, t.nameFallback) + u"\""_s + t.dialogOtherAfter;
+    if (isCurrentDevice(device)) return t.dialogThisDevice;
+    return u"\""_s + deviceNameOr(device, t.nameFallback) + u"\""_s + t.dialogOtherAfter;
 }
 
 void DeviceListModel::revoke(int row) { runDetached(revokeNow(row)); }
@@ -111,7 +112,7 @@ void DeviceListModel::revoke(int row) { runDetached(revokeNow(row)); }
 QCoro::Task<> DeviceListModel::revokeNow(int row) {
     if (!canRevoke(row)) co_return;
     const Lifetime::Token life = _lifetime.token();
-    const QString id = fieldText(_devices[std::size_t(row)], "install_id");
+    const QString id = deviceField(_devices[std::size_t(row)], "install_id");
     auto asking = _backend.revokeDevice(id);
     const GwOutcome<bool> done = co_await std::move(asking);
     if (life.ended()) co_return;

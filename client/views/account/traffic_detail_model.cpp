@@ -12,7 +12,7 @@ namespace fig = account_figures;
 
 namespace {
 
-constexpr int kLargestUnit = 5;  // this page goes on to PB
+constexpr int kDetailLargestUnit = 5;  // this page goes on to PB
 
 }  // namespace
 
@@ -47,21 +47,21 @@ bool TrafficDetailModel::empty() const { return used() == 0 && total() == 0 && u
 double TrafficDetailModel::ratio() const { return fig::usageRatio(used(), total()); }
 
 QString TrafficDetailModel::headerText() const {
-    return fig::formatBytes(used(), kLargestUnit) + u" / "_s +
-           (unlimited() ? _texts->unlimited() : fig::formatBytes(total(), kLargestUnit));
+    return fig::formatBytes(used(), kDetailLargestUnit) + u" / "_s +
+           (unlimited() ? _texts->unlimited() : fig::formatBytes(total(), kDetailLargestUnit));
 }
 
 QString TrafficDetailModel::ratioText() const { return unlimited() ? u"∞"_s : fig::percentText(ratio()); }
 
-QString TrafficDetailModel::usedText() const { return fig::formatBytes(used(), kLargestUnit); }
+QString TrafficDetailModel::usedText() const { return fig::formatBytes(used(), kDetailLargestUnit); }
 
 QString TrafficDetailModel::remainingText() const {
-    return unlimited() ? _texts->unlimited() : fig::formatBytes(remaining(), kLargestUnit);
+    return unlimited() ? _texts->unlimited() : fig::formatBytes(remaining(), kDetailLargestUnit);
 }
 
-QString TrafficDetailModel::uploadText() const { return fig::formatBytes(upload(), kLargestUnit); }
+QString TrafficDetailModel::uploadText() const { return fig::formatBytes(upload(), kDetailLargestUnit); }
 
-QString TrafficDetailModel::downloadText() const { return fig::formatBytes(download(), kLargestUnit); }
+QString TrafficDetailModel::downloadText() const { return fig::formatBytes(download(), kDetailLargestUnit); }
 
 QString TrafficDetailModel::expireText() const {
     return fig::formatDateTime(_usage ? pelko::json::memberOf(*_usage, "expired_at") : nullptr, true,

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString memberText(const Json &object, std::string_view key) {
+QString resetStatusText(const Json &object, std::string_view key) {
     const Json *value = pelko::json::memberOf(object, key);
     if (!value || value->is_null()) return {};
     if (value->is_string()) return QString::fromStdString(value->get<std::string>());
@@ -30,7 +30,7 @@ QString TrafficResetModel::state() const {
     // Only the boolean true allows a request; it wins over any status.
     if (pelko::json::flagOr(*_status, "can_request", false)) return u"request"_s;
     const Json *status = pelko::json::memberOf(*_status, "status");
-    const QString value = status && !status->is_null() ? memberText(*_status, "status") : u"none"_s;
+    const QString value = status && !status->is_null() ? resetStatusText(*_status, "status") : u"none"_s;
     if (value == u"pending"_s || value == u"approved"_s || value == u"rejected"_s) return value;
     return {};
 }
@@ -49,9 +49,9 @@ QString TrafficResetModel::detail() const {
     if (s == u"pending"_s) return _texts->trafficResetPendingDesc();
     if (s != u"rejected"_s) return {};
     QStringList lines;
-    const QString note = memberText(*_status, "review_note");
+    const QString note = resetStatusText(*_status, "review_note");
     if (!note.isEmpty()) lines << note;
-    if (memberText(*_status, "reason") == u"cooldown"_s) lines << _texts->trafficResetCooldown();
+    if (resetStatusText(*_status, "reason") == u"cooldown"_s) lines << _texts->trafficResetCooldown();
     return lines.join(u'\n');
 }
 
