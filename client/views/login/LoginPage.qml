@@ -77,6 +77,10 @@ Rectangle {
                     }
                 }
                 AppIcon { anchors.fill: parent }
+                // The hidden gate: nothing shows it, the logo only takes taps.
+                TapHandler {
+                    onTapped: page.model.logoTapped()
+                }
             }
             Text {
                 objectName: "loginTitle"

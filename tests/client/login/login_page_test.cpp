@@ -219,6 +219,21 @@ TEST_F(LoginPageTest, TheSignInCanBeTypedStraightAwayInThePageALoaderMade) {
     EXPECT_EQ(account.calls[0].password, u"secret"_s);
 }
 
+// Taps on the logo reach the hidden gate: the seventh opens it, once.
+TEST_F(LoginPageTest, TheSeventhTapOnTheLogoOpensTheHiddenGate) {
+    show();
+    QSignalSpy opened(services.login(), &LoginScreenModel::hiddenGateOpened);
+    QQuickItem *logo = item("loginLogo");
+    ASSERT_NE(logo, nullptr);
+    const QPoint centre = logo->mapToScene(QPointF(logo->width() / 2, logo->height() / 2)).toPoint();
+    for (int tap = 1; tap <= 7; ++tap) {
+        EXPECT_EQ(opened.count(), 0) << "before tap " << tap;
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        pelko::testing::render::advance(100);
+    }
+    EXPECT_EQ(opened.count(), 1);
+}
+
 TEST_F(LoginPageTest, TheDeviceLimitDialogSignsTheChosenDeviceOut) {
     account.answers = {GwOutcome<Json>::success(
         Json{{"success", false},
