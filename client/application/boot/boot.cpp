@@ -10,6 +10,7 @@
 #include "manager/connect_flow/connect_flow_model.h"
 #include "controller/scheduler_services.h"
 #include "application/boot/boot_sequence.h"
+#include "views/account/panel_account_backend.h"
 #include "views/login/login_services.h"
 #include "views/login/panel_login_account.h"
 #include "views/register/panel_register_account.h"
@@ -264,6 +265,7 @@ QCoro::Task<> Boot::run() {
             std::make_unique<GatewayBootAccount>(gatewayParts(), [](QString url, SubscriptionFunnelSink *funnel) {
                 return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
             });
+        _accountBackend = std::make_unique<PanelAccountBackend>(_account->panel(), gateway());
         _home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = _services->controller(),
                                                                   .system = _shell->system(),
                                                                   .flowScreen = _connectFlow->screen(),
@@ -272,10 +274,12 @@ QCoro::Task<> Boot::run() {
                                                                   .account = *_account,
                                                                   .session = *_account,
                                                                   .picker = &_shell->picker(),
-                                                                  .suspendHotKeys = [shell = _shell.get()](bool on) {
-                                                                      if (HotKeyManager *m = shell->hotkeys())
-                                                                          m->setSuspended(on);
-                                                                  }});
+                                                                  .suspendHotKeys =
+                                                                      [shell = _shell.get()](bool on) {
+                                                                          if (HotKeyManager *m = shell->hotkeys())
+                                                                              m->setSuspended(on);
+                                                                      },
+                                                                  .accountBackend = _accountBackend.get()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

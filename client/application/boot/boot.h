@@ -28,6 +28,7 @@ class SchedulerServices;
 class BootRoad;
 class DesktopShell;
 class HomeServices;
+class PanelAccountBackend;
 class GlobalState;
 class LocalLinkChannel;
 class LoginServices;
@@ -102,6 +103,7 @@ private:
     // The boot signs in and fetches through it, the home screen's refresh
     // asks it for the subscription's address: it goes after both.
     std::unique_ptr<GatewayBootAccount> _account;
+    std::unique_ptr<PanelAccountBackend> _accountBackend;
     std::unique_ptr<HomeServices> _home;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;

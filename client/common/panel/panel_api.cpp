@@ -73,6 +73,9 @@ QCoro::Task<Json> PanelApi::getUserInfo() {
     if (!email.isEmpty()) info["email"] = email.toStdString();
     else info["email"] = _email ? Json(_email->toStdString()) : Json();
     info["plan_id"] = 1;
+    // No answer of the gateway names the user's plan: the id above only says
+    // "subscribed", and readers must not look it up in the catalogue.
+    info["plan_id_known"] = false;
     info["balance"] = nullptr;
 
     auto fetching = gw.fetchSubscription();

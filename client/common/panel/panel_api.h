@@ -40,7 +40,7 @@ public:
     [[nodiscard]] std::optional<QString> rememberedEmail() const { return _email; }
 
     // {"data": null} without a session, and no request; else {"data": info}:
-    // "email", "plan_id", "balance" (null, or the wallet's whole cents) with
+    // "email", "plan_id" (always 1, with "plan_id_known" false), "balance" (null, or the wallet's whole cents) with
     // "wallet_currency", and the usage line's "u", "d", "transfer_enable",
     // "expired_at". Never fails once signed in: a part that fails is left out.
     QCoro::Task<Json> getUserInfo();

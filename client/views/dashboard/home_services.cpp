@@ -3,6 +3,7 @@
 #include "controller/app_controller.h"
 #include "controller/boot_account.h"
 #include "manager/scheduler/smart_select.h"
+#include "views/account/account_services.h"
 #include "views/connection/connection_services.h"
 #include "views/logs/logs_services.h"
 #include "views/resources/resources_services.h"
@@ -40,7 +41,9 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
                                  .checkUpdate = {}})),
       _connections(ConnectionServices::forController(deps.controller)),
       _logs(LogsServices::forController(deps.controller, deps.picker)),
-      _resources(ResourcesServices::forController(deps.controller)) {
+      _resources(ResourcesServices::forController(deps.controller)),
+      _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
+                                   : nullptr) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class AccountBackend;
+class AccountServices;
 class AppController;
 class AppFlowScreen;
 class BootAccess;
@@ -39,6 +41,7 @@ class HomeServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
+    Q_MOC_INCLUDE("views/account/account_services.h")
     Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/resources/resources_services.h")
@@ -69,6 +72,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(ConnectionServices *connections READ connections CONSTANT)
     Q_PROPERTY(LogsServices *logs READ logs CONSTANT)
     Q_PROPERTY(ResourcesServices *resources READ resources CONSTANT)
+    Q_PROPERTY(AccountServices *account READ account CONSTANT)
 
 public:
     struct Deps {
@@ -85,6 +89,8 @@ public:
         FilePicker *picker = nullptr;
         // Suspends the global hotkeys while the hotkey recorder is open.
         std::function<void(bool)> suspendHotKeys;
+        // The account pages' panel and gateway; none: they show nothing.
+        AccountBackend *accountBackend = nullptr;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -103,6 +109,7 @@ public:
     [[nodiscard]] ConnectionServices *connections() const { return _connections.get(); }
     [[nodiscard]] LogsServices *logs() const { return _logs.get(); }
     [[nodiscard]] ResourcesServices *resources() const { return _resources.get(); }
+    [[nodiscard]] AccountServices *account() const { return _account.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -130,4 +137,5 @@ private:
     std::unique_ptr<ConnectionServices> _connections;
     std::unique_ptr<LogsServices> _logs;
     std::unique_ptr<ResourcesServices> _resources;
+    std::unique_ptr<AccountServices> _account;
 };

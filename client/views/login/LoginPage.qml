@@ -17,7 +17,13 @@ Rectangle {
         GradientStop { position: 0; color: Theme.scheme.surface }
         GradientStop { position: 1; color: Theme.scheme.surfaceContainerLow }
     }
-    Component.onCompleted: page.model.start()
+    // The e-mail field takes the keyboard itself: the root view's loader
+    // hands none to the page it makes, so a declared focus alone left the
+    // first keys typed going nowhere.
+    Component.onCompleted: {
+        page.model.start()
+        email.field.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     function _host(): DialogHost { return ViewContext.dialogHostFor(page) as DialogHost }
     function signIn() { page.model.login(email.text, password.text) }
@@ -71,6 +77,10 @@ Rectangle {
                     }
                 }
                 AppIcon { anchors.fill: parent }
+                // The hidden gate: nothing shows it, the logo only takes taps.
+                TapHandler {
+                    onTapped: page.model.logoTapped()
+                }
             }
             Text {
                 objectName: "loginTitle"
@@ -111,7 +121,6 @@ Rectangle {
                         iconName: "mail_outline"
                         hint: L10n.emailLabel
                         field.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                        field.focus: true
                         onAccepted: page.signIn()
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.scheme.outlineVariant }

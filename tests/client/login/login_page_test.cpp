@@ -129,13 +129,13 @@ protected:
         ToolkitLocalizations::load(*locale);
     }
 
-    void show() {
+    void show(const char *scene = PELKO_LOGIN_SCENE) {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_LOGIN_SCENE)));
+        view->setSource(QUrl::fromLocalFile(QString::fromUtf8(scene)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         view->requestActivate();
@@ -199,6 +199,39 @@ TEST_F(LoginPageTest, EnterSignsInOnceEvenWhenPressedAgainWhileBusy) {
     ASSERT_EQ(account.calls.size(), 1u);
     EXPECT_EQ(account.calls[0].email, u"ann@example.test"_s);
     EXPECT_EQ(account.calls[0].password, u"secret"_s);
+}
+
+// Typed as a user types, with no click first, into the page as the window
+// makes it (by a loader): the e-mail field has the keyboard, Tab goes on to
+// the password, Enter signs in.
+TEST_F(LoginPageTest, TheSignInCanBeTypedStraightAwayInThePageALoaderMade) {
+    show(PELKO_LOADED_LOGIN_SCENE);
+    ASSERT_TRUE(spinUntil([this] { return item("loginEmailInput") != nullptr; }));
+    pelko::testing::render::advance(200);
+    ASSERT_TRUE(spinUntil([this] { return item("loginEmailInput")->hasActiveFocus(); }));
+    for (const QChar c : u"ann@example.test"_s) QTest::keyClick(view.get(), c.toLatin1());
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    for (const QChar c : u"secret"_s) QTest::keyClick(view.get(), c.toLatin1());
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return successes == 1; }));
+    ASSERT_EQ(account.calls.size(), 1u);
+    EXPECT_EQ(account.calls[0].email, u"ann@example.test"_s);
+    EXPECT_EQ(account.calls[0].password, u"secret"_s);
+}
+
+// Taps on the logo reach the hidden gate: the seventh opens it, once.
+TEST_F(LoginPageTest, TheSeventhTapOnTheLogoOpensTheHiddenGate) {
+    show();
+    QSignalSpy opened(services.login(), &LoginScreenModel::hiddenGateOpened);
+    QQuickItem *logo = item("loginLogo");
+    ASSERT_NE(logo, nullptr);
+    const QPoint centre = logo->mapToScene(QPointF(logo->width() / 2, logo->height() / 2)).toPoint();
+    for (int tap = 1; tap <= 7; ++tap) {
+        EXPECT_EQ(opened.count(), 0) << "before tap " << tap;
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        pelko::testing::render::advance(100);
+    }
+    EXPECT_EQ(opened.count(), 1);
 }
 
 TEST_F(LoginPageTest, TheDeviceLimitDialogSignsTheChosenDeviceOut) {

@@ -20,6 +20,7 @@ struct HomeView : HomeRig {
     QQuickItem *pageOf(const QString &label) const {
         const QString name = label == u"dashboard"_s  ? u"dashboardView"_s
                              : label == u"settings"_s ? u"settingsView"_s
+                             : label == u"account"_s  ? u"accountView"_s
                                                       : u"pagePlaceholder_"_s + label;
         return below(find(u"page_"_s + label), name);
     }

@@ -34,10 +34,12 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                              .account = account,
                                                              .session = account,
                                                              .picker = &shell.shell->picker(),
-                                                             .suspendHotKeys = [desktop = shell.shell.get()](bool on) {
-                                                                 if (HotKeyManager *m = desktop->hotkeys())
-                                                                     m->setSuspended(on);
-                                                             }});
+                                                             .suspendHotKeys =
+                                                                 [desktop = shell.shell.get()](bool on) {
+                                                                     if (HotKeyManager *m = desktop->hotkeys())
+                                                                         m->setSuspended(on);
+                                                                 },
+                                                             .accountBackend = nullptr});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

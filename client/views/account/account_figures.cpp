@@ -1,0 +1,84 @@
+#include "views/account/account_figures.h"
+
+#include "common/json_fields.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace account_figures {
+
+namespace {
+
+QString figureText(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+}  // namespace
+
+qint64 intSafe(const Json *value) {
+    if (!value || value->is_null()) return 0;
+    if (const std::optional<qint64> whole = pelko::json::asInteger(*value)) return *whole;
+    bool ok = false;
+    const qint64 parsed = figureText(*value).trimmed().toLongLong(&ok);
+    return ok ? parsed : 0;
+}
+
+qint64 intSafe(const Json &object, std::string_view key) { return intSafe(pelko::json::memberOf(object, key)); }
+
+QString formatBytes(qint64 bytes, int largestUnit) {
+    static const std::array<QString, 6> units{u"B"_s, u"KB"_s, u"MB"_s, u"GB"_s, u"TB"_s, u"PB"_s};
+    if (bytes < 1) return u"0 B"_s;
+    auto value = double(bytes);
+    int index = 0;
+    while (value >= 1024 && index < largestUnit) {
+        value /= 1024;
+        ++index;
+    }
+    return QString::number(value, 'f', 2) + u' ' + units.at(std::size_t(index));
+}
+
+double usageRatio(qint64 used, qint64 total) {
+    if (total < 1) return 0;
+    return std::clamp(double(used) / double(total), 0.0, 1.0);
+}
+
+QString percentText(double ratio) { return QString::number(ratio * 100, 'f', 1) + u'%'; }
+
+QString formatTimestamp(qint64 seconds, const QString &unknown) {
+    if (seconds <= 0) return unknown;
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone());
+    const QDate date = local.date();
+    const QTime time = local.time();
+    return QString::number(date.year()) + u'-' + QString::number(date.month()).rightJustified(2, u'0') + u'-' +
+           QString::number(date.day()).rightJustified(2, u'0') + u' ' +
+           QString::number(time.hour()).rightJustified(2, u'0') + u':' +
+           QString::number(time.minute()).rightJustified(2, u'0');
+}
+
+bool isExpired(qint64 seconds, const QDateTime &now) {
+    if (seconds < 1) return false;
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()) < now;
+}
+
+qint64 remainingDays(qint64 seconds, const QDateTime &now) {
+    if (seconds <= 0) return 0;
+    const qint64 left = seconds - now.toSecsSinceEpoch();
+    if (left < 0) return 0;
+    const qint64 hours = left / 3600;
+    return (hours + 23) / 24;
+}
+
+QString formatDateTime(const Json *value, bool dateOnly, const QString &unknown) {
+    const QString text = (!value || value->is_null()) ? QString() : figureText(*value).trimmed();
+    if (text.isEmpty()) return unknown;
+    if (dateOnly && text.size() >= 10) return text.left(10);
+    return text;
+}
+
+}  // namespace account_figures

@@ -1,0 +1,20 @@
+#pragma once
+
+// The device page's own texts in four languages, chosen by the current
+// locale name: Chinese for "zh…", Japanese, Russian, English for every other
+// (Persian included).
+
+#include <QString>
+
+struct DeviceTexts {
+    QString title;
+    QString countBefore, countAfter;  // around the number of devices
+    QString empty, loadFailed, retry;
+    QString deviceFallback, missing;
+    QString ipLabel, placeLabel, thisDevice, signOut;
+    QString nameFallback, dialogTitle, dialogThisDevice, dialogOtherAfter, cancel;
+    QString signedOut, failed;
+};
+
+[[nodiscard]] const DeviceTexts &deviceTextsFor(const QString &localeName);
+[[nodiscard]] const DeviceTexts &deviceTexts();

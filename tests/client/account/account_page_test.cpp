@@ -1,0 +1,253 @@
+// The account page, the detail page it opens and the devices page, over a
+// scripted account: the log-out confirmation, the guest's sign-in without
+// one, the device sign-out's dialog, and pictures
+// (light, dark, Persian right to left) compared with reference/.
+
+#include "app/container_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/toolkit_localizations.h"
+#include "render_support.h"
+#include "support/event_loop.h"
+#include "views/account/account_backend.h"
+#include "views/account/account_screen_model.h"
+#include "views/account/account_services.h"
+#include "widgets/theme.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// An account with fixed answers that counts its sign-outs.
+class ScriptedBackend final : public AccountBackend {
+public:
+    [[nodiscard]] bool isLoggedIn() const override { return true; }
+    [[nodiscard]] bool isGuestSession() const override { return guest; }
+    QCoro::Task<Json> userInfo() override { co_return Json{{"data", info}}; }
+    QCoro::Task<GwOutcome<Json>> plans() override { co_return GwOutcome<Json>::success(Json::object()); }
+    QCoro::Task<> signOut() override {
+        ++signOuts;
+        co_return;
+    }
+    QCoro::Task<GwOutcome<std::optional<Json>>> usage() override {
+        co_return GwOutcome<std::optional<Json>>::success(Json{{"upload", 700 * kMiB},
+                                                               {"download", 2200 * kMiB},
+                                                               {"total", 10240 * kMiB},
+                                                               {"expired_at", "2027-03-07 09:05:00"},
+                                                               {"updated_at", "2026-12-15 21:40:12"}});
+    }
+    QCoro::Task<std::optional<Json>> trafficResetStatus() override {
+        co_return Json{{"status", "rejected"}, {"review_note", "Used up twice this month"}, {"reason", "cooldown"}};
+    }
+    QCoro::Task<std::optional<GwResult>> trafficResetRequest() override { co_return std::nullopt; }
+    QCoro::Task<GwOutcome<std::vector<Json>>> listDevices() override {
+        co_return GwOutcome<std::vector<Json>>::success(
+            {Json{{"install_id", "a"},
+                  {"device_name", "Ann's desktop"},
+                  {"platform", "linux"},
+                  {"last_seen_at", "2026-12-15 21:02"},
+                  {"ip", "203.0.113.7"},
+                  {"geo", "Tallinn, EE"},
+                  {"current", true}},
+             Json{{"install_id", "b"},
+                  {"device_name", "<b>Phone</b>"},
+                  {"platform", "android"},
+                  {"last_seen_at", "2026-12-01 08:15"},
+                  {"ip", ""}},
+             Json{{"install_id", "c"}, {"platform", "windows"}, {"last_seen_at", "2026-11-20 18:02"}}});
+    }
+    QCoro::Task<GwOutcome<bool>> revokeDevice(QString id) override {
+        revoked.push_back(id);
+        co_return GwOutcome<bool>::success(true);
+    }
+
+    bool guest = false;
+    int signOuts = 0;
+    QStringList revoked;
+    Json info = Json{{"email", "ann@example.test"},
+                     {"plan_id", 1},
+                     {"plan_id_known", false},
+                     {"u", 300 * kMiB},
+                     {"d", 650 * kMiB},
+                     {"transfer_enable", 1024 * kMiB},
+                     {"expired_at", 1767225600}};  // a fixed instant gone by: the pictures do not age
+};
+
+class AccountPageTest : public ::testing::Test {
+protected:
+    AccountPageTest() : services(backend, container.c()) { container.c().app.authTokenProvider.set(u"token"_s); }
+    ~AccountPageTest() override {
+        Theme::instance().setDark(false);
+        language(u"en"_s);
+    }
+
+    static void language(const QString &setting) {
+        const auto locale = Locale::fromSettingText(setting);
+        ASSERT_TRUE(locale);
+        AppLocalizations::load(*locale);
+        ToolkitLocalizations::load(*locale);
+    }
+    void show(const QString &page = u"AccountView.qml"_s, const char *ready = "accountView") {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}, {u"page"_s, page}});
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_ACCOUNT_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        ASSERT_TRUE(settleUntil([&] { return item(ready) && !services.screen()->loading(); }));
+        pelko::testing::render::advance(400);
+    }
+    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
+    static QQuickItem *find(QQuickItem *from, const QString &name) {
+        if (from->objectName() == name && from->isVisible()) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name)) return found;
+        return nullptr;
+    }
+    void picture(const QString &name) {
+        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
+                                      QStringLiteral(PELKO_ACCOUNT_REFERENCE), QStringLiteral(PELKO_ACCOUNT_ARTIFACTS));
+    }
+    // Waits with the stepped animation clock running (pages and dialogs move on it).
+    static bool settleUntil(const std::function<bool()> &done) {
+        for (int frame = 0; frame < 600; ++frame) {
+            if (done()) return true;
+            pelko::testing::render::advance(16);
+            spinUntil(done, std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    void click(const char *name) {
+        QQuickItem *target = item(name);
+        ASSERT_NE(target, nullptr) << name;
+        QMetaObject::invokeMethod(target, "clicked");
+    }
+
+    ContainerFixture container;
+    ScriptedBackend backend;
+    AccountServices services;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(AccountPageTest, LogOutAsksFirstAndAGuestSignsInWithoutAsking) {
+    show();
+    ASSERT_NE(item("accountLogout"), nullptr);
+    EXPECT_EQ(item("accountSignIn"), nullptr);
+
+    // Cancelled: nothing happens.
+    click("accountLogout");
+    ASSERT_TRUE(settleUntil([this] { return item("cancelButton") != nullptr; }));
+    click("cancelButton");
+    ASSERT_TRUE(settleUntil([this] { return item("cancelButton") == nullptr; }));
+    EXPECT_EQ(backend.signOuts, 0);
+    EXPECT_TRUE(container.c().app.authTokenProvider.value().has_value());
+
+    // Confirmed: signed out, and the cells the root view watches are cleared.
+    click("accountLogout");
+    ASSERT_TRUE(settleUntil([this] { return item("confirmButton") != nullptr; }));
+    click("confirmButton");
+    ASSERT_TRUE(settleUntil([this] { return backend.signOuts == 1; }));
+    EXPECT_FALSE(container.c().app.authTokenProvider.value().has_value());
+    EXPECT_FALSE(container.c().app.userInfoProvider.value().has_value());
+
+    // A guest: the last action signs in, at once.
+    backend.guest = true;
+    container.c().app.authTokenProvider.set(u"token"_s);
+    show();
+    ASSERT_NE(item("accountSignIn"), nullptr);
+    EXPECT_EQ(item("accountLogout"), nullptr);
+    click("accountSignIn");
+    ASSERT_TRUE(settleUntil([this] { return backend.signOuts == 2; }));
+    EXPECT_EQ(item("cancelButton"), nullptr);
+}
+
+TEST_F(AccountPageTest, ADeviceIsSignedOutOnlyAfterTheDialogSaysSo) {
+    show(u"DeviceManagementView.qml"_s, "deviceManagementView");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRow_2") != nullptr; }));
+    click("deviceRow_1SignOut");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRevokeDialog") != nullptr; }));
+    EXPECT_EQ(item("deviceRevokeText")->property("text").toString(),
+              u"\"<b>Phone</b>\" will be signed out and must log in again to use."_s);
+    click("deviceRevokeCancel");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRevokeDialog") == nullptr; }));
+    EXPECT_TRUE(backend.revoked.isEmpty());
+
+    click("deviceRow_1SignOut");
+    ASSERT_TRUE(settleUntil([this] { return item("deviceRevokeConfirm") != nullptr; }));
+    click("deviceRevokeConfirm");
+    ASSERT_TRUE(settleUntil([this] { return !backend.revoked.isEmpty(); }));
+    EXPECT_EQ(backend.revoked, QStringList{u"b"_s});
+}
+
+TEST_F(AccountPageTest, Pictures) {
+    struct Case {
+        const char *name;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {{"light", false, u"en"_s}, {"dark", true, u"en"_s}, {"fa", false, u"fa"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Theme::instance().setDark(k.dark);
+        language(k.language);
+        show();
+        ASSERT_TRUE(settleUntil([this] { return item("trafficResetStatus") != nullptr; }));
+        pelko::testing::render::advance(400);
+        picture(u"account_"_s + QString::fromLatin1(k.name));
+        click("accountDetails");
+        ASSERT_TRUE(settleUntil([this] { return item("trafficDetailFigures") != nullptr; }));
+        pelko::testing::render::advance(600);
+        picture(u"traffic_detail_"_s + QString::fromLatin1(k.name));
+        show(u"DeviceManagementView.qml"_s, "deviceManagementView");
+        ASSERT_TRUE(settleUntil([this] { return item("deviceRow_2") != nullptr; }));
+        pelko::testing::render::advance(400);
+        picture(u"devices_"_s + QString::fromLatin1(k.name));
+    }
+}
+
+TEST_F(AccountPageTest, SubscriptionBarPictures) {
+    const std::pair<const char *, QString> cases[] = {{"light", u"en"_s}, {"dark", u"en"_s}, {"fa", u"fa"_s}};
+    for (const auto &[name, setting] : cases) {
+        SCOPED_TRACE(name);
+        Theme::instance().setDark(QString::fromLatin1(name) == u"dark"_s);
+        language(setting);
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_SUBSCRIPTION_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        pelko::testing::render::advance(200);
+        // A record without a quota shows nothing at all.
+        ASSERT_NE(find(view->contentItem(), u"subscriptionInfo_2"_s), nullptr);
+        EXPECT_EQ(find(view->contentItem(), u"subscriptionInfo_3"_s), nullptr);
+        picture(u"subscription_"_s + QString::fromLatin1(name));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    QGuiApplication app(argc, argv);
+    pelko::testing::render::start();
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
