@@ -1,11 +1,13 @@
 // The proxies page's arithmetic: cell and header heights, the flat list of
 // the list layout with its offsets, the pinned header's push-up, where fold
-// and locate scroll to, and the card's delay looks and tap rules.
+// and locate scroll to, the tab bar's rebuilds, and the card's delay looks
+// and tap rules.
 
 #include "views/proxies/proxy_card_rules.h"
 #include "views/proxies/proxy_list_layout.h"
 #include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_metrics.h"
+#include "views/proxies/proxy_tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,43 @@ TEST(ProxyListModel, RolesAndScrollTargetsByGroupName) {
     EXPECT_EQ(model.locateTarget(u"Open"_s, u"Open-4"_s, 0, 1000), 0 + 8 + 100 + 0);
     EXPECT_EQ(model.locateTarget(u"Shut"_s, u"Shut-1"_s, 0, 1000), 294 + 8 - 8);
     EXPECT_EQ(model.locateTarget(u"Gone"_s, u"x"_s, 0, 1000), 0);
+}
+
+TEST(ProxyTabs, TheBarIsRebuiltOnlyWhenTheGroupNamesChange) {
+    const QStringList names{u"Main"_s, u"Video"_s, u"Auto"_s};
+    struct Row {
+        const char *name;
+        QStringList shown;
+        QStringList next;
+        std::optional<QString> current;
+        std::optional<qsizetype> rebuildAt;
+    };
+    for (const Row &row : {
+             Row{"only the current group changed", names, names, u"Auto"_s, std::nullopt},
+             Row{"first groups: open at the current one", {}, names, u"Video"_s, 1},
+             Row{"a group removed: the current one's new place", names, {u"Main"_s, u"Auto"_s}, u"Auto"_s, 1},
+             Row{"the current group is gone: the first tab", names, {u"Main"_s, u"Auto"_s}, u"Video"_s, 0},
+             Row{"no current group: the first tab", {}, names, std::nullopt, 0},
+             Row{"the same names in another order", names, {u"Auto"_s, u"Main"_s, u"Video"_s}, u"Main"_s, 1},
+             Row{"every group filtered out: no bar", names, {}, u"Main"_s, -1},
+         }) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(tabsRebuildIndex(row.shown, row.next, row.current), row.rebuildAt);
+    }
+}
+
+TEST(ProxyTabs, TabChangesAndScrollPositions) {
+    const QList<Group> groups{group(u"Main"_s, 1), group(u"Video"_s, 1)};
+    EXPECT_EQ(groupAtTab(groups, 1), u"Video"_s);
+    EXPECT_EQ(groupAtTab(groups, -1), std::nullopt);
+    EXPECT_EQ(groupAtTab(groups, 2), std::nullopt);
+
+    EXPECT_EQ(ProxyTabScrollPositions::key(7, u"Main"_s), u"7_proxiesTabList_Main"_s);
+    ProxyTabScrollPositions &positions = ProxyTabScrollPositions::instance();
+    positions.put(ProxyTabScrollPositions::key(7, u"Main"_s), 420);
+    EXPECT_EQ(ProxyTabScrollPositions::instance().at(ProxyTabScrollPositions::key(7, u"Main"_s)), 420);
+    // Another profile's page of the same group starts at the top.
+    EXPECT_EQ(positions.at(ProxyTabScrollPositions::key(8, u"Main"_s)), 0);
 }
 
 TEST(ProxyCard, DelayLooks) {
