@@ -1,10 +1,13 @@
-// The providers sheet's actions against a stand-in engine: update-all keeps
-// every provider's outcome when one of them throws, and an uploaded file is
-// written only inside the providers folder and replaces the old file only
-// once the engine accepted it.
+// The providers sheet: its sections and the line under each provider, and
+// its actions against a stand-in engine: update-all keeps every provider's
+// outcome when one of them throws, and an uploaded file is written only
+// inside the providers folder and replaces the old file only once the engine
+// accepted it.
 
 #include "common/future_ext.h"
+#include "common/date_time_ext.h"
 #include "views/proxies/provider_actions.h"
+#include "views/proxies/provider_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +67,48 @@ void write(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+TEST(ProviderRows, SectionsAndUpdateLines) {
+    auto made = [](const QString &name, const QString &type, const QString &vehicle) {
+        ExternalProvider p = provider(name);
+        p.type = type;
+        p.vehicleType = vehicle;
+        return p;
+    };
+    const ProviderSections sections =
+        providerSections({made(u"r1"_s, u"Rule"_s, u"File"_s), made(u"p1"_s, u"Proxy"_s, u"HTTP"_s),
+                          made(u"x"_s, u"Inline"_s, u"HTTP"_s), made(u"p2"_s, u"Proxy"_s, u"File"_s)});
+    const auto names = [](const QList<ExternalProvider> &list) {
+        QStringList out;
+        for (const ExternalProvider &p : list) out.push_back(p.name);
+        return out;
+    };
+    EXPECT_EQ(names(sections.proxy), (QStringList{u"p1"_s, u"p2"_s}));
+    EXPECT_EQ(names(sections.rule), (QStringList{u"r1"_s}));
+    EXPECT_TRUE(providerCanSync(sections.proxy.at(0)));
+    EXPECT_FALSE(providerCanSync(sections.proxy.at(1)));
+
+    const EnglishAgeTexts ages;
+    const QDateTime fiveMinutesAgo = QDateTime::currentDateTimeUtc().addSecs(-330);
+    struct Row {
+        const char *name;
+        QDateTime updateAt;
+        qint64 count;
+        QString line;
+    };
+    for (const Row &row : {
+             Row{"never updated", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), 12, {}},
+             Row{"no time at all", QDateTime(), 12, {}},
+             Row{"without entries", fiveMinutesAgo, 0, u"5 minutes ago"_s},
+             Row{"with entries", fiveMinutesAgo, 12, u"5 minutes ago  ·  12 entries"_s},
+         }) {
+        SCOPED_TRACE(row.name);
+        ExternalProvider p = provider(u"p"_s);
+        p.updateAt = row.updateAt;
+        p.count = row.count;
+        EXPECT_EQ(providerUpdateLine(p, ages, u" entries"_s), row.line);
+    }
 }
 
 TEST(ProviderActions, UpdateAllKeepsEveryOutcomeWhenOneThrows) {
