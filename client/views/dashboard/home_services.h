@@ -28,6 +28,7 @@ class NodeSelectionPageModel;
 class NodeSelectionWork;
 class NodeSelectorModel;
 class PowerButtonController;
+class ProxiesPage;
 class SecondaryControlsModel;
 class SettingsServices;
 class SmartSelectEngine;
@@ -54,6 +55,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/dashboard/subscription_refresher.h")
     Q_MOC_INCLUDE("views/dashboard/traffic_bar_model.h")
     Q_MOC_INCLUDE("views/settings/settings_services.h")
+    Q_MOC_INCLUDE("views/proxies/proxies_page.h")
     Q_PROPERTY(DashboardFrameModel *frame READ frame CONSTANT)
     Q_PROPERTY(PowerButtonController *power READ power CONSTANT)
     Q_PROPERTY(ConnectFlowSheetModel *flowSheet READ flowSheet CONSTANT)
@@ -106,6 +108,8 @@ public:
     // The model of one opening of the node selection page; the page owns it
     // and destroys it when it closes.
     Q_INVOKABLE NodeSelectionPageModel *createNodePage();
+    // The model of one opening of the proxies page, owned the same way.
+    Q_INVOKABLE ProxiesPage *createProxiesPage();
 
 Q_SIGNALS:
     // The node selection page is asked for (the selector card, the data-stuck
@@ -128,4 +132,5 @@ private:
     std::unique_ptr<ConnectionServices> _connections;
     std::unique_ptr<LogsServices> _logs;
     std::unique_ptr<ResourcesServices> _resources;
+    AppController &_controller;
 };
