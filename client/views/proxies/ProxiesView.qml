@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
@@ -36,18 +37,6 @@ CommonScaffold {
         }
     ]
 
-    floatingActionButton: Component {
-        ProxiesDelayButton {
-            id: fab
-            visible: view.model !== null && view.model.isTab && view.groupNames.length > 0
-            testAction: function () { view.model.testCurrentGroup() }
-            Connections {
-                target: view.model
-                function onDelayTestFinished() { fab.finished() }
-            }
-        }
-    }
-
     function locate() {
         const shown = pages.currentItem as ProxyGroupView
         if (shown) shown.scrollToSelected()
@@ -75,24 +64,16 @@ CommonScaffold {
         rightMargin: 16
         boundsBehavior: Flickable.StopAtBounds
         model: view.groupNames
-        currentIndex: pages.currentIndex
-        highlightFollowsCurrentItem: true
-        highlightMoveDuration: 200
-        highlight: Item {
-            Rectangle {
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.max(0, parent.width - 32)
-                height: 3
-                radius: 1.5
-                color: Theme.scheme.primary
-            }
+        // The bar follows the pages (a tab scrolls into view when it opens).
+        Connections {
+            target: pages
+            function onCurrentIndexChanged() { tabs.positionViewAtIndex(pages.currentIndex, ListView.Contain) }
         }
         delegate: Item {
             id: tab
             required property string modelData
             required property int index
-            readonly property bool open: ListView.isCurrentItem
+            readonly property bool open: index === pages.currentIndex
             objectName: "proxiesTab_" + modelData
             width: tabText.implicitWidth + 32
             height: tabs.height
@@ -106,7 +87,31 @@ CommonScaffold {
                 font: Theme.titleSmall
                 color: tab.open ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
             }
+            Rectangle {
+                visible: tab.open
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: tabText.implicitWidth
+                height: 3
+                radius: 1.5
+                color: Theme.scheme.primary
+            }
             TapHandler { onTapped: pages.currentIndex = tab.index }
+        }
+    }
+
+    // The floating delay test of the open tab, over the pages.
+    ProxiesDelayButton {
+        id: fab
+        z: 1
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: view.model !== null && view.model.isTab && view.groupNames.length > 0
+        testAction: function () { view.model.testCurrentGroup() }
+        Connections {
+            target: view.model
+            function onDelayTestFinished() { fab.finished() }
         }
     }
 

@@ -59,10 +59,11 @@ CommonCard {
                 elide: Text.ElideRight
             }
             Item { width: 1; height: 6 }
-            Loader {
-                height: card.lines.labelSmall
-                active: card.page.cardType === 0
-                sourceComponent: delayElement
+            DelayElement {
+                node: card.name
+                shown: card.shown
+                size: card.lines.labelSmall
+                onTested: card.page.testNode(card.groupName, card.name)
             }
         }
         // The smaller cards: type and delay on one row.
@@ -82,55 +83,58 @@ CommonCard {
                 opacity: 0.8
                 elide: Text.ElideRight
             }
-            Loader {
+            DelayElement {
                 id: smallDelay
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                active: card.page.cardType !== 0
-                sourceComponent: delayElement
+                node: card.name
+                shown: card.shown
+                size: card.lines.labelSmall
+                onTested: card.page.testNode(card.groupName, card.name)
             }
         }
     }
 
-    Component {
-        id: delayElement
-        FadeThroughBox {
-            objectName: "proxyDelayBox_" + card.name
-            implicitHeight: card.lines.labelSmall
-            current: card.shown.look === "untested" ? boltLook : card.shown.look === "testing" ? spinnerLook : textLook
-        }
-    }
-    Component {
-        id: boltLook
+    // The delay element: a bolt that tests the node, a spinner while it is
+    // tested, or the result in its colour.
+    component DelayElement: Item {
+        id: element
+        property string node
+        property var shown
+        property real size
+        signal tested()
+        implicitWidth: shown.look === "untested" || shown.look === "testing" ? size : result.implicitWidth
+        implicitHeight: size
         Icon {
-            objectName: "proxyDelayTest_" + card.name
+            objectName: "proxyDelayTest_" + element.node
+            visible: element.shown.look === "untested"
             name: "bolt"
-            size: card.lines.labelSmall
-            width: card.lines.labelSmall
-            height: card.lines.labelSmall
+            size: element.size
+            width: element.size
+            height: element.size
             color: Theme.scheme.onSurfaceVariant
-            TapHandler { onTapped: card.page.testNode(card.groupName, card.name) }
         }
-    }
-    Component {
-        id: spinnerLook
         Item {
-            objectName: "proxyDelayTesting_" + card.name
-            width: card.lines.labelSmall
-            height: card.lines.labelSmall
-            CommonCircleLoading { anchors.centerIn: parent; scale: parent.width / width }
+            objectName: "proxyDelayTesting_" + element.node
+            visible: element.shown.look === "testing"
+            width: element.size
+            height: element.size
+            CommonCircleLoading { anchors.centerIn: parent; scale: element.size / width }
         }
-    }
-    Component {
-        id: textLook
         Text {
-            objectName: "proxyDelay_" + card.name
-            text: card.shown.look === "timeout" ? "Timeout" : card.shown.text
+            id: result
+            objectName: "proxyDelay_" + element.node
+            visible: element.shown.look !== "untested" && element.shown.look !== "testing"
+            anchors.verticalCenter: parent.verticalCenter
+            text: element.shown.look === "timeout" ? "Timeout" : element.shown.text
             textFormat: Text.PlainText
             font: Theme.labelSmall
-            color: card.shown.colour
+            color: element.shown.colour
             elide: Text.ElideRight
-            TapHandler { onTapped: card.page.testNode(card.groupName, card.name) }
+        }
+        TapHandler {
+            enabled: element.shown.tapTests
+            onTapped: element.tested()
         }
     }
 

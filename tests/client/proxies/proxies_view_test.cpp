@@ -75,10 +75,14 @@ TEST(ProxiesView, TheOpenTabIsTheProfilesCurrentGroup) {
     ViewRig r;
     // A profile without a current group opens the first tab and makes it current.
     EXPECT_TRUE(r.wait([&] { return r.currentGroup() == u"Main"_s; }));
+    EXPECT_TRUE(r.shown(u"proxiesTab_Main"_s)->property("open").toBool());
+    EXPECT_EQ(r.shown(u"proxiesPages"_s)->property("currentIndex").toInt(), 0);
 
     r.tap(u"proxiesTab_Auto"_s);
     EXPECT_TRUE(r.wait([&] { return r.currentGroup() == u"Auto"_s; }));
     EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyCard_Osaka 01"_s) != nullptr; }));
+    EXPECT_TRUE(r.shown(u"proxiesTab_Auto"_s)->property("open").toBool());
+    EXPECT_FALSE(r.shown(u"proxiesTab_Main"_s)->property("open").toBool());
 
     // A new selection changes neither the bar nor the open tab.
     QQuickItem *const bar = r.shown(u"proxiesTabs"_s);
