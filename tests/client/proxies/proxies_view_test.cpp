@@ -203,3 +203,17 @@ TEST(ProxiesView, Pictures) {
     prepare(r, false);
     dashboard_pictures::check(r.view, u"proxies_view_fa"_s);
 }
+
+TEST(ProxiesView, TheSearchTextKeepsMatchingNodesAndHidesEmptiedGroups) {
+    ViewRig r;
+    const auto query = r.f.c().view.queryProvider.watch(QueryTag::proxies);
+    query->set(u"OSAKA 0"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesTab_Main"_s) == nullptr; }));
+    EXPECT_NE(r.shown(u"proxiesTab_Auto"_s), nullptr);
+    EXPECT_EQ(r.shown(u"proxiesTab_Balance"_s), nullptr);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyCard_Osaka 03"_s) != nullptr; }));
+
+    query->set(u"nowhere"_s);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"proxiesEmpty"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"proxiesTabs"_s), nullptr);
+}
