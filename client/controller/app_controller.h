@@ -116,6 +116,9 @@ public:
 
     SerialChain applyChain;
     ProxySelectionQueue selectionQueue;
+    // Group → node choices waiting for the debounced engine change; every
+    // group's last choice is sent, not only the last group's.
+    QMap<QString, QString> pendingProxyChoices;
     StartGate startGate;
     SchedulerIdentityState schedulerIdentity;
 

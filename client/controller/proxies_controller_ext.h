@@ -48,7 +48,9 @@ QCoro::Task<bool> changeProxyUnified(AppController &c, QString group, QString no
 // The engine only; the profile is not touched.
 QCoro::Task<bool> changeProxyCoreOnly(AppController &c, QString group, QString node,
                                       std::function<bool()> isCurrent = {});
-// Both share one debounce key: within 600 ms the later call replaces the earlier.
+// Both share one debounce key. Plain changes gather per group and each group's
+// last choice is sent when 600 ms pass without another; a unified change
+// replaces whatever was waiting.
 void changeProxyDebounce(AppController &c, QString group, QString node);
 void changeProxyUnifiedDebounce(AppController &c, QString group, QString node);
 

@@ -13,6 +13,8 @@
 #include "manager/start/proxy_commit.h"
 #include "providers/state_container.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace ProxiesControllerExt {
@@ -133,9 +135,11 @@ QCoro::Task<bool> changeProxyUnifiedTask(AppController &c, Context ctx, QString 
     co_return false;
 }
 
-QCoro::Task<> changeThenRefresh(AppController &c, QString group, QString node) {
-    QCoro::Task<bool> changing = changeProxy(c, group, node);
-    co_await std::move(changing);
+QCoro::Task<> changePendingThenRefresh(AppController &c, QMap<QString, QString> choices) {
+    for (auto it = choices.cbegin(); it != choices.cend(); ++it) {
+        QCoro::Task<bool> changing = changeProxy(c, it.key(), it.value());
+        co_await std::move(changing);
+    }
     updateGroupsDebounce(c);
 }
 
@@ -194,11 +198,15 @@ QCoro::Task<bool> changeProxyCoreOnly(AppController &c, QString group, QString n
 }
 
 void changeProxyDebounce(AppController &c, QString group, QString node) {
-    c.debouncer().call(FunctionTag::changeProxy,
-                       c.guarded([&c, group, node] { runDetached(changeThenRefresh(c, group, node)); }));
+    c.pendingProxyChoices.insert(group, node);
+    c.debouncer().call(FunctionTag::changeProxy, c.guarded([&c] {
+        runDetached(changePendingThenRefresh(c, std::exchange(c.pendingProxyChoices, {})));
+    }));
 }
 
 void changeProxyUnifiedDebounce(AppController &c, QString group, QString node) {
+    // The unified change supersedes plain choices still waiting.
+    c.pendingProxyChoices.clear();
     c.debouncer().call(FunctionTag::changeProxy,
                        c.guarded([&c, group, node] { runDetached(changeUnifiedThenRefresh(c, group, node)); }));
 }

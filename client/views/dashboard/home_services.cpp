@@ -20,6 +20,7 @@
 #include "views/dashboard/subscription_refresher.h"
 #include "views/dashboard/traffic_bar_model.h"
 #include "views/settings/settings_services.h"
+#include "views/proxies/proxies_page.h"
 
 #include <QJSEngine>
 
@@ -43,7 +44,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _logs(LogsServices::forController(deps.controller, deps.picker)),
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
-                                   : nullptr) {
+                                   : nullptr),
+      _controller(deps.controller) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });
@@ -59,6 +61,12 @@ HomeServices::~HomeServices() = default;
 NodeSelectionPageModel *HomeServices::createNodePage() {
     auto *page = std::make_unique<NodeSelectionPageModel>(*_nodeWork).release();
     // The page destroys it when it closes; the engine may collect it too.
+    QJSEngine::setObjectOwnership(page, QJSEngine::JavaScriptOwnership);
+    return page;
+}
+
+ProxiesPage *HomeServices::createProxiesPage() {
+    auto *page = std::make_unique<ProxiesPage>(_controller).release();
     QJSEngine::setObjectOwnership(page, QJSEngine::JavaScriptOwnership);
     return page;
 }

@@ -30,6 +30,7 @@ class NodeSelectionPageModel;
 class NodeSelectionWork;
 class NodeSelectorModel;
 class PowerButtonController;
+class ProxiesPage;
 class SecondaryControlsModel;
 class SettingsServices;
 class SmartSelectEngine;
@@ -57,6 +58,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/dashboard/subscription_refresher.h")
     Q_MOC_INCLUDE("views/dashboard/traffic_bar_model.h")
     Q_MOC_INCLUDE("views/settings/settings_services.h")
+    Q_MOC_INCLUDE("views/proxies/proxies_page.h")
     Q_PROPERTY(DashboardFrameModel *frame READ frame CONSTANT)
     Q_PROPERTY(PowerButtonController *power READ power CONSTANT)
     Q_PROPERTY(ConnectFlowSheetModel *flowSheet READ flowSheet CONSTANT)
@@ -115,6 +117,8 @@ public:
     // The model of one opening of the node selection page; the page owns it
     // and destroys it when it closes.
     Q_INVOKABLE NodeSelectionPageModel *createNodePage();
+    // The model of one opening of the proxies page, owned the same way.
+    Q_INVOKABLE ProxiesPage *createProxiesPage();
 
 Q_SIGNALS:
     // The node selection page is asked for (the selector card, the data-stuck
@@ -138,4 +142,5 @@ private:
     std::unique_ptr<LogsServices> _logs;
     std::unique_ptr<ResourcesServices> _resources;
     std::unique_ptr<AccountServices> _account;
+    AppController &_controller;
 };

@@ -81,11 +81,20 @@ void ProxyRowsModel::setGroupName(const QString &name) {
     refresh();
 }
 
+void ProxyRowsModel::setQuery(const QString &query) {
+    if (_query == query) return;
+    _query = query;
+    Q_EMIT queryChanged();
+    refresh();
+}
+
 void ProxyRowsModel::rebuild(const RowLookups &lookups, StateContainer &) {
     QList<ProxyRow> next;
+    const QString query = _query.toLower();
     if (const Group *g = lookups.group(_groupName)) {
         next.reserve(g->all.size());
-        for (const Proxy &p : g->all) next.push_back(lookups.row(p, *g));
+        for (const Proxy &p : g->all)
+            if (query.isEmpty() || p.name.toLower().contains(query)) next.push_back(lookups.row(p, *g));
     }
     replaceRows<ProxyRow>(_rows, std::move(next));
 }

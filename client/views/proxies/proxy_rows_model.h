@@ -84,21 +84,27 @@ class ProxyRowsModel : public RecordRowsModel<ProxyRow> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY groupNameChanged)
+    // Only members whose name holds this text, letter case aside.
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
 
 public:
     explicit ProxyRowsModel(QObject *parent = nullptr);
 
     [[nodiscard]] QString groupName() const { return _groupName; }
     void setGroupName(const QString &name);
+    [[nodiscard]] QString query() const { return _query; }
+    void setQuery(const QString &query);
 
 Q_SIGNALS:
     void groupNameChanged();
+    void queryChanged();
 
 protected:
     void rebuild(const RowLookups &lookups, StateContainer &container) override;
 
 private:
     QString _groupName;
+    QString _query;
 };
 
 // A group as the group list shows it; its keys are the list's roles.

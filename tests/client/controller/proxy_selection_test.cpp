@@ -90,6 +90,23 @@ TEST(ProxySelection, ChangeQueuedBeforeAProfileSwitchIsNotCommitted) {
     EXPECT_TRUE(f.profile(2)->selectedMap.isEmpty());
 }
 
+TEST(ProxySelection, PlainChangesInTwoGroupsWithinTheDebounceAreBothSent) {
+    // One debounce for every group: a second group's tap must not drop the
+    // first group's choice, or its card shows a node the engine does not use.
+    ControllerFixture f;
+    prepare(f);
+    ProxiesControllerExt::changeProxyDebounce(f.ctl(), u"Main"_s, u"B"_s);
+    ProxiesControllerExt::changeProxyDebounce(f.ctl(), u"Other"_s, u"B"_s);
+    ProxiesControllerExt::changeProxyDebounce(f.ctl(), u"Main"_s, u"C"_s);
+
+    ASSERT_TRUE(spinUntil([&] { return stored(f, 1, u"Main"_s) && stored(f, 1, u"Other"_s); }, 20s));
+    EXPECT_EQ(changes(f), (QStringList{u"Main→C"_s, u"Other→B"_s}));
+    EXPECT_EQ(f.engineSelection(u"Main"_s), u"C"_s);
+    EXPECT_EQ(f.engineSelection(u"Other"_s), u"B"_s);
+    EXPECT_EQ(stored(f, 1, u"Main"_s), u"C"_s);
+    EXPECT_EQ(stored(f, 1, u"Other"_s), u"B"_s);
+}
+
 TEST(ProxySelection, PlainThenUnifiedWithinTheDebounceSendsOnlyTheUnified) {
     ControllerFixture f;
     prepare(f);

@@ -1,0 +1,80 @@
+// The proxies page's list layout over 200 groups of 500 nodes (100,000 cards,
+// every group unfolded): building its items and offsets, which happens on
+// every change of the groups, the fold set or the text scale, and a locate,
+// which runs on a button press and must not be felt.
+
+#include "views/proxies/proxy_list_layout.h"
+#include "views/proxies/proxy_metrics.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kGroups = 200;
+constexpr int kNodes = 500;
+constexpr qint64 kColumns = 4;
+constexpr double kHeaderHeight = 70;
+constexpr double kCellHeight = 106;
+
+struct Sample {
+    QList<Group> groups;
+    StringSet unfolded;
+};
+
+const Sample &sample() {
+    static const Sample s = [] {
+        Sample out;
+        QSet<QString> names;
+        for (int g = 0; g < kGroups; ++g) {
+            Group group;
+            group.name = QStringLiteral("Group %1").arg(g);
+            for (int n = 0; n < kNodes; ++n)
+                group.all.push_back(Proxy{QStringLiteral("Node %1-%2").arg(g).arg(n), QStringLiteral("Vmess"), {}});
+            names.insert(group.name);
+            out.groups.push_back(std::move(group));
+        }
+        out.unfolded = StringSet(std::move(names));
+        return out;
+    }();
+    return s;
+}
+
+void BM_BuildListLayout(benchmark::State &state) {
+    const Sample &s = sample();
+    for (auto _ : state) {
+        ProxyListLayout layout = buildProxyListLayout(s.groups, s.unfolded, kColumns, kHeaderHeight, kCellHeight);
+        benchmark::DoNotOptimize(layout.contentHeight);
+    }
+}
+BENCHMARK(BM_BuildListLayout)->Unit(benchmark::kMillisecond);
+
+// A locate in the last group for its last node: the name search is the
+// whole cost, so the worst case is measured.
+void BM_LocateLastNode(benchmark::State &state) {
+    const Sample &s = sample();
+    const ProxyListLayout layout = buildProxyListLayout(s.groups, s.unfolded, kColumns, kHeaderHeight, kCellHeight);
+    const qsizetype last = s.groups.size() - 1;
+    const QString selected = s.groups.at(last).all.constLast().name;
+    const ScrollRange range{.scroll = 0, .viewport = 800, .min = 0, .max = layout.contentHeight - 800};
+    for (auto _ : state) {
+        const double row =
+            selectedRowOffset(selectedProxyIndex(s.groups.at(last).all, selected), kColumns, kCellHeight);
+        const double target = listLocateTarget(groupHeaderOffset(layout.headerOffsets, last, range.max), row, range);
+        benchmark::DoNotOptimize(target);
+    }
+}
+BENCHMARK(BM_LocateLastNode)->Unit(benchmark::kMicrosecond);
+
+// The pinned header follows every scroll step.
+void BM_PinnedHeaderPerScrollStep(benchmark::State &state) {
+    const Sample &s = sample();
+    const ProxyListLayout layout = buildProxyListLayout(s.groups, s.unfolded, kColumns, kHeaderHeight, kCellHeight);
+    double scroll = 0;
+    for (auto _ : state) {
+        scroll = scroll + 97 > layout.contentHeight ? 0 : scroll + 97;
+        benchmark::DoNotOptimize(pinnedHeaderAt(layout.headerOffsets, scroll, kHeaderHeight));
+    }
+}
+BENCHMARK(BM_PinnedHeaderPerScrollStep);
+
+}  // namespace

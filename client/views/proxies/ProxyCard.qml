@@ -1,0 +1,153 @@
+import QtQuick
+import Pelko
+import Pelko.App
+
+// One node of a group: its name, its type or description, its latest delay,
+// the group's selected mark and, for automatic groups, the pin of the user's
+// own choice. The card fills exactly the cell height the page lays out, so a
+// scroll to a row lands on the card itself.
+CommonCard {
+    id: card
+    required property ProxiesPage page
+    required property string groupName
+    required property string groupType
+    required property string name
+    required property string type
+    required property string desc
+    required property bool selected
+    required property var delay
+    readonly property var lines: page.lineHeights
+    readonly property bool pinned: (groupType === "URLTest" || groupType === "Fallback")
+                                   && page.storedChoices[groupName] === name
+    readonly property var shown: page.delayShown(delay)
+    objectName: "proxyCard_" + name
+    isSelected: selected
+    accessibleName: name
+    pressAction: function () { card.page.tapNode(card.groupName, card.name) }
+
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+        Text {
+            objectName: "proxyName_" + card.name
+            width: parent.width
+            height: card.lines.bodyMedium * (card.page.cardType === 2 ? 1 : 2)
+            text: card.name
+            font: Theme.bodyMedium
+            color: card.foregroundColor
+            textFormat: Text.PlainText
+            maximumLineCount: card.page.cardType === 2 ? 1 : 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+        }
+        Item { width: 1; height: 8 }
+        // The standard card: description line, then the delay.
+        Column {
+            visible: card.page.cardType === 0
+            width: parent.width
+            Text {
+                width: parent.width
+                height: card.lines.bodySmall
+                text: card.desc
+                textFormat: Text.PlainText
+                font: Theme.bodySmall
+                color: card.foregroundColor
+                opacity: 0.8
+                elide: Text.ElideRight
+            }
+            Item { width: 1; height: 6 }
+            DelayElement {
+                node: card.name
+                shown: card.shown
+                size: card.lines.labelSmall
+                onTested: card.page.testNode(card.groupName, card.name)
+            }
+        }
+        // The smaller cards: type and delay on one row.
+        Item {
+            visible: card.page.cardType !== 0
+            width: parent.width
+            height: card.lines.bodySmall
+            Text {
+                anchors.left: parent.left
+                anchors.right: smallDelay.left
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.type
+                textFormat: Text.PlainText
+                font: Theme.bodySmall
+                color: card.foregroundColor
+                opacity: 0.8
+                elide: Text.ElideRight
+            }
+            DelayElement {
+                id: smallDelay
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                node: card.name
+                shown: card.shown
+                size: card.lines.labelSmall
+                onTested: card.page.testNode(card.groupName, card.name)
+            }
+        }
+    }
+
+    // The delay element: a bolt that tests the node, a spinner while it is
+    // tested, or the result in its colour.
+    component DelayElement: Item {
+        id: element
+        property string node
+        property var shown
+        property real size
+        signal tested()
+        implicitWidth: shown.look === "untested" || shown.look === "testing" ? size : result.implicitWidth
+        implicitHeight: size
+        Icon {
+            objectName: "proxyDelayTest_" + element.node
+            visible: element.shown.look === "untested"
+            name: "bolt"
+            size: element.size
+            width: element.size
+            height: element.size
+            color: Theme.scheme.onSurfaceVariant
+        }
+        Item {
+            objectName: "proxyDelayTesting_" + element.node
+            visible: element.shown.look === "testing"
+            width: element.size
+            height: element.size
+            CommonCircleLoading { anchors.centerIn: parent; scale: element.size / width }
+        }
+        Text {
+            id: result
+            objectName: "proxyDelay_" + element.node
+            visible: element.shown.look !== "untested" && element.shown.look !== "testing"
+            anchors.verticalCenter: parent.verticalCenter
+            text: element.shown.look === "timeout" ? "Timeout" : element.shown.text
+            textFormat: Text.PlainText
+            font: Theme.labelSmall
+            color: element.shown.colour
+            elide: Text.ElideRight
+        }
+        TapHandler {
+            enabled: element.shown.tapTests
+            onTapped: element.tested()
+        }
+    }
+
+    Rectangle {
+        objectName: "proxyPin_" + card.name
+        visible: card.pinned
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: pinIcon.width + 8
+        height: pinIcon.height + 8
+        radius: height / 2
+        color: Theme.scheme.secondaryContainer
+        SelectIcon { id: pinIcon; anchors.centerIn: parent }
+    }
+}

@@ -1,0 +1,194 @@
+#include "views/proxies/proxies_page.h"
+
+#include "common/detached_task.h"
+#include "controller/app_controller.h"
+#include "controller/proxies_controller_ext.h"
+#include "controller/state_controller_ext.h"
+#include "l10n/intl/intl_lookup.h"
+#include "providers/state_container.h"
+#include "state/global_state.h"
+#include "views/proxies/delay_test.h"
+#include "views/proxies/proxy_card_rules.h"
+#include "views/proxies/proxy_metrics.h"
+#include "views/proxies/proxy_tabs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+ProxyLineHeights lines(AppController &c) {
+    const TextScale scale = c.ref().config.themeSettingProvider.value().textScale;
+    return ProxyLineHeights::atTextScale(scale.enable ? scale.scale : 1.0);
+}
+
+const char *lookName(DelayLook look) {
+    switch (look) {
+    case DelayLook::untested:
+        return "untested";
+    case DelayLook::testing:
+        return "testing";
+    case DelayLook::timeout:
+        return "timeout";
+    case DelayLook::fast:
+        return "fast";
+    case DelayLook::slow:
+        return "slow";
+    }
+    return "untested";
+}
+}  // namespace
+
+ProxiesPage::ProxiesPage(AppController &controller, QObject *parent)
+    : QObject(parent), _c(controller), _tab(controller.ref().groups.proxiesTabStateProvider.watch()),
+      _query(controller.ref().view.queryProvider.watch(QueryTag::proxies)),
+      _stored(controller.ref().lookups.selectedMapProvider.watch()) {
+    StateContainer &s = _c.ref();
+    _tabChanged = _tab->cell.bindable().addNotifier([this] { follow(); });
+    _queryChanged = _query->bindable().addNotifier([this] { Q_EMIT queryChanged(); });
+    _storedChanged = _stored->cell.bindable().addNotifier([this] { Q_EMIT storedChoicesChanged(); });
+    s.config.proxiesStyleSettingProvider.listen(this, [this](const auto &, const auto &) {
+        Q_EMIT styleChanged();
+        Q_EMIT measureChanged();
+    });
+    s.config.themeSettingProvider.listen(this, [this](const auto &, const auto &) { Q_EMIT measureChanged(); });
+    s.app.providersProvider.listen(this, [this](const auto &, const auto &) { Q_EMIT hasProvidersChanged(); });
+    follow();
+}
+
+ProxiesPage::~ProxiesPage() = default;
+
+ProxiesTabState ProxiesPage::tab() const { return _tab->value(); }
+
+void ProxiesPage::follow() {
+    const ProxiesTabState state = tab();
+    QStringList names;
+    names.reserve(state.groups.size());
+    for (const Group &g : state.groups) names.push_back(g.name);
+    if (const auto index = tabsRebuildIndex(_names, names, state.currentGroupName)) {
+        _names = names;
+        _initialIndex = int(std::max<qsizetype>(*index, 0));
+        Q_EMIT groupNamesChanged();
+    }
+    if (_current != state.currentGroupName) {
+        _current = state.currentGroupName;
+        Q_EMIT currentGroupNameChanged();
+    }
+    Q_EMIT measureChanged();
+}
+
+QString ProxiesPage::currentGroupName() const { return _current.value_or(QString()); }
+int ProxiesPage::columns() const { return int(tab().columns); }
+int ProxiesPage::cardType() const { return int(tab().proxyCardType); }
+
+double ProxiesPage::cellHeight() const { return proxyCellHeight(tab().proxyCardType, lines(_c)); }
+
+QVariantMap ProxiesPage::lineHeights() const {
+    const ProxyLineHeights l = lines(_c);
+    return {{u"bodyMedium"_s, l.bodyMedium}, {u"bodySmall"_s, l.bodySmall}, {u"labelSmall"_s, l.labelSmall}};
+}
+
+QVariantMap ProxiesPage::storedChoices() const {
+    QVariantMap out;
+    const QMap<QString, QString> stored = _stored->value();
+    for (auto it = stored.begin(); it != stored.end(); ++it) out.insert(it.key(), it.value());
+    return out;
+}
+
+QVariantMap ProxiesPage::delayShown(const QVariant &delay) const {
+    const bool stored = delay.isValid() && !delay.isNull();
+    const DelayShown shown = ::delayShown(stored ? std::optional<qint64>(delay.toLongLong()) : std::nullopt);
+    return {{u"look"_s, QString::fromLatin1(lookName(shown.look))},
+            {u"text"_s, shown.text},
+            {u"colour"_s, shown.colour},
+            {u"tapTests"_s, shown.tapTests}};
+}
+
+bool ProxiesPage::isTab() const { return _c.ref().config.proxiesStyleSettingProvider.value().type == ProxiesType::tab; }
+
+bool ProxiesPage::hasProviders() const {
+    const auto providers = _c.ref().app.providersProvider.value();
+    return providers && !providers->isEmpty();
+}
+
+QString ProxiesPage::query() const { return _query->value(); }
+
+const Group *ProxiesPage::shown(const QString &name, const ProxiesTabState &state) const {
+    for (const Group &g : state.groups)
+        if (g.name == name) return &g;
+    return nullptr;
+}
+
+QVariantMap ProxiesPage::group(const QString &name) const {
+    const ProxiesTabState state = tab();
+    const Group *g = shown(name, state);
+    if (!g) return {};
+    return {{u"type"_s, GroupTypeExtension::valueList().value(static_cast<int>(g->type))},
+            {u"testUrl"_s, g->testUrl.value_or(QString())}};
+}
+
+void ProxiesPage::setQuery(const QString &text) { _query->set(text); }
+
+void ProxiesPage::tabChanged(int index) {
+    if (const auto name = groupAtTab(tab().groups, index)) ProxiesControllerExt::updateCurrentGroupName(_c, *name);
+}
+
+void ProxiesPage::tapNode(const QString &group, const QString &node) {
+    const ProxiesTabState state = tab();
+    const Group *g = shown(group, state);
+    if (!g) return;
+    const QMap<QString, QString> stored = _stored->value();
+    const CardTap tap =
+        cardTap(g->type, stored.contains(group) ? std::optional(stored.value(group)) : std::nullopt, node);
+    if (!tap.selects) {
+        _c.global().showNotifier(
+            l10n::messageForKey(u"The current proxy group cannot be selected."_s, u"notSelectedTip"_s));
+        return;
+    }
+    ProxiesControllerExt::updateCurrentSelectedMap(_c, group, tap.name);
+    ProxiesControllerExt::changeProxyDebounce(_c, group, tap.name);
+}
+
+void ProxiesPage::testNode(const QString &group, const QString &node) {
+    const ProxiesTabState state = tab();
+    const Group *g = shown(group, state);
+    if (!g) return;
+    for (const Proxy &p : g->all)
+        if (p.name == node) runDetached(proxyDelayTest(DelayTestPorts::forController(_c), p, g->testUrl));
+}
+
+void ProxiesPage::testCurrentGroup() {
+    const ProxiesTabState state = tab();
+    const Group *g = shown(currentGroupName(), state);
+    // A group the tabs do not show tests nothing, and still raises the sort counter.
+    runDetached(runGroupTest(g ? g->all : QList<Proxy>{}, g ? g->testUrl : std::nullopt));
+}
+
+QCoro::Task<> ProxiesPage::runGroupTest(QList<Proxy> proxies, std::optional<QString> testUrl) {
+    const Lifetime::Token life = _lifetime.token();
+    co_await delayTest(DelayTestPorts::forController(_c), std::move(proxies), std::move(testUrl));
+    if (life.ended()) co_return;
+    Q_EMIT delayTestFinished();
+}
+
+double ProxiesPage::locateTarget(const QString &group, double maxScroll) const {
+    const ProxiesTabState state = tab();
+    const Group *g = shown(group, state);
+    if (!g) return -1;
+    const QString selected = StateControllerExt::getSelectedProxyName(_c, group).value_or(QString());
+    const double row = selectedRowOffset(selectedProxyIndex(g->all, selected), state.columns, cellHeight());
+    return tabLocateTarget(row, maxScroll).value_or(-1);
+}
+
+namespace {
+qint64 profileId(AppController &c) {
+    const auto profile = c.ref().lookups.currentProfileProvider.watch()->value();
+    return profile ? profile->id : 0;
+}
+}  // namespace
+
+double ProxiesPage::scrollPosition(const QString &group) const {
+    return ProxyTabScrollPositions::instance().at(ProxyTabScrollPositions::key(profileId(_c), group));
+}
+
+void ProxiesPage::keepScrollPosition(const QString &group, double position) {
+    ProxyTabScrollPositions::instance().put(ProxyTabScrollPositions::key(profileId(_c), group), position);
+}
