@@ -20,6 +20,7 @@ class ConnectionServices;
 class FilePicker;
 class LogsServices;
 class ResourcesServices;
+class ProfilesServices;
 class ConnectionTroubleModel;
 class DashboardFrameModel;
 class DashboardHints;
@@ -42,6 +43,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/resources/resources_services.h")
+    Q_MOC_INCLUDE("views/profiles/profiles_services.h")
     Q_MOC_INCLUDE("views/dashboard/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/dashboard_frame_model.h")
@@ -69,6 +71,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(ConnectionServices *connections READ connections CONSTANT)
     Q_PROPERTY(LogsServices *logs READ logs CONSTANT)
     Q_PROPERTY(ResourcesServices *resources READ resources CONSTANT)
+    Q_PROPERTY(ProfilesServices *profiles READ profiles CONSTANT)
 
 public:
     struct Deps {
@@ -101,6 +104,7 @@ public:
     [[nodiscard]] ConnectionServices *connections() const { return _connections.get(); }
     [[nodiscard]] LogsServices *logs() const { return _logs.get(); }
     [[nodiscard]] ResourcesServices *resources() const { return _resources.get(); }
+    [[nodiscard]] ProfilesServices *profiles() const { return _profiles.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -128,4 +132,5 @@ private:
     std::unique_ptr<ConnectionServices> _connections;
     std::unique_ptr<LogsServices> _logs;
     std::unique_ptr<ResourcesServices> _resources;
+    std::unique_ptr<ProfilesServices> _profiles;
 };
