@@ -75,6 +75,12 @@ struct OpenPage {
               QVariant::fromValue(engine.evaluate(QStringLiteral("(function () {})")))}})));
         page->setParentItem(window.contentItem());
         page->setSize(QSizeF(760, 760));
+        // Drawn with its text: the page puts the text in on the next turn.
+        auto *edit = page->findChild<QQuickItem *>(QStringLiteral("editorText"));
+        QElapsedTimer limit;
+        limit.start();
+        while (edit->property("length").toInt() < text.size() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         drawn = waitForFrame(window);
     }
     QQmlEngine engine;

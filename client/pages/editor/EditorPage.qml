@@ -33,6 +33,10 @@ CommonPopScope {
             { label: L10n.redo, icon: "redo", onPressed: textEdit.canRedo ? function () { textEdit.redo() } : null }
         ]
     }
+    // The text goes in once the highlighter sits on the document and has
+    // had its first turn: colouring a document that is already laid out
+    // costs many times more per line.
+    Component.onCompleted: ViewContext.later(page, function () { textEdit.text = page.text })
     function openFind() {
         findOpen = true
         ViewContext.later(page, function () { findBar.field.forceActiveFocus() })
@@ -138,7 +142,6 @@ CommonPopScope {
                         topPadding: 8
                         bottomPadding: 8
                         leftPadding: 4
-                        text: page.text
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.WrapAnywhere
                         font.family: "JetBrains Mono"

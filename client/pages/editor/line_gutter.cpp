@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 LineGutter::LineGutter(QQuickItem *parent) : QQuickPaintedItem(parent) {
     connect(this, &LineGutter::geometryInputsChanged, this, [this] { update(); });

@@ -50,7 +50,7 @@ struct Editor {
     Editor(bool editable, const QString &text = sample) {
         view = pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_EDITOR_HOST)),
                                                {{u"text"_s, text}, {u"editable"_s, editable}});
-        spinUntil([&] { return item(u"editorText"_s) != nullptr; });
+        spinUntil([&] { return item(u"editorText"_s) && item(u"editorText"_s)->property("text").toString() == text; });
         model = view->rootObject()->property("page").value<QQuickItem *>()->findChild<EditorDocument *>();
     }
     QQuickItem *item(const QString &name) const {
