@@ -7,6 +7,7 @@
 #include "views/connection/connection_services.h"
 #include "views/logs/logs_services.h"
 #include "views/resources/resources_services.h"
+#include "views/profiles/profiles_services.h"
 #include "views/dashboard/connect_flow_sheet_model.h"
 #include "views/dashboard/connection_trouble_model.h"
 #include "views/dashboard/dashboard_frame_model.h"
@@ -45,7 +46,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
                                    : nullptr),
-      _controller(deps.controller) {
+      _controller(deps.controller),
+      _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

@@ -22,6 +22,7 @@ class ConnectionServices;
 class FilePicker;
 class LogsServices;
 class ResourcesServices;
+class ProfilesServices;
 class ConnectionTroubleModel;
 class DashboardFrameModel;
 class DashboardHints;
@@ -46,6 +47,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/resources/resources_services.h")
+    Q_MOC_INCLUDE("views/profiles/profiles_services.h")
     Q_MOC_INCLUDE("views/dashboard/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/dashboard_frame_model.h")
@@ -75,6 +77,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(LogsServices *logs READ logs CONSTANT)
     Q_PROPERTY(ResourcesServices *resources READ resources CONSTANT)
     Q_PROPERTY(AccountServices *account READ account CONSTANT)
+    Q_PROPERTY(ProfilesServices *profiles READ profiles CONSTANT)
 
 public:
     struct Deps {
@@ -112,6 +115,7 @@ public:
     [[nodiscard]] LogsServices *logs() const { return _logs.get(); }
     [[nodiscard]] ResourcesServices *resources() const { return _resources.get(); }
     [[nodiscard]] AccountServices *account() const { return _account.get(); }
+    [[nodiscard]] ProfilesServices *profiles() const { return _profiles.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -143,4 +147,5 @@ private:
     std::unique_ptr<ResourcesServices> _resources;
     std::unique_ptr<AccountServices> _account;
     AppController &_controller;
+    std::unique_ptr<ProfilesServices> _profiles;
 };

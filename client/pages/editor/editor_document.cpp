@@ -1,0 +1,143 @@
+#include "pages/editor/editor_document.h"
+
+#include "widgets/editor/syntax_highlighter.h"
+
+#include <QQuickTextDocument>
+#include <QTextDocument>
+
+#include <algorithm>
+
+EditorDocument::EditorDocument(QObject *parent) : QObject(parent) {
+    // Folds and matches follow edits once the typing pauses: each pass reads
+    // the whole text, which a keystroke in a large profile cannot afford.
+    _later.setSingleShot(true);
+    _later.setInterval(kSettle);
+    connect(&_later, &QTimer::timeout, this, [this] {
+        refold();
+        refind();
+    });
+}
+
+EditorDocument::~EditorDocument() {
+    disconnect(_contents);
+    _highlighter.reset();
+}
+
+QTextDocument *EditorDocument::textDocument() const { return _quick ? _quick->textDocument() : nullptr; }
+
+void EditorDocument::setDocument(QQuickTextDocument *document) {
+    if (_quick == document) return;
+    _quick = document;
+    attach();
+    Q_EMIT documentChanged();
+}
+
+QString EditorDocument::language() const { return pelko::enumName(_language); }
+
+void EditorDocument::setLanguage(const QString &name) {
+    const auto parsed = pelko::enumFromName<Language>(name);
+    if (!parsed || *parsed == _language) return;
+    _language = *parsed;
+    attach();
+    Q_EMIT languageChanged();
+}
+
+void EditorDocument::setInitialText(const QString &text) {
+    if (_initial == text) return;
+    _initial = text;
+    contentsChanged();
+    Q_EMIT initialTextChanged();
+}
+
+bool EditorDocument::highlighted() const { return _highlighter && _highlighter->active(); }
+
+void EditorDocument::attach() {
+    disconnect(_contents);
+    _highlighter.reset();
+    QTextDocument *doc = textDocument();
+    if (!doc) return;
+    _highlighter = std::make_unique<editor::SyntaxHighlighter>(doc, _language);
+    _contents = connect(doc, &QTextDocument::contentsChanged, this, [this] {
+        contentsChanged();
+        _later.start();
+    });
+    contentsChanged();
+    refold();
+    refind();
+}
+
+void EditorDocument::contentsChanged() {
+    QTextDocument *doc = textDocument();
+    // The length first: most edits change it, and then no text is copied.
+    const bool modified = doc && (doc->characterCount() - 1 != _initial.size() || doc->toPlainText() != _initial);
+    if (modified == _modified) return;
+    _modified = modified;
+    Q_EMIT modifiedChanged();
+}
+
+void EditorDocument::refold() {
+    QTextDocument *doc = textDocument();
+    QList<editor::FoldRange> folds =
+        doc ? editor::foldRanges(_language, doc->toPlainText()) : QList<editor::FoldRange>{};
+    if (folds == _folds) return;
+    _folds = std::move(folds);
+    Q_EMIT foldsChanged();
+}
+
+int EditorDocument::foldEnd(int line) const {
+    const auto it = std::lower_bound(_folds.cbegin(), _folds.cend(), qsizetype(line),
+                                     [](const editor::FoldRange &r, qsizetype l) { return r.first < l; });
+    return it != _folds.cend() && it->first == line ? int(it->last) : -1;
+}
+
+void EditorDocument::setQuery(const QString &query) {
+    if (_query == query) return;
+    _query = query;
+    refind();
+}
+
+void EditorDocument::setCaseSensitive(bool on) {
+    if (_options.caseSensitive == on) return;
+    _options.caseSensitive = on;
+    refind();
+}
+
+void EditorDocument::setRegularExpression(bool on) {
+    if (_options.regularExpression == on) return;
+    _options.regularExpression = on;
+    refind();
+}
+
+void EditorDocument::refind() {
+    QTextDocument *doc = textDocument();
+    const int keepFrom = currentStart();
+    const Result<QList<editor::TextMatch>> found =
+        doc ? editor::findMatches(doc->toPlainText(), _query, _options) : Result<QList<editor::TextMatch>>{};
+    // A pattern that does not compile finds nothing.
+    _matches = found ? found.value() : QList<editor::TextMatch>{};
+    _current = -1;
+    findFrom(std::max(keepFrom, 0));
+}
+
+void EditorDocument::findFrom(int position) {
+    const auto it = std::lower_bound(_matches.cbegin(), _matches.cend(), qsizetype(position),
+                                     [](const editor::TextMatch &m, qsizetype p) { return m.start < p; });
+    _current = _matches.isEmpty() ? -1 : it == _matches.cend() ? 0 : int(it - _matches.cbegin());
+    Q_EMIT findChanged();
+}
+
+void EditorDocument::findNext() {
+    _current = editor::stepMatch(_current, matchCount(), editor::FindStep::next);
+    Q_EMIT findChanged();
+}
+
+void EditorDocument::findPrevious() {
+    _current = editor::stepMatch(_current, matchCount(), editor::FindStep::previous);
+    Q_EMIT findChanged();
+}
+
+int EditorDocument::currentStart() const { return _current < 0 ? -1 : int(_matches.at(_current).start); }
+
+int EditorDocument::currentEnd() const {
+    return _current < 0 ? -1 : int(_matches.at(_current).start + _matches.at(_current).length);
+}

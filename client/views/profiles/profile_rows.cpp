@@ -1,0 +1,29 @@
+#include "views/profiles/profile_rows.h"
+
+#include "common/date_time_ext.h"
+#include "common/num_ext.h"
+#include "models/common/display_texts.h"
+
+using namespace Qt::StringLiterals;
+
+ProfileRow ProfileRow::of(const Profile &profile, const std::optional<qint64> &currentId, bool busy,
+                          const AgeTexts &ages, const QString &infiniteTime) {
+    ProfileRow row;
+    row.id = profile.id;
+    row.label = ProfileExtension::realLabel(profile);
+    row.subscription = profile.type() == ProfileType::url;
+    row.current = currentId == profile.id;
+    row.busy = busy;
+    if (profile.lastUpdateDate) row.age = DateTimeExtension::lastUpdateTimeDesc(*profile.lastUpdateDate, ages);
+    const auto &info = profile.subscriptionInfo;
+    if (row.subscription && info && info->total != 0) {
+        const qint64 used = info->upload + info->download;
+        row.usage = double(used) / double(info->total);
+        const QString expiry = info->expire == 0
+                                   ? infiniteTime
+                                   : DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(info->expire)).left(10);
+        row.usageText = TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
+                        TrafficShowExt::show(NumExt::traffic(double(info->total))) + u" · "_s + expiry;
+    }
+    return row;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The profiles page's services, made once with the home screen: each opening
+// of the page gets a page object of its own, and what a page started (an
+// update, an export) runs on after the page is gone.
+
+#include "views/profiles/profiles_page.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class AppController;
+class FilePicker;
+class ProfileActions;
+
+class ProfilesServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+
+public:
+    ProfilesServices(ProfilesPage::Cells cells, ProfileActions &actions, QObject *parent = nullptr);
+    // Over the controller's profile operations and dialogs; exports save
+    // through `picker` (none: an export fails with a message).
+    static std::unique_ptr<ProfilesServices> forController(AppController &c, FilePicker *picker,
+                                                           QObject *parent = nullptr);
+    ~ProfilesServices() override;
+
+    // Owned by the page that asked; it destroys the object when it goes.
+    Q_INVOKABLE ProfilesPage *createProfilesPage();
+
+    // The add-profile page: the address dialog's check ("" passes, else the
+    // message under the field) and the three ways of adding, not waited for.
+    Q_INVOKABLE static QString urlError(const QString &text);
+    Q_INVOKABLE void addFromUrl(const QString &url);
+    Q_INVOKABLE void addFromFile();
+    Q_INVOKABLE void addFromQrCode();
+
+private:
+    std::unique_ptr<ProfileActions> _ownActions;
+    ProfilesPage::Cells _cells;
+    ProfileActions &_actions;
+};

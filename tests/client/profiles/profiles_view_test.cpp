@@ -1,0 +1,322 @@
+// The profiles page on screen under synthetic input: each card's menu (no
+// Sync or Copy link for a local file), a tap making a profile current, the
+// update of all profiles with its failures dialog, the reorder sheet dragged
+// by its handle, the add page's address dialog and the empty page; the
+// pictures, light and dark, and right to left.
+
+#include "fake_profile_actions.h"
+
+#include "providers/view_cells.h"
+#include "support/fake_clock.h"
+#include "views/profiles/profiles_page.h"
+#include "views/profiles/profiles_services.h"
+#include "widgets/theme.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QStyleHints>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "dashboard/pictures.h"
+#include "support/event_loop.h"
+#include "support/quick_view.h"
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Profile profile(qint64 id, const QString &label, const QString &url = {}) {
+    Profile p;
+    p.id = id;
+    p.label = label;
+    p.url = url;
+    return p;
+}
+
+// Two subscriptions (one with its usage, current) and a local file.
+struct Rig {
+    explicit Rig(bool empty = false) {
+        if (empty) return;
+        const QDateTime now = Clock::instance().now();
+        Profile work = profile(1, u"Work subscription"_s, u"https://sub.example/work"_s);
+        work.lastUpdateDate = now.addSecs(-3 * 3600);
+        work.subscriptionInfo = SubscriptionInfo{qint64(1) << 29, qint64(1) << 30, qint64(100) << 30, 0};
+        Profile home = profile(2, u"Home"_s, u"https://sub.example/home"_s);
+        home.lastUpdateDate = now.addDays(-2);
+        Profile local = profile(3, u"Local file"_s);
+        local.lastUpdateDate = now.addSecs(-20);
+        profiles.set({work, home, local});
+        currentId.set(1);
+    }
+    std::unique_ptr<QQuickView> show() {
+        return pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_LIVE_VIEW_HOST)),
+                                               {{u"services"_s, QVariant::fromValue(&services)},
+                                                {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/ProfilesView.qml"_s}});
+    }
+    StateCell<QList<Profile>> profiles;
+    StateCell<std::optional<qint64>> currentId;
+    ViewCells view;
+    FakeProfileActions actions;
+    ProfilesServices services{{profiles, currentId, view}, actions};
+};
+
+QQuickItem *find(QQuickView &view, const QString &name) {
+    return pelko::testing::quick::findItem(view.contentItem(), name, true);
+}
+
+// Types the text key by key into the window's focused item.
+void typeText(QWindow *window, const QString &text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+QPoint centre(QQuickItem *target) {
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+}
+
+void click(QQuickView &view, QQuickItem *target) {
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(target));
+}
+
+bool appears(QQuickView &view, const QString &name) {
+    return spinUntil([&] { return find(view, name) != nullptr; });
+}
+
+// Found and wholly inside the window: a sheet has finished sliding in.
+bool settled(QQuickView &view, const QString &name) {
+    return spinUntil([&] {
+        QQuickItem *item = find(view, name);
+        if (!item) return false;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(0, 0, view.width(), view.height()).contains(box);
+    });
+}
+
+// The labels of the open menu's entries (or its sub-menu's), in order.
+QStringList menuEntries(QQuickView &view, const QString &list = u"popupEntries"_s) {
+    QStringList out;
+    QQuickItem *within = find(view, list);
+    if (!within) return out;
+    for (int i = 0;; ++i) {
+        QQuickItem *entry = pelko::testing::quick::findItem(within, u"popupEntry_"_s + QString::number(i), true);
+        if (!entry) return out;
+        out.append(pelko::testing::quick::findItem(entry, u"popupEntryLabel"_s)->property("text").toString());
+    }
+}
+
+// Every visible item below `from` with that name, in tree order.
+QList<QQuickItem *> itemsNamed(QQuickItem *from, const QString &name) {
+    QList<QQuickItem *> out;
+    if (!from || !from->isVisible()) return out;
+    if (from->objectName() == name) out.append(from);
+    for (QQuickItem *child : from->childItems()) out.append(itemsNamed(child, name));
+    return out;
+}
+
+// The item has stopped moving (a sub-menu has slid in).
+QQuickItem *still(QQuickView &view, QQuickItem *item) {
+    QPointF last(-1, -1);
+    spinUntil([&] {
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        const bool same = now == last;
+        last = now;
+        QTest::qWait(20);
+        return same;
+    });
+    Q_UNUSED(view)
+    return item;
+}
+
+// The menu has finished opening.
+bool menuOpen(QQuickView &view) {
+    return spinUntil([&] {
+        QQuickItem *route = find(view, u"popupRoute"_s);
+        return route && route->property("t").toReal() == 1.0 && find(view, u"popupEntries"_s);
+    });
+}
+
+// Waits while the animations move on, by frames of the stepped clock in the
+// pictures build.
+bool settleUntil(const std::function<bool()> &done) {
+    for (int frame = 0; frame < 600; ++frame) {
+        if (done()) return true;
+        dashboard_pictures::advance(16);
+        spinUntil(done, std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+void closeMenu(QQuickView &view) {
+    if (QQuickItem *route = find(view, u"popupRoute"_s)) QMetaObject::invokeMethod(route, "close");
+    settleUntil([&] { return find(view, u"popupRoute"_s) == nullptr; });
+}
+
+}  // namespace
+
+TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profileCard_Home"_s));
+    EXPECT_NE(find(*view, u"profilesUpdateAll"_s), nullptr);
+    EXPECT_NE(find(*view, u"profilesSort"_s), nullptr);
+
+    click(*view, find(*view, u"profileMenu_Home"_s));
+    ASSERT_TRUE(menuOpen(*view));
+    EXPECT_EQ(menuEntries(*view), (QStringList{u"Sync"_s, u"More"_s, u"Delete"_s}));
+    click(*view, find(*view, u"popupEntry_1"_s));  // More
+    ASSERT_TRUE(spinUntil([&] {
+        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Copy link"_s, u"Export file"_s};
+    }));
+    closeMenu(*view);
+
+    click(*view, find(*view, u"profileMenu_Local file"_s));
+    ASSERT_TRUE(menuOpen(*view));
+    EXPECT_EQ(menuEntries(*view), (QStringList{u"More"_s, u"Delete"_s}));
+    click(*view, find(*view, u"popupEntry_0"_s));
+    ASSERT_TRUE(spinUntil([&] { return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Export file"_s}; }));
+    click(*view,
+          still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_0"_s, true)));
+    EXPECT_TRUE(spinUntil([&] { return r.actions.exported == QStringList{u"3 as Local file"_s}; }));
+    ASSERT_TRUE(spinUntil([&] { return find(*view, u"popupRoute"_s) == nullptr; }));
+
+    click(*view, find(*view, u"profileCard_Home"_s));
+    EXPECT_EQ(r.currentId.value(), 2);
+
+    // A busy profile shows the spinner in place of its menu button.
+    r.view.isUpdatingProvider(u"profile_2"_s).set(true);
+    EXPECT_TRUE(spinUntil([&] { return find(*view, u"profileMenu_Home"_s) == nullptr; }));
+    EXPECT_NE(find(*view, u"profileBusy"_s), nullptr);
+
+    r.profiles.set({});
+    EXPECT_TRUE(appears(*view, u"profilesEmpty"_s));
+    EXPECT_EQ(find(*view, u"profilesUpdateAll"_s), nullptr);
+    EXPECT_EQ(find(*view, u"profilesSort"_s), nullptr);
+    EXPECT_NE(find(*view, u"profilesAdd"_s), nullptr);
+}
+
+TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profilesUpdateAll"_s));
+    click(*view, find(*view, u"profilesUpdateAll"_s));
+    ASSERT_EQ(r.actions.updated, (QList<qint64>{1, 2}));
+    r.actions.answerUpdate(2, u"404 Not Found"_s);
+    r.actions.answerUpdate(1, u"certificate expired"_s);
+    ASSERT_TRUE(appears(*view, u"updatingMessagesDialog"_s));
+    QStringList labels;
+    QList<QQuickItem *> rows;
+    spinUntil([&] {
+        rows = itemsNamed(find(*view, u"updatingMessages"_s), u"updatingMessageLabel"_s);
+        return rows.size() == 2;
+    });
+    for (QQuickItem *row : rows) labels.append(row->property("text").toString());
+    EXPECT_EQ(labels, (QStringList{u"Work subscription"_s, u"Home"_s}));
+    click(*view, find(*view, u"updatingMessagesConfirm"_s));
+    EXPECT_TRUE(spinUntil([&] { return find(*view, u"updatingMessagesDialog"_s) == nullptr; }));
+}
+
+TEST(ProfilesView, TheReorderSheetMovesARowHeldByItsHandle) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profilesSort"_s));
+    click(*view, find(*view, u"profilesSort"_s));
+    ASSERT_TRUE(settled(*view, u"reorderRow_Local file"_s));
+    QQuickItem *first = find(*view, u"reorderRow_Work subscription"_s);
+    QQuickItem *last = find(*view, u"reorderRow_Local file"_s);
+    ASSERT_NE(first, nullptr);
+    QQuickItem *handle = pelko::testing::quick::findItem(first, u"reorderHandle"_s);
+    ASSERT_NE(handle, nullptr);
+
+    const QPoint from = centre(handle);
+    const QPoint to(from.x(), centre(last).y() + int(last->height() / 2) + 4);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+    // Held long enough to lift the row.
+    const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200;
+    QTest::qWait(hold);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(view.get(), from + (to - from) * i / 8);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
+
+    click(*view, find(*view, u"reorderConfirm"_s));
+    ASSERT_TRUE(spinUntil([&] { return r.actions.reorders.size() == 1; }));
+    QStringList order;
+    for (const Profile &p : r.actions.reorders.first()) order.append(p.label);
+    EXPECT_EQ(order, (QStringList{u"Home"_s, u"Local file"_s, u"Work subscription"_s}));
+}
+
+TEST(ProfilesView, TheAddressDialogChecksTheTextAndHandsItOnAsTyped) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profilesAdd"_s));
+    click(*view, find(*view, u"profilesAdd"_s));
+    ASSERT_TRUE(settled(*view, u"addFromUrl"_s));
+    click(*view, find(*view, u"addFromUrl"_s));
+    ASSERT_TRUE(appears(*view, u"inputField"_s));
+    typeText(view.get(), u" https://sub.example"_s);
+    click(*view, find(*view, u"submitButton"_s));
+    EXPECT_TRUE(find(*view, u"inputField"_s) != nullptr);
+    EXPECT_TRUE(r.actions.added.isEmpty());
+
+    find(*view, u"inputField"_s)->setProperty("text", u"https://sub.example/x "_s);
+    click(*view, find(*view, u"submitButton"_s));
+    ASSERT_TRUE(spinUntil([&] { return !r.actions.added.isEmpty(); }));
+    EXPECT_EQ(r.actions.added, QStringList{u"url https://sub.example/x "_s});
+    EXPECT_TRUE(spinUntil([&] { return find(*view, u"addProfileView"_s) == nullptr; }));
+}
+
+TEST(ProfilesView, Pictures) {
+    PELKO_PICTURES_ONLY();
+    const pelko::testing::FakeClock clock(QDateTime(QDate(2026, 11, 2), QTime(10, 0), Qt::UTC));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        Rig r;
+        auto view = r.show();
+        ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
+        r.view.isUpdatingProvider(u"profile_2"_s).set(true);
+        ASSERT_TRUE(settleUntil([&] { return find(*view, u"profileBusy"_s) != nullptr; }));
+        dashboard_pictures::check(*view, u"profiles"_s);
+        click(*view, find(*view, u"profileMenu_Work subscription"_s));
+        ASSERT_TRUE(settleUntil([&] { return find(*view, u"popupEntries"_s) != nullptr; }));
+        dashboard_pictures::check(*view, u"profiles_menu"_s);
+        // The sheet over a page of its own: a closing menu's barrier still takes presses.
+        Rig sorted;
+        auto sheetView = sorted.show();
+        ASSERT_TRUE(appears(*sheetView, u"profilesSort"_s));
+        click(*sheetView, find(*sheetView, u"profilesSort"_s));
+        ASSERT_TRUE(settleUntil([&] { return find(*sheetView, u"reorderRow_Local file"_s) != nullptr; }));
+        dashboard_pictures::check(*sheetView, u"profiles_reorder"_s);
+    }
+    Theme::instance().setDark(false);
+    {
+        Rig r;
+        auto view = r.show();
+        ASSERT_TRUE(appears(*view, u"profilesAdd"_s));
+        click(*view, find(*view, u"profilesAdd"_s));
+        ASSERT_TRUE(settleUntil([&] { return find(*view, u"addFromUrl"_s) != nullptr; }));
+        dashboard_pictures::check(*view, u"profiles_add"_s);
+    }
+    {
+        Rig r(true);
+        auto view = r.show();
+        ASSERT_TRUE(appears(*view, u"profilesEmpty"_s));
+        dashboard_pictures::check(*view, u"profiles_empty"_s);
+    }
+    {
+        dashboard_pictures::Language persian(u"fa"_s);
+        Rig r;
+        auto view = r.show();
+        ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
+        dashboard_pictures::check(*view, u"profiles_rtl"_s);
+    }
+}
