@@ -59,7 +59,7 @@ CommonCard {
                 font: Theme.titleMedium
                 color: Theme.scheme.onSurface
             }
-            SubscriptionInfoView {
+            ProfileUsageBar {
                 width: parent.width
                 visible: card.usage >= 0
                 usage: card.usage
