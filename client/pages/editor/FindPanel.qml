@@ -33,6 +33,7 @@ Rectangle {
         checked: on
         focusPolicy: Qt.NoFocus
         Accessible.name: label
+        Accessible.ignored: !visible
         onClicked: toggle.flipped()
         nextCheckState: function () { return toggle.on ? Qt.Unchecked : Qt.Checked }
         indicator: null
@@ -86,6 +87,7 @@ Rectangle {
             Keys.onEnterPressed: if (panel.hasResult) panel.model.findNext()
             Keys.onEscapePressed: panel.closeRequested()
             Accessible.name: L10n.search
+            Accessible.ignored: !visible
         }
         Toggle {
             objectName: "findCase"

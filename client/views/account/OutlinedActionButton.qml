@@ -6,6 +6,7 @@ import Pelko
 T.Button {
     id: button
     Accessible.name: text
+    Accessible.ignored: !visible
     implicitHeight: 40
     implicitWidth: Math.max(64, implicitContentWidth + 48)
     Keys.onReturnPressed: button.clicked()

@@ -42,6 +42,7 @@ Item {
         enabled: block.model && !block.model.submitting
         text: L10n.trafficResetRequest
         Accessible.name: text
+        Accessible.ignored: !visible
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
         onClicked: block.confirmSubmit()

@@ -79,6 +79,7 @@ CommonScaffold {
             height: tabs.height
             Accessible.role: Accessible.PageTab
             Accessible.name: modelData
+            Accessible.ignored: !visible
             Text {
                 id: tabText
                 anchors.centerIn: parent
