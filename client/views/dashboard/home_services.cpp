@@ -46,8 +46,7 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
                                    : nullptr),
-      _controller(deps.controller),
-      _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
+      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });
