@@ -15,12 +15,14 @@ Result<StoreWallet, StoreError> StoreWallet::fromResult(const Json &shopResult) 
     if (flagAt(shopResult, "success") == std::optional(false) || (code && asInteger(*code) != std::optional<qint64>(0)))
         return Out::failure({StoreError::Kind::format, u"Wallet unavailable"_s});
     const Json *data = objectAt(shopResult, "data");
-    const auto balance = data ? integerAt(*data, "balance_cents") : std::nullopt;
-    const auto currency = data ? textAt(*data, "currency") : std::nullopt;
+    // Plain values rather than optionals: GCC 12 at -O3 takes the optional's
+    // value for uninitialised once it is moved into the result's variant.
+    const qint64 balance = data ? integerAt(*data, "balance_cents").value_or(-1) : -1;
+    QString currency = data ? textAt(*data, "currency").value_or(QString()) : QString();
     static const QRegularExpression currencyCode(QRegularExpression::anchoredPattern(u"[A-Z]{3}"_s));
-    if (!balance || *balance < 0 || !currency || !currencyCode.match(*currency).hasMatch())
+    if (balance < 0 || !currencyCode.match(currency).hasMatch())
         return Out::failure({StoreError::Kind::format, u"Invalid wallet response"_s});
-    return Out::success(StoreWallet{*balance, *currency});
+    return Out::success(StoreWallet{balance, std::move(currency)});
 }
 
 qint64 StoreWallet::deduction(qint64 priceCents, bool useWallet) const {
