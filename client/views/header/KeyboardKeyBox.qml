@@ -2,12 +2,13 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// A key as the hotkey page shows it: its label on a filled card.
+// A key as the hotkey page shows it: its label on a bordered card. A filled
+// card takes the dialog's own colour, and the key would read as plain text.
 CommonCard {
     id: box
     objectName: "keyboardKeyBox"
     required property string label
-    type: "filled"
+    type: "plain"
     accessibleName: label
     // A card takes the width it is given; this one is as wide as its key.
     implicitWidth: keyLabel.implicitWidth
