@@ -7,6 +7,7 @@
 #include "app/container_fixture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "render_settle.h"
 #include "render_support.h"
 #include "support/event_loop.h"
 #include "support/memory_secure_storage.h"
@@ -36,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
+using pelko::testing::render::settleUntil;
 
 namespace {
 
@@ -153,16 +155,6 @@ protected:
     void picture(const QString &name) {
         pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
                                       QStringLiteral(PELKO_LOGIN_REFERENCE), QStringLiteral(PELKO_LOGIN_ARTIFACTS));
-    }
-    // Waits with the stepped animation clock running (dialogs close after
-    // their exit transitions).
-    static bool settleUntil(const std::function<bool()> &done) {
-        for (int frame = 0; frame < 600; ++frame) {
-            if (done()) return true;
-            pelko::testing::render::advance(16);
-            spinUntil(done, std::chrono::milliseconds(5));
-        }
-        return done();
     }
     void typeInto(const char *field, const QString &text) {
         QQuickItem *input = item(field);
