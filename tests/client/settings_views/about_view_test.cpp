@@ -85,12 +85,7 @@ TEST(AboutView, Pictures) {
     }
     SettingsRig s;
     s.useBrightness(false);
-    s.f.c().config.themeSettingProvider.update([](ThemeProps p) {
-        p.textScale.enable = true;
-        p.textScale.scale = 1.4;
-        return p;
-    });
-    EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.39; }));
+    s.useTextScale(1.4);
     ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
     dashboard_pictures::check(s.view, u"about_scale140"_s);
 }

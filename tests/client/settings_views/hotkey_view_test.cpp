@@ -189,12 +189,7 @@ TEST(HotKeyView, Pictures) {
     SettingsRig s;
     s.useBrightness(false);
     bind(s);
-    s.f.c().config.themeSettingProvider.update([](ThemeProps p) {
-        p.textScale.enable = true;
-        p.textScale.scale = 1.4;
-        return p;
-    });
-    EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.39; }));
+    s.useTextScale(1.4);
     ASSERT_NE(s.openRow(u"hotkeys"_s, u"hotKeyView"_s), nullptr);
     dashboard_pictures::check(s.view, u"hotkeys_scale140"_s);
 }

@@ -60,4 +60,13 @@ struct SettingsRig : HomeRig {
         });
         EXPECT_TRUE(wait([dark] { return Theme::instance().isDark() == dark; }));
     }
+    // The user's text scale, once the theme has taken it.
+    void useTextScale(double scale) {
+        f.c().config.themeSettingProvider.update([scale](ThemeProps p) {
+            p.textScale.enable = true;
+            p.textScale.scale = scale;
+            return p;
+        });
+        EXPECT_TRUE(wait([scale] { return Theme::instance().textScaleFactor() > scale - 0.01; }));
+    }
 };

@@ -133,11 +133,6 @@ TEST(SettingsView, PicturesInPersianAndAtTheLargestTextScale) {
     }
     SettingsRig s;
     s.useBrightness(false);
-    s.f.c().config.themeSettingProvider.update([](ThemeProps p) {
-        p.textScale.enable = true;
-        p.textScale.scale = 1.4;
-        return p;
-    });
-    EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.39; }));
+    s.useTextScale(1.4);
     dashboard_pictures::check(s.view, u"settings_scale140"_s);
 }
