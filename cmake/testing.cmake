@@ -2,6 +2,7 @@
 # One executable per test file group, one CTest entry per executable. QT runs the
 # tests inside a QCoreApplication (timers, sockets, coroutines).
 include_guard(GLOBAL)
+include(test_paths)
 find_package(GTest REQUIRED)
 
 function(pelko_add_test name)
@@ -43,7 +44,7 @@ function(pelko_add_qml_test name)
   cmake_parse_arguments(T "" "DIR;TIMEOUT" "" ${ARGN})
   add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/qml_test_main.cpp")
   target_compile_definitions(${name} PRIVATE PELKO_QML_TEST_NAME="${name}")
-  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin Qt6::QuickTest)
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin pelko_qtquicktest)
   _pelko_ui_test(${name} ui "${T_TIMEOUT}" ${name} -input "${T_DIR}")
 endfunction()
 
@@ -63,14 +64,15 @@ function(pelko_add_render_test name)
     target_link_libraries(${name} PRIVATE pelko_screens pelko_screensplugin)
     target_compile_definitions(${name} PRIVATE PELKO_RENDER_APP)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    PELKO_RENDER_OUT="${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}" PELKO_RENDER_QML="${T_DIR}"
-    PELKO_RENDER_FONTS_CONF="${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf")
+  pelko_test_paths(${name}
+    PELKO_RENDER_OUT "${CMAKE_BINARY_DIR}/tests/artifacts/${T_OUT}"
+    PELKO_RENDER_QML "${T_DIR}"
+    PELKO_RENDER_FONTS_CONF "${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf")
   if(T_LOCALE)
     target_compile_definitions(${name} PRIVATE PELKO_RENDER_LOCALE="${T_LOCALE}")
   endif()
   if(T_REFERENCE)
-    target_compile_definitions(${name} PRIVATE PELKO_RENDER_REFERENCE="${T_REFERENCE}")
+    pelko_test_paths(${name} PELKO_RENDER_REFERENCE "${T_REFERENCE}")
   endif()
   _pelko_ui_test(${name} ui "" ${name})
 endfunction()

@@ -20,6 +20,7 @@
 #include "support/free_port.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,7 +100,7 @@ public:
                             {"--", "bash", "-c",
                              "printf pelko-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
                              "2>&1; exec \"$0\"",
-                             PELKO_CLIENT},
+                             pelko::testing::treePath(PELKO_CLIENT)},
                             options)) {
             error = "the client did not start: " + _wrapper.error();
             return false;

@@ -13,6 +13,7 @@
 #include "models/profile/profile_rule_link.h"
 #include "models/script.h"
 #include "standin_gateway.h"
+#include "support/tree_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ const std::string &overridesEnv() {
 // Starts `program` (the client by default) on `home`, reads its output until
 // "first frame", then waits for it to end (it exits there) and reads its peak
 // memory.
-Run startOnce(const QString &home, std::string program = PELKO_CLIENT) {
+Run startOnce(const QString &home, std::string program = pelko::testing::treePath(PELKO_CLIENT)) {
     const std::string &overrides = overridesEnv();
     if (overrides.empty()) return {};
     std::vector<std::string> env;
@@ -193,7 +194,7 @@ void BM_StartToFirstFrame_MinimalWindowAnchor(benchmark::State &state) {
         QTemporaryDir dir;
         prepare(dir.path());
         state.ResumeTiming();
-        report(state, startOnce(dir.path(), PELKO_MINIMAL_WINDOW), peak);
+        report(state, startOnce(dir.path(), pelko::testing::treePath(PELKO_MINIMAL_WINDOW)), peak);
     }
     state.counters["peak_rss_MB"] = peak;
 }

@@ -12,6 +12,7 @@
 #include "proc_figures.h"
 #include "support/child_process.h"
 #include "standin_gateway.h"
+#include "support/tree_path.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,7 @@ Run bootOnce(bool connected) {
                       {"--", "bash", "-c",
                        "printf pelko-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
                        "exec \"$0\"",
-                       PELKO_CLIENT},
+                       pelko::testing::treePath(PELKO_CLIENT)},
                       options))
         return Run{"client did not start: " + client.error()};
     const auto ms = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };

@@ -13,6 +13,7 @@
 #include "core/core_service.h"
 #include "core/line_splitter.h"
 #include "models/core/action.h"
+#include "support/qt_tree_path.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -36,7 +37,7 @@ CoreService &linkedService() {
     app();
     static CoreService *service = [] {
         CoreServiceOptions o;
-        o.corePath = QStringLiteral(ENGINE_PATH);
+        o.corePath = pelko::testing::qTreePath(ENGINE_PATH);
         o.helperPort = 1;  // no helper: the engine is our child
         static CoreService s(o);
         if (!QCoro::waitFor(s.start())) std::abort();
@@ -86,7 +87,7 @@ struct RawEngine {
 
     bool start() {
         if (!server.listen(QHostAddress::LocalHost, 0)) return false;
-        process.start(QStringLiteral(ENGINE_PATH), {QString::number(server.serverPort())});
+        process.start(pelko::testing::qTreePath(ENGINE_PATH), {QString::number(server.serverPort())});
         if (!server.waitForNewConnection(10'000)) return false;
         socket = server.nextPendingConnection();
         return socket != nullptr;

@@ -7,6 +7,7 @@
 #include "models/profile/profile.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
+#include "support/qt_tree_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,11 +50,11 @@ BenchClient::BenchClient() {
     global = std::make_unique<GlobalState>(std::move(globalDeps));
 
     CoreServiceOptions serviceOptions;
-    serviceOptions.corePath = QStringLiteral(ENGINE_PATH);
+    serviceOptions.corePath = pelko::testing::qTreePath(ENGINE_PATH);
     serviceOptions.helperPort = 1;
     service = std::make_unique<CoreService>(serviceOptions);
     CoreControllerOptions coreOptions;
-    coreOptions.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
+    coreOptions.assetRoot = pelko::testing::qTreePath(PELKO_ASSET_ROOT);
     core = std::make_unique<CoreController>(*service, coreOptions);
     windows = std::make_unique<Windows>(Windows::Deps{&none, &none, {}});
     system = std::make_unique<System>(*windows);

@@ -1,6 +1,7 @@
 #include "standin_gateway.h"
 
 #include "common/request/request_targets.h"
+#include "support/tree_path.h"
 
 #include <chrono>
 #include <fstream>
@@ -61,7 +62,7 @@ bool StandinGateway::start(const fs::path &dir) {
               R"({"dir":")" + gwDir.string() + R"(","appSecretHex":")" + secret +
                   R"(","dnsNames":["gw-a.test"],"addresses":[{"ip":"127.0.0.2","mode":"ok"}],"guestMode":true,)"
                   R"("slowMs":600})");
-    if (!_process.start(PELKO_GATEWAY, {(dir / "gateway.json").string()})) {
+    if (!_process.start(pelko::testing::treePath(PELKO_GATEWAY), {(dir / "gateway.json").string()})) {
         _error = "gateway did not start: " + _process.error();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -9,7 +10,7 @@
 namespace pelko::testing::quick {
 
 QString artifactsDir(const QString &sub) {
-    const QString dir = QStringLiteral(PELKO_ARTIFACTS "/") + sub;
+    const QString dir = pelko::testing::qTreePath(PELKO_ARTIFACTS "/") + sub;
     QDir().mkpath(dir);
     return dir;
 }

@@ -14,6 +14,7 @@
 #include "l10n/toolkit_localizations.h"
 #include "render_support.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -39,21 +40,21 @@ QImage renderPage(const QString &file, bool dark) {
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(760, 760);
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_RENDER_QML "/") + file));
+    view.setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_RENDER_QML "/") + file));
     EXPECT_EQ(view.status(), QQuickView::Ready) << file.toStdString();
     for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
     return render::grab(view);
 }
 
 #ifdef PELKO_RENDER_REFERENCE
-const QString kReference = QStringLiteral(PELKO_RENDER_REFERENCE);
+const QString kReference = pelko::testing::qTreePath(PELKO_RENDER_REFERENCE);
 #else
 const QString kReference;
 #endif
 
 TEST(RenderTest, EachStateFamilyRenders) {
-    QDir().mkpath(QStringLiteral(PELKO_RENDER_OUT));
-    const QStringList files = QDir(QStringLiteral(PELKO_RENDER_QML)).entryList({QStringLiteral("*.qml")});
+    QDir().mkpath(pelko::testing::qTreePath(PELKO_RENDER_OUT));
+    const QStringList files = QDir(pelko::testing::qTreePath(PELKO_RENDER_QML)).entryList({QStringLiteral("*.qml")});
     ASSERT_FALSE(files.isEmpty());
     for (const QString &file : files) {
         for (bool dark : {false, true}) {
@@ -67,7 +68,7 @@ TEST(RenderTest, EachStateFamilyRenders) {
                 for (int x = 0; x < image.width() && !drawn; x += 7) drawn = image.pixel(x, y) != corner;
             EXPECT_TRUE(drawn) << file.toStdString();
             const QString name = file.chopped(4) + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"));
-            render::check(name, image, kReference, QStringLiteral(PELKO_RENDER_OUT));
+            render::check(name, image, kReference, pelko::testing::qTreePath(PELKO_RENDER_OUT));
         }
     }
 }
@@ -75,7 +76,7 @@ TEST(RenderTest, EachStateFamilyRenders) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    render::prepare(PELKO_RENDER_FONTS_CONF);
+    render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     render::start();
 #ifdef PELKO_RENDER_LOCALE

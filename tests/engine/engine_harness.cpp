@@ -1,6 +1,7 @@
 #include "engine_harness.h"
 
 #include "support/free_port.h"
+#include "support/tree_path.h"
 
 namespace pelko::testing {
 
@@ -31,7 +32,8 @@ rules:
 bool EngineHarness::start() {
     ChildOptions options;
     options.env.push_back("PELKO_STANDIN_CONTROL=" + (dir / "control.json").string());
-    if (!engine.start(PELKO_ENGINE_PATH, {std::to_string(peer.port())}, options)) return false;
+    if (!engine.start(pelko::testing::treePath(PELKO_ENGINE_PATH), {std::to_string(peer.port())}, options))
+        return false;
     return peer.accept(5s);
 }
 

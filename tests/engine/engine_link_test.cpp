@@ -4,6 +4,7 @@
 #include "engine_harness.h"
 
 #include "support/free_port.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -266,14 +267,15 @@ TEST_F(EngineLink, CrashRepliesThenEndsAbnormally) {
 TEST(EngineStart, AWrongArgumentOrNoListenerEndsWithAnError) {
     for (const auto &args : std::vector<std::vector<std::string>>{{}, {"seventy"}, {"70000"}, {"1", "2"}}) {
         ChildProcess engine;
-        ASSERT_TRUE(engine.start(PELKO_ENGINE_PATH, args));
+        ASSERT_TRUE(engine.start(pelko::testing::treePath(PELKO_ENGINE_PATH), args));
         auto status = engine.waitForExit(5s);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited);
         EXPECT_NE(status->code, 0);
     }
     ChildProcess engine;
-    ASSERT_TRUE(engine.start(PELKO_ENGINE_PATH, {std::to_string(freeLoopbackPort())}));  // nobody listens there
+    ASSERT_TRUE(engine.start(pelko::testing::treePath(PELKO_ENGINE_PATH),
+                             {std::to_string(freeLoopbackPort())}));  // nobody listens there
     auto status = engine.waitForExit(5s);
     ASSERT_TRUE(status);
     EXPECT_NE(status->code, 0);

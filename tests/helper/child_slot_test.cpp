@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 namespace pelko::helper {
 namespace {
@@ -27,7 +28,7 @@ TEST(ChildSlot, StartsTheBytesThatWereHashedNotWhatThePathNamesNow) {
     pelko::testing::TempDir dir;
     ::setenv("PELKO_TEST_CHILD_DIR", dir.path().c_str(), 1);
     const auto engine = dir / "engine";
-    std::filesystem::copy_file(HELPER_TEST_CHILD, engine);
+    std::filesystem::copy_file(pelko::testing::treePath(HELPER_TEST_CHILD), engine);
     const auto program = ProgramFile::open(engine.string());
     ASSERT_TRUE(program);
     const std::string digest = program->sha256Hex();
@@ -49,11 +50,11 @@ TEST(ChildSlot, StopReturnsPromptlyForAChildThatAlreadyEnded) {
     pelko::testing::TempDir dir;
     ::setenv("PELKO_TEST_CHILD_DIR", dir.path().c_str(), 1);
     (void)dir.write("7401.script", "err bye\nexit 0\n");
-    const auto program = ProgramFile::open(HELPER_TEST_CHILD);
+    const auto program = ProgramFile::open(pelko::testing::treePath(HELPER_TEST_CHILD));
     ASSERT_TRUE(program);
     LogRing ring;
     ChildSlot slot(ring);
-    ASSERT_EQ(slot.start(*program, HELPER_TEST_CHILD, "7401"), "");
+    ASSERT_EQ(slot.start(*program, pelko::testing::treePath(HELPER_TEST_CHILD), "7401"), "");
     waitUntil([&] { return ring.text() == "bye\n"; }, 5s);
     EXPECT_EQ(ring.text(), "bye\n");
     const auto begin = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include "support/gcc_string_warnings.h"
 #include "support/child_process.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 namespace pelko::helper::testing {
 namespace {
@@ -26,7 +27,7 @@ class HelperApi : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(helper.start()) << helper.process().stderrText();
-        digest = sha256Of(HELPER_TEST_CHILD);
+        digest = sha256Of(pelko::testing::treePath(HELPER_TEST_CHILD));
         ASSERT_EQ(digest.size(), 64u);
     }
     // Start, stop and logs are for the client or root; the suite runs as root.
@@ -142,7 +143,7 @@ TEST_F(HelperApi, MalformedStartRequestsAreRefusedAndTouchNothing) {
     ASSERT_EQ(helper.startChild("7006")->body, "");
     ASSERT_TRUE(helper.waitForChild("7006"));
     const int running = helper.childPids("7006").front();
-    const std::string child = HELPER_TEST_CHILD;
+    const std::string child = pelko::testing::treePath(HELPER_TEST_CHILD);
     struct Case {
         const char *name;
         std::vector<std::string> headers;
@@ -285,7 +286,7 @@ TEST_F(HelperApi, SpawnFailureIsAnsweredAndLogged) {
     requireRoot();
     // The same bytes (so the digest matches) without any execute permission.
     const auto copy = helper.childDir() / "not-executable";
-    std::filesystem::copy_file(HELPER_TEST_CHILD, copy);
+    std::filesystem::copy_file(pelko::testing::treePath(HELPER_TEST_CHILD), copy);
     ::chmod(copy.c_str(), 0644);
     const auto r = helper.startChild("7011", copy.string());
     ASSERT_TRUE(r);

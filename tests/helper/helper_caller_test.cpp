@@ -8,6 +8,7 @@
 
 #include "helper_fixture.h"
 #include "support/child_process.h"
+#include "support/tree_path.h"
 
 namespace pelko::helper::testing {
 namespace {
@@ -24,9 +25,9 @@ protected:
     void SetUp() override {
         if (!isRoot()) GTEST_SKIP() << "needs root to run callers as another user";
         std::filesystem::permissions(bin.path(), std::filesystem::perms(0755));
-        std::filesystem::copy_file(HELPER_UNDER_TEST, bin / "helper_under_test");
-        std::filesystem::copy_file(HELPER_TEST_CALLER, bin / "PelkoClient");
-        std::filesystem::copy_file(HELPER_TEST_CALLER, bin / "other-program");
+        std::filesystem::copy_file(pelko::testing::treePath(HELPER_UNDER_TEST), bin / "helper_under_test");
+        std::filesystem::copy_file(pelko::testing::treePath(HELPER_TEST_CALLER), bin / "PelkoClient");
+        std::filesystem::copy_file(pelko::testing::treePath(HELPER_TEST_CALLER), bin / "other-program");
         helper.emplace(bin / "helper_under_test");
         ASSERT_TRUE(helper->start()) << helper->process().stderrText();
     }
@@ -56,7 +57,7 @@ TEST_F(HelperCallers, TheClientNextToTheServiceIsLetIn) {
 TEST_F(HelperCallers, AnyOtherUnprivilegedProgramIsRefused) {
     for (const char *target : {"/start", "/stop", "/logs"}) EXPECT_EQ(call("other-program", target), "403\n") << target;
     // Ping stays open to everyone.
-    EXPECT_EQ(call("other-program", "/ping"), "200\n" + sha256Of(HELPER_TEST_CHILD));
+    EXPECT_EQ(call("other-program", "/ping"), "200\n" + sha256Of(pelko::testing::treePath(HELPER_TEST_CHILD)));
 }
 
 }  // namespace

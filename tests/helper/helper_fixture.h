@@ -11,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/http_client.h"
 #include "support/temp_home.h"
+#include "support/tree_path.h"
 
 namespace pelko::helper::testing {
 
@@ -21,7 +22,7 @@ using pelko::testing::HttpResponse;
 // channel, its own port, and a folder for the test child's scripts and records.
 class HelperUnderManager {
 public:
-    explicit HelperUnderManager(std::filesystem::path executable = HELPER_UNDER_TEST);
+    explicit HelperUnderManager(std::filesystem::path executable = pelko::testing::treePath(HELPER_UNDER_TEST));
     ~HelperUnderManager();
 
     // Starts the process and waits for its status report and its port.
@@ -37,7 +38,8 @@ public:
     std::optional<HttpResponse> request(const std::string &method, const std::string &target,
                                         const std::vector<std::string> &headers = {}, const std::string &body = {});
     // POST /start of the test child (or another path) with the script key as its argument.
-    std::optional<HttpResponse> startChild(const std::string &key, const std::string &path = HELPER_TEST_CHILD);
+    std::optional<HttpResponse> startChild(const std::string &key,
+                                           const std::string &path = pelko::testing::treePath(HELPER_TEST_CHILD));
     std::string logs();
 
     // Writes the test child's script for that key.

@@ -10,6 +10,7 @@
 #include "helper_fixture.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/tree_path.h"
 
 namespace pelko::helper::testing {
 namespace {
@@ -30,7 +31,7 @@ TEST(HelperService, WithoutAManagerItSaysSoAndExitsWithOne) {
     ChildProcess p;
     ChildOptions options;
     options.unsetEnv = {linux_host::kControlEnv};
-    ASSERT_TRUE(p.start(HELPER_UNDER_TEST, {"ignored", "arguments"}, options));
+    ASSERT_TRUE(p.start(pelko::testing::treePath(HELPER_UNDER_TEST), {"ignored", "arguments"}, options));
     const auto status = p.waitForExit(5s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, (pelko::testing::ExitStatus{true, 1, 0}));
@@ -98,7 +99,8 @@ TEST(HelperService, ManagerProgramReportsAndStopsTheService) {
     const auto port = pelko::testing::freeLoopbackPort();
     ChildOptions options;
     options.env = {std::string(linux_host::kPortEnv) + "=" + std::to_string(port)};
-    ASSERT_TRUE(host.start(PELKO_SERVICE_HOST, {HELPER_UNDER_TEST}, options));
+    ASSERT_TRUE(host.start(pelko::testing::treePath(PELKO_SERVICE_HOST), {pelko::testing::treePath(HELPER_UNDER_TEST)},
+                           options));
     ASSERT_TRUE(host.waitForStdout("reported: running (type 16, controls accepted 1", 10s)) << host.stdoutText();
     ASSERT_TRUE(pelko::testing::waitForPort(port, 10s));
     host.sendSignal(SIGTERM);

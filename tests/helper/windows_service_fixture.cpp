@@ -5,11 +5,12 @@
 
 #include "service/hub/serve_api.h"
 #include "support/free_port.h"
+#include "support/tree_path.h"
 
 namespace pelko::helper::testing {
 namespace {
 
-const std::filesystem::path kBin = WINDOWS_TEST_BIN;
+const std::filesystem::path kBin = pelko::testing::treePath(WINDOWS_TEST_BIN);
 
 bool succeeded(const WinePrefix::Result &r) { return r.status && r.status->exited && r.status->code == 0; }
 

@@ -13,6 +13,7 @@
 #include "views/account/account_screen_model.h"
 #include "views/account/account_services.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -109,7 +110,7 @@ protected:
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}, {u"page"_s, page}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_ACCOUNT_SCENE)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_ACCOUNT_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         ASSERT_TRUE(settleUntil([&] { return item(ready) && !services.screen()->loading(); }));
@@ -124,7 +125,8 @@ protected:
     }
     void picture(const QString &name) {
         pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      QStringLiteral(PELKO_ACCOUNT_REFERENCE), QStringLiteral(PELKO_ACCOUNT_ARTIFACTS));
+                                      pelko::testing::qTreePath(PELKO_ACCOUNT_REFERENCE),
+                                      pelko::testing::qTreePath(PELKO_ACCOUNT_ARTIFACTS));
     }
     void click(const char *name) {
         QQuickItem *target = item(name);
@@ -223,7 +225,7 @@ TEST_F(AccountPageTest, SubscriptionBarPictures) {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_SUBSCRIPTION_SCENE)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SUBSCRIPTION_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         pelko::testing::render::advance(200);
@@ -237,7 +239,7 @@ TEST_F(AccountPageTest, SubscriptionBarPictures) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

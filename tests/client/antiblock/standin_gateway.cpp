@@ -2,6 +2,7 @@
 
 #include "common/antiblock/network_targets.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,7 +25,7 @@ StandInGateway::StandInGateway(nlohmann::json config) {
     if (!config.contains("rescueAad")) config["rescueAad"] = build.rescueAad.toStdString();
     std::filesystem::create_directories(_dir.path() / "files");
     _dir.write("config.json", config.dump());
-    if (!_process.start(PELKO_STANDIN_GATEWAY, {(_dir.path() / "config.json").string()})) {
+    if (!_process.start(pelko::testing::treePath(PELKO_STANDIN_GATEWAY), {(_dir.path() / "config.json").string()})) {
         _error = _process.error();
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_home.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -83,14 +84,14 @@ TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
     const ChildOptions env = clientEnvironment(home);
 
     ChildProcess first;
-    ASSERT_TRUE(first.start(PELKO_CLIENT, {}, env)) << first.error();
+    ASSERT_TRUE(first.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << first.error();
     ASSERT_TRUE(first.waitForStdout("first frame", 30s)) << first.stdoutText() << first.stderrText();
     const Snapshot before = settled(home);
     ASSERT_TRUE(before.count("data/PelkoClient/shared_preferences.json"));
     ASSERT_TRUE(before.count("data/PelkoClient/PelkoClient.lock"));
 
     ChildProcess second;
-    ASSERT_TRUE(second.start(PELKO_CLIENT, {}, env)) << second.error();
+    ASSERT_TRUE(second.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << second.error();
     const auto status = second.waitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "the second instance still runs";
     EXPECT_TRUE(status->exited);
@@ -105,7 +106,7 @@ TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
     first.sendSignal(SIGKILL);
     ASSERT_TRUE(first.waitForExit(5s).has_value());
     ChildProcess third;
-    ASSERT_TRUE(third.start(PELKO_CLIENT, {}, env)) << third.error();
+    ASSERT_TRUE(third.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << third.error();
     EXPECT_TRUE(third.waitForStdout("first frame", 30s)) << third.stderrText();
     third.terminate();
 }
@@ -125,7 +126,7 @@ TEST(ProgramStart, DamagedSettingsEndInTheErrorScreenAndAreReported) {
         store.write(R"({"version": 1, "config": "{\"hotKeyActions\": 5}"})");
     }
     ChildProcess client;
-    ASSERT_TRUE(client.start(PELKO_CLIENT, {}, clientEnvironment(home))) << client.error();
+    ASSERT_TRUE(client.start(pelko::testing::treePath(PELKO_CLIENT), {}, clientEnvironment(home))) << client.error();
     ASSERT_TRUE(client.waitForStdout("start failed", 30s)) << client.stdoutText() << client.stderrText();
     EXPECT_TRUE(client.waitForStdout("first frame", 10s));  // the error screen was drawn
     EXPECT_TRUE(client.running());                          // and stays until the user closes it

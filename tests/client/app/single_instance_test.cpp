@@ -5,6 +5,7 @@
 #include "common/lock.h"
 #include "support/child_process.h"
 #include "support/temp_home.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(SingleInstanceLock, AKilledHolderLeavesTheLockFreeEvenWhileItsChildRuns) {
     pelko::testing::TempDir dir;
     const std::string path = (dir.path() / "PelkoClient.lock").string();
     ChildProcess holder;
-    ASSERT_TRUE(holder.start(PELKO_LOCK_HOLDER, {path})) << holder.error();
+    ASSERT_TRUE(holder.start(pelko::testing::treePath(PELKO_LOCK_HOLDER), {path})) << holder.error();
     ASSERT_TRUE(holder.waitForStdout("ready ", 10s)) << holder.stdoutText();
     const pid_t child = std::stoi(holder.stdoutText().substr(holder.stdoutText().find("ready ") + 6));
 

@@ -2,6 +2,7 @@
 #include "common/color/contrast.h"
 #include "common/color/hct.h"
 #include "models/config/theme_props.h"
+#include "support/qt_tree_path.h"
 
 #include <QFile>
 #include <QStringList>
@@ -58,7 +59,7 @@ struct Golden {
 };
 
 QList<Golden> readGoldens() {
-    QFile f(QStringLiteral(PELKO_COLOR_TEST_DATA "/scheme_goldens.txt"));
+    QFile f(pelko::testing::qTreePath(PELKO_COLOR_TEST_DATA "/scheme_goldens.txt"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QList<Golden> out;
     const QStringList variants = enumMeta(DynamicSchemeVariant{}).names();

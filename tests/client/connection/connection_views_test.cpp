@@ -24,6 +24,7 @@
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ struct Rig {
     }
     std::unique_ptr<QQuickView> show(const QString &file) {
         auto view = pelko::testing::quick::showView(
-            QUrl::fromLocalFile(QStringLiteral(PELKO_LIVE_VIEW_HOST)),
+            QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_LIVE_VIEW_HOST)),
             {{u"services"_s, QVariant::fromValue(services.get())}, {u"viewFile"_s, file}});
         return view;
     }

@@ -11,6 +11,7 @@
 #include "controller/core_controller_ext.h"
 #include "database/profiles_dao.h"
 #include "support/memory_secure_storage.h"
+#include "support/qt_tree_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,12 +96,12 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     });
 
     CoreServiceOptions serviceOptions;
-    serviceOptions.corePath = QStringLiteral(ENGINE_PATH);
+    serviceOptions.corePath = pelko::testing::qTreePath(ENGINE_PATH);
     serviceOptions.helperPort = options.helperPort;  // by default nothing listens: the engine is our own child
     serviceOptions.helperLimit = options.helperLimit;
     service = std::make_unique<CoreService>(serviceOptions);
     CoreControllerOptions coreOptions;
-    coreOptions.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
+    coreOptions.assetRoot = pelko::testing::qTreePath(PELKO_ASSET_ROOT);
     core = std::make_unique<CoreController>(*service, coreOptions);
 
     windows = std::make_unique<Windows>(
@@ -202,7 +203,7 @@ QList<Json> ControllerFixture::traced(const QString &method) const {
     return out;
 }
 
-QString ControllerFixture::enginePath() const { return QStringLiteral(ENGINE_PATH); }
+QString ControllerFixture::enginePath() const { return pelko::testing::qTreePath(ENGINE_PATH); }
 
 bool ControllerFixture::logged(const QString &text) const {
     for (const QString &line : *_logs)

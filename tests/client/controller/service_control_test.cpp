@@ -16,6 +16,7 @@
 #include "support/free_port.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -71,7 +72,8 @@ public:
     }
     QCoro::Task<Result<void, ServiceError>> installAndStart(bool replace) override {
         if (replace && _elevation.host) _elevation.host->terminate();
-        auto running = _elevation.run(QStringLiteral(SERVICE_HOST_PATH), {QStringLiteral(HELPER_SERVICE_PATH)});
+        auto running = _elevation.run(pelko::testing::qTreePath(SERVICE_HOST_PATH),
+                                      {pelko::testing::qTreePath(HELPER_SERVICE_PATH)});
         const Result<void, ServiceError> ran = co_await std::move(running);
         if (ran) _registered = true;
         co_return ran;
@@ -127,7 +129,7 @@ TEST(HelperService, RefusedElevationIsAClearErrorAtOnce) {
 TEST(HelperService, GrantedInstallationRunsTheHelperAndAnswersWithTheEngineDigest) {
     Service s;
     EXPECT_EQ(await(s.system.authorizeCore()), AuthorizeCode::success);
-    EXPECT_EQ(s.elevation.calls, QStringList{QStringLiteral(SERVICE_HOST_PATH)});
+    EXPECT_EQ(s.elevation.calls, QStringList{pelko::testing::qTreePath(SERVICE_HOST_PATH)});
     EXPECT_EQ(*await(s.windows.checkService()), WindowsHelperServiceStatus::running);
     EXPECT_TRUE(await(s.system.checkIsAdmin()));
     // Running and answering: nothing more to do.
@@ -147,7 +149,7 @@ TEST(HelperService, HelperAnsweringAnotherDigestIsOnlyPresentAndIsReplaced) {
 }
 
 TEST(HelperService, OnlyThisBuildsProgramsFromARootOwnedLocationAreTrusted) {
-    const QString helper = QStringLiteral(HELPER_SERVICE_PATH);
+    const QString helper = pelko::testing::qTreePath(HELPER_SERVICE_PATH);
     const QString digest = sha256Of(helper);
     pelko::testing::TempDir dir;
     const QString copy = QString::fromStdString((dir.path() / "PelkoClientHelperService").string());
@@ -174,10 +176,10 @@ TEST(HelperService, OnlyThisBuildsProgramsFromARootOwnedLocationAreTrusted) {
 TEST(HelperService, SystemdLayerElevatesNothingItCannotTrust) {
     pelko::testing::TempDir dir;
     const QString copy = QString::fromStdString((dir.path() / "PelkoClientHelperService").string());
-    QFile::copy(QStringLiteral(HELPER_SERVICE_PATH), copy);
+    QFile::copy(pelko::testing::qTreePath(HELPER_SERVICE_PATH), copy);
     TestElevation elevation(1);
     SystemdServiceOptions options;
-    options.hostPath = QStringLiteral(SERVICE_HOST_PATH);
+    options.hostPath = pelko::testing::qTreePath(SERVICE_HOST_PATH);
     options.helperPath = copy;
     options.hostSha256 = sha256Of(options.hostPath);
     options.helperSha256 = sha256Of(copy);

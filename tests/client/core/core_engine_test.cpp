@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/free_port.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -48,7 +49,7 @@ struct Crashes final : CoreEventListener {
 
 CoreServiceOptions options(quint16 helperPort = 1) {
     CoreServiceOptions o;
-    o.corePath = QStringLiteral(ENGINE_PATH);
+    o.corePath = pelko::testing::qTreePath(ENGINE_PATH);
     o.helperPort = helperPort;
     return o;
 }
@@ -199,8 +200,8 @@ TEST(CoreEngine, StartGivesUpAfterTheConnectLimitAndKillsTheChild) {
 TEST(CoreEngine, DestroyingTheLinkKillsItsChildWithoutWaitingAndTheLoopReapsIt) {
     pelko::testing::TempDir dir;
     const auto pidFile = dir / "pid";
-    const auto script =
-        dir.write("engine.sh", "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec '" ENGINE_PATH "' \"$@\"\n");
+    const auto script = dir.write("engine.sh", "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec '" +
+                                                   pelko::testing::treePath(ENGINE_PATH) + "' \"$@\"\n");
     QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     auto o = options();
     o.corePath = QString::fromStdString(script.string());
@@ -219,7 +220,7 @@ TEST(CoreEngine, DestroyingTheLinkKillsItsChildWithoutWaitingAndTheLoopReapsIt) 
 
 TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {
     if (::geteuid() != 0) GTEST_SKIP() << "the helper accepts /start only from root or PelkoClient";
-    pelko::helper::testing::HelperUnderManager helper{HELPER_SERVICE_PATH};
+    pelko::helper::testing::HelperUnderManager helper{pelko::testing::treePath(HELPER_SERVICE_PATH)};
     ASSERT_TRUE(helper.start());
     CoreService service(options(helper.port()));
     ASSERT_TRUE(await(service.start()));
@@ -230,7 +231,7 @@ TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {
 }
 
 TEST(CoreEngine, HelperDigestMismatchStartsOwnChild) {
-    pelko::helper::testing::HelperUnderManager helper{HELPER_SERVICE_PATH};
+    pelko::helper::testing::HelperUnderManager helper{pelko::testing::treePath(HELPER_SERVICE_PATH)};
     ASSERT_TRUE(helper.start());
     auto o = options(helper.port());
     o.expectedDigest = QString(64, u'0');

@@ -4,6 +4,7 @@
 #include "support/child_process.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
     pelko::testing::ExitStatus runChild(const std::string &mode, std::vector<std::string> more = {}) {
         child = std::make_unique<ChildProcess>();
         more.insert(more.begin(), mode);
-        EXPECT_TRUE(child->start(CRASH_CHILD_PATH, more)) << child->error();
+        EXPECT_TRUE(child->start(pelko::testing::treePath(CRASH_CHILD_PATH), more)) << child->error();
         const auto status = child->waitForExit(30s);
         EXPECT_TRUE(status.has_value()) << "child still runs";
         return status.value_or(pelko::testing::ExitStatus{});
@@ -119,7 +120,7 @@ TEST_F(NativeHost, FatalSignalsLeaveANativeMarkerAndEndTheProcessBySignal) {
         EXPECT_TRUE(crash.fatal);
         EXPECT_FALSE(crash.hasLocalMinidump);
         EXPECT_TRUE(crash.moduleOffset.startsWith(u"0x"_s)) << crash.moduleOffset.toStdString();
-        if (c.inOwnCode) EXPECT_EQ(crash.module, QFileInfo(QString::fromUtf8(CRASH_CHILD_PATH)).fileName());
+        if (c.inOwnCode) EXPECT_EQ(crash.module, QFileInfo(pelko::testing::qTreePath(CRASH_CHILD_PATH)).fileName());
         else EXPECT_FALSE(crash.module.isEmpty());
     }
 }

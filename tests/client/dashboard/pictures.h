@@ -18,6 +18,7 @@
 #ifdef PELKO_PICTURES
 #include "render_support.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 #define PELKO_PICTURES_ONLY() static_cast<void>(0)
 #else
 #define PELKO_PICTURES_ONLY() GTEST_SKIP() << "drawn by the pictures build"
@@ -33,8 +34,8 @@ inline void check(QQuickView &view, const QString &name) {
     const QImage picture = pelko::testing::render::grab(view);
     const QString file =
         name + (Theme::instance().isDark() ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"));
-    pelko::testing::render::check(file, picture, QStringLiteral(PELKO_DASHBOARD_REFERENCE),
-                                  QStringLiteral(PELKO_DASHBOARD_ARTIFACTS));
+    pelko::testing::render::check(file, picture, pelko::testing::qTreePath(PELKO_DASHBOARD_REFERENCE),
+                                  pelko::testing::qTreePath(PELKO_DASHBOARD_ARTIFACTS));
 #else
     Q_UNUSED(view)
     Q_UNUSED(name)

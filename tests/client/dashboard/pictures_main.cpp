@@ -3,13 +3,14 @@
 #include "l10n/app_localizations.h"
 #include "views/dashboard/ambient_motion.h"
 #include "render_support.h"
+#include "support/tree_path.h"
 
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     // The ripples and the status dot run on a clock of their own, not the

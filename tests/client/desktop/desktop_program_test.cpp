@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ int count(const std::string &text, const std::string &part) {
 // Starts a second instance with `link` and waits for it to end.
 void secondStart(const ChildOptions &env, const std::string &link) {
     ChildProcess second;
-    ASSERT_TRUE(second.start(PELKO_CLIENT, {link}, env)) << second.error();
+    ASSERT_TRUE(second.start(pelko::testing::treePath(PELKO_CLIENT), {link}, env)) << second.error();
     const auto status = second.waitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "the second instance still runs";
     EXPECT_TRUE(status->exited);
@@ -50,7 +51,8 @@ TEST(DesktopProgram, LinksOfBothStartsAreAskedOnceAndOthersAreDropped) {
     pelko::testing::TempDir dir;
     const ChildOptions env = clientEnvironment(dir.path() / "home");
     ChildProcess first;
-    ASSERT_TRUE(first.start(PELKO_CLIENT, {"clash://install-config?url=https%3A%2F%2Ffirst.example%2Fs"}, env))
+    ASSERT_TRUE(first.start(pelko::testing::treePath(PELKO_CLIENT),
+                            {"clash://install-config?url=https%3A%2F%2Ffirst.example%2Fs"}, env))
         << first.error();
     ASSERT_TRUE(first.waitForStdout("first frame", 30s)) << first.stdoutText() << first.stderrText();
     ASSERT_TRUE(first.waitForStdout("link confirmation: https://first.example/s", 10s)) << first.stdoutText();
@@ -73,7 +75,7 @@ TEST(DesktopProgram, ATerminationSignalEndsTheProgramQuietlyOnce) {
     pelko::testing::TempDir dir;
     const ChildOptions env = clientEnvironment(dir.path() / "home");
     ChildProcess client;
-    ASSERT_TRUE(client.start(PELKO_CLIENT, {}, env)) << client.error();
+    ASSERT_TRUE(client.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << client.error();
     ASSERT_TRUE(client.waitForStdout("first frame", 30s)) << client.stdoutText() << client.stderrText();
     client.sendSignal(SIGTERM);
     client.sendSignal(SIGTERM);

@@ -12,6 +12,7 @@
 #include "views/header/window_header_state.h"
 #include "widgets/theme.h"
 #include "app/container_fixture.h"
+#include "support/qt_tree_path.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -63,7 +64,7 @@ struct Frame {
             properties.insert(u"status"_s, QVariant::fromValue(&status));
         }
         view->setInitialProperties(properties);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_SHELL_QML "/") + page + u".qml"_s));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SHELL_QML "/") + page + u".qml"_s));
         for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
         return view;
     }
@@ -132,7 +133,8 @@ TEST(ShellPictures, HeaderAndFrameInLightAndDark) {
             const QImage picture = render::grab(*view);
             EXPECT_EQ(picture.size(), QSize(760, 760));
             render::check(page.name + (dark ? u"_dark.png"_s : u"_light.png"_s), picture,
-                          QStringLiteral(PELKO_SHELL_REFERENCE), QStringLiteral(PELKO_ARTIFACTS "/shell"));
+                          pelko::testing::qTreePath(PELKO_SHELL_REFERENCE),
+                          pelko::testing::qTreePath(PELKO_ARTIFACTS "/shell"));
         }
     }
 }
@@ -308,7 +310,7 @@ TEST(BaseNavigator, PagesSlideInOnNarrowWindowsAndFadeInOnWideOnes) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    render::prepare(PELKO_RENDER_FONTS_CONF);
+    render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QApplication app(argc, argv);
     render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

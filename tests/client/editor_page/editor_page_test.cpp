@@ -17,6 +17,7 @@
 #include "dashboard/pictures.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ void typeText(QWindow *window, const QString &text) {
 
 struct Editor {
     Editor(bool editable, const QString &text = sample) {
-        view = pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_EDITOR_HOST)),
+        view = pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_EDITOR_HOST)),
                                                {{u"text"_s, text}, {u"editable"_s, editable}});
         spinUntil([&] { return item(u"editorText"_s) && item(u"editorText"_s)->property("text").toString() == text; });
         model = view->rootObject()->property("page").value<QQuickItem *>()->findChild<EditorDocument *>();

@@ -7,6 +7,7 @@
 #include "platform/system_proxy_registry.h"
 #include "support/child_process.h"
 #include "support/temp_home.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,8 @@ TEST(ExitSequence, AnEngineThatDoesNotAnswerStillEndsTheProcessWithCodeZero) {
         pelko::testing::TempDir dir;
         const std::string registryPath = (dir.path() / "registry.json").string();
         pelko::testing::ChildProcess probe;
-        ASSERT_TRUE(probe.start(EXIT_SEQUENCE_PROBE, {row.mode, registryPath})) << probe.error();
+        ASSERT_TRUE(probe.start(pelko::testing::treePath(EXIT_SEQUENCE_PROBE), {row.mode, registryPath}))
+            << probe.error();
         ASSERT_TRUE(probe.waitForStdout("probe: exit requested", 30s)) << probe.stdoutText() << probe.stderrText();
         const auto began = std::chrono::steady_clock::now();
         const auto status = probe.waitForExit(20s);

@@ -4,6 +4,7 @@
 
 #include "common/exit_watchdog.h"
 #include "support/child_process.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 TEST(ExitWatchdog, EndsAProcessWhoseMainThreadIsStuck) {
     pelko::testing::ChildProcess child;
-    ASSERT_TRUE(child.start(EXIT_WATCHDOG_PROBE, {"300"})) << child.error();
+    ASSERT_TRUE(child.start(pelko::testing::treePath(EXIT_WATCHDOG_PROBE), {"300"})) << child.error();
     const auto began = std::chrono::steady_clock::now();
     const auto status = child.waitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "the watchdog did not end the process";

@@ -11,6 +11,7 @@
 #include "support/free_port.h"
 #include "support/origin_server.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -41,11 +42,11 @@ class ControllerEngine : public ::testing::Test {
 protected:
     ControllerEngine() {
         CoreServiceOptions o;
-        o.corePath = QStringLiteral(ENGINE_PATH);
+        o.corePath = pelko::testing::qTreePath(ENGINE_PATH);
         o.helperPort = 1;
         service = std::make_unique<CoreService>(o);
         CoreControllerOptions c;
-        c.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
+        c.assetRoot = pelko::testing::qTreePath(PELKO_ASSET_ROOT);
         c.buildGroups = [this](ComputeGroupsState state) -> QCoro::Task<QList<Group>> {
             lastGroupsInput = state;
             co_return QList<Group>{};

@@ -1,6 +1,7 @@
 #include "facade_fixture.h"
 
 #include "common/app_path.h"
+#include "support/qt_tree_path.h"
 
 FacadeFixture::FacadeFixture(CoreControllerOptions options) {
     CoreServiceOptions o;
@@ -8,7 +9,7 @@ FacadeFixture::FacadeFixture(CoreControllerOptions options) {
     o.corePath = QStringLiteral("/nonexistent/PelkoClientCore");
     service = std::make_unique<CoreService>(o);
     if (options.homeDir.isEmpty()) options.homeDir = AppPath::instance().homeDirPath();
-    if (options.assetRoot.isEmpty()) options.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
+    if (options.assetRoot.isEmpty()) options.assetRoot = pelko::testing::qTreePath(PELKO_ASSET_ROOT);
     controller = std::make_unique<CoreController>(*service, std::move(options));
     auto logs = _logs;
     CommonPrint::instance().attach(LogListTarget{[logs](const Log &l) { logs->append(l.payload); },

@@ -13,6 +13,7 @@
 #include "support/scripted_engine.h"
 #include "support/free_port.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>
@@ -85,11 +86,11 @@ class ProfileChain : public ::testing::Test {
 protected:
     ProfileChain() {
         CoreServiceOptions o;
-        o.corePath = QStringLiteral(ENGINE_PATH);
+        o.corePath = pelko::testing::qTreePath(ENGINE_PATH);
         o.helperPort = 1;
         service = std::make_unique<CoreService>(o);
         CoreControllerOptions c;
-        c.assetRoot = QStringLiteral(PELKO_ASSET_ROOT);
+        c.assetRoot = pelko::testing::qTreePath(PELKO_ASSET_ROOT);
         controller = std::make_unique<CoreController>(*service, c);  // the standard group building
     }
     ~ProfileChain() override { QCoro::waitFor(controller->destroy()); }

@@ -4,6 +4,7 @@
 
 #include "common/task/seeding.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,5 +124,6 @@ TEST(Seeding, ACopyCutOffByTheDiskLeavesNoFileBehind) {
 TEST(Seeding, PackagedAssetsAreAllThere) {
     for (const auto &list : {Seeding::geoFiles(), Seeding::rulesetFiles()})
         for (const SeedFile &f : list)
-            EXPECT_TRUE(QFile::exists(QStringLiteral(PELKO_ASSET_ROOT "/") + f.asset)) << f.asset.toStdString();
+            EXPECT_TRUE(QFile::exists(pelko::testing::qTreePath(PELKO_ASSET_ROOT "/") + f.asset))
+                << f.asset.toStdString();
 }

@@ -2,6 +2,7 @@
 // used in Taiwan, in every text.
 #include "l10n/intl/messages_all.h"
 #include "l10n/message_schema.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ QString S(const char *s) { return QString::fromUtf8(s); }
 // Characters that exist only in Simplified writing (generated once from the
 // Simplified-to-Traditional character tables, minus characters Taiwan also uses).
 QSet<QChar> simplifiedOnlyCharacters() {
-    QFile file(QStringLiteral(PELKO_L10N_TEST_DATA "/simplified_only_chars.txt"));
+    QFile file(pelko::testing::qTreePath(PELKO_L10N_TEST_DATA "/simplified_only_chars.txt"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QSet<QChar> set;
     for (QChar c : QString::fromUtf8(file.readAll()).trimmed()) set.insert(c);

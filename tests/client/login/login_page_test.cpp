@@ -19,6 +19,7 @@
 #include "views/register/register_account.h"
 #include "widgets/theme.h"
 #include "platform/preferences_store.h"
+#include "support/qt_tree_path.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -137,7 +138,7 @@ protected:
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QString::fromUtf8(scene)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(scene)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         view->requestActivate();
@@ -154,7 +155,8 @@ protected:
     }
     void picture(const QString &name) {
         pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      QStringLiteral(PELKO_LOGIN_REFERENCE), QStringLiteral(PELKO_LOGIN_ARTIFACTS));
+                                      pelko::testing::qTreePath(PELKO_LOGIN_REFERENCE),
+                                      pelko::testing::qTreePath(PELKO_LOGIN_ARTIFACTS));
     }
     void typeInto(const char *field, const QString &text) {
         QQuickItem *input = item(field);
@@ -341,7 +343,7 @@ TEST_F(LoginPageTest, Pictures) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

@@ -18,6 +18,7 @@
 #include "dashboard/pictures.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ struct Rig {
             [](std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }, [this] { ++exports; });
     }
     std::unique_ptr<QQuickView> show() {
-        return pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_LIVE_VIEW_HOST)),
+        return pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_LIVE_VIEW_HOST)),
                                                {{u"services"_s, QVariant::fromValue(services.get())},
                                                 {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/LogsView.qml"_s}});
     }

@@ -22,6 +22,7 @@
 #include "dashboard/pictures.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ struct Rig {
         currentId.set(1);
     }
     std::unique_ptr<QQuickView> show() {
-        return pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_LIVE_VIEW_HOST)),
+        return pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_LIVE_VIEW_HOST)),
                                                {{u"services"_s, QVariant::fromValue(&services)},
                                                 {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/ProfilesView.qml"_s}});
     }

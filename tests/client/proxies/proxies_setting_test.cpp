@@ -7,6 +7,7 @@
 #include "dashboard/pictures.h"
 #include "support/quick_view.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ namespace {
 
 struct SettingRig : HomeRig {
     SettingRig() {
-        showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_PROXIES_SETTING_HOST)));
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_SETTING_HOST)));
         wait([&] { return shown(u"proxiesSetting"_s) != nullptr; });
         // Until the positioners ran, every card reads as placed at the top.
         wait([] { return false; }, 400);

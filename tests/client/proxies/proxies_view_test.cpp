@@ -10,6 +10,7 @@
 #include "dashboard/pictures.h"
 #include "support/quick_view.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QTest>
 
@@ -38,7 +39,7 @@ struct ViewRig : HomeRig {
             group(u"Balance"_s, GroupType::LoadBalance, 3, u"Seoul"_s),
         }));
         f.ctl().global().setNotifierSink([this](const QString &text, const auto &) { notices.push_back(text); });
-        showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_PROXIES_VIEW_HOST)));
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)));
         wait([&] { return shown(u"proxyCard_Tokyo 01"_s) != nullptr; });
         settle();
     }

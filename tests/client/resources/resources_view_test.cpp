@@ -21,6 +21,7 @@
 #include "dashboard/pictures.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ struct Rig {
         patch.set(changed);
     }
     std::unique_ptr<QQuickView> show() {
-        return pelko::testing::quick::showView(QUrl::fromLocalFile(QStringLiteral(PELKO_LIVE_VIEW_HOST)),
+        return pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_LIVE_VIEW_HOST)),
                                                {{u"services"_s, QVariant::fromValue(&services)},
                                                 {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/ResourcesView.qml"_s}});
     }

@@ -3,6 +3,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_home.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ TEST(SecretService, PasswordRoundTripsThroughTheKeyringAndIsRemovedOnReset) {
     // A login keyring is created unlocked with a throw-away passphrase; an empty one
     // would need a prompt, and there is no display here.
     const std::string script = "printf 'pelko-test' | " + daemon.string() +
-                               " --unlock --components=secrets >/dev/null 2>&1 && exec '" PELKO_KEYRING_PROBE "' '" +
-                               store + "'";
+                               " --unlock --components=secrets >/dev/null 2>&1 && exec '" +
+                               pelko::testing::treePath(PELKO_KEYRING_PROBE) + "' '" + store + "'";
     pelko::testing::ChildProcess child;
     ASSERT_TRUE(child.start(session, {"--", "/bin/sh", "-c", script})) << child.error();
     const auto status = child.waitForExit(60s);

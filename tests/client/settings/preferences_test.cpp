@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/memory_secure_storage.h"
 #include "support/temp_home.h"
+#include "support/tree_path.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -194,7 +195,7 @@ TEST_F(PreferencesTest, CorruptFileMakesTheStoreUnavailableWithoutBlocking) {
 }
 
 TEST_F(PreferencesTest, AtomicWriteSurvivesAKilledWriter) {
-    const std::filesystem::path writer = std::filesystem::path(PELKO_PREFS_WRITER);
+    const std::filesystem::path writer = std::filesystem::path(pelko::testing::treePath(PELKO_PREFS_WRITER));
     for (int round = 0; round < 3; ++round) {
         pelko::testing::ChildProcess child;
         ASSERT_TRUE(child.start(writer, {storePath().toStdString()})) << child.error();

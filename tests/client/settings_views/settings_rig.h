@@ -8,6 +8,7 @@
 #include "widgets/theme.h"
 
 #include "support/quick_view.h"
+#include "support/qt_tree_path.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ struct SettingsRig : HomeRig {
                          ControllerFixtureOptions options = {})
         : HomeRig(size, std::move(options)) {
         f.c().app.currentPageLabelProvider.set(page);
-        showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_HOME)));
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
         const QString view = page == PageLabel::tools ? QStringLiteral("toolsView") : QStringLiteral("settingsView");
         wait([&] { return anywhere(view) != nullptr; });
         wait([] { return false; }, 400);

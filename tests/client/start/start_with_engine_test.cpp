@@ -16,6 +16,7 @@
 #include "support/free_port.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(StartWithEngine, TheSystemProxyOnlyEverPointsAtAListeningPort) {
         qputenv("PELKO_STANDIN_CONTROL", QByteArray::fromStdString((home / "control.json").string()));
 
         CoreServiceOptions options;
-        options.corePath = QStringLiteral(ENGINE_PATH);
+        options.corePath = pelko::testing::qTreePath(ENGINE_PATH);
         options.helperPort = 1;  // no helper service: the engine is our own child
         CoreService engine(options);
         auto starting = engine.start();

@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 #include <csignal>
 
@@ -41,7 +42,8 @@ struct ConnectedClient {
     explicit ConnectedClient(int clientPort) : port(clientPort) {}
 
     void connect() {
-        ASSERT_TRUE(client.start(PROXY_CLIENT_STUB, {std::to_string(port), PELKO_CLIENT_GUARD},
+        ASSERT_TRUE(client.start(pelko::testing::treePath(PROXY_CLIENT_STUB),
+                                 {std::to_string(port), pelko::testing::treePath(PELKO_CLIENT_GUARD)},
                                  {{"PELKO_DESKTOP_PROXY=off"}, {}, {}, {}, {}}))
             << client.error();
         ASSERT_TRUE(client.waitForStdout("proxy connected", 10s)) << client.stdoutText() << client.stderrText();

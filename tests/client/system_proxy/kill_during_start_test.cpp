@@ -10,6 +10,7 @@
 #include "support/free_port.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
+#include "support/tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,9 @@ TEST(KillDuringStart, TheSystemProxyNeverStaysOnADeadPort) {
         ChildProcess client;
         pelko::testing::ChildOptions options;
         options.env.push_back("PELKO_STANDIN_CONTROL=" + control.string());
-        ASSERT_TRUE(client.start(PROXY_CLIENT_STUB, {std::to_string(port), PELKO_CLIENT_GUARD, ENGINE_PATH, engineHome},
+        ASSERT_TRUE(client.start(pelko::testing::treePath(PROXY_CLIENT_STUB),
+                                 {std::to_string(port), pelko::testing::treePath(PELKO_CLIENT_GUARD),
+                                  pelko::testing::treePath(ENGINE_PATH), engineHome},
                                  options))
             << client.error();
         std::this_thread::sleep_for(killAt);  // the random moment is the point of this test
@@ -66,7 +69,8 @@ TEST(KillDuringStart, TheSystemProxyNeverStaysOnADeadPort) {
         connectedBeforeKill += connected ? 1 : 0;
 
         ChildProcess restarted;
-        ASSERT_TRUE(restarted.start(PROXY_CLIENT_STUB, {std::to_string(port), PELKO_CLIENT_GUARD, "--stopped"}));
+        ASSERT_TRUE(restarted.start(pelko::testing::treePath(PROXY_CLIENT_STUB),
+                                    {std::to_string(port), pelko::testing::treePath(PELKO_CLIENT_GUARD), "--stopped"}));
         ASSERT_TRUE(restarted.waitForStdout("proxy stopped", 10s)) << restarted.stdoutText();
         restarted.terminate();
 

@@ -25,6 +25,7 @@
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ struct Gallery {
                                     {u"vpnOption"_s, QVariant::fromValue(&vpn)},
                                     {u"network"_s, QVariant::fromValue(&network)},
                                     {u"cardWidth"_s, cardWidth}});
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_CARDS_GALLERY)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_CARDS_GALLERY)));
         for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
         view->show();
         settle();

@@ -16,6 +16,7 @@
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct Dashboard : HomeRig {
             const ProfileApplyResult r = f.run(SafeStartControllerExt::applyProfileChecked(f.ctl()));
             EXPECT_TRUE(r.ok) << r.toString().toStdString();
         }
-        if (inScope) showUrl(QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_HOME)));
+        if (inScope) showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
         else show(u"HomePage.qml"_s);
         wait([this] { return find(u"dashboardView"_s) != nullptr; });
     }

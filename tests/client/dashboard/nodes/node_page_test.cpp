@@ -19,6 +19,7 @@
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model, bool scoped 
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(760, 760);
     view->setInitialProperties({{u"page"_s, QVariant::fromValue(&model)}});
-    view->setSource(scoped ? QUrl::fromLocalFile(QStringLiteral(PELKO_SCOPED_NODE_PAGE))
+    view->setSource(scoped ? QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_NODE_PAGE))
                            : QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
     for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
     view->show();

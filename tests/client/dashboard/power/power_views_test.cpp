@@ -21,6 +21,7 @@
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
+#include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ struct Screen {
         return show(QUrl(u"qrc:/qt/qml/Pelko/App/PowerButton.qml"_s), {760, 760}, false);
     }
     std::unique_ptr<QQuickView> showHarness(QSize size = {760, 760}) {
-        return show(QUrl::fromLocalFile(QStringLiteral(PELKO_POWER_HARNESS)), size);
+        return show(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_POWER_HARNESS)), size);
     }
 
     ContainerFixture f;
