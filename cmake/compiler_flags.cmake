@@ -17,6 +17,8 @@ endif()
 # - paths are made relative to the repository root and the working directory is
 #   left out of the hash, so a clean clone in another folder (CI) hits what the
 #   developer's own build put in the cache;
+# - include files' hashes are kept by inode between compiles (a direct hit
+#   hashed the ~160 MB precompiled header and every Qt header it includes anew);
 # - the cache may grow to 20 GB (PELKO_CCACHE_MAXSIZE): a precompiled header is
 #   ~160 MB, and once one is evicted the next build compiles it anew with its
 #   own paths inside, so every unit that includes it misses too (a default 5 GB
@@ -29,6 +31,7 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     /usr/bin/env
     "CCACHE_BASEDIR=${_pelko_repo_root}"
     CCACHE_NOHASHDIR=1
+    CCACHE_INODECACHE=1
     "CCACHE_MAXSIZE=${PELKO_CCACHE_MAXSIZE}"
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
     "${CCACHE_PROGRAM}")
@@ -176,6 +179,61 @@ endfunction()
 if(PELKO_UNITY)
   cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_unity_all_targets)
 endif()
+
+# AUTOMOC is on for the whole tree, and each of its targets pays a scan of its
+# sources and an (empty) moc unit even when nothing there needs moc: for the
+# ~300 test and benchmark programs that was ~300 generator steps and compiles in
+# every clean build. Programs under tests/, bench/ and testing/ whose sources
+# (and the headers beside them) declare no meta-object go without it.
+function(_pelko_automoc_trim t)
+  get_target_property(type ${t} TYPE)
+  get_target_property(automoc ${t} AUTOMOC)
+  get_target_property(qml_uri ${t} QT_QML_MODULE_URI)
+  if(NOT type STREQUAL "EXECUTABLE" OR NOT automoc OR qml_uri)
+    return()
+  endif()
+  get_target_property(source_dir ${t} SOURCE_DIR)
+  get_target_property(sources ${t} SOURCES)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      return()
+    endif()
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+    string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(in_build EQUAL 0)
+      continue()
+    endif()
+    get_filename_component(stem "${abs}" NAME_WLE)
+    get_filename_component(folder "${abs}" DIRECTORY)
+    foreach(file IN ITEMS "${abs}" "${folder}/${stem}.h")
+      if(EXISTS "${file}")
+        file(STRINGS "${file}" meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|QML_ELEMENT|Q_PLUGIN_METADATA|\\.moc\"")
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${t} PROPERTIES AUTOMOC OFF)
+endfunction()
+function(_pelko_automoc_all dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    _pelko_automoc_trim(${t})
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _pelko_automoc_all("${sub}")
+  endforeach()
+endfunction()
+function(_pelko_automoc_programs)
+  foreach(dir tests bench testing)
+    if(IS_DIRECTORY "${CMAKE_BINARY_DIR}/${dir}")
+      _pelko_automoc_all("${CMAKE_SOURCE_DIR}/${dir}")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_automoc_programs)
 
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 
