@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
 
@@ -11,6 +12,14 @@ class QJSEngine;
 // The program's one web profile: every embedded web view uses it, so a sign-in
 // made on one page (the payment site, the support chat) is there on the
 // others and survives a restart. QML reaches it as WebViewProfile.profile.
+// The engine's profile type as QML knows it, so the tools see what
+// WebViewProfile.profile is.
+struct WebEngineProfileForeign {
+    Q_GADGET
+    QML_FOREIGN(QQuickWebEngineProfile)
+    QML_ANONYMOUS
+};
+
 class WebViewProfile : public QObject {
     Q_OBJECT
     QML_ELEMENT
