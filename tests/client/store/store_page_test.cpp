@@ -200,6 +200,28 @@ TEST_F(StorePageTest, BackFromThePaymentPageLeavesTheOpenOrderToPayFromTheOrderT
     EXPECT_EQ(bodyOf(checkouts[1]).value("method", 0), 2);
 }
 
+TEST_F(StorePageTest, OrdersComeTenAPageAndThePagerFollowsTheList) {
+    for (int i = 0; i < 11; ++i) {
+        const auto created = QCoro::waitFor(api->createOrder(Json{{"plan_id", 1}, {"period", "month_price"}}));
+        ASSERT_TRUE(created.ok());
+        const std::string tradeNo = created.value()["data"]["trade_no"].get<std::string>();
+        ASSERT_TRUE(QCoro::waitFor(api->cancelOrder(QString::fromStdString(tradeNo))).ok());
+    }
+    show();
+    item("storeView")->setProperty("tab", 1);
+    ASSERT_TRUE(settleUntil([this] { return item("pagerCaption") != nullptr; }));
+    EXPECT_EQ(textOf("pagerCaption"), u"1–10 of 11"_s);
+    EXPECT_NE(item("orderCard_9"), nullptr);
+    EXPECT_FALSE(item("pagerPrevious")->isEnabled());
+    click("pagerNext");
+    ASSERT_TRUE(settleUntil([this] { return item("orderCard_10") != nullptr; }));
+    EXPECT_EQ(item("orderCard_9"), nullptr);
+    EXPECT_EQ(textOf("pagerCaption"), u"11–11 of 11"_s);
+    EXPECT_FALSE(item("pagerNext")->isEnabled());
+    click("pagerPrevious");
+    ASSERT_TRUE(settleUntil([this] { return item("orderCard_0") != nullptr; }));
+}
+
 TEST_F(StorePageTest, Pictures) {
     struct Case {
         const char *name;
