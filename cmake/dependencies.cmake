@@ -2,7 +2,7 @@
 include_guard(GLOBAL)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Qml Quick QuickControls2
-             Svg Concurrent Test QuickTest)
+             Svg Concurrent Test QuickTest WebEngineQuick)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)

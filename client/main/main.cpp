@@ -10,6 +10,7 @@
 #include "platform/linux/local_link_channel.h"
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/native_crash_host.h"
+#include "platform/web_view/web_view_runtime.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +42,9 @@ int main(int argc, char **argv) {
     // Armed before any Qt object exists, so a crash anywhere later leaves a marker.
     NativeCrashHost::install({crashDirectoryPath().toStdString(), PELKO_APP_VERSION, "production"});
 
+    // The web engine shares the scene graph's context, which it must set up
+    // before the application object exists.
+    WebViewRuntime::prepareBeforeApplication();
     // Widgets for the tray's menu; every window is Qt Quick.
     CrashReportingApplication<QApplication> app(argc, argv);
     // Hidden to the tray, the program goes on.

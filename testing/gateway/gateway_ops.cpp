@@ -166,6 +166,7 @@ void Gateway::configure(const nlohmann::json &patch) {
                             "plans",
                             "walletBalance",
                             "paymentSteps",
+                            "orderCreatedAt",
                             "clientReportSample",
                             "manifest",
                             "rescue",

@@ -351,7 +351,7 @@ json Gateway::shopOperation(const std::string &op, long long uid, const json &pa
         if (plan->contains("name_i18n")) o.plan["name_i18n"] = (*plan)["name_i18n"];
         o.period = period;
         o.amount = price;
-        o.createdAt = wallSeconds();
+        o.createdAt = _config.value("orderCreatedAt", wallSeconds());
         _orders[account].push_back(o);
         return ok({{"trade_no", o.tradeNo}});
     }

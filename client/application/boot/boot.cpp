@@ -279,7 +279,8 @@ QCoro::Task<> Boot::run() {
                                                                           if (HotKeyManager *m = shell->hotkeys())
                                                                               m->setSuspended(on);
                                                                       },
-                                                                  .accountBackend = _accountBackend.get()});
+                                                                  .accountBackend = _accountBackend.get(),
+                                                                  .storePanel = &_account->panel()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

@@ -1,6 +1,7 @@
 #include "views/dashboard/home_services.h"
 
 #include "controller/app_controller.h"
+#include "common/clock.h"
 #include "controller/boot_account.h"
 #include "manager/scheduler/smart_select.h"
 #include "views/account/account_services.h"
@@ -22,6 +23,8 @@
 #include "views/dashboard/traffic_bar_model.h"
 #include "views/settings/settings_services.h"
 #include "views/proxies/proxies_page.h"
+#include "views/store/program_store_subscription.h"
+#include "views/store/store_services.h"
 
 #include <QJSEngine>
 
@@ -46,7 +49,11 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
                                    : nullptr),
-      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
+      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)),
+      _store(deps.storePanel ? std::make_unique<StoreServices>(*deps.storePanel, Clock::instance(),
+                                                               std::make_unique<ProgramStoreSubscription>(
+                                                                   deps.controller, *deps.storePanel, deps.account))
+                             : nullptr) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

@@ -34,6 +34,8 @@ class PowerButtonController;
 class ProxiesPage;
 class SecondaryControlsModel;
 class SettingsServices;
+class StoreServices;
+class PanelApi;
 class SmartSelectEngine;
 class SubscriptionRefresher;
 class SystemOperations;
@@ -61,6 +63,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/dashboard/traffic_bar_model.h")
     Q_MOC_INCLUDE("views/settings/settings_services.h")
     Q_MOC_INCLUDE("views/proxies/proxies_page.h")
+    Q_MOC_INCLUDE("views/store/store_services.h")
     Q_PROPERTY(DashboardFrameModel *frame READ frame CONSTANT)
     Q_PROPERTY(PowerButtonController *power READ power CONSTANT)
     Q_PROPERTY(ConnectFlowSheetModel *flowSheet READ flowSheet CONSTANT)
@@ -78,6 +81,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(ResourcesServices *resources READ resources CONSTANT)
     Q_PROPERTY(AccountServices *account READ account CONSTANT)
     Q_PROPERTY(ProfilesServices *profiles READ profiles CONSTANT)
+    Q_PROPERTY(StoreServices *store READ store CONSTANT)
 
 public:
     struct Deps {
@@ -96,6 +100,8 @@ public:
         std::function<void(bool)> suspendHotKeys;
         // The account pages' panel and gateway; none: they show nothing.
         AccountBackend *accountBackend = nullptr;
+        // The store's panel facade; none: the store page shows nothing.
+        PanelApi *storePanel = nullptr;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -116,6 +122,7 @@ public:
     [[nodiscard]] ResourcesServices *resources() const { return _resources.get(); }
     [[nodiscard]] AccountServices *account() const { return _account.get(); }
     [[nodiscard]] ProfilesServices *profiles() const { return _profiles.get(); }
+    [[nodiscard]] StoreServices *store() const { return _store.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -148,4 +155,5 @@ private:
     std::unique_ptr<AccountServices> _account;
     AppController &_controller;
     std::unique_ptr<ProfilesServices> _profiles;
+    std::unique_ptr<StoreServices> _store;
 };

@@ -21,6 +21,7 @@ struct HomeView : HomeRig {
         const QString name = label == u"dashboard"_s  ? u"dashboardView"_s
                              : label == u"settings"_s ? u"settingsView"_s
                              : label == u"account"_s  ? u"accountView"_s
+                             : label == u"store"_s    ? u"storeView"_s
                                                       : u"pagePlaceholder_"_s + label;
         return below(find(u"page_"_s + label), name);
     }

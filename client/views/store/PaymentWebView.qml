@@ -1,0 +1,110 @@
+import QtQuick
+import Pelko
+import Pelko.App
+
+// The payment site inside the page. Without the web view runtime, or when the
+// view cannot start, a panel says so; "Open in browser", the QR tab and the
+// status checks stay usable either way.
+Item {
+    id: pane
+    required property PaymentPageModel model
+    // The page shows the view; a failure marked while hidden is not shown.
+    property bool shown: true
+    property bool loading: true
+    property bool failed: false
+    property string failure: ""
+
+    function markFailed(text: string) {
+        if (!pane.shown) return
+        pane.loading = false
+        pane.failed = true
+        pane.failure = text
+    }
+
+    Component.onCompleted: {
+        if (!WebViewProfile.runtimeAvailable) {
+            model.log("Web view runtime: not installed")
+            markFailed(qsTr("Web view runtime not installed"))
+            return
+        }
+        model.log("Web view runtime: " + WebViewProfile.runtimeVersion)
+        web.setSource("PaymentWebEngine.qml", { model: pane.model })
+    }
+
+    Loader {
+        id: web
+        anchors.fill: parent
+        visible: status === Loader.Ready && !pane.failed
+        onStatusChanged: {
+            if (status !== Loader.Error) return
+            pane.model.log("Web view init failed: " + sourceComponent)
+            pane.markFailed(qsTr("The web view could not start"))
+        }
+    }
+    Connections {
+        target: web.item
+        ignoreUnknownSignals: true
+        function onLoaded() { pane.loading = false }
+    }
+
+    // A page that never reports its end still ends the spinner.
+    Timer {
+        interval: 10000
+        running: pane.loading && !pane.failed
+        onTriggered: {
+            pane.model.log("load event timeout, force-hiding spinner")
+            pane.loading = false
+        }
+    }
+
+    CommonCircleLoading {
+        objectName: "webLoading"
+        anchors.centerIn: parent
+        width: 32
+        height: 32
+        visible: pane.loading && !pane.failed
+    }
+
+    Column {
+        objectName: "webFailed"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        spacing: 12
+        visible: pane.failed
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "error_outline"
+            size: 40
+            color: Theme.scheme.error
+        }
+        Text {
+            width: parent.width
+            visible: text !== ""
+            text: pane.failure
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font: Theme.bodySmall
+            color: Theme.scheme.onSurfaceVariant
+        }
+        FilledButton {
+            objectName: "openInBrowserFailed"
+            anchors.horizontalCenter: parent.horizontalCenter
+            enabled: pane.model.canOpenInBrowser
+            text: L10n.openInBrowser
+            onClicked: pane.model.openInBrowser()
+        }
+    }
+
+    FilledButton {
+        objectName: "openInBrowser"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        visible: !pane.failed
+        enabled: pane.model.canOpenInBrowser
+        text: L10n.openInBrowser
+        onClicked: pane.model.openInBrowser()
+    }
+}

@@ -1,0 +1,77 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Pelko
+import Pelko.App
+
+// The period step: the plan's name, a row a sold period with its price, and
+// the plan's description folded away.
+Column {
+    id: step
+    property PurchasePageModel model: null
+    property bool descriptionOpen: false
+    spacing: 8
+    Text {
+        width: parent.width
+        text: step.model ? step.model.planName : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Theme.titleLarge
+        color: Theme.scheme.onSurface
+    }
+    Repeater {
+        model: step.model ? step.model.periods : []
+        delegate: Rectangle {
+            id: periodRow
+            required property var modelData
+            objectName: "periodRow_" + modelData.key
+            width: step.width
+            height: 56
+            radius: 12
+            color: "transparent"
+            border.width: modelData.selected ? 2 : 1
+            border.color: modelData.selected ? Theme.scheme.primary : Theme.scheme.outlineVariant
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: modelData.label + " " + modelData.price
+            Accessible.checked: modelData.selected
+            CommonRadio {
+                id: radio
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                checkedState: periodRow.modelData.selected
+                accessibleName: periodRow.modelData.label
+                onChoose: step.model.selectPeriod(periodRow.modelData.key)
+            }
+            Text {
+                anchors.left: radio.right
+                anchors.leftMargin: 8
+                anchors.right: price.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: periodRow.modelData.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Theme.bodyLarge
+                color: Theme.scheme.onSurface
+            }
+            Text {
+                id: price
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: periodRow.modelData.price
+                textFormat: Text.PlainText
+                font: Theme.labelLarge
+                color: Theme.scheme.onSurface
+            }
+            TapHandler { onTapped: step.model.selectPeriod(periodRow.modelData.key) }
+        }
+    }
+    PurchaseSection {
+        width: parent.width
+        title: L10n.planDescription
+        PlanDescriptionText {
+            width: parent.width
+            runs: step.model ? step.model.descriptionRuns : []
+        }
+    }
+}

@@ -1,0 +1,107 @@
+// The payment page's embedded web view, for real, on a loopback payment site:
+// the site's return to an order page asks the panel, its pleas for a
+// permission are denied, and its tries to leave the web for a local file or
+// another program are refused.
+
+#include "common/store_purchase/payment_watch.h"
+#include "platform/web_view/web_view_runtime.h"
+#include "support/fake_clock.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_home.h"
+#include "views/store/payment_page_model.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// The site: the payment page tries a local file and a custom scheme, then
+// returns to an order page, which asks for the user's position (left
+// unanswered, the plea would leave the title as it is).
+HttpReply site(const HttpRequestSeen &request) {
+    HttpReply reply = HttpReply::ok(request.target.startsWith("/order/") ? R"(<html><body><script>
+        navigator.geolocation.getCurrentPosition(
+            function () { document.title = "granted"; },
+            function (e) { document.title = "denied " + e.code; });
+    </script></body></html>)"
+                                                                         : R"(<html><body><script>
+        setTimeout(function () { location.href = "file:///etc/hostname"; }, 100);
+        setTimeout(function () { location.href = "pelkotest://open"; }, 300);
+        setTimeout(function () { location.href = "/order/1"; }, 600);
+    </script></body></html>)");
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    return reply;
+}
+
+TEST(PaymentWebView, AReturnToAnOrderPageChecksAndNothingLeavesTheWeb) {
+    pelko::testing::LoopbackHttpServer server(site);
+    pelko::testing::FakeClock clock;
+    int checks = 0;
+    OrderCheck check = [&checks](QString) -> QCoro::Task<GwOutcome<Json>> {
+        ++checks;
+        co_return GwOutcome<Json>::success(Json{{"success", true}, {"data", {{"status", 0}}}});
+    };
+    ShopCheckout checkout;
+    checkout.paymentUrl = QString::fromLatin1(server.base() + "/pay");
+    checkout.state = u"pending"_s;
+    PaymentPageModel model({u"T1"_s, checkout}, check, clock);
+
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
+    view.resize(400, 400);
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/PaymentWebEngine.qml"_s));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    QQuickItem *web = view.rootObject();
+    QStringList urls;
+    auto record = [&] {
+        const QString url = web->property("url").toUrl().toString();
+        if (urls.isEmpty() || urls.last() != url) urls << url;
+    };
+
+    ASSERT_TRUE(waitFor([&] {
+        record();
+        return checks > 0;
+    })) << urls.join(u' ').toStdString();
+    EXPECT_TRUE(urls.last().endsWith(u"/order/1"_s)) << urls.join(u' ').toStdString();
+    for (const QString &url : urls) EXPECT_TRUE(url.startsWith(u"http://127.0.0.1:"_s)) << url.toStdString();
+    ASSERT_TRUE(waitFor([&] { return web->property("title").toString() == u"denied 1"_s; }))
+        << web->property("title").toString().toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // The engine refuses to start its sandbox as root; only tests switch it off.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const pelko::testing::TempHome home;
+    WebViewRuntime::prepareBeforeApplication();
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,280 @@
+// The store page, the purchase page and the payment page against the
+// stand-in gateway, with the program's subscription side faked and the web
+// view runtime switched off (its failure panel and the QR tab stand in): a
+// purchase from the plan card to the paid order, and pictures (light, dark,
+// Persian right to left) compared with reference/.
+
+#include "antiblock/ops_fixture.h"
+#include "common/panel/panel_api.h"
+#include "common/store_purchase/store_subscription.h"
+#include "l10n/app_localizations.h"
+#include "l10n/toolkit_localizations.h"
+#include "platform/web_view/web_view_runtime.h"
+#include "render_settle.h"
+#include "render_support.h"
+#include "support/fake_clock.h"
+#include "views/store/store_orders_model.h"
+#include "views/store/store_services.h"
+#include "widgets/theme.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+using pelko::testing::render::settleUntil;
+
+namespace {
+
+// The program's side of the subscription download, recording what it was asked.
+class FakeSubscription final : public StoreSubscriptionRoles {
+public:
+    [[nodiscard]] std::optional<QString> subscribeUrl() const override { return u"https://sub.example.test/s"_s; }
+    [[nodiscard]] bool isAttached() const override { return true; }
+    QCoro::Task<Result<HttpResponse>> download(QString url) override {
+        events.push_back("download " + url.toStdString());
+        HttpResponse response;
+        response.body = "proxies: []\n";
+        co_return Result<HttpResponse>::success(response);
+    }
+    QCoro::Task<Result<Profile>> saveFile(Profile profile, QByteArray) override {
+        co_return Result<Profile>::success(profile);
+    }
+    QCoro::Task<> putAndApply(Profile profile) override {
+        events.push_back("apply " + profile.url.toStdString());
+        co_return;
+    }
+    std::vector<std::string> events;
+};
+
+class StorePageTest : public OpsTest {
+protected:
+    void SetUp() override {
+        OpsTest::SetUp();
+        client = std::make_unique<OpsClient>(gw, dir);
+        ASSERT_TRUE(QCoro::waitFor(client->client.init()).ok());
+        client->table({QString::fromLatin1(kOk)});
+        api = std::make_unique<PanelApi>(GatewayParts{client->transport, client->pool, client->client, client->prefs});
+        const auto r = QCoro::waitFor(api->login(u"ann@example.test"_s, u"correct horse"_s));
+        ASSERT_TRUE(r.ok() && r.value()["success"] == true);
+        client->table({QString::fromLatin1(kOk)});
+        auto roles = std::make_unique<FakeSubscription>();
+        subscription = roles.get();
+        services = std::make_unique<StoreServices>(*api, clock, std::move(roles));
+    }
+    void TearDown() override {
+        view.reset();
+        services.reset();
+        api.reset();
+        client.reset();
+        Theme::instance().setDark(false);
+        language(u"en"_s);
+        OpsTest::TearDown();
+    }
+
+    static void language(const QString &setting) {
+        const auto locale = Locale::fromSettingText(setting);
+        ASSERT_TRUE(locale);
+        AppLocalizations::load(*locale);
+        ToolkitLocalizations::load(*locale);
+    }
+    void show() {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_STORE_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        ASSERT_TRUE(settleUntil([this] { return item("planCard_2") != nullptr; }));
+        pelko::testing::render::advance(400);
+    }
+    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
+    static QQuickItem *find(QQuickItem *from, const QString &name) {
+        if (from->objectName() == name && from->isVisible()) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name)) return found;
+        return nullptr;
+    }
+    void click(const char *name) {
+        QQuickItem *target = item(name);
+        ASSERT_NE(target, nullptr) << name;
+        ASSERT_TRUE(target->isEnabled()) << name;
+        QMetaObject::invokeMethod(target, "clicked");
+    }
+    QString textOf(const char *name) const {
+        QQuickItem *target = item(name);
+        return target ? target->property("text").toString() : u"<none>"_s;
+    }
+    void picture(const QString &name) {
+        pelko::testing::render::advance(400);
+        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
+                                      QStringLiteral(PELKO_STORE_REFERENCE), QStringLiteral(PELKO_STORE_ARTIFACTS));
+    }
+    bool paymentChecking() const {
+        QQuickItem *page = item("paymentView");
+        auto *model = page ? page->property("model").value<QObject *>() : nullptr;
+        return model && model->property("checking").toBool();
+    }
+    // From the Family plan's month button to the payment step with its methods.
+    void toPaymentStep() {
+        click("plan-2-month_price");
+        ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("methodRow_1") != nullptr; }));
+    }
+
+    pelko::testing::FakeClock clock;
+    std::unique_ptr<OpsClient> client;
+    std::unique_ptr<PanelApi> api;
+    FakeSubscription *subscription = nullptr;
+    std::unique_ptr<StoreServices> services;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(StorePageTest, APlanBoughtThroughThePaymentPageEndsAsOneCompletedOrderAndAProfile) {
+    gw.configure({{"paymentSteps", {"pending", "paid", "delivered"}}});
+    show();
+    toPaymentStep();
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("paymentView") != nullptr; }));
+
+    // No runtime: the failure panel, with the QR tab holding the payment address.
+    ASSERT_TRUE(settleUntil([this] { return item("webFailed") != nullptr; }));
+    EXPECT_EQ(item("openInBrowser"), nullptr);
+    EXPECT_NE(item("openInBrowserFailed"), nullptr);
+    ASSERT_TRUE(settleUntil([this] { return requestsTo("/order/check").size() == 1 && !paymentChecking(); }));
+    item("paymentView")->setProperty("tab", 1);
+    ASSERT_TRUE(settleUntil([this] { return item("paymentQr") != nullptr; }));
+    EXPECT_EQ(textOf("paymentQr"), u"https://pay.standin.test/order/T1"_s);
+    EXPECT_EQ(textOf("orderNumber"), u"Order #T1"_s);
+    EXPECT_EQ(textOf("amountText"), u"Amount due: USD 19.90"_s);
+
+    // The poll finds it paid, not yet delivered: the page stays, the tabs go.
+    clock.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(settleUntil([this] { return requestsTo("/order/check").size() == 2; }));
+    ASSERT_TRUE(settleUntil([this] { return item("paymentStatus") != nullptr; }));
+    EXPECT_EQ(textOf("paymentStatus"), u"Payment received. Activating your plan; do not pay again."_s);
+    EXPECT_EQ(textOf("paymentCheck"), u"Refresh"_s);
+    // Delivered on the next tick: the page closes, the purchase too, and the
+    // store shows the completed order; the subscription was added.
+    clock.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(settleUntil([this] { return item("orderCard_0") != nullptr && item("purchaseView") == nullptr; }));
+    EXPECT_EQ(item("paymentView"), nullptr);
+    EXPECT_EQ(services->orders()->rows().value(0).toMap().value(u"status"_s).toInt(), 3);
+    EXPECT_EQ(subscription->events,
+              (std::vector<std::string>{"download https://sub.example.test/s", "apply https://sub.example.test/s"}));
+    EXPECT_EQ(requestsTo("/order/create").size(), 1u);
+    EXPECT_EQ(requestsTo("/order/checkout").size(), 1u);
+}
+
+TEST_F(StorePageTest, BackFromThePaymentPageLeavesTheOpenOrderToPayFromTheOrderTab) {
+    show();
+    toPaymentStep();
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("paymentBack") != nullptr; }));
+    click("paymentBack");
+    ASSERT_TRUE(settleUntil([this] { return item("orderPay") != nullptr; }));
+    EXPECT_TRUE(subscription->events.empty());
+
+    // Paying it again from its card: the method dialog, then the payment page for the same order.
+    click("orderPay");
+    ASSERT_TRUE(settleUntil([this] { return item("methodChoice_1") != nullptr; }));
+    EXPECT_EQ(item("methodChoice_1")->property("title").toString(), u"Card"_s);
+    QMetaObject::invokeMethod(item("methodChoice_1"), "tap");
+    ASSERT_TRUE(settleUntil([this] { return item("paymentView") != nullptr; }));
+    EXPECT_EQ(textOf("orderNumber"), u"Order #T1"_s);
+    EXPECT_EQ(requestsTo("/order/create").size(), 1u);
+    const auto checkouts = requestsTo("/order/checkout");
+    ASSERT_EQ(checkouts.size(), 2u);
+    EXPECT_EQ(bodyOf(checkouts[1]).value("method", 0), 2);
+}
+
+TEST_F(StorePageTest, OrdersComeTenAPageAndThePagerFollowsTheList) {
+    for (int i = 0; i < 11; ++i) {
+        const auto created = QCoro::waitFor(api->createOrder(Json{{"plan_id", 1}, {"period", "month_price"}}));
+        ASSERT_TRUE(created.ok());
+        const std::string tradeNo = created.value()["data"]["trade_no"].get<std::string>();
+        ASSERT_TRUE(QCoro::waitFor(api->cancelOrder(QString::fromStdString(tradeNo))).ok());
+    }
+    show();
+    item("storeView")->setProperty("tab", 1);
+    ASSERT_TRUE(settleUntil([this] { return item("pagerCaption") != nullptr; }));
+    EXPECT_EQ(textOf("pagerCaption"), u"1–10 of 11"_s);
+    EXPECT_NE(item("orderCard_9"), nullptr);
+    EXPECT_FALSE(item("pagerPrevious")->isEnabled());
+    click("pagerNext");
+    ASSERT_TRUE(settleUntil([this] { return item("orderCard_10") != nullptr; }));
+    EXPECT_EQ(item("orderCard_9"), nullptr);
+    EXPECT_EQ(textOf("pagerCaption"), u"11–11 of 11"_s);
+    EXPECT_FALSE(item("pagerNext")->isEnabled());
+    click("pagerPrevious");
+    ASSERT_TRUE(settleUntil([this] { return item("orderCard_0") != nullptr; }));
+}
+
+TEST_F(StorePageTest, Pictures) {
+    struct Case {
+        const char *name;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {{"light", false, u"en"_s}, {"dark", true, u"en"_s}, {"fa", false, u"fa"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString suffix = u"_"_s + QString::fromLatin1(k.name);
+        Theme::instance().setDark(k.dark);
+        language(k.language);
+        gw.configure({{"walletBalance", 500}, {"orderCreatedAt", 1765800000}});
+        show();
+        picture(u"store_plans"_s + suffix);
+        click("plan-2-month_price");
+        ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+        picture(u"purchase_period"_s + suffix);
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("useWallet") != nullptr; }));
+        QMetaObject::invokeMethod(item("useWallet"), "toggledTo", Q_ARG(bool, true));
+        ASSERT_TRUE(settleUntil([this] { return item("walletRefresh") != nullptr; }));
+        picture(u"purchase_review"_s + suffix);
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("methodRow_1") != nullptr; }));
+        picture(u"purchase_payment"_s + suffix);
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("webFailed") != nullptr; }));
+        picture(u"payment_web"_s + suffix);
+        item("paymentView")->setProperty("tab", 1);
+        ASSERT_TRUE(settleUntil([this] { return item("paymentQr") != nullptr; }));
+        picture(u"payment_qr"_s + suffix);
+        click("paymentBack");
+        ASSERT_TRUE(settleUntil([this] { return item("orderPay") != nullptr; }));
+        picture(u"store_orders"_s + suffix);
+        // The next case starts without an open order.
+        for (const QVariant &row : services->orders()->rows()) {
+            const QVariantMap order = row.toMap();
+            if (order.value(u"status"_s).toInt() != 0) continue;
+            ASSERT_TRUE(QCoro::waitFor(api->cancelOrder(order.value(u"tradeNo"_s).toString())).ok());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // The payment page's fallbacks: as on a machine without the web view runtime.
+    qputenv(WebViewRuntime::missingRuntimeSwitch, "1");
+    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    QGuiApplication app(argc, argv);
+    pelko::testing::render::start();
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
