@@ -4,6 +4,9 @@
 #include "controller/boot_account.h"
 #include "manager/scheduler/smart_select.h"
 #include "views/account/account_services.h"
+#include "views/checkin/checkin_services.h"
+#include "views/update/update_dialogs.h"
+#include "views/rescue_import/rescue_services.h"
 #include "views/connection/connection_services.h"
 #include "views/logs/logs_services.h"
 #include "views/resources/resources_services.h"
@@ -40,13 +43,16 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
           SettingsServices::Deps{.container = deps.controller.ref(),
                                  .loggedIn = [session = &deps.session] { return session->isLoggedIn(); },
                                  .suspendHotKeys = deps.suspendHotKeys,
-                                 .checkUpdate = {}})),
+                                 .checkUpdate = deps.checkUpdate})),
       _connections(ConnectionServices::forController(deps.controller)),
       _logs(LogsServices::forController(deps.controller, deps.picker)),
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
                                    : nullptr),
-      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
+      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)),
+      _checkin(deps.checkinBackend ? CheckinServices::forController(deps.controller, *deps.checkinBackend) : nullptr),
+      _updateDialogs(deps.updateDialogs),
+      _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });
