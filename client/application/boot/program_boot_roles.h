@@ -61,7 +61,7 @@ public:
     }
     QCoro::Task<> updateLocalIp() override;
     QCoro::Task<> autoUpdateProfiles() override;
-    // Nothing to warm yet.
+    // The support chat's warm-up on its schedule.
     QCoro::Task<> warmCrispCache() override;
 
 private:
