@@ -46,6 +46,9 @@ set(PELKO_GW_CDN_RANGES "104.16.0.0/13;104.24.0.0/14;172.64.0.0/13;162.158.0.0/1
 # 28 addresses inside those ranges; the first four stand in when no probe answers.
 set(PELKO_GW_CDN_SEEDS "104.16.1.1;104.17.1.1;172.64.1.1;172.65.1.1;104.18.1.1;104.19.1.1;104.20.1.1;104.21.1.1;104.22.1.1;104.23.1.1;104.24.1.1;104.25.1.1;104.26.1.1;104.27.1.1;172.66.1.1;172.67.1.1;172.68.1.1;172.69.1.1;172.70.1.1;172.71.1.1;162.158.1.1;162.159.1.1;141.101.64.1;108.162.192.1;188.114.96.1;188.114.97.1;190.93.240.1;190.93.241.7" CACHE STRING "CDN seed addresses (;-separated)")
 set(PELKO_GW_CDN_PROBE_PORT "443" CACHE STRING "Port the CDN address optimiser probes")
+set(PELKO_UPDATE_MIRROR_BASE "https://dl.pelkovpn-cdn.net" CACHE STRING
+  "Scheme and host of the operator's mirror of client installers (empty: no mirror)")
+set(PELKO_UPDATE_MIRROR_PROVIDER "pelkovpn-cdn.net" CACHE STRING "Domain suffix of the installer mirror's storage provider")
 set(PELKO_GW_MANIFEST_URL "https://static.pelkovpn-cdn.net/fallback/emergency-manifest.json" CACHE STRING
     "Emergency manifest URL")
 set(PELKO_GW_RESCUE_URLS "https://static.pelkovpn-cdn.net/fallback/rescue-endpoints.bin" CACHE STRING

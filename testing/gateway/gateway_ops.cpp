@@ -172,7 +172,8 @@ void Gateway::configure(const nlohmann::json &patch) {
                             "rescue",
                             "heartbeatReplies",
                             "heartbeatReply",
-                            "ackReceipts"})
+                            "ackReceipts",
+                            "checkinEnabled"})
         if (patch.contains(key)) _config[key] = patch[key];
 }
 

@@ -134,6 +134,7 @@ json Gateway::operation(const std::string &op, long long uid, const json &params
         if (_config.contains("configData")) return ok(_config["configData"]);
         json data{{"schema_version", 2}, {"guest_mode", _config.value("guestMode", true)}};
         if (_config.contains("regionAccess")) data["region_access"] = _config["regionAccess"];
+        data["checkin_enabled"] = _config.value("checkinEnabled", true);
         return ok(data);
     }
     if (op == "/heartbeat") {
@@ -278,11 +279,23 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
         session.resetStatus = "pending";
         return ok({{"status", "pending"}});
     }
-    if (op == "/checkin/status") return ok({{"checked_in", session.checkedIn}, {"reward_mb", 100}});
-    if (op == "/checkin/do") {
-        if (session.checkedIn) return refuse(4091, "already checked in today");
+    if (op == "/checkin/status" || op == "/checkin/do") {
+        // A reward of 100 MiB a day, a streak of 3 before today, no period cap.
+        constexpr long long kReward = 100LL << 20;
+        const auto status = [&session] {
+            return json{{"enabled", true},
+                        {"checked_in_today", session.checkedIn},
+                        {"streak", session.checkedIn ? 4 : 3},
+                        {"period", "month"},
+                        {"period_granted_bytes", session.checkedIn ? kReward : 0},
+                        {"period_cap_bytes", 0},
+                        {"next_reward_bytes", session.checkedIn ? 0 : kReward},
+                        {"reward_bytes", session.checkedIn ? kReward : 0}};
+        };
+        if (op == "/checkin/status") return ok(status());
+        if (session.checkedIn) return {{"code", 4202}, {"msg", "already checked in today"}, {"data", status()}};
         session.checkedIn = true;
-        return ok({{"reward_mb", 100}});
+        return ok(status());
     }
     handled = false;
     return {};

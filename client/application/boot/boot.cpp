@@ -11,6 +11,9 @@
 #include "controller/scheduler_services.h"
 #include "application/boot/boot_sequence.h"
 #include "views/account/panel_account_backend.h"
+#include "views/checkin/gateway_checkin_backend.h"
+#include "views/update/update_dialogs.h"
+#include "views/rescue_import/rescue_backend.h"
 #include "views/login/login_services.h"
 #include "views/login/panel_login_account.h"
 #include "views/register/panel_register_account.h"
@@ -20,11 +23,14 @@
 #include "application/system_info.h"
 #include "common/future_ext.h"
 #include "common/analytics/analytics.h"
+#include "common/analytics/client_report_outbox.h"
 #include "common/analytics/crash_qml_hook.h"
 #include "common/analytics/crash_reporter.h"
 #include "common/analytics/native_crash_marker_reporter.h"
 #include "common/antiblock/gateway_service.h"
 #include "common/antiblock/log.h"
+#include "common/update/update_checker.h"
+#include "controller/exit_controller_ext.h"
 #include "common/app_path.h"
 #include "common/caught.h"
 #include "common/common_print.h"
@@ -266,6 +272,23 @@ QCoro::Task<> Boot::run() {
                 return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
             });
         _accountBackend = std::make_unique<PanelAccountBackend>(_account->panel(), gateway());
+        _checkinBackend = std::make_unique<GatewayCheckinBackend>(gateway(), clientReportOutbox());
+        {
+            AppController &controller = _services->controller();
+            GlobalState *global = _global.get();
+            UpdateDialogs::Deps updates = UpdateDialogs::forGateway(
+                gateway(), [global](const QString &text) { global->showNotifier(text); },
+                [&controller] { runDetached(SystemControllerExt::handleExit(controller)); });
+            updates.scratchDir = AppPath::instance().tempDirPath();
+            _updateDialogs = std::make_unique<UpdateDialogs>(std::move(updates));
+            UpdateChecker::Options options;
+            options.mirror = UpdateMirror::builtIn();
+            _updateChecker = std::make_unique<UpdateChecker>(*_updateDialogs, std::move(options));
+        }
+        _rescueBackend = std::make_unique<GatewayRescueBackend>(gatewayParts());
+        UpdateChecker *checker = _updateChecker.get();
+        const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
+        const auto startupCheck = [checker] { runDetached(checker->maybeCheckOnStartup()); };
         _home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = _services->controller(),
                                                                   .system = _shell->system(),
                                                                   .flowScreen = _connectFlow->screen(),
@@ -280,7 +303,11 @@ QCoro::Task<> Boot::run() {
                                                                               m->setSuspended(on);
                                                                       },
                                                                   .accountBackend = _accountBackend.get(),
-                                                                  .storePanel = &_account->panel()});
+                                                                  .storePanel = &_account->panel(),
+                                                                  .checkinBackend = _checkinBackend.get(),
+                                                                  .checkUpdate = checkUpdate,
+                                                                  .updateDialogs = _updateDialogs.get(),
+                                                                  .rescueBackend = _rescueBackend.get()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),
@@ -290,7 +317,8 @@ QCoro::Task<> Boot::run() {
                                                                 .account = _account.get(),
                                                                 .connectFlow = _connectFlow.get(),
                                                                 .scheduler = _scheduler.get(),
-                                                                .exitProgram = [] { QCoreApplication::exit(0); }});
+                                                                .exitProgram = [] { QCoreApplication::exit(0); },
+                                                                .checkUpdate = startupCheck});
         _loginSecrets = std::make_unique<KeychainSecureStorage>(u"Pelko VPN"_s);
         GatewayBootAccount *account = _account.get();
         _loginAccount = std::make_unique<PanelLoginAccount>(account->panel(), gateway(),

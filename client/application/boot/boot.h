@@ -29,6 +29,10 @@ class BootRoad;
 class DesktopShell;
 class HomeServices;
 class PanelAccountBackend;
+class GatewayCheckinBackend;
+class UpdateChecker;
+class UpdateDialogs;
+class GatewayRescueBackend;
 class GlobalState;
 class LocalLinkChannel;
 class LoginServices;
@@ -104,6 +108,11 @@ private:
     // asks it for the subscription's address: it goes after both.
     std::unique_ptr<GatewayBootAccount> _account;
     std::unique_ptr<PanelAccountBackend> _accountBackend;
+    std::unique_ptr<GatewayCheckinBackend> _checkinBackend;
+    // The update checker over its dialogs; the home screen shows them.
+    std::unique_ptr<UpdateDialogs> _updateDialogs;
+    std::unique_ptr<UpdateChecker> _updateChecker;
+    std::unique_ptr<GatewayRescueBackend> _rescueBackend;
     std::unique_ptr<HomeServices> _home;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;

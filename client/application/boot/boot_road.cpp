@@ -105,7 +105,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     deps.staleProxy.clearProxy = clearStaleProxyOverChannel;
     _bootScreen = std::make_unique<ProgramBootScreen>(*window, *in.windowService, *shell);
     _bootRecords = std::make_unique<ProgramBootRecords>();
-    _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller);
+    _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller, in.checkUpdate);
     _sequence = std::make_unique<BootSequence>(
         *in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices, *in.account}, std::move(deps));
 }

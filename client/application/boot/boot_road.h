@@ -46,6 +46,8 @@ public:
         SchedulerServices *scheduler = nullptr;
         // Ends the program (a damaged store the user was asked about).
         std::function<void()> exitProgram{};
+        // The start-up update check; none: no check.
+        std::function<void()> checkUpdate{};
     };
 
     explicit BootRoad(Inputs inputs);

@@ -1,5 +1,7 @@
 #include "application/boot/program_boot_roles.h"
 
+#include "application/boot/chat_warm_up_schedule.h"
+
 #include "manager/shell/desktop_shell.h"
 #include "common/analytics/analytics.h"
 #include "common/analytics/client_report_outbox.h"
@@ -103,4 +105,11 @@ QCoro::Task<> ProgramBootServices::autoUpdateProfiles() {
     co_await std::move(updating);
 }
 
-QCoro::Task<> ProgramBootServices::warmCrispCache() { co_return; }
+QCoro::Task<> ProgramBootServices::warmCrispCache() {
+    // This build embeds no web view yet, so the warm-up finds no runtime and
+    // gives false: the day's attempt is kept, the success stamp is not.
+    const auto noRuntime = []() -> QCoro::Task<bool> { co_return false; };
+    ChatWarmUpSchedule schedule(gatewayParts().prefs, noRuntime);
+    auto run = schedule.run();
+    co_await std::move(run);
+}

@@ -6,6 +6,8 @@
 
 #include "application/boot/boot_roles.h"
 
+#include <functional>
+
 class AppController;
 class DesktopShell;
 class Heartbeat;
@@ -44,23 +46,27 @@ public:
 
 class ProgramBootServices final : public BootServices {
 public:
-    ProgramBootServices(Heartbeat &heartbeat, DesktopShell &shell, AppController &controller)
-        : _heartbeat(heartbeat), _shell(shell), _controller(controller) {}
+    ProgramBootServices(Heartbeat &heartbeat, DesktopShell &shell, AppController &controller,
+                        std::function<void()> checkUpdate = {})
+        : _heartbeat(heartbeat), _shell(shell), _controller(controller), _checkUpdate(std::move(checkUpdate)) {}
 
     void setGatewayHooks(std::function<void()> revoked,
                          std::function<void(const RegionAccessDecision &)> regionUnavailable) override;
     void startHeartbeat() override;
     void cancelHeartbeat() override;
     void initLink() override;
-    // The program has no update check of its own yet.
-    void maybeCheckUpdate() override {}
+    // Once per process; the checker keeps to that itself.
+    void maybeCheckUpdate() override {
+        if (_checkUpdate) _checkUpdate();
+    }
     QCoro::Task<> updateLocalIp() override;
     QCoro::Task<> autoUpdateProfiles() override;
-    // Nothing to warm yet.
+    // The support chat's warm-up on its schedule.
     QCoro::Task<> warmCrispCache() override;
 
 private:
     Heartbeat &_heartbeat;
     DesktopShell &_shell;
     AppController &_controller;
+    std::function<void()> _checkUpdate;
 };

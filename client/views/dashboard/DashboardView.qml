@@ -110,7 +110,8 @@ CommonScaffold {
             spacing: 0
             // What the parts leave of the height.
             readonly property real free: Math.max(0, height - selectorCard.implicitHeight - powerButton.implicitHeight
-                                                  - 4 - connectionTime.implicitHeight - stuckBanner.height
+                                                  - 4 - connectionTime.implicitHeight - checkinCard.height
+                                                  - stuckBanner.height
                                                   - enhancedBanner.height - 10 - controls.implicitHeight - 12
                                                   - trafficBar.implicitHeight)
 
@@ -141,6 +142,12 @@ CommonScaffold {
                 flowSheet: view.home.flowSheet
                 opacity: view.enter(0.18, 0.68)
                 transform: Translate { y: 20 * (1 - view.enter(0.18, 0.68)) }
+            }
+            DailyCheckinCard {
+                id: checkinCard
+                Layout.fillWidth: true
+                Layout.preferredHeight: height
+                services: view.home.checkin
             }
             Item { Layout.preferredHeight: column.free * 5 / 9; Layout.fillHeight: true }
             DataStuckHintBanner {

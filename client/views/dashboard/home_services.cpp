@@ -5,6 +5,9 @@
 #include "controller/boot_account.h"
 #include "manager/scheduler/smart_select.h"
 #include "views/account/account_services.h"
+#include "views/checkin/checkin_services.h"
+#include "views/update/update_dialogs.h"
+#include "views/rescue_import/rescue_services.h"
 #include "views/connection/connection_services.h"
 #include "views/logs/logs_services.h"
 #include "views/resources/resources_services.h"
@@ -43,7 +46,7 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
           SettingsServices::Deps{.container = deps.controller.ref(),
                                  .loggedIn = [session = &deps.session] { return session->isLoggedIn(); },
                                  .suspendHotKeys = deps.suspendHotKeys,
-                                 .checkUpdate = {}})),
+                                 .checkUpdate = deps.checkUpdate})),
       _connections(ConnectionServices::forController(deps.controller)),
       _logs(LogsServices::forController(deps.controller, deps.picker)),
       _resources(ResourcesServices::forController(deps.controller)),
@@ -53,7 +56,10 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _store(deps.storePanel ? std::make_unique<StoreServices>(*deps.storePanel, Clock::instance(),
                                                                std::make_unique<ProgramStoreSubscription>(
                                                                    deps.controller, *deps.storePanel, deps.account))
-                             : nullptr) {
+                             : nullptr),
+      _checkin(deps.checkinBackend ? CheckinServices::forController(deps.controller, *deps.checkinBackend) : nullptr),
+      _updateDialogs(deps.updateDialogs),
+      _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

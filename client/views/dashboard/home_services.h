@@ -16,6 +16,8 @@ class AppController;
 class AppFlowScreen;
 class BootAccess;
 class BootSession;
+class CheckinBackend;
+class CheckinServices;
 class ConnectFlow;
 class ConnectFlowSheetModel;
 class ConnectionServices;
@@ -40,12 +42,18 @@ class SmartSelectEngine;
 class SubscriptionRefresher;
 class SystemOperations;
 class TrafficBarModel;
+class UpdateDialogs;
+class RescueBackend;
+class RescueServices;
 
 class HomeServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_MOC_INCLUDE("views/account/account_services.h")
+    Q_MOC_INCLUDE("views/checkin/checkin_services.h")
+    Q_MOC_INCLUDE("views/update/update_dialogs.h")
+    Q_MOC_INCLUDE("views/rescue_import/rescue_services.h")
     Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/resources/resources_services.h")
@@ -82,6 +90,9 @@ class HomeServices : public QObject {
     Q_PROPERTY(AccountServices *account READ account CONSTANT)
     Q_PROPERTY(ProfilesServices *profiles READ profiles CONSTANT)
     Q_PROPERTY(StoreServices *store READ store CONSTANT)
+    Q_PROPERTY(CheckinServices *checkin READ checkin CONSTANT)
+    Q_PROPERTY(UpdateDialogs *updateDialogs READ updateDialogs CONSTANT)
+    Q_PROPERTY(RescueServices *rescue READ rescue CONSTANT)
 
 public:
     struct Deps {
@@ -102,6 +113,14 @@ public:
         AccountBackend *accountBackend = nullptr;
         // The store's panel facade; none: the store page shows nothing.
         PanelApi *storePanel = nullptr;
+        // The check-in card's gateway and reports; none: no card.
+        CheckinBackend *checkinBackend = nullptr;
+        // The update check the user starts; empty: the About page offers none.
+        std::function<void()> checkUpdate{};
+        // The update checker's dialogs; none: it shows none.
+        UpdateDialogs *updateDialogs = nullptr;
+        // The recovery page's gateway; none: the page shows nothing.
+        RescueBackend *rescueBackend = nullptr;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -123,6 +142,9 @@ public:
     [[nodiscard]] AccountServices *account() const { return _account.get(); }
     [[nodiscard]] ProfilesServices *profiles() const { return _profiles.get(); }
     [[nodiscard]] StoreServices *store() const { return _store.get(); }
+    [[nodiscard]] CheckinServices *checkin() const { return _checkin.get(); }
+    [[nodiscard]] UpdateDialogs *updateDialogs() const { return _updateDialogs; }
+    [[nodiscard]] RescueServices *rescue() const { return _rescue.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -156,4 +178,7 @@ private:
     AppController &_controller;
     std::unique_ptr<ProfilesServices> _profiles;
     std::unique_ptr<StoreServices> _store;
+    std::unique_ptr<CheckinServices> _checkin;
+    UpdateDialogs *_updateDialogs = nullptr;
+    std::unique_ptr<RescueServices> _rescue;
 };

@@ -54,6 +54,8 @@ Item {
             }
         }
     }
+    // The update checker's offer and progress.
+    UpdateDialogsLayer { dialogs: root.home.updateDialogs }
     // Sheets and side sheets of every page.
     SheetHost {
         navigator: homeRoute

@@ -389,10 +389,10 @@ TEST_F(OpsTest, TrafficResetAndCheckinFollowTheServerState) {
     EXPECT_EQ(QCoro::waitFor(c.client.trafficResetStatus())->at("status"), "pending");
     EXPECT_EQ(QCoro::waitFor(c.client.trafficResetRequest())->code, 4090);
 
-    EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckinStatus())->at("checked_in"), false);
+    EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckinStatus())->at("checked_in_today"), false);
     EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckin())->code, 0);
-    EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckin())->code, 4091);
-    EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckinStatus())->at("checked_in"), true);
+    EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckin())->code, 4202);  // already done today
+    EXPECT_EQ(QCoro::waitFor(c.client.dailyCheckinStatus())->at("checked_in_today"), true);
     // A refusing code is no status.
     gw.configure({{"answers", {{"/checkin/status", {{"code", 4001}, {"data", {{"checked_in", true}}}}}}}});
     EXPECT_FALSE(QCoro::waitFor(c.client.dailyCheckinStatus()).has_value());

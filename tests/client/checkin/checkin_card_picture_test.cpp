@@ -1,0 +1,148 @@
+// The check-in card in each of its looks (to claim, claiming, claim failed,
+// claimed and waiting for a connection, limit reached) over scripted
+// backends, pictured light, dark and Persian right to left and compared with
+// reference/.
+
+#include "app/container_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/toolkit_localizations.h"
+#include "render_settle.h"
+#include "render_support.h"
+#include "views/checkin/checkin_backend.h"
+#include "views/checkin/checkin_services.h"
+#include "views/checkin/daily_checkin_model.h"
+#include "widgets/theme.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using pelko::testing::render::settleUntil;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+Json statusJson(bool today, qint64 streak, qint64 granted, qint64 cap, qint64 next, qint64 reward) {
+    return Json{{"enabled", true},         {"checked_in_today", today},
+                {"streak", streak},        {"period_granted_bytes", granted},
+                {"period_cap_bytes", cap}, {"next_reward_bytes", next},
+                {"reward_bytes", reward}};
+}
+
+// One status; a claim fails, or with `hold` stays out until released.
+class PictureCheckin final : public CheckinBackend {
+public:
+    explicit PictureCheckin(Json status, bool hold = false) : _status(std::move(status)), _hold(hold) {}
+    [[nodiscard]] bool hasAccount() const override { return true; }
+    QCoro::Task<std::optional<Json>> remoteConfig() override {
+        co_return std::optional<Json>(std::in_place, Json{{"checkin_enabled", true}});
+    }
+    QCoro::Task<std::optional<Json>> status() override { co_return std::optional<Json>(_status); }
+    QCoro::Task<std::optional<GwResult>> claim() override {
+        while (_hold && !released) co_await QCoro::sleepFor(10ms);
+        co_return std::nullopt;
+    }
+    [[nodiscard]] QString newFlowId() override { return u"00000000000000000000000000000001"_s; }
+    QCoro::Task<> report(ReportStep) override { co_return; }
+    void flushReports() override {}
+
+    bool released = false;
+
+private:
+    Json _status;
+    bool _hold;
+};
+
+class CheckinPictureTest : public ::testing::Test {
+protected:
+    CheckinPictureTest() {
+        DailyCheckinModel::Road road;
+        for (auto *b : {&toClaim, &claiming, &failed, &claimed, &limit})
+            services.push_back(std::make_unique<CheckinServices>(*b, fx.c(), fx.debouncer, road));
+    }
+    ~CheckinPictureTest() override {
+        claiming.released = true;
+        Theme::instance().setDark(false);
+        language(u"en"_s);
+    }
+    static void language(const QString &setting) {
+        const auto locale = Locale::fromSettingText(setting);
+        ASSERT_TRUE(locale);
+        AppLocalizations::load(*locale);
+        ToolkitLocalizations::load(*locale);
+    }
+    QQuickItem *item(const QString &name) const { return find(view->contentItem(), name); }
+    static QQuickItem *find(QQuickItem *from, const QString &name) {
+        if (from->objectName() == name) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name)) return found;
+        return nullptr;
+    }
+    DailyCheckinModel *card(int i) const {
+        QQuickItem *c = item(u"checkinCard_"_s + QString::number(i));
+        return c ? qobject_cast<DailyCheckinModel *>(c->property("model").value<QObject *>()) : nullptr;
+    }
+
+    ContainerFixture fx;
+    PictureCheckin toClaim{statusJson(false, 3, 0, 0, 100 * kMiB, 0)};
+    PictureCheckin claiming{statusJson(false, 3, 0, 0, 1610612736, 0), true};
+    PictureCheckin failed{statusJson(false, 6, 0, 0, 2147483648, 0)};
+    PictureCheckin claimed{statusJson(true, 12, 0, 0, 0, 300 * kMiB)};
+    PictureCheckin limit{statusJson(false, 30, 3221225472, 3221225472, 0, 0)};
+    std::vector<std::unique_ptr<CheckinServices>> services;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(CheckinPictureTest, Pictures) {
+    const std::pair<const char *, QString> cases[] = {{"light", u"en"_s}, {"dark", u"en"_s}, {"fa", u"fa"_s}};
+    for (const auto &[name, setting] : cases) {
+        SCOPED_TRACE(name);
+        Theme::instance().setDark(QString::fromLatin1(name) == u"dark"_s);
+        language(setting);
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        QList<QObject *> cards;
+        for (const auto &s : services) cards.append(s.get());
+        view->setInitialProperties({{u"cards"_s, QVariant::fromValue(cards)}});
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_CHECKIN_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        ASSERT_TRUE(settleUntil([this] {
+            for (int i = 0; i < 5; ++i)
+                if (!card(i) || !card(i)->shown()) return false;
+            return true;
+        }));
+        card(1)->press();
+        card(2)->press();
+        ASSERT_TRUE(settleUntil([this] { return card(2)->subtitleIsError() && card(1)->claiming(); }));
+        pelko::testing::render::advance(400);
+        pelko::testing::render::check(u"checkin_"_s + QString::fromLatin1(name) + u".png"_s,
+                                      pelko::testing::render::grab(*view), QStringLiteral(PELKO_CHECKIN_REFERENCE),
+                                      QStringLiteral(PELKO_CHECKIN_ARTIFACTS));
+        view.reset();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    QGuiApplication app(argc, argv);
+    pelko::testing::render::start();
+    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
