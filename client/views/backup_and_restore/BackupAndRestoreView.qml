@@ -18,7 +18,12 @@ CommonScaffold {
 
     // The server is checked while the page shows.
     Component.onCompleted: view.model.pageShown()
-    Component.onDestruction: view.model.pageHidden()
+    // A page closed while the restore dialog was open starts nothing.
+    property bool closing: false
+    Component.onDestruction: {
+        closing = true
+        view.model.pageHidden()
+    }
 
     function host() { return ViewContext.dialogHostFor(view) }
     readonly property Component formDialog: Qt.createComponent("BackupWebDavFormDialog.qml")
@@ -30,8 +35,9 @@ CommonScaffold {
     }
     function askRestore(remote: bool) {
         const model = view.model
+        const page = view
         view.host().showCommonDialog(view.restoreDialog, {}, function (option) {
-            if (option === undefined) return
+            if (option === undefined || !page || page.closing) return
             if (remote) model.restoreOnWebDAV(option)
             else model.restoreOnLocal(option)
         })
