@@ -286,6 +286,13 @@ TEST(BackupView, Pictures) {
         show(s);
         dashboard_pictures::check(s.view, u"backup_scale140"_s);
     }
+    {
+        // Without a target: only the row that offers to bind one.
+        SettingsRig s;
+        s.useBrightness(false);
+        ASSERT_NE(openPage(s), nullptr);
+        dashboard_pictures::check(s.view, u"backup_unbound"_s);
+    }
     SettingsRig s;
     s.useBrightness(false);
     show(s);
