@@ -44,6 +44,15 @@ void throwIfFailed(const Result<void> &r) {
     if (!r.ok()) throw std::runtime_error(r.error().toStdString());
 }
 
+// An archive carries no password (an old one may, in clear; storing it moves
+// it to secure storage): a target that is the one in force keeps its password.
+std::optional<DAVProps> withPasswordInForce(std::optional<DAVProps> restored, const std::optional<DAVProps> &current) {
+    if (restored && restored->password.isEmpty() && current && current->uri == restored->uri &&
+        current->user == restored->user)
+        restored->password = current->password;
+    return restored;
+}
+
 // Every settings cell from the restored document, in a fixed order: the
 // engine patch first, so the live update that the later cells trigger already
 // sees the restored engine settings.
@@ -51,7 +60,7 @@ void replaceSettings(StateContainer &s, const Config &config) {
     s.config.patchClashConfigProvider.set(config.patchClashConfig);
     s.config.appSettingProvider.set(config.appSettingProps);
     s.config.currentProfileIdProvider.set(config.currentProfileId);
-    s.config.davSettingProvider.set(config.davProps);
+    s.config.davSettingProvider.set(withPasswordInForce(config.davProps, s.config.davSettingProvider.value()));
     s.config.themeSettingProvider.set(config.themeProps);
     s.config.windowSettingProvider.set(config.windowProps);
     s.config.vpnSettingProvider.set(config.vpnProps);

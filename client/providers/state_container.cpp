@@ -32,7 +32,7 @@ void StateContainer::savePreferencesDebounce() {
 }
 
 void StateContainer::save() {
-    if (!_deps.saveConfig) return;
+    if (_savingStopped || !_deps.saveConfig) return;
     ++_saving;
     runDetached(tracked(_deps.saveConfig(config.configProvider.value()), _lifetime.token()));
 }
@@ -45,6 +45,11 @@ QCoro::Task<> StateContainer::tracked(QCoro::Task<bool> saving, Lifetime::Token 
     }
     if (life.ended() || --_saving > 0) co_return;
     for (Completer<bool> &waiter : std::exchange(_idleWaiters, {})) waiter.complete(true);
+}
+
+void StateContainer::stopSaving() {
+    _savingStopped = true;
+    _deps.debouncer->cancel(FunctionTag::savePreferences);
 }
 
 QCoro::Task<> StateContainer::flushPreferences() {

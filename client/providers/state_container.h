@@ -66,6 +66,9 @@ public:
     // Runs a pending debounced save now and completes once every save begun
     // so far has finished (the exit and hide-to-tray bound the wait).
     QCoro::Task<> flushPreferences();
+    // For good: drops the pending save and refuses every later one, so that
+    // wiped settings are not written back (not even by the exit's flush).
+    void stopSaving();
 
     AppCells app;
     ConfigCells config;
@@ -87,6 +90,7 @@ private:
 
     StateContainerDeps _deps;
     int _saving = 0;
+    bool _savingStopped = false;
     std::vector<Completer<bool>> _idleWaiters;
     QObject _listeners;
     Lifetime _lifetime;

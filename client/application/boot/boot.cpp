@@ -297,6 +297,8 @@ QCoro::Task<> Boot::run() {
                                                                   .account = *_account,
                                                                   .session = *_account,
                                                                   .picker = &_shell->picker(),
+                                                                  .database = &Database::instance(),
+                                                                  .preferences = &Preferences::instance(),
                                                                   .suspendHotKeys =
                                                                       [shell = _shell.get()](bool on) {
                                                                           if (HotKeyManager *m = shell->hotkeys())

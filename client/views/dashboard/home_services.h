@@ -26,6 +26,8 @@ class LogsServices;
 class ResourcesServices;
 class ProfilesServices;
 class ConnectionTroubleModel;
+class Database;
+class Preferences;
 class DashboardFrameModel;
 class DashboardHints;
 class NodeDelayTester;
@@ -107,6 +109,9 @@ public:
         BootSession &session;
         // Where exports are saved; none: the logs page exports nothing.
         FilePicker *picker = nullptr;
+        // What the backup page archives and restores; none: no backup page.
+        Database *database = nullptr;
+        Preferences *preferences = nullptr;
         // Suspends the global hotkeys while the hotkey recorder is open.
         std::function<void(bool)> suspendHotKeys;
         // The account pages' panel and gateway; none: they show nothing.

@@ -11,10 +11,17 @@
 #include <memory>
 
 class AboutModel;
+class AppController;
+class BackupRestoreModel;
+class Database;
+class DeveloperModel;
+class FilePicker;
+class Preferences;
 class ApplicationSettingModel;
 class HotKeyModel;
 class NetworkSettingModel;
 class SettingsListModel;
+class ShareModel;
 class ThemeModel;
 class StateContainer;
 
@@ -25,6 +32,9 @@ class SettingsServices : public QObject {
     Q_DISABLE_COPY_MOVE(SettingsServices)
     Q_MOC_INCLUDE("views/about/about_model.h")
     Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
+    Q_MOC_INCLUDE("views/backup_and_restore/backup_restore_model.h")
+    Q_MOC_INCLUDE("views/developer/developer_model.h")
+    Q_MOC_INCLUDE("views/share/share_model.h")
     Q_MOC_INCLUDE("views/network_setting/network_setting_model.h")
     Q_MOC_INCLUDE("views/hotkey/hotkey_model.h")
     Q_MOC_INCLUDE("views/settings/settings_list_model.h")
@@ -36,6 +46,9 @@ class SettingsServices : public QObject {
     Q_PROPERTY(NetworkSettingModel *network READ network CONSTANT)
     Q_PROPERTY(HotKeyModel *hotkeys READ hotkeys CONSTANT)
     Q_PROPERTY(AboutModel *about READ about CONSTANT)
+    Q_PROPERTY(BackupRestoreModel *backup READ backup CONSTANT)
+    Q_PROPERTY(DeveloperModel *developer READ developer CONSTANT)
+    Q_PROPERTY(ShareModel *share READ share CONSTANT)
     // Whether the about page's manual update check has a checker to run.
     Q_PROPERTY(bool canCheckUpdate READ canCheckUpdate CONSTANT)
 
@@ -49,6 +62,12 @@ public:
         // The update check started by the user, which reports its own result;
         // empty while the client has no update checker.
         std::function<void()> checkUpdate;
+        // The backup, developer and share pages' work; a page whose parts are
+        // missing has no model.
+        AppController *controller = nullptr;
+        Database *database = nullptr;
+        Preferences *preferences = nullptr;
+        FilePicker *picker = nullptr;
     };
     explicit SettingsServices(Deps deps, QObject *parent = nullptr);
     ~SettingsServices() override;
@@ -59,6 +78,9 @@ public:
     [[nodiscard]] NetworkSettingModel *network() const { return _network.get(); }
     [[nodiscard]] HotKeyModel *hotkeys() const { return _hotkeys.get(); }
     [[nodiscard]] AboutModel *about() const { return _about.get(); }
+    [[nodiscard]] BackupRestoreModel *backup() const { return _backup.get(); }
+    [[nodiscard]] DeveloperModel *developer() const { return _developer.get(); }
+    [[nodiscard]] ShareModel *share() const { return _share.get(); }
     [[nodiscard]] bool canCheckUpdate() const { return bool(_checkUpdate); }
     Q_INVOKABLE void checkUpdate() const;
 
@@ -69,5 +91,8 @@ private:
     std::unique_ptr<NetworkSettingModel> _network;
     std::unique_ptr<HotKeyModel> _hotkeys;
     std::unique_ptr<AboutModel> _about;
+    std::unique_ptr<BackupRestoreModel> _backup;
+    std::unique_ptr<DeveloperModel> _developer;
+    std::unique_ptr<ShareModel> _share;
     std::function<void()> _checkUpdate;
 };

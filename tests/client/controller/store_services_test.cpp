@@ -242,17 +242,38 @@ TEST(StoreMaintenance, ClearingWithoutAProfilesFolderStillReachesTheExit) {
     EXPECT_FALSE(QFile::exists(AppPath::instance().databasePath()));
 }
 
-TEST(StoreMaintenance, ClearingDeletesTheProfilesFolderThroughTheEngine) {
-    ControllerFixture f;
-    ASSERT_TRUE(f.startEngine());
+TEST(StoreMaintenance, ClearingWithTheEngineDownDeletesTheFilesAndWritesNoSettingsBack) {
+    auto saves = std::make_shared<int>(0);
+    ControllerFixtureOptions options;
+    options.saveConfig = [saves](Config) -> QCoro::Task<bool> {
+        ++*saves;
+        co_return true;
+    };
+    ControllerFixture f(options);
+    // The engine never started: the clear must not need it.
     f.addProfile(1, standardProfile());
     writeFile(AppPath::instance().getProvidersDirPath(u"1"_s) + u"/set.yaml"_s);
+    // A change whose save still waits when the clear begins.
+    f.c().config.appSettingProvider.update([](AppSettingProps p) {
+        p.autoRun = !p.autoRun;
+        return p;
+    });
+    const int savesBefore = *saves;
     int exits = 0;
     f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, [&exits] { ++exits; }));
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(QFile::exists(AppPath::instance().getProfilePath(u"1"_s)));
     EXPECT_FALSE(QFileInfo::exists(AppPath::instance().getProvidersDirPath(u"1"_s)));
-    EXPECT_FALSE(f.traced(u"deleteFile"_s).isEmpty());
+    EXPECT_TRUE(f.traced(u"deleteFile"_s).isEmpty());
+
+    // Neither the waiting save, nor a later change, nor the exit's flush writes.
+    f.c().config.appSettingProvider.update([](AppSettingProps p) {
+        p.autoRun = !p.autoRun;
+        return p;
+    });
+    f.drive([] { return false; }, 1000ms);
+    f.run(f.c().flushPreferences());
+    EXPECT_EQ(*saves, savesBefore);
 }
 
 }  // namespace

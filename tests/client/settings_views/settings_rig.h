@@ -10,6 +10,8 @@
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,23 @@ struct SettingsRig : HomeRig {
         // Past the page's entrance: the stack takes no input while it runs.
         wait([] { return false; }, 1000);
         return page;
+    }
+    // Opens a page of the module over the list, as a row of it would: for
+    // pages the list at this size has no row for.
+    QQuickItem *openView(const QString &file, const QString &page, const QString &pageName) {
+        QQuickItem *list = anywhere(QStringLiteral("settingsView"));
+        if (!list) list = anywhere(QStringLiteral("toolsView"));
+        if (!list) return nullptr;
+        QQmlExpression open(qmlContext(list), list,
+                            QStringLiteral("ViewContext.navigatorFor(view).open('qrc:/qt/qml/Pelko/App/%1', "
+                                           "{ appState: view.appState, home: view.home, page: '%2', label: '' }, null)")
+                                .arg(file, page));
+        open.evaluate();
+        if (open.hasError()) ADD_FAILURE() << open.error().toString().toStdString();
+        QQuickItem *opened = nullptr;
+        wait([&] { return (opened = find(pageName)) != nullptr; });
+        wait([] { return false; }, 1000);
+        return opened;
     }
     void useBrightness(bool dark) {
         f.c().config.themeSettingProvider.update([dark](ThemeProps p) {

@@ -34,6 +34,8 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                              .account = account,
                                                              .session = account,
                                                              .picker = &shell.shell->picker(),
+                                                             .database = f.db.get(),
+                                                             .preferences = f.prefs.get(),
                                                              .suspendHotKeys =
                                                                  [desktop = shell.shell.get()](bool on) {
                                                                      if (HotKeyManager *m = desktop->hotkeys())

@@ -1,0 +1,62 @@
+#include "views/share/share_model.h"
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/detached_task.h"
+#include "common/file_ext.h"
+#include "controller/file_picker.h"
+#include "l10n/app_localizations.h"
+#include "views/share/share_links.h"
+#include "views/share/share_qr.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+ShareModel::ShareModel(Deps deps, QObject *parent)
+    : QObject(parent), _deps(std::move(deps)), _link(share_links::invitationLink(_deps.site)),
+      _texts(std::make_unique<AppLocalizations>()) {
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, &ShareModel::textsChanged);
+}
+
+ShareModel::~ShareModel() = default;
+
+QString ShareModel::message() const { return _texts->shareMsgTemplate(_link); }
+
+QString ShareModel::telegramUrl() const {
+    return share_links::telegramShareUrl(telegramShareBase(), _link, _texts->shareSubtitle());
+}
+
+void ShareModel::copy(const QString &text) {
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+void ShareModel::saveQr() { runDetached(saveQrImage()); }
+
+QCoro::Task<> ShareModel::saveQrImage() {
+    const Lifetime::Token life = _lifetime.token();
+    try {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        share_qr::panelImage(_link, 3).save(&buffer, "PNG");
+        if (png.isEmpty()) co_return;
+        // The picker copies from a scratch file and deletes it in every case.
+        const QString scratch = AppPath::instance().tempFilePath();
+        const Result<void> written = co_await FileExt::safeWriteAsBytesAsync(scratch, png);
+        if (!written.ok()) throw std::runtime_error(written.error().toStdString());
+        const std::optional<QString> saved = co_await _deps.picker.saveFileWithPath(u"PelkoVPN-QR.png"_s, scratch);
+        if (!saved || life.ended()) co_return;
+        if (_deps.notify) _deps.notify(_texts->qrSaved());
+    } catch (const std::exception &e) {
+        CommonPrint::instance().log(u"[Share] save QR code failed: "_s + QString::fromUtf8(e.what()),
+                                    LogLevel::warning);
+    }
+}
+
+#include "moc_share_model.cpp"

@@ -1,0 +1,306 @@
+// The backup and restore page over a real controller and store: a backup
+// saved to a file and to a WebDAV server (rclone) comes back through the
+// page; a restore that drops the current profile hands over to the first one
+// left; a restore never reads an archive an earlier run left behind; one job
+// runs at a time; the WebDAV form checks its fields, and the password stays
+// out of the archive and the log.
+
+#include "settings_rig.h"
+
+#include "backup/rclone_webdav.h"
+#include "backup/zip_fixture.h"
+#include "common/app_path.h"
+#include "common/json.h"
+#include "dashboard/pictures.h"
+#include "support/loopback_http_server.h"
+#include "views/backup_and_restore/backup_restore_model.h"
+#include "views/settings/settings_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlProperty>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+BackupRestoreModel &model(SettingsRig &s) { return *s.home->settings()->backup(); }
+
+QQuickItem *openPage(SettingsRig &s) {
+    // As the start-up stores it: the archive's settings carry this version.
+    EXPECT_TRUE(s.f.run(s.f.prefs->setVersion()));
+    return s.openView(u"BackupAndRestoreView.qml"_s, u"backupAndRestore"_s, u"backupAndRestoreView"_s);
+}
+
+// "title: text" of every message dialog so far.
+QStringList shown(SettingsRig &s) {
+    QStringList lines;
+    for (const MessageRequest &m : s.f.dialogs) lines << m.title.value_or(QString()) + u": "_s + m.message;
+    return lines;
+}
+
+bool waitShown(SettingsRig &s, qsizetype count) {
+    return s.wait([&] { return s.f.dialogs.size() >= count; }, 30000);
+}
+
+// Clicks a named item once it shows (a dialog's row, say).
+void clickWhenShown(SettingsRig &s, const QString &name) {
+    QQuickItem *item = nullptr;
+    ASSERT_TRUE(s.wait([&] { return (item = s.anywhere(name)) != nullptr; })) << name.toStdString();
+    // Past the dialog's entrance.
+    s.wait([] { return false; }, 400);
+    s.click(item);
+}
+
+QList<qint64> profileIds(SettingsRig &s) {
+    QList<qint64> ids;
+    for (const Profile &p : s.f.c().profiles.value()) ids << p.id;
+    return ids;
+}
+
+DAVProps target(const QString &uri, const QString &password = u"s3cret pass"_s) {
+    DAVProps dav;
+    dav.uri = uri;
+    dav.user = u"pelko"_s;
+    dav.password = password;
+    return dav;
+}
+
+void type(SettingsRig &s, const QString &field, const QString &text) {
+    QQuickItem *input = s.anywhere(field + u"Input"_s);
+    ASSERT_NE(input, nullptr) << field.toStdString();
+    QQmlProperty::write(input, u"text"_s, text);
+}
+
+QString message(SettingsRig &s, const QString &field) {
+    QQuickItem *line = s.anywhere(field + u"Message"_s);
+    return line ? QQmlProperty::read(line, u"text"_s).toString() : QString();
+}
+
+}  // namespace
+
+TEST(BackupView, ALocalBackupComesBackAndARemovedCurrentProfileGivesWay) {
+    SettingsRig s;
+    s.f.addProfile(1, standardProfile(), u"Archived"_s);
+    // A bound target: its password must not travel inside the archive.
+    s.f.c().config.davSettingProvider.set(target(u"http://127.0.0.1:1"_s));
+    ASSERT_NE(openPage(s), nullptr);
+
+    const QString saved = QString::fromStdString((s.f.home.path() / "picked" / "mine.zip").string());
+    s.shell.fileDialogs->answer = saved;
+    s.click(s.anywhere(u"localBackup"_s));
+    ASSERT_TRUE(waitShown(s, 1));
+    EXPECT_EQ(shown(s), QStringList{u"Backup: Backup success"_s});
+    ASSERT_TRUE(QFile::exists(saved));
+    QByteArray config;
+    for (const ZipListedEntry &e : listZip(saved))
+        if (e.name == u"config.json"_s) config = e.content;
+    const auto settings = pelko::json::parse(QString::fromUtf8(config));
+    ASSERT_TRUE(settings.value.has_value());
+    EXPECT_EQ((*settings.value)["davProps"]["user"], "pelko");
+    EXPECT_EQ((*settings.value)["davProps"]["password"], "");
+    EXPECT_FALSE(config.contains("s3cret"));
+
+    // Since then: another profile, made current; the strategy set to override.
+    s.f.addProfile(2, standardProfile(), u"Later"_s);
+    ASSERT_EQ(s.f.c().config.currentProfileIdProvider.value(), 2);
+    s.click(s.anywhere(u"restoreStrategyButton"_s));
+    clickWhenShown(s, u"option_1"_s);
+    ASSERT_TRUE(
+        s.wait([&] { return s.f.c().config.appSettingProvider.value().restoreStrategy == RestoreStrategy::override; }));
+
+    s.click(s.anywhere(u"localRestore"_s));
+    clickWhenShown(s, u"restoreOnlyConfig"_s);
+    ASSERT_TRUE(waitShown(s, 2));
+    EXPECT_EQ(shown(s).last(), u"Restore: Restore success"_s);
+    // The list is the archive's, and the profile that was current is gone.
+    EXPECT_TRUE(s.wait([&] { return profileIds(s) == QList<qint64>{1}; }));
+    EXPECT_EQ(s.f.c().config.currentProfileIdProvider.value(), 1);
+    EXPECT_FALSE(QFileInfo::exists(AppPath::instance().restoreDirPath()));
+    EXPECT_FALSE(s.f.logged(u"s3cret"_s));
+}
+
+TEST(BackupView, ARestoreNeverReadsAnArchiveAnEarlierRunLeft) {
+    SettingsRig s;
+    s.f.addProfile(1, standardProfile());
+    // An earlier restore's archive, valid and holding other profiles.
+    const QString stale = AppPath::instance().backupFilePath();
+    ASSERT_TRUE(writeZipFixture(stale, {{"config.json", R"({"version":1})"}}));
+    ASSERT_NE(openPage(s), nullptr);
+
+    // The chosen file went away before the restore could copy it.
+    s.shell.fileDialogs->answer = QString::fromStdString((s.f.home.path() / "gone.zip").string());
+    s.click(s.anywhere(u"localRestore"_s));
+    clickWhenShown(s, u"restoreAllData"_s);
+    ASSERT_TRUE(waitShown(s, 1));
+    EXPECT_EQ(shown(s), QStringList{u"Restore: Invalid backup file"_s});
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_EQ(profileIds(s), QList<qint64>{1});
+}
+
+TEST(BackupView, OneJobRunsAtATimeAndACancelledDialogShowsNothing) {
+    SettingsRig s;
+    s.f.addProfile(1, standardProfile());
+    BackupRestoreModel &m = model(s);
+    s.shell.fileDialogs->answer = std::nullopt;  // every dialog is cancelled
+
+    // The file dialog of a restore is open: nothing else starts.
+    ASSERT_TRUE(m.restoreOnLocal(int(RestoreOption::all)));
+    EXPECT_FALSE(m.backupOnLocal());
+    EXPECT_FALSE(m.restoreOnLocal(int(RestoreOption::onlyProfiles)));
+    ASSERT_TRUE(s.wait([&] { return !m.busy(); }));
+
+    // A backup whose save dialog is cancelled leaves no scratch archive.
+    const auto scratch = [] {
+        return QDir(AppPath::instance().tempDirPath()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = scratch();
+    ASSERT_TRUE(m.backupOnLocal());
+    EXPECT_FALSE(m.restoreOnLocal(int(RestoreOption::all)));
+    ASSERT_TRUE(s.wait([&] { return !m.busy(); }, 20000));
+    EXPECT_TRUE(s.f.dialogs.isEmpty());
+    EXPECT_EQ(scratch(), before);
+    EXPECT_TRUE(m.backupOnLocal());
+    ASSERT_TRUE(s.wait([&] { return !m.busy(); }, 20000));
+}
+
+TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
+    if (RcloneWebDav::program().empty()) GTEST_SKIP() << "rclone is not installed (scripts/deps installs it)";
+    SettingsRig s;
+    const fs::path served = s.f.home.path() / "served";
+    fs::create_directories(served);
+    RcloneWebDav server;
+    ASSERT_TRUE(server.start(served, "pelko", "s3cret pass", "/dav")) << server.error();
+    s.f.addProfile(1, standardProfile());
+    ASSERT_NE(openPage(s), nullptr);
+    EXPECT_EQ(s.anywhere(u"webDavBackup"_s), nullptr);
+
+    // Refused: a scheme in capitals, an empty account; nothing is stored.
+    s.click(s.anywhere(u"webDavBindButton"_s));
+    ASSERT_TRUE(s.wait([&] { return s.anywhere(u"webDavForm"_s) != nullptr; }));
+    s.wait([] { return false; }, 400);
+    type(s, u"webDavAddress"_s, u"HTTP://127.0.0.1/dav"_s);
+    type(s, u"webDavPassword"_s, u"s3cret pass"_s);
+    s.click(s.anywhere(u"webDavSave"_s));
+    EXPECT_TRUE(s.wait([&] { return message(s, u"webDavAccount"_s) == u"Account cannot be empty"_s; }));
+    EXPECT_EQ(message(s, u"webDavAddress"_s), u"Please enter a valid WebDAV address"_s);
+    EXPECT_FALSE(s.f.c().config.davSettingProvider.value().has_value());
+
+    type(s, u"webDavAddress"_s, server.uri());
+    type(s, u"webDavAccount"_s, u"pelko"_s);
+    s.click(s.anywhere(u"webDavSave"_s));
+    ASSERT_TRUE(s.wait([&] { return s.f.c().config.davSettingProvider.value().has_value(); }));
+    EXPECT_EQ(*s.f.c().config.davSettingProvider.value(), target(server.uri()));
+    EXPECT_TRUE(s.wait([&] { return model(s).connectivity() == BackupRestoreModel::Connectivity::Reachable; }));
+
+    // Saving the form again puts the default file name back.
+    model(s).setFileName(u"other.zip"_s);
+    s.wait([] { return false; }, 400);
+    s.click(s.anywhere(u"webDavEdit"_s));
+    clickWhenShown(s, u"webDavSave"_s);
+    EXPECT_TRUE(s.wait([&] { return s.f.c().config.davSettingProvider.value()->fileName == u"backup.zip"_s; }));
+    s.wait([] { return false; }, 600);
+
+    s.click(s.anywhere(u"webDavBackup"_s));
+    ASSERT_TRUE(waitShown(s, 1));
+    EXPECT_EQ(shown(s), QStringList{u"Backup: Backup success"_s});
+    EXPECT_TRUE(fs::exists(served / "Pelko VPN" / "backup.zip"));
+
+    // The archive's profile comes back beside the one added since (compatible).
+    s.f.addProfile(2, standardProfile(), u"Later"_s);
+    s.click(s.anywhere(u"webDavRestore"_s));
+    clickWhenShown(s, u"restoreAllData"_s);
+    ASSERT_TRUE(waitShown(s, 2));
+    EXPECT_EQ(shown(s).last(), u"Restore: Restore success"_s);
+    EXPECT_TRUE(s.wait([&] { return profileIds(s).size() == 2; }));
+    // The archive holds no password; the target it shares with the one in
+    // force keeps the password in force.
+    ASSERT_TRUE(s.f.c().config.davSettingProvider.value().has_value());
+    EXPECT_EQ(s.f.c().config.davSettingProvider.value()->password, u"s3cret pass"_s);
+
+    // Delete unbinds.
+    s.wait([] { return false; }, 600);
+    s.click(s.anywhere(u"webDavEdit"_s));
+    clickWhenShown(s, u"webDavDelete"_s);
+    EXPECT_TRUE(s.wait([&] { return !s.f.c().config.davSettingProvider.value().has_value(); }));
+    EXPECT_TRUE(s.wait([&] { return s.anywhere(u"webDavBindButton"_s) != nullptr; }));
+    EXPECT_FALSE(s.f.logged(u"s3cret"_s));
+}
+
+TEST(BackupView, ALateAnswerOfAnEarlierCheckDoesNotPaintTheMark) {
+    using namespace std::chrono_literals;
+    SettingsRig s;
+    pelko::testing::LoopbackHttpServer slow([](const pelko::testing::HttpRequestSeen &) {
+        auto reply = pelko::testing::HttpReply::ok({});
+        reply.delay = 1500ms;
+        return reply;
+    });
+    BackupRestoreModel &m = model(s);
+    m.pageShown();
+    s.f.c().config.davSettingProvider.set(target(QString::fromLatin1(slow.base())));
+    ASSERT_TRUE(s.wait([&] { return !slow.requests().isEmpty(); }));
+    EXPECT_EQ(m.connectivity(), BackupRestoreModel::Connectivity::Checking);
+
+    // The target changes while the first check waits for its answer.
+    s.f.c().config.davSettingProvider.set(target(u"http://127.0.0.1:1"_s));
+    ASSERT_TRUE(s.wait([&] { return m.connectivity() == BackupRestoreModel::Connectivity::Unreachable; }));
+    // The first server's 200 comes in after that and changes nothing.
+    s.wait([] { return false; }, 2500);
+    EXPECT_EQ(m.connectivity(), BackupRestoreModel::Connectivity::Unreachable);
+    m.pageHidden();
+    EXPECT_EQ(m.connectivity(), BackupRestoreModel::Connectivity::None);
+}
+
+TEST(BackupView, Pictures) {
+    PELKO_PICTURES_ONLY();
+    // Bound to a port nobody listens on: the check ends red at once.
+    const auto show = [](SettingsRig &s) {
+        s.f.c().config.davSettingProvider.set(target(u"http://127.0.0.1:1"_s));
+        ASSERT_NE(openPage(s), nullptr);
+        ASSERT_TRUE(s.wait([&] { return model(s).connectivity() == BackupRestoreModel::Connectivity::Unreachable; }));
+        s.wait([] { return false; }, 300);
+    };
+    for (const bool dark : {false, true}) {
+        SettingsRig s;
+        s.useBrightness(dark);
+        show(s);
+        dashboard_pictures::check(s.view, u"backup"_s);
+    }
+    {
+        dashboard_pictures::Language persian(u"fa"_s);
+        SettingsRig s;
+        s.useBrightness(false);
+        show(s);
+        dashboard_pictures::check(s.view, u"backup_fa"_s);
+    }
+    {
+        SettingsRig s;
+        s.useBrightness(false);
+        s.useTextScale(1.4);
+        show(s);
+        dashboard_pictures::check(s.view, u"backup_scale140"_s);
+    }
+    {
+        // Without a target: only the row that offers to bind one.
+        SettingsRig s;
+        s.useBrightness(false);
+        ASSERT_NE(openPage(s), nullptr);
+        dashboard_pictures::check(s.view, u"backup_unbound"_s);
+    }
+    SettingsRig s;
+    s.useBrightness(false);
+    show(s);
+    // The page's own action, as Edit runs it.
+    QQuickItem *page = s.anywhere(u"backupAndRestoreView"_s);
+    ASSERT_NE(page, nullptr);
+    QQmlExpression(qmlContext(page), page, u"view.openForm()"_s).evaluate();
+    ASSERT_TRUE(s.wait([&] { return s.anywhere(u"webDavForm"_s) != nullptr; }));
+    s.wait([] { return false; }, 600);
+    dashboard_pictures::check(s.view, u"backup_form"_s);
+}
