@@ -46,7 +46,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
                                    : nullptr),
-      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
+      _controller(deps.controller), _picker(deps.picker),
+      _profiles(ProfilesServices::forController(deps.controller, deps.picker)) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });
@@ -67,7 +68,7 @@ NodeSelectionPageModel *HomeServices::createNodePage() {
 }
 
 ProxiesPage *HomeServices::createProxiesPage() {
-    auto *page = std::make_unique<ProxiesPage>(_controller).release();
+    auto *page = std::make_unique<ProxiesPage>(_controller, _picker).release();
     QJSEngine::setObjectOwnership(page, QJSEngine::JavaScriptOwnership);
     return page;
 }

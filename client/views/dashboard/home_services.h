@@ -147,5 +147,6 @@ private:
     std::unique_ptr<ResourcesServices> _resources;
     std::unique_ptr<AccountServices> _account;
     AppController &_controller;
+    FilePicker *_picker = nullptr;
     std::unique_ptr<ProfilesServices> _profiles;
 };
