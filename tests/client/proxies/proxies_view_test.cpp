@@ -49,6 +49,27 @@ QList<Group> listGroups() {
     return groups;
 }
 
+// Two proxy providers (one downloaded, with a subscription; one from a
+// file, never updated), a rule provider and one of a kind the sheet skips.
+QList<ExternalProvider> someProviders() {
+    const auto provider = [](const QString &name, const QString &type, const QString &vehicle, qint64 at,
+                             qint64 count) {
+        ExternalProvider p;
+        p.name = name;
+        p.type = type;
+        p.vehicleType = vehicle;
+        p.count = count;
+        p.updateAt = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
+        return p;
+    };
+    const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+    ExternalProvider remote = provider(u"Remote"_s, u"Proxy"_s, u"HTTP"_s, hourAgo, 12);
+    remote.subscriptionInfo = SubscriptionInfo{1'000'000'000, 2'000'000'000, 10'000'000'000, 1'893'456'000};
+    return {remote, provider(u"Local"_s, u"Proxy"_s, u"File"_s, 0, 3),
+            provider(u"Ads"_s, u"Rule"_s, u"HTTP"_s, hourAgo, 0),
+            provider(u"Other"_s, u"Script"_s, u"HTTP"_s, hourAgo, 1)};
+}
+
 struct ViewRig : HomeRig {
     explicit ViewRig(ProxiesType layout = ProxiesType::tab) {
         // The list's place is kept for the process: each test starts at the top.
@@ -214,23 +235,7 @@ TEST(ProxiesView, TheMenuOffersProvidersOnlyWhileTheEngineReportsAny) {
     QTest::keyClick(&r.view, Qt::Key_Escape);
     ASSERT_TRUE(r.wait([&] { return r.shown(u"popupEntry_0"_s) == nullptr; }));
 
-    const auto provider = [](const QString &name, const QString &type, const QString &vehicle, qint64 at,
-                             qint64 count) {
-        ExternalProvider p;
-        p.name = name;
-        p.type = type;
-        p.vehicleType = vehicle;
-        p.count = count;
-        p.updateAt = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
-        return p;
-    };
-    const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
-    r.f.c().app.providersProvider.set(makeShared<QList<ExternalProvider>>(QList<ExternalProvider>{
-        provider(u"Remote"_s, u"Proxy"_s, u"HTTP"_s, hourAgo, 12),
-        provider(u"Local"_s, u"Proxy"_s, u"File"_s, 0, 3),
-        provider(u"Ads"_s, u"Rule"_s, u"HTTP"_s, hourAgo, 0),
-        provider(u"Other"_s, u"Script"_s, u"HTTP"_s, hourAgo, 1),
-    }));
+    r.f.c().app.providersProvider.set(makeShared<QList<ExternalProvider>>(someProviders()));
     r.settle(100);
     r.tap(u"proxiesMenu"_s);
     ASSERT_TRUE(r.wait([&] { return r.shown(u"popupEntry_1"_s) != nullptr; }));
@@ -305,6 +310,29 @@ TEST(ProxiesView, Pictures) {
     ViewRig r;
     prepare(r, false);
     dashboard_pictures::check(r.view, u"proxies_view_fa"_s);
+}
+
+TEST(ProvidersSheet, Pictures) {
+    PELKO_PICTURES_ONLY();
+    const auto open = [](ViewRig &r, bool dark) {
+        r.f.c().app.providersProvider.set(makeShared<QList<ExternalProvider>>(someProviders()));
+        r.useBrightness(dark);
+        r.tap(u"proxiesMenu"_s);
+        r.wait([&] { return r.shown(u"popupEntry_1"_s) != nullptr; });
+        dashboard_pictures::advance(600);
+        r.tap(u"popupEntry_1"_s);
+        r.wait([&] { return r.shown(u"providersView"_s) != nullptr; });
+        dashboard_pictures::advance(1200);
+    };
+    for (const bool dark : {false, true}) {
+        ViewRig r;
+        open(r, dark);
+        dashboard_pictures::check(r.view, u"providers_sheet"_s);
+    }
+    dashboard_pictures::Language persian(u"fa"_s);
+    ViewRig r;
+    open(r, false);
+    dashboard_pictures::check(r.view, u"providers_sheet_fa"_s);
 }
 
 TEST(ProxiesView, TheSearchTextKeepsMatchingNodesAndHidesEmptiedGroups) {
