@@ -7,6 +7,8 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 ProxyListFeed::ProxyListFeed(AppController &controller, ProxyListModel &model)
     : _c(controller), _model(model), _state(controller.ref().groups.proxiesListStateProvider.watch()),
       _selected(controller.ref().lookups.selectedMapProvider.watch()) {

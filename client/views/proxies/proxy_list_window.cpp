@@ -1,6 +1,7 @@
 #include "views/proxies/proxy_list_window.h"
 
 #include <algorithm>
+#include <tuple>
 
 ProxyListWindow::ProxyListWindow(QObject *parent) : QAbstractListModel(parent) {}
 
