@@ -4,6 +4,7 @@
 // which runs on a button press and must not be felt.
 
 #include "views/proxies/proxy_list_layout.h"
+#include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_metrics.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,48 @@ void BM_BuildListLayout(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_BuildListLayout)->Unit(benchmark::kMillisecond);
+
+// The model the view reads: items, offsets and a reset, as every change of
+// the groups or the fold set makes it.
+void BM_SetGroupsOfTheListModel(benchmark::State &state) {
+    const Sample &s = sample();
+    ProxyListModel model;
+    bool folded = false;
+    for (auto _ : state) {
+        // Alternate the fold set so every round lays the items out anew.
+        model.setGroups(s.groups, folded ? StringSet{} : s.unfolded, kColumns, kHeaderHeight, kCellHeight);
+        folded = !folded;
+        benchmark::DoNotOptimize(model.contentHeight());
+    }
+}
+BENCHMARK(BM_SetGroupsOfTheListModel)->Unit(benchmark::kMillisecond);
+
+// One delay result while a view shows about a screen of rows: only the rows
+// read are computed again, and only the one holding the node is announced.
+void BM_DelayResultInTheListModel(benchmark::State &state) {
+    const Sample &s = sample();
+    ProxyListModel model;
+    model.setGroups(s.groups, s.unfolded, kColumns, kHeaderHeight, kCellHeight);
+    const auto groups = makeShared<QList<Group>>(s.groups);
+    const QString url = QStringLiteral("http://test");
+    DelayMap delays;
+    model.setLookups(RowLookupInputs{groups, {}, makeShared<DelayMap>(delays), url});
+    constexpr int kShownFrom = 20000;  // somewhere in the middle of the list
+    for (int row = kShownFrom; row < kShownFrom + 20; ++row)
+        benchmark::DoNotOptimize(model.data(model.index(row), ProxyListModel::cardsRole));
+    const QString node = model.data(model.index(kShownFrom + 2), ProxyListModel::nodesRole).toStringList().first();
+    qint64 delay = 100;
+    int announced = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&announced] { ++announced; });
+    const quint64 before = model.liveEvaluations();
+    for (auto _ : state) {
+        delays[url][node] = ++delay;
+        model.setLookups(RowLookupInputs{groups, {}, makeShared<DelayMap>(delays), url});
+    }
+    state.counters["rows_announced_per_result"] = double(announced) / double(state.iterations());
+    state.counters["items_computed_per_result"] = double(model.liveEvaluations() - before) / double(state.iterations());
+}
+BENCHMARK(BM_DelayResultInTheListModel)->Unit(benchmark::kMicrosecond);
 
 // A locate in the last group for its last node: the name search is the
 // whole cost, so the worst case is measured.

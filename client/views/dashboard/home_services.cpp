@@ -56,7 +56,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _resources(ResourcesServices::forController(deps.controller)),
       _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
                                    : nullptr),
-      _controller(deps.controller), _profiles(ProfilesServices::forController(deps.controller, deps.picker)),
+      _controller(deps.controller), _picker(deps.picker),
+      _profiles(ProfilesServices::forController(deps.controller, deps.picker)),
       _store(deps.storePanel ? std::make_unique<StoreServices>(*deps.storePanel, Clock::instance(),
                                                                std::make_unique<ProgramStoreSubscription>(
                                                                    deps.controller, *deps.storePanel, deps.account))
@@ -84,7 +85,7 @@ NodeSelectionPageModel *HomeServices::createNodePage() {
 }
 
 ProxiesPage *HomeServices::createProxiesPage() {
-    auto *page = std::make_unique<ProxiesPage>(_controller).release();
+    auto *page = std::make_unique<ProxiesPage>(_controller, _picker).release();
     QJSEngine::setObjectOwnership(page, QJSEngine::JavaScriptOwnership);
     return page;
 }

@@ -181,6 +181,7 @@ private:
     std::unique_ptr<ResourcesServices> _resources;
     std::unique_ptr<AccountServices> _account;
     AppController &_controller;
+    FilePicker *_picker = nullptr;
     std::unique_ptr<ProfilesServices> _profiles;
     std::unique_ptr<StoreServices> _store;
     std::unique_ptr<CheckinServices> _checkin;

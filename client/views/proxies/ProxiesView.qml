@@ -3,9 +3,9 @@ import QtQuick
 import Pelko
 import Pelko.App
 
-// The proxy groups of the current profile and their nodes, one tab per
-// group. The open tab is the profile's current group; the locate button
-// scrolls it to its selected node and the floating button tests its nodes.
+// The proxy groups of the current profile and their nodes, in the tab
+// layout (one tab per group, with a locate button and a floating delay test)
+// or the list layout (folding group headers), as the display settings say.
 CommonScaffold {
     id: view
     required property AppState appState
@@ -13,7 +13,7 @@ CommonScaffold {
     required property string page
     required property string label
     readonly property ProxiesPage model: home ? home.createProxiesPage() : null
-    readonly property var groupNames: model ? model.groupNames : []
+    readonly property bool isTab: model !== null && model.isTab
     objectName: "proxiesView"
     title: L10n.proxies
     searchState: ({ onSearch: function (text) { if (view.model) view.model.setQuery(text) },
@@ -27,77 +27,109 @@ CommonScaffold {
     }
     readonly property int ownLabel: 1  // the proxies page label
 
+    property Item sheetHost: null
+
     actions: [
         IconButton {
             objectName: "proxiesLocate"
-            visible: view.model !== null && view.model.isTab
+            visible: view.isTab
             iconName: "adjust"
             text: L10n.proxies
             onClicked: view.locate()
+        },
+        Item {
+            implicitWidth: menuButton.implicitWidth
+            implicitHeight: menuButton.implicitHeight
+            CommonPopupBox {
+                id: menuBox
+                anchors.fill: parent
+                popup: Qt.createComponent("qrc:/qt/qml/Pelko/CommonPopupMenu.qml")
+                IconButton {
+                    id: menuButton
+                    objectName: "proxiesMenu"
+                    anchors.fill: parent
+                    iconName: "more_vert"
+                    text: L10n.more
+                    onClicked: {
+                        menuBox.open(view.appState.isMobileView ? { x: 0, y: 0 } : { x: 0, y: 20 })
+                        const menu = menuBox.route ? menuBox.route.content : null
+                        if (menu) menu.items = view.menuItems()
+                    }
+                }
+            }
         }
     ]
 
     function locate() {
-        const shown = pages.currentItem as ProxyGroupView
-        if (shown) shown.scrollToSelected()
+        const tabs = body.item as ProxiesTabView
+        if (tabs) tabs.scrollToGroupSelected()
     }
 
-    NullStatus {
-        objectName: "proxiesEmpty"
-        anchors.fill: parent
-        visible: view.groupNames.length === 0
-        label: L10n.nullTip(L10n.proxies)
-        illustration: Component { ProxyEmptyIllustration {} }
+    // Settings, and the providers while the engine reports any.
+    function menuItems(): var {
+        const settings = { label: L10n.settings, icon: "tune", onPressed: function () { view.openSettings() } }
+        if (!view.model || !view.model.hasProviders) return [settings]
+        return [settings, { label: L10n.providers, icon: "poll", onPressed: function () { view.openProviders() } }]
     }
 
-    // The tab bar: one tab per group, its row scrolled so the open tab shows.
-    ListView {
-        id: tabs
-        objectName: "proxiesTabs"
-        visible: view.groupNames.length > 0
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: 48
-        orientation: ListView.Horizontal
-        clip: true
-        leftMargin: 16
-        rightMargin: 16
-        boundsBehavior: Flickable.StopAtBounds
-        model: view.groupNames
-        // The bar follows the pages (a tab scrolls into view when it opens).
-        Connections {
-            target: pages
-            function onCurrentIndexChanged() { tabs.positionViewAtIndex(pages.currentIndex, ListView.Contain) }
+    function _nearest(marker: string): Item {
+        for (let p = view; p; p = p.parent) {
+            if (p[marker] !== undefined) return p
+            for (let i = 0; i < p.children.length; ++i)
+                if (p.children[i][marker] !== undefined) return p.children[i]
         }
-        delegate: Item {
-            id: tab
-            required property string modelData
-            required property int index
-            readonly property bool open: index === pages.currentIndex
-            objectName: "proxiesTab_" + modelData
-            width: tabText.implicitWidth + 32
-            height: tabs.height
-            Accessible.role: Accessible.PageTab
-            Accessible.name: modelData
-            Accessible.ignored: !visible
-            Text {
-                id: tabText
-                anchors.centerIn: parent
-                text: tab.modelData
-                textFormat: Text.PlainText
-                font: Theme.titleSmall
-                color: tab.open ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
+        return null
+    }
+    function _sheets(): Item { return view.sheetHost ? view.sheetHost : _nearest("lastSheet") }
+
+    function openSettings() {
+        const sheets = _sheets()
+        if (!sheets) return null
+        const content = sheets["showSheet"](Qt.createComponent("ProxiesSettingSheet.qml"), null,
+                                            { isScrollControlled: true })
+        if (content) content.appState = view.appState
+        return content
+    }
+    function openProviders() {
+        const sheets = _sheets()
+        if (!sheets) return null
+        const content = sheets["showExtend"](Qt.createComponent("ProvidersView.qml"), null, {})
+        if (content) content.page = view.model
+        return content
+    }
+    function openGroups() {
+        const sheets = _sheets()
+        if (!sheets) return null
+        const content = sheets["showSheet"](Qt.createComponent("ProxiesGroupSheet.qml"), null, {})
+        if (content) {
+            content.page = view.model
+            content.chooseAction = function (index) {
+                const tabs = body.item as ProxiesTabView
+                if (tabs) tabs.openTab(index)
             }
-            Rectangle {
-                visible: tab.open
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: tabText.implicitWidth
-                height: 3
-                radius: 1.5
-                color: Theme.scheme.primary
-            }
-            TapHandler { onTapped: pages.currentIndex = tab.index }
+        }
+        return content
+    }
+
+    // The layout the style names; each keeps its own scroll state.
+    Loader {
+        id: body
+        anchors.fill: parent
+        function choose() {
+            if (!view.model) return
+            setSource(view.isTab ? "ProxiesTabView.qml"
+                                 : "ProxiesListView.qml",
+                      { model: view.model, appState: view.appState })
+        }
+        Component.onCompleted: choose()
+        Connections {
+            target: view
+            function onIsTabChanged() { body.choose() }
+        }
+        Connections {
+            target: body.item as ProxiesTabView
+            ignoreUnknownSignals: true
+            function onGroupMenuRequested() { view.openGroups() }
         }
     }
 
@@ -108,51 +140,11 @@ CommonScaffold {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        visible: view.model !== null && view.model.isTab && view.groupNames.length > 0
+        visible: view.isTab && view.model.groupNames.length > 0
         testAction: function () { view.model.testCurrentGroup() }
         Connections {
             target: view.model
             function onDelayTestFinished() { fab.finished() }
-        }
-    }
-
-    // The tab pages, switched by swiping or by the tab bar.
-    ListView {
-        id: pages
-        objectName: "proxiesPages"
-        visible: view.groupNames.length > 0
-        anchors.top: tabs.bottom
-        anchors.bottom: parent.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        orientation: ListView.Horizontal
-        snapMode: ListView.SnapOneItem
-        highlightRangeMode: ListView.StrictlyEnforceRange
-        highlightMoveDuration: 250
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        cacheBuffer: 0
-        model: view.groupNames
-        delegate: ProxyGroupView {
-            required property string modelData
-            width: pages.width
-            height: pages.height
-            page: view.model
-            appState: view.appState
-            groupName: modelData
-        }
-        // A new bar opens at the current group's tab; the change is written
-        // after the frame the tab shows in.
-        onModelChanged: {
-            positionViewAtIndex(view.model ? view.model.initialIndex : 0, ListView.Beginning)
-            currentIndex = view.model ? view.model.initialIndex : 0
-            pages.report(currentIndex)
-        }
-        onCurrentIndexChanged: pages.report(currentIndex)
-        // Right to left the pages start at a negative offset known only once the width is.
-        onWidthChanged: positionViewAtIndex(currentIndex, ListView.Beginning)
-        function report(index) {
-            ViewContext.later(pages, function () { if (view.model) view.model.tabChanged(index) })
         }
     }
 }

@@ -141,6 +141,9 @@ CommonCard {
     Rectangle {
         objectName: "proxyPin_" + card.name
         visible: card.pinned
+        // The top right corner in either direction: mirrored, it would
+        // cover the start of a name written left to right.
+        LayoutMirroring.enabled: false
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8

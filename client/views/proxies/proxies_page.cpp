@@ -8,7 +8,10 @@
 #include "providers/state_container.h"
 #include "state/global_state.h"
 #include "views/proxies/delay_test.h"
+#include "views/proxies/providers_page.h"
 #include "views/proxies/proxy_card_rules.h"
+#include "views/proxies/proxy_list_feed.h"
+#include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_metrics.h"
 #include "views/proxies/proxy_tabs.h"
 
@@ -37,24 +40,40 @@ const char *lookName(DelayLook look) {
 }
 }  // namespace
 
-ProxiesPage::ProxiesPage(AppController &controller, QObject *parent)
-    : QObject(parent), _c(controller), _tab(controller.ref().groups.proxiesTabStateProvider.watch()),
+ProxiesPage::ProxiesPage(AppController &controller, FilePicker *picker, QObject *parent)
+    : QObject(parent), _c(controller), _picker(picker), _tab(controller.ref().groups.proxiesTabStateProvider.watch()),
       _query(controller.ref().view.queryProvider.watch(QueryTag::proxies)),
-      _stored(controller.ref().lookups.selectedMapProvider.watch()) {
+      _stored(controller.ref().lookups.selectedMapProvider.watch()), _list(std::make_unique<ProxyListModel>()) {
+    QJSEngine::setObjectOwnership(_list.get(), QJSEngine::CppOwnership);
     StateContainer &s = _c.ref();
     _tabChanged = _tab->cell.bindable().addNotifier([this] { follow(); });
     _queryChanged = _query->bindable().addNotifier([this] { Q_EMIT queryChanged(); });
     _storedChanged = _stored->cell.bindable().addNotifier([this] { Q_EMIT storedChoicesChanged(); });
     s.config.proxiesStyleSettingProvider.listen(this, [this](const auto &, const auto &) {
+        followLayout();
         Q_EMIT styleChanged();
         Q_EMIT measureChanged();
     });
-    s.config.themeSettingProvider.listen(this, [this](const auto &, const auto &) { Q_EMIT measureChanged(); });
+    s.config.themeSettingProvider.listen(this, [this](const auto &, const auto &) {
+        if (_listFeed) _listFeed->remeasure();
+        Q_EMIT measureChanged();
+    });
     s.app.providersProvider.listen(this, [this](const auto &, const auto &) { Q_EMIT hasProvidersChanged(); });
     follow();
+    followLayout();
 }
 
-ProxiesPage::~ProxiesPage() = default;
+ProxiesPage::~ProxiesPage() {
+    // The feed pushes into the list model: it goes first.
+    _listFeed.reset();
+}
+
+void ProxiesPage::followLayout() {
+    // Only the layout shown keeps its model up to date: 100,000 cards cost
+    // nothing while the tabs are shown.
+    if (isTab()) _listFeed.reset();
+    else if (!_listFeed) _listFeed = std::make_unique<ProxyListFeed>(_c, *_list);
+}
 
 ProxiesTabState ProxiesPage::tab() const { return _tab->value(); }
 
@@ -191,4 +210,59 @@ double ProxiesPage::scrollPosition(const QString &group) const {
 
 void ProxiesPage::keepScrollPosition(const QString &group, double position) {
     ProxyTabScrollPositions::instance().put(ProxyTabScrollPositions::key(profileId(_c), group), position);
+}
+
+int ProxiesPage::iconStyle() const {
+    return static_cast<int>(_c.ref().config.proxiesStyleSettingProvider.value().iconStyle);
+}
+
+void ProxiesPage::toggleFold(const QString &group) {
+    const auto profile = _c.currentProfile();
+    if (!profile) return;
+    const OrderedStringSet &unfolded = profile->unfoldSet;
+    ProxiesControllerExt::updateCurrentUnfoldSet(_c, unfolded.contains(group) ? unfolded.removed(group)
+                                                                              : unfolded.inserted(group));
+}
+
+QVariantMap ProxiesPage::testingGroups() const {
+    QVariantMap out;
+    for (const QString &group : _testingGroups) out.insert(group, true);
+    return out;
+}
+
+void ProxiesPage::testGroup(const QString &group) {
+    if (_testingGroups.contains(group)) return;
+    const qsizetype position = _list->groupPosition(group);
+    if (position < 0) return;
+    const Group &g = _list->groups().at(position);
+    _testingGroups.push_back(group);
+    Q_EMIT testingGroupsChanged();
+    runDetached(runHeaderTest(group, g.all, g.testUrl));
+}
+
+QCoro::Task<> ProxiesPage::runHeaderTest(QString group, QList<Proxy> proxies, std::optional<QString> testUrl) {
+    const Lifetime::Token life = _lifetime.token();
+    co_await delayTest(DelayTestPorts::forController(_c), std::move(proxies), std::move(testUrl));
+    if (life.ended()) co_return;
+    _testingGroups.removeAll(group);
+    Q_EMIT testingGroupsChanged();
+}
+
+double ProxiesPage::listLocateTarget(const QString &group, double minScroll, double maxScroll) const {
+    const QString selected = StateControllerExt::getSelectedProxyName(_c, group).value_or(QString());
+    return _list->locateTarget(group, selected, minScroll, maxScroll);
+}
+
+double ProxiesPage::listScrollPosition() const {
+    return ProxyTabScrollPositions::instance().at(QStringLiteral("proxies_list"));
+}
+
+void ProxiesPage::keepListScrollPosition(double position) {
+    ProxyTabScrollPositions::instance().put(QStringLiteral("proxies_list"), position);
+}
+
+ProvidersPage *ProxiesPage::createProviders() {
+    auto *providers = std::make_unique<ProvidersPage>(_c, _picker).release();
+    QJSEngine::setObjectOwnership(providers, QJSEngine::JavaScriptOwnership);
+    return providers;
 }

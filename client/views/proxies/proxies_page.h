@@ -13,18 +13,26 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPropertyNotifier>
+#include <QJSEngine>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 class AppController;
+class FilePicker;
+class ProvidersPage;
+class ProxyListFeed;
+class ProxyListModel;
 
 class ProxiesPage : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the home services")
+    Q_MOC_INCLUDE("views/proxies/proxy_list_model.h")
+    Q_MOC_INCLUDE("views/proxies/providers_page.h")
     // Changes only when the list of names does: a new selection or delay
     // never makes the tab bar anew.
     Q_PROPERTY(QStringList groupNames READ groupNames NOTIFY groupNamesChanged)
@@ -41,9 +49,17 @@ class ProxiesPage : public QObject {
     Q_PROPERTY(bool isTab READ isTab NOTIFY styleChanged)
     Q_PROPERTY(bool hasProviders READ hasProviders NOTIFY hasProvidersChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    // The list layout's items, kept up to date while the page shows that layout.
+    Q_PROPERTY(ProxyListModel *list READ list CONSTANT)
+    // The list layout's header icons: 0 none, 1 on a tile, 2 the icon alone.
+    Q_PROPERTY(int iconStyle READ iconStyle NOTIFY styleChanged)
+    // Groups whose header started a delay test that has not ended.
+    // {name: true} for each.
+    Q_PROPERTY(QVariantMap testingGroups READ testingGroups NOTIFY testingGroupsChanged)
 
 public:
-    explicit ProxiesPage(AppController &controller, QObject *parent = nullptr);
+    // Provider files are picked through `picker` (none: nothing is picked).
+    explicit ProxiesPage(AppController &controller, FilePicker *picker = nullptr, QObject *parent = nullptr);
     ~ProxiesPage() override;
 
     [[nodiscard]] QStringList groupNames() const { return _names; }
@@ -57,6 +73,9 @@ public:
     [[nodiscard]] bool isTab() const;
     [[nodiscard]] bool hasProviders() const;
     [[nodiscard]] QString query() const;
+    [[nodiscard]] ProxyListModel *list() const { return _list.get(); }
+    [[nodiscard]] int iconStyle() const;
+    [[nodiscard]] QVariantMap testingGroups() const;
 
     // The group's type ("Selector", …) and test address ("" for none).
     Q_INVOKABLE QVariantMap group(const QString &name) const;
@@ -80,6 +99,22 @@ public:
     Q_INVOKABLE double scrollPosition(const QString &group) const;
     Q_INVOKABLE void keepScrollPosition(const QString &group, double position);
 
+    // The model of one opening of the providers sheet, which owns it.
+    Q_INVOKABLE ProvidersPage *createProviders();
+
+    // The list layout. A header's fold toggle (the view has brought the
+    // header into view first): the profile's unfold set with the group
+    // added or taken out.
+    Q_INVOKABLE void toggleFold(const QString &group);
+    // A header's delay test of the nodes its group shows; a second one for
+    // the same group is ignored while the first runs.
+    Q_INVOKABLE void testGroup(const QString &group);
+    // Where locate scrolls the list to for the group's selected node.
+    Q_INVOKABLE double listLocateTarget(const QString &group, double minScroll, double maxScroll) const;
+    // The list's scroll position, kept for the process.
+    Q_INVOKABLE double listScrollPosition() const;
+    Q_INVOKABLE void keepListScrollPosition(double position);
+
 Q_SIGNALS:
     void groupNamesChanged();
     void currentGroupNameChanged();
@@ -89,14 +124,18 @@ Q_SIGNALS:
     void storedChoicesChanged();
     void queryChanged();
     void delayTestFinished();
+    void testingGroupsChanged();
 
 private:
     [[nodiscard]] ProxiesTabState tab() const;
     [[nodiscard]] const Group *shown(const QString &name, const ProxiesTabState &state) const;
     void follow();
     QCoro::Task<> runGroupTest(QList<Proxy> proxies, std::optional<QString> testUrl);
+    QCoro::Task<> runHeaderTest(QString group, QList<Proxy> proxies, std::optional<QString> testUrl);
+    void followLayout();
 
     AppController &_c;
+    FilePicker *_picker;
     Watch<Derived<ProxiesTabState>> _tab;
     Watch<StateCell<QString>> _query;
     Watch<Derived<QMap<QString, QString>>> _stored;
@@ -106,5 +145,8 @@ private:
     QPropertyNotifier _tabChanged;
     QPropertyNotifier _queryChanged;
     QPropertyNotifier _storedChanged;
+    std::unique_ptr<ProxyListModel> _list;
+    std::unique_ptr<ProxyListFeed> _listFeed;
+    QStringList _testingGroups;
     Lifetime _lifetime;
 };

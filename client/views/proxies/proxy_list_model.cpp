@@ -4,19 +4,104 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+bool sameItems(const QList<ProxyListItem> &a, const QList<ProxyListItem> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const ProxyListItem &x = a.at(i);
+        const ProxyListItem &y = b.at(i);
+        if (x.kind != y.kind || x.group != y.group || x.firstNode != y.firstNode || x.nodeCount != y.nodeCount ||
+            x.offset != y.offset || x.height != y.height)
+            return false;
+    }
+    return true;
+}
+
+bool sameNames(const QList<Group> &a, const QList<Group> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).name != b.at(i).name) return false;
+    return true;
+}
+
+QString typeName(GroupType type) { return GroupTypeExtension::valueList().value(static_cast<int>(type)); }
+}  // namespace
+
 ProxyListModel::ProxyListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void ProxyListModel::setGroups(QList<Group> groups, StringSet unfolded, qint64 columns, double headerHeight,
                                double cellHeight) {
+    columns = std::max<qint64>(1, columns);
+    ProxyListLayout layout = buildProxyListLayout(groups, unfolded, columns, headerHeight, cellHeight);
+    const bool sameShape = sameItems(layout.items, _layout.items) && sameNames(groups, _groups) &&
+                           columns == _columns && unfolded == _unfolded;
+    if (sameShape) {
+        // New node lists or group details under the same items: the view
+        // keeps its delegates and rereads them.
+        const bool changed = !(groups == _groups);
+        _groups = std::move(groups);
+        _headerHeight = headerHeight;
+        _cellHeight = cellHeight;
+        _layout = std::move(layout);
+        if (changed && !_layout.items.isEmpty()) {
+            _live.clear();
+            Q_EMIT dataChanged(index(0), index(int(_layout.items.size() - 1)));
+        }
+        updatePinned();
+        return;
+    }
     beginResetModel();
     _groups = std::move(groups);
     _unfolded = std::move(unfolded);
-    _columns = std::max<qint64>(1, columns);
+    _columns = columns;
     _headerHeight = headerHeight;
     _cellHeight = cellHeight;
-    _layout = buildProxyListLayout(_groups, _unfolded, _columns, _headerHeight, _cellHeight);
+    _layout = std::move(layout);
+    _live.clear();
     endResetModel();
     Q_EMIT layoutChanged();
+    updatePinned();
+}
+
+void ProxyListModel::setLookups(const RowLookupInputs &inputs) {
+    _lookups.emplace(inputs);
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        if (it.key() >= _layout.items.size()) continue;
+        const ProxyListItem &item = _layout.items.at(it.key());
+        QVariant next = liveValue(item);
+        if (next == it.value()) continue;
+        it.value() = std::move(next);
+        const QModelIndex at = index(it.key());
+        Q_EMIT dataChanged(at, at, {liveRole(item.kind)});
+    }
+    if (_pinned && _pinned->index >= 0) Q_EMIT pinnedChanged();
+}
+
+int ProxyListModel::liveRole(ProxyListItemKind kind) {
+    return kind == ProxyListItemKind::cards ? cardsRole : selectedNameRole;
+}
+
+QVariant ProxyListModel::liveValue(const ProxyListItem &item) const {
+    if (!_lookups || item.kind == ProxyListItemKind::gap) return {};
+    ++_liveEvaluations;
+    const Group &shown = _groups.at(item.group);
+    // The engine's group carries the selection the shown copy leaves out.
+    const Group *engine = _lookups->group(shown.name);
+    const Group &owner = engine ? *engine : shown;
+    if (item.kind == ProxyListItemKind::header) return _lookups->selectedName(owner).trimmed();
+    QVariantList cards;
+    cards.reserve(item.nodeCount);
+    for (qsizetype i = item.firstNode; i < item.firstNode + item.nodeCount; ++i) {
+        const ProxyRow row = _lookups->row(shown.all.at(i), owner);
+        cards.push_back(QVariantMap{{u"name"_s, row.name},
+                                    {u"type"_s, row.type},
+                                    {u"desc"_s, row.desc},
+                                    {u"selected"_s, row.selected},
+                                    {u"delay"_s, row.delay ? QVariant(*row.delay) : QVariant()}});
+    }
+    return cards;
 }
 
 int ProxyListModel::rowCount(const QModelIndex &parent) const {
@@ -31,11 +116,11 @@ QVariant ProxyListModel::data(const QModelIndex &index, int role) const {
     case kindRole:
         switch (item.kind) {
         case ProxyListItemKind::header:
-            return QStringLiteral("header");
+            return u"header"_s;
         case ProxyListItemKind::gap:
-            return QStringLiteral("gap");
+            return u"gap"_s;
         case ProxyListItemKind::cards:
-            return QStringLiteral("cards");
+            return u"cards"_s;
         }
         return {};
     case groupNameRole:
@@ -54,14 +139,39 @@ QVariant ProxyListModel::data(const QModelIndex &index, int role) const {
         return item.offset;
     case heightRole:
         return item.height;
+    case groupTypeRole:
+        return typeName(group.type);
+    case iconRole:
+        return group.icon;
+    case testUrlRole:
+        return group.testUrl.value_or(QString());
+    case selectedNameRole:
+    case cardsRole: {
+        if (role != liveRole(item.kind) || item.kind == ProxyListItemKind::gap) return {};
+        const auto kept = _live.constFind(index.row());
+        if (kept != _live.cend()) return *kept;
+        QVariant value = liveValue(item);
+        if (_lookups) _live.insert(index.row(), value);
+        return value;
+    }
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> ProxyListModel::roleNames() const {
-    return {{kindRole, "kind"},   {groupNameRole, "groupName"}, {groupRole, "group"},      {unfoldedRole, "unfolded"},
-            {nodesRole, "nodes"}, {offsetRole, "itemOffset"},   {heightRole, "itemHeight"}};
+    return {{kindRole, "kind"},
+            {groupNameRole, "groupName"},
+            {groupRole, "group"},
+            {unfoldedRole, "unfolded"},
+            {nodesRole, "nodes"},
+            {offsetRole, "itemOffset"},
+            {heightRole, "itemHeight"},
+            {groupTypeRole, "groupType"},
+            {iconRole, "groupIcon"},
+            {testUrlRole, "testUrl"},
+            {selectedNameRole, "selectedName"},
+            {cardsRole, "cards"}};
 }
 
 qsizetype ProxyListModel::groupPosition(const QString &group) const {
@@ -70,9 +180,40 @@ qsizetype ProxyListModel::groupPosition(const QString &group) const {
     return -1;
 }
 
+void ProxyListModel::setScroll(double scroll) {
+    _scroll = scroll;
+    updatePinned();
+}
+
+void ProxyListModel::updatePinned() {
+    if (!_scroll) return;
+    PinnedHeader next = pinnedHeaderAt(_layout.headerOffsets, *_scroll, _headerHeight);
+    if (next.index >= _groups.size()) next.index = 0;
+    if (_pinned == next) return;
+    _pinned = next;
+    Q_EMIT pinnedChanged();
+}
+
+QVariantMap ProxyListModel::pinnedGroup() const {
+    if (!_pinned || _pinned->index < 0 || _pinned->index >= _groups.size()) return {};
+    const qsizetype position = _pinned->index;
+    const Group &group = _groups.at(position);
+    QString selected;
+    if (_lookups) {
+        const Group *engine = _lookups->group(group.name);
+        selected = _lookups->selectedName(engine ? *engine : group).trimmed();
+    }
+    return {{u"groupName"_s, group.name},
+            {u"groupType"_s, typeName(group.type)},
+            {u"groupIcon"_s, group.icon},
+            {u"testUrl"_s, group.testUrl.value_or(QString())},
+            {u"unfolded"_s, _unfolded.contains(group.name)},
+            {u"selectedName"_s, selected}};
+}
+
 QVariantMap ProxyListModel::pinnedAt(double scroll) const {
     const PinnedHeader pinned = pinnedHeaderAt(_layout.headerOffsets, scroll, _headerHeight);
-    return {{QStringLiteral("index"), qint64(pinned.index)}, {QStringLiteral("pushUp"), pinned.pushUp}};
+    return {{u"index"_s, qint64(pinned.index)}, {u"pushUp"_s, pinned.pushUp}};
 }
 
 QVariant ProxyListModel::revealTarget(const QString &group, double scroll, double viewport, double minScroll,

@@ -6,6 +6,8 @@
 #include "home_rig.h"
 
 #include "controller/proxies_controller_ext.h"
+#include "models/core/external_provider.h"
+#include "views/proxies/proxy_tabs.h"
 
 #include "dashboard/pictures.h"
 #include "support/quick_view.h"
@@ -30,17 +32,60 @@ Group group(const QString &name, GroupType type, int nodes, const QString &prefi
     return g;
 }
 
+QList<Group> tabGroups() {
+    return {
+        group(u"Main"_s, GroupType::Selector, 40, u"Tokyo"_s),
+        group(u"Auto"_s, GroupType::URLTest, 3, u"Osaka"_s),
+        group(u"Balance"_s, GroupType::LoadBalance, 3, u"Seoul"_s),
+    };
+}
+
+// Enough folded groups for the list to scroll, one large one to unfold.
+QList<Group> listGroups() {
+    QList<Group> groups{group(u"Main"_s, GroupType::Selector, 30, u"Tokyo"_s)};
+    for (int i = 1; i <= 12; ++i) {
+        const GroupType type = i % 3 == 0 ? GroupType::URLTest : i % 3 == 1 ? GroupType::Fallback : GroupType::Selector;
+        groups.push_back(group(u"Region %1"_s.arg(i, 2, 10, QChar(u'0')), type, 4, u"Node %1"_s.arg(i)));
+    }
+    return groups;
+}
+
+// Two proxy providers (one downloaded, with a subscription; one from a
+// file, never updated), a rule provider and one of a kind the sheet skips.
+QList<ExternalProvider> someProviders() {
+    const auto provider = [](const QString &name, const QString &type, const QString &vehicle, qint64 at,
+                             qint64 count) {
+        ExternalProvider p;
+        p.name = name;
+        p.type = type;
+        p.vehicleType = vehicle;
+        p.count = count;
+        p.updateAt = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
+        return p;
+    };
+    const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+    ExternalProvider remote = provider(u"Remote"_s, u"Proxy"_s, u"HTTP"_s, hourAgo, 12);
+    remote.subscriptionInfo = SubscriptionInfo{1'000'000'000, 2'000'000'000, 10'000'000'000, 1'893'456'000};
+    return {remote, provider(u"Local"_s, u"Proxy"_s, u"File"_s, 0, 3),
+            provider(u"Ads"_s, u"Rule"_s, u"HTTP"_s, hourAgo, 0),
+            provider(u"Other"_s, u"Script"_s, u"HTTP"_s, hourAgo, 1)};
+}
+
 struct ViewRig : HomeRig {
-    ViewRig() {
+    explicit ViewRig(ProxiesType layout = ProxiesType::tab) {
+        // The list's place is kept for the process: each test starts at the top.
+        ProxyTabScrollPositions::instance().put(u"proxies_list"_s, 0);
         f.addProfile(1, standardProfile());
-        f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{
-            group(u"Main"_s, GroupType::Selector, 40, u"Tokyo"_s),
-            group(u"Auto"_s, GroupType::URLTest, 3, u"Osaka"_s),
-            group(u"Balance"_s, GroupType::LoadBalance, 3, u"Seoul"_s),
-        }));
+        f.c().config.proxiesStyleSettingProvider.update([layout](ProxiesStyleProps p) {
+            p.type = layout;
+            return p;
+        });
+        f.c().app.groupsProvider.set(makeShared<QList<Group>>(layout == ProxiesType::tab ? tabGroups() : listGroups()));
         f.ctl().global().setNotifierSink([this](const QString &text, const auto &) { notices.push_back(text); });
         showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)));
-        wait([&] { return shown(u"proxyCard_Tokyo 01"_s) != nullptr; });
+        wait([&] {
+            return shown(layout == ProxiesType::tab ? u"proxyCard_Tokyo 01"_s : u"proxiesHeader_Main"_s) != nullptr;
+        });
         settle();
     }
     void settle(int ms = 400) {
@@ -183,6 +228,69 @@ TEST(ProxiesView, TheFloatingDelayTestRunsOnceAndComesBack) {
         EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyDelay_"_s + node) != nullptr; })) << node.toStdString();
 }
 
+TEST(ProxiesView, TheMenuOffersProvidersOnlyWhileTheEngineReportsAny) {
+    ViewRig r;
+    r.tap(u"proxiesMenu"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"popupEntry_0"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"popupEntry_1"_s), nullptr);
+    QTest::keyClick(&r.view, Qt::Key_Escape);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"popupEntry_0"_s) == nullptr; }));
+
+    r.f.c().app.providersProvider.set(makeShared<QList<ExternalProvider>>(someProviders()));
+    r.settle(100);
+    r.tap(u"proxiesMenu"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"popupEntry_1"_s) != nullptr; }));
+    r.settle(300);
+    r.tap(u"popupEntry_1"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"providersView"_s) != nullptr; }));
+    r.settle(500);
+    // Only a provider the engine downloads syncs on its own; each can upload.
+    for (const auto &[name, syncs] : {std::pair{u"Remote"_s, true}, {u"Local"_s, false}, {u"Ads"_s, true}}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NE(r.shown(u"providerUpload_"_s + name), nullptr);
+        EXPECT_EQ(r.shown(u"providerSync_"_s + name) != nullptr, syncs);
+    }
+    EXPECT_EQ(r.shown(u"providerItem_Other"_s), nullptr);
+    EXPECT_EQ(r.shown(u"providerLine_Local"_s), nullptr);  // never updated
+    QQuickItem *line = r.shown(u"providerLine_Remote"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->property("text").toString().endsWith(u"  ·  12 entries"_s))
+        << line->property("text").toString().toStdString();
+    EXPECT_FALSE(r.shown(u"providerLine_Ads"_s)->property("text").toString().contains(u"·"_s));
+}
+
+TEST(ProxiesView, TheSettingsEntryOpensTheDisplaySettings) {
+    ViewRig r;
+    r.tap(u"proxiesMenu"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"popupEntry_0"_s) != nullptr; }));
+    r.settle(300);
+    r.tap(u"popupEntry_0"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesSettingSheet"_s) != nullptr; }));
+    r.settle(500);
+    // Choosing the list layout swaps the page behind the sheet at once.
+    r.tap(u"proxiesOption_type_1"_s);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"proxiesListView"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"proxiesTabView"_s), nullptr);
+}
+
+TEST(ProxiesView, AnOverflowingTabBarOffersEveryGroupInASheet) {
+    ViewRig r;
+    EXPECT_EQ(r.shown(u"proxiesGroupMenu"_s), nullptr);  // three short names fit
+    QList<Group> many;
+    for (int i = 1; i <= 30; ++i) many.push_back(group(u"Group %1"_s.arg(i), GroupType::Selector, 2, u"G%1"_s.arg(i)));
+    r.f.c().app.groupsProvider.set(makeShared<QList<Group>>(many));
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesGroupMenu"_s) != nullptr; }));
+    r.settle(300);
+    r.tap(u"proxiesGroupMenu"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesGroupCard_Group 24"_s) != nullptr; }));
+    r.settle(500);
+    EXPECT_TRUE(r.shown(u"proxiesGroupCard_Group 1"_s)->property("isSelected").toBool());
+    r.tap(u"proxiesGroupCard_Group 24"_s);
+    EXPECT_TRUE(r.wait([&] { return r.currentGroup() == u"Group 24"_s; }));
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"proxiesGroupSheet"_s) == nullptr; }));
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyCard_G24 01"_s) != nullptr; }));
+}
+
 TEST(ProxiesView, Pictures) {
     PELKO_PICTURES_ONLY();
     const auto prepare = [](ViewRig &r, bool dark) {
@@ -205,6 +313,29 @@ TEST(ProxiesView, Pictures) {
     dashboard_pictures::check(r.view, u"proxies_view_fa"_s);
 }
 
+TEST(ProvidersSheet, Pictures) {
+    PELKO_PICTURES_ONLY();
+    const auto open = [](ViewRig &r, bool dark) {
+        r.f.c().app.providersProvider.set(makeShared<QList<ExternalProvider>>(someProviders()));
+        r.useBrightness(dark);
+        r.tap(u"proxiesMenu"_s);
+        r.wait([&] { return r.shown(u"popupEntry_1"_s) != nullptr; });
+        dashboard_pictures::advance(600);
+        r.tap(u"popupEntry_1"_s);
+        r.wait([&] { return r.shown(u"providersView"_s) != nullptr; });
+        dashboard_pictures::advance(1200);
+    };
+    for (const bool dark : {false, true}) {
+        ViewRig r;
+        open(r, dark);
+        dashboard_pictures::check(r.view, u"providers_sheet"_s);
+    }
+    dashboard_pictures::Language persian(u"fa"_s);
+    ViewRig r;
+    open(r, false);
+    dashboard_pictures::check(r.view, u"providers_sheet_fa"_s);
+}
+
 TEST(ProxiesView, TheSearchTextKeepsMatchingNodesAndHidesEmptiedGroups) {
     ViewRig r;
     const auto query = r.f.c().view.queryProvider.watch(QueryTag::proxies);
@@ -217,4 +348,173 @@ TEST(ProxiesView, TheSearchTextKeepsMatchingNodesAndHidesEmptiedGroups) {
     query->set(u"nowhere"_s);
     EXPECT_TRUE(r.wait([&] { return r.shown(u"proxiesEmpty"_s) != nullptr; }));
     EXPECT_EQ(r.shown(u"proxiesTabs"_s), nullptr);
+}
+
+namespace {
+
+// The list layout's flickable and where things sit in its view.
+struct ListRig : ViewRig {
+    ListRig() : ViewRig(ProxiesType::list) {}
+    QQuickItem *list() const { return shown(u"proxiesList"_s); }
+    QObject *model() const { return shown(u"proxiesListView"_s)->property("list").value<QObject *>(); }
+    double headerHeight() const { return model()->property("headerHeight").toDouble(); }
+    double viewHeight() const { return list()->height(); }
+    // Scrolls as the list's own scroll offset counts (0: the padding's top in view).
+    // Headers made as they come into view play their 300 ms entrance first.
+    void scrollTo(double offset) {
+        list()->setProperty("contentY", offset - 16);
+        settle(400);
+    }
+    double scroll() const { return list()->property("contentY").toDouble() + 16; }
+    double topInView(const QString &name) const {
+        QQuickItem *item = shown(name);
+        return item ? item->mapToItem(list(), QPointF(0, 0)).y() : -1;
+    }
+    StringSet unfolded() const {
+        const auto profile = f.profile(1);
+        return StringSet(QSet<QString>(profile->unfoldSet.values().begin(), profile->unfoldSet.values().end()));
+    }
+};
+
+}  // namespace
+
+TEST(ProxiesListView, FoldTogglesStoreTheUnfoldedGroupsInTheProfile) {
+    ListRig r;
+    // The list layout has neither locate button nor floating delay test.
+    EXPECT_EQ(r.shown(u"proxiesLocate"_s), nullptr);
+    EXPECT_EQ(r.shown(u"proxiesDelayTest"_s), nullptr);
+    EXPECT_EQ(r.shown(u"proxyCard_Tokyo 01"_s), nullptr);
+
+    r.tap(u"proxiesHeaderFold_Main"_s);
+    ASSERT_TRUE(r.wait([&] { return r.unfolded() == StringSet{u"Main"_s}; }));
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxyCard_Tokyo 01"_s) != nullptr; }));
+    r.settle(400);
+    EXPECT_NE(r.shown(u"proxiesHeaderLocate_Main"_s), nullptr);
+    // Cards sit in rows below their header, a gap of 8 between.
+    EXPECT_NEAR(r.topInView(u"proxyCard_Tokyo 01"_s), r.topInView(u"proxiesHeader_Main"_s) + r.headerHeight() + 8, 0.5);
+
+    // The header card itself folds too.
+    r.settle(300);
+    r.tap(u"proxiesHeader_Main"_s);
+    ASSERT_TRUE(r.wait([&] { return r.unfolded() == StringSet{}; }));
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyCard_Tokyo 01"_s) == nullptr; }));
+}
+
+TEST(ProxiesListView, AFoldFirstBringsItsHeaderIntoView) {
+    ListRig r;
+    const double h = r.headerHeight();
+    // With every group before it folded, Region n's header starts at n·(h + 8).
+    const auto topOf = [h](int region) { return region * (h + 8); };
+
+    // Region 12's header cut in half by the bottom of the view.
+    r.scrollTo(topOf(12) + h / 2 + 16 - r.viewHeight());
+    const QString last = u"proxiesHeader_Region 12"_s;
+    ASSERT_NEAR(r.topInView(last) + h / 2, r.viewHeight(), 1);
+    QQuickItem *header = r.shown(last);
+    QTest::mouseClick(&r.view, Qt::LeftButton, {}, header->mapToScene({header->width() / 3, 6}).toPoint());
+    ASSERT_TRUE(r.wait([&] { return r.unfolded() == StringSet{u"Region 12"_s}; }));
+    r.settle(400);
+    // Its bottom 24 above the end of the scrolled room (the list's padding is 16).
+    EXPECT_NEAR(r.topInView(last) + h, r.viewHeight() - 24 + 16, 0.5);
+
+    // Region 03's header cut at the top (its pinned copy, pushed half away by
+    // the next header, lies over it) comes to the top.
+    r.scrollTo(topOf(3) + h / 2);
+    QQuickItem *pinned = r.shown(u"proxiesPinnedHeader_Region 03"_s);
+    ASSERT_NE(pinned, nullptr);
+    QTest::mouseClick(&r.view, Qt::LeftButton, {},
+                      pinned->mapToScene({pinned->width() / 3, pinned->height() - 6}).toPoint());
+    ASSERT_TRUE(r.wait([&] { return r.unfolded() == StringSet{u"Region 12"_s, u"Region 03"_s}; }));
+    r.settle(400);
+    EXPECT_NEAR(r.scroll(), topOf(3), 0.5);
+}
+
+TEST(ProxiesListView, ThePinnedHeaderIsPushedUpByTheNextOne) {
+    ListRig r;
+    const double h = r.headerHeight();
+    QQuickItem *pinned = r.shown(u"proxiesPinned"_s);
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_NE(r.shown(u"proxiesPinnedHeader_Main"_s), nullptr);
+    EXPECT_EQ(pinned->y(), 0);
+    // Region 01's header starts at h + 8: 30 before it, it has pushed Main's up by h + 8 − 30.
+    r.scrollTo(h + 8 - 30);
+    EXPECT_NEAR(pinned->y(), -(h + 8 - 30), 0.5);
+    EXPECT_NE(r.shown(u"proxiesPinnedHeader_Main"_s), nullptr);
+    // Past its offset it is pinned itself; with every group folded the next
+    // header is always near enough to push.
+    r.scrollTo(h + 8 + 4);
+    EXPECT_NEAR(pinned->y(), -4, 0.5);
+    EXPECT_NE(r.shown(u"proxiesPinnedHeader_Region 01"_s), nullptr);
+}
+
+TEST(ProxiesListView, LocateBringsTheSelectedCardUnderThePinnedHeader) {
+    ListRig r;
+    r.tap(u"proxiesHeaderFold_Main"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesHeaderLocate_Main"_s) != nullptr; }));
+    r.store(u"Main"_s, u"Tokyo 22"_s);
+    r.settle(200);
+    r.tap(u"proxiesHeaderLocate_Main"_s);
+    r.settle(500);  // the 300 ms scroll
+    ASSERT_NE(r.shown(u"proxyCard_Tokyo 22"_s), nullptr);
+    EXPECT_TRUE(r.shown(u"proxyCard_Tokyo 22"_s)->property("isSelected").toBool());
+    // The pinned box is the header and 16 above, 8 below it.
+    EXPECT_NEAR(r.topInView(u"proxyCard_Tokyo 22"_s), r.headerHeight() + 24, 0.5);
+}
+
+TEST(ProxiesListView, AHeadersDelayTestRunsOnceAtATime) {
+    ListRig r;
+    ASSERT_TRUE(r.f.startEngine());
+    // The engine's first report of its groups replaces the test's: put them back after it.
+    r.settle(1000);
+    r.f.c().app.groupsProvider.set(makeShared<QList<Group>>(listGroups()));
+    r.tap(u"proxiesHeaderFold_Region 01"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesHeaderDelayTest_Region 01"_s) != nullptr; }));
+    r.settle(300);
+    const qint64 before = r.f.c().app.sortNumProvider.value();
+    const auto testing = [&] {
+        const QObject *page = r.shown(u"proxiesListView"_s)->property("model").value<QObject *>();
+        return page->property("testingGroups").toMap().contains(u"Region 01"_s);
+    };
+    r.tap(u"proxiesHeaderDelayTest_Region 01"_s);
+    EXPECT_TRUE(testing());
+    // The second press neither starts a test nor reaches the card beneath (a fold).
+    r.tap(u"proxiesHeaderDelayTest_Region 01"_s);
+    // The button comes back when the test ends; every node has a result then.
+    ASSERT_TRUE(r.wait([&] { return !testing(); }, 20000));
+    EXPECT_EQ(r.unfolded(), StringSet{u"Region 01"_s});
+    for (const QString &node : {u"Node 1 01"_s, u"Node 1 04"_s})
+        EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyDelay_"_s + node) != nullptr; }, 300)) << node.toStdString();
+    // One finished test raises the sort counter once.
+    r.settle(200);
+    EXPECT_EQ(r.f.c().app.sortNumProvider.value(), before + 1);
+}
+
+TEST(ProxiesListView, Pictures) {
+    PELKO_PICTURES_ONLY();
+    const auto prepare = [](ListRig &r, bool dark) {
+        const QString url = r.f.c().config.appSettingProvider.value().testUrl;
+        for (const auto &[node, delay] : {std::pair{u"Node 1 01"_s, 120}, {u"Node 1 02"_s, -1}, {u"Node 1 03"_s, 700}})
+            r.f.c().app.setDelay(url, node, delay);
+        r.store(u"Main"_s, u"Tokyo 17"_s);
+        r.store(u"Region 01"_s, u"Node 1 03"_s);
+        ProxiesControllerExt::updateCurrentUnfoldSet(r.f.ctl(), OrderedStringSet{u"Main"_s, u"Region 01"_s});
+        r.wait([&] { return r.shown(u"proxyCard_Tokyo 01"_s) != nullptr; });
+        r.useBrightness(dark);
+        // Region 01's header 40 below the top: it pushes Main's pinned copy up.
+        const double h = r.headerHeight();
+        const double cells = r.shown(u"proxyCard_Tokyo 01"_s)->height();
+        const qint64 columns = r.model()->property("columns").toLongLong();
+        const double mainEnd = h + 8 + double((30 + columns - 1) / columns) * (cells + 8);
+        r.scrollTo(mainEnd - 40);
+        dashboard_pictures::advance(1200);
+    };
+    for (const bool dark : {false, true}) {
+        ListRig r;
+        prepare(r, dark);
+        dashboard_pictures::check(r.view, u"proxies_list"_s);
+    }
+    dashboard_pictures::Language persian(u"fa"_s);
+    ListRig r;
+    prepare(r, false);
+    dashboard_pictures::check(r.view, u"proxies_list_fa"_s);
 }

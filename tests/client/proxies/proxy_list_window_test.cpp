@@ -1,0 +1,176 @@
+// The list layout's model as a view reads it: only the items near the view
+// exist (and a scroll step adds and removes them at the ends), a delay
+// result is announced for the one row of cards that shows its node, and the
+// pinned header follows the scroll.
+
+#include "views/proxies/proxy_list_model.h"
+#include "views/proxies/proxy_list_window.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Group windowGroup(const QString &name, int nodes) {
+    Group g;
+    g.name = name;
+    g.type = GroupType::Selector;
+    for (int i = 0; i < nodes; ++i) g.all.push_back(Proxy{name + u'-' + QString::number(i), u"Vmess"_s, {}});
+    return g;
+}
+
+RowLookupInputs windowInputs(const QList<Group> &groups, const QMap<QString, qint64> &delays,
+                             const QMap<QString, QString> &selected = {}) {
+    DelayMap map;
+    for (auto it = delays.begin(); it != delays.end(); ++it) map[u"http://test"_s][it.key()] = it.value();
+    return RowLookupInputs{makeShared<QList<Group>>(groups), selected, makeShared<DelayMap>(map), u"http://test"_s};
+}
+
+QStringList windowNames(const ProxyListWindow &window) {
+    QStringList out;
+    for (int i = 0; i < window.rowCount(); ++i) {
+        const QModelIndex at = window.index(i);
+        const QString kind = window.data(at, ProxyListModel::kindRole).toString();
+        const QString name = window.data(at, ProxyListModel::groupNameRole).toString();
+        out.push_back(kind == u"cards"_s
+                          ? name + u':' + window.data(at, ProxyListModel::nodesRole).toStringList().first()
+                          : name);
+    }
+    return out;
+}
+
+// Ten groups of six nodes in three columns, all unfolded: header 70 at 0,
+// gap, two rows of 100 (78, 186), gap; each group 294 tall.
+struct WindowFixture {
+    QList<Group> groups;
+    ProxyListModel model;
+    WindowFixture() {
+        QSet<QString> names;
+        for (int g = 0; g < 10; ++g) {
+            groups.push_back(windowGroup(u"G"_s + QString::number(g), 6));
+            names.insert(groups.last().name);
+        }
+        model.setGroups(groups, StringSet(names), 3, 70, 100);
+    }
+};
+
+TEST(ProxyListWindow, HoldsOnlyTheItemsInReachAndMovesByItsEnds) {
+    WindowFixture f;
+    ProxyListWindow headers;
+    ProxyListWindow rows;
+    QAbstractItemModelTester headersTester(&headers, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester rowsTester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    headers.setSource(&f.model);
+    rows.setKind(u"cards"_s);
+    rows.setSource(&f.model);
+
+    struct Row {
+        const char *name;
+        double top, height;
+        QStringList headers, rows;
+    };
+    for (const Row &row : {
+             Row{"the start", 0, 200, {u"G0"_s}, {u"G0:G0-0"_s, u"G0:G0-3"_s}},
+             Row{"an item ending at the top is out", 178, 100, {}, {u"G0:G0-3"_s}},
+             Row{"an item starting at the bottom is out", 200, 94, {}, {u"G0:G0-3"_s}},
+             Row{"across a group's end", 250, 300, {u"G1"_s}, {u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}},
+             Row{"a jump far down", 2646, 100, {u"G9"_s}, {u"G9:G9-0"_s}},
+             Row{"past the end", 5000, 100, {}, {}},
+         }) {
+        SCOPED_TRACE(row.name);
+        headers.setViewport(row.top, row.height);
+        rows.setViewport(row.top, row.height);
+        EXPECT_EQ(windowNames(headers), row.headers);
+        EXPECT_EQ(windowNames(rows), row.rows);
+    }
+
+    // A small step down removes at the top and adds at the bottom: the rows in
+    // both keep their delegates.
+    rows.setViewport(0, 200);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    rows.setViewport(100, 200);
+    EXPECT_EQ(windowNames(rows), (QStringList{u"G0:G0-0"_s, u"G0:G0-3"_s}));
+    rows.setViewport(180, 200);
+    EXPECT_EQ(windowNames(rows), (QStringList{u"G0:G0-3"_s, u"G1:G1-0"_s}));
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(reset.size(), 0);
+
+    // A fold changes the items: the window follows at the same place.
+    QSet<QString> some{u"G1"_s};
+    f.model.setGroups(f.groups, StringSet(some), 3, 70, 100);
+    rows.setViewport(0, 600);
+    EXPECT_EQ(windowNames(rows), (QStringList{u"G1:G1-0"_s, u"G1:G1-3"_s}));
+}
+
+TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
+    WindowFixture f;
+    const QMap<QString, QString> chosen{{u"G0"_s, u"G0-1"_s}};
+    f.model.setLookups(windowInputs(f.groups, {{u"G0-4"_s, 120}}, chosen));
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    // A view reads the first group's header and its two rows of cards.
+    const auto cardsAt = [&](int item) {
+        return f.model.data(f.model.index(item), ProxyListModel::cardsRole).toList();
+    };
+    const QVariantList second = cardsAt(4);
+    ASSERT_EQ(second.size(), 3);
+    EXPECT_EQ(second.at(1).toMap().value(u"delay"_s).toLongLong(), 120);
+    EXPECT_FALSE(second.at(0).toMap().value(u"delay"_s).isValid());
+    EXPECT_EQ(cardsAt(2).size(), 3);
+    EXPECT_EQ(f.model.data(f.model.index(0), ProxyListModel::selectedNameRole).toString(), u"G0-1"_s);
+    const quint64 evaluated = f.model.liveEvaluations();
+
+    // A result for a node in the second row: that row alone, its cards role alone.
+    f.model.setLookups(windowInputs(f.groups, {{u"G0-4"_s, 120}, {u"G0-5"_s, 700}}, chosen));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 4);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 4);
+    EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(), QList<int>{ProxyListModel::cardsRole});
+    EXPECT_EQ(cardsAt(4).at(2).toMap().value(u"delay"_s).toLongLong(), 700);
+    // Only the three items read were computed again, not the 60 cards of the list.
+    EXPECT_EQ(f.model.liveEvaluations() - evaluated, 3u);
+
+    // A node nobody has read changes nothing the view is told of.
+    changed.clear();
+    f.model.setLookups(windowInputs(f.groups, {{u"G0-4"_s, 120}, {u"G0-5"_s, 700}, {u"G7-0"_s, 50}}, chosen));
+    EXPECT_EQ(changed.size(), 0);
+
+    // A new selection: the header's line and the two rows (old and new mark).
+    f.model.setLookups(windowInputs(f.groups, {{u"G0-4"_s, 120}, {u"G0-5"_s, 700}}, {{u"G0"_s, u"G0-5"_s}}));
+    EXPECT_EQ(f.model.data(f.model.index(0), ProxyListModel::selectedNameRole).toString(), u"G0-5"_s);
+    QList<int> rows;
+    for (const QList<QVariant> &signal : changed) rows.push_back(signal.at(0).toModelIndex().row());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int>{0, 2, 4}));
+}
+
+TEST(ProxyListModel, ThePinnedHeaderFollowsTheScroll) {
+    WindowFixture f;
+    f.model.setLookups(windowInputs(f.groups, {}, {{u"G1"_s, u" G1-2 "_s}}));
+    EXPECT_EQ(f.model.pinnedIndex(), -1);  // no scroll position yet
+    QSignalSpy pinned(&f.model, &ProxyListModel::pinnedChanged);
+    f.model.setScroll(294 + 10);
+    EXPECT_EQ(f.model.pinnedIndex(), 1);
+    EXPECT_EQ(f.model.pinnedPushUp(), 0);
+    const QVariantMap shown = f.model.pinnedGroup();
+    EXPECT_EQ(shown.value(u"groupName"_s), u"G1"_s);
+    EXPECT_EQ(shown.value(u"selectedName"_s), u"G1-2"_s);  // trimmed
+    EXPECT_TRUE(shown.value(u"unfolded"_s).toBool());
+    // The next header starts at 588: it pushes during the last 78 before it.
+    f.model.setScroll(588 - 30);
+    EXPECT_EQ(f.model.pinnedIndex(), 1);
+    EXPECT_EQ(f.model.pinnedPushUp(), 48);
+    EXPECT_EQ(pinned.size(), 2);
+    f.model.setScroll(588 - 30);
+    EXPECT_EQ(pinned.size(), 2);  // the same place tells nobody
+}
+
+}  // namespace
