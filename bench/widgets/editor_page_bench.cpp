@@ -1,9 +1,9 @@
 // The text editor page over a generated subscription profile: the time from
-// loading the page to its first frame (text laid out, coloured when under the
-// highlighting limit, folds found, the gutter drawn), one keystroke in the
-// middle of the text up to the frame that shows it, and a search over the
-// whole text. Goals: 500 ms to the first frame, 16 ms a keystroke, 50 ms a
-// search.
+// loading the page to its first frame (the lines on screen laid out and
+// coloured, folds found, the gutter drawn), one keystroke in the middle of the
+// text up to the frame that shows it, the first jump to the end (which reads
+// every line's colour state once), and a search over the whole text. Goals:
+// 500 ms to the first frame, 16 ms a keystroke, 50 ms a search.
 #include "pages/editor/editor_document.h"
 
 #include <QElapsedTimer>
@@ -100,6 +100,7 @@ BENCHMARK(BM_PageFirstFrame)
     ->Arg(512)
     ->Arg(2 * 1024)
     ->Arg(5 * 1024)
+    ->Arg(10 * 1024)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -117,6 +118,25 @@ void BM_PageKeystrokeInTheMiddle(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PageKeystrokeInTheMiddle)->Arg(512)->Arg(5 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageJumpToTheEnd(benchmark::State &state) {
+    const QString &text = profileOf(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenPage open(text);
+        auto *edit = open.page->findChild<QQuickItem *>(QStringLiteral("editorText"));
+        state.ResumeTiming();
+        edit->setProperty("cursorPosition", int(text.size()));
+        if (!waitForFrame(open.window)) state.SkipWithError("no frame");
+    }
+}
+BENCHMARK(BM_PageJumpToTheEnd)
+    ->Arg(2 * 1024)
+    ->Arg(5 * 1024)
+    ->Arg(10 * 1024)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PageFind(benchmark::State &state) {
     OpenPage open(profileOf(5 * 1024));

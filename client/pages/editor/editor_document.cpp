@@ -1,8 +1,7 @@
 #include "pages/editor/editor_document.h"
 
-#include "widgets/editor/syntax_highlighter.h"
+#include "pages/editor/code_view.h"
 
-#include <QQuickTextDocument>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -18,16 +17,13 @@ EditorDocument::EditorDocument(QObject *parent) : QObject(parent) {
     });
 }
 
-EditorDocument::~EditorDocument() {
-    disconnect(_contents);
-    _highlighter.reset();
-}
+EditorDocument::~EditorDocument() { disconnect(_contents); }
 
-QTextDocument *EditorDocument::textDocument() const { return _quick ? _quick->textDocument() : nullptr; }
+QTextDocument *EditorDocument::textDocument() const { return _view ? _view->textDocument() : nullptr; }
 
-void EditorDocument::setDocument(QQuickTextDocument *document) {
-    if (_quick == document) return;
-    _quick = document;
+void EditorDocument::setView(CodeView *view) {
+    if (_view == view) return;
+    _view = view;
     attach();
     Q_EMIT documentChanged();
 }
@@ -49,14 +45,10 @@ void EditorDocument::setInitialText(const QString &text) {
     Q_EMIT initialTextChanged();
 }
 
-bool EditorDocument::highlighted() const { return _highlighter && _highlighter->active(); }
-
 void EditorDocument::attach() {
     disconnect(_contents);
-    _highlighter.reset();
     QTextDocument *doc = textDocument();
     if (!doc) return;
-    _highlighter = std::make_unique<editor::SyntaxHighlighter>(doc, _language);
     _contents = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         contentsChanged();
         _later.start();
@@ -115,6 +107,7 @@ void EditorDocument::refind() {
         doc ? editor::findMatches(doc->toPlainText(), _query, _options) : Result<QList<editor::TextMatch>>{};
     // A pattern that does not compile finds nothing.
     _matches = found ? found.value() : QList<editor::TextMatch>{};
+    if (_view) _view->setMatches(_matches);
     _current = -1;
     findFrom(std::max(keepFrom, 0));
 }
