@@ -155,7 +155,14 @@ Item {
                 anchors.fill: parent
                 color: "black"
                 opacity: side.barrierOpacity
-                MouseArea { anchors.fill: parent; onClicked: side.close(undefined) }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        const sheet = side.content as AdaptiveSheetScaffold
+                        if (sheet && sheet.closeAction) sheet.requestClose()
+                        else side.close(undefined)
+                    }
+                }
             }
             Item {
                 id: sheet
