@@ -31,6 +31,9 @@ class CodeView : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textReplaced)
     Q_PROPERTY(int length READ length NOTIFY edited)
+    // A long text goes in a piece per turn after the first screenful; the
+    // view takes no edits until it is all in.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY languageChanged)
     Q_PROPERTY(bool readOnly READ readOnly WRITE setReadOnly NOTIFY readOnlyChanged)
@@ -60,8 +63,13 @@ class CodeView : public QQuickPaintedItem {
 public:
     // Characters above which the text is shown without colours. Only the
     // lines on screen are coloured, but the first look at the end of a text
-    // reads every line above it once for the scanner's state.
+    // reads every line above it once for the scanner's state: about 0.13 s
+    // for a 5 MB profile in a Release build (bench/widgets/editor_page_bench),
+    // a one-time pause that stays under a quarter second up to this size.
     static constexpr qsizetype kColourLimit = 8 * 1024 * 1024;
+    // Characters put in before the first frame, then in each later turn: a
+    // document takes about 0.1 s a megabyte (bench/widgets/editor_page_bench).
+    static constexpr qsizetype kLoadPiece = 256 * 1024;
 
     explicit CodeView(QQuickItem *parent = nullptr);
     ~CodeView() override;
@@ -70,6 +78,7 @@ public:
     // Replaces the text and forgets the undo history, the folds and the selection.
     void setText(const QString &text);
     [[nodiscard]] int length() const { return _document.characterCount() - 1; }
+    [[nodiscard]] bool loading() const { return !_unloaded.isEmpty(); }
     [[nodiscard]] QString language() const;
     void setLanguage(const QString &name);
     // Whether the text is small enough to be coloured.
@@ -149,6 +158,7 @@ public:
 
 Q_SIGNALS:
     void textReplaced();
+    void loadingChanged();
     // The text changed by an edit or a replacement.
     void edited();
     void languageChanged();
@@ -202,10 +212,12 @@ private:
     void openFoldsAround(int line);
     void insertTyped(const QString &text);
     void changed();
+    void loadNextPiece();
     // Whether a match runs exactly from `start` to `end`.
     [[nodiscard]] bool isMatch(int start, int end) const;
 
     QTextDocument _document;
+    QString _unloaded;  // the rest of a long text, not yet in the document
     QTextCursor _cursor;
     editor::LineStates _states;
     QList<Fold> _folds;

@@ -17,7 +17,10 @@ EditorDocument::EditorDocument(QObject *parent) : QObject(parent) {
     });
 }
 
-EditorDocument::~EditorDocument() { disconnect(_contents); }
+EditorDocument::~EditorDocument() {
+    disconnect(_contents);
+    disconnect(_loaded);
+}
 
 QTextDocument *EditorDocument::textDocument() const { return _view ? _view->textDocument() : nullptr; }
 
@@ -47,18 +50,22 @@ void EditorDocument::setInitialText(const QString &text) {
 
 void EditorDocument::attach() {
     disconnect(_contents);
+    disconnect(_loaded);
     QTextDocument *doc = textDocument();
     if (!doc) return;
     _contents = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         contentsChanged();
         _later.start();
     });
+    _loaded = connect(_view, &CodeView::loadingChanged, this, [this] { contentsChanged(); });
     contentsChanged();
     refold();
     refind();
 }
 
 void EditorDocument::contentsChanged() {
+    // A text still going in is not an edit.
+    if (_view && _view->loading()) return;
     QTextDocument *doc = textDocument();
     // The length first: most edits change it, and then no text is copied.
     const bool modified = doc && (doc->characterCount() - 1 != _initial.size() || doc->toPlainText() != _initial);

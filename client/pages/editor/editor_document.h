@@ -99,5 +99,6 @@ private:
     int _current = -1;
     QList<editor::FoldRange> _folds;
     QMetaObject::Connection _contents;
+    QMetaObject::Connection _loaded;
     QTimer _later;
 };

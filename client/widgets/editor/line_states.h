@@ -9,6 +9,7 @@
 #include "widgets/editor/syntax_scan.h"
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 

@@ -296,11 +296,15 @@ TEST(EditorPage, TheMenuCutsAndLeavesTheKeyboardInTheText) {
     EXPECT_EQ(e.code()->text(), sample);
 }
 
-TEST(EditorPage, ALongTextScrollsToItsEndAndBack) {
+TEST(EditorPage, ALongTextGoesInByPiecesAndScrollsToItsEndAndBack) {
     QString text;
     for (int i = 0; i < 40000; ++i) text += u"  - DOMAIN-SUFFIX,site"_s + QString::number(i) + u".example.org,Auto\n"_s;
     text += u"last: line"_s;
     Editor e(true, text);
+    // It went in piece by piece: no piece is an edit or an undo step.
+    EXPECT_FALSE(e.code()->loading());
+    EXPECT_FALSE(e.code()->canUndo());
+    EXPECT_FALSE(e.item(u"editorSave"_s)->isEnabled());
     e.text()->forceActiveFocus();
     QTest::keyClick(e.view.get(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_TRUE(spinUntil([&] { return !e.shownLines().isEmpty() && e.shownLines().last() == 40000; }));
@@ -314,6 +318,8 @@ TEST(EditorPage, ALongTextScrollsToItsEndAndBack) {
     typeText(e.view.get(), u"x"_s);
     EXPECT_TRUE(e.code()->text().contains(u"xsite20000."_s));
     EXPECT_TRUE(e.shownLines().contains(20000));
+    e.code()->undo();
+    EXPECT_EQ(e.code()->text(), text);
 }
 
 TEST(EditorPage, Pictures) {
