@@ -14,7 +14,11 @@ AdaptiveSheetScaffold {
     objectName: "editProfileView"
     title: L10n.edit + L10n.profile
     closeAction: function () { if (view.editor) view.editor.leave(); else view.done(undefined) }
-    Component.onDestruction: if (view.editor) view.editor.destroy()
+    Component.onDestruction: {
+        if (!view.editor) return
+        view.editor.finish()
+        view.editor.destroy()
+    }
 
     // Resolves the text editor's pending leave question.
     property var _answerLeave: null

@@ -16,8 +16,11 @@ ProfileEditor::ProfileEditor(Profile profile, ProfileEditorActions &actions, QOb
     runDetached(readFileInfo());
 }
 
-ProfileEditor::~ProfileEditor() {
-    _lifetime.end();
+ProfileEditor::~ProfileEditor() { _lifetime.end(); }
+
+void ProfileEditor::finish() {
+    if (_finished) return;
+    _finished = true;
     _actions.applyLater();
 }
 

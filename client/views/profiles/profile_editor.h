@@ -69,6 +69,10 @@ public:
     Q_INVOKABLE void askLeaveEditor(const QString &title, const QString &text);
     // The text the text editor closed with.
     Q_INVOKABLE void takeEditedText(const QString &text);
+    // The page goes away: the current profile is applied again after the
+    // next frame (once). Called by the page rather than the destructor, which
+    // the script engine may run after the actions are gone.
+    Q_INVOKABLE void finish();
 
 Q_SIGNALS:
     void fieldsChanged();
@@ -107,5 +111,6 @@ private:
     std::optional<QString> _cached;
     std::optional<QByteArray> _pending;
     bool _saving = false;
+    bool _finished = false;
     Lifetime _lifetime;
 };

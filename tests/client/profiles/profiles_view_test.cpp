@@ -232,6 +232,8 @@ TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
     ASSERT_TRUE(spinUntil([&] { return r.editorActions.puts.size() == 1; }));
     EXPECT_EQ(r.editorActions.puts.first().label, u"Home 2"_s);
     EXPECT_TRUE(spinUntil([&] { return find(*view, u"editProfileView"_s) == nullptr; }));
+    // Closing applies the current profile again, once.
+    EXPECT_TRUE(spinUntil([&] { return r.editorActions.applies == 1; }));
 }
 
 TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
