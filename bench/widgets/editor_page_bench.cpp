@@ -1,9 +1,9 @@
 // The text editor page over a generated subscription profile: the time from
-// loading the page to its first frame (text laid out, coloured when under the
-// highlighting limit, folds found, the gutter drawn), one keystroke in the
-// middle of the text up to the frame that shows it, and a search over the
-// whole text. Goals: 500 ms to the first frame, 16 ms a keystroke, 50 ms a
-// search.
+// loading the page to its first frame (the lines on screen laid out and
+// coloured, folds found, the gutter drawn), one keystroke in the middle of the
+// text up to the frame that shows it, the first jump to the end (which reads
+// every line's colour state once), and a search over the whole text. Goals:
+// 500 ms to the first frame, 16 ms a keystroke, 50 ms a search.
 #include "pages/editor/editor_document.h"
 
 #include <QElapsedTimer>
@@ -61,12 +61,28 @@ bool waitForFrame(QQuickWindow &window) {
     return drawn;
 }
 
-struct OpenPage {
-    explicit OpenPage(const QString &text) {
+// The engine and the window stay from one opening to the next, as in the
+// application: only the page is made anew.
+struct Host {
+    Host() {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window.resize(760, 760);
         window.show();
         waitForFrame(window);
+    }
+    QQmlEngine engine;
+    QQuickWindow window;
+};
+
+Host &host() {
+    static Host shared;
+    return shared;
+}
+
+struct OpenPage {
+    // `whole`: until the whole text is in (a long one goes in a piece per turn
+    // after the first frame); else up to the first frame.
+    explicit OpenPage(const QString &text, bool whole = true) : engine(host().engine), window(host().window) {
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelko/App/EditorPage.qml")));
         if (!component.isReady()) qFatal("%s", qPrintable(component.errorString()));
         page.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
@@ -75,34 +91,55 @@ struct OpenPage {
               QVariant::fromValue(engine.evaluate(QStringLiteral("(function () {})")))}})));
         page->setParentItem(window.contentItem());
         page->setSize(QSizeF(760, 760));
-        // Drawn with its text: the page puts the text in on the next turn.
         auto *edit = page->findChild<QQuickItem *>(QStringLiteral("editorText"));
         QElapsedTimer limit;
         limit.start();
-        while (edit->property("length").toInt() < text.size() && limit.elapsed() < 60000)
+        while (whole && edit->property("length").toInt() < text.size() && limit.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         drawn = waitForFrame(window);
     }
-    QQmlEngine engine;
-    QQuickWindow window;
+    QQmlEngine &engine;
+    QQuickWindow &window;
     std::unique_ptr<QQuickItem> page;
     bool drawn = false;
 };
 
 void BM_PageFirstFrame(benchmark::State &state) {
     const QString &text = profileOf(state.range(0));
+    // The page's components compiled once, as after the application's first opening.
+    { OpenPage warm(profileOf(1)); }
     for (auto _ : state) {
-        OpenPage open(text);
-        if (!open.drawn) state.SkipWithError("no frame");
+        auto open = std::make_unique<OpenPage>(text, false);
+        if (!open->drawn) state.SkipWithError("no frame");
+        // Closing is not opening.
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PageFirstFrame)
     ->Arg(512)
     ->Arg(2 * 1024)
     ->Arg(5 * 1024)
+    ->Arg(10 * 1024)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Until the last piece of the text is in and drawn; the page answers input
+// between the pieces.
+void BM_PageWhollyIn(benchmark::State &state) {
+    const QString &text = profileOf(state.range(0));
+    { OpenPage warm(profileOf(1)); }
+    for (auto _ : state) {
+        auto open = std::make_unique<OpenPage>(text);
+        if (!open->drawn) state.SkipWithError("no frame");
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PageWhollyIn)->Arg(2 * 1024)->Arg(5 * 1024)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageKeystrokeInTheMiddle(benchmark::State &state) {
     OpenPage open(profileOf(state.range(0)));
@@ -117,6 +154,28 @@ void BM_PageKeystrokeInTheMiddle(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PageKeystrokeInTheMiddle)->Arg(512)->Arg(5 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageJumpToTheEnd(benchmark::State &state) {
+    const QString &text = profileOf(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenPage>(text);
+        auto *edit = open->page->findChild<QQuickItem *>(QStringLiteral("editorText"));
+        state.ResumeTiming();
+        edit->setProperty("cursorPosition", int(text.size()));
+        if (!waitForFrame(open->window)) state.SkipWithError("no frame");
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PageJumpToTheEnd)
+    ->Arg(2 * 1024)
+    ->Arg(5 * 1024)
+    ->Arg(10 * 1024)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PageFind(benchmark::State &state) {
     OpenPage open(profileOf(5 * 1024));

@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -109,8 +110,13 @@ QCoro::Task<> updateProfile(AppController &c, Profile profile, bool showLoading)
     std::exception_ptr failure;
     try {
         const Profile updated = valueOrThrow(co_await ProfileExtension::update(profile, c.deps().profileFiles));
-        c.ref().profiles.put(updated);
-        if (updated.id == c.ref().config.currentProfileIdProvider.value()) SetupControllerExt::applyProfileDebounce(c);
+        // A profile deleted while its download ran stays deleted.
+        const QList<Profile> stored = c.ref().profiles.value();
+        const bool kept =
+            std::any_of(stored.cbegin(), stored.cend(), [&](const Profile &p) { return p.id == updated.id; });
+        if (kept) c.ref().profiles.put(updated);
+        if (kept && updated.id == c.ref().config.currentProfileIdProvider.value())
+            SetupControllerExt::applyProfileDebounce(c);
     } catch (...) {
         failure = std::current_exception();
     }

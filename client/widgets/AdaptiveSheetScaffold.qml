@@ -11,6 +11,9 @@ Item {
     property alias actions: actionHolder.data
     default property alias body: bodySlot.data
     signal done(var result)
+    // Back, close and a tap beside the sheet ask this first when set; it closes by `done` itself.
+    property var closeAction: null
+    function requestClose() { if (root.closeAction) root.closeAction.call(root); else root.done(undefined) }
 
     readonly property bool isBottom: sheetType === "bottomSheet"
     readonly property bool showsClose: sheetType === "sideSheet" && actions.length === 0
@@ -52,7 +55,7 @@ Item {
             anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
-            onClicked: root.done(undefined)
+            onClicked: root.requestClose()
         }
         Text {
             objectName: "sheetTitle"
@@ -80,7 +83,7 @@ Item {
                 objectName: "sheetClose"
                 visible: root.showsClose
                 iconName: "close"
-                onClicked: root.done(undefined)
+                onClicked: root.requestClose()
             }
             Row { id: actionHolder; spacing: 4 }
         }

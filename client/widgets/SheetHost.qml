@@ -49,7 +49,8 @@ Item {
 
     function _open(routeComponent, component, type, callback, routeProps) {
         const route = routeComponent.createObject(host, Object.assign({
-            owner: host, callback: callback, returnFocus: host.Window.activeFocusItem }, routeProps))
+            owner: host, callback: callback, returnFocus: host.Window.activeFocusItem,
+            underDepth: host.navigator ? host.navigator.depth : -1 }, routeProps))
         const content = component.createObject(route.slot, { sheetType: type })
         route.content = content
         if (content.done) content.done.connect(function (value) { route.close(value) })
@@ -74,6 +75,11 @@ Item {
         property Item slot: null
         // The route's linear value: 0 gone, 1 fully in.
         property real t: 0
+        // The navigator's depth when the sheet opened: a page pushed on it
+        // later (an editor opened from the sheet) shows over the sheet, which
+        // comes back when that page is popped.
+        property int underDepth: -1
+        visible: !(owner && owner.navigator && underDepth >= 0 && owner.navigator.depth > underDepth)
         property bool closing: false
         property var result
         // Where the keyboard was before; it goes back there on close.
@@ -155,7 +161,14 @@ Item {
                 anchors.fill: parent
                 color: "black"
                 opacity: side.barrierOpacity
-                MouseArea { anchors.fill: parent; onClicked: side.close(undefined) }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        const sheet = side.content as AdaptiveSheetScaffold
+                        if (sheet && sheet.closeAction) sheet.requestClose()
+                        else side.close(undefined)
+                    }
+                }
             }
             Item {
                 id: sheet

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pelko
 import Pelko.App
 
@@ -17,42 +16,35 @@ CommonPopScope {
     property var leaveHandler: null
     property bool narrow: width <= 600
     readonly property bool readOnly: saveHandler === null
-    readonly property alias editor: textEdit
+    readonly property alias editor: textView
     readonly property alias document: model
     property bool findOpen: false
     objectName: "editorPage"
     popAction: function () {
-        return page.leaveHandler ? page.leaveHandler.call(page, page.title, textEdit.text) : true
+        return page.leaveHandler ? page.leaveHandler.call(page, page.title, textView.text) : true
     }
 
     // Search, and undo and redo while there is something to undo or redo.
     function menuItems(): var {
         return [
             { label: L10n.search, icon: "search", onPressed: function () { page.openFind() } },
-            { label: L10n.undo, icon: "undo", onPressed: textEdit.canUndo ? function () { textEdit.undo() } : null },
-            { label: L10n.redo, icon: "redo", onPressed: textEdit.canRedo ? function () { textEdit.redo() } : null }
+            { label: L10n.undo, icon: "undo", onPressed: textView.canUndo ? function () { textView.undo() } : null },
+            { label: L10n.redo, icon: "redo", onPressed: textView.canRedo ? function () { textView.redo() } : null }
         ]
     }
-    // The text goes in once the highlighter sits on the document and has
-    // had its first turn: colouring a document that is already laid out
-    // costs many times more per line.
-    Component.onCompleted: ViewContext.later(page, function () { textEdit.text = page.text })
+    Component.onCompleted: textView.text = page.text
     function openFind() {
         findOpen = true
         ViewContext.later(page, function () { findBar.field.forceActiveFocus() })
     }
-    // Selects the current match and scrolls it into view.
+    // Selects the current match, which scrolls it into view.
     function showCurrent() {
-        if (model.currentMatch < 0) return
-        textEdit.select(model.currentStart, model.currentEnd)
-        const box = textEdit.positionToRectangle(model.currentStart)
-        if (box.y < flick.contentY || box.y + box.height > flick.contentY + flick.height)
-            flick.contentY = Math.max(0, Math.min(box.y - flick.height / 3, flick.contentHeight - flick.height))
+        if (model.currentMatch >= 0) textView.select(model.currentStart, model.currentEnd)
     }
 
     EditorDocument {
         id: model
-        document: textEdit.textDocument
+        view: textView
         language: page.language
         initialText: page.text
         onFindChanged: if (page.findOpen) page.showCurrent()
@@ -69,7 +61,7 @@ CommonPopScope {
                 opacity: enabled ? 1 : 0.38
                 iconName: "save"
                 text: "save"
-                onClicked: if (page.saveHandler) page.saveHandler.call(page, page.title, textEdit.text)
+                onClicked: if (page.saveHandler) page.saveHandler.call(page, page.title, textView.text)
             },
             CommonPopupBox {
                 id: menuBox
@@ -101,66 +93,77 @@ CommonPopScope {
                 model: model
                 onCloseRequested: {
                     page.findOpen = false
-                    if (!page.readOnly) textEdit.forceActiveFocus()
+                    if (!page.readOnly) textView.forceActiveFocus()
                 }
             }
             Item { width: 1; height: page.findOpen ? 8 : 0 }
-            // The fixed light palette of the colours, in both themes.
+            // The fixed light palette of the colours, in both themes; code
+            // reads left to right in every language.
             Rectangle {
+                id: body
                 width: parent.width
                 height: parent.height - y
                 color: "#FAFAFA"
                 clip: true
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 LineGutter {
                     id: gutter
                     objectName: "editorGutter"
                     width: neededWidth
                     height: parent.height
                     model: model
-                    font: textEdit.font
+                    view: textView
+                    font: textView.font
                     color: "#9D9D9F"
                     markerColor: "#696C77"
-                    textTop: textEdit.topPadding
-                    contentY: flick.contentY
                 }
-                Flickable {
-                    id: flick
-                    objectName: "editorFlick"
+                CodeView {
+                    id: textView
+                    objectName: "editorText"
                     anchors.left: gutter.right
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     height: parent.height
-                    contentWidth: width
-                    contentHeight: textEdit.height
-                    boundsBehavior: Flickable.StopAtBounds
-                    clip: true
-                    ScrollBar.vertical: CommonScrollBar {}
-                    TextEdit {
-                        id: textEdit
-                        objectName: "editorText"
-                        width: flick.width
-                        topPadding: 8
-                        bottomPadding: 8
-                        leftPadding: 4
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.WrapAnywhere
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: Math.round(16 * Theme.apFactor)
-                        color: "#383A42"
-                        selectionColor: "#E5E5E6"
-                        selectedTextColor: "#383A42"
-                        persistentSelection: true
-                        selectByMouse: true
-                        readOnly: page.readOnly
-                        // Read-only: selection and copy, no caret, no focus for typing.
-                        activeFocusOnPress: !page.readOnly
-                        cursorVisible: !page.readOnly && activeFocus
-                        Keys.onPressed: (event) => {
-                            if (event.matches(StandardKey.Find)) { page.openFind(); event.accepted = true }
-                        }
+                    topPadding: 8
+                    leftPadding: 4
+                    language: page.language
+                    font.family: "JetBrains Mono"
+                    font.pixelSize: Math.round(16 * Theme.apFactor)
+                    color: "#383A42"
+                    selectionColor: "#E5E5E6"
+                    matchColor: "#F7E39B"
+                    currentMatchColor: "#F2B55C"
+                    showMatches: page.findOpen
+                    readOnly: page.readOnly
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: page.title
+                    onFindRequested: page.openFind()
+                    onContextMenuRequested: (px, py) => {
+                        const at = textView.mapToItem(page, px, py)
+                        selectionMenu.show(at.x, at.y)
+                    }
+                }
+                CommonScrollBar {
+                    id: scrollBar
+                    objectName: "editorScrollBar"
+                    orientation: Qt.Vertical
+                    anchors.right: parent.right
+                    height: parent.height
+                    thumbVisibility: true
+                    size: Math.min(1, textView.pageLines / Math.max(1, textView.shownLineCount))
+                    onPositionChanged: if (pressed) textView.topLine = Math.round(position * textView.shownLineCount)
+                    Binding on position {
+                        when: !scrollBar.pressed
+                        value: textView.topLine / Math.max(1, textView.shownLineCount)
+                        restoreMode: Binding.RestoreNone
                     }
                 }
             }
         }
+    }
+    EditorSelectionMenu {
+        id: selectionMenu
+        view: textView
     }
 }

@@ -56,7 +56,8 @@ Rectangle {
     Row {
         id: input
         spacing: 8
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         y: panel.narrow ? 12 + 28 + 4 : (panel.height - height) / 2
         TextField {
             id: queryField

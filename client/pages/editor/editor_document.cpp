@@ -1,8 +1,7 @@
 #include "pages/editor/editor_document.h"
 
-#include "widgets/editor/syntax_highlighter.h"
+#include "pages/editor/code_view.h"
 
-#include <QQuickTextDocument>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -20,14 +19,14 @@ EditorDocument::EditorDocument(QObject *parent) : QObject(parent) {
 
 EditorDocument::~EditorDocument() {
     disconnect(_contents);
-    _highlighter.reset();
+    disconnect(_loaded);
 }
 
-QTextDocument *EditorDocument::textDocument() const { return _quick ? _quick->textDocument() : nullptr; }
+QTextDocument *EditorDocument::textDocument() const { return _view ? _view->textDocument() : nullptr; }
 
-void EditorDocument::setDocument(QQuickTextDocument *document) {
-    if (_quick == document) return;
-    _quick = document;
+void EditorDocument::setView(CodeView *view) {
+    if (_view == view) return;
+    _view = view;
     attach();
     Q_EMIT documentChanged();
 }
@@ -49,24 +48,24 @@ void EditorDocument::setInitialText(const QString &text) {
     Q_EMIT initialTextChanged();
 }
 
-bool EditorDocument::highlighted() const { return _highlighter && _highlighter->active(); }
-
 void EditorDocument::attach() {
     disconnect(_contents);
-    _highlighter.reset();
+    disconnect(_loaded);
     QTextDocument *doc = textDocument();
     if (!doc) return;
-    _highlighter = std::make_unique<editor::SyntaxHighlighter>(doc, _language);
     _contents = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         contentsChanged();
         _later.start();
     });
+    _loaded = connect(_view, &CodeView::loadingChanged, this, [this] { contentsChanged(); });
     contentsChanged();
     refold();
     refind();
 }
 
 void EditorDocument::contentsChanged() {
+    // A text still going in is not an edit.
+    if (_view && _view->loading()) return;
     QTextDocument *doc = textDocument();
     // The length first: most edits change it, and then no text is copied.
     const bool modified = doc && (doc->characterCount() - 1 != _initial.size() || doc->toPlainText() != _initial);
@@ -115,6 +114,7 @@ void EditorDocument::refind() {
         doc ? editor::findMatches(doc->toPlainText(), _query, _options) : Result<QList<editor::TextMatch>>{};
     // A pattern that does not compile finds nothing.
     _matches = found ? found.value() : QList<editor::TextMatch>{};
+    if (_view) _view->setMatches(_matches);
     _current = -1;
     findFrom(std::max(keepFrom, 0));
 }

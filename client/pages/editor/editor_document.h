@@ -1,39 +1,33 @@
 #pragma once
 
-// The text editor page's model over the document of its Qt Quick TextEdit:
-// colours (YAML, JSON or JavaScript, plain above the size limit), the blocks
-// that fold, whether the text differs from the one the page opened with, and
-// find with its matches and current match.
+// The text editor page's model over the document of its text view: the
+// blocks that fold, whether the text differs from the one the page opened
+// with, and find with its matches and current match (which it hands to the
+// view to draw).
 
 #include "enum/enums.h"
+#include "pages/editor/code_view.h"
 #include "widgets/editor/find_matches.h"
 #include "widgets/editor/fold_ranges.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QQuickTextDocument>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
-#include <memory>
 
 class QTextDocument;
-
-namespace editor {
-class SyntaxHighlighter;
-}
 
 class EditorDocument : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(CodeView *view READ view WRITE setView NOTIFY documentChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(QString initialText READ initialText WRITE setInitialText NOTIFY initialTextChanged)
     Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
-    Q_PROPERTY(bool highlighted READ highlighted NOTIFY documentChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY findChanged)
     Q_PROPERTY(bool caseSensitive READ caseSensitive WRITE setCaseSensitive NOTIFY findChanged)
     Q_PROPERTY(bool regularExpression READ regularExpression WRITE setRegularExpression NOTIFY findChanged)
@@ -49,14 +43,13 @@ public:
     explicit EditorDocument(QObject *parent = nullptr);
     ~EditorDocument() override;
 
-    [[nodiscard]] QQuickTextDocument *document() const { return _quick; }
-    void setDocument(QQuickTextDocument *document);
+    [[nodiscard]] CodeView *view() const { return _view; }
+    void setView(CodeView *view);
     [[nodiscard]] QString language() const;
     void setLanguage(const QString &name);
     [[nodiscard]] const QString &initialText() const { return _initial; }
     void setInitialText(const QString &text);
     [[nodiscard]] bool modified() const { return _modified; }
-    [[nodiscard]] bool highlighted() const;
 
     [[nodiscard]] const QString &query() const { return _query; }
     void setQuery(const QString &query);
@@ -96,8 +89,7 @@ private:
     void refind();
     void refold();
 
-    QPointer<QQuickTextDocument> _quick;
-    std::unique_ptr<editor::SyntaxHighlighter> _highlighter;
+    QPointer<CodeView> _view;
     Language _language = Language::yaml;
     QString _initial;
     bool _modified = false;
@@ -107,5 +99,6 @@ private:
     int _current = -1;
     QList<editor::FoldRange> _folds;
     QMetaObject::Connection _contents;
+    QMetaObject::Connection _loaded;
     QTimer _later;
 };

@@ -2,10 +2,9 @@
 
 // The editor's gutter: each line's number beside the first row of its text,
 // wrapped lines taking as many rows as the text does, and a fold marker on
-// every line that starts a block. Only the lines in view
-// are drawn, found from the document's layout, so a long profile scrolls as
-// cheaply as a short one. Qt Quick's TextEdit draws hidden blocks and keeps
-// their height, so the markers show where blocks start but fold nothing.
+// every line that starts a block (pointing right while the block is folded).
+// A press on a marker folds or unfolds its block. The rows come from the text
+// view, which knows which lines are on screen.
 
 #include <QColor>
 #include <QFont>
@@ -14,16 +13,15 @@
 #include <QtQml/qqmlregistration.h>
 
 class EditorDocument;
+class CodeView;
 
 class LineGutter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("pages/editor/editor_document.h")
+    Q_MOC_INCLUDE("pages/editor/code_view.h")
     Q_PROPERTY(EditorDocument *model READ model WRITE setModel NOTIFY modelChanged)
-    // Where the text's first row starts, in this item's coordinates, before
-    // scrolling: the text item's top padding.
-    Q_PROPERTY(qreal textTop READ textTop WRITE setTextTop NOTIFY geometryInputsChanged)
-    Q_PROPERTY(qreal contentY READ contentY WRITE setContentY NOTIFY geometryInputsChanged)
+    Q_PROPERTY(CodeView *view READ view WRITE setView NOTIFY modelChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY geometryInputsChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY geometryInputsChanged)
     Q_PROPERTY(QColor markerColor READ markerColor WRITE setMarkerColor NOTIFY geometryInputsChanged)
@@ -37,10 +35,8 @@ public:
 
     [[nodiscard]] EditorDocument *model() const { return _model; }
     void setModel(EditorDocument *model);
-    [[nodiscard]] qreal textTop() const { return _textTop; }
-    void setTextTop(qreal y);
-    [[nodiscard]] qreal contentY() const { return _contentY; }
-    void setContentY(qreal y);
+    [[nodiscard]] CodeView *view() const { return _view; }
+    void setView(CodeView *view);
     [[nodiscard]] QFont font() const { return _font; }
     void setFont(const QFont &font);
     [[nodiscard]] QColor color() const { return _color; }
@@ -54,6 +50,7 @@ public:
         qreal y = 0;       // top of its first row, in this item
         qreal height = 0;  // of its first row
         bool foldStart = false;
+        bool folded = false;
         bool operator==(const Row &) const = default;
     };
     // The lines in view, in order.
@@ -66,12 +63,14 @@ Q_SIGNALS:
     void geometryInputsChanged();
     void neededWidthChanged();
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     void follow();
 
     QPointer<EditorDocument> _model;
-    qreal _textTop = 0;
-    qreal _contentY = 0;
+    QPointer<CodeView> _view;
     QFont _font;
     QColor _color;
     QColor _markerColor;

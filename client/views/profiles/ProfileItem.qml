@@ -20,6 +20,8 @@ CommonCard {
     isSelected: current
     accessibleName: label
     pressAction: function () { if (card.page) card.page.select(card.id) }
+    // The grid opens the profile editor in a sheet.
+    signal editRequested(var profileId)
 
     // Entries without sub-entries close the menu and then act.
     readonly property var menuItems: {
@@ -29,6 +31,8 @@ CommonCard {
         more.push({ label: L10n.exportFile, icon: "file_download",
                     onPressed: function () { card.page.exportFile(card.id) } })
         const items = []
+        items.push({ label: L10n.edit, icon: "edit", onPressed: function () { card.editRequested(card.id) } })
+        items.push({ label: L10n.preview, icon: "visibility", onPressed: function () { card.page.preview(card.id) } })
         if (card.subscription)
             items.push({ label: L10n.sync, icon: "sync", onPressed: function () { card.page.sync(card.id) } })
         items.push({ label: L10n.more, icon: "more_horiz", subItems: more })

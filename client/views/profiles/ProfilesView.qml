@@ -66,14 +66,33 @@ CommonScaffold {
         if (content) content.services = view.services
         return content
     }
+    // The profile editor in a sheet, over the profile as stored now.
+    function openEdit(profileId: var) {
+        const sheets = _sheets()
+        if (!sheets || !view.services) return null
+        const editor = view.services.createProfileEditor(profileId)
+        if (!editor) return null
+        const content = sheets["showExtend"](Qt.createComponent("EditProfileView.qml"), null, {})
+        if (content) content.editor = editor
+        else editor.destroy()
+        return content
+    }
     function showFailures(messages: var) {
         const dialogs = view.dialogHost ? view.dialogHost : ViewContext.dialogHostFor(view)
         if (!dialogs) return null
         return dialogs["showCommonDialog"](Qt.createComponent("UpdatingMessagesDialog.qml"), { messages: messages }, null)
     }
+    // The final configuration in the editor, read-only.
+    function openPreview(title: string, text: string) {
+        const nav = ViewContext.navigatorFor(view) as Navigator
+        if (!nav) return null
+        return nav.open(Qt.createComponent("qrc:/qt/qml/Pelko/App/EditorPage.qml"),
+                        { title: title, text: text, language: "yaml" }, null)
+    }
     Connections {
         target: view.model
         function onUpdateFailures(messages: var) { view.showFailures(messages) }
+        function onPreviewReady(title: string, text: string) { view.openPreview(title, text) }
     }
 
     NullStatus {
@@ -109,6 +128,7 @@ CommonScaffold {
                 delegate: ProfileItem {
                     width: grid.cellWidth
                     page: view.model
+                    onEditRequested: (profileId) => view.openEdit(profileId)
                 }
             }
         }

@@ -2,11 +2,13 @@
 
 #include "common/app_path.h"
 #include "common/caught.h"
+#include "common/task/encode_yaml_task.h"
 #include "common/file_ext.h"
 #include "controller/app_controller.h"
 #include "controller/common_controller_ext.h"
 #include "controller/file_picker.h"
 #include "controller/profile_controller_ext.h"
+#include "controller/setup_controller_ext.h"
 #include "controller/start_controller_ext.h"
 #include "models/profile/profile_files.h"
 #include "state/global_state.h"
@@ -74,6 +76,16 @@ QCoro::Task<Result<std::optional<QString>>> ControllerProfileActions::exportFile
         QFile::remove(scratch);
         co_return Outcome::error(exceptionMessage(std::current_exception()));
     }
+}
+
+QCoro::Task<QString> ControllerProfileActions::previewText(qint64 id) {
+    const Json config = co_await SetupControllerExt::getProfileWithId(_c, id);
+    const Result<QString> text = co_await encodeYamlTask(config);
+    if (!text) {
+        _c.global().showNotifier(text.error());
+        co_return QString();
+    }
+    co_return *text;
 }
 
 void ControllerProfileActions::notify(QString text) { _c.global().showNotifier(text); }

@@ -19,6 +19,7 @@ public:
     QCoro::Task<> remove(qint64 id) override;
     QCoro::Task<bool> confirm(QString title, QString text) override;
     QCoro::Task<Result<std::optional<QString>>> exportFile(Profile profile, QString name) override;
+    QCoro::Task<QString> previewText(qint64 id) override;
     void notify(QString text) override;
     void copyText(QString text) override;
     QCoro::Task<> addFromUrl(QString url) override;

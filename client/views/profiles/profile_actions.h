@@ -33,6 +33,9 @@ public:
     // The save dialog for a copy of the profile's file under `name`: the
     // chosen path, or none when the dialog was cancelled.
     virtual QCoro::Task<Result<std::optional<QString>>> exportFile(Profile profile, QString name) = 0;
+    // The profile's final engine configuration as YAML text, made off the UI
+    // thread; empty (after a notice) when it cannot be built.
+    virtual QCoro::Task<QString> previewText(qint64 id) = 0;
     // A transient notice.
     virtual void notify(QString text) = 0;
     virtual void copyText(QString text) = 0;

@@ -154,6 +154,19 @@ QCoro::Task<> ProfilesPage::runExport(Profile profile) {
     _actions.notify(AppLocalizations().exportSuccess());
 }
 
+void ProfilesPage::preview(qint64 id) {
+    if (const std::optional<Profile> profile = find(id)) runDetached(runPreview(*profile));
+}
+
+QCoro::Task<> ProfilesPage::runPreview(Profile profile) {
+    const Lifetime::Token life = _lifetime.token();
+    const QString title = ProfileExtension::realLabel(profile);
+    const QString text = co_await _actions.previewText(profile.id);
+    // No editor for a card that has gone meanwhile.
+    if (life.ended() || !find(profile.id)) co_return;
+    Q_EMIT previewReady(title, text);
+}
+
 void ProfilesPage::copyLink(qint64 id) {
     const std::optional<Profile> profile = find(id);
     if (!profile || profile->type() != ProfileType::url) return;

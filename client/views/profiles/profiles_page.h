@@ -58,6 +58,9 @@ public:
     Q_INVOKABLE void remove(qint64 id);
     Q_INVOKABLE void exportFile(qint64 id);
     Q_INVOKABLE void copyLink(qint64 id);
+    // Builds the final configuration; `previewReady` hands it over while the
+    // card is still there.
+    Q_INVOKABLE void preview(qint64 id);
 
     // The reorder sheet: a copy of the shown list, moved about by drops,
     // handed to the store by commit only.
@@ -75,6 +78,8 @@ Q_SIGNALS:
     void reorderLabelsChanged();
     // Updates of all profiles that failed: [{label, message}], in list order.
     void updateFailures(const QVariantList &messages);
+    // The read-only editor's title and text of a preview.
+    void previewReady(const QString &title, const QString &text);
 
 private:
     [[nodiscard]] std::optional<Profile> find(qint64 id) const;
@@ -82,6 +87,7 @@ private:
     QCoro::Task<> runUpdateAll(QList<Profile> subscriptions);
     QCoro::Task<> runRemove(qint64 id);
     QCoro::Task<> runExport(Profile profile);
+    QCoro::Task<> runPreview(Profile profile);
 
     Cells _cells;
     ProfileActions &_actions;

@@ -14,6 +14,8 @@
 class AppController;
 class FilePicker;
 class ProfileActions;
+class ProfileEditor;
+class ProfileEditorActions;
 
 class ProfilesServices : public QObject {
     Q_OBJECT
@@ -22,6 +24,9 @@ class ProfilesServices : public QObject {
 
 public:
     ProfilesServices(ProfilesPage::Cells cells, ProfileActions &actions, QObject *parent = nullptr);
+    // With the profile editor's actions (without them no editor opens).
+    ProfilesServices(ProfilesPage::Cells cells, ProfileActions &actions, ProfileEditorActions *editorActions,
+                     QObject *parent = nullptr);
     // Over the controller's profile operations and dialogs; exports save
     // through `picker` (none: an export fails with a message).
     static std::unique_ptr<ProfilesServices> forController(AppController &c, FilePicker *picker,
@@ -30,6 +35,9 @@ public:
 
     // Owned by the page that asked; it destroys the object when it goes.
     Q_INVOKABLE ProfilesPage *createProfilesPage();
+    // The editor of the profile as stored now, owned by the sheet that asked;
+    // none when the profile is gone.
+    Q_INVOKABLE ProfileEditor *createProfileEditor(qint64 id);
 
     // The add-profile page: the address dialog's check ("" passes, else the
     // message under the field) and the three ways of adding, not waited for.
@@ -40,6 +48,8 @@ public:
 
 private:
     std::unique_ptr<ProfileActions> _ownActions;
+    std::unique_ptr<ProfileEditorActions> _ownEditorActions;
     ProfilesPage::Cells _cells;
     ProfileActions &_actions;
+    ProfileEditorActions *_editorActions = nullptr;
 };

@@ -2,9 +2,11 @@
 // difference from the opening text (undo back disables it), a read-only page
 // refusing input, find with case, pattern, wrap-around and a pattern that
 // does not compile, Enter keeping the keyboard in the find field, the
-// gutter's numbers beside wrapped lines and its block markers; the pictures,
-// light and dark.
+// gutter's numbers beside wrapped lines and its block markers, folding, the
+// right-click menu's entries, a long text reaching its end; the pictures,
+// light, dark and right to left.
 
+#include "pages/editor/code_view.h"
 #include "pages/editor/editor_document.h"
 #include "pages/editor/line_gutter.h"
 #include "widgets/theme.h"
@@ -79,6 +81,36 @@ struct Editor {
         spinUntil([&] { return item(u"findField"_s) != nullptr && item(u"findField"_s)->hasActiveFocus(); });
     }
     QString result() const { return item(u"findResult"_s)->property("text").toString(); }
+    CodeView *code() const { return qobject_cast<CodeView *>(text()); }
+    LineGutter *gutter() const { return qobject_cast<LineGutter *>(item(u"editorGutter"_s)); }
+    QList<int> shownLines() const {
+        QList<int> lines;
+        for (const LineGutter::Row &row : gutter()->visibleRows()) lines.append(row.line);
+        return lines;
+    }
+    // A press on the fold marker of a line in view.
+    void pressMarker(int line) const {
+        for (const LineGutter::Row &row : gutter()->visibleRows()) {
+            if (row.line != line) continue;
+            const QPointF at(gutter()->width() - LineGutter::kMarkerWidth / 2, row.y + row.height / 2);
+            QTest::mouseClick(view.get(), Qt::LeftButton, {}, gutter()->mapToScene(at).toPoint());
+            return;
+        }
+        ADD_FAILURE() << "line " << line << " not in view";
+    }
+    // The right-click menu's entries, or none while it is hidden.
+    QStringList menuEntries() const {
+        QStringList names;
+        QQuickItem *menu = item(u"editorSelectionMenu"_s);
+        if (!menu || !menu->isVisible()) return names;
+        QList<QQuickItem *> pending{menu};
+        while (!pending.isEmpty()) {
+            QQuickItem *next = pending.takeFirst();
+            if (next->objectName().startsWith(u"editorMenu_"_s)) names.append(next->objectName().mid(11));
+            pending.append(next->childItems());
+        }
+        return names;
+    }
     std::unique_ptr<QQuickView> view;
     EditorDocument *model = nullptr;
 };
@@ -195,6 +227,102 @@ TEST(EditorPage, TheGutterMarksTheLinesThatStartABlock) {
     EXPECT_TRUE(spinUntil([&] { return e.model->foldEnd(3) == 9; }));
 }
 
+TEST(EditorPage, FoldingHidesABlockUntilTheCaretGoesInside) {
+    Editor e(true);
+    ASSERT_TRUE(spinUntil([&] { return e.model->foldEnd(2) == 8; }));
+    ASSERT_TRUE(spinUntil([&] { return e.shownLines().size() == 13; }));
+    e.pressMarker(3);  // the first node
+    EXPECT_TRUE(spinUntil([&] { return e.shownLines() == (QList<int>{0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12}); }));
+    e.pressMarker(2);  // the whole list, the folded node inside it
+    EXPECT_TRUE(spinUntil([&] { return e.shownLines() == (QList<int>{0, 1, 2, 9, 10, 11, 12}); }));
+    EXPECT_EQ(e.code()->shownLineCount(), 7);
+    const auto rows = e.gutter()->visibleRows();
+    EXPECT_TRUE(rows.at(2).folded);
+    EXPECT_EQ(rows.at(3).y - rows.at(2).y, rows.at(2).height);  // no room kept for the hidden lines
+
+    // Find selects a match in a hidden line, which opens the folds around it.
+    e.openFind();
+    typeText(e.view.get(), u"hk2"_s);
+    ASSERT_TRUE(spinUntil([&] { return e.result() == u"1/1"_s; }));
+    EXPECT_TRUE(spinUntil([&] { return e.shownLines().contains(8); }));
+    EXPECT_EQ(e.code()->selectedText(), u"hk2"_s);
+    // The node folded on its own is outside the match: it stays folded.
+    EXPECT_FALSE(e.shownLines().contains(4));
+}
+
+TEST(EditorPage, TheRightClickMenuOffersWhatApplies) {
+    enum class Selection { none, part, all };
+    const struct {
+        bool editable;
+        Selection selection;
+        QStringList entries;
+    } cases[] = {
+        {true, Selection::none, {u"paste"_s}},
+        {true, Selection::part, {u"copy"_s, u"paste"_s, u"cut"_s, u"selectAll"_s}},
+        {true, Selection::all, {u"copy"_s, u"paste"_s, u"cut"_s}},
+        {false, Selection::none, {}},
+        {false, Selection::part, {u"copy"_s, u"selectAll"_s}},
+        {false, Selection::all, {u"copy"_s}},
+    };
+    for (const bool editable : {true, false}) {
+        Editor e(editable);
+        for (const auto &c : cases) {
+            if (c.editable != editable) continue;
+            SCOPED_TRACE(testing::Message() << editable << " " << int(c.selection));
+            if (c.selection == Selection::part) e.code()->select(2, 14);
+            else if (c.selection == Selection::all) e.code()->selectAll();
+            else e.code()->setCursorPosition(5);
+            const QPoint at = e.text()->mapToScene(QPointF(60, 20)).toPoint();
+            QTest::mouseClick(e.view.get(), Qt::RightButton, {}, at);
+            EXPECT_TRUE(spinUntil([&] { return e.menuEntries() == c.entries; }))
+                << e.menuEntries().join(u',').toStdString();
+            // An empty selection takes a shown menu away.
+            e.code()->setCursorPosition(0);
+            EXPECT_TRUE(spinUntil([&] { return e.menuEntries().isEmpty(); }));
+        }
+    }
+}
+
+TEST(EditorPage, TheMenuCutsAndLeavesTheKeyboardInTheText) {
+    Editor e(true);
+    e.text()->forceActiveFocus();
+    e.code()->select(0, 15);  // "# subscription\n"
+    QTest::mouseClick(e.view.get(), Qt::RightButton, {}, e.text()->mapToScene(QPointF(60, 20)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return e.menuEntries().contains(u"cut"_s); }));
+    e.click(u"editorMenu_cut"_s);
+    EXPECT_TRUE(spinUntil([&] { return e.code()->text() == sample.mid(15); }));
+    EXPECT_TRUE(e.menuEntries().isEmpty());
+    EXPECT_TRUE(e.text()->hasActiveFocus());
+    QMetaObject::invokeMethod(e.text(), "undo");
+    EXPECT_EQ(e.code()->text(), sample);
+}
+
+TEST(EditorPage, ALongTextGoesInByPiecesAndScrollsToItsEndAndBack) {
+    QString text;
+    for (int i = 0; i < 40000; ++i) text += u"  - DOMAIN-SUFFIX,site"_s + QString::number(i) + u".example.org,Auto\n"_s;
+    text += u"last: line"_s;
+    Editor e(true, text);
+    // It went in piece by piece: no piece is an edit or an undo step.
+    EXPECT_FALSE(e.code()->loading());
+    EXPECT_FALSE(e.code()->canUndo());
+    EXPECT_FALSE(e.item(u"editorSave"_s)->isEnabled());
+    e.text()->forceActiveFocus();
+    QTest::keyClick(e.view.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return !e.shownLines().isEmpty() && e.shownLines().last() == 40000; }));
+    // The last line sits at the bottom, not at the top of an empty view.
+    EXPECT_GT(e.shownLines().size(), 10);
+    EXPECT_EQ(e.code()->cursorPosition(), text.size());
+    QTest::keyClick(e.view.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return e.shownLines().first() == 0; }));
+    // Typing in the middle changes that line only.
+    e.code()->setCursorPosition(int(text.indexOf(u"site20000."_s)));
+    typeText(e.view.get(), u"x"_s);
+    EXPECT_TRUE(e.code()->text().contains(u"xsite20000."_s));
+    EXPECT_TRUE(e.shownLines().contains(20000));
+    e.code()->undo();
+    EXPECT_EQ(e.code()->text(), text);
+}
+
 TEST(EditorPage, Pictures) {
     PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
@@ -202,6 +330,8 @@ TEST(EditorPage, Pictures) {
         Theme::instance().setDark(dark);
         Editor e(true);
         ASSERT_TRUE(spinUntil([&] { return e.model->foldEnd(2) == 8; }));
+        e.pressMarker(6);  // the second node folded
+        ASSERT_TRUE(spinUntil([&] { return !e.shownLines().contains(7); }));
         dashboard_pictures::check(*e.view, u"editor"_s);
         e.openFind();
         typeText(e.view.get(), u"ss"_s);
@@ -209,4 +339,14 @@ TEST(EditorPage, Pictures) {
         dashboard_pictures::check(*e.view, u"editor_find"_s);
     }
     Theme::instance().setDark(false);
+    {
+        // The page's frame turns right to left; the code stays left to right.
+        dashboard_pictures::Language persian(u"fa"_s);
+        Editor e(false);
+        ASSERT_TRUE(spinUntil([&] { return e.model->foldEnd(2) == 8; }));
+        e.openFind();
+        typeText(e.view.get(), u"example"_s);
+        ASSERT_TRUE(spinUntil([&] { return e.result() == u"1/3"_s; }));
+        dashboard_pictures::check(*e.view, u"editor_rtl"_s);
+    }
 }

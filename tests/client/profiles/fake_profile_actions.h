@@ -41,6 +41,12 @@ public:
         _exports.push_back(pending);
         co_return co_await *pending;
     }
+    QCoro::Task<QString> previewText(qint64 id) override {
+        previewed.append(id);
+        auto pending = std::make_shared<Completer<QString>>();
+        _previews.push_back(pending);
+        co_return co_await *pending;
+    }
     void notify(QString text) override { notices.append(text); }
     void copyText(QString text) override { clipboard = text; }
     QCoro::Task<> addFromUrl(QString url) override {
@@ -68,6 +74,11 @@ public:
         _confirms.pop_front();
         pending->complete(yes);
     }
+    void answerPreview(const QString &text) {
+        auto pending = _previews.front();
+        _previews.pop_front();
+        pending->complete(text);
+    }
     void answerExport(Result<std::optional<QString>> outcome) {
         auto pending = _exports.front();
         _exports.pop_front();
@@ -80,6 +91,7 @@ public:
     QList<qint64> removed;
     QStringList confirmations;
     QStringList exported;
+    QList<qint64> previewed;
     QStringList notices;
     QStringList added;
     QString clipboard;
@@ -88,4 +100,5 @@ private:
     std::map<qint64, std::shared_ptr<Completer<QString>>> _updates;
     std::deque<std::shared_ptr<Completer<bool>>> _confirms;
     std::deque<std::shared_ptr<Completer<Result<std::optional<QString>>>>> _exports;
+    std::deque<std::shared_ptr<Completer<QString>>> _previews;
 };

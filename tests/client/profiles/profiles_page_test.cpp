@@ -257,6 +257,22 @@ TEST(ProfilesPage, ExportSaysWhatBecameOfTheFile) {
     }
 }
 
+TEST(ProfilesPage, APreviewOpensOnlyWhileItsCardIsThere) {
+    for (const bool cardGone : {false, true}) {
+        SCOPED_TRACE(cardGone);
+        Rig r;
+        QSignalSpy ready(&r.page, &ProfilesPage::previewReady);
+        r.page.preview(3);
+        EXPECT_EQ(r.actions.previewed, QList<qint64>{3});
+        if (cardGone) r.profiles.set({});
+        r.actions.answerPreview(u"mode: rule\n"_s);
+        ASSERT_EQ(ready.size(), cardGone ? 0 : 1);
+        if (!cardGone) {
+            EXPECT_EQ(ready.first(), (QVariantList{u"local"_s, u"mode: rule\n"_s}));
+        }
+    }
+}
+
 TEST(ProfilesPage, TheReorderSheetWorksOnACopyHandedOnOnlyByTheCheck) {
     Rig r;
     r.page.beginReorder();

@@ -5,6 +5,7 @@
 // pictures, light and dark, and right to left.
 
 #include "fake_profile_actions.h"
+#include "fake_profile_editor_actions.h"
 
 #include "providers/view_cells.h"
 #include "support/fake_clock.h"
@@ -65,7 +66,8 @@ struct Rig {
     StateCell<std::optional<qint64>> currentId;
     ViewCells view;
     FakeProfileActions actions;
-    ProfilesServices services{{profiles, currentId, view}, actions};
+    FakeProfileEditorActions editorActions;
+    ProfilesServices services{{profiles, currentId, view}, actions, &editorActions};
 };
 
 QQuickItem *find(QQuickView &view, const QString &name) {
@@ -171,8 +173,8 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
 
     click(*view, find(*view, u"profileMenu_Home"_s));
     ASSERT_TRUE(menuOpen(*view));
-    EXPECT_EQ(menuEntries(*view), (QStringList{u"Sync"_s, u"More"_s, u"Delete"_s}));
-    click(*view, find(*view, u"popupEntry_1"_s));  // More
+    EXPECT_EQ(menuEntries(*view), (QStringList{u"Edit"_s, u"Preview"_s, u"Sync"_s, u"More"_s, u"Delete"_s}));
+    click(*view, find(*view, u"popupEntry_3"_s));  // More
     ASSERT_TRUE(spinUntil([&] {
         return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Copy link"_s, u"Export file"_s};
     }));
@@ -180,8 +182,8 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
 
     click(*view, find(*view, u"profileMenu_Local file"_s));
     ASSERT_TRUE(menuOpen(*view));
-    EXPECT_EQ(menuEntries(*view), (QStringList{u"More"_s, u"Delete"_s}));
-    click(*view, find(*view, u"popupEntry_0"_s));
+    EXPECT_EQ(menuEntries(*view), (QStringList{u"Edit"_s, u"Preview"_s, u"More"_s, u"Delete"_s}));
+    click(*view, find(*view, u"popupEntry_2"_s));
     ASSERT_TRUE(spinUntil([&] { return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Export file"_s}; }));
     click(*view,
           still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_0"_s, true)));
@@ -201,6 +203,38 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     EXPECT_EQ(find(*view, u"profilesUpdateAll"_s), nullptr);
     EXPECT_EQ(find(*view, u"profilesSort"_s), nullptr);
     EXPECT_NE(find(*view, u"profilesAdd"_s), nullptr);
+}
+
+TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    r.editorActions.stored = {1, 2, 3};
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profileMenu_Home"_s));
+    click(*view, find(*view, u"profileMenu_Home"_s));
+    ASSERT_TRUE(menuOpen(*view));
+    click(*view, still(*view, find(*view, u"popupEntry_1"_s)));  // Preview
+    EXPECT_TRUE(spinUntil([&] { return r.actions.previewed == QList<qint64>{2}; }));
+    r.actions.answerPreview(u"mode: rule\n"_s);
+    ASSERT_TRUE(spinUntil([&] { return find(*view, u"popupRoute"_s) == nullptr; }));
+
+    // Edit opens the editor sheet over the profile as stored; saving stores the new name.
+    click(*view, find(*view, u"profileMenu_Home"_s));
+    ASSERT_TRUE(menuOpen(*view));
+    click(*view, still(*view, find(*view, u"popupEntry_0"_s)));
+    ASSERT_TRUE(settled(*view, u"editProfileView"_s));
+    EXPECT_TRUE(find(*view, u"profileUrl"_s)->isVisible());
+    EXPECT_TRUE(find(*view, u"profileInterval"_s)->isVisible());
+    auto *editor = find(*view, u"editProfileView"_s)->property("editor").value<QObject *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->property("label").toString(), u"Home"_s);
+    editor->setProperty("label", u"Home 2"_s);
+    click(*view, find(*view, u"profileSave"_s));
+    ASSERT_TRUE(spinUntil([&] { return r.editorActions.puts.size() == 1; }));
+    EXPECT_EQ(r.editorActions.puts.first().label, u"Home 2"_s);
+    EXPECT_TRUE(spinUntil([&] { return find(*view, u"editProfileView"_s) == nullptr; }));
+    // Closing applies the current profile again, once.
+    EXPECT_TRUE(spinUntil([&] { return r.editorActions.applies == 1; }));
 }
 
 TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
@@ -297,6 +331,12 @@ TEST(ProfilesView, Pictures) {
         click(*sheetView, find(*sheetView, u"profilesSort"_s));
         ASSERT_TRUE(settleUntil([&] { return find(*sheetView, u"reorderRow_Local file"_s) != nullptr; }));
         dashboard_pictures::check(*sheetView, u"profiles_reorder"_s);
+        Rig edited;
+        auto editView = edited.show();
+        ASSERT_TRUE(appears(*editView, u"profilesGrid"_s));
+        QMetaObject::invokeMethod(find(*editView, u"profilesView"_s), "openEdit", Q_ARG(QVariant, QVariant(qint64(1))));
+        ASSERT_TRUE(settleUntil([&] { return find(*editView, u"profileFileInfo"_s) != nullptr; }));
+        dashboard_pictures::check(*editView, u"profiles_edit"_s);
     }
     Theme::instance().setDark(false);
     {
@@ -319,5 +359,8 @@ TEST(ProfilesView, Pictures) {
         auto view = r.show();
         ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
         dashboard_pictures::check(*view, u"profiles_rtl"_s);
+        QMetaObject::invokeMethod(find(*view, u"profilesView"_s), "openEdit", Q_ARG(QVariant, QVariant(qint64(1))));
+        ASSERT_TRUE(settleUntil([&] { return find(*view, u"profileFileInfo"_s) != nullptr; }));
+        dashboard_pictures::check(*view, u"profiles_edit_rtl"_s);
     }
 }

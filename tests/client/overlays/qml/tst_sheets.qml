@@ -28,6 +28,17 @@ Item {
         }
     }
     Component {
+        id: guarded
+        AdaptiveSheetScaffold {
+            id: guard
+            property int asked: 0
+            title: "Guarded"
+            closeAction: function () { guard.asked += 1 }
+            Item { implicitHeight: 80 }
+        }
+    }
+    Component { id: coveringPage; Rectangle { color: "green" } }
+    Component {
         id: narrow
         Rectangle { property string sheetType; signal done(var result); implicitWidth: 200; color: "pink" }
     }
@@ -88,6 +99,32 @@ Item {
             mouseClick(root, 100, 400)
             tryCompare(this, "calls", 1)
             compare(result, undefined)
+        }
+
+        // A sheet that guards its closing is asked by close and by a tap beside it.
+        function test_guardedSheetIsAskedInsteadOfClosing() {
+            const content = host.showSheet(guarded, record)
+            const route = host.lastSheet
+            settle(route)
+            mouseClick(findChild(route, "sheetClose"))
+            mouseClick(findChild(route, "sideSheetBarrier"), 50, 50)
+            compare(content.asked, 2)
+            compare(host.openCount, 1)
+            content.done("left")
+            tryCompare(this, "calls", 1)
+            compare(result, "left")
+        }
+
+        // A page pushed while a sheet is open shows over it; the sheet comes back after.
+        function test_pagePushedFromASheetCoversIt() {
+            host.showSheet(plain, record)
+            const route = host.lastSheet
+            settle(route)
+            nav.open(coveringPage, {}, null)
+            verify(!route.visible)
+            nav.popWith(undefined)
+            verify(route.visible)
+            compare(host.openCount, 1)
         }
 
         function test_actionsShowBackAndCloseWithTheirValue() {
