@@ -132,19 +132,22 @@ BENCHMARK(BM_PlaceRows)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // rows whose bindings were evaluated again in that second.
 void BM_UiThreadSecond(benchmark::State &state) {
     const int count = 5000;
-    const QList<TrackerInfo> before = decode(reply(count, 0));
-    const QList<TrackerInfo> now = decode(reply(count, 1));
-    QList<TrackerInfo> arrivals = decode(reply(3000, 0));
+    const QList<TrackerInfo> arrivals = decode(reply(3000, 0));
     AppCells cells;
     TrackerFilterState connections(false);
     TrackerFilterState requests(true);
     double touched = 0;
     qsizetype next = 0;
+    const std::string beforeText = reply(count, 0);
+    const std::string nowText = reply(count, 1);
     for (auto _ : state) {
+        // Records of their own, as each refresh brings: the ones replaced are
+        // freed on this thread.
         state.PauseTiming();
-        connections.setEntries(before);
+        connections.setEntries(decode(beforeText));
+        QList<TrackerInfo> now = decode(nowText);
         state.ResumeTiming();
-        connections.setEntries(now);
+        connections.setEntries(std::move(now));
         touched = connections.rows().lastTouched();
         for (int n = 1; n <= 1000; ++n) {
             cells.addRequest(arrivals.at(next));

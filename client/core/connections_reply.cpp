@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -142,7 +143,7 @@ public:
         if (_skip > 0) return true;
         if (_scopes.empty()) return false;
         if (scope() == Scope::texts) {
-            _texts->append(textOf(s));
+            _texts->append(shared(s));
             return true;
         }
         if (!inRecord()) return ignorable();
@@ -166,7 +167,7 @@ public:
             break;
         }
         default:
-            if (QString *text = textSlot(r)) *text = textOf(s);
+            if (QString *text = textSlot(r)) *text = repeats(_slot) ? shared(s) : textOf(s);
             else return false;
         }
         _seen |= bit(_slot);
@@ -371,12 +372,44 @@ private:
         }
     }
 
+    // Texts that come again and again (networks, processes, chains, rules):
+    // each answer holds one copy of each, which every record shares, instead
+    // of an allocation per record to make now and to free a second later.
+    static constexpr size_t kMaxShared = 4096;
+    static bool repeats(Slot slot) {
+        switch (slot) {
+        case Slot::network:
+        case Slot::sourceIP:
+        case Slot::destinationPort:
+        case Slot::process:
+        case Slot::processPath:
+        case Slot::specialRules:
+        case Slot::specialProxy:
+        case Slot::sourceIPASN:
+        case Slot::destinationIPASN:
+        case Slot::rule:
+        case Slot::rulePayload:
+            return true;
+        default:
+            return false;
+        }
+    }
+    QString shared(const std::string &s) {
+        if (s.empty()) return textOf(s);
+        const auto found = _shared.find(s);
+        if (found != _shared.end()) return found->second;
+        QString text = textOf(s);
+        if (_shared.size() < kMaxShared) _shared.emplace(s, text);
+        return text;
+    }
+
     std::vector<Scope> _scopes;
     Slot _slot = Slot::none;
     unsigned _seen = 0;
     int _skip = 0;   // open containers of a value nobody reads
     int _depth = 0;  // open containers
     QList<QString> *_texts = nullptr;
+    std::unordered_map<std::string, QString> _shared;
 };
 
 }  // namespace

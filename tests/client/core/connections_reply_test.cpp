@@ -36,7 +36,8 @@ TEST(ConnectionsReply, ReadsAsTheRecordReaderDoes) {
                                           "value then null",
                                           "unknown keys at every level",
                                           "repeated list",
-                                          "start without offset"};
+                                          "start without offset",
+                                          "texts repeated across records"};
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"full", kFull},
         {"no list", "{}"},
@@ -82,6 +83,8 @@ TEST(ConnectionsReply, ReadsAsTheRecordReaderDoes) {
          R"({"connections":[{"id":"c","start":"2026-01-01T00:00:00","metadata":{},"chains":[],"rule":"r","rulePayload":""}]})"},
         {"repeated list",
          R"({"connections":[{"id":"c","start":"2026-01-01T00:00:00Z","metadata":{},"chains":[],"rule":"r","rulePayload":""}],"connections":[]})"},
+        {"texts repeated across records",
+         R"({"connections":[{"id":"a","start":"2026-01-01T00:00:00Z","metadata":{"process":"p","network":"tcp"},"chains":["A","B"],"rule":"r","rulePayload":"x"},{"id":"b","start":"2026-01-01T00:00:00Z","metadata":{"process":"p","network":"udp","processPath":"p"},"chains":["B","A"],"rule":"x","rulePayload":"r"}]})"},
         {"deep under an unknown key", R"({"x":)" + nested(200) + R"(,"connections":[]})"},
         {"bad text", "{\"connections\":[{\"id\":\"\xff\"}]}"},
     };
