@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -85,9 +86,9 @@ struct Encoded {
     qsizetype length = 0;  // in characters (UTF-16 units)
 };
 
-QCoro::Task<Encoded> encodeConfig(Json config) {
+QCoro::Task<Encoded> encodeConfig(std::shared_ptr<const Json> config) {
     auto encoding = pelko::task::runInWorker([config = std::move(config)]() -> Result<Encoded> {
-        Result<QByteArray> yaml = Yaml::instance().encodeUtf8(config);
+        Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*config);
         if (!yaml) return Result<Encoded>::error(yaml.message);
         const qsizetype length = utf16Length(*yaml.data);
         return Result<Encoded>::success(Encoded{std::move(*yaml.data), length});
@@ -181,10 +182,15 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     QCoro::Task<Json> building = getProfile(c, effective, state);
     Json config = co_await std::move(building);
-    // The manifest binds only proxies that reached the engine unchanged.
-    const Json applied = config;
+    // The manifest binds only proxies that reached the engine unchanged. Its
+    // worker starts now, beside the encoding and the engine's set-up, and
+    // reads the same configuration: shared by the two workers, never copied,
+    // and freed by whichever ends last, off the UI thread.
+    auto applied = std::make_shared<const Json>(std::move(config));
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding =
+        SchedulerIdentityManifest::forAppliedConfigInWorker(subscription, applied);
 
-    QCoro::Task<Encoded> encoding = encodeConfig(std::move(config));
+    QCoro::Task<Encoded> encoding = encodeConfig(std::move(applied));
     const Encoded encoded = co_await std::move(encoding);
     const QString path = AppPath::instance().configFilePath();
     log(u"setupConfig writing config to: "_s + path + u", yaml length: "_s + QString::number(encoded.length));
@@ -199,8 +205,6 @@ QCoro::Task<> _setupConfig(AppController &c) {
     log(u"setupConfig result message: \""_s + message + u'"');
     if (!message.isEmpty()) fail(message);
 
-    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding =
-        SchedulerIdentityManifest::forAppliedConfigInWorker(subscription, applied);
     const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
     c.schedulerIdentity.commit(generation, manifest, encoded.bytes);
     c.refreshSchedulerRuntime();
