@@ -1,6 +1,7 @@
-// Ranking 500 nodes of the "All" tab again after a test of all nodes: every
+// Ranking the nodes of the "All" tab again after a test of all nodes: every
 // node has a fresh delay, a third a probe record, some a scheduler weight.
-// Must stay well inside one 60 Hz frame (16 ms).
+// Must stay well inside one 60 Hz frame (16 ms) at 5,000 nodes; the sizes
+// show how the cost grows (the fitted order is printed last).
 
 #include "views/dashboard/node_rows.h"
 
@@ -46,5 +47,6 @@ static void BM_RerankAfterTestAll(benchmark::State &state) {
     };
     ports.isAvoided = [](const QString &name) { return name.endsWith(u'8'); };
     for (auto _ : state) benchmark::DoNotOptimize(buildNodeRows(in, ports));
+    state.SetComplexityN(n);
 }
-BENCHMARK(BM_RerankAfterTestAll)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RerankAfterTestAll)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -1,6 +1,10 @@
-// A subscription-sized profile (10,000 proxies, 200 groups, 30,000 rules)
-// through the configuration build and the YAML writer.
+// A subscription-sized profile (1,000, 10,000 or 50,000 proxies, a group per
+// 50 and three rules per proxy) through the configuration build and the YAML
+// writer, beside parsing the same profile's JSON text (the yardstick: goal
+// 1.3 times it at every size). The build takes its input moved, as the client
+// hands it over; the copy made for each run is not timed.
 
+#include "common/json.h"
 #include "common/task/make_real_profile_task.h"
 #include "large_profile.h"
 #include "common/yaml/yaml.h"
@@ -10,11 +14,17 @@
 
 namespace {
 
-MakeRealProfileState benchState() {
+LargeProfileOptions sized(benchmark::State &state) {
+    LargeProfileOptions options;
+    options.proxies = int(state.range(0));
+    return options;
+}
+
+MakeRealProfileState benchState(const LargeProfileOptions &options = {}) {
     MakeRealProfileState st;
     st.profilesPath = QStringLiteral("/home/u/.pelko/profiles");
     st.profileId = 7;
-    st.rawConfig = largeProfile();
+    st.rawConfig = largeProfile(options);
     st.realPatchConfig = defaultPatchClashConfig();
     st.realPatchConfig.tun = TunExt::getRealTun(st.realPatchConfig.tun, RouteMode::config);
     st.appendSystemDns = true;
@@ -27,32 +37,47 @@ MakeRealProfileState benchState() {
     return st;
 }
 
-// What one set-up does: the state copied into the worker, built, encoded.
+// The yardstick: the profile's JSON text parsed.
+void BM_ParseJson(benchmark::State &state) {
+    const std::string text = largeProfile(sized(state)).dump();
+    for (auto _ : state) benchmark::DoNotOptimize(pelko::json::parse(text));
+    state.counters["json_bytes"] = double(text.size());
+}
+BENCHMARK(BM_ParseJson)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// What one set-up does in its workers: the state moved in, built, encoded to
+// the UTF-8 bytes written for the engine.
 void BM_BuildAndEncode(benchmark::State &state) {
-    const MakeRealProfileState input = benchState();
+    const MakeRealProfileState input = benchState(sized(state));
     size_t bytes = 0;
     for (auto _ : state) {
-        auto built = makeRealProfile(input);
+        state.PauseTiming();
+        MakeRealProfileState moved = input;
+        state.ResumeTiming();
+        auto built = makeRealProfile(std::move(moved));
         if (built.isError()) {
             state.SkipWithError(built.message.toStdString().c_str());
             return;
         }
-        const Result<QString> text = Yaml::instance().encode(*built);
-        bytes = size_t(text->size());
-        benchmark::DoNotOptimize(text->constData());
+        const Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*built);
+        bytes = size_t(yaml->size());
+        benchmark::DoNotOptimize(yaml->constData());
     }
-    state.counters["yaml_chars"] = double(bytes);
+    state.counters["yaml_bytes"] = double(bytes);
 }
-BENCHMARK(BM_BuildAndEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndEncode)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildOnly(benchmark::State &state) {
-    const MakeRealProfileState input = benchState();
+    const MakeRealProfileState input = benchState(sized(state));
     for (auto _ : state) {
-        auto built = makeRealProfile(input);
+        state.PauseTiming();
+        MakeRealProfileState moved = input;
+        state.ResumeTiming();
+        auto built = makeRealProfile(std::move(moved));
         benchmark::DoNotOptimize(built.data);
     }
 }
-BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildOnly)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 // Writer throughput in bytes of YAML per second, with and without the
 // conversion of the text to QString.

@@ -1,8 +1,11 @@
 #include "large_profile.h"
 
+#include <algorithm>
+
 Json largeProfile(const LargeProfileOptions &options) {
     Json proxies = Json::array();
-    for (int i = 0; i < 10'000; ++i) {
+    const int count = options.proxies;
+    for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         proxies.push_back(Json{{"name", "node-" + n + " HK"},
                                {"type", i % 2 ? "ss" : "vmess"},
@@ -14,9 +17,10 @@ Json largeProfile(const LargeProfileOptions &options) {
                                {"ws-opts", {{"path", "/ws"}, {"headers", {{"Host", "cdn.example.net"}}}}}});
     }
     Json groups = Json::array();
-    for (int g = 0; g < 200; ++g) {
+    const int groupCount = std::max(1, count / 50);
+    for (int g = 0; g < groupCount; ++g) {
         Json members = Json::array();
-        for (int m = 0; m < 50; ++m) members.push_back("node-" + std::to_string((g * 50 + m) % 10'000) + " HK");
+        for (int m = 0; m < 50; ++m) members.push_back("node-" + std::to_string((g * 50 + m) % count) + " HK");
         Json group{{"name", "group-" + std::to_string(g)},
                    {"type", g % 3 ? "select" : "url-test"},
                    {"proxies", members},
@@ -25,8 +29,9 @@ Json largeProfile(const LargeProfileOptions &options) {
         groups.push_back(std::move(group));
     }
     Json rules = Json::array();
-    for (int r = 0; r < 29'999; ++r)
-        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,group-" + std::to_string(r % 200));
+    for (int r = 0; r < 3 * count - 1; ++r)
+        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,group-" +
+                        std::to_string(r % groupCount));
     rules.push_back("MATCH,group-0");
     return Json{{"mixed-port", 7890},
                 {"mode", "rule"},

@@ -1,7 +1,8 @@
 #pragma once
 
 // A subscription-sized profile: 10,000 proxies, 200 groups (every third one
-// an automatic url-test group), 30,000 rules and one provider.
+// an automatic url-test group), 30,000 rules and one provider; other sizes
+// keep those proportions (a group per 50 proxies, three rules per proxy).
 
 #include "common/json.h"
 
@@ -13,6 +14,7 @@ struct LargeProfileOptions {
     // Whether the automatic groups carry a test interval (an engine then
     // measures their members when it loads the profile).
     bool interval = true;
+    int proxies = 10'000;
 };
 
 [[nodiscard]] Json largeProfile(const LargeProfileOptions &options = {});

@@ -3,10 +3,13 @@
 // placed into the page's rows, a second after the same connections were shown
 // (their traffic grew, a few came and went). Counters: the reply's size, and
 // the rows each refresh told the view about (only those are evaluated again
-// by their bindings).
+// by their bindings). And a request arriving at the full requests ring, beside
+// copying that ring (what each arrival cost while the ring was copied).
 
 #include "common/json.h"
+#include "core/connections_reply.h"
 #include "models/tracker_info.h"
+#include "providers/app/app_cells.h"
 #include "views/connection/tracker_filter_state.h"
 
 #include <benchmark/benchmark.h>
@@ -54,11 +57,8 @@ std::string reply(int count, int second) {
 }
 
 QList<TrackerInfo> decode(const std::string &text) {
-    const auto parsed = pelko::json::parse(QString::fromStdString(text));
-    if (!parsed.value) return {};
-    const Json *list = pelko::json::field(*parsed.value, "connections");
-    auto decoded = pelko::json::decode<QList<TrackerInfo>>(*list);
-    return decoded.value ? std::move(*decoded.value) : QList<TrackerInfo>{};
+    auto read = ConnectionsReply::read(text);
+    return read.value ? std::move(*read.value) : QList<TrackerInfo>{};
 }
 
 // The JSON library alone on the same text, as the yardstick.
@@ -76,6 +76,15 @@ void BM_DecodeReply(benchmark::State &state) {
     state.counters["reply_kb"] = double(text.size()) / 1024;
 }
 BENCHMARK(BM_DecodeReply)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same through a whole parsed document and the record reader, as the
+// answer was read before the direct reader.
+void BM_DecodeThroughDocument(benchmark::State &state) {
+    const std::string text = reply(int(state.range(0)), 1);
+    for (auto _ : state) benchmark::DoNotOptimize(ConnectionsReply::readThroughDocument(text));
+    state.counters["reply_kb"] = double(text.size()) / 1024;
+}
+BENCHMARK(BM_DecodeThroughDocument)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Text to the page's rows: the decode, the filter and the in-place placement
 // over the rows of the second before.
@@ -114,5 +123,66 @@ void BM_PlaceRows(benchmark::State &state) {
     state.counters["rows_told"] = touched;
 }
 BENCHMARK(BM_PlaceRows)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One second of the UI thread with both live pages open, 5,000 connections and
+// 1,000 requests a second: the connections page placing a refresh the worker
+// decoded, a thousand request events reaching the ring, and the requests page
+// applying the ring every 300 ms (its throttle). The time per iteration is the
+// UI thread's busy time per second (10 ms = 1 % of a core); rows_told are the
+// rows whose bindings were evaluated again in that second.
+void BM_UiThreadSecond(benchmark::State &state) {
+    const int count = 5000;
+    const QList<TrackerInfo> arrivals = decode(reply(3000, 0));
+    AppCells cells;
+    TrackerFilterState connections(false);
+    TrackerFilterState requests(true);
+    double touched = 0;
+    qsizetype next = 0;
+    const std::string beforeText = reply(count, 0);
+    const std::string nowText = reply(count, 1);
+    for (auto _ : state) {
+        // Records of their own, as each refresh brings: the ones replaced are
+        // freed on this thread.
+        state.PauseTiming();
+        connections.setEntries(decode(beforeText));
+        QList<TrackerInfo> now = decode(nowText);
+        state.ResumeTiming();
+        connections.setEntries(std::move(now));
+        touched = connections.rows().lastTouched();
+        for (int n = 1; n <= 1000; ++n) {
+            cells.addRequest(arrivals.at(next));
+            next = (next + 1) % arrivals.size();
+            if (n % 300 != 0 && n != 1000) continue;
+            QList<TrackerInfo> ring = cells.requestsProvider.value()->list();
+            if (ring == requests.state().trackerInfos) continue;
+            requests.setEntries(std::move(ring));
+            touched += requests.rows().lastTouched();
+        }
+    }
+    state.counters["rows_told"] = touched;
+}
+BENCHMARK(BM_UiThreadSecond)->Unit(benchmark::kMillisecond);
+
+// One request event reaching the application's requests ring, already full.
+void BM_AddRequest(benchmark::State &state) {
+    const TrackerInfo info = decode(reply(1, 0)).constFirst();
+    AppCells cells;
+    const qsizetype capacity = cells.requestsProvider.value()->maxLength();
+    for (qsizetype i = 0; i < capacity; ++i) cells.addRequest(info);
+    for (auto _ : state) cells.addRequest(info);
+    state.counters["ring"] = double(cells.requestsProvider.value()->size());
+}
+BENCHMARK(BM_AddRequest)->Unit(benchmark::kMicrosecond);
+
+// A full ring's records copied once: the yardstick of a copy per arrival.
+void BM_CopyFullRing(benchmark::State &state) {
+    const TrackerInfo info = decode(reply(1, 0)).constFirst();
+    const QList<TrackerInfo> ring(AppCells().requestsProvider.value()->maxLength(), info);
+    for (auto _ : state) {
+        QList<TrackerInfo> copy(ring.cbegin(), ring.cend());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyFullRing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,7 +25,10 @@ QString showFull(const QDateTime &t) { return standardText(t).left(19); }
 bool isBeforeNow(const QDateTime &t) { return t < Clock::instance().now(); }
 
 QString lastUpdateTimeDesc(const QDateTime &t, const AgeTexts &texts) {
-    const qint64 ms = t.msecsTo(Clock::instance().now());
+    // Both sides as UTC milliseconds: comparing with the local now() makes the
+    // C library read the time zone for each call, and the live lists ask this
+    // for thousands of rows a second.
+    const qint64 ms = t.isValid() ? Clock::instance().nowMSecsSinceEpoch() - t.toMSecsSinceEpoch() : 0;
     const qint64 days = ms / 86'400'000;  // whole days, toward zero
     if (days >= 365) return texts.yearsAgo(days / 365);
     if (days >= 30) return texts.monthsAgo(days / 30);

@@ -23,9 +23,11 @@
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QSet>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -67,16 +69,28 @@ int injectDirectRules(Json &config, const QStringList &direct) {
     return int(direct.size());
 }
 
+// The length in UTF-16 units (the characters a QString would hold) of UTF-8
+// text, counted without converting megabytes of it for a log line.
+qsizetype utf16Length(QByteArrayView utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) ++units;  // a character starts here
+        if (b >= 0xF0) ++units;           // beyond the basic plane: two units
+    }
+    return units;
+}
+
 struct Encoded {
     QByteArray bytes;
     qsizetype length = 0;  // in characters (UTF-16 units)
 };
 
-QCoro::Task<Encoded> encodeConfig(Json config) {
+QCoro::Task<Encoded> encodeConfig(std::shared_ptr<const Json> config) {
     auto encoding = pelko::task::runInWorker([config = std::move(config)]() -> Result<Encoded> {
-        Result<QByteArray> yaml = Yaml::instance().encodeUtf8(config);
+        Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*config);
         if (!yaml) return Result<Encoded>::error(yaml.message);
-        const qsizetype length = QString::fromUtf8(*yaml.data).size();
+        const qsizetype length = utf16Length(*yaml.data);
         return Result<Encoded>::success(Encoded{std::move(*yaml.data), length});
     });
     Result<Encoded> encoded = co_await std::move(encoding);
@@ -84,20 +98,26 @@ QCoro::Task<Encoded> encodeConfig(Json config) {
     co_return std::move(*encoded.data);
 }
 
+struct WrittenFile {
+    qsizetype length = 0;  // in characters
+    bool hasProxies = false;
+};
+
 QCoro::Task<> logWrittenFile(QString path) {
-    auto reading = pelko::task::runInWorker([path]() -> Result<QString> {
+    auto reading = pelko::task::runInWorker([path]() -> Result<WrittenFile> {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return Result<QString>::error(file.errorString());
-        return Result<QString>::success(QString::fromUtf8(file.readAll()));
+        if (!file.open(QIODevice::ReadOnly)) return Result<WrittenFile>::error(file.errorString());
+        const QByteArray bytes = file.readAll();
+        return Result<WrittenFile>::success(WrittenFile{utf16Length(bytes), bytes.contains("proxies:")});
     });
-    const Result<QString> text = co_await std::move(reading);
+    const Result<WrittenFile> text = co_await std::move(reading);
     // Only a trace for support: the engine's own reading decides.
     if (!text) {
         log(u"setupConfig verify file failed: "_s + text.message, LogLevel::warning);
         co_return;
     }
-    log(u"setupConfig verify file length: "_s + QString::number(text.data->size()) + u", contains proxies: "_s +
-        boolText(text.data->contains(u"proxies:"_s)));
+    log(u"setupConfig verify file length: "_s + QString::number(text.data->length) + u", contains proxies: "_s +
+        boolText(text.data->hasProxies));
 }
 
 QCoro::Task<std::optional<QString>> readScript(Script script) {
@@ -162,10 +182,15 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     QCoro::Task<Json> building = getProfile(c, effective, state);
     Json config = co_await std::move(building);
-    // The manifest binds only proxies that reached the engine unchanged.
-    const Json applied = config;
+    // The manifest binds only proxies that reached the engine unchanged. Its
+    // worker starts now, beside the encoding and the engine's set-up, and
+    // reads the same configuration: shared by the two workers, never copied,
+    // and freed by whichever ends last, off the UI thread.
+    auto applied = std::make_shared<const Json>(std::move(config));
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding =
+        SchedulerIdentityManifest::forAppliedConfigInWorker(subscription, applied);
 
-    QCoro::Task<Encoded> encoding = encodeConfig(std::move(config));
+    QCoro::Task<Encoded> encoding = encodeConfig(std::move(applied));
     const Encoded encoded = co_await std::move(encoding);
     const QString path = AppPath::instance().configFilePath();
     log(u"setupConfig writing config to: "_s + path + u", yaml length: "_s + QString::number(encoded.length));
@@ -180,8 +205,6 @@ QCoro::Task<> _setupConfig(AppController &c) {
     log(u"setupConfig result message: \""_s + message + u'"');
     if (!message.isEmpty()) fail(message);
 
-    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding =
-        SchedulerIdentityManifest::forAppliedConfigInWorker(subscription, applied);
     const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
     c.schedulerIdentity.commit(generation, manifest, encoded.bytes);
     c.refreshSchedulerRuntime();

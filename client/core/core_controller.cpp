@@ -6,8 +6,10 @@
 #include "common/file_ext.h"
 #include "common/string_ext.h"
 #include "common/task/seeding.h"
+#include "common/task/worker.h"
 #include "common/task/to_groups_task.h"
 #include "common/antiblock/gw_layer.h"
+#include "core/connections_reply.h"
 #include "core/core_service.h"
 
 #include <QCoreApplication>
@@ -281,23 +283,21 @@ QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy,
     co_return co_await readTraffic("getTotalTraffic", std::move(reply));
 }
 
+// Read in a worker from the answer's text to the records, which come back
+// moved: the connections page asks for megabytes of them every second.
 QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
     QString reply = co_await _interface.getConnections();
     if (reply.isEmpty()) co_return QList<TrackerInfo>{};
-    const auto json = co_await decodeReply("getConnections", std::move(reply));
-    if (!json) co_return QList<TrackerInfo>{};
-    if (!json->is_object()) {
-        logBadReply("getConnections", u"not an object"_s);
+    auto reading = pelko::task::runInWorker([reply = std::move(reply)] {
+        const QByteArray utf8 = reply.toUtf8();
+        return ConnectionsReply::read(std::string_view(utf8.constData(), size_t(utf8.size())));
+    });
+    auto read = co_await std::move(reading);
+    if (!read.value) {
+        logBadReply("getConnections", read.error);
         co_return QList<TrackerInfo>{};
     }
-    const Json *list = pelko::json::field(*json, "connections");
-    if (!list) co_return QList<TrackerInfo>{};
-    auto decoded = pelko::json::decode<QList<TrackerInfo>>(*list);
-    if (!decoded.value) {
-        logBadReply("getConnections", decoded.error);
-        co_return QList<TrackerInfo>{};
-    }
-    co_return std::move(*decoded.value);
+    co_return std::move(*read.value);
 }
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders() {

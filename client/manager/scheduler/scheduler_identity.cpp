@@ -233,9 +233,9 @@ std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::forAppliedCo
 }
 
 QCoro::Task<std::optional<SchedulerIdentityManifest>>
-SchedulerIdentityManifest::forAppliedConfigInWorker(QString fileText, Json appliedConfig) {
+SchedulerIdentityManifest::forAppliedConfigInWorker(QString fileText, std::shared_ptr<const Json> appliedConfig) {
     QCoro::Task<std::optional<SchedulerIdentityManifest>> job = pelko::task::runInWorker(
-        [text = std::move(fileText), config = std::move(appliedConfig)] { return forAppliedConfig(text, config); });
+        [text = std::move(fileText), config = std::move(appliedConfig)] { return forAppliedConfig(text, *config); });
     co_return co_await std::move(job);
 }
 

@@ -19,6 +19,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -52,9 +53,10 @@ struct SchedulerIdentityManifest {
     [[nodiscard]] static std::optional<SchedulerIdentityManifest> forAppliedConfig(const QString &fileText,
                                                                                    const Json &appliedConfig);
     // The same off the UI thread: a subscription's YAML takes far longer to
-    // read than a frame.
-    static QCoro::Task<std::optional<SchedulerIdentityManifest>> forAppliedConfigInWorker(QString fileText,
-                                                                                          Json appliedConfig);
+    // read than a frame. The configuration is shared, not copied: other
+    // workers may read it at the same time, none may change it.
+    static QCoro::Task<std::optional<SchedulerIdentityManifest>>
+    forAppliedConfigInWorker(QString fileText, std::shared_ptr<const Json> appliedConfig);
 };
 
 // The file as UTF-8 text; "" without a path, above 8 MiB, or unreadable.

@@ -1,9 +1,11 @@
 #include "providers/app/app_cells.h"
 
 namespace {
+// A snapshot of the ring with one more item; the items before are shared, not
+// copied.
 template <class T>
 Ring<T> extended(const Ring<T> &ring, const T &item) {
-    auto next = std::make_shared<FixedList<T>>(ring->maxLength(), ring->list());
+    auto next = std::make_shared<FixedList<T>>(ring->copyWith());
     next->add(item);
     return next;
 }

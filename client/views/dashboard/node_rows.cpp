@@ -38,16 +38,22 @@ QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &port
     const bool all = in.region == u"All"_s;
     const bool hasPin = !in.pinned.isEmpty();
     QList<NodeRow> rows;
+    qsizetype members = 0;
+    for (const auto &g : in.groups) members += g.all.size();
+    rows.reserve(members);
     for (const auto &g : in.groups) {
-        QList<Proxy> autos;
-        QList<Proxy> candidates;
+        // The members are pointed at, not copied: with thousands of nodes the
+        // copies' reference counts, spread over the heap, were most of the cost.
+        QList<const Proxy *> autos;
+        QList<const Proxy *> regional;
+        regional.reserve(g.all.size());
         for (const auto &m : g.all) {
             if (!isUserSelectableProxy(m, logical)) continue;
-            (isAutoMember(m) ? autos : candidates).append(m);
+            if (isAutoMember(m)) autos.append(&m);
+            else if (all || regionMatches(m.name, in.region)) regional.append(&m);
         }
-        const QList<Proxy> regional = filterProxies(candidates, in.region);
-        const QList<Proxy> ranked = rankNodeListForDisplay<Proxy>(
-            regional, [](const Proxy &p) { return p.name; }, ports.delayOf, ports.recordOf, ports.isAvoided,
+        const QList<const Proxy *> ranked = rankNodeListForDisplay<const Proxy *>(
+            regional, [](const Proxy *p) { return p->name; }, ports.delayOf, ports.recordOf, ports.isAvoided,
             ports.weightOf, in.pinned);
         if (ranked.isEmpty() && !all) continue;
         // The listed groups carry no selection of their own (the current
@@ -60,31 +66,31 @@ QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &port
         if (selected.isEmpty() && engineGroup) selected = engineGroup->now.value_or(QString());
         const qsizetype cardStart = rows.size();
         if (all) {
-            for (const auto &a : autos) {
+            for (const Proxy *a : autos) {
                 NodeRow r;
                 r.kind = NodeRowKind::autoSelect;
                 r.groupName = g.name;
-                r.title = a.name;
-                const QString resolved = resolveAuto(a.name, in.engineGroups, ports.delayOf);
+                r.title = a->name;
+                const QString resolved = resolveAuto(a->name, in.engineGroups, ports.delayOf);
                 r.via = hasPin ? QString() : resolved;
-                r.selected = a.name == selected && !hasPin;
+                r.selected = a->name == selected && !hasPin;
                 r.dimmed = hasPin;
-                rows.append(r);
+                rows.append(std::move(r));
             }
         }
         bool anyBlocked = false;
-        for (const auto &n : ranked) {
+        for (const Proxy *n : ranked) {
             NodeRow r;
             r.groupName = g.name;
-            r.title = n.name;
-            r.subtitle = nodeSubtitleType(n, in.engineGroups);
-            const auto record = ports.recordOf ? ports.recordOf(n.name) : std::nullopt;
+            r.title = n->name;
+            r.subtitle = nodeSubtitleType(*n, in.engineGroups);
+            const auto record = ports.recordOf ? ports.recordOf(n->name) : std::nullopt;
             r.blocked = record && !record->success;
-            r.selected = n.name == selected;
-            r.pinned = hasPin && n.name == in.pinned;
+            r.selected = n->name == selected;
+            r.pinned = hasPin && n->name == in.pinned;
             r.dimmed = r.blocked;
             anyBlocked = anyBlocked || r.blocked;
-            rows.append(r);
+            rows.append(std::move(r));
         }
         if (rows.size() == cardStart) continue;
         rows[cardStart].first = true;

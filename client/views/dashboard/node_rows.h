@@ -62,6 +62,8 @@ struct NodeRow {
     PELKO_RECORD(NodeRow, NODE_ROW_FIELDS)
 #undef NODE_ROW_FIELDS
 };
+// Texts and flags only: a growing list moves its rows as bytes.
+Q_DECLARE_TYPEINFO(NodeRow, Q_RELOCATABLE_TYPE);
 
 [[nodiscard]] QList<NodeRow> buildNodeRows(const NodeListInputs &in, const NodeRankPorts &ports);
 // The automatic groups among the listed groups' selectable members, each

@@ -69,18 +69,66 @@ TEST(Utils, FileNamesCarryTodaysDate) {
     EXPECT_EQ(Utils::getBackupFileName(), u"PelkoClient_backup_2026-03-05.zip"_s);
 }
 
-TEST(FixedList, CapsAndSharesStorageOnCopy) {
+TEST(FixedList, CapsAndKeepsEverySnapshotAsItWas) {
     FixedList<int> ring(3);
     for (int i = 1; i <= 4; ++i) ring.add(i);
     EXPECT_EQ(ring.list(), (QList<int>{2, 3, 4}));
-    FixedList<int> copy = ring.copyWith();
-    copy.add(5);
-    EXPECT_EQ(ring.list(), (QList<int>{3, 4, 5}));  // one storage
-    EXPECT_TRUE(copy.sharesStorageWith(ring));
+    // A snapshot going on from the newest ring appends in place; the older
+    // snapshot still shows what it showed.
+    FixedList<int> next = ring.copyWith();
+    next.add(5);
+    EXPECT_TRUE(next.sharesStorageWith(ring));
+    EXPECT_EQ(ring.list(), (QList<int>{2, 3, 4}));
+    EXPECT_EQ(next.list(), (QList<int>{3, 4, 5}));
+    // The older one going on as well branches off with a storage of its own.
+    ring.add(6);
+    EXPECT_FALSE(ring.sharesStorageWith(next));
+    EXPECT_EQ(ring.list(), (QList<int>{3, 4, 6}));
+    EXPECT_EQ(next.list(), (QList<int>{3, 4, 5}));
+    // Long runs move the window to fresh storage without losing anything.
+    for (int i = 7; i <= 20; ++i) next.add(i);
+    EXPECT_EQ(next.list(), (QList<int>{18, 19, 20}));
+    EXPECT_EQ(next[0], 18);
+    next.clear();
+    EXPECT_EQ(next.size(), 0);
+    EXPECT_EQ(ring.list(), (QList<int>{3, 4, 6}));
+
     FixedList<int> unbounded(0, {1, 2});
     for (int i = 0; i < 2000; ++i) unbounded.add(i);
     EXPECT_EQ(unbounded.size(), 2002);
     EXPECT_EQ(FixedList<int>(2, {1, 2, 3, 4}).list(), (QList<int>{3, 4}));
+}
+
+// A state cell publishes a new snapshot per item; a full ring of a thousand
+// must not be copied for each.
+TEST(FixedList, ASnapshotPerItemCopiesAboutOneItemEach) {
+    struct Counted {
+        int *copies = nullptr;
+        Counted() = default;
+        explicit Counted(int *c) : copies(c) {}
+        Counted(const Counted &o) : copies(o.copies) { ++*copies; }
+        Counted(Counted &&) noexcept = default;
+        Counted &operator=(const Counted &o) {
+            copies = o.copies;
+            ++*copies;
+            return *this;
+        }
+        Counted &operator=(Counted &&) noexcept = default;
+        ~Counted() = default;
+    };
+    int copies = 0;
+    auto ring = std::make_shared<FixedList<Counted>>(1000);
+    for (int i = 0; i < 1000; ++i) ring->add(Counted(&copies));
+    copies = 0;
+    const auto previous = ring;
+    for (int i = 0; i < 10'000; ++i) {
+        auto next = std::make_shared<FixedList<Counted>>(ring->copyWith());
+        next->add(Counted(&copies));
+        ring = std::move(next);
+    }
+    EXPECT_EQ(ring->size(), 1000);
+    EXPECT_EQ(previous->size(), 1000);
+    EXPECT_LE(copies, 2 * 10'000);
 }
 
 TEST(NumExt, TrafficTexts) {
