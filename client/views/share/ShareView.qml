@@ -77,6 +77,7 @@ CommonScaffold {
                 spacing: 8
                 ShareQrPanel {
                     objectName: "shareQr"
+                    Accessible.ignored: !visible
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: implicitWidth
                     height: implicitHeight

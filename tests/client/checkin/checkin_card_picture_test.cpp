@@ -12,6 +12,7 @@
 #include "views/checkin/checkin_services.h"
 #include "views/checkin/daily_checkin_model.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -117,7 +118,7 @@ TEST_F(CheckinPictureTest, Pictures) {
         for (const auto &s : services) cards.append(s.get());
         view->setInitialProperties({{u"cards"_s, QVariant::fromValue(cards)}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_CHECKIN_SCENE)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_CHECKIN_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         ASSERT_TRUE(settleUntil([this] {
@@ -129,9 +130,9 @@ TEST_F(CheckinPictureTest, Pictures) {
         card(2)->press();
         ASSERT_TRUE(settleUntil([this] { return card(2)->subtitleIsError() && card(1)->claiming(); }));
         pelko::testing::render::advance(400);
-        pelko::testing::render::check(u"checkin_"_s + QString::fromLatin1(name) + u".png"_s,
-                                      pelko::testing::render::grab(*view), QStringLiteral(PELKO_CHECKIN_REFERENCE),
-                                      QStringLiteral(PELKO_CHECKIN_ARTIFACTS));
+        pelko::testing::render::check(
+            u"checkin_"_s + QString::fromLatin1(name) + u".png"_s, pelko::testing::render::grab(*view),
+            pelko::testing::qTreePath(PELKO_CHECKIN_REFERENCE), pelko::testing::qTreePath(PELKO_CHECKIN_ARTIFACTS));
         view.reset();
     }
 }
@@ -139,7 +140,7 @@ TEST_F(CheckinPictureTest, Pictures) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

@@ -11,6 +11,7 @@
 #include "views/rescue_import/rescue_import_model.h"
 #include "views/rescue_import/rescue_services.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -188,7 +189,7 @@ protected:
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_RESCUE_SCENE)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_RESCUE_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         ASSERT_TRUE(settleUntil([this] { return item("rescueImport") != nullptr; }));
@@ -207,7 +208,8 @@ protected:
     }
     void picture(const QString &name) {
         pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      QStringLiteral(PELKO_RESCUE_REFERENCE), QStringLiteral(PELKO_RESCUE_ARTIFACTS));
+                                      pelko::testing::qTreePath(PELKO_RESCUE_REFERENCE),
+                                      pelko::testing::qTreePath(PELKO_RESCUE_ARTIFACTS));
     }
 
     ScriptedRescue backend;
@@ -259,7 +261,7 @@ TEST_F(RescuePageTest, Pictures) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

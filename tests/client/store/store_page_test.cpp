@@ -16,6 +16,7 @@
 #include "views/store/store_orders_model.h"
 #include "views/store/store_services.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -91,7 +92,7 @@ protected:
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_STORE_SCENE)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_STORE_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         ASSERT_TRUE(settleUntil([this] { return item("planCard_2") != nullptr; }));
@@ -117,7 +118,8 @@ protected:
     void picture(const QString &name) {
         pelko::testing::render::advance(400);
         pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      QStringLiteral(PELKO_STORE_REFERENCE), QStringLiteral(PELKO_STORE_ARTIFACTS));
+                                      pelko::testing::qTreePath(PELKO_STORE_REFERENCE),
+                                      pelko::testing::qTreePath(PELKO_STORE_ARTIFACTS));
     }
     bool paymentChecking() const {
         QQuickItem *page = item("paymentView");
@@ -271,7 +273,7 @@ TEST_F(StorePageTest, Pictures) {
 int main(int argc, char **argv) {
     // The payment page's fallbacks: as on a machine without the web view runtime.
     qputenv(WebViewRuntime::missingRuntimeSwitch, "1");
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});

@@ -9,6 +9,7 @@
 #include "render_support.h"
 #include "views/update/update_dialogs.h"
 #include "widgets/theme.h"
+#include "support/qt_tree_path.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -56,7 +57,7 @@ protected:
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         view->setInitialProperties({{u"dialogs"_s, QVariant::fromValue(&dialogs)}});
         view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PELKO_UPDATE_SCENE)));
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_UPDATE_SCENE)));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->show();
         pelko::testing::render::advance(100);
@@ -75,7 +76,8 @@ protected:
     }
     void picture(const QString &name) {
         pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      QStringLiteral(PELKO_UPDATE_REFERENCE), QStringLiteral(PELKO_UPDATE_ARTIFACTS));
+                                      pelko::testing::qTreePath(PELKO_UPDATE_REFERENCE),
+                                      pelko::testing::qTreePath(PELKO_UPDATE_ARTIFACTS));
     }
 
     UpdateDialogs dialogs;
@@ -174,7 +176,7 @@ TEST_F(UpdateDialogsTest, Pictures) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(PELKO_RENDER_FONTS_CONF);
+    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
