@@ -77,6 +77,22 @@ function(pelko_add_render_test name)
   _pelko_ui_test(${name} ui "" ${name})
 endfunction()
 
+# pelko_add_page_test(<name> SOURCES ... [LIBS ...] [PATHS NAME path ...]): a
+# screen shown from a QML scene of its own in a window, its pictures compared
+# with references; main() is testing/ui/page_test_main.cpp (the packaged fonts,
+# the software renderer, English texts). PATHS name the scenes and picture
+# folders the test opens (see pelko_test_paths).
+function(pelko_add_page_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PATHS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} "${PROJECT_SOURCE_DIR}/testing/ui/page_test_main.cpp"
+    "${PROJECT_SOURCE_DIR}/testing/ui/render_support.cpp" "${PROJECT_SOURCE_DIR}/testing/ui/render_support.h")
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_screens pelko_screensplugin pelko_uiplugin
+    pelko_testsupport pelko_testsupport_qt pelko_qttest GTest::gtest ${T_LIBS})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/testing/ui")
+  pelko_test_paths(${name} PELKO_RENDER_FONTS_CONF "${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf" ${T_PATHS})
+  _pelko_ui_test(${name} ui "" ${name})
+endfunction()
+
 function(_pelko_ui_test name label timeout)
   if(NOT timeout)
     set(timeout 300)

@@ -259,12 +259,3 @@ TEST_F(RescuePageTest, Pictures) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
-    QGuiApplication app(argc, argv);
-    pelko::testing::render::start();
-    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

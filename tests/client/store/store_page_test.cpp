@@ -34,6 +34,10 @@ using pelko::testing::render::settleUntil;
 
 namespace {
 
+// The payment page shows its fallbacks, as on a machine without the web view
+// runtime: set before main() makes the application object.
+[[maybe_unused]] const bool withoutWebViewRuntime = qputenv(WebViewRuntime::missingRuntimeSwitch, "1");
+
 // The program's side of the subscription download, recording what it was asked.
 class FakeSubscription final : public StoreSubscriptionRoles {
 public:
@@ -269,14 +273,3 @@ TEST_F(StorePageTest, Pictures) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    // The payment page's fallbacks: as on a machine without the web view runtime.
-    qputenv(WebViewRuntime::missingRuntimeSwitch, "1");
-    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
-    QGuiApplication app(argc, argv);
-    pelko::testing::render::start();
-    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
