@@ -57,9 +57,8 @@ endfunction()
 # "Pelko.App".
 function(pelko_add_render_test name)
   cmake_parse_arguments(T "APP" "DIR;OUT;LOCALE;REFERENCE" "" ${ARGN})
-  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp"
-    "${PROJECT_SOURCE_DIR}/testing/ui/render_support.cpp" "${PROJECT_SOURCE_DIR}/testing/ui/render_support.h")
-  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin GTest::gtest)
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/render_test_main.cpp")
+  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_uiplugin pelko_render_support GTest::gtest)
   if(T_APP)
     target_link_libraries(${name} PRIVATE pelko_screens pelko_screensplugin)
     target_compile_definitions(${name} PRIVATE PELKO_RENDER_APP)
@@ -84,10 +83,9 @@ endfunction()
 # folders the test opens (see pelko_test_paths).
 function(pelko_add_page_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PATHS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} "${PROJECT_SOURCE_DIR}/testing/ui/page_test_main.cpp"
-    "${PROJECT_SOURCE_DIR}/testing/ui/render_support.cpp" "${PROJECT_SOURCE_DIR}/testing/ui/render_support.h")
+  add_executable(${name} ${T_SOURCES} "${PROJECT_SOURCE_DIR}/testing/ui/page_test_main.cpp")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_screens pelko_screensplugin pelko_uiplugin
-    pelko_testsupport pelko_testsupport_qt pelko_qttest GTest::gtest ${T_LIBS})
+    pelko_render_support pelko_testsupport pelko_testsupport_qt pelko_qttest GTest::gtest ${T_LIBS})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/testing/ui")
   pelko_test_paths(${name} PELKO_RENDER_FONTS_CONF "${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf" ${T_PATHS})
   _pelko_ui_test(${name} ui "" ${name})

@@ -1,22 +1,28 @@
-// The pictures build of a dashboard view test: the software renderer, the
-// packaged fonts and the stepped animation clock before the tests run.
+// The main() of a view test that takes pictures. In the pictures run
+// (PELKO_PICTURES=1): the software renderer, the packaged fonts and the
+// stepped animation clock before the tests run; otherwise a plain Gui
+// application, as every other Gui test has.
 #include "l10n/app_localizations.h"
-#include "views/dashboard/ambient_motion.h"
+#include "pictures.h"
 #include "render_support.h"
 #include "support/tree_path.h"
+#include "views/dashboard/ambient_motion.h"
 
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
-    pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
+    const bool pictures = dashboard_pictures::enabled();
+    if (pictures) pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
-    pelko::testing::render::start();
-    // The ripples and the status dot run on a clock of their own, not the
-    // stepped one: one moment of them, whatever the drawing took.
-    AmbientMotion::holdAt(1000);
-    AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    if (pictures) {
+        pelko::testing::render::start();
+        // The ripples and the status dot run on a clock of their own, not the
+        // stepped one: one moment of them, whatever the drawing took.
+        AmbientMotion::holdAt(1000);
+        AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
