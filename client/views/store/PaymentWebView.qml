@@ -87,7 +87,7 @@ Item {
             font: Theme.bodySmall
             color: Theme.scheme.onSurfaceVariant
         }
-        FilledButton {
+        OpenInBrowserButton {
             objectName: "openInBrowserFailed"
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: pane.model.canOpenInBrowser
@@ -96,7 +96,7 @@ Item {
         }
     }
 
-    FilledButton {
+    OpenInBrowserButton {
         objectName: "openInBrowser"
         anchors.right: parent.right
         anchors.rightMargin: 12

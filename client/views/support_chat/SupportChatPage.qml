@@ -104,7 +104,7 @@ CommonScaffold {
                 font: Theme.bodySmall
                 color: Theme.scheme.onSurfaceVariant
             }
-            FilledButton {
+            OpenInBrowserButton {
                 objectName: "supportChatOpenInBrowserFailed"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.onlineSupport
