@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QStyleHints>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,8 @@ constexpr int kFadeMs = 470;
 constexpr int kTextStyleMs = 200;
 constexpr double kPressedOpacity = 0.2;
 constexpr double kFontSize = 13;
+constexpr double kIconSize = 18;
+constexpr double kIconGap = 6;
 const QColor kDisabledText = QColor::fromRgba(0x737A7A7A);
 
 // "None" is an invalid variant; QML's null counts as none too.
@@ -98,6 +101,13 @@ void CommonTabBar::setValues(const QVariantList &values) {
 void CommonTabBar::setLabels(const QStringList &labels) {
     if (labels == _labels) return;
     _labels = labels;
+    relayout();
+    Q_EMIT labelsChanged();
+}
+
+void CommonTabBar::setIcons(const QStringList &icons) {
+    if (icons == _icons) return;
+    _icons = icons;
     relayout();
     Q_EMIT labelsChanged();
 }
@@ -351,8 +361,9 @@ void CommonTabBar::relayout() {
     const QFontMetricsF metrics(segmentFont(1));
     for (int i = 0; i < n; ++i) {
         const QString label = i < _labels.size() ? _labels[i] : _values[i].toString();
-        widths.append(metrics.horizontalAdvance(label));
-        heights.append(metrics.height());
+        const bool withIcon = !_icons.value(i).isEmpty();
+        widths.append(metrics.horizontalAdvance(label) + (withIcon ? kIconSize + kIconGap : 0));
+        heights.append(withIcon ? std::max(metrics.height(), kIconSize) : metrics.height());
     }
     const double natural = n > 0 ? segmentWidth(widths, 0, std::numeric_limits<double>::infinity()) : 0;
     _rowHeight = rowHeight(heights);
@@ -491,7 +502,25 @@ void CommonTabBar::paint(QPainter *painter) {
         const QColor pen = i == selected && _selectedTextColor.isValid() ? _selectedTextColor : base;
         painter->setPen(mix(pen, kDisabledText, s.disabled.value()));
         const QString label = i < _labels.size() ? _labels[i] : s.value.toString();
-        painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, label);
+        const QString icon = _icons.value(i);
+        if (icon.isEmpty()) {
+            painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, label);
+        } else {
+            // The icon leads the label in reading order: on its left, or on
+            // its right where the layout runs right to left.
+            const double textWidth = std::min(painter->fontMetrics().horizontalAdvance(label),
+                                              int(std::max(0.0, area.width() - kIconSize - kIconGap)));
+            const double left = area.center().x() - (kIconSize + kIconGap + textWidth) / 2;
+            const double iconLeft = rightToLeft() ? left + textWidth + kIconGap : left;
+            const double textLeft = rightToLeft() ? left : left + kIconSize + kIconGap;
+            painter->drawText(QRectF(textLeft, area.top(), textWidth, area.height()),
+                              Qt::AlignCenter | Qt::TextSingleLine, label);
+            QFont glyphs(QStringLiteral("Material Icons"));
+            glyphs.setPixelSize(int(kIconSize));
+            painter->setFont(glyphs);
+            painter->drawText(QRectF(iconLeft, area.center().y() - kIconSize / 2, kIconSize, kIconSize),
+                              Qt::AlignCenter | Qt::TextSingleLine, icon);
+        }
         painter->restore();
     }
 

@@ -34,6 +34,8 @@ class CommonTabBar : public QQuickPaintedItem {
     Q_DISABLE_COPY_MOVE(CommonTabBar)
     Q_PROPERTY(QVariantList values READ values WRITE setValues NOTIFY valuesChanged)
     Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY labelsChanged)
+    // Glyph names of the icon font drawn before each label; an empty name (or none) draws the label alone.
+    Q_PROPERTY(QStringList icons READ icons WRITE setIcons NOTIFY labelsChanged)
     Q_PROPERTY(QVariant groupValue READ groupValue WRITE setGroupValue NOTIFY groupValueChanged)
     Q_PROPERTY(QVariantList disabledValues READ disabledValues WRITE setDisabledValues NOTIFY disabledValuesChanged)
     Q_PROPERTY(QColor thumbColor READ thumbColor WRITE setThumbColor NOTIFY thumbColorChanged)
@@ -68,6 +70,8 @@ public:
     void setValues(const QVariantList &values);
     [[nodiscard]] QStringList labels() const { return _labels; }
     void setLabels(const QStringList &labels);
+    [[nodiscard]] QStringList icons() const { return _icons; }
+    void setIcons(const QStringList &icons);
     [[nodiscard]] QVariant groupValue() const { return _groupValue; }
     void setGroupValue(const QVariant &value);
     [[nodiscard]] QVariantList disabledValues() const { return _disabledValues; }
@@ -170,6 +174,7 @@ private:
 
     QVariantList _values;
     QStringList _labels;
+    QStringList _icons;
     QVariant _groupValue;
     QVariantList _disabledValues;
     QColor _thumbColor = Qt::white;

@@ -69,7 +69,7 @@ public:
     virtual void maybeCheckUpdate() = 0;
     virtual QCoro::Task<> updateLocalIp() = 0;
     virtual QCoro::Task<> autoUpdateProfiles() = 0;
-    virtual QCoro::Task<> warmCrispCache() = 0;
+    virtual QCoro::Task<> warmChatCache() = 0;
 };
 
 // Every role the boot is made over; each must outlive it.

@@ -182,7 +182,7 @@ QCoro::Task<> BootSequence::attachAndEnter() {
     if (settings.autoRun && !isStart())
         SafeStartControllerExt::noteAutoConnectIntent(ctl, u"boot: autoRun on, not connected yet"_s);
     if (settings.autoCheckUpdate) _roles.services.maybeCheckUpdate();
-    _periodic.scheduleCrispWarmUp();
+    _periodic.scheduleChatWarmUp();
     QCoro::Task<> fetching = _bootstrap.run();
     co_await std::move(fetching);
 }

@@ -22,14 +22,14 @@ void PeriodicDuties::scheduleReportFlush(bool first) {
                  [this] { runDetached(flushPass()); });
 }
 
-void PeriodicDuties::scheduleCrispWarmUp() {
+void PeriodicDuties::scheduleChatWarmUp() {
     BootServices *services = &_services;
-    armBootTimer(_crispTimer, _limits.crispWarmUp, _lifetime.token(),
-                 [services] { runDetached(services->warmCrispCache()); });
+    armBootTimer(_chatTimer, _limits.chatWarmUp, _lifetime.token(),
+                 [services] { runDetached(services->warmChatCache()); });
 }
 
 void PeriodicDuties::stop() {
-    for (auto *slot : {&_autoUpdateTimer, &_reportFlushTimer, &_crispTimer})
+    for (auto *slot : {&_autoUpdateTimer, &_reportFlushTimer, &_chatTimer})
         if (*slot) (*slot)->stop();
 }
 

@@ -2,7 +2,7 @@
 
 // The boot's periodic work: the profiles' auto-update every 20 minutes from
 // entering home, the client-report flush (first after 30 s, then every 5
-// minutes) from the root view's start, and one warm-up of the crisp cache a
+// minutes) from the root view's start, and one warm-up of the support chat's cache a
 // minute after entering home. The next pass is scheduled only once
 // a pass has ended, so a slow pass pushes the schedule back instead of
 // piling passes up; nothing is scheduled after the root view is gone.
@@ -24,7 +24,7 @@ public:
         std::chrono::milliseconds autoUpdate{1'200'000};
         std::chrono::milliseconds firstFlush{30'000};
         std::chrono::milliseconds nextFlush{300'000};
-        std::chrono::milliseconds crispWarmUp{60'000};
+        std::chrono::milliseconds chatWarmUp{60'000};
     };
 
     // `viewUp`: whether the root view is up (the boot's own flag).
@@ -35,7 +35,7 @@ public:
 
     void scheduleAutoUpdate();
     void scheduleReportFlush(bool first);
-    void scheduleCrispWarmUp();
+    void scheduleChatWarmUp();
     void stop();
 
 private:
@@ -48,6 +48,6 @@ private:
     const bool &_viewUp;
     std::unique_ptr<ClockTimer> _autoUpdateTimer;
     std::unique_ptr<ClockTimer> _reportFlushTimer;
-    std::unique_ptr<ClockTimer> _crispTimer;
+    std::unique_ptr<ClockTimer> _chatTimer;
     Lifetime _lifetime;
 };

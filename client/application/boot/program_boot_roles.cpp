@@ -21,6 +21,8 @@
 #include "manager/shell/status_manager.h"
 #include "platform/preferences_store.h"
 #include "platform/quick_window_service.h"
+#include "views/support_chat/chat_cache_warm_up.h"
+#include "views/support_chat/support_chat_address.h"
 
 #include <QCoreApplication>
 
@@ -105,11 +107,11 @@ QCoro::Task<> ProgramBootServices::autoUpdateProfiles() {
     co_await std::move(updating);
 }
 
-QCoro::Task<> ProgramBootServices::warmCrispCache() {
-    // This build embeds no web view yet, so the warm-up finds no runtime and
-    // gives false: the day's attempt is kept, the success stamp is not.
-    const auto noRuntime = []() -> QCoro::Task<bool> { co_return false; };
-    ChatWarmUpSchedule schedule(gatewayParts().prefs, noRuntime);
+QCoro::Task<> ProgramBootServices::warmChatCache() {
+    // Without a web view runtime the warm-up gives false: the day's attempt
+    // is kept, the success stamp is not.
+    const auto warmUp = []() -> QCoro::Task<bool> { return warmUpChatCache(configuredSupportChatUrl()); };
+    ChatWarmUpSchedule schedule(gatewayParts().prefs, warmUp);
     auto run = schedule.run();
     co_await std::move(run);
 }

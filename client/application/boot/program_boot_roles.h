@@ -62,7 +62,7 @@ public:
     QCoro::Task<> updateLocalIp() override;
     QCoro::Task<> autoUpdateProfiles() override;
     // The support chat's warm-up on its schedule.
-    QCoro::Task<> warmCrispCache() override;
+    QCoro::Task<> warmChatCache() override;
 
 private:
     Heartbeat &_heartbeat;

@@ -24,6 +24,8 @@ QQuickWebEngineProfile *WebViewProfile::shared() {
     profile->setOffTheRecord(false);
     profile->setPersistentStoragePath(QDir(AppPath::instance().homeDirPath()).filePath(QStringLiteral("web")));
     profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+    // The chat's background warm-up is only worth anything with a cache on disk.
+    profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);
     return profile;
 }
 

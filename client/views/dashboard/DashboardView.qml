@@ -75,7 +75,7 @@ CommonScaffold {
     }
     Component { id: languagePicker; LanguagePickerDialog {} }
     Component { id: linkSheet; LinkSheetDialog {} }
-    Component { id: supportPage; SupportChatPage { frame: view.home.frame } }
+    Component { id: supportPage; SupportChatPage {} }
 
     Item {
         anchors.fill: parent

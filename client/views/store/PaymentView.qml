@@ -47,6 +47,7 @@ CommonScaffold {
         accessibleName: L10n.orderPayment
         values: [0, 1]
         labels: [L10n.webPay, L10n.scanToPay]
+        icons: ["public", "qr_code"]
         groupValue: view.tab
         thumbColor: Theme.scheme.primary
         selectedTextColor: Theme.scheme.onPrimary

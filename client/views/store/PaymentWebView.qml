@@ -24,7 +24,7 @@ Item {
     Component.onCompleted: {
         if (!WebViewProfile.runtimeAvailable) {
             model.log("Web view runtime: not installed")
-            markFailed(qsTr("Web view runtime not installed"))
+            markFailed(L10n.webViewRuntimeMissing)
             return
         }
         model.log("Web view runtime: " + WebViewProfile.runtimeVersion)
@@ -38,7 +38,7 @@ Item {
         onStatusChanged: {
             if (status !== Loader.Error) return
             pane.model.log("Web view init failed: " + sourceComponent)
-            pane.markFailed(qsTr("The web view could not start"))
+            pane.markFailed(L10n.webViewStartFailed)
         }
     }
     Connections {
@@ -87,7 +87,7 @@ Item {
             font: Theme.bodySmall
             color: Theme.scheme.onSurfaceVariant
         }
-        FilledButton {
+        OpenInBrowserButton {
             objectName: "openInBrowserFailed"
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: pane.model.canOpenInBrowser
@@ -96,7 +96,7 @@ Item {
         }
     }
 
-    FilledButton {
+    OpenInBrowserButton {
         objectName: "openInBrowser"
         anchors.right: parent.right
         anchors.rightMargin: 12

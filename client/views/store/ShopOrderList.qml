@@ -60,14 +60,16 @@ Item {
             objectName: "pagerPrevious"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "chevron_left"
-            text: qsTr("Previous page")
+            text: L10n.previousPage
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.previousPage
             enabled: list.range.hasPrevious
             onClicked: list.page = list.page - 1
         }
         Text {
             objectName: "pagerCaption"
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("%1–%2 of %3").arg(list.range.first + 1).arg(list.range.last).arg(list.rowCount)
+            text: L10n.pageRange(list.range.first + 1, list.range.last, list.rowCount)
             textFormat: Text.PlainText
             font: Theme.bodyMedium
             color: Theme.scheme.onSurfaceVariant
@@ -76,7 +78,9 @@ Item {
             objectName: "pagerNext"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "chevron_right"
-            text: qsTr("Next page")
+            text: L10n.nextPage
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.nextPage
             enabled: list.range.hasNext
             onClicked: list.page = list.page + 1
         }

@@ -112,7 +112,7 @@ public:
         co_return;
     }
     QCoro::Task<> autoUpdateProfiles() override { return autoUpdate.run(); }
-    QCoro::Task<> warmCrispCache() override { co_return; }
+    QCoro::Task<> warmChatCache() override { co_return; }
 };
 
 // Signed out, no guest mode, no subscription, an "unknown" region and a

@@ -263,6 +263,12 @@ TEST_F(StorePageTest, Pictures) {
         click("paymentBack");
         ASSERT_TRUE(settleUntil([this] { return item("orderPay") != nullptr; }));
         picture(u"store_orders"_s + suffix);
+        // A second purchase with that order still open detours to it.
+        item("storeView")->setProperty("tab", 0);
+        toPaymentStep();
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("existingOrderView") && item("orderPay"); }));
+        picture(u"existing_order"_s + suffix);
         // The next case starts without an open order.
         for (const QVariant &row : services->orders()->rows()) {
             const QVariantMap order = row.toMap();

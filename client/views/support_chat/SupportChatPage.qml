@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelko
+import Pelko.App
+
+// Live support: the chat service's page in the embedded web view, on the
+// program's one profile, so the background warm-up's cache serves it. Without
+// the runtime, or when the view cannot start, a panel says so and hands the
+// chat to the system browser, which the top bar can do at any time.
+CommonScaffold {
+    id: page
+    objectName: "supportChatPage"
+    title: L10n.onlineSupport
+    property bool loading: true
+    property bool failed: false
+    property string failure: ""
+    // The program's chat; tests hand in one on a loopback site.
+    property SupportChatServices services: SupportChatServices {}
+
+    function markFailed(text: string) {
+        if (!page.visible) return
+        page.loading = false
+        page.failed = true
+        page.failure = text
+    }
+
+    Component.onCompleted: {
+        if (!WebViewProfile.runtimeAvailable) {
+            page.services.log("web view runtime: not installed")
+            markFailed(L10n.webViewRuntimeMissing)
+            return
+        }
+        page.services.log("web view runtime: " + WebViewProfile.runtimeVersion)
+        web.setSource("SupportChatWebEngine.qml", { services: page.services })
+    }
+
+    actions: [
+        IconButton {
+            objectName: "supportChatOpenInBrowser"
+            iconName: "open_in_browser"
+            text: L10n.onlineSupport
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.onlineSupport
+            onClicked: page.services.openExternally()
+        }
+    ]
+
+    Item {
+        anchors.fill: parent
+
+        Loader {
+            id: web
+            anchors.fill: parent
+            visible: status === Loader.Ready && !page.failed
+            onStatusChanged: {
+                if (status !== Loader.Error) return
+                page.services.log("✗ web view init failed: " + Qt.createComponent("SupportChatWebEngine.qml").errorString())
+                page.markFailed(L10n.webViewStartFailed)
+            }
+        }
+        Connections {
+            target: web.item
+            ignoreUnknownSignals: true
+            function onLoaded() { page.loading = false }
+        }
+
+        // A page that never reports its end still ends the spinner.
+        Timer {
+            interval: 10000
+            running: page.loading && !page.failed
+            onTriggered: {
+                page.services.log("load event timeout, force-hiding spinner")
+                page.loading = false
+            }
+        }
+
+        CommonCircleLoading {
+            objectName: "supportChatLoading"
+            anchors.centerIn: parent
+            width: 32
+            height: 32
+            visible: page.loading && !page.failed
+        }
+
+        Column {
+            objectName: "supportChatFailed"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 360)
+            spacing: 12
+            visible: page.failed
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "error_outline"
+                size: 40
+                color: Theme.scheme.error
+            }
+            Text {
+                width: parent.width
+                visible: text !== ""
+                text: page.failure
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font: Theme.bodySmall
+                color: Theme.scheme.onSurfaceVariant
+            }
+            OpenInBrowserButton {
+                objectName: "supportChatOpenInBrowserFailed"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.onlineSupport
+                onClicked: page.services.openExternally()
+            }
+        }
+    }
+}

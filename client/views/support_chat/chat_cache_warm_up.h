@@ -1,0 +1,24 @@
+#pragma once
+
+// Loads the support chat once in a web view that is never shown, so that the
+// chat's scripts and styles are in the shared profile's disk cache when the
+// user opens the chat. Harmless when it fails: the chat then loads from the
+// network as usual.
+
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+struct ChatWarmUpLimits {
+    // Until the first navigation ends; running out counts as a failure.
+    std::chrono::milliseconds firstLoad{20'000};
+    // After it, for the page's own follow-up requests.
+    std::chrono::milliseconds settle{8'000};
+};
+
+// True after a complete warm-up; false without a web view runtime (nothing
+// logged) or after any failure ("[Chat] cache warmup failed (harmless): ...").
+// The hidden view is always disposed of at the end. Never throws.
+QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits = {});

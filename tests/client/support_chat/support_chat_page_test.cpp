@@ -1,0 +1,147 @@
+// The support chat: its address carries the operator's site and nothing of
+// the user, its view loads web pages only and only safe https addresses go to
+// the browser; without the web view runtime the page shows the failure panel
+// with the browser hand-over (pictures: light, dark, Persian right to left).
+
+#include "l10n/app_localizations.h"
+#include "l10n/toolkit_localizations.h"
+#include "platform/web_view/web_view_runtime.h"
+#include "render_settle.h"
+#include "render_support.h"
+#include "support/qt_tree_path.h"
+#include "views/support_chat/support_chat_address.h"
+#include "widgets/theme.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+using pelko::testing::render::settleUntil;
+
+namespace {
+
+// As on a machine without the web view runtime: set before main() makes the application object.
+[[maybe_unused]] const bool withoutWebViewRuntime = qputenv(WebViewRuntime::missingRuntimeSwitch, "1");
+
+TEST(SupportChatAddress, TheEmbedPageOfTheSiteAndNothingElse) {
+    struct Case {
+        QString base;
+        QString site;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"https://chat.example.test"_s, u"abc-1"_s, u"https://chat.example.test/chat/embed/?website_id=abc-1"_s},
+        {u"https://chat.example.test/"_s, u" abc-1 "_s, u"https://chat.example.test/chat/embed/?website_id=abc-1"_s},
+        {u"https://chat.example.test/support//"_s, u"a&b"_s,
+         u"https://chat.example.test/support/chat/embed/?website_id=a%26b"_s},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.base.toStdString());
+        const QUrl url = supportChatUrl(k.base, k.site);
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), k.expected);
+        EXPECT_EQ(QUrlQuery(url).queryItemValue(u"website_id"_s, QUrl::FullyDecoded), k.site.trimmed());
+    }
+    const QUrl built = configuredSupportChatUrl();
+    EXPECT_TRUE(mayOpenChatInBrowser(built)) << built.toString().toStdString();
+    EXPECT_EQ(QUrlQuery(built).queryItems().size(), 1) << "the user's details never ride along";
+}
+
+TEST(SupportChatAddress, TheViewLoadsWebPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
+    struct Case {
+        QString url;
+        bool inView;
+        bool inBrowser;
+    };
+    const Case cases[] = {
+        {u"https://chat.example.test/chat/embed/"_s, true, true},
+        {u"HTTPS://Chat.Example.Test/"_s, true, true},
+        {u"http://chat.example.test/"_s, true, false},
+        {u"https://user:pw@chat.example.test/"_s, true, false},
+        {u"https:///chat"_s, false, false},
+        {u"file:///etc/passwd"_s, false, false},
+        {u"mailto:help@example.test"_s, false, false},
+        {u"javascript:alert(1)"_s, false, false},
+        {u"data:text/html,<b>x</b>"_s, false, false},
+        {QString(), false, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.url.toStdString());
+        EXPECT_EQ(mayLoadInChatView(QUrl(k.url)), k.inView);
+        EXPECT_EQ(mayOpenChatInBrowser(QUrl(k.url)), k.inBrowser);
+    }
+}
+
+class SupportChatPageTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        view.reset();
+        Theme::instance().setDark(false);
+        language(u"en"_s);
+    }
+    static void language(const QString &setting) {
+        const auto locale = Locale::fromSettingText(setting);
+        ASSERT_TRUE(locale);
+        AppLocalizations::load(*locale);
+        ToolkitLocalizations::load(*locale);
+    }
+    void show() {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(760, 760);
+        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_CHAT_SCENE)));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+    }
+    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
+    static QQuickItem *find(QQuickItem *from, const QString &name) {
+        if (from->objectName() == name && from->isVisible()) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name)) return found;
+        return nullptr;
+    }
+
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(SupportChatPageTest, WithoutTheRuntimeThePanelHandsTheChatToTheBrowser) {
+    show();
+    ASSERT_TRUE(settleUntil([this] { return item("supportChatFailed") != nullptr; }));
+    EXPECT_EQ(item("supportChatLoading"), nullptr) << "no spinner beside the failure";
+    EXPECT_EQ(item("supportChatWeb"), nullptr);
+    QQuickItem *button = item("supportChatOpenInBrowserFailed");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->property("text").toString(), u"Live support"_s);
+    ASSERT_NE(item("supportChatOpenInBrowser"), nullptr) << "the top bar's hand-over stays";
+}
+
+TEST_F(SupportChatPageTest, Pictures) {
+    struct Case {
+        const char *name;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {{"light", false, u"en"_s}, {"dark", true, u"en"_s}, {"fa", false, u"fa"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Theme::instance().setDark(k.dark);
+        language(k.language);
+        show();
+        ASSERT_TRUE(settleUntil([this] { return item("supportChatFailed") != nullptr; }));
+        pelko::testing::render::advance(400);
+        pelko::testing::render::check(
+            u"chat_failed_"_s + QString::fromLatin1(k.name) + u".png"_s, pelko::testing::render::grab(*view),
+            pelko::testing::qTreePath(PELKO_CHAT_REFERENCE), pelko::testing::qTreePath(PELKO_CHAT_ARTIFACTS));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The support chat in a real web view. The warm-up's view is never shown: a
+// chat site that answers is loaded into the shared profile and the warm-up
+// gives true; one that never answers gives false once the first load's limit
+// has run out. The page shows the chat once it loaded, denies the chat's
+// pleas for a permission, keeps its frame on the web, and a chat that never
+// loads shows its spinner for 10 s only.
+
+#include "platform/web_view/web_view_runtime.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_home.h"
+#include "views/support_chat/chat_cache_warm_up.h"
+#include "views/support_chat/support_chat_services.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using pelko::testing::HttpReply;
+using pelko::testing::HttpRequestSeen;
+
+ChatWarmUpLimits shortLimits() {
+    ChatWarmUpLimits limits;
+    limits.firstLoad = std::chrono::milliseconds(3000);
+    limits.settle = std::chrono::milliseconds(200);
+    return limits;
+}
+
+TEST(ChatWarmUp, AChatSiteThatAnswersIsLoadedOnce) {
+    std::atomic<int> pages = 0;
+    pelko::testing::LoopbackHttpServer server([&pages](const HttpRequestSeen &request) {
+        if (request.target.startsWith("/chat/embed/")) ++pages;
+        HttpReply reply = HttpReply::ok("<html><body>chat</body></html>");
+        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+        return reply;
+    });
+    const QUrl url(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site"));
+    EXPECT_TRUE(QCoro::waitFor(warmUpChatCache(url, shortLimits())));
+    EXPECT_EQ(pages.load(), 1);
+}
+
+TEST(ChatWarmUp, AChatSiteThatNeverAnswersGivesFalseAtTheLimit) {
+    pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &) { return HttpReply::hang(); });
+    const QUrl url(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(QCoro::waitFor(warmUpChatCache(url, shortLimits())));
+    EXPECT_GE(timer.elapsed(), 2900);
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+QQuickItem *findVisible(QQuickItem *from, const QString &name) {
+    if (from->objectName() == name && from->isVisible()) return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = findVisible(child, name)) return found;
+    return nullptr;
+}
+
+// The chat page over `services`, shown.
+std::unique_ptr<QQuickView> showPage(SupportChatServices &services) {
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
+    view->resize(500, 500);
+    view->setSource(QUrl(u"qrc:/qt/qml/Pelko/App/SupportChatPage.qml"_s));
+    view->show();
+    return view;
+}
+
+// A chat that asks for the user's position, then tries to leave the web for
+// a local file; the title says what it got.
+HttpReply chatSite(const HttpRequestSeen &) {
+    HttpReply reply = HttpReply::ok(R"(<html><body><script>
+        navigator.geolocation.getCurrentPosition(
+            function () { document.title = "granted"; },
+            function (e) {
+                document.title = "denied " + e.code;
+                setTimeout(function () { location.href = "file:///etc/hostname"; }, 100);
+            });
+    </script></body></html>)");
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    return reply;
+}
+
+TEST(SupportChatPage, TheChatShowsOnceLoadedWithItsPermissionsDeniedAndStaysOnTheWeb) {
+    pelko::testing::LoopbackHttpServer server(chatSite);
+    SupportChatServices services(QUrl(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site")), nullptr);
+    const auto view = showPage(services);
+    ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+    QQuickItem *root = view->rootObject();
+    EXPECT_NE(findVisible(root, u"supportChatLoading"_s), nullptr) << "the spinner shows while the chat loads";
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"supportChatWeb"_s) != nullptr; }));
+    QQuickItem *web = findVisible(root, u"supportChatWeb"_s);
+    ASSERT_TRUE(waitFor([&] { return web->property("title").toString() == u"denied 1"_s; }))
+        << web->property("title").toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"supportChatLoading"_s) == nullptr; }));
+    // Give the file: move its time; the frame stays on the chat.
+    QElapsedTimer settle;
+    settle.start();
+    waitFor([&] { return settle.elapsed() > 600; });
+    EXPECT_TRUE(web->property("url").toUrl().toString().startsWith(u"http://127.0.0.1:"_s))
+        << web->property("url").toUrl().toString().toStdString();
+    EXPECT_EQ(findVisible(root, u"supportChatFailed"_s), nullptr);
+}
+
+TEST(SupportChatPage, AChatThatNeverLoadsShowsItsSpinnerForTenSecondsOnly) {
+    pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &) { return HttpReply::hang(); });
+    SupportChatServices services(QUrl(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site")), nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const auto view = showPage(services);
+    ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+    QQuickItem *root = view->rootObject();
+    ASSERT_NE(findVisible(root, u"supportChatLoading"_s), nullptr);
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"supportChatLoading"_s) == nullptr; }, 15000));
+    // A QML timer is a coarse one: it may end up to 5 % early.
+    EXPECT_GE(timer.elapsed(), 9400);
+    EXPECT_EQ(findVisible(root, u"supportChatFailed"_s), nullptr) << "a slow chat is no failure";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // The engine refuses to start its sandbox as root; only tests switch it off.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const pelko::testing::TempHome home;
+    WebViewRuntime::prepareBeforeApplication();
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
