@@ -14,6 +14,7 @@
 #include "views/checkin/gateway_checkin_backend.h"
 #include "views/update/update_dialogs.h"
 #include "views/rescue_import/rescue_backend.h"
+#include "views/diagnostics/gateway_diagnostics_probes.h"
 #include "views/login/login_services.h"
 #include "views/login/panel_login_account.h"
 #include "views/register/panel_register_account.h"
@@ -286,6 +287,8 @@ QCoro::Task<> Boot::run() {
             _updateChecker = std::make_unique<UpdateChecker>(*_updateDialogs, std::move(options));
         }
         _rescueBackend = std::make_unique<GatewayRescueBackend>(gatewayParts());
+        _diagnosticsProbes = std::make_unique<GatewayDiagnosticsProbes>(
+            gatewayParts(), *_container, [account = _account.get()] { return account->repairConnection(); });
         UpdateChecker *checker = _updateChecker.get();
         const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
         const auto startupCheck = [checker] { runDetached(checker->maybeCheckOnStartup()); };
@@ -309,7 +312,8 @@ QCoro::Task<> Boot::run() {
                                                                   .checkinBackend = _checkinBackend.get(),
                                                                   .checkUpdate = checkUpdate,
                                                                   .updateDialogs = _updateDialogs.get(),
-                                                                  .rescueBackend = _rescueBackend.get()});
+                                                                  .rescueBackend = _rescueBackend.get(),
+                                                                  .diagnosticsProbes = _diagnosticsProbes.get()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),
@@ -332,7 +336,9 @@ QCoro::Task<> Boot::run() {
                                 .prefs = gatewayParts().prefs,
                                 .secrets = *_loginSecrets,
                                 .container = *_container,
-                                .onLoginSuccess = [road = _bootRoad.get()] { road->sequence().loginSucceeded(); }});
+                                .onLoginSuccess = [road = _bootRoad.get()] { road->sequence().loginSucceeded(); },
+                                .rescueBackend = _rescueBackend.get(),
+                                .diagnosticsProbes = _diagnosticsProbes.get()});
         mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
               {{u"appState"_s, QVariant::fromValue(_appState.get())},
                {u"shell"_s, QVariant::fromValue(_shell.get())},

@@ -24,6 +24,7 @@ class AppServices;
 class AppStateQml;
 class ConnectFlowServices;
 class GatewayBootAccount;
+class GatewayDiagnosticsProbes;
 class SchedulerServices;
 class BootRoad;
 class DesktopShell;
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<UpdateDialogs> _updateDialogs;
     std::unique_ptr<UpdateChecker> _updateChecker;
     std::unique_ptr<GatewayRescueBackend> _rescueBackend;
+    std::unique_ptr<GatewayDiagnosticsProbes> _diagnosticsProbes;
     std::unique_ptr<HomeServices> _home;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;

@@ -3,7 +3,8 @@ import Pelko
 import Pelko.App
 
 // About the client: name, version, brand line and notice, the update check,
-// and five quick taps on the header that turn developer mode on.
+// five quick taps on the header that turn developer mode on, and the hidden
+// gate on the brand line that opens the diagnostics page.
 BaseScaffold {
     id: view
     objectName: "aboutView"
@@ -82,6 +83,15 @@ BaseScaffold {
                         textFormat: Text.PlainText
                         font: Theme.bodySmall
                         color: Theme.scheme.onSurface
+                    }
+                    SecretTapGate {
+                        anchors.fill: parent
+                        onUnlocked: {
+                            const navigator = ViewContext.navigatorFor(view) as Navigator
+                            if (navigator && view.home.diagnostics)
+                                navigator.open(Qt.resolvedUrl("SystemDiagnosticsView.qml"),
+                                               { services: view.home.diagnostics }, null)
+                        }
                     }
                 }
                 Text {

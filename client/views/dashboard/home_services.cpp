@@ -7,6 +7,7 @@
 #include "views/account/account_services.h"
 #include "views/checkin/checkin_services.h"
 #include "views/update/update_dialogs.h"
+#include "views/diagnostics/diagnostics_services.h"
 #include "views/rescue_import/rescue_services.h"
 #include "views/connection/connection_services.h"
 #include "views/logs/logs_services.h"
@@ -38,7 +39,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _flowSheet(ConnectFlowSheetModel::forFlow(deps.flow)),
       _selector(NodeSelectorModel::forController(deps.controller)),
       _refresher(SubscriptionRefresher::forController(deps.controller, deps.account)),
-      _trouble(ConnectionTroubleModel::forGateway()), _delayTester(NodeDelayTester::forController(deps.controller)),
+      _trouble(ConnectionTroubleModel::forGateway([this] { Q_EMIT diagnosticsRequested(); })),
+      _delayTester(NodeDelayTester::forController(deps.controller)),
       _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowScreen)),
       _controls(SecondaryControlsModel::forServices(deps.controller, deps.system)),
       _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())),
@@ -64,7 +66,8 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
                              : nullptr),
       _checkin(deps.checkinBackend ? CheckinServices::forController(deps.controller, *deps.checkinBackend) : nullptr),
       _updateDialogs(deps.updateDialogs),
-      _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr) {
+      _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr),
+      _diagnostics(deps.diagnosticsProbes ? std::make_unique<DiagnosticsServices>(*deps.diagnosticsProbes) : nullptr) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

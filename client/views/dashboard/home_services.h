@@ -47,6 +47,8 @@ class TrafficBarModel;
 class UpdateDialogs;
 class RescueBackend;
 class RescueServices;
+class DiagnosticsProbes;
+class DiagnosticsServices;
 
 class HomeServices : public QObject {
     Q_OBJECT
@@ -56,6 +58,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/checkin/checkin_services.h")
     Q_MOC_INCLUDE("views/update/update_dialogs.h")
     Q_MOC_INCLUDE("views/rescue_import/rescue_services.h")
+    Q_MOC_INCLUDE("views/diagnostics/diagnostics_services.h")
     Q_MOC_INCLUDE("views/connection/connection_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/resources/resources_services.h")
@@ -95,6 +98,7 @@ class HomeServices : public QObject {
     Q_PROPERTY(CheckinServices *checkin READ checkin CONSTANT)
     Q_PROPERTY(UpdateDialogs *updateDialogs READ updateDialogs CONSTANT)
     Q_PROPERTY(RescueServices *rescue READ rescue CONSTANT)
+    Q_PROPERTY(DiagnosticsServices *diagnostics READ diagnostics CONSTANT)
 
 public:
     struct Deps {
@@ -126,6 +130,8 @@ public:
         UpdateDialogs *updateDialogs = nullptr;
         // The recovery page's gateway; none: the page shows nothing.
         RescueBackend *rescueBackend = nullptr;
+        // The diagnostics page's probes; none: the About page's gate opens nothing.
+        DiagnosticsProbes *diagnosticsProbes = nullptr;
     };
     explicit HomeServices(Deps deps, QObject *parent = nullptr);
     ~HomeServices() override;
@@ -150,6 +156,7 @@ public:
     [[nodiscard]] CheckinServices *checkin() const { return _checkin.get(); }
     [[nodiscard]] UpdateDialogs *updateDialogs() const { return _updateDialogs; }
     [[nodiscard]] RescueServices *rescue() const { return _rescue.get(); }
+    [[nodiscard]] DiagnosticsServices *diagnostics() const { return _diagnostics.get(); }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -162,6 +169,8 @@ Q_SIGNALS:
     // The node selection page is asked for (the selector card, the data-stuck
     // banner, the connection details' "Select node").
     void nodeSelectionRequested();
+    // The connection-trouble dialog's diagnostics button.
+    void diagnosticsRequested();
 
 private:
     std::unique_ptr<DashboardFrameModel> _frame;
@@ -187,4 +196,5 @@ private:
     std::unique_ptr<CheckinServices> _checkin;
     UpdateDialogs *_updateDialogs = nullptr;
     std::unique_ptr<RescueServices> _rescue;
+    std::unique_ptr<DiagnosticsServices> _diagnostics;
 };

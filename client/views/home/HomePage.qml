@@ -54,6 +54,14 @@ Item {
             }
         }
     }
+    // The diagnostics page, from the connection-trouble dialog.
+    Connections {
+        target: root.home
+        function onDiagnosticsRequested() {
+            if (root.home.diagnostics)
+                homeRoute.open(Qt.resolvedUrl("SystemDiagnosticsView.qml"), { services: root.home.diagnostics }, null)
+        }
+    }
     // The update checker's offer and progress.
     UpdateDialogsLayer { dialogs: root.home.updateDialogs }
     // Sheets and side sheets of every page.

@@ -26,6 +26,15 @@ Rectangle {
     }
 
     function _host(): DialogHost { return ViewContext.dialogHostFor(page) as DialogHost }
+    // The pages the sign-in screen opens go over it on its own navigator.
+    function openDiagnostics() {
+        if (page.services.diagnostics && pages.depth === 1)
+            pages.open(Qt.resolvedUrl("SystemDiagnosticsView.qml"), { services: page.services.diagnostics }, null)
+    }
+    function openRescue() {
+        if (page.services.rescue && pages.depth === 1)
+            pages.open(Qt.resolvedUrl("RescueImportView.qml"), { services: page.services.rescue }, null)
+    }
     function signIn() { page.model.login(email.text, password.text) }
 
     Connections {
@@ -78,8 +87,10 @@ Rectangle {
                 }
                 AppIcon { anchors.fill: parent }
                 // The hidden gate: nothing shows it, the logo only takes taps.
-                TapHandler {
-                    onTapped: page.model.logoTapped()
+                SecretTapGate {
+                    anchors.fill: parent
+                    digest: page.services.gateDigest
+                    onUnlocked: page.openDiagnostics()
                 }
             }
             Text {
@@ -189,6 +200,35 @@ Rectangle {
                 enabled: !page.model.busy
                 onClicked: page.model.continueAsGuest()
             }
+            Rectangle {
+                visible: page.services.rescue !== null
+                width: parent.width
+                height: 1
+                color: Theme.scheme.outlineVariant
+            }
+            TextButton {
+                objectName: "loginRescue"
+                visible: page.services.rescue !== null
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.emergencyRescue
+                contentItem: Row {
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "health_and_safety"
+                        size: 18
+                        color: Theme.scheme.primary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: L10n.emergencyRescue
+                        textFormat: Text.PlainText
+                        font: Theme.labelLarge
+                        color: Theme.scheme.primary
+                    }
+                }
+                onClicked: page.openRescue()
+            }
         }
     }
     IconButton {
@@ -210,6 +250,17 @@ Rectangle {
         id: registerLoader
         objectName: "registerLoader"
         anchors.fill: parent
+    }
+    Connections {
+        target: page.services
+        function onDiagnosticsRequested() { page.openDiagnostics() }
+    }
+    Navigator {
+        id: pages
+        objectName: "loginPages"
+        anchors.fill: parent
+        visible: depth > 1
+        initialItem: Item {}
     }
     Connections {
         target: registerLoader.item as RegisterPage

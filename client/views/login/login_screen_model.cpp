@@ -188,8 +188,3 @@ void LoginScreenModel::setRepairing(bool repairing) {
     _repairing = repairing;
     Q_EMIT repairingChanged();
 }
-
-void LoginScreenModel::logoTapped() {
-    if (!_tapClock.isValid()) _tapClock.start();
-    if (_logoTaps.tap(std::chrono::milliseconds(_tapClock.elapsed()))) Q_EMIT hiddenGateOpened();
-}

@@ -9,10 +9,8 @@
 
 #include "common/lifetime.h"
 #include "views/login/device_limit.h"
-#include "views/login/secret_tap_series.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -64,8 +62,6 @@ public:
     Q_INVOKABLE void transfer(const QString &installId);
     // From the connection-trouble dialog after its own repair succeeded.
     Q_INVOKABLE void retryAfterRepair();
-    // A tap on the logo: the seventh quick one opens the hidden gate.
-    Q_INVOKABLE void logoTapped();
 
 Q_SIGNALS:
     void busyChanged();
@@ -78,8 +74,6 @@ Q_SIGNALS:
     void deviceLimitReached();
     // The gateway stayed out of reach: the page offers the repair.
     void troubleNeeded();
-    // The logo's hidden gate was tapped open; what it leads to is not there yet.
-    void hiddenGateOpened();
 
 private:
     QCoro::Task<> loadCredentials();
@@ -99,7 +93,5 @@ private:
     bool _remember = false;
     DeviceLimit _deviceLimit;
     QString _pendingEmail, _pendingPassword;  // of the device-limit dialog and the trouble retry
-    SecretTapSeries _logoTaps;
-    QElapsedTimer _tapClock;
     Lifetime _lifetime;
 };

@@ -2,8 +2,9 @@
 
 // The sign-in screen's objects, made once by the start-up: its model over the
 // panel facade, the remembered sign-in, the connection-trouble model, the
-// language choice, and the register screen's model (reached only from here,
-// with the same success action). The page takes them as one required property.
+// language choice, the register screen's model (reached only from here, with
+// the same success action), and the emergency recovery and diagnostics pages
+// it opens. The page takes them as one required property.
 
 #include "views/login/login_account.h"
 #include "views/register/register_account.h"
@@ -17,8 +18,12 @@
 
 class ConnectionTroubleModel;
 class DashboardFrameModel;
+class DiagnosticsProbes;
+class DiagnosticsServices;
 class LoginScreenModel;
 class PreferencesStore;
+class RescueBackend;
+class RescueServices;
 class SavedCredentials;
 class SecureStorage;
 class StateContainer;
@@ -31,6 +36,13 @@ class LoginServices : public QObject {
     Q_PROPERTY(ConnectionTroubleModel *trouble READ trouble CONSTANT)
     Q_PROPERTY(DashboardFrameModel *frame READ frame CONSTANT)
     Q_PROPERTY(RegisterScreenModel *registration READ registration CONSTANT)
+    // None without their backends.
+    Q_PROPERTY(RescueServices *rescue READ rescue CONSTANT)
+    Q_PROPERTY(DiagnosticsServices *diagnostics READ diagnostics CONSTANT)
+    // The digest the logo's hidden gate accepts.
+    Q_PROPERTY(QString gateDigest READ gateDigest CONSTANT)
+    Q_MOC_INCLUDE("views/rescue_import/rescue_services.h")
+    Q_MOC_INCLUDE("views/diagnostics/diagnostics_services.h")
 
 public:
     struct Deps {
@@ -42,6 +54,11 @@ public:
         SecureStorage &secrets;
         StateContainer &container;
         std::function<void()> onLoginSuccess;
+        // The program's are GatewayRescueBackend and GatewayDiagnosticsProbes.
+        RescueBackend *rescueBackend = nullptr;
+        DiagnosticsProbes *diagnosticsProbes = nullptr;
+        // Empty: this build's.
+        QString gateDigest = {};
     };
     explicit LoginServices(Deps deps, QObject *parent = nullptr);
     ~LoginServices() override;
@@ -50,6 +67,13 @@ public:
     [[nodiscard]] ConnectionTroubleModel *trouble() const { return _trouble.get(); }
     [[nodiscard]] DashboardFrameModel *frame() const { return _frame.get(); }
     [[nodiscard]] RegisterScreenModel *registration() const { return _registration.get(); }
+    [[nodiscard]] RescueServices *rescue() const { return _rescue.get(); }
+    [[nodiscard]] DiagnosticsServices *diagnostics() const { return _diagnostics.get(); }
+    [[nodiscard]] const QString &gateDigest() const { return _gateDigest; }
+
+Q_SIGNALS:
+    // The connection-trouble dialog's diagnostics button.
+    void diagnosticsRequested();
 
 private:
     std::unique_ptr<SavedCredentials> _credentials;
@@ -57,4 +81,7 @@ private:
     std::unique_ptr<DashboardFrameModel> _frame;
     std::unique_ptr<LoginScreenModel> _login;
     std::unique_ptr<RegisterScreenModel> _registration;
+    std::unique_ptr<RescueServices> _rescue;
+    std::unique_ptr<DiagnosticsServices> _diagnostics;
+    QString _gateDigest;
 };

@@ -1,6 +1,7 @@
 // The sign-in page over a scripted account: typing and Enter reach the model
 // (and a second Enter while a sign-in runs starts nothing), the device-limit
-// dialog signs the chosen device out, and the pictures of the page and of the
+// dialog signs the chosen device out, the logo's hidden gate and the recovery
+// button open their pages over the screen, and the pictures of the page and of the
 // register screen over it (light, dark, Persian right to left) and of the
 // dialog match their references.
 
@@ -15,8 +16,11 @@
 #include "common/completer.h"
 #include "views/login/login_account.h"
 #include "views/login/login_screen_model.h"
+#include "views/dashboard/connection_trouble_model.h"
+#include "views/diagnostics/diagnostics_probes.h"
 #include "views/login/login_services.h"
 #include "views/register/register_account.h"
+#include "views/rescue_import/rescue_backend.h"
 #include "widgets/theme.h"
 #include "platform/preferences_store.h"
 #include "support/qt_tree_path.h"
@@ -26,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -106,6 +111,34 @@ public:
     [[nodiscard]] bool isGuestSession() const override { return false; }
 };
 
+// Every check answers well at once; nothing is repaired.
+class IdleProbes final : public DiagnosticsProbes {
+public:
+    QCoro::Task<bool> probeInternet() override { co_return true; }
+    QCoro::Task<bool> checkGateway() override { co_return true; }
+    std::optional<DiagnosticsEndpoint> lastControlEndpoint() const override { return std::nullopt; }
+    DiagnosticsCfPick cfPick() const override { return {}; }
+    QString listVersion() const override { return u"2026-12-16.3"_s; }
+    DiagnosticsSession session() const override { return {}; }
+    QCoro::Task<bool> fetchSubscription() override { co_return true; }
+    CoreStatus coreStatus() const override { return CoreStatus::disconnected; }
+    qint64 clockOffsetMs() const override { return 0; }
+    QCoro::Task<bool> repairConnection() override { co_return true; }
+    QCoro::Task<> optimizeCloudflare() override { co_return; }
+    QCoro::Task<> refreshEndpoints() override { co_return; }
+};
+
+// The recovery page is only opened here.
+class UnusedRescue final : public RescueBackend {
+public:
+    QCoro::Task<bool> importCode(QString) override { co_return false; }
+    QCoro::Task<bool> autoRescue() override { co_return false; }
+    [[nodiscard]] QString listVersion() const override { return {}; }
+};
+
+// SHA-256 of "open sesame".
+const QString kGateDigest = u"41ef4bb0b23661e66301aac36066912dac037827b4ae63a7b1165a5aa93ed4eb"_s;
+
 const GwOutcome<Json> kUnreachable = GwOutcome<Json>::failure(GwError::unreachable(u"no endpoint answered"_s, {}));
 const GwOutcome<Json> kSignedIn = GwOutcome<Json>::success(Json{{"success", true}});
 
@@ -118,7 +151,10 @@ protected:
                                        .prefs = prefs,
                                        .secrets = secrets,
                                        .container = container.c(),
-                                       .onLoginSuccess = [this] { ++successes; }}) {}
+                                       .onLoginSuccess = [this] { ++successes; },
+                                       .rescueBackend = &rescue,
+                                       .diagnosticsProbes = &probes,
+                                       .gateDigest = kGateDigest}) {}
     ~LoginPageTest() override {
         account.release();
         Theme::instance().setDark(false);
@@ -172,6 +208,8 @@ protected:
     ContainerFixture container;
     ScriptedAccount account;
     UnusedRegisterAccount registerAccount;
+    UnusedRescue rescue;
+    IdleProbes probes;
     int successes = 0;
     LoginServices services;
     std::unique_ptr<QQuickView> view;
@@ -213,19 +251,62 @@ TEST_F(LoginPageTest, TheSignInCanBeTypedStraightAwayInThePageALoaderMade) {
     EXPECT_EQ(account.calls[0].password, u"secret"_s);
 }
 
-// Taps on the logo reach the hidden gate: the seventh opens it, once.
-TEST_F(LoginPageTest, TheSeventhTapOnTheLogoOpensTheHiddenGate) {
+// Seven taps on the logo open the pass-phrase prompt (pictured); only the
+// pass phrase opens the diagnostics page over the screen, and a wrong one
+// needs seven new taps before the prompt comes again.
+TEST_F(LoginPageTest, TheLogoGateOpensDiagnosticsOnlyForThePassPhrase) {
     show();
-    QSignalSpy opened(services.login(), &LoginScreenModel::hiddenGateOpened);
     QQuickItem *logo = item("loginLogo");
     ASSERT_NE(logo, nullptr);
     const QPoint centre = logo->mapToScene(QPointF(logo->width() / 2, logo->height() / 2)).toPoint();
-    for (int tap = 1; tap <= 7; ++tap) {
-        EXPECT_EQ(opened.count(), 0) << "before tap " << tap;
-        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
-        pelko::testing::render::advance(100);
-    }
-    EXPECT_EQ(opened.count(), 1);
+    const auto tap = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+            pelko::testing::render::advance(100);
+        }
+    };
+    const auto answer = [&](const QString &entry) {
+        ASSERT_TRUE(settleUntil([&] { return item("secretPromptEntry") != nullptr; }));
+        typeInto("secretPromptEntry", entry);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return item("secretPrompt") == nullptr; }));
+    };
+
+    tap(6);
+    EXPECT_EQ(item("secretPrompt"), nullptr);
+    tap(1);
+    answer(u"open sesam"_s);
+    pelko::testing::render::advance(400);
+    EXPECT_EQ(item("systemDiagnosticsView"), nullptr);
+    tap(6);
+    EXPECT_EQ(item("secretPrompt"), nullptr);
+    tap(1);
+    ASSERT_TRUE(settleUntil([&] { return item("secretPromptEntry") != nullptr; }));
+    pelko::testing::render::advance(400);
+    // The focused field's cursor would blink on real time.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    picture(u"secret_prompt_light"_s);
+    QGuiApplication::styleHints()->setCursorFlashTime(flash);
+    answer(u"open sesame"_s);
+    ASSERT_TRUE(settleUntil([&] { return item("systemDiagnosticsView") != nullptr; }));
+    EXPECT_TRUE(item("loginPages")->isVisible());
+}
+
+// The recovery button and the trouble dialog's diagnostics open their pages,
+// and the page's back button returns to the sign-in.
+TEST_F(LoginPageTest, TheRecoveryButtonAndTheTroubleDialogOpenTheirPages) {
+    show();
+    QMetaObject::invokeMethod(item("loginRescue"), "clicked");
+    ASSERT_TRUE(settleUntil([this] { return item("rescueImportView") != nullptr; }));
+    QQuickItem *pages = item("loginPages");
+    ASSERT_TRUE(pages->isVisible());
+    QMetaObject::invokeMethod(pages, "back");
+    ASSERT_TRUE(settleUntil([&] { return !pages->isVisible() && item("rescueImportView") == nullptr; }));
+
+    services.trouble()->openDiagnostics();
+    ASSERT_TRUE(settleUntil([this] { return item("systemDiagnosticsView") != nullptr; }));
+    EXPECT_TRUE(pages->isVisible());
 }
 
 TEST_F(LoginPageTest, TheDeviceLimitDialogSignsTheChosenDeviceOut) {

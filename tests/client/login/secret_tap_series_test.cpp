@@ -1,7 +1,7 @@
-// The logo's hidden gate: seven taps, each within 5 s of the one before,
+// The hidden gate: seven taps, each within 5 s of the one before,
 // complete a series; a pause of 5 s starts counting anew.
 
-#include "views/login/secret_tap_series.h"
+#include "views/secret_gate/secret_tap_series.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "secret_tap_series.h"
+#include "views/secret_gate/secret_tap_series.h"
 
 bool SecretTapSeries::tap(std::chrono::milliseconds now) {
     if (_count > 0 && now - _last >= kWindow) _count = 0;
