@@ -257,6 +257,16 @@ TEST(ProxiesView, TheMenuOffersProvidersOnlyWhileTheEngineReportsAny) {
     EXPECT_TRUE(line->property("text").toString().endsWith(u"  ·  12 entries"_s))
         << line->property("text").toString().toStdString();
     EXPECT_FALSE(r.shown(u"providerLine_Ads"_s)->property("text").toString().contains(u"·"_s));
+
+    // While a provider updates, a spinner stands in place of its sync chip.
+    const auto updating = r.f.c().view.isUpdatingProvider.watch(u"provider_Remote"_s);
+    updating->set(true);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"providerSyncing_Remote"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"providerSync_Remote"_s), nullptr);
+    EXPECT_NE(r.shown(u"providerSync_Ads"_s), nullptr);
+    updating->set(false);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"providerSync_Remote"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"providerSyncing_Remote"_s), nullptr);
 }
 
 TEST(ProxiesView, TheSettingsEntryOpensTheDisplaySettings) {
@@ -385,6 +395,12 @@ TEST(ProxiesView, LeavingThePageLeavesItsSearch) {
     ASSERT_NE(page, nullptr);
     r.tap(u"searchButton"_s);
     ASSERT_TRUE(r.wait([&] { return page->property("isSearching").toBool(); }));
+    // What is typed becomes the page's query.
+    const auto query = r.f.c().view.queryProvider.watch(QueryTag::proxies);
+    r.settle(300);
+    r.tap(u"searchField"_s);
+    for (const char key : {'o', 's', 'a', 'k', 'a'}) QTest::keyClick(&r.view, key);
+    EXPECT_TRUE(r.wait([&] { return query->value() == u"osaka"_s; })) << query->value().toStdString();
     // A switch to this page's own label keeps the search.
     r.f.c().app.currentPageLabelProvider.set(PageLabel::proxies);
     r.settle(100);
