@@ -97,9 +97,11 @@ AdaptiveSheetScaffold {
                                 info: row.modelData.info
                             }
                             Item { width: 1; height: 8 }
-                            Flow {
+                            ProxiesWrap {
                                 width: row.inner
                                 spacing: 12
+                                runSpacing: 6
+                                rightToLeft: LayoutMirroring.enabled
                                 CommonChip {
                                     objectName: "providerUpload_" + row.modelData.name
                                     label: L10n.upload

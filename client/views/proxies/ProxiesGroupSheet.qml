@@ -20,12 +20,15 @@ AdaptiveSheetScaffold {
         contentHeight: cards.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        Flow {
+        ProxiesWrap {
             id: cards
             x: 16
             y: 16
             width: scroller.width - 32
             spacing: 8
+            runSpacing: 8
+            centred: true
+            rightToLeft: LayoutMirroring.enabled
             Repeater {
                 model: sheet.page ? sheet.page.groupNames : []
                 delegate: CommonCard {

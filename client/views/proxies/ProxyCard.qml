@@ -25,11 +25,14 @@ CommonCard {
     accessibleName: name
     pressAction: function () { card.page.tapNode(card.groupName, card.name) }
 
+    // Centred on the card, not on its body: the body takes its height from
+    // what it holds, and anchoring to its centre made a binding loop that
+    // laid every new card out twice.
     Column {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 12
-        anchors.verticalCenter: parent.verticalCenter
+        y: Math.max(0, (card.height - height) / 2)
         spacing: 0
         Text {
             objectName: "proxyName_" + card.name

@@ -8,6 +8,7 @@
 #include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_metrics.h"
 #include "views/proxies/proxy_tabs.h"
+#include "views/proxies/proxies_wrap.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,35 @@ TEST(ProxyCard, TapRulesByGroupType) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(cardTap(row.type, row.stored, u"B"_s), row.tap);
     }
+}
+
+// The group sheet's centred cards and the provider chips: three 30-wide
+// pieces in a width of 100 with 8 between them make a line of two (68) and a
+// line of one.
+TEST(ProxiesWrap, LinesFillFromTheStartAndCentreWhenAsked) {
+    const QList<QSizeF> sizes{{30, 20}, {30, 24}, {30, 20}};
+    struct Row {
+        const char *name;
+        WrapSpacing spacing;
+        QList<QPointF> positions;
+        double height;
+    };
+    for (const Row &row : {
+             Row{"start", {8, 6, false, false}, {{0, 0}, {38, 0}, {0, 30}}, 50},
+             Row{"centred", {8, 8, true, false}, {{16, 0}, {54, 0}, {35, 32}}, 52},
+             Row{"start, right to left", {8, 6, false, true}, {{70, 0}, {32, 0}, {70, 30}}, 50},
+             Row{"centred, right to left", {8, 8, true, true}, {{54, 0}, {16, 0}, {35, 32}}, 52},
+         }) {
+        SCOPED_TRACE(row.name);
+        const WrapPlacement placed = placeInWrap(sizes, 100, row.spacing);
+        EXPECT_EQ(placed.positions, row.positions);
+        EXPECT_EQ(placed.height, row.height);
+        EXPECT_EQ(placed.width, 68);
+    }
+    // A piece wider than the wrap takes a line of its own; nothing takes no room.
+    const WrapPlacement wide = placeInWrap({{120, 10}, {30, 10}}, 100, {8, 6, true, false});
+    EXPECT_EQ(wide.positions, (QList<QPointF>{{0, 0}, {35, 16}}));
+    EXPECT_EQ(placeInWrap({}, 100, {8, 6, true, false}).height, 0);
 }
 
 }  // namespace

@@ -257,6 +257,16 @@ TEST(ProxiesView, TheMenuOffersProvidersOnlyWhileTheEngineReportsAny) {
     EXPECT_TRUE(line->property("text").toString().endsWith(u"  ·  12 entries"_s))
         << line->property("text").toString().toStdString();
     EXPECT_FALSE(r.shown(u"providerLine_Ads"_s)->property("text").toString().contains(u"·"_s));
+
+    // While a provider updates, a spinner stands in place of its sync chip.
+    const auto updating = r.f.c().view.isUpdatingProvider.watch(u"provider_Remote"_s);
+    updating->set(true);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"providerSyncing_Remote"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"providerSync_Remote"_s), nullptr);
+    EXPECT_NE(r.shown(u"providerSync_Ads"_s), nullptr);
+    updating->set(false);
+    EXPECT_TRUE(r.wait([&] { return r.shown(u"providerSync_Remote"_s) != nullptr; }));
+    EXPECT_EQ(r.shown(u"providerSyncing_Remote"_s), nullptr);
 }
 
 TEST(ProxiesView, TheSettingsEntryOpensTheDisplaySettings) {
@@ -336,6 +346,35 @@ TEST(ProvidersSheet, Pictures) {
     dashboard_pictures::check(r.view, u"providers_sheet_fa"_s);
 }
 
+TEST(ProxiesGroupSheet, Pictures) {
+    PELKO_PICTURES_ONLY();
+    // Names of different lengths, so the lines of the centred wrap differ.
+    const auto open = [](ViewRig &r, bool dark) {
+        QList<Group> many;
+        for (int i = 1; i <= 24; ++i)
+            many.push_back(group(i % 4 == 0   ? u"Streaming %1"_s.arg(i)
+                                 : i % 3 == 0 ? u"HK %1"_s.arg(i)
+                                              : u"Group %1"_s.arg(i),
+                                 GroupType::Selector, 2, u"G%1"_s.arg(i)));
+        r.f.c().app.groupsProvider.set(makeShared<QList<Group>>(many));
+        r.useBrightness(dark);
+        r.wait([&] { return r.shown(u"proxiesGroupMenu"_s) != nullptr; });
+        dashboard_pictures::advance(600);
+        r.tap(u"proxiesGroupMenu"_s);
+        r.wait([&] { return r.shown(u"proxiesGroupSheet"_s) != nullptr; });
+        dashboard_pictures::advance(1200);
+    };
+    for (const bool dark : {false, true}) {
+        ViewRig r;
+        open(r, dark);
+        dashboard_pictures::check(r.view, u"proxies_group_sheet"_s);
+    }
+    dashboard_pictures::Language persian(u"fa"_s);
+    ViewRig r;
+    open(r, false);
+    dashboard_pictures::check(r.view, u"proxies_group_sheet_fa"_s);
+}
+
 TEST(ProxiesView, TheSearchTextKeepsMatchingNodesAndHidesEmptiedGroups) {
     ViewRig r;
     const auto query = r.f.c().view.queryProvider.watch(QueryTag::proxies);
@@ -348,6 +387,26 @@ TEST(ProxiesView, TheSearchTextKeepsMatchingNodesAndHidesEmptiedGroups) {
     query->set(u"nowhere"_s);
     EXPECT_TRUE(r.wait([&] { return r.shown(u"proxiesEmpty"_s) != nullptr; }));
     EXPECT_EQ(r.shown(u"proxiesTabs"_s), nullptr);
+}
+
+TEST(ProxiesView, LeavingThePageLeavesItsSearch) {
+    ViewRig r;
+    QQuickItem *const page = r.shown(u"proxiesView"_s);
+    ASSERT_NE(page, nullptr);
+    r.tap(u"searchButton"_s);
+    ASSERT_TRUE(r.wait([&] { return page->property("isSearching").toBool(); }));
+    // What is typed becomes the page's query.
+    const auto query = r.f.c().view.queryProvider.watch(QueryTag::proxies);
+    r.settle(300);
+    r.tap(u"searchField"_s);
+    for (const char key : {'o', 's', 'a', 'k', 'a'}) QTest::keyClick(&r.view, key);
+    EXPECT_TRUE(r.wait([&] { return query->value() == u"osaka"_s; })) << query->value().toStdString();
+    // A switch to this page's own label keeps the search.
+    r.f.c().app.currentPageLabelProvider.set(PageLabel::proxies);
+    r.settle(100);
+    EXPECT_TRUE(page->property("isSearching").toBool());
+    r.f.c().app.currentPageLabelProvider.set(PageLabel::connections);
+    EXPECT_TRUE(r.wait([&] { return !page->property("isSearching").toBool(); }));
 }
 
 namespace {
@@ -447,6 +506,35 @@ TEST(ProxiesListView, ThePinnedHeaderIsPushedUpByTheNextOne) {
     EXPECT_NE(r.shown(u"proxiesPinnedHeader_Region 01"_s), nullptr);
 }
 
+TEST(ProxiesListView, TheHeaderIconFollowsTheIconStyle) {
+    ListRig r;
+    const double row = r.headerHeight() - 16;  // inside the header's padding of 8
+    struct Row {
+        ProxiesIconStyle style;
+        bool tile;
+        bool icon;
+        double textStart;  // from the header's left edge
+    };
+    for (const Row &row_ : {
+             Row{ProxiesIconStyle::none, false, false, 8},
+             Row{ProxiesIconStyle::standard, true, false, 8 + row + 16},
+             Row{ProxiesIconStyle::icon, false, true, 8 + row - 8 + 16},
+         }) {
+        SCOPED_TRACE(static_cast<int>(row_.style));
+        r.f.c().config.proxiesStyleSettingProvider.update([&row_](ProxiesStyleProps p) {
+            p.iconStyle = row_.style;
+            return p;
+        });
+        ASSERT_TRUE(r.wait([&] { return (r.shown(u"proxiesHeaderTile_Main"_s) != nullptr) == row_.tile; }));
+        EXPECT_EQ(r.shown(u"proxiesHeaderIcon_Main"_s) != nullptr, row_.icon);
+        QQuickItem *const header = r.shown(u"proxiesHeader_Main"_s);
+        QQuickItem *const line = r.shown(u"proxiesHeaderLine_Main"_s);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(r.wait([&] { return std::abs(line->mapToItem(header, QPointF(0, 0)).x() - row_.textStart) < 0.5; }))
+            << line->mapToItem(header, QPointF(0, 0)).x();
+    }
+}
+
 TEST(ProxiesListView, LocateBringsTheSelectedCardUnderThePinnedHeader) {
     ListRig r;
     r.tap(u"proxiesHeaderFold_Main"_s);
@@ -454,10 +542,13 @@ TEST(ProxiesListView, LocateBringsTheSelectedCardUnderThePinnedHeader) {
     r.store(u"Main"_s, u"Tokyo 22"_s);
     r.settle(200);
     r.tap(u"proxiesHeaderLocate_Main"_s);
-    r.settle(500);  // the 300 ms scroll
+    // The pinned box is the header and 16 above, 8 below it. The 300 ms
+    // scroll takes longer on a busy machine: wait for where it ends.
+    EXPECT_TRUE(r.wait([&] { return std::abs(r.topInView(u"proxyCard_Tokyo 22"_s) - (r.headerHeight() + 24)) < 0.5; }))
+        << r.topInView(u"proxyCard_Tokyo 22"_s);
     ASSERT_NE(r.shown(u"proxyCard_Tokyo 22"_s), nullptr);
     EXPECT_TRUE(r.shown(u"proxyCard_Tokyo 22"_s)->property("isSelected").toBool());
-    // The pinned box is the header and 16 above, 8 below it.
+    r.settle(200);  // and it stays there
     EXPECT_NEAR(r.topInView(u"proxyCard_Tokyo 22"_s), r.headerHeight() + 24, 0.5);
 }
 

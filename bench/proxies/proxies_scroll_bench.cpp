@@ -1,0 +1,135 @@
+// The proxies page's list layout scrolled frame by frame, drawn by Qt Quick's
+// software renderer (what the program draws with where there is no graphics
+// card): 200 groups of 500 nodes, every group unfolded (100,000 cards), the
+// page over a real controller as the home page shows it. One iteration is one
+// frame: the scroll step (the list places the items in reach, makes the new
+// rows and headers, moves the pinned header) up to the frame that shows it.
+// Goal: every frame within a 60 Hz frame, 16.7 ms.
+
+#include "dashboard/frame/home_rig.h"
+
+#include "controller/proxies_controller_ext.h"
+#include "views/proxies/proxy_tabs.h"
+
+#include "support/qt_tree_path.h"
+#include "support/quick_view.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kGroups = 200;
+constexpr int kNodes = 500;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+QList<Group> manyGroups() {
+    QList<Group> groups;
+    groups.reserve(kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        Group group;
+        group.name = u"Group %1"_s.arg(g + 1, 3, 10, QChar(u'0'));
+        group.type = g % 3 == 0 ? GroupType::URLTest : GroupType::Selector;
+        group.hidden = false;
+        group.all.reserve(kNodes);
+        for (int n = 0; n < kNodes; ++n)
+            group.all.push_back(Proxy{u"Node %1-%2"_s.arg(g + 1).arg(n + 1), u"Vmess"_s, std::nullopt});
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+struct ListPage : HomeRig {
+    ListPage() {
+        ProxyTabScrollPositions::instance().put(u"proxies_list"_s, 0);
+        f.addProfile(1, standardProfile());
+        f.c().config.proxiesStyleSettingProvider.update([](ProxiesStyleProps p) {
+            p.type = ProxiesType::list;
+            return p;
+        });
+        const QList<Group> groups = manyGroups();
+        // Every look of the delay element on screen: none, fast, slow, failed.
+        const QString url = f.c().config.appSettingProvider.value().testUrl;
+        QList<QString> unfolded;
+        DelayMap delays;
+        QMap<QString, std::optional<qint64>> &atUrl = delays[url];
+        for (const Group &group : groups) {
+            unfolded.push_back(group.name);
+            for (qsizetype n = 0; n < group.all.size(); n += 4)
+                atUrl.insert(group.all.at(n).name, n % 12 == 0 ? 120 : n % 12 == 4 ? 700 : -1);
+        }
+        f.c().app.delayDataSourceProvider.set(makeShared<DelayMap>(std::move(delays)));
+        f.c().app.groupsProvider.set(makeShared<QList<Group>>(groups));
+        ProxiesControllerExt::updateCurrentUnfoldSet(f.ctl(), OrderedStringSet(unfolded));
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)));
+        wait([this] { return list() != nullptr && list()->property("contentHeight").toDouble() > 1e6; });
+        wait([] { return false; }, 1000);  // past the entrance
+        QObject::connect(&view, &QQuickWindow::frameSwapped, [this] { ++frames; });
+    }
+    QQuickItem *list() const { return pelko::testing::quick::findItem(view.contentItem(), u"proxiesList"_s, true); }
+    // Runs the event loop until the window has drawn a frame after now.
+    bool untilNextFrame() {
+        const int before = frames;
+        return wait([&] { return frames > before; }, 2000);
+    }
+    int frames = 0;
+};
+
+// range(0): logical pixels a frame (48: a brisk wheel or drag; 240: a fling).
+void BM_ScrollTheListLayoutAFrameAtATime(benchmark::State &state) {
+    ListPage page;
+    QQuickItem *const list = page.list();
+    if (!list) {
+        state.SkipWithError("the list layout did not load");
+        return;
+    }
+    const double step = double(state.range(0));
+    const double end = list->property("contentHeight").toDouble() - page.view.height();
+    double y = list->property("contentY").toDouble();
+    QList<double> frameMs;
+    for (auto _ : state) {
+        y = y + step > end ? 0 : y + step;
+        QElapsedTimer t;
+        t.start();
+        list->setProperty("contentY", y);
+        if (!page.untilNextFrame()) state.SkipWithError("no frame");
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        frameMs.push_back(ms);
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    const auto at = [&frameMs](double q) { return frameMs.at(qsizetype(q * double(frameMs.size() - 1))); };
+    state.counters["median_frame_ms"] = at(0.5);
+    state.counters["p95_frame_ms"] = at(0.95);
+    state.counters["worst_frame_ms"] = frameMs.constLast();
+    state.counters["frames_over_16_7_ms"] =
+        double(std::count_if(frameMs.cbegin(), frameMs.cend(), [](double ms) { return ms > kFrameBudgetMs; }));
+}
+BENCHMARK(BM_ScrollTheListLayoutAFrameAtATime)
+    ->Arg(48)
+    ->Arg(240)
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // A frame follows its request at once rather than after the platform's
+    // default idle time, so the time measured is the frame's own work.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
