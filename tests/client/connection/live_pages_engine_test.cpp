@@ -163,6 +163,12 @@ TEST(LivePagesWithTheEngine, AConnectionThroughTheMixedPortOnEveryPage) {
     EXPECT_TRUE(f.drive([&] { return find(*view, u"connectionsEmpty"_s) != nullptr; }, 3s));
     page->setQuery(u"127.0.0.1"_s);
     ASSERT_TRUE(f.drive([&] { return (row = find(*view, u"trackerRow_"_s + id)) != nullptr; }, 3s));
+    // The list emptied and filled again: a tap still opens this row's details.
+    click(*view, row, {200, 20});
+    EXPECT_TRUE(f.drive([&] { return rowText(find(*view, u"detail_destination"_s), u"detailValue"_s) == address; }, 3s))
+        << names(find(*view, u"trackerDetails"_s)).toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(f.drive([&] { return find(*view, u"trackerDetails"_s) == nullptr; }, 3s));
 
     // Closed from its row: the engine drops the tunnel and the refresh that
     // follows at once leaves the page empty.
