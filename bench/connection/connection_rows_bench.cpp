@@ -61,6 +61,14 @@ QList<TrackerInfo> decode(const std::string &text) {
     return read.value ? std::move(*read.value) : QList<TrackerInfo>{};
 }
 
+// Every row's texts but the age, as the worker makes them beside the decode.
+QList<TrackerRow> prepare(const QList<TrackerInfo> &infos) {
+    QList<TrackerRow> rows;
+    rows.reserve(infos.size());
+    for (const TrackerInfo &info : infos) rows.append(TrackerRowText::prepared(info));
+    return rows;
+}
+
 // The JSON library alone on the same text, as the yardstick.
 void BM_ParseOnly(benchmark::State &state) {
     const std::string text = reply(int(state.range(0)), 1);
@@ -85,6 +93,17 @@ void BM_DecodeThroughDocument(benchmark::State &state) {
     state.counters["reply_kb"] = double(text.size()) / 1024;
 }
 BENCHMARK(BM_DecodeThroughDocument)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The worker's whole job for one refresh: the decode and the rows' texts.
+void BM_WorkerDecodeAndTexts(benchmark::State &state) {
+    const std::string text = reply(int(state.range(0)), 1);
+    for (auto _ : state) {
+        QList<TrackerInfo> infos = decode(text);
+        benchmark::DoNotOptimize(prepare(infos));
+    }
+    state.counters["reply_kb"] = double(text.size()) / 1024;
+}
+BENCHMARK(BM_WorkerDecodeAndTexts)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Text to the page's rows: the decode, the filter and the in-place placement
 // over the rows of the second before.
@@ -124,9 +143,29 @@ void BM_PlaceRows(benchmark::State &state) {
 }
 BENCHMARK(BM_PlaceRows)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The placement of rows whose texts the worker made: what a refresh costs
+// the interface thread.
+void BM_PlacePreparedRows(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const QList<TrackerInfo> before = decode(reply(count, 0));
+    const QList<TrackerInfo> now = decode(reply(count, 1));
+    const QList<TrackerRow> beforeRows = prepare(before), nowRows = prepare(now);
+    TrackerFilterState page(false);
+    double touched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.setEntries(before, beforeRows);
+        state.ResumeTiming();
+        page.setEntries(now, nowRows);
+        touched = page.rows().lastTouched();
+    }
+    state.counters["rows_told"] = touched;
+}
+BENCHMARK(BM_PlacePreparedRows)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 // One second of the UI thread with both live pages open, 5,000 connections and
 // 1,000 requests a second: the connections page placing a refresh the worker
-// decoded, a thousand request events reaching the ring, and the requests page
+// decoded and wrote the texts of, a thousand request events reaching the ring, and the requests page
 // applying the ring every 300 ms (its throttle). The time per iteration is the
 // UI thread's busy time per second (10 ms = 1 % of a core); rows_told are the
 // rows whose bindings were evaluated again in that second.
@@ -144,10 +183,12 @@ void BM_UiThreadSecond(benchmark::State &state) {
         // Records of their own, as each refresh brings: the ones replaced are
         // freed on this thread.
         state.PauseTiming();
-        connections.setEntries(decode(beforeText));
+        QList<TrackerInfo> before = decode(beforeText);
+        connections.setEntries(before, prepare(before));
         QList<TrackerInfo> now = decode(nowText);
+        QList<TrackerRow> nowRows = prepare(now);
         state.ResumeTiming();
-        connections.setEntries(std::move(now));
+        connections.setEntries(std::move(now), std::move(nowRows));
         touched = connections.rows().lastTouched();
         for (int n = 1; n <= 1000; ++n) {
             cells.addRequest(arrivals.at(next));

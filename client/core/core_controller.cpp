@@ -286,12 +286,9 @@ QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy,
 // Read in a worker from the answer's text to the records, which come back
 // moved: the connections page asks for megabytes of them every second.
 QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
-    QString reply = co_await _interface.getConnections();
-    if (reply.isEmpty()) co_return QList<TrackerInfo>{};
-    auto reading = pelko::task::runInWorker([reply = std::move(reply)] {
-        const QByteArray utf8 = reply.toUtf8();
-        return ConnectionsReply::read(std::string_view(utf8.constData(), size_t(utf8.size())));
-    });
+    std::string reply = co_await _interface.getConnectionsUtf8();
+    if (reply.empty()) co_return QList<TrackerInfo>{};
+    auto reading = pelko::task::runInWorker([reply = std::move(reply)] { return ConnectionsReply::read(reply); });
     auto read = co_await std::move(reading);
     if (!read.value) {
         logBadReply("getConnections", read.error);
@@ -299,6 +296,8 @@ QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
     }
     co_return std::move(*read.value);
 }
+
+QCoro::Task<std::string> CoreController::getConnectionsText() { co_return co_await _interface.getConnectionsUtf8(); }
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders() {
     QString reply = co_await _interface.getExternalProviders();

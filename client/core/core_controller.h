@@ -28,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 class CoreService;
 
@@ -91,6 +92,9 @@ public:
     QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy,
                                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<QList<TrackerInfo>> getConnections();
+    // The answer's UTF-8 text, for a reader that decodes it in a worker of its
+    // own (ConnectionsReply); "" when the engine gave none.
+    QCoro::Task<std::string> getConnectionsText();
     QCoro::Task<QList<ExternalProvider>> getExternalProviders();
     QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
     QCoro::Task<qint64> getMemory();

@@ -136,6 +136,11 @@ QCoro::Task<QString> CoreHandlerInterface::asyncProbeData(QString url, QString p
 QCoro::Task<QString> CoreHandlerInterface::getConnections() {
     co_return co_await textRequest(ActionMethod::getConnections);
 }
+QCoro::Task<std::string> CoreHandlerInterface::getConnectionsUtf8() {
+    auto r = co_await _invoke(ActionMethod::getConnections, Json(), {}, ReplyKind::text);
+    if (!r) co_return std::string();
+    co_return std::move(r->data.get_ref<std::string &>());
+}
 QCoro::Task<bool> CoreHandlerInterface::closeConnections() {
     co_return co_await boolRequest(ActionMethod::closeConnections);
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 // What kind of reply data an operation can use; a reply of another kind ends
 // the request at once with the operation's default.
@@ -72,6 +73,9 @@ public:
     QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
     QCoro::Task<QString> asyncProbeData(QString url, QString proxyName);
     QCoro::Task<QString> getConnections();
+    // The same answer as the engine wrote it, UTF-8: a reader that decodes it
+    // elsewhere skips two conversions of a megabyte on this thread.
+    QCoro::Task<std::string> getConnectionsUtf8();
     QCoro::Task<bool> closeConnections();
     QCoro::Task<bool> resetConnections();
     QCoro::Task<bool> closeConnection(QString id);

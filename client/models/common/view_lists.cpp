@@ -17,20 +17,24 @@ QList<Log> LogsStateExt::list(const LogsState &state) {
     return out;
 }
 
+TrackerInfosStateExt::Search::Search(const TrackerInfosState &state)
+    : _keywords(state.keywords), _raw(state.query.toLower()), _trimmed(_raw.trimmed()) {}
+
+bool TrackerInfosStateExt::Search::passes(const TrackerInfo &info) const {
+    const Metadata &m = info.metadata;
+    const bool keywordsMatch = std::all_of(_keywords.begin(), _keywords.end(),
+                                           [&](const QString &k) { return info.chains.contains(k) || m.process == k; });
+    if (!keywordsMatch) return false;
+    const QString &q = _trimmed;
+    return m.network.toLower().contains(q) || m.host.toLower().contains(q) ||
+           m.destinationIP.toLower().contains(_raw) || m.process.toLower().contains(q) ||
+           info.chains.join(QString()).toLower().contains(q);
+}
+
 QList<TrackerInfo> TrackerInfosStateExt::list(const TrackerInfosState &state) {
-    const QString raw = state.query.toLower();
-    const QString q = raw.trimmed();
+    const Search search(state);
     QList<TrackerInfo> out;
-    for (const TrackerInfo &info : state.trackerInfos) {
-        const Metadata &m = info.metadata;
-        const bool keywordsMatch = std::all_of(state.keywords.begin(), state.keywords.end(), [&](const QString &k) {
-            return info.chains.contains(k) || m.process == k;
-        });
-        if (!keywordsMatch) continue;
-        const bool found = m.network.toLower().contains(q) || m.host.toLower().contains(q) ||
-                           m.destinationIP.toLower().contains(raw) || m.process.toLower().contains(q) ||
-                           info.chains.join(QString()).toLower().contains(q);
-        if (found) out.append(info);
-    }
+    for (const TrackerInfo &info : state.trackerInfos)
+        if (search.passes(info)) out.append(info);
     return out;
 }

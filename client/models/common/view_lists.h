@@ -46,4 +46,16 @@ namespace TrackerInfosStateExt {
 // must be in the network, host, process or joined chains, or the untrimmed
 // query in the destination address.
 QList<TrackerInfo> list(const TrackerInfosState &state);
+
+// The same test for one entry at a time, the query lower-cased once.
+class Search {
+public:
+    explicit Search(const TrackerInfosState &state);
+    [[nodiscard]] bool passes(const TrackerInfo &info) const;
+
+private:
+    const QList<QString> &_keywords;
+    QString _raw;
+    QString _trimmed;
+};
 }  // namespace TrackerInfosStateExt

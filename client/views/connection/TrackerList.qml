@@ -20,13 +20,13 @@ Item {
     signal closeRequested(string id)
     signal userScrolled()
 
-    function openDetails(row: int) {
+    function openDetails(id: string) {
         const sheets = root.sheetHost ? root.sheetHost : _nearest("lastSheet")
         if (!sheets) return null
         const content = sheets["showExtend"](Qt.createComponent("TrackerInfoDetailView.qml"), null, {})
         if (!content) return null
         content.title = root.detailsTitle
-        content.items = root.rows.details(row)
+        content.items = root.rows.detailsOf(id)
         return content
     }
     // The nearest item that is this one, an ancestor, or a direct child of
@@ -61,7 +61,7 @@ Item {
         delegate: TrackerInfoItem {
             width: rowsView.width
             closable: root.closable
-            onClicked: root.openDetails(index)
+            onClicked: root.openDetails(entryId)
             onKeywordPicked: (name) => root.keywordPicked(name)
             onCloseRequested: (id) => root.closeRequested(id)
         }

@@ -1,7 +1,10 @@
 #include "views/connection/connection_services.h"
 
 #include "controller/app_controller.h"
+#include "common/common_print.h"
+#include "common/task/worker.h"
 #include "common/throttler.h"
+#include "core/connections_reply.h"
 #include "core/core_controller.h"
 #include "providers/state_container.h"
 #include "views/connection/connections_page.h"
@@ -11,18 +14,45 @@
 #include <QJSEngine>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class EngineConnections final : public ConnectionsSource {
 public:
     explicit EngineConnections(CoreController &core) : _core(core) {}
-    QCoro::Task<std::optional<QList<TrackerInfo>>> connections() override { co_return co_await _core.getConnections(); }
+    QCoro::Task<std::optional<ConnectionsSnapshot>> connections() override;
     void closeConnection(const QString &id) override { _core.closeConnection(id); }
     void closeAllConnections() override { _core.closeConnections(); }
 
 private:
     CoreController &_core;
 };
+
+// The answer is read and its rows' texts made in a worker: a refresh of
+// thousands of connections leaves the interface thread only the placing of
+// finished rows. No answer is an empty list; an answer that does not read
+// keeps the list shown.
+QCoro::Task<std::optional<ConnectionsSnapshot>> EngineConnections::connections() {
+    std::string reply = co_await _core.getConnectionsText();
+    if (reply.empty()) co_return ConnectionsSnapshot{};
+    auto reading = pelko::task::runInWorker([reply = std::move(reply)]() -> Result<ConnectionsSnapshot> {
+        auto read = ConnectionsReply::read(reply);
+        if (!read.value) return Result<ConnectionsSnapshot>::error(read.error);
+        ConnectionsSnapshot snapshot;
+        snapshot.rows.reserve(read.value->size());
+        for (const TrackerInfo &info : std::as_const(*read.value)) snapshot.rows.append(TrackerRowText::prepared(info));
+        snapshot.infos = std::move(*read.value);
+        return Result<ConnectionsSnapshot>::success(std::move(snapshot));
+    });
+    Result<ConnectionsSnapshot> read = co_await std::move(reading);
+    if (!read) {
+        CommonPrint::instance().log(u"getConnections: engine reply does not read, the list stays: "_s + read.message,
+                                    LogLevel::warning);
+        co_return std::nullopt;
+    }
+    co_return std::move(*read.data);
+}
 
 template <class T>
 T *ownedByScript(std::unique_ptr<T> page) {

@@ -30,7 +30,7 @@ QCoro::Task<> ConnectionsPage::refresh(bool loop) {
     const Lifetime::Token life = _lifetime.token();
     ++_refreshes;
     ++_running;
-    std::optional<QList<TrackerInfo>> answer;
+    std::optional<ConnectionsSnapshot> answer;
     try {
         answer = co_await _source.connections();
     } catch (...) {
@@ -38,7 +38,7 @@ QCoro::Task<> ConnectionsPage::refresh(bool loop) {
     }
     if (life.ended()) co_return;
     --_running;
-    if (answer) _filter.setEntries(std::move(*answer));
+    if (answer) _filter.setEntries(std::move(answer->infos), std::move(answer->rows));
     if (!loop) co_return;
     if (!_timer) _timer = Clock::instance().createTimer([this] { scheduleLoopRefresh(); });
     _timer->start(refreshPause, false);

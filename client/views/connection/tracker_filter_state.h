@@ -22,6 +22,8 @@ public:
 
     // Each returns whether the state changed (and the rows were redrawn).
     bool setEntries(QList<TrackerInfo> entries);
+    // With each entry's row texts made elsewhere (one for each entry, in order).
+    bool setEntries(QList<TrackerInfo> entries, QList<TrackerRow> prepared);
     bool setQuery(const QString &query);
     bool setKeywords(const QStringList &keywords);
     void setFollow(bool follow) { _state.autoScrollToEnd = follow; }
@@ -31,6 +33,8 @@ public:
 private:
     bool _newestFirst;
     TrackerInfosState _state;
+    // The row texts of _state.trackerInfos when they came made, else empty.
+    QList<TrackerRow> _prepared;
     TrackerRowsModel _rows;
     CatalogueAgeTexts _ages;
 };

@@ -2,25 +2,11 @@
 
 #include "common/date_time_ext.h"
 #include "l10n/app_localizations.h"
-#include "models/common/display_texts.h"
 #include "views/connection/tracker_details.h"
 
 #include <QSet>
 
 using namespace Qt::StringLiterals;
-
-QString TrackerRowText::title(const TrackerInfo &info) { return TrackerInfoExt::desc(info); }
-
-QString TrackerRowText::subtitle(const TrackerInfo &info, const AgeTexts &ages) {
-    const QString process = TrackerInfoExt::progressText(info);
-    QString text = DateTimeExtension::lastUpdateTimeDesc(info.start, ages) + u" · "_s;
-    if (!process.isEmpty()) text += process + u" · "_s;
-    return text + TrafficExt::desc(Traffic{info.upload, info.download});
-}
-
-TrackerRow TrackerRowText::row(const TrackerInfo &info, const AgeTexts &ages) {
-    return TrackerRow{info.id, title(info), subtitle(info, ages), info.chains};
-}
 
 TrackerRowsModel::TrackerRowsModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -37,7 +23,8 @@ QVariant TrackerRowsModel::data(const QModelIndex &index, int role) const {
     case TitleRole:
         return row.title;
     case SubtitleRole:
-        return row.subtitle;
+        // Made for the rows on screen only, not for each of thousands a second.
+        return row.subtitle();
     case ChainsRole:
         return row.chains;
     default:
@@ -52,7 +39,15 @@ QHash<int, QByteArray> TrackerRowsModel::roleNames() const {
 void TrackerRowsModel::show(QList<TrackerInfo> infos, const AgeTexts &ages) {
     QList<TrackerRow> next;
     next.reserve(infos.size());
-    for (const TrackerInfo &info : std::as_const(infos)) next.append(TrackerRowText::row(info, ages));
+    for (const TrackerInfo &info : std::as_const(infos)) next.append(TrackerRowText::prepared(info));
+    show(std::move(infos), std::move(next), ages);
+}
+
+void TrackerRowsModel::show(QList<TrackerInfo> infos, QList<TrackerRow> prepared, const AgeTexts &ages) {
+    Q_ASSERT(prepared.size() == infos.size());
+    QList<TrackerRow> next = std::move(prepared);
+    for (qsizetype i = 0; i < next.size(); ++i)
+        next[i].age = DateTimeExtension::lastUpdateTimeDesc(infos.at(i).start, ages);
     _infos = std::move(infos);
     const int before = count();
     place(std::move(next));
@@ -104,7 +99,7 @@ void TrackerRowsModel::place(QList<TrackerRow> next) {
             const TrackerRow &fresh = next.at(i);
             QList<int> roles;
             if (shown.title != fresh.title) roles.append(TitleRole);
-            if (shown.subtitle != fresh.subtitle) roles.append(SubtitleRole);
+            if (shown.age != fresh.age || shown.usage != fresh.usage) roles.append(SubtitleRole);
             if (shown.chains != fresh.chains) roles.append(ChainsRole);
             if (!roles.isEmpty()) {
                 shown = fresh;
@@ -130,4 +125,10 @@ QVariantList TrackerRowsModel::details(int row) const {
     if (row < 0 || row >= _infos.size()) return {};
     static const AppLocalizations texts;
     return TrackerDetails::forSheet(_infos.at(row), texts);
+}
+
+QVariantList TrackerRowsModel::detailsOf(const QString &id) const {
+    for (qsizetype i = 0; i < _infos.size(); ++i)
+        if (_infos.at(i).id == id) return details(int(i));
+    return {};
 }

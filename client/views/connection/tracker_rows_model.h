@@ -8,6 +8,7 @@
 // change.
 
 #include "models/tracker_info.h"
+#include "views/connection/tracker_row.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -16,26 +17,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-class AgeTexts;
-
-// What one row shows.
-struct TrackerRow {
-    QString id;
-    QString title;
-    QString subtitle;
-    QStringList chains;
-
-    bool operator==(const TrackerRow &) const = default;
-};
-
-namespace TrackerRowText {
-// "tcp://host/10.0.0.1:443"
-QString title(const TrackerInfo &info);
-// "3 minutes ago · app(1000) · 2KB ↑ 10KB ↓"
-QString subtitle(const TrackerInfo &info, const AgeTexts &ages);
-TrackerRow row(const TrackerInfo &info, const AgeTexts &ages);
-}  // namespace TrackerRowText
 
 class TrackerRowsModel : public QAbstractListModel {
     Q_OBJECT
@@ -56,11 +37,18 @@ public:
 
     // Shows these entries, in this order, with their ages as of the clock's now.
     void show(QList<TrackerInfo> infos, const AgeTexts &ages);
+    // The same with each entry's texts but the age already made (one for each
+    // entry, in the same order), as a worker makes them.
+    void show(QList<TrackerInfo> infos, QList<TrackerRow> prepared, const AgeTexts &ages);
 
     [[nodiscard]] const QList<TrackerRow> &rows() const { return _rows; }
     [[nodiscard]] const QList<TrackerInfo> &infos() const { return _infos; }
     // The details sheet's items of the row shown at `row` (TrackerDetails).
     Q_INVOKABLE QVariantList details(int row) const;
+    // The same for the entry with this id, wherever it is now: a delegate's
+    // index is not to be trusted once the list emptied and filled again under
+    // reused delegates. None when the entry is no longer shown.
+    Q_INVOKABLE QVariantList detailsOf(const QString &id) const;
     // Rows the last show() told the view about: changed, inserted or removed.
     [[nodiscard]] int lastTouched() const { return _lastTouched; }
 

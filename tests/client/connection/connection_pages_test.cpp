@@ -166,6 +166,35 @@ TEST(ConnectionsRefresh, SearchAndKeywordsFilterTheRows) {
     EXPECT_EQ(shownIds(*r.page->rows()), (QStringList{u"b"_s, u"bb"_s}));
 }
 
+// The engine side makes every row's texts but the age where it reads the
+// answer; the page places them as given, each beside its own entry whatever
+// the search leaves, and adds only the age.
+TEST(ConnectionsRefresh, RowsMadeWithTheAnswerArePlacedAsGiven) {
+    ConnectionsRig r;
+    r.frames.drawFrame();
+    ConnectionsSnapshot snapshot;
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
+        snapshot.infos.append(entry(id));
+        TrackerRow made = TrackerRowText::prepared(snapshot.infos.last());
+        made.title = u"made for "_s + id;
+        snapshot.rows.append(made);
+    }
+    r.engine.answer(snapshot);
+    const auto titles = [&] {
+        QStringList out;
+        for (const TrackerRow &row : r.page->rows()->rows()) out.append(row.title);
+        return out;
+    };
+    EXPECT_EQ(titles(), (QStringList{u"made for a"_s, u"made for b"_s, u"made for c"_s}));
+    const TrackerRowsModel &rows = *r.page->rows();
+    EXPECT_EQ(rows.data(rows.index(1), TrackerRowsModel::SubtitleRole).toString(), u"3 minutes ago · 0B ↑ 2KB ↓"_s);
+    r.page->setQuery(u"c.example"_s);
+    EXPECT_EQ(titles(), QStringList{u"made for c"_s});
+    EXPECT_EQ(r.page->rows()->infos().first().id, u"c"_s);
+    r.page->setQuery({});
+    EXPECT_EQ(titles().size(), 3);
+}
+
 namespace {
 
 struct RequestsRig {
@@ -305,7 +334,7 @@ TEST(TrackerRows, Texts) {
         c.edit(t);
         const TrackerRow row = TrackerRowText::row(t, ages);
         EXPECT_EQ(row.title, c.title);
-        EXPECT_EQ(row.subtitle, c.subtitle);
+        EXPECT_EQ(row.subtitle(), c.subtitle);
         EXPECT_EQ(row.chains, QStringList{u"Proxy"_s});
     }
 }

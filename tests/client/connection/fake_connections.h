@@ -16,8 +16,8 @@
 
 class FakeConnections final : public ConnectionsSource {
 public:
-    QCoro::Task<std::optional<QList<TrackerInfo>>> connections() override {
-        auto pending = std::make_shared<Completer<std::optional<QList<TrackerInfo>>>>();
+    QCoro::Task<std::optional<ConnectionsSnapshot>> connections() override {
+        auto pending = std::make_shared<Completer<std::optional<ConnectionsSnapshot>>>();
         _pending.push_back(pending);
         co_return co_await *pending;
     }
@@ -26,19 +26,24 @@ public:
 
     [[nodiscard]] int open() const { return int(_pending.size()); }
     // Answers the oldest open ask.
-    void answer(std::optional<QList<TrackerInfo>> list) { take()->complete(std::move(list)); }
+    void answer(std::optional<QList<TrackerInfo>> list) {
+        if (list) take()->complete(ConnectionsSnapshot{std::move(*list), {}});
+        else take()->complete(std::nullopt);
+    }
+    // With each entry's row texts made beforehand, as the engine side makes them.
+    void answer(ConnectionsSnapshot snapshot) { take()->complete(std::move(snapshot)); }
     void fail() { take()->completeError(std::make_exception_ptr(std::runtime_error("not the expected JSON"))); }
 
     QStringList closed;
     int closedAll = 0;
 
 private:
-    std::shared_ptr<Completer<std::optional<QList<TrackerInfo>>>> take() {
+    std::shared_ptr<Completer<std::optional<ConnectionsSnapshot>>> take() {
         auto next = _pending.front();
         _pending.pop_front();
         return next;
     }
-    std::deque<std::shared_ptr<Completer<std::optional<QList<TrackerInfo>>>>> _pending;
+    std::deque<std::shared_ptr<Completer<std::optional<ConnectionsSnapshot>>>> _pending;
 };
 
 // Work waiting for the next frame; drawFrame() runs what waits now.

@@ -1,0 +1,27 @@
+#include "views/connection/tracker_row.h"
+
+#include "common/date_time_ext.h"
+#include "models/common/display_texts.h"
+
+using namespace Qt::StringLiterals;
+
+QString TrackerRow::subtitle() const { return age + u" · "_s + usage; }
+
+QString TrackerRowText::title(const TrackerInfo &info) { return TrackerInfoExt::desc(info); }
+
+QString TrackerRowText::usage(const TrackerInfo &info) {
+    const QString process = TrackerInfoExt::progressText(info);
+    const QString traffic = TrafficExt::desc(Traffic{info.upload, info.download});
+    if (process.isEmpty()) return traffic;
+    return process + u" · "_s + traffic;
+}
+
+TrackerRow TrackerRowText::prepared(const TrackerInfo &info) {
+    return TrackerRow{info.id, title(info), QString(), usage(info), info.chains};
+}
+
+TrackerRow TrackerRowText::row(const TrackerInfo &info, const AgeTexts &ages) {
+    TrackerRow row = prepared(info);
+    row.age = DateTimeExtension::lastUpdateTimeDesc(info.start, ages);
+    return row;
+}
