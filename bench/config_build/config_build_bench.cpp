@@ -2,7 +2,8 @@
 // 50 and three rules per proxy) through the configuration build and the YAML
 // writer, beside parsing the same profile's JSON text (the yardstick: goal
 // 1.3 times it at every size). The build takes its input moved, as the client
-// hands it over; the copy made for each run is not timed.
+// hands it over; the copy made for each run is not timed. The peak memory the
+// build and encoding add is printed beside it.
 
 #include "common/json.h"
 #include "common/task/make_real_profile_task.h"
@@ -11,6 +12,11 @@
 #include "models/clash_config/tun_ext.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -66,6 +72,56 @@ void BM_BuildAndEncode(benchmark::State &state) {
     state.counters["yaml_bytes"] = double(bytes);
 }
 BENCHMARK(BM_BuildAndEncode)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// One line of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when unread.
+double statusBytes(const std::string &key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) * 1024.0;
+    return 0;
+}
+
+// The peak memory the set-up adds over the input it is handed: the resident
+// peak of the process is reset to what it holds now (free heap returned to
+// the system first), the state moved through the build and the encoding, the
+// built configuration kept until the bytes exist (as the client keeps it for
+// the identity manifest), and the new peak read. Goal: under 5 times the
+// YAML's size.
+void BM_BuildAndEncodePeakMemory(benchmark::State &state) {
+    double growth = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeRealProfileState input = benchState(sized(state));
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = statusBytes("VmRSS");
+        state.ResumeTiming();
+        auto built = makeRealProfile(std::move(input));
+        if (built.isError()) {
+            state.SkipWithError(built.message.toStdString().c_str());
+            return;
+        }
+        const Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*built);
+        state.PauseTiming();
+        growth = statusBytes("VmHWM") - before;
+        bytes = double(yaml->size());
+        state.ResumeTiming();
+    }
+    if (growth <= 0 || bytes <= 0) {
+        state.SkipWithError("the resident peak cannot be read here");
+        return;
+    }
+    state.counters["yaml_mb"] = bytes / 1e6;
+    state.counters["peak_growth_mb"] = growth / 1e6;
+    state.counters["peak_over_yaml"] = growth / bytes;
+}
+BENCHMARK(BM_BuildAndEncodePeakMemory)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BuildOnly(benchmark::State &state) {
     const MakeRealProfileState input = benchState(sized(state));

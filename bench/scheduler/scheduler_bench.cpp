@@ -1,6 +1,6 @@
 // The scheduler's hot paths at their largest inputs: a policy of 512 nodes and
 // 2,048 routes, an identity manifest of 2,048 bindings checked against 2,048
-// proxies, the receipts outbox with 4,096 stored records (about 1 MiB), and
+// and 10,000 proxies, the receipts outbox with 4,096 stored records (about 1 MiB), and
 // both node rankers over 1,000 nodes (they run again on every change).
 #include "manager/scheduler/node_ranking.h"
 #include "manager/scheduler/scheduler_identity.h"
@@ -97,14 +97,15 @@ BENCHMARK(BM_PolicyApplyOnUiThread)->Unit(benchmark::kMicrosecond);
 
 struct Subscription {
     QString text;
-    Json config;
+    Json config;  // the engine's reading of it, and the applied configuration alike
 };
 
-Subscription bigSubscription() {
+// `proxies` proxies, the first 2,048 bound.
+Subscription bigSubscription(int proxyCount) {
     QString yaml = u"proxies:\n"_s;
     Json proxies = Json::array();
     Json bindings = Json::array();
-    for (int i = 0; i < 2048; ++i) {
+    for (int i = 0; i < proxyCount; ++i) {
         const QString name = u"n"_s + QString::number(i);
         yaml +=
             u"  - {name: "_s + name + u", type: vless, server: s"_s + QString::number(i) +
@@ -118,7 +119,8 @@ Subscription bigSubscription() {
                            {"network", "ws"},
                            {"ws-opts", {{"path", "/p"}, {"headers", {{"Host", "h.example"}}}}}});
         // The payload is capped at 128 KiB: 2,048 bindings fit with short names.
-        bindings.push_back({{"proxy", name.toStdString()}, {"node_id", hex(i, 32)}});
+        if (i < SchedulerIdentityManifest::kMaxBindings)
+            bindings.push_back({{"proxy", name.toStdString()}, {"node_id", hex(i, 32)}});
     }
     const Json payload = {{"v", 2},
                           {"registry_revision", 1},
@@ -130,15 +132,56 @@ Subscription bigSubscription() {
     return Subscription{header + yaml, Json{{"proxies", proxies}}};
 }
 
+// The whole manifest for an applied configuration, argument the proxies in
+// the subscription (2,048 of them bound). The apply runs it in three steps:
 void BM_ManifestForAppliedConfig(benchmark::State &state) {
-    const Subscription s = bigSubscription();
+    const Subscription s = bigSubscription(int(state.range(0)));
     for (auto _ : state) {
-        const auto m = SchedulerIdentityManifest::forAppliedConfig(s.text, s.config);
+        const auto m = SchedulerIdentityManifest::forAppliedConfig(s.text, s.config, s.config);
         if (!m || m->bindings.size() != 2048) state.SkipWithError("bindings lost");
         benchmark::DoNotOptimize(m);
     }
 }
-BENCHMARK(BM_ManifestForAppliedConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestForAppliedConfig)->Arg(2048)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 1. the file's header read and its seal checked, while the engine parses
+//    the same file for getConfig;
+void BM_ManifestParseBesideTheEngine(benchmark::State &state) {
+    const QByteArray bytes = bigSubscription(int(state.range(0))).text.toUtf8();
+    for (auto _ : state) {
+        const auto m = SchedulerIdentityManifest::parseUtf8(bytes);
+        if (!m) state.SkipWithError("no manifest");
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_ManifestParseBesideTheEngine)->Arg(2048)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 2. the bound proxies copied out of the engine's answer (in a worker, the one
+//    step on the apply's critical path);
+void BM_ManifestBoundCopyOnCriticalPath(benchmark::State &state) {
+    const Subscription s = bigSubscription(int(state.range(0)));
+    const auto m = SchedulerIdentityManifest::parse(s.text);
+    for (auto _ : state) {
+        const auto bound = m->boundDefinitions(s.config);
+        if (!bound || bound->size() != 2048) state.SkipWithError("bindings lost");
+        benchmark::DoNotOptimize(bound);
+    }
+}
+BENCHMARK(BM_ManifestBoundCopyOnCriticalPath)->Arg(2048)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 3. the comparison with the applied configuration, beside its encoding and
+//    the engine's set-up.
+void BM_ManifestKeptBesideTheEncoding(benchmark::State &state) {
+    const Subscription s = bigSubscription(int(state.range(0)));
+    const auto m = SchedulerIdentityManifest::parse(s.text);
+    const auto bound = m->boundDefinitions(s.config);
+    for (auto _ : state) {
+        const auto kept = SchedulerIdentityManifest::keptIn(*m, *bound, s.config);
+        if (!kept || kept->bindings.size() != 2048) state.SkipWithError("bindings lost");
+        benchmark::DoNotOptimize(kept);
+    }
+}
+BENCHMARK(BM_ManifestKeptBesideTheEncoding)->Arg(2048)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A store holding 4,095 records (255 pending, the rest acknowledged), so one
 // more receipt fits; each run adds it (load, digest check, write back).

@@ -135,6 +135,40 @@ QCoro::Task<SetupState> currentSetupState(AppController &c, std::optional<qint64
     co_return *state.data;
 }
 
+// The identity manifest of the profile's subscription on its way through an
+// apply: read beside the engine's getConfig, then the bound proxies' entries
+// of the engine's answer, copied before anything can change them.
+struct IdentityCapture {
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> reading;
+    std::optional<SchedulerIdentityManifest> manifest;
+    std::optional<SchedulerBoundDefinitions> bound;
+};
+
+// `answer` is the engine's getConfig answer, unchanged until this ends.
+QCoro::Task<> captureBoundDefinitions(IdentityCapture &identity, const Json &answer) {
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> reading = std::move(identity.reading);
+    identity.manifest = co_await std::move(reading);
+    if (!identity.manifest) co_return;
+    const SchedulerIdentityManifest *manifest = &*identity.manifest;
+    const Json *subscription = &answer;
+    // A few thousand small entries out of the whole answer: off the UI thread.
+    QCoro::Task<std::optional<SchedulerBoundDefinitions>> copying =
+        pelko::task::runInWorker([manifest, subscription] { return manifest->boundDefinitions(*subscription); });
+    identity.bound = co_await std::move(copying);
+}
+
+QCoro::Task<std::optional<SchedulerIdentityManifest>> keepUnchanged(IdentityCapture identity,
+                                                                    std::shared_ptr<const Json> applied) {
+    if (!identity.manifest || !identity.bound) co_return std::nullopt;
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> comparing = SchedulerIdentityManifest::keptInWorker(
+        std::move(*identity.manifest), std::move(*identity.bound), std::move(applied));
+    co_return co_await std::move(comparing);
+}
+
+// getProfile, and with `identity` the capture of the manifest's bound proxies
+// from the engine's answer.
+QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState state, IdentityCapture *identity);
+
 }  // namespace
 
 QCoro::Task<> _setupConfig(AppController &c) {
@@ -175,20 +209,19 @@ QCoro::Task<> _setupConfig(AppController &c) {
     c.refreshSchedulerRuntime();
     std::optional<QString> subscriptionPath;
     if (state.profileId) subscriptionPath = AppPath::instance().getProfilePath(QString::number(*state.profileId));
-    // Up to 8 MiB: read off the UI thread.
-    QCoro::Task<QString> readingSubscription =
-        pelko::task::runInWorker([subscriptionPath] { return readSchedulerSubscription(subscriptionPath); });
-    const QString subscription = co_await std::move(readingSubscription);
+    // Up to 8 MiB to read and hash: a worker does it while the engine parses
+    // the same file for getConfig.
+    IdentityCapture identity;
+    identity.reading = pelko::task::runInWorker([subscriptionPath] { return readSchedulerManifest(subscriptionPath); });
 
-    QCoro::Task<Json> building = getProfile(c, effective, state);
+    QCoro::Task<Json> building = buildConfig(c, effective, state, &identity);
     Json config = co_await std::move(building);
     // The manifest binds only proxies that reached the engine unchanged. Its
     // worker starts now, beside the encoding and the engine's set-up, and
     // reads the same configuration: shared by the two workers, never copied,
     // and freed by whichever ends last, off the UI thread.
     auto applied = std::make_shared<const Json>(std::move(config));
-    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding =
-        SchedulerIdentityManifest::forAppliedConfigInWorker(subscription, applied);
+    QCoro::Task<std::optional<SchedulerIdentityManifest>> binding = keepUnchanged(std::move(identity), applied);
 
     QCoro::Task<Encoded> encoding = encodeConfig(std::move(applied));
     const Encoded encoded = co_await std::move(encoding);
@@ -211,7 +244,9 @@ QCoro::Task<> _setupConfig(AppController &c) {
     addCheckIp(c);
 }
 
-QCoro::Task<Json> getProfile(AppController &c, ClashConfig patch, SetupState state) {
+namespace {
+
+QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState state, IdentityCapture *identity) {
     if (!state.profileId) co_return Json::object();
     StateContainer &s = c.ref();
     const auto &info = c.global().packageInfo();
@@ -223,6 +258,10 @@ QCoro::Task<Json> getProfile(AppController &c, ClashConfig patch, SetupState sta
     Result<Json> raw = co_await std::move(reading);
     if (!raw) fail(raw.message);
     Json config = std::move(*raw.data);
+    if (identity != nullptr) {
+        QCoro::Task<> capturing = captureBoundDefinitions(*identity, config);
+        co_await std::move(capturing);
+    }
     log(u"getConfig keys: "_s + keysOf(config) + u", proxies count: "_s + countOf(config, "proxies") +
         u", proxy-groups count: "_s + countOf(config, "proxy-groups"));
 
@@ -264,6 +303,13 @@ QCoro::Task<Json> getProfile(AppController &c, ClashConfig patch, SetupState sta
     Result<Json> built = co_await std::move(building);
     if (!built) fail(built.message);
     co_return std::move(*built.data);
+}
+
+}  // namespace
+
+QCoro::Task<Json> getProfile(AppController &c, ClashConfig patch, SetupState state) {
+    QCoro::Task<Json> building = buildConfig(c, std::move(patch), std::move(state), nullptr);
+    co_return co_await std::move(building);
 }
 
 QCoro::Task<Json> getProfileWithId(AppController &c, qint64 profileId) {

@@ -51,6 +51,10 @@ void AnalyticsDelivery::restart() {
 }
 
 void AnalyticsDelivery::start() {
+    if (_ctx.deviceId.isEmpty() && _installIdMissingAt) {
+        const qint64 since = Clock::instance().nowMSecsSinceEpoch() - *_installIdMissingAt;
+        if (since >= 0 && since < kInstallIdRecheck.count()) return;  // a clock set back looks again
+    }
     runDetached([](AnalyticsDelivery &self) -> QCoro::Task<> {
         AnalyticsContext::Busy busy(self._ctx);
         try {
@@ -147,6 +151,7 @@ QCoro::Task<void> AnalyticsDelivery::flush() {
     try {
         if (_ctx.deviceId.isEmpty()) _ctx.deviceId = co_await _store.installId();
         if (_ctx.deviceId.isEmpty()) {
+            _installIdMissingAt = Clock::instance().nowMSecsSinceEpoch();
             if (_retention.prune()) _store.changed(StoredQueue::retention);
             _flushing = false;
             co_return;

@@ -12,21 +12,23 @@ namespace {
 
 using pelko::yaml::appendQuoted;
 
-void newLine(std::string &out, int indent) {
+template <class Out>
+void newLine(Out &out, int indent) {
     out += '\n';
     out.append(size_t(indent), ' ');
 }
 
 bool isNonEmptyContainer(const Json &v) { return (v.is_object() || v.is_array()) && !v.empty(); }
 
-template <class Int>
-void appendInt(std::string &out, Int v) {
+template <class Out, class Int>
+void appendInt(Out &out, Int v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
 
-void appendFloat(std::string &out, const Json &v) {
+template <class Out>
+void appendFloat(Out &out, const Json &v) {
     const double d = v.get<double>();
     // JSON has no text for these; the YAML forms keep them numbers.
     if (std::isnan(d)) out += ".nan";
@@ -34,7 +36,8 @@ void appendFloat(std::string &out, const Json &v) {
     else out += v.dump();  // shortest round-trip text, "1.0" stays a float
 }
 
-void appendText(std::string &out, const std::string &t, int indent) {
+template <class Out>
+void appendText(Out &out, const std::string &t, int indent) {
     if (t.empty()) {
         out += "\"\"";
         return;
@@ -71,15 +74,21 @@ void appendText(std::string &out, const std::string &t, int indent) {
     }
 }
 
-void appendKey(std::string &out, const std::string &key) {
+template <class Out>
+void appendKey(Out &out, const std::string &key) {
     if (pelko::yaml::keyNeedsQuotes(key)) appendQuoted(out, key);
     else out += key;
 }
 
-// Thrown when the value nests too deep; caught in encodeTo.
+// Thrown when the value nests too deep; caught where the writing starts.
 struct TooDeep {};
 
-void appendValue(std::string &out, const Json &v, int indent, int depth) {
+QString tooDeepMessage() {
+    return u"cannot write YAML: nesting deeper than "_s + QString::number(pelko::json::maxNestingDepth) + u" levels"_s;
+}
+
+template <class Out>
+void appendValue(Out &out, const Json &v, int indent, int depth) {
     if ((v.is_array() || v.is_object()) && depth >= pelko::json::maxNestingDepth) throw TooDeep{};
     switch (v.type()) {
     case Json::value_t::null:
@@ -165,17 +174,22 @@ Result<void> Yaml::encodeTo(const Json &value, std::string &out) const {
         appendValue(out, value, 0, 0);
     } catch (const TooDeep &) {
         out.resize(before);
-        return Result<void>::error(u"cannot write YAML: nesting deeper than "_s +
-                                   QString::number(pelko::json::maxNestingDepth) + u" levels"_s);
+        return Result<void>::error(tooDeepMessage());
     }
     out += '\n';
     return Result<void>::success();
 }
 
 Result<QByteArray> Yaml::encodeUtf8(const Json &value) const {
-    std::string out;
-    if (auto written = encodeTo(value, out); !written) return Result<QByteArray>::error(written.message);
-    return Result<QByteArray>::success(QByteArray::fromStdString(out));
+    QByteArray bytes;
+    pelko::yaml::ByteSink out(bytes);
+    try {
+        appendValue(out, value, 0, 0);
+    } catch (const TooDeep &) {
+        return Result<QByteArray>::error(tooDeepMessage());
+    }
+    out += '\n';
+    return Result<QByteArray>::success(std::move(bytes));
 }
 
 Result<QString> Yaml::encode(const Json &value) const {

@@ -22,14 +22,16 @@ size_t escapeLength(std::string_view text, size_t i) {
     return 0;
 }
 
-void appendHexByte(std::string &out, unsigned v) {
+template <class Out>
+void appendHexByte(Out &out, unsigned v) {
     static constexpr char digits[] = "0123456789ABCDEF";
     out += "\\x";
     out += digits[(v >> 4) & 0xF];
     out += digits[v & 0xF];
 }
 
-void appendEscape(std::string &out, std::string_view seq) {
+template <class Out>
+void appendEscape(Out &out, std::string_view seq) {
     const auto b = static_cast<unsigned char>(seq[0]);
     if (seq.size() == 1) {
         switch (b) {
@@ -176,7 +178,8 @@ bool needsEscape(std::string_view text) {
     return false;
 }
 
-void appendQuoted(std::string &out, std::string_view text) {
+template <class Out>
+void appendQuoted(Out &out, std::string_view text) {
     out += '"';
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < text.size();) {
@@ -196,6 +199,9 @@ void appendQuoted(std::string &out, std::string_view text) {
     out.append(text.substr(run));
     out += '"';
 }
+
+template void appendQuoted<std::string>(std::string &, std::string_view);
+template void appendQuoted<ByteSink>(ByteSink &, std::string_view);
 
 bool keyNeedsQuotes(std::string_view k) {
     if (k.empty()) return true;

@@ -3,16 +3,43 @@
 // Scalar forms of the YAML writer: quoting, escaping, literal block headers
 // and the test for keys that a reader would not take as plain text.
 
+#include <QByteArray>
+
 #include <string>
 #include <string_view>
 
 namespace pelko::yaml {
 
+// A QByteArray as the writer's output. It grows in place (realloc, so a large
+// buffer is remapped, not copied), where a std::string copies itself at every
+// doubling and its text is then copied once more into the QByteArray the
+// caller wants: about three times the text at the peak instead of once.
+class ByteSink {
+public:
+    explicit ByteSink(QByteArray &bytes) : _bytes(bytes) {}
+    ByteSink &operator+=(char c) {
+        _bytes.append(c);
+        return *this;
+    }
+    ByteSink &operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    void append(std::string_view text) { _bytes.append(text.data(), qsizetype(text.size())); }
+    void append(const char *first, const char *last) { _bytes.append(first, qsizetype(last - first)); }
+    void append(size_t count, char c) { _bytes.append(qsizetype(count), c); }
+
+private:
+    QByteArray &_bytes;
+};
+
 // Appends text in double quotes. Backslash and double quote are escaped, and
 // so is every character a reader would drop, fold or change: control
 // characters, line breaks, DEL, NEL, the two Unicode separators, the byte
 // order mark and the two non-characters U+FFFE and U+FFFF.
-void appendQuoted(std::string &out, std::string_view text);
+// `Out` is std::string or ByteSink.
+template <class Out>
+void appendQuoted(Out &out, std::string_view text);
 
 // Whether text holds a character that only a double-quoted scalar can carry.
 [[nodiscard]] bool needsEscape(std::string_view text);

@@ -8,10 +8,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include <yaml-cpp/yaml.h>
-
-#include <cmath>
-#include <limits>
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 using namespace scheduler;
@@ -56,18 +55,17 @@ std::optional<SchedulerProxyIdentity> identityOf(const Json &binding, QString &p
     return identity;
 }
 
-std::optional<SchedulerIdentityManifest> parseChecked(const QString &fileText) {
-    const QString &prefix = SchedulerIdentityManifest::headerPrefix();
-    if (!fileText.startsWith(prefix)) return std::nullopt;
-    const QByteArray bytes = fileText.toUtf8();
-    const qsizetype lineFeed = bytes.indexOf('\n');
-    if (lineFeed < prefix.size() || lineFeed > kMaxLineFeedPosition) return std::nullopt;
+std::optional<SchedulerIdentityManifest> parseChecked(QByteArrayView bytes) {
+    static const QByteArray prefix = SchedulerIdentityManifest::headerPrefix().toUtf8();
+    if (!bytes.startsWith(prefix)) return std::nullopt;
+    const qsizetype lineFeed = bytes.first(std::min(bytes.size(), kMaxLineFeedPosition + 1)).indexOf('\n');
+    if (lineFeed < prefix.size()) return std::nullopt;
     if (bytes.at(lineFeed - 1) == '\r') return std::nullopt;
-    const QByteArray encoded = bytes.mid(prefix.size(), lineFeed - prefix.size());
+    const QByteArray encoded = bytes.sliced(prefix.size(), lineFeed - prefix.size()).toByteArray();
     const std::optional<QByteArray> payload = strictBase64(encoded);
     if (!payload || payload->size() > SchedulerIdentityManifest::kMaxPayloadBytes) return std::nullopt;
-    const QByteArray rest = bytes.mid(lineFeed + 1);
-    if (rest.contains(prefix.toUtf8())) return std::nullopt;
+    const QByteArrayView rest = bytes.sliced(lineFeed + 1);
+    if (rest.contains(prefix)) return std::nullopt;
 
     const auto document = pelko::json::parse(*payload).value;
     if (!document || !document->is_object()) return std::nullopt;
@@ -100,102 +98,22 @@ std::optional<SchedulerIdentityManifest> parseChecked(const QString &fileText) {
     return manifest;
 }
 
-// Proxy name to definition; none when an item is not a map with a text
-// "name" or a name occurs twice.
-std::optional<QHash<QString, const Json *>> indexProxies(const Json *proxies) {
+using ProxyIndex = std::unordered_map<std::string_view, const Json *>;
+
+// Proxy name to definition, the names pointing into the list; none when an
+// item is not a map with a text "name" or a name occurs twice.
+std::optional<ProxyIndex> indexProxies(const Json &config) {
+    const Json *proxies = config.is_object() ? memberOf(config, "proxies") : nullptr;
     if (proxies == nullptr || !proxies->is_array()) return std::nullopt;
-    QHash<QString, const Json *> index;
-    index.reserve(qsizetype(proxies->size()));
+    ProxyIndex index;
+    index.reserve(proxies->size());
     for (const Json &item : *proxies) {
         if (!item.is_object()) return std::nullopt;
-        const auto name = textAt(item, "name");
-        if (!name || index.contains(*name)) return std::nullopt;
-        index.insert(*name, &item);
+        const auto name = item.find("name");
+        if (name == item.end() || !name->is_string()) return std::nullopt;
+        if (!index.emplace(name->get_ref<const std::string &>(), &item).second) return std::nullopt;
     }
     return index;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// [-+]?[0-9]+
-bool isDecimalInteger(const std::string &t) {
-    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-    if (i == t.size()) return false;
-    for (; i < t.size(); ++i)
-        if (!isDigit(t[i])) return false;
-    return true;
-}
-
-// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
-bool isDecimalReal(const std::string &t) {
-    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-    size_t digits = 0;
-    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && isDigit(t[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-        size_t exponent = 0;
-        while (i < t.size() && isDigit(t[i])) ++i, ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == t.size();
-}
-
-// Plain scalars as the core schema reads them; quoted ones stay text.
-Json scalarOf(const YAML::Node &node) {
-    const std::string &text = node.Scalar();
-    if (node.Tag() == "!") return Json(text);
-    if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL") return Json();
-    if (text == "true" || text == "True" || text == "TRUE") return Json(true);
-    if (text == "false" || text == "False" || text == "FALSE") return Json(false);
-    bool ok = false;
-    if (isDecimalInteger(text)) {
-        const qint64 v = QByteArray::fromStdString(text).toLongLong(&ok, 10);
-        if (ok) return Json(v);
-    }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o')) {
-        const qint64 v = QByteArray::fromStdString(text.substr(2)).toLongLong(&ok, text[1] == 'x' ? 16 : 8);
-        if (ok) return Json(v);
-    }
-    if (isDecimalReal(text)) {
-        const double v = QByteArray::fromStdString(text).toDouble(&ok);
-        if (ok) return Json(v);
-    }
-    if (text == ".inf" || text == "+.inf" || text == ".Inf") return Json(std::numeric_limits<double>::infinity());
-    if (text == "-.inf" || text == "-.Inf") return Json(-std::numeric_limits<double>::infinity());
-    if (text == ".nan" || text == ".NaN") return Json(std::numeric_limits<double>::quiet_NaN());
-    return Json(text);
-}
-
-// Throws std::runtime_error past the nesting limit.
-Json nodeToJson(const YAML::Node &node, int depth) {
-    if (depth > pelko::json::maxNestingDepth) throw std::runtime_error("nesting too deep");
-    switch (node.Type()) {
-    case YAML::NodeType::Null:
-    case YAML::NodeType::Undefined:
-        return Json();
-    case YAML::NodeType::Scalar:
-        return scalarOf(node);
-    case YAML::NodeType::Sequence: {
-        Json out = Json::array();
-        for (const auto &item : node) out.push_back(nodeToJson(item, depth + 1));
-        return out;
-    }
-    case YAML::NodeType::Map: {
-        Json out = Json::object();
-        for (const auto &entry : node) {
-            if (!entry.first.IsScalar()) throw std::runtime_error("key is not a scalar");
-            out[entry.first.Scalar()] = nodeToJson(entry.second, depth + 1);
-        }
-        return out;
-    }
-    }
-    return Json();
 }
 
 }  // namespace
@@ -206,59 +124,98 @@ const QString &SchedulerIdentityManifest::headerPrefix() {
 }
 
 std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::parse(const QString &fileText) {
+    return parseUtf8(fileText.toUtf8());
+}
+
+std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::parseUtf8(QByteArrayView fileBytes) {
     try {
-        return parseChecked(fileText);
+        return parseChecked(fileBytes);
     } catch (const std::exception &) {
         return std::nullopt;  // a member of an unexpected kind
     }
 }
 
-std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::forAppliedConfig(const QString &fileText,
-                                                                                     const Json &appliedConfig) {
-    std::optional<SchedulerIdentityManifest> manifest = parse(fileText);
-    if (!manifest) return std::nullopt;
-    const std::optional<Json> subscription = schedulerYamlToJson(fileText.toUtf8());
-    if (!subscription || !subscription->is_object()) return std::nullopt;
-    const auto fromSubscription = indexProxies(memberOf(*subscription, "proxies"));
-    const auto fromConfig = indexProxies(memberOf(appliedConfig, "proxies"));
-    if (!fromSubscription || !fromConfig) return std::nullopt;
-    std::vector<std::pair<QString, SchedulerProxyIdentity>> kept;
-    for (auto &binding : manifest->bindings) {
-        const Json *a = fromSubscription->value(binding.first, nullptr);
-        const Json *b = fromConfig->value(binding.first, nullptr);
-        if (a != nullptr && b != nullptr && sameJsonValue(*a, *b)) kept.push_back(std::move(binding));
+std::optional<SchedulerBoundDefinitions> SchedulerIdentityManifest::boundDefinitions(const Json &subscription) const {
+    const std::optional<ProxyIndex> index = indexProxies(subscription);
+    if (!index) return std::nullopt;
+    SchedulerBoundDefinitions bound;
+    bound.reserve(bindings.size());
+    for (const auto &binding : bindings) {
+        std::string name = binding.first.toStdString();
+        const auto found = index->find(name);
+        if (found != index->end()) bound.emplace(std::move(name), *found->second);
     }
-    manifest->bindings = std::move(kept);
+    return bound;
+}
+
+std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::keptIn(SchedulerIdentityManifest manifest,
+                                                                           const SchedulerBoundDefinitions &bound,
+                                                                           const Json &appliedConfig) {
+    const std::optional<ProxyIndex> applied = indexProxies(appliedConfig);
+    if (!applied) return std::nullopt;
+    std::vector<std::pair<QString, SchedulerProxyIdentity>> kept;
+    for (auto &binding : manifest.bindings) {
+        const std::string name = binding.first.toStdString();
+        const auto a = bound.find(name);
+        const auto b = applied->find(name);
+        if (a != bound.end() && b != applied->end() && sameJsonValue(a->second, *b->second))
+            kept.push_back(std::move(binding));
+    }
+    manifest.bindings = std::move(kept);
     return manifest;
 }
 
 QCoro::Task<std::optional<SchedulerIdentityManifest>>
-SchedulerIdentityManifest::forAppliedConfigInWorker(QString fileText, std::shared_ptr<const Json> appliedConfig) {
+SchedulerIdentityManifest::keptInWorker(SchedulerIdentityManifest manifest, SchedulerBoundDefinitions bound,
+                                        std::shared_ptr<const Json> appliedConfig) {
     QCoro::Task<std::optional<SchedulerIdentityManifest>> job = pelko::task::runInWorker(
-        [text = std::move(fileText), config = std::move(appliedConfig)] { return forAppliedConfig(text, *config); });
+        [manifest = std::move(manifest), bound = std::move(bound), config = std::move(appliedConfig)]() mutable {
+            return keptIn(std::move(manifest), bound, *config);
+        });
     co_return co_await std::move(job);
 }
 
-QString readSchedulerSubscription(const std::optional<QString> &path) {
-    if (!path) return {};
+std::optional<SchedulerIdentityManifest> SchedulerIdentityManifest::forAppliedConfig(const QString &fileText,
+                                                                                     const Json &subscription,
+                                                                                     const Json &appliedConfig) {
+    std::optional<SchedulerIdentityManifest> manifest = parse(fileText);
+    if (!manifest) return std::nullopt;
+    const std::optional<SchedulerBoundDefinitions> bound = manifest->boundDefinitions(subscription);
+    if (!bound) return std::nullopt;
+    return keptIn(std::move(*manifest), *bound, appliedConfig);
+}
+
+namespace {
+
+// The file's bytes; none without a path, above 8 MiB, or unreadable.
+std::optional<QByteArray> readSubscriptionBytes(const std::optional<QString> &path) {
+    if (!path) return std::nullopt;
     QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    if (file.size() > SchedulerIdentityManifest::kMaxSubscriptionBytes) return {};
-    const QByteArray bytes = file.read(SchedulerIdentityManifest::kMaxSubscriptionBytes + 1);
-    if (bytes.size() > SchedulerIdentityManifest::kMaxSubscriptionBytes) return {};
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (file.size() > SchedulerIdentityManifest::kMaxSubscriptionBytes) return std::nullopt;
+    QByteArray bytes = file.read(SchedulerIdentityManifest::kMaxSubscriptionBytes + 1);
+    if (bytes.size() > SchedulerIdentityManifest::kMaxSubscriptionBytes) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+QString readSchedulerSubscription(const std::optional<QString> &path) {
+    const std::optional<QByteArray> bytes = readSubscriptionBytes(path);
+    if (!bytes) return {};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (decoder.hasError()) return {};
     return text;
 }
 
-std::optional<Json> schedulerYamlToJson(const QByteArray &yamlText) {
-    try {
-        const YAML::Node root = YAML::Load(yamlText.toStdString());
-        return nodeToJson(root, 0);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+std::optional<SchedulerIdentityManifest> readSchedulerManifest(const std::optional<QString> &path) {
+    const std::optional<QByteArray> bytes = readSubscriptionBytes(path);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8()) return std::nullopt;
+    QByteArrayView text(*bytes);
+    // The text form drops a leading byte order mark.
+    if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+    return SchedulerIdentityManifest::parseUtf8(text);
 }
 
 bool sameJsonValue(const Json &a, const Json &b) {

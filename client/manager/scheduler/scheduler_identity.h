@@ -15,12 +15,15 @@
 #include "common/json.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,12 @@ struct SchedulerProxyIdentity {
 
     friend bool operator==(const SchedulerProxyIdentity &, const SchedulerProxyIdentity &) = default;
 };
+
+// The bound proxies' definitions as the engine read them from the subscription
+// (its getConfig answer), by proxy name. They are copied before the
+// configuration build or a user script can change the answer, so the
+// subscription's YAML is never parsed a second time in the client.
+using SchedulerBoundDefinitions = std::unordered_map<std::string, Json>;
 
 struct SchedulerIdentityManifest {
     static constexpr qsizetype kMaxPayloadBytes = 131072;
@@ -48,23 +57,38 @@ struct SchedulerIdentityManifest {
     // The header text at the start of a subscription file.
     static const QString &headerPrefix();  // "# pelko-scheduler-identity-v2: "
     [[nodiscard]] static std::optional<SchedulerIdentityManifest> parse(const QString &fileText);
-    // The bindings whose proxy definition is the same in the subscription and
-    // in the applied configuration map.
-    [[nodiscard]] static std::optional<SchedulerIdentityManifest> forAppliedConfig(const QString &fileText,
-                                                                                   const Json &appliedConfig);
-    // The same off the UI thread: a subscription's YAML takes far longer to
-    // read than a frame. The configuration is shared, not copied: other
-    // workers may read it at the same time, none may change it.
+    // The same over the file's UTF-8 bytes, which must be valid UTF-8.
+    [[nodiscard]] static std::optional<SchedulerIdentityManifest> parseUtf8(QByteArrayView fileBytes);
+
+    // The definitions of the bound proxies in the engine's reading of the
+    // subscription; none when its "proxies" is not a list of maps with
+    // distinct text names.
+    [[nodiscard]] std::optional<SchedulerBoundDefinitions> boundDefinitions(const Json &subscription) const;
+    // The bindings whose proxy has the same definition in the applied
+    // configuration; none when that configuration's "proxies" is not a list of
+    // maps with distinct text names.
+    [[nodiscard]] static std::optional<SchedulerIdentityManifest>
+    keptIn(SchedulerIdentityManifest manifest, const SchedulerBoundDefinitions &bound, const Json &appliedConfig);
+    // The same off the UI thread: the applied configuration holds every proxy
+    // of the subscription. It is shared, not copied: other workers may read it
+    // at the same time, none may change it.
     static QCoro::Task<std::optional<SchedulerIdentityManifest>>
-    forAppliedConfigInWorker(QString fileText, std::shared_ptr<const Json> appliedConfig);
+    keptInWorker(SchedulerIdentityManifest manifest, SchedulerBoundDefinitions bound,
+                 std::shared_ptr<const Json> appliedConfig);
+
+    // The three steps at once: the manifest of the subscription file text,
+    // checked against the engine's reading of that file and the applied
+    // configuration.
+    [[nodiscard]] static std::optional<SchedulerIdentityManifest>
+    forAppliedConfig(const QString &fileText, const Json &subscription, const Json &appliedConfig);
 };
 
 // The file as UTF-8 text; "" without a path, above 8 MiB, or unreadable.
 [[nodiscard]] QString readSchedulerSubscription(const std::optional<QString> &path);
+// The manifest of the file read as above, without turning megabytes of YAML
+// into text; none where that text would be "" or holds no valid manifest.
+[[nodiscard]] std::optional<SchedulerIdentityManifest> readSchedulerManifest(const std::optional<QString> &path);
 
-// The YAML document as a JSON value (plain scalars typed as the core schema
-// reads them); none when it does not parse or nests too deep.
-[[nodiscard]] std::optional<Json> schedulerYamlToJson(const QByteArray &yamlText);
 // Maps compared key by key whatever their order, lists item by item.
 [[nodiscard]] bool sameJsonValue(const Json &a, const Json &b);
 

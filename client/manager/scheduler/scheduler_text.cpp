@@ -38,7 +38,7 @@ QString randomHex16() {
     return QString::fromLatin1(bytes.toHex());
 }
 
-QString sha256Hex(const QByteArray &bytes) {
+QString sha256Hex(QByteArrayView bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 

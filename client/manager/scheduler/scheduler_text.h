@@ -7,6 +7,7 @@
 #include "common/json_fields.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -23,7 +24,7 @@ inline constexpr qint64 kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 [[nodiscard]] bool isReasonCode(const QString &text);
 // 16 bytes from the system's secure source, as 32 lower-case hexadecimal digits.
 [[nodiscard]] QString randomHex16();
-[[nodiscard]] QString sha256Hex(const QByteArray &bytes);
+[[nodiscard]] QString sha256Hex(QByteArrayView bytes);
 // Whole seconds since the Unix epoch on the injected clock.
 [[nodiscard]] qint64 wallSeconds();
 [[nodiscard]] qint64 wallMilliseconds();

@@ -167,6 +167,27 @@ TEST_F(AnalyticsQueue, WithoutInstallIdNothingIsSentUntilOneExists) {
     EXPECT_EQ(sink.batches()[0].apiKey, QString::fromLatin1(kApiKey));
 }
 
+// Each event tracked with 20 queued starts a flush; without an install id the
+// flush looks for one in the preferences file, and events that come one by
+// one would each pay for that. The id is looked for again only after 250 ms.
+TEST_F(AnalyticsQueue, AMissingInstallIdIsLookedForAgainAfterAQuarterSecond) {
+    auto a = started();
+    for (int i = 0; i < 20; ++i) a->track(u"e"_s);
+    settle(*a);
+    setInstallId(u"inst-9"_s);
+    a->track(u"e"_s);
+    EXPECT_FALSE(a->flushing()) << "the id was looked for again at once";
+    settle(*a);
+    EXPECT_TRUE(sink.batches().empty());
+
+    advance(*a, 250ms);
+    a->track(u"e"_s);
+    EXPECT_TRUE(a->flushing());
+    settle(*a);
+    ASSERT_FALSE(sink.batches().empty());
+    EXPECT_EQ(sink.batches()[0].events[0]["device_id"], "inst-9");
+}
+
 TEST_F(AnalyticsQueue, EmptyKeyDisablesDelivery) {
     setInstallId(u"inst-1"_s);
     auto a = started(QString());

@@ -25,6 +25,11 @@ std::string encode(const Json &v) {
 TEST(YamlWriter, ExamplesMatchGoldenText) {
     const Json input = Json::parse(readGolden("writer_examples.json").toStdString());
     EXPECT_EQ(encode(input), readGolden("writer_examples.yaml").toStdString());
+    // The bytes for the engine and the text appended to a string come from
+    // two outputs of one writer: they must not drift apart.
+    std::string appended;
+    ASSERT_TRUE(Yaml::instance().encodeTo(input, appended).isSuccess());
+    EXPECT_EQ(encode(input), appended);
 }
 
 struct FormCase {
@@ -448,6 +453,8 @@ TEST(YamlWriter, NestingIsBoundedLikeTheReaders) {
     const auto atLimit = Yaml::instance().encodeUtf8(nested(limit));
     ASSERT_TRUE(atLimit.isSuccess()) << atLimit.message.toStdString();
     EXPECT_TRUE(atLimit->contains("leaf"));
+    EXPECT_EQ(Yaml::instance().encodeUtf8(nested(limit + 1)).message,
+              QStringLiteral("cannot write YAML: nesting deeper than 128 levels"));
 
     for (const int depth : {limit + 1, 50'000}) {
         SCOPED_TRACE(depth);

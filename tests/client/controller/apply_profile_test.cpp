@@ -1,12 +1,13 @@
 // A profile applied end to end against the stand-in engine: the file the
 // engine parses, the digest the scheduler binds to, the gateway's direct
-// rules, the user script (also one that never ends), the stages of a failed
-// apply and the serial chain.
+// rules, the user script (also one that never ends) and the identity bindings
+// it drops, the stages of a failed apply and the serial chain.
 
 #include "common/app_path.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "controller_fixture.h"
+#include "manager/scheduler/scheduler_identity.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -110,6 +111,51 @@ TEST(ApplyProfile, UserScriptGetsTheConfigurationAsDataAndReplacesIt) {
     const auto main = std::find_if(groups.begin(), groups.end(), [](const Group &g) { return g.name == u"Main"_s; });
     ASSERT_NE(main, groups.end());
     EXPECT_EQ(main->all.last().name, QString::fromStdString(spliced));
+}
+
+// The standard profile under an identity header that binds A, B and C.
+std::string profileWithManifest() {
+    const std::string yaml = standardProfile();
+    Json bindings = Json::array();
+    for (const char *proxy : {"A", "B", "C"})
+        bindings.push_back({{"proxy", proxy}, {"node_id", std::string(32, *proxy == 'A' ? 'a' : 'b')}});
+    const Json payload = {{"v", 2},
+                          {"registry_revision", 1},
+                          {"observed_at", 1},
+                          {"content_sha256", sha256(QByteArray::fromStdString(yaml)).toStdString()},
+                          {"bindings", bindings}};
+    return SchedulerIdentityManifest::headerPrefix().toStdString() +
+           QByteArray::fromStdString(payload.dump()).toBase64().toStdString() + "\n" + yaml;
+}
+
+QStringList boundProxies(ControllerFixture &f) {
+    QStringList out;
+    if (const auto &m = f.ctl().schedulerIdentity.manifest())
+        for (const auto &binding : m->bindings) out.push_back(binding.first);
+    return out;
+}
+
+// The bindings are checked against the engine's reading of the subscription
+// as it was before the user script ran: the proxy the script changed loses
+// its binding, the others keep theirs.
+TEST(ApplyProfile, ProxyChangedByTheUserScriptLosesItsBinding) {
+    ControllerFixture f;
+    Profile p = f.addProfile(1, profileWithManifest());
+    ASSERT_TRUE(f.startEngine());
+    const ProfileApplyResult plain = f.run(SafeStartControllerExt::applyProfileChecked(f.ctl()));
+    ASSERT_TRUE(plain.ok) << plain.toString().toStdString();
+    EXPECT_EQ(boundProxies(f), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+
+    f.addScript(7, uR"(function main(config) {
+  config.proxies[1].port = 2;
+  return config;
+})"_s);
+    p.overwriteType = OverwriteType::script;
+    p.scriptId = 7;
+    f.c().profiles.put(p);
+    const ProfileApplyResult scripted = f.run(SafeStartControllerExt::applyProfileChecked(f.ctl()));
+    ASSERT_TRUE(scripted.ok) << scripted.toString().toStdString();
+    EXPECT_EQ(boundProxies(f), (QStringList{u"A"_s, u"C"_s}));
 }
 
 TEST(ApplyProfile, ScriptThatNeverEndsFailsTheApplyAndTheClientStaysResponsive) {

@@ -47,6 +47,17 @@ struct Subscription {
     }
 };
 
+// The subscription's proxies as the engine reads them (its getConfig answer),
+// keys in another order than the applied configuration's.
+Json engineAnswer() {
+    return Json{
+        {"proxies",
+         Json::array({{{"name", "A"}, {"type", "vless"}, {"server", "a.example"}, {"port", 443}},
+                      {{"name", "B"}, {"type", "trojan"}, {"server", "b.example"}, {"port", 8443}, {"sni", "b"}},
+                      {{"name", "C"}, {"type", "tuic"}, {"server", "c.example"}, {"port", 9000}}})},
+        {"rule", Json::array()}};
+}
+
 Json appliedConfig() {
     return Json{
         {"mixed-port", 7890},
@@ -142,31 +153,46 @@ TEST(SchedulerIdentityManifest, takes2048Bindings) {
 
 TEST(SchedulerIdentityManifest, keepsOnlyBindingsWhoseProxyArrivedUnchanged) {
     const Subscription s;
-    const auto all = SchedulerIdentityManifest::forAppliedConfig(s.text(), appliedConfig());
+    const auto all = SchedulerIdentityManifest::forAppliedConfig(s.text(), engineAnswer(), appliedConfig());
     ASSERT_TRUE(all);
     EXPECT_EQ(all->bindings.size(), 3u);  // key order does not matter
 
     Json altered = appliedConfig();
     altered["proxies"][1]["sni"] = "other";  // a rule override changed B
     altered["proxies"].erase(2);             // a script dropped C
-    const auto kept = SchedulerIdentityManifest::forAppliedConfig(s.text(), altered);
+    const auto kept = SchedulerIdentityManifest::forAppliedConfig(s.text(), engineAnswer(), altered);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->bindings.size(), 1u);
     EXPECT_EQ(kept->bindings[0].first, u"A"_s);
     EXPECT_EQ(kept->id, all->id);
 
-    Json doubled = appliedConfig();
-    doubled["proxies"].push_back({{"name", "A"}, {"type", "vless"}});
-    EXPECT_EQ(SchedulerIdentityManifest::forAppliedConfig(s.text(), doubled), std::nullopt);
-    EXPECT_EQ(SchedulerIdentityManifest::forAppliedConfig(s.text(), Json{{"proxies", "x"}}), std::nullopt);
+    // A port the engine read as text is not the number 443.
+    Json quoted = engineAnswer();
+    quoted["proxies"][0]["port"] = "443";
+    const auto typed = SchedulerIdentityManifest::forAppliedConfig(s.text(), quoted, appliedConfig());
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->bindings.size(), 2u);
+
+    // A bound proxy the engine did not read loses its binding.
+    Json missing = engineAnswer();
+    missing["proxies"].erase(0);
+    const auto partial = SchedulerIdentityManifest::forAppliedConfig(s.text(), missing, appliedConfig());
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->bindings.size(), 2u);
 }
 
-TEST(SchedulerIdentityManifest, quotedNumbersStayText) {
-    Subscription s;
-    s.yaml = u"proxies:\n  - {name: A, type: vless, server: a.example, port: \"443\"}\n"_s;
-    const auto m = SchedulerIdentityManifest::forAppliedConfig(s.text(), appliedConfig());
-    ASSERT_TRUE(m);
-    EXPECT_TRUE(m->bindings.empty());  // "443" is not 443
+// Either side's proxies must be a list of maps with distinct text names.
+TEST(SchedulerIdentityManifest, noManifestForAProxyListThatIsNotOne) {
+    const Subscription s;
+    Json doubled = appliedConfig();
+    doubled["proxies"].push_back({{"name", "A"}, {"type", "vless"}});
+    Json unnamed = appliedConfig();
+    unnamed["proxies"][1].erase("name");
+    const Json cases[] = {doubled, unnamed, Json{{"proxies", "x"}}, Json::array(), Json{{"rules", Json::array()}}};
+    for (const Json &bad : cases) {
+        EXPECT_EQ(SchedulerIdentityManifest::forAppliedConfig(s.text(), engineAnswer(), bad), std::nullopt) << bad;
+        EXPECT_EQ(SchedulerIdentityManifest::forAppliedConfig(s.text(), bad, appliedConfig()), std::nullopt) << bad;
+    }
 }
 
 TEST(ReadSchedulerSubscription, readsUpTo8MiB) {
@@ -180,6 +206,42 @@ TEST(ReadSchedulerSubscription, readsUpTo8MiB) {
     EXPECT_EQ(readSchedulerSubscription(bad), QString());
     EXPECT_EQ(readSchedulerSubscription(std::nullopt), QString());
     EXPECT_EQ(readSchedulerSubscription(QString::fromStdString((dir / "none").string())), QString());
+}
+
+// A subscription file over YAML bytes that need not be text.
+QByteArray sealedFile(const QByteArray &rest) {
+    Subscription s;
+    s.editPayload = [rest](Json &p) { p["content_sha256"] = scheduler::sha256Hex(rest).toStdString(); };
+    const QByteArray header = s.text().toUtf8();
+    return header.left(header.indexOf('\n') + 1) + rest;
+}
+
+// The apply reads the manifest straight from the file's bytes: the same
+// manifest the file's text gives, and none wherever that text would be "".
+TEST(ReadSchedulerManifest, readsWhatTheTextGives) {
+    TempDir dir;
+    const auto path = [&](const char *name, const QByteArray &content) {
+        return QString::fromStdString(dir.write(name, content.toStdString()).string());
+    };
+    const QByteArray yaml = Subscription().yaml.toUtf8();
+    const QByteArray file = sealedFile(yaml);
+    const auto expected = SchedulerIdentityManifest::parse(QString::fromUtf8(file));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(readSchedulerManifest(path("plain.yaml", file)), expected);
+    EXPECT_EQ(readSchedulerManifest(path("bom.yaml", "\xEF\xBB\xBF" + file)), expected);
+
+    // Sealed, but no text: invalid UTF-8, or one byte over 8 MiB.
+    const QByteArray invalid = sealedFile(yaml + "# \xff\n");
+    ASSERT_TRUE(SchedulerIdentityManifest::parseUtf8(invalid));
+    EXPECT_EQ(readSchedulerManifest(path("invalid.yaml", invalid)), std::nullopt);
+    const qsizetype limit = SchedulerIdentityManifest::kMaxSubscriptionBytes;
+    QByteArray padded = yaml + '#';
+    padded.append(limit - sealedFile(padded).size(), 'x');
+    EXPECT_TRUE(readSchedulerManifest(path("fits.yaml", sealedFile(padded))));
+    EXPECT_EQ(readSchedulerManifest(path("large.yaml", sealedFile(padded + 'x'))), std::nullopt);
+
+    EXPECT_EQ(readSchedulerManifest(std::nullopt), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(QString::fromStdString((dir / "none").string())), std::nullopt);
 }
 
 TEST(SchedulerIdentityState, onlyTheLatestApplyCommits) {
