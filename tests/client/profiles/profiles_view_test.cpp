@@ -176,7 +176,7 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     EXPECT_EQ(menuEntries(*view), (QStringList{u"Edit"_s, u"Preview"_s, u"Sync"_s, u"More"_s, u"Delete"_s}));
     click(*view, find(*view, u"popupEntry_3"_s));  // More
     ASSERT_TRUE(spinUntil([&] {
-        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Copy link"_s, u"Export file"_s};
+        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Override"_s, u"Copy link"_s, u"Export file"_s};
     }));
     closeMenu(*view);
 
@@ -184,9 +184,11 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     ASSERT_TRUE(menuOpen(*view));
     EXPECT_EQ(menuEntries(*view), (QStringList{u"Edit"_s, u"Preview"_s, u"More"_s, u"Delete"_s}));
     click(*view, find(*view, u"popupEntry_2"_s));
-    ASSERT_TRUE(spinUntil([&] { return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Export file"_s}; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Override"_s, u"Export file"_s};
+    }));
     click(*view,
-          still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_0"_s, true)));
+          still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_1"_s, true)));
     EXPECT_TRUE(spinUntil([&] { return r.actions.exported == QStringList{u"3 as Local file"_s}; }));
     ASSERT_TRUE(spinUntil([&] { return find(*view, u"popupRoute"_s) == nullptr; }));
 
