@@ -1,7 +1,8 @@
 // The profiles page on screen under synthetic input: each card's menu (no
 // Sync or Copy link for a local file), a tap making a profile current, the
 // update of all profiles with its failures dialog, the reorder sheet dragged
-// by its handle, the add page's address dialog and the empty page; the
+// by its handle, back in the narrow layout asking about pending content, the
+// add page's address dialog and the empty page; the
 // pictures, light and dark, and right to left.
 
 #include "fake_profile_actions.h"
@@ -237,6 +238,38 @@ TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
     EXPECT_TRUE(spinUntil([&] { return find(*view, u"editProfileView"_s) == nullptr; }));
     // Closing applies the current profile again, once.
     EXPECT_TRUE(spinUntil([&] { return r.editorActions.applies == 1; }));
+}
+
+TEST(ProfilesView, InTheNarrowLayoutBackAsksBeforeDroppingPendingContent) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    r.editorActions.stored = {1, 2, 3};
+    // 560 wide: the editor is a page of the navigator, not a side sheet.
+    auto view =
+        pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PAGES_HOST)),
+                                        {{u"services"_s, QVariant::fromValue(&r.services)},
+                                         {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/ProfilesView.qml"_s},
+                                         {u"pageProps"_s, QVariantMap{{u"appState"_s, QVariant::fromValue(nullptr)},
+                                                                      {u"home"_s, QVariant::fromValue(nullptr)},
+                                                                      {u"page"_s, u"profiles"_s},
+                                                                      {u"label"_s, QString()}}}},
+                                        QSize(560, 760));
+    ASSERT_TRUE(appears(*view, u"profilesGrid"_s));
+    QMetaObject::invokeMethod(find(*view, u"profilesView"_s), "openEdit", Q_ARG(QVariant, QVariant(qint64(1))));
+    ASSERT_TRUE(appears(*view, u"editProfileView"_s));
+    auto *editor = find(*view, u"editProfileView"_s)->property("editor").value<QObject *>();
+    ASSERT_NE(editor, nullptr);
+    QMetaObject::invokeMethod(editor, "takeEditedText", Q_ARG(QString, u"mixed-port: 7890\n"_s));
+    ASSERT_TRUE(editor->property("pending").toBool());
+
+    QObject *nav = view->rootObject()->property("navigator").value<QObject *>();
+    QMetaObject::invokeMethod(nav, "back");
+    ASSERT_TRUE(spinUntil([&] { return r.editorActions.confirming(); }));
+    EXPECT_NE(find(*view, u"editProfileView"_s), nullptr);
+    // Not kept: the content is dropped and the page goes.
+    r.editorActions.answerConfirm(false);
+    EXPECT_TRUE(spinUntil([&] { return find(*view, u"editProfileView"_s) == nullptr; }));
+    EXPECT_TRUE(r.editorActions.puts.isEmpty());
 }
 
 TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
