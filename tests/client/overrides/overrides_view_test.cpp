@@ -1,7 +1,8 @@
 // The override page on screen under synthetic input: reached from a profile
 // card's menu, the mode cards, a rule added through the rule dialog (its
-// checks first), the selection with back clearing it, the global rules page
-// and the script cards; the pictures, light, dark and right to left.
+// checks first), a rule moved by a held drag, the selection with back
+// clearing it, the global rules page and the script cards; the pictures,
+// light, dark and right to left.
 
 #include "../profiles/fake_profile_actions.h"
 #include "overrides_rig.h"
@@ -10,7 +11,9 @@
 #include "views/profiles/profiles_services.h"
 #include "widgets/theme.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -154,6 +157,27 @@ TEST(OverridesView, AddingARuleChecksTheDialogAndPutsItOnTop) {
     ASSERT_TRUE(spinUntil([&] { return r.stored(1).size() == 4; }));
     EXPECT_EQ(r.stored(1).first().value, u"IP-CIDR,192.168.0.0/16,DIRECT,no-resolve"_s);
     EXPECT_TRUE(appears(*view, u"ruleItem_IP-CIDR,192.168.0.0/16,DIRECT,no-resolve"_s));
+}
+
+TEST(OverridesView, ARuleHeldAndDraggedMovesWithoutOpeningTheDialog) {
+    Rig r;
+    auto view = r.show();
+    const QString firstName = u"ruleItem_PROCESS-NAME,game.exe,MATCH"_s;
+    ASSERT_TRUE(appears(*view, firstName));
+    QQuickItem *first = find(*view, firstName);
+    QQuickItem *last = find(*view, u"ruleItem_DOMAIN-SUFFIX,example.com,DIRECT"_s);
+    const QPoint from = first->mapToScene(QPointF(first->width() / 3, first->height() / 2)).toPoint();
+    const QPoint to(from.x(), int(last->mapToScene(QPointF(0, last->height())).y()) + 4);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+    // Held long enough to lift the row.
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(view.get(), from + (to - from) * i / 8);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
+
+    // The top rule went to the bottom, with a key below the new last but one.
+    ASSERT_TRUE(spinUntil([&] { return !r.stored(1).isEmpty() && r.stored(1).last().id == 12; }));
+    EXPECT_EQ(r.stored(1).first().id, 11);
+    EXPECT_EQ(find(*view, u"ruleEditorDialog"_s), nullptr);
 }
 
 TEST(OverridesView, BackWithASelectionClearsItFirst) {
