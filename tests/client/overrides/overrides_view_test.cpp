@@ -12,6 +12,7 @@
 #include "widgets/theme.h"
 
 #include <QGuiApplication>
+#include <QPointingDevice>
 #include <QQuickItem>
 #include <QStyleHints>
 #include <QQuickView>
@@ -72,11 +73,8 @@ bool gone(QQuickView &view, const QString &name) {
 
 QObject *navigator(QQuickView &view) { return view.rootObject()->property("navigator").value<QObject *>(); }
 
-// Clicks the item once it has stopped moving (pages and dialogs slide in).
-void click(QQuickView &view, const QString &name) {
-    ASSERT_TRUE(spinUntil([&] { return !navigator(view)->property("busy").toBool(); }));
-    QQuickItem *target = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (target = find(view, name)) != nullptr; })) << name.toStdString();
+// Waits until the item has stopped moving: pages and dialogs slide in.
+void waitUntilStill(QQuickItem *target) {
     QPointF last(-1, -1);
     spinUntil([&] {
         const QPointF now = target->mapToScene(QPointF(0, 0));
@@ -85,8 +83,38 @@ void click(QQuickView &view, const QString &name) {
         QTest::qWait(20);
         return same;
     });
+}
+
+// Clicks the item once it has stopped moving.
+void click(QQuickView &view, const QString &name) {
+    ASSERT_TRUE(spinUntil([&] { return !navigator(view)->property("busy").toBool(); }));
+    QQuickItem *target = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (target = find(view, name)) != nullptr; })) << name.toStdString();
+    waitUntilStill(target);
     QTest::mouseClick(&view, Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+// A press held past the long-press time, moved in steps and let go, with the
+// mouse or with a finger.
+void holdAndDrag(QQuickView &view, bool touch, QPoint from, QPoint to) {
+    static QPointingDevice *const finger = QTest::createTouchDevice();
+    if (touch) QTest::touchEvent(&view, finger).press(0, from, &view);
+    else QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200);
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = from + (to - from) * i / 8;
+        if (touch) QTest::touchEvent(&view, finger).move(0, at, &view);
+        else QTest::mouseMove(&view, at);
+    }
+    if (touch) QTest::touchEvent(&view, finger).release(0, to, &view);
+    else QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+}
+
+QList<qint64> ids(const QList<Rule> &rules) {
+    QList<qint64> out;
+    for (const Rule &rule : rules) out.append(rule.id);
+    return out;
 }
 
 void typeText(QWindow *window, const QString &text) {
@@ -160,24 +188,35 @@ TEST(OverridesView, AddingARuleChecksTheDialogAndPutsItOnTop) {
 }
 
 TEST(OverridesView, ARuleHeldAndDraggedMovesWithoutOpeningTheDialog) {
-    Rig r;
-    auto view = r.show();
-    const QString firstName = u"ruleItem_PROCESS-NAME,game.exe,MATCH"_s;
-    ASSERT_TRUE(appears(*view, firstName));
-    QQuickItem *first = find(*view, firstName);
-    QQuickItem *last = find(*view, u"ruleItem_DOMAIN-SUFFIX,example.com,DIRECT"_s);
-    const QPoint from = first->mapToScene(QPointF(first->width() / 3, first->height() / 2)).toPoint();
-    const QPoint to(from.x(), int(last->mapToScene(QPointF(0, last->height())).y()) + 4);
-    QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
-    // Held long enough to lift the row.
-    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200);
-    for (int i = 1; i <= 8; ++i) QTest::mouseMove(view.get(), from + (to - from) * i / 8);
-    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        Rig r;
+        ASSERT_EQ(ids(r.stored(1)), (QList<qint64>{12, 11, 10}));
+        auto view = r.show();
+        QQuickItem *first = nullptr;
+        QQuickItem *middle = nullptr;
+        QQuickItem *last = nullptr;
+        // New rows stand on one another until their column places them on
+        // the next frame; a press read from them then lands on the wrong row.
+        ASSERT_TRUE(spinUntil([&] {
+            first = find(*view, u"ruleItem_PROCESS-NAME,game.exe,MATCH"_s);
+            middle = find(*view, u"ruleItem_IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s);
+            last = find(*view, u"ruleItem_DOMAIN-SUFFIX,example.com,DIRECT"_s);
+            const auto top = [](QQuickItem *row) { return row->mapToScene(QPointF(0, 0)).y(); };
+            return first && middle && last && top(first) + first->height() <= top(middle) &&
+                   top(middle) + middle->height() <= top(last);
+        }));
+        waitUntilStill(last);
+        const QPoint from = first->mapToScene(QPointF(first->width() / 3, first->height() / 2)).toPoint();
+        const QPoint to(from.x(), int(last->mapToScene(QPointF(0, last->height())).y()) + 4);
+        holdAndDrag(*view, touch, from, to);
 
-    // The top rule went to the bottom, with a key below the new last but one.
-    ASSERT_TRUE(spinUntil([&] { return !r.stored(1).isEmpty() && r.stored(1).last().id == 12; }));
-    EXPECT_EQ(r.stored(1).first().id, 11);
-    EXPECT_EQ(find(*view, u"ruleEditorDialog"_s), nullptr);
+        // The top rule went below the last one, and its new key keeps it there.
+        ASSERT_TRUE(spinUntil([&] {
+            return ids(r.stored(1)) == QList<qint64>{11, 10, 12};
+        })) << ::testing::PrintToString(ids(r.stored(1)));
+        EXPECT_EQ(find(*view, u"ruleEditorDialog"_s), nullptr);
+    }
 }
 
 TEST(OverridesView, BackWithASelectionClearsItFirst) {
