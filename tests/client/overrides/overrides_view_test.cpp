@@ -1,8 +1,9 @@
 // The override page on screen under synthetic input: reached from a profile
 // card's menu, the mode cards, a rule added through the rule dialog (its
-// checks first), a rule moved by a held drag, the selection with back
-// clearing it, the global rules page and the script cards; the pictures,
-// light, dark and right to left.
+// checks first), a rule moved by a held drag (mouse and touch) and scrolling
+// the page at its edge, the selection with back clearing it, the global
+// rules page and the script cards; the pictures, light, dark and right to
+// left.
 
 #include "../profiles/fake_profile_actions.h"
 #include "overrides_rig.h"
@@ -41,7 +42,7 @@ struct Rig : OverridesStore {
         services.useOverrides({profiles, scripts, rules, view});
     }
     // The profiles page, or with `overrides` the override page of profile 1.
-    std::unique_ptr<QQuickView> show(bool overrides = true) {
+    std::unique_ptr<QQuickView> show(bool overrides = true, QSize size = {760, 760}) {
         const QVariantMap props = overrides ? QVariantMap{{u"profileId"_s, qint64(1)}}
                                             : QVariantMap{{u"appState"_s, QVariant::fromValue(nullptr)},
                                                           {u"home"_s, QVariant::fromValue(nullptr)},
@@ -52,7 +53,8 @@ struct Rig : OverridesStore {
             {{u"services"_s, QVariant::fromValue(&services)},
              {u"viewFile"_s,
               overrides ? u"qrc:/qt/qml/Pelko/App/OverridesView.qml"_s : u"qrc:/qt/qml/Pelko/App/ProfilesView.qml"_s},
-             {u"pageProps"_s, props}});
+             {u"pageProps"_s, props}},
+            size);
     }
     StateCell<std::optional<qint64>> currentId{std::optional<qint64>(1)};
     FakeProfileActions actions;
@@ -217,6 +219,41 @@ TEST(OverridesView, ARuleHeldAndDraggedMovesWithoutOpeningTheDialog) {
         })) << ::testing::PrintToString(ids(r.stored(1)));
         EXPECT_EQ(find(*view, u"ruleEditorDialog"_s), nullptr);
     }
+}
+
+// A lifted row held at the bottom edge of a page too short for it scrolls the
+// page on until its end, and letting go there stops the scrolling.
+TEST(OverridesView, ALiftedRowHeldAtTheEdgeScrollsThePage) {
+    Rig r;
+    auto view = r.show(true, QSize(760, 420));
+    QQuickItem *body = nullptr;
+    QQuickItem *first = nullptr;
+    QQuickItem *last = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        body = find(*view, u"overridesBody"_s);
+        first = find(*view, u"ruleItem_PROCESS-NAME,game.exe,MATCH"_s);
+        last = find(*view, u"ruleItem_DOMAIN-SUFFIX,example.com,DIRECT"_s);
+        return body && first && last && last->mapToScene(QPointF(0, 0)).y() > first->mapToScene(QPointF(0, 0)).y();
+    }));
+    waitUntilStill(first);
+    const qreal end = body->property("contentHeight").toReal() - body->height();
+    ASSERT_GT(end, 100) << "the page must be taller than the window";
+    ASSERT_EQ(body->property("contentY").toReal(), 0);
+    const QPoint from = first->mapToScene(QPointF(first->width() / 3, first->height() / 2)).toPoint();
+    const QPoint edge(from.x(), int(body->mapToScene(QPointF(0, body->height())).y()) - 4);
+    ASSERT_GT(edge.y(), from.y());
+
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200);
+    QTest::mouseMove(view.get(), (from + edge) / 2);
+    QTest::mouseMove(view.get(), edge);
+    EXPECT_TRUE(spinUntil([&] { return body->property("contentY").toReal() > 0; }));
+    EXPECT_TRUE(spinUntil([&] { return body->property("contentY").toReal() == end; }));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, edge);
+    QTest::qWait(200);
+    EXPECT_EQ(body->property("contentY").toReal(), end);
+    EXPECT_TRUE(body->property("interactive").toBool());
+    EXPECT_EQ(find(*view, u"ruleEditorDialog"_s), nullptr);
 }
 
 TEST(OverridesView, BackWithASelectionClearsItFirst) {
