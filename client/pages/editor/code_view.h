@@ -67,6 +67,8 @@ public:
     // for a 5 MB profile in a Release build (bench/widgets/editor_page_bench),
     // a one-time pause that stays under a quarter second up to this size.
     static constexpr qsizetype kColourLimit = 8 * 1024 * 1024;
+    // The spaces Tab inserts.
+    static constexpr int kIndentWidth = 2;
     // Characters put in before the first frame, then in each later turn: a
     // document takes about 0.1 s a megabyte (bench/widgets/editor_page_bench).
     static constexpr qsizetype kLoadPiece = 256 * 1024;
@@ -211,6 +213,8 @@ private:
     [[nodiscard]] QTextBlock nextShown(const QTextBlock &block) const;
     void openFoldsAround(int line);
     void insertTyped(const QString &text);
+    // Takes up to one step of leading spaces off the cursor's line.
+    void outdentLine();
     void changed();
     void loadNextPiece();
     // Whether a match runs exactly from `start` to `end`.

@@ -53,6 +53,18 @@ void CodeView::insertTyped(const QString &text) {
     changed();
 }
 
+void CodeView::outdentLine() {
+    if (_readOnly || loading()) return;
+    const QString text = _cursor.block().text();
+    int spaces = 0;
+    while (spaces < kIndentWidth && spaces < text.size() && text.at(spaces) == u' ') ++spaces;
+    if (spaces == 0) return;
+    QTextCursor line(_cursor.block());
+    line.setPosition(_cursor.block().position() + spaces, QTextCursor::KeepAnchor);
+    line.removeSelectedText();
+    changed();
+}
+
 void CodeView::insert(int position, const QString &text) {
     QTextCursor at(&_document);
     at.setPosition(std::clamp(position, 0, length()));
@@ -191,6 +203,18 @@ void CodeView::keyPressEvent(QKeyEvent *event) {
     if (event == K::Redo) return accepted([this] { redo(); });
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return accepted([this] { insertTyped(QStringLiteral("\n")); });
+    // Tab indents here rather than leaving the text: with spaces, since a
+    // YAML file may not indent with tab characters. Shift+Tab takes one step
+    // of indentation off the line; with Control the keys leave the text.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        return accepted([&] {
+            if (QQuickItem *next = nextItemInFocusChain(!back)) next->forceActiveFocus(Qt::TabFocusReason);
+        });
+    }
+    if (tab && back) return accepted([this] { outdentLine(); });
+    if (tab) return accepted([this] { insertTyped(QString(kIndentWidth, u' ')); });
     if (event == K::DeleteStartOfWord || event == K::DeleteEndOfWord) {
         return accepted([&] {
             if (!_cursor.hasSelection())

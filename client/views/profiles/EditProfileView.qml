@@ -14,6 +14,12 @@ AdaptiveSheetScaffold {
     objectName: "editProfileView"
     title: L10n.edit + L10n.profile
     closeAction: function () { if (view.editor) view.editor.leave(); else view.done(undefined) }
+    // As a page of its own (the narrow layout) the navigator's back asks the
+    // same question as the header's back: the editor closes the page itself.
+    function tryPop(): bool {
+        view.requestClose()
+        return false
+    }
     Component.onDestruction: {
         if (!view.editor) return
         view.editor.finish()

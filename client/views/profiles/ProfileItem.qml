@@ -22,10 +22,13 @@ CommonCard {
     pressAction: function () { if (card.page) card.page.select(card.id) }
     // The grid opens the profile editor in a sheet.
     signal editRequested(var profileId)
+    // And the override page.
+    signal overrideRequested(var profileId)
 
     // Entries without sub-entries close the menu and then act.
     readonly property var menuItems: {
         const more = []
+        more.push({ label: L10n.override, icon: "tune", onPressed: function () { card.overrideRequested(card.id) } })
         if (card.subscription)
             more.push({ label: L10n.copyLink, icon: "link", onPressed: function () { card.page.copyLink(card.id) } })
         more.push({ label: L10n.exportFile, icon: "file_download",

@@ -77,6 +77,13 @@ CommonScaffold {
         else editor.destroy()
         return content
     }
+    // The override page of the profile, over this one.
+    function openOverrides(profileId: var) {
+        const nav = ViewContext.navigatorFor(view) as Navigator
+        if (!nav || !view.services) return null
+        return nav.open(Qt.createComponent("qrc:/qt/qml/Pelko/App/OverridesView.qml"),
+                        { services: view.services, profileId: profileId }, null)
+    }
     function showFailures(messages: var) {
         const dialogs = view.dialogHost ? view.dialogHost : ViewContext.dialogHostFor(view)
         if (!dialogs) return null
@@ -129,6 +136,7 @@ CommonScaffold {
                     width: grid.cellWidth
                     page: view.model
                     onEditRequested: (profileId) => view.openEdit(profileId)
+                    onOverrideRequested: (profileId) => view.openOverrides(profileId)
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include "views/profiles/controller_profile_actions.h"
 #include "views/profiles/controller_profile_editor_actions.h"
 #include "views/profiles/profile_editor.h"
+#include "views/profiles/profile_editor_actions.h"
 #include "views/profiles/profiles_page.h"
 #include "views/profiles/url_check.h"
 
@@ -28,6 +29,7 @@ std::unique_ptr<ProfilesServices> ProfilesServices::forController(AppController 
                                     container.view};
     auto editorActions = std::make_unique<ControllerProfileEditorActions>(c, picker);
     auto services = std::make_unique<ProfilesServices>(cells, *actions, editorActions.get(), parent);
+    services->useOverrides({container.profiles, container.scripts, container.rules, container.view});
     services->_ownActions = std::move(actions);
     services->_ownEditorActions = std::move(editorActions);
     return services;
@@ -49,6 +51,16 @@ ProfileEditor *ProfilesServices::createProfileEditor(qint64 id) {
     auto editor = std::make_unique<ProfileEditor>(*it, *_editorActions);
     QJSEngine::setObjectOwnership(editor.get(), QJSEngine::JavaScriptOwnership);
     return editor.release();
+}
+
+OverridesPage *ProfilesServices::createOverridesPage(qint64 id) {
+    if (!_overrides) return nullptr;
+    ProfileEditorActions *editorActions = _editorActions;
+    auto page = std::make_unique<OverridesPage>(id, *_overrides, _actions, [editorActions] {
+        if (editorActions) editorActions->applyLater();
+    });
+    QJSEngine::setObjectOwnership(page.get(), QJSEngine::JavaScriptOwnership);
+    return page.release();
 }
 
 QString ProfilesServices::urlError(const QString &text) { return ProfileUrlCheck::error(text); }

@@ -4,12 +4,14 @@
 // of the page gets a page object of its own, and what a page started (an
 // update, an export) runs on after the page is gone.
 
+#include "views/overrides/overrides_page.h"
 #include "views/profiles/profiles_page.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class AppController;
 class FilePicker;
@@ -39,6 +41,11 @@ public:
     // none when the profile is gone.
     Q_INVOKABLE ProfileEditor *createProfileEditor(qint64 id);
 
+    // The override page of the profile; none without the rule store.
+    Q_INVOKABLE OverridesPage *createOverridesPage(qint64 id);
+    // The cells the override pages work on.
+    void useOverrides(OverridesPage::Cells cells) { _overrides.emplace(cells); }
+
     // The add-profile page: the address dialog's check ("" passes, else the
     // message under the field) and the three ways of adding, not waited for.
     Q_INVOKABLE static QString urlError(const QString &text);
@@ -52,4 +59,5 @@ private:
     ProfilesPage::Cells _cells;
     ProfileActions &_actions;
     ProfileEditorActions *_editorActions = nullptr;
+    std::optional<OverridesPage::Cells> _overrides;
 };

@@ -201,6 +201,31 @@ TEST(ProfileAutoUpdate, APassUpdatesDueSubscriptionsOneByOneAndGoesOnAfterAFailu
     EXPECT_FALSE(f.c().view.isUpdatingProvider(u"profile_1"_s).value());
 }
 
+TEST(ProfileUpdate, AProfileDeletedWhileItsDownloadRunsStaysDeleted) {
+    for (const bool deletedMeanwhile : {false, true}) {
+        SCOPED_TRACE(deletedMeanwhile);
+        ControllerFixture f;
+        ASSERT_TRUE(f.startEngine());
+        // The origin answers only after the row may have gone.
+        LoopbackHttpServer origin([&](const HttpRequestSeen &) {
+            if (deletedMeanwhile) f.c().profiles.del(7);
+            return HttpReply::ok(QByteArray::fromStdString(standardProfile()));
+        });
+        Profile p = f.addProfile(7, standardProfile());
+        p.url = QString::fromLatin1(origin.base() + "/sub");
+        p.lastUpdateDate.reset();
+        f.c().profiles.put(p);
+        f.run(ProfilesControllerExt::updateProfile(f.ctl(), p, true));
+        EXPECT_EQ(origin.requests().size(), 1);
+        const std::optional<Profile> stored = f.profile(7);
+        EXPECT_EQ(stored.has_value(), !deletedMeanwhile);
+        if (stored) {
+            EXPECT_TRUE(stored->lastUpdateDate.has_value());
+        }
+        EXPECT_FALSE(f.c().view.isUpdatingProvider(u"profile_7"_s).value());
+    }
+}
+
 TEST(StoreMaintenance, ShakingRemovesOnlyFilesNoRowRefersTo) {
     ControllerFixture f;
     ASSERT_TRUE(f.startEngine());

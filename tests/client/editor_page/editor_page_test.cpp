@@ -3,7 +3,8 @@
 // refusing input, find with case, pattern, wrap-around and a pattern that
 // does not compile, Enter keeping the keyboard in the find field, the
 // gutter's numbers beside wrapped lines and its block markers, folding, the
-// right-click menu's entries, a long text reaching its end; the pictures,
+// right-click menu's entries, Tab indenting in place of leaving the text, a
+// long text reaching its end; the pictures,
 // light, dark and right to left.
 
 #include "pages/editor/code_view.h"
@@ -157,6 +158,33 @@ TEST(EditorPage, AReadOnlyPageRefusesInputButKeepsFind) {
     EXPECT_TRUE(spinUntil([&] { return e.result() == u"1/4"_s; }));  // "HK" and "hk", without case
     // The current match is selected in the text.
     EXPECT_EQ(e.text()->property("selectedText").toString(), u"HK"_s);
+}
+
+TEST(EditorPage, TabIndentsTheTextAndControlTabLeavesIt) {
+    Editor e(true, u"a:\nb: 1\n"_s);
+    e.text()->forceActiveFocus();
+    // At the start of the second line.
+    e.text()->setProperty("cursorPosition", 3);
+    QTest::keyClick(e.view.get(), Qt::Key_Tab);
+    EXPECT_EQ(e.text()->property("text").toString(), u"a:\n  b: 1\n"_s);
+    EXPECT_TRUE(e.text()->hasActiveFocus());
+    QTest::keyClick(e.view.get(), Qt::Key_Tab);
+    QTest::keyClick(e.view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(e.text()->property("text").toString(), u"a:\n  b: 1\n"_s);
+    QTest::keyClick(e.view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(e.view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(e.text()->property("text").toString(), u"a:\nb: 1\n"_s);
+    EXPECT_TRUE(e.text()->hasActiveFocus());
+
+    QTest::keyClick(e.view.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return !e.text()->hasActiveFocus(); }));
+    EXPECT_EQ(e.text()->property("text").toString(), u"a:\nb: 1\n"_s);
+
+    // A read-only page takes no Tab into its text.
+    Editor shown(false, u"a:\n"_s);
+    QTest::mouseClick(shown.view.get(), Qt::LeftButton, {}, shown.text()->mapToScene(QPointF(40, 20)).toPoint());
+    QTest::keyClick(shown.view.get(), Qt::Key_Tab);
+    EXPECT_EQ(shown.text()->property("text").toString(), u"a:\n"_s);
 }
 
 TEST(EditorPage, FindStepsWrapsAndShowsNoneForABadPattern) {

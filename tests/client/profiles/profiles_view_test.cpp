@@ -1,8 +1,9 @@
-// The profiles page on screen under synthetic input: each card's menu (no
-// Sync or Copy link for a local file), a tap making a profile current, the
-// update of all profiles with its failures dialog, the reorder sheet dragged
-// by its handle, the add page's address dialog and the empty page; the
-// pictures, light and dark, and right to left.
+// The profiles page on screen under synthetic input: the grid's columns at
+// each width step, each card's menu (no Sync or Copy link for a local file),
+// a tap making a profile current, the update of all profiles with its
+// failures dialog, the reorder sheet dragged by its handle, back in the
+// narrow layout asking about pending content, the add page's address dialog
+// and the empty page; the pictures, light and dark, and right to left.
 
 #include "fake_profile_actions.h"
 #include "fake_profile_editor_actions.h"
@@ -176,7 +177,7 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     EXPECT_EQ(menuEntries(*view), (QStringList{u"Edit"_s, u"Preview"_s, u"Sync"_s, u"More"_s, u"Delete"_s}));
     click(*view, find(*view, u"popupEntry_3"_s));  // More
     ASSERT_TRUE(spinUntil([&] {
-        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Copy link"_s, u"Export file"_s};
+        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Override"_s, u"Copy link"_s, u"Export file"_s};
     }));
     closeMenu(*view);
 
@@ -184,9 +185,11 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     ASSERT_TRUE(menuOpen(*view));
     EXPECT_EQ(menuEntries(*view), (QStringList{u"Edit"_s, u"Preview"_s, u"More"_s, u"Delete"_s}));
     click(*view, find(*view, u"popupEntry_2"_s));
-    ASSERT_TRUE(spinUntil([&] { return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Export file"_s}; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Override"_s, u"Export file"_s};
+    }));
     click(*view,
-          still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_0"_s, true)));
+          still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_1"_s, true)));
     EXPECT_TRUE(spinUntil([&] { return r.actions.exported == QStringList{u"3 as Local file"_s}; }));
     ASSERT_TRUE(spinUntil([&] { return find(*view, u"popupRoute"_s) == nullptr; }));
 
@@ -235,6 +238,38 @@ TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
     EXPECT_TRUE(spinUntil([&] { return find(*view, u"editProfileView"_s) == nullptr; }));
     // Closing applies the current profile again, once.
     EXPECT_TRUE(spinUntil([&] { return r.editorActions.applies == 1; }));
+}
+
+TEST(ProfilesView, InTheNarrowLayoutBackAsksBeforeDroppingPendingContent) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    r.editorActions.stored = {1, 2, 3};
+    // 560 wide: the editor is a page of the navigator, not a side sheet.
+    auto view =
+        pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PAGES_HOST)),
+                                        {{u"services"_s, QVariant::fromValue(&r.services)},
+                                         {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/ProfilesView.qml"_s},
+                                         {u"pageProps"_s, QVariantMap{{u"appState"_s, QVariant::fromValue(nullptr)},
+                                                                      {u"home"_s, QVariant::fromValue(nullptr)},
+                                                                      {u"page"_s, u"profiles"_s},
+                                                                      {u"label"_s, QString()}}}},
+                                        QSize(560, 760));
+    ASSERT_TRUE(appears(*view, u"profilesGrid"_s));
+    QMetaObject::invokeMethod(find(*view, u"profilesView"_s), "openEdit", Q_ARG(QVariant, QVariant(qint64(1))));
+    ASSERT_TRUE(appears(*view, u"editProfileView"_s));
+    auto *editor = find(*view, u"editProfileView"_s)->property("editor").value<QObject *>();
+    ASSERT_NE(editor, nullptr);
+    QMetaObject::invokeMethod(editor, "takeEditedText", Q_ARG(QString, u"mixed-port: 7890\n"_s));
+    ASSERT_TRUE(editor->property("pending").toBool());
+
+    QObject *nav = view->rootObject()->property("navigator").value<QObject *>();
+    QMetaObject::invokeMethod(nav, "back");
+    ASSERT_TRUE(spinUntil([&] { return r.editorActions.confirming(); }));
+    EXPECT_NE(find(*view, u"editProfileView"_s), nullptr);
+    // Not kept: the content is dropped and the page goes.
+    r.editorActions.answerConfirm(false);
+    EXPECT_TRUE(spinUntil([&] { return find(*view, u"editProfileView"_s) == nullptr; }));
+    EXPECT_TRUE(r.editorActions.puts.isEmpty());
 }
 
 TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
@@ -286,6 +321,54 @@ TEST(ProfilesView, TheReorderSheetMovesARowHeldByItsHandle) {
     QStringList order;
     for (const Profile &p : r.actions.reorders.first()) order.append(p.label);
     EXPECT_EQ(order, (QStringList{u"Home"_s, u"Local file"_s, u"Work subscription"_s}));
+}
+
+// One column per whole 280 of the grid's width (at least one), on either side
+// of each step: the cards share what the 16 margins and the 14 gaps leave,
+// and a card that does not fit starts the next row 14 below the tallest card
+// of the row above.
+TEST(ProfilesView, TheGridHasAColumnPerWhole280OfWidth) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
+    QQuickItem *grid = find(*view, u"profilesGrid"_s);
+    const QStringList labels{u"Work subscription"_s, u"Home"_s, u"Local file"_s};
+    struct Case {
+        int width;
+        int columns;
+    };
+    for (const Case c : {Case{279, 1}, Case{559, 1}, Case{560, 2}, Case{839, 2}, Case{840, 3}, Case{1200, 4}}) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width + view->width() - int(grid->width()), 760);
+        ASSERT_TRUE(spinUntil([&] { return grid->width() == c.width; })) << grid->width();
+        const qreal cell = (c.width - 32 - (c.columns - 1) * 14.0) / c.columns;
+        QList<QQuickItem *> cards;
+        for (const QString &label : labels) {
+            cards.append(find(*view, u"profileCard_"_s + label));
+            ASSERT_NE(cards.last(), nullptr);
+        }
+        const auto placedAt = [&](int i) {
+            return cards[i]->mapToItem(grid->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+        };
+        // The grid places its cells on the frame after a resize.
+        ASSERT_TRUE(spinUntil([&] {
+            qreal rowTop = 16;
+            qreal rowHeight = 0;
+            for (int i = 0; i < cards.size(); ++i) {
+                if (i > 0 && i % c.columns == 0) {
+                    rowTop += rowHeight + 14;
+                    rowHeight = 0;
+                }
+                rowHeight = std::max(rowHeight, cards[i]->height());
+                const QPointF want(16 + (i % c.columns) * (cell + 14), rowTop);
+                if (qAbs(cards[i]->width() - cell) > 0.01 || (placedAt(i) - want).manhattanLength() > 0.01)
+                    return false;
+            }
+            return true;
+        })) << cards[2]->width()
+            << " at " << placedAt(2).x() << "," << placedAt(2).y();
+    }
 }
 
 TEST(ProfilesView, TheAddressDialogChecksTheTextAndHandsItOnAsTyped) {
