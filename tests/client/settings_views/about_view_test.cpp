@@ -1,13 +1,16 @@
 // The about page opened from the settings list: five quick taps on the header
 // turn developer mode on, a slow tap starts the count again, taps
-// on the brand line never count, and the automatic update check stores only
-// its own field.
+// on the brand line never count, the brand line's hidden gate opens the
+// diagnostics page for the pass phrase only, and the automatic update check
+// stores only its own field.
 
 #include "settings_rig.h"
 
 #include "dashboard/pictures.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,9 @@ void tapTimes(SettingsRig &s, QQuickItem *item, int times) {
         s.wait([] { return false; }, 100);
     }
 }
+
+// SHA-256 of "open sesame".
+const QString kGateDigest = u"41ef4bb0b23661e66301aac36066912dac037827b4ae63a7b1165a5aa93ed4eb"_s;
 
 }  // namespace
 
@@ -50,6 +56,47 @@ TEST(AboutView, FiveQuickHeaderTapsTurnDeveloperModeOnAndASlowTapStartsOver) {
 
     s.click(header);
     EXPECT_TRUE(s.wait([&] { return developerMode(s); }));
+}
+
+// Seven quick taps on the brand line bring the pass-phrase prompt; a wrong
+// phrase closes it and needs seven new taps, the right one opens the
+// diagnostics page over the About page.
+TEST(AboutView, TheBrandLinesGateOpensDiagnosticsOnlyForThePassPhrase) {
+    SettingsRig s;
+    ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+    QQuickItem *brand = s.anywhere(u"aboutBrandLine"_s);
+    ASSERT_NE(brand, nullptr);
+    // The build's digest has a phrase of its own; this page's gate takes a known one.
+    QQuickItem *gate = s.below(brand, u"secretTapGate"_s);
+    ASSERT_NE(gate, nullptr);
+    gate->setProperty("digest", kGateDigest);
+    const auto answer = [&](const QString &entry) {
+        QQuickItem *field = nullptr;
+        ASSERT_TRUE(s.wait([&] { return (field = s.anywhere(u"secretPromptEntry"_s)) != nullptr; }));
+        ASSERT_TRUE(s.wait([&] { return field->hasActiveFocus(); }));
+        for (const QChar c : entry) QTest::keyClick(&s.view, c.toLatin1());
+        QTest::keyClick(&s.view, Qt::Key_Return);
+        ASSERT_TRUE(s.wait([&] { return s.anywhere(u"secretPrompt"_s) == nullptr; }));
+    };
+    // The prompt's field would blink on real time.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+
+    tapTimes(s, brand, 6);
+    s.wait([] { return false; }, 300);
+    EXPECT_EQ(s.anywhere(u"secretPrompt"_s), nullptr);
+    tapTimes(s, brand, 1);
+    answer(u"open sesam"_s);
+    s.wait([] { return false; }, 400);
+    EXPECT_EQ(s.find(u"systemDiagnosticsView"_s), nullptr);
+
+    tapTimes(s, brand, 6);
+    s.wait([] { return false; }, 300);
+    EXPECT_EQ(s.anywhere(u"secretPrompt"_s), nullptr);
+    tapTimes(s, brand, 1);
+    answer(u"open sesame"_s);
+    EXPECT_TRUE(s.wait([&] { return s.find(u"systemDiagnosticsView"_s) != nullptr; }));
+    QGuiApplication::styleHints()->setCursorFlashTime(flash);
 }
 
 TEST(AboutView, AutoCheckUpdateStoresOnlyItsOwnField) {

@@ -1,7 +1,8 @@
 // The dashboard as the home page shows it, over a real controller: its
 // pictures off, connecting and live in the light and the dark theme at the
 // window's size, the keyboard's first stop on the power button, the title
-// bar's dialogs, and the node selection page it opens.
+// bar's dialogs, the node selection page it opens, and the diagnostics page
+// that the trouble dialog of a failed refresh opens.
 
 #include "controller/safe_start_controller_ext.h"
 #include "home_rig.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include "support/event_loop.h"
+#include "support/free_port.h"
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
@@ -177,6 +179,64 @@ TEST(DashboardView, TheNodeCardAndTheStuckBannerOpenTheNodePageOverTheDashboard)
     // The banner's "Select node" leads to the same page.
     Q_EMIT d.home->hints()->nodeSelectionRequested();
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
+}
+
+namespace {
+
+// A signed-in account whose subscription lies on a loopback port nobody
+// listens on: every refresh fails.
+class DeadSubscriptionAccess final : public BootAccess {
+public:
+    explicit DeadSubscriptionAccess(QString url) : _url(std::move(url)) {}
+    QCoro::Task<Json> getUserInfo() override { co_return Json{{"data", nullptr}}; }
+    QCoro::Task<std::optional<QString>> fetchSubscribeUrl() override { co_return std::optional<QString>(_url); }
+    QCoro::Task<Result<HttpResponse>> download(QString, SubscriptionFunnelSink *) override {
+        co_return Result<HttpResponse>::error(u"unreachable"_s);
+    }
+    QCoro::Task<RegionAccessDecision> checkRegionAccess() override {
+        RegionAccessDecision unknown;
+        unknown.verdict = u"unknown"_s;
+        co_return unknown;
+    }
+    void rotateRegionNetworkEpoch() override {}
+    QCoro::Task<bool> repairConnection() override { co_return false; }
+
+private:
+    QString _url;
+};
+
+}  // namespace
+
+// The refresh button of a failed refresh brings the trouble dialog, and its
+// "Diagnostics" opens the diagnostics page over the home screen.
+TEST(DashboardView, TheTroubleDialogsDiagnosticsButtonOpensTheDiagnosticsPage) {
+    DeadSubscriptionAccess access(u"http://127.0.0.1:%1/sub"_s.arg(pelko::testing::freeLoopbackPort()));
+    HomeRig h({760, 760}, {}, &access);
+    h.f.ctl().markAttached();
+    h.showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
+    ASSERT_TRUE(h.wait([&] { return h.find(u"dashboardView"_s) != nullptr; }));
+    h.wait([] { return false; }, 1200);
+    const auto shown = [&](const QString &name) {
+        return pelko::testing::quick::findItem(h.view.contentItem(), name, /*visibleOnly=*/true);
+    };
+    const auto click = [&](QQuickItem *item) {
+        QTest::mouseClick(&h.view, Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    };
+    QQuickItem *refresh = nullptr;
+    for (const QString &name : {u"emptyRefreshButton"_s, u"failedRefreshButton"_s, u"nodeRefreshButton"_s})
+        if (!refresh) refresh = shown(name);
+    ASSERT_NE(refresh, nullptr);
+    click(refresh);
+
+    QQuickItem *diagnostics = nullptr;
+    ASSERT_TRUE(h.wait([&] { return (diagnostics = shown(u"troubleDiagnostics"_s)) != nullptr; }, 15000));
+    EXPECT_EQ(h.find(u"systemDiagnosticsView"_s), nullptr);
+    // Past the dialog's entrance: it takes no press while it runs.
+    h.wait([] { return false; }, 400);
+    click(diagnostics);
+    ASSERT_TRUE(h.wait([&] { return h.find(u"systemDiagnosticsView"_s) != nullptr; }));
+    EXPECT_EQ(shown(u"connectionTroubleDialog"_s), nullptr);
 }
 
 namespace {

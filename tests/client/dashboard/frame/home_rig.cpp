@@ -14,7 +14,7 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
-HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
+HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access)
     : size(viewSize), f(std::move(fixture)), state(f.c()), shell(f.c()), account(gatewayParts()) {
     scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
     ConnectFlowDeps deps;
@@ -31,7 +31,7 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                              .flowScreen = flow->screen(),
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect(),
-                                                             .account = account,
+                                                             .account = access ? *access : account,
                                                              .session = account,
                                                              .picker = &shell.shell->picker(),
                                                              .database = f.db.get(),
@@ -41,7 +41,8 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture)
                                                                      if (HotKeyManager *m = desktop->hotkeys())
                                                                          m->setSuspended(on);
                                                                  },
-                                                             .accountBackend = nullptr});
+                                                             .accountBackend = nullptr,
+                                                             .diagnosticsProbes = &diagnosticsProbes});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);

@@ -15,6 +15,7 @@
 #include "plugins/proxy/proxy.h"
 #include "desktop/shell_fixture.h"
 #include "views/dashboard/home_services.h"
+#include "views/diagnostics/diagnostics_probes.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,8 +24,28 @@
 #include <functional>
 #include <memory>
 
+// The diagnostics page's probes: every check answers well at once, so the
+// page opens and runs without a network.
+class RigDiagnosticsProbes final : public DiagnosticsProbes {
+public:
+    QCoro::Task<bool> probeInternet() override { co_return true; }
+    QCoro::Task<bool> checkGateway() override { co_return true; }
+    std::optional<DiagnosticsEndpoint> lastControlEndpoint() const override { return std::nullopt; }
+    DiagnosticsCfPick cfPick() const override { return {}; }
+    QString listVersion() const override { return QStringLiteral("2026-12-16.3"); }
+    DiagnosticsSession session() const override { return {}; }
+    QCoro::Task<bool> fetchSubscription() override { co_return true; }
+    CoreStatus coreStatus() const override { return CoreStatus::disconnected; }
+    qint64 clockOffsetMs() const override { return 0; }
+    QCoro::Task<bool> repairConnection() override { co_return true; }
+    QCoro::Task<> optimizeCloudflare() override { co_return; }
+    QCoro::Task<> refreshEndpoints() override { co_return; }
+};
+
 struct HomeRig {
-    explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {});
+    // `access`: where the subscription's address comes from (the subscription
+    // refresh, the account pages); the process's gateway client by default.
+    explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {}, BootAccess *access = nullptr);
     ~HomeRig();
 
     // Shows `file` of the application's module with the rig's objects.
@@ -45,6 +66,7 @@ struct HomeRig {
     std::unique_ptr<ConnectFlowServices> flow;
     // The process's gateway client, as the application's account is.
     GatewayBootAccount account;
+    RigDiagnosticsProbes diagnosticsProbes;
     std::unique_ptr<HomeServices> home;
     QQuickView view;
 };

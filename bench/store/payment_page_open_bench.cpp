@@ -1,0 +1,231 @@
+// Opening the payment page's web pane on a loopback payment site, as the
+// program opens it: the view made, the site loaded, and the first frame on
+// the screen that shows the site. The web engine draws nothing on the
+// offscreen platform, so the benchmark starts a virtual X display of its own
+// and draws there with the Qt Quick renderer the program would choose.
+// The first opening of a process starts the web engine's own processes; the
+// ones after it reuse them, as a second payment in one session does.
+
+#include "common/store_purchase/payment_watch.h"
+#include "platform/linux/quick_renderer_choice.h"
+#include "platform/web_view/web_view_runtime.h"
+#include "support/child_process.h"
+#include "support/fake_clock.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_home.h"
+#include "support/wait_until.h"
+#include "views/store/payment_page_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+#include <optional>
+#include <string>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kDisplayLimit = 10s;
+constexpr int kOpenLimitMs = 30000;
+// The site's background: what the first frame of the site shows.
+constexpr QRgb kSiteColour = qRgb(0x1e, 0x88, 0xe5);
+
+// A virtual X display of its own; the server picks a free number and tells it.
+class VirtualDisplay {
+public:
+    bool start(std::string &error) {
+        if (!_server.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
+            error = "Xvfb did not start: " + _server.error();
+            return false;
+        }
+        const bool told = pelko::testing::waitUntil(
+            [&] { return _server.stdoutText().find('\n') != std::string::npos || !_server.running(); }, kDisplayLimit);
+        const std::string out = _server.stdoutText();
+        if (!told || out.find('\n') == std::string::npos) {
+            error = "Xvfb named no display within 10 s: " + _server.stderrText();
+            return false;
+        }
+        _name.assign(1, ':').append(out, 0, out.find('\n'));
+        return true;
+    }
+    [[nodiscard]] const std::string &name() const { return _name; }
+
+private:
+    pelko::testing::ChildProcess _server;
+    std::string _name;
+};
+
+pelko::testing::HttpReply site(const pelko::testing::HttpRequestSeen &) {
+    pelko::testing::HttpReply reply = pelko::testing::HttpReply::ok(
+        R"(<html><head><title>Pay</title></head><body style="margin:0;background:#1e88e5">
+        <h1 style="color:white;font-family:sans-serif">Order T1 · USD 19.99</h1></body></html>)");
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    return reply;
+}
+
+struct Opening {
+    double createdMs = 0;  // the pane and its web view made
+    double loadedMs = 0;   // the site's load reported
+    double paintedMs = 0;  // a frame on the screen shows the site
+};
+
+bool showsSite(QQuickView &view) {
+    const QImage frame = view.grabWindow();
+    return !frame.isNull() && frame.pixel(frame.width() / 2, frame.height() * 3 / 4) == kSiteColour;
+}
+
+// Waits for the window to be shown, with a limit.
+bool waitExposed(QQuickView &view) {
+    QDeadlineTimer deadline(5000);
+    while (!view.isExposed()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::optional<Opening> openOnce(const QString &url, pelko::testing::FakeClock &clock, std::string &error) {
+    OrderCheck check = [](QString) -> QCoro::Task<GwOutcome<Json>> {
+        co_return GwOutcome<Json>::success(Json{{"success", true}, {"data", {{"status", 0}}}});
+    };
+    ShopCheckout checkout;
+    checkout.paymentUrl = url;
+    checkout.state = u"pending"_s;
+    PaymentPageModel model({u"T1"_s, checkout}, check, clock);
+
+    Opening opening;
+    QElapsedTimer since;
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(480, 560);
+    view.show();
+    if (!waitExposed(view)) {
+        error = "the window was never exposed";
+        return std::nullopt;
+    }
+
+    since.start();
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/PaymentWebView.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        error = view.errors().value(0).toString().toStdString();
+        return std::nullopt;
+    }
+    opening.createdMs = double(since.nsecsElapsed()) / 1e6;
+    QQuickItem *pane = view.rootObject();
+
+    bool swapped = false;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&swapped] { swapped = true; });
+    // Wakes the wait below for its limit when nothing else happens.
+    QTimer tick;
+    tick.start(50);
+    QDeadlineTimer deadline(kOpenLimitMs);
+    while (opening.paintedMs == 0) {
+        if (deadline.hasExpired()) {
+            error = "the site was not on the screen within 30 s";
+            return std::nullopt;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (opening.loadedMs == 0 && !pane->property("loading").toBool())
+            opening.loadedMs = double(since.nsecsElapsed()) / 1e6;
+        if (pane->property("failed").toBool()) {
+            error = "the pane failed: " + pane->property("failure").toString().toStdString();
+            return std::nullopt;
+        }
+        // Read back only what reached the screen: a new frame since the last look.
+        if (opening.loadedMs > 0 && std::exchange(swapped, false) && showsSite(view))
+            opening.paintedMs = double(since.nsecsElapsed()) / 1e6;
+    }
+    return opening;
+}
+
+// What every opening shares: the site and the page's clock.
+struct Stand {
+    pelko::testing::LoopbackHttpServer server{site};
+    pelko::testing::FakeClock clock;
+    QString url = QString::fromLatin1(server.base() + "/pay/T1");
+};
+Stand *stand = nullptr;
+
+// Manual time: from the page's making to the site on the screen.
+void openings(benchmark::State &state) {
+    double created = 0;
+    double loaded = 0;
+    for (auto _ : state) {
+        std::string error;
+        const std::optional<Opening> opening = openOnce(stand->url, stand->clock, error);
+        if (!opening) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        created += opening->createdMs;
+        loaded += opening->loadedMs;
+        state.SetIterationTime(opening->paintedMs / 1000);
+    }
+    const auto perOpening = benchmark::Counter::kAvgIterations;
+    state.counters["made_ms"] = benchmark::Counter(created, perOpening);
+    state.counters["loaded_ms"] = benchmark::Counter(loaded, perOpening);
+}
+
+// The first opening of the process starts the web engine's processes.
+void BM_OpenPaymentPage_First(benchmark::State &state) { openings(state); }
+BENCHMARK(BM_OpenPaymentPage_First)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Later ones reuse them, as a second payment in one session does.
+void BM_OpenPaymentPage_Again(benchmark::State &state) { openings(state); }
+BENCHMARK(BM_OpenPaymentPage_Again)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    VirtualDisplay display;
+    std::string error;
+    if (!display.start(error)) {
+        std::fprintf(stderr, "payment_page_open_bench: %s\n", error.c_str());
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    // The engine refuses to start its sandbox as root; only tests and
+    // benchmarks switch it off.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const pelko::testing::TempHome home;
+    WebViewRuntime::prepareBeforeApplication();
+    QGuiApplication app(argc, argv);
+    const QuickRendererChoice renderer = applyQuickRendererChoice();
+    if (!WebViewRuntime::available()) {
+        std::fprintf(stderr, "payment_page_open_bench: no web view runtime\n");
+        return 1;
+    }
+
+    std::fprintf(stderr, "scene graph: %s; web engine %s\n", qPrintable(renderer.reason),
+                 qPrintable(WebViewRuntime::version()));
+
+    Stand shared;
+    stand = &shared;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stand = nullptr;
+    return 0;
+}
