@@ -6,6 +6,8 @@
 // by their bindings). And a request arriving at the full requests ring, beside
 // copying that ring (what each arrival cost while the ring was copied).
 
+#include "connections_reply_text.h"
+
 #include "common/json.h"
 #include "core/connections_reply.h"
 #include "models/tracker_info.h"
@@ -21,40 +23,7 @@
 
 namespace {
 
-// `count` connections, the traffic of one in ten grown by `second`; the oldest
-// `second` ones closed and as many new ones opened at the end.
-std::string reply(int count, int second) {
-    Json list = Json::array();
-    for (int n = second; n < count + second; ++n) {
-        list.push_back({{"id", "5f1c9e2a-7b3d-4c11-9e0f-" + std::to_string(100000 + n)},
-                        {"upload", 1234 + n * 7 + (n % 10 == 0 ? second * 4096 : 0)},
-                        {"download", 98765 + n * 13 + (n % 10 == 0 ? second * 65536 : 0)},
-                        {"start", "2026-03-05T14:07:09.120538+08:00"},
-                        {"metadata",
-                         {{"network", "tcp"},
-                          {"type", "Mixed"},
-                          {"sourceIP", "127.0.0.1"},
-                          {"destinationIP", "93.184.216." + std::to_string(n % 250)},
-                          {"sourcePort", std::to_string(40000 + n % 20000)},
-                          {"destinationPort", "443"},
-                          {"host", "svc" + std::to_string(n) + ".example.org"},
-                          {"dnsMode", "fake-ip"},
-                          {"uid", 1000},
-                          {"process", "browser"},
-                          {"processPath", "/usr/bin/browser"},
-                          {"specialProxy", ""},
-                          {"specialRules", ""},
-                          {"remoteDestination", "93.184.216.34"},
-                          {"sourceGeoIP", Json::array()},
-                          {"destinationGeoIP", {"US"}},
-                          {"sourceIPASN", ""},
-                          {"destinationIPASN", "AS15133"}}},
-                        {"chains", {"hk-01", "Proxy"}},
-                        {"rule", "Match"},
-                        {"rulePayload", ""}});
-    }
-    return Json{{"downloadTotal", 1}, {"uploadTotal", 1}, {"connections", std::move(list)}}.dump();
-}
+using pelko::bench::connectionsReply;
 
 QList<TrackerInfo> decode(const std::string &text) {
     auto read = ConnectionsReply::read(text);
@@ -71,7 +40,7 @@ QList<TrackerRow> prepare(const QList<TrackerInfo> &infos) {
 
 // The JSON library alone on the same text, as the yardstick.
 void BM_ParseOnly(benchmark::State &state) {
-    const std::string text = reply(int(state.range(0)), 1);
+    const std::string text = connectionsReply(int(state.range(0)), 1);
     for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
     state.counters["reply_kb"] = double(text.size()) / 1024;
 }
@@ -79,7 +48,7 @@ BENCHMARK(BM_ParseOnly)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Text to records, as the engine link decodes a reply.
 void BM_DecodeReply(benchmark::State &state) {
-    const std::string text = reply(int(state.range(0)), 1);
+    const std::string text = connectionsReply(int(state.range(0)), 1);
     for (auto _ : state) benchmark::DoNotOptimize(decode(text));
     state.counters["reply_kb"] = double(text.size()) / 1024;
 }
@@ -88,7 +57,7 @@ BENCHMARK(BM_DecodeReply)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // The same through a whole parsed document and the record reader, as the
 // answer was read before the direct reader.
 void BM_DecodeThroughDocument(benchmark::State &state) {
-    const std::string text = reply(int(state.range(0)), 1);
+    const std::string text = connectionsReply(int(state.range(0)), 1);
     for (auto _ : state) benchmark::DoNotOptimize(ConnectionsReply::readThroughDocument(text));
     state.counters["reply_kb"] = double(text.size()) / 1024;
 }
@@ -96,7 +65,7 @@ BENCHMARK(BM_DecodeThroughDocument)->Arg(2500)->Arg(5000)->Unit(benchmark::kMill
 
 // The worker's whole job for one refresh: the decode and the rows' texts.
 void BM_WorkerDecodeAndTexts(benchmark::State &state) {
-    const std::string text = reply(int(state.range(0)), 1);
+    const std::string text = connectionsReply(int(state.range(0)), 1);
     for (auto _ : state) {
         QList<TrackerInfo> infos = decode(text);
         benchmark::DoNotOptimize(prepare(infos));
@@ -109,8 +78,8 @@ BENCHMARK(BM_WorkerDecodeAndTexts)->Arg(2500)->Arg(5000)->Unit(benchmark::kMilli
 // over the rows of the second before.
 void BM_RefreshPage(benchmark::State &state) {
     const int count = int(state.range(0));
-    const std::string before = reply(count, 0);
-    const std::string now = reply(count, 1);
+    const std::string before = connectionsReply(count, 0);
+    const std::string now = connectionsReply(count, 1);
     TrackerFilterState page(false);
     double touched = 0;
     for (auto _ : state) {
@@ -128,8 +97,8 @@ BENCHMARK(BM_RefreshPage)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // The placement alone, the records already decoded.
 void BM_PlaceRows(benchmark::State &state) {
     const int count = int(state.range(0));
-    const QList<TrackerInfo> before = decode(reply(count, 0));
-    const QList<TrackerInfo> now = decode(reply(count, 1));
+    const QList<TrackerInfo> before = decode(connectionsReply(count, 0));
+    const QList<TrackerInfo> now = decode(connectionsReply(count, 1));
     TrackerFilterState page(false);
     double touched = 0;
     for (auto _ : state) {
@@ -147,8 +116,8 @@ BENCHMARK(BM_PlaceRows)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // the interface thread.
 void BM_PlacePreparedRows(benchmark::State &state) {
     const int count = int(state.range(0));
-    const QList<TrackerInfo> before = decode(reply(count, 0));
-    const QList<TrackerInfo> now = decode(reply(count, 1));
+    const QList<TrackerInfo> before = decode(connectionsReply(count, 0));
+    const QList<TrackerInfo> now = decode(connectionsReply(count, 1));
     const QList<TrackerRow> beforeRows = prepare(before), nowRows = prepare(now);
     TrackerFilterState page(false);
     double touched = 0;
@@ -171,14 +140,14 @@ BENCHMARK(BM_PlacePreparedRows)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisec
 // rows whose bindings were evaluated again in that second.
 void BM_UiThreadSecond(benchmark::State &state) {
     const int count = 5000;
-    const QList<TrackerInfo> arrivals = decode(reply(3000, 0));
+    const QList<TrackerInfo> arrivals = decode(connectionsReply(3000, 0));
     AppCells cells;
     TrackerFilterState connections(false);
     TrackerFilterState requests(true);
     double touched = 0;
     qsizetype next = 0;
-    const std::string beforeText = reply(count, 0);
-    const std::string nowText = reply(count, 1);
+    const std::string beforeText = connectionsReply(count, 0);
+    const std::string nowText = connectionsReply(count, 1);
     for (auto _ : state) {
         // Records of their own, as each refresh brings: the ones replaced are
         // freed on this thread.
@@ -206,7 +175,7 @@ BENCHMARK(BM_UiThreadSecond)->Unit(benchmark::kMillisecond);
 
 // One request event reaching the application's requests ring, already full.
 void BM_AddRequest(benchmark::State &state) {
-    const TrackerInfo info = decode(reply(1, 0)).constFirst();
+    const TrackerInfo info = decode(connectionsReply(1, 0)).constFirst();
     AppCells cells;
     const qsizetype capacity = cells.requestsProvider.value()->maxLength();
     for (qsizetype i = 0; i < capacity; ++i) cells.addRequest(info);
@@ -217,7 +186,7 @@ BENCHMARK(BM_AddRequest)->Unit(benchmark::kMicrosecond);
 
 // A full ring's records copied once: the yardstick of a copy per arrival.
 void BM_CopyFullRing(benchmark::State &state) {
-    const TrackerInfo info = decode(reply(1, 0)).constFirst();
+    const TrackerInfo info = decode(connectionsReply(1, 0)).constFirst();
     const QList<TrackerInfo> ring(AppCells().requestsProvider.value()->maxLength(), info);
     for (auto _ : state) {
         QList<TrackerInfo> copy(ring.cbegin(), ring.cend());

@@ -37,13 +37,7 @@ QCoro::Task<std::optional<ConnectionsSnapshot>> EngineConnections::connections()
     std::string reply = co_await _core.getConnectionsText();
     if (reply.empty()) co_return ConnectionsSnapshot{};
     auto reading = pelko::task::runInWorker([reply = std::move(reply)]() -> Result<ConnectionsSnapshot> {
-        auto read = ConnectionsReply::read(reply);
-        if (!read.value) return Result<ConnectionsSnapshot>::error(read.error);
-        ConnectionsSnapshot snapshot;
-        snapshot.rows.reserve(read.value->size());
-        for (const TrackerInfo &info : std::as_const(*read.value)) snapshot.rows.append(TrackerRowText::prepared(info));
-        snapshot.infos = std::move(*read.value);
-        return Result<ConnectionsSnapshot>::success(std::move(snapshot));
+        return ConnectionServices::readSnapshot(reply);
     });
     Result<ConnectionsSnapshot> read = co_await std::move(reading);
     if (!read) {
@@ -77,6 +71,16 @@ std::unique_ptr<ConnectionServices> ConnectionServices::forController(AppControl
 }
 
 ConnectionServices::~ConnectionServices() = default;
+
+Result<ConnectionsSnapshot> ConnectionServices::readSnapshot(const std::string &reply) {
+    auto read = ConnectionsReply::read(reply);
+    if (!read.value) return Result<ConnectionsSnapshot>::error(read.error);
+    ConnectionsSnapshot snapshot;
+    snapshot.rows.reserve(read.value->size());
+    for (const TrackerInfo &info : std::as_const(*read.value)) snapshot.rows.append(TrackerRowText::prepared(info));
+    snapshot.infos = std::move(*read.value);
+    return Result<ConnectionsSnapshot>::success(std::move(snapshot));
+}
 
 ConnectionsPage *ConnectionServices::createConnectionsPage() {
     return ownedByScript(std::make_unique<ConnectionsPage>(_source, _afterNextFrame));

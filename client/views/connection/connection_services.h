@@ -4,8 +4,10 @@
 // screen: each opening of a page gets a page object of its own, which ends
 // with the page.
 
+#include "models/result.h"
 #include "models/state/app_state.h"
 #include "providers/state_cell.h"
+#include "views/connection/connections_source.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -15,7 +17,6 @@
 
 class AppController;
 class ConnectionsPage;
-class ConnectionsSource;
 class RequestsPage;
 
 class ConnectionServices : public QObject {
@@ -33,6 +34,11 @@ public:
     // Over the controller's engine link and requests ring.
     static std::unique_ptr<ConnectionServices> forController(AppController &c, QObject *parent = nullptr);
     ~ConnectionServices() override;
+
+    // The engine's getConnections answer read into records and their rows'
+    // texts, as the worker does it for every refresh; an answer that does not
+    // read is an error.
+    static Result<ConnectionsSnapshot> readSnapshot(const std::string &reply);
 
     // Owned by the page that asked; it destroys the object when it goes.
     Q_INVOKABLE ConnectionsPage *createConnectionsPage();

@@ -37,7 +37,9 @@ CommonScaffold {
         anchors.fill: parent
         visible: !view.model || view.model.rows.count === 0
         label: L10n.nullTip(L10n.logs)
-        illustration: Component { LogEmptyIllustration {} }
+        // A file's component: an inline one here would be bound to this file,
+        // which the status's loader cannot make.
+        illustration: Qt.createComponent("qrc:/qt/qml/Pelko/LogEmptyIllustration.qml")
     }
     NewestFollower {
         id: follower

@@ -74,12 +74,48 @@ void click(QQuickView &view, QQuickItem *target) {
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
 }
 
+// The warnings Qt reports while it lives: QML's load and binding warnings
+// come this way and otherwise only reach the log.
+class Warnings {
+public:
+    Warnings() : _previous(qInstallMessageHandler(&Warnings::record)) { s_current = this; }
+    ~Warnings() {
+        qInstallMessageHandler(_previous);
+        s_current = nullptr;
+    }
+    Warnings(const Warnings &) = delete;
+    Warnings &operator=(const Warnings &) = delete;
+    QStringList seen;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) s_current->seen.append(message);
+        if (s_current->_previous) s_current->_previous(type, context, message);
+    }
+    static inline Warnings *s_current = nullptr;
+    QtMessageHandler _previous;
+};
+
 LogsPage *pageOf(QQuickView &view) {
     QObject *page = view.rootObject()->property("page").value<QObject *>();
     return page ? page->property("model").value<LogsPage *>() : nullptr;
 }
 
 }  // namespace
+
+// The page loads clean, empty (with its picture) or with records.
+TEST(LogsView, LoadsWithoutWarnings) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "records");
+        const Warnings warnings;
+        Rig r(empty ? QList<Log>{} : everyLevel());
+        auto view = r.show();
+        ASSERT_TRUE(
+            spinUntil([&] { return find(*view, empty ? u"illustration"_s : u"levelChip_error"_s) != nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(warnings.seen.isEmpty()) << warnings.seen.join(u'\n').toStdString();
+    }
+}
 
 TEST(LogsView, LevelChipsFilterAndTheExportButtonExports) {
     Rig r(everyLevel());
