@@ -81,21 +81,39 @@ double statusBytes(const std::string &key) {
     return 0;
 }
 
+// A small profile through the build and the encoding, untimed, before a peak
+// is measured: the resident peak counts every page, so a cold pass would also
+// count the program's code being paged in and the one-time set-up of what the
+// build uses (about 1.3 MB, over three times the YAML at 1,000 proxies), a
+// cost of the process and not of the profile.
+void warmBuildAndEncode() {
+    LargeProfileOptions small;
+    small.proxies = 50;
+    const auto built = makeRealProfile(benchState(small));
+    if (built.isError()) return;
+    const Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*built);
+    benchmark::DoNotOptimize(yaml->constData());
+}
+
 // The peak memory the set-up adds over the input it is handed: the resident
 // peak of the process is reset to what it holds now (free heap returned to
 // the system first), the state moved through the build and the encoding, the
 // built configuration kept until the bytes exist (as the client keeps it for
 // the identity manifest), and the new peak read. Goal: under 5 times the
-// YAML's size.
+// YAML's size. What still pages in from files during the measured pass is
+// printed apart (file_backed_growth_mb; zero once warm).
 void BM_BuildAndEncodePeakMemory(benchmark::State &state) {
     double growth = 0;
+    double fileGrowth = 0;
     double bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        warmBuildAndEncode();
         MakeRealProfileState input = benchState(sized(state));
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const double before = statusBytes("VmRSS");
+        const double fileBefore = statusBytes("RssFile");
         state.ResumeTiming();
         auto built = makeRealProfile(std::move(input));
         if (built.isError()) {
@@ -105,6 +123,7 @@ void BM_BuildAndEncodePeakMemory(benchmark::State &state) {
         const Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*built);
         state.PauseTiming();
         growth = statusBytes("VmHWM") - before;
+        fileGrowth = statusBytes("RssFile") - fileBefore;
         bytes = double(yaml->size());
         state.ResumeTiming();
     }
@@ -115,6 +134,7 @@ void BM_BuildAndEncodePeakMemory(benchmark::State &state) {
     state.counters["yaml_mb"] = bytes / 1e6;
     state.counters["peak_growth_mb"] = growth / 1e6;
     state.counters["peak_over_yaml"] = growth / bytes;
+    state.counters["file_backed_growth_mb"] = fileGrowth / 1e6;
 }
 BENCHMARK(BM_BuildAndEncodePeakMemory)
     ->Arg(1'000)
