@@ -106,10 +106,14 @@ Item {
                 id: rows
                 source: layout.list
                 kind: "cards"
+                reuse: true
             }
+            // Slots of a pool: a row scrolled out is handed the next one
+            // coming in, and an empty slot is 0 high.
             delegate: ProxiesListCardRow {
                 required property real itemOffset
                 required property real itemHeight
+                visible: itemHeight > 0
                 y: itemOffset
                 width: flick.contentWidth
                 height: itemHeight

@@ -14,10 +14,10 @@ void ProxyListWindow::setSource(ProxyListModel *source) {
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
                     // Only the items in the window, each where it sits in it.
-                    for (qsizetype i = _first; i < _last; ++i) {
-                        const int row = _rows.at(i);
-                        if (row < from.row() || row > to.row()) continue;
-                        const QModelIndex at = index(int(i - _first));
+                    for (int i = 0; i < rowCount(); ++i) {
+                        const int row = sourceRow(i);
+                        if (row < 0 || row < from.row() || row > to.row()) continue;
+                        const QModelIndex at = index(i);
                         Q_EMIT dataChanged(at, at, roles);
                     }
                 });
@@ -33,6 +33,13 @@ void ProxyListWindow::setKind(const QString &kind) {
     Q_EMIT kindChanged();
 }
 
+void ProxyListWindow::setReuse(bool reuse) {
+    if (_reuse == reuse) return;
+    _reuse = reuse;
+    reindex();
+    Q_EMIT reuseChanged();
+}
+
 void ProxyListWindow::reindex() {
     beginResetModel();
     _rows.clear();
@@ -44,6 +51,9 @@ void ProxyListWindow::reindex() {
             if (items.at(i).kind == wanted) _rows.push_back(int(i));
     }
     std::tie(_first, _last) = rangeFor(_top, _top + _height);
+    _slots.clear();
+    if (_reuse)
+        for (qsizetype i = _first; i < _last; ++i) _slots.push_back(i);
     endResetModel();
 }
 
@@ -68,6 +78,10 @@ void ProxyListWindow::setViewport(double top, double height) {
 void ProxyListWindow::place() {
     const auto [first, last] = rangeFor(_top, _top + _height);
     if (first == _first && last == _last) return;
+    if (_reuse) {
+        placeSlots(first, last);
+        return;
+    }
     if (first >= _last || last <= _first || _first == _last) {
         // No overlap: the whole window anew, still as removes and inserts.
         if (_last > _first) {
@@ -107,11 +121,73 @@ void ProxyListWindow::place() {
     }
 }
 
-int ProxyListWindow::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_last - _first); }
+void ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
+    // The slots whose items left free themselves; the items that came in take
+    // free slots first, then new ones at the end.
+    QList<int> changed;
+    for (qsizetype s = 0; s < _slots.size(); ++s) {
+        const qsizetype held = _slots.at(s);
+        if (held >= 0 && (held < first || held >= last)) {
+            _slots[s] = -1;
+            changed.push_back(int(s));
+        }
+    }
+    QList<qsizetype> extra;
+    qsizetype free = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        if (i >= _first && i < _last) continue;
+        while (free < _slots.size() && _slots.at(free) >= 0) ++free;
+        if (free == _slots.size()) {
+            extra.push_back(i);
+            continue;
+        }
+        _slots[free] = i;
+        if (!changed.contains(int(free))) changed.push_back(int(free));
+    }
+    _first = first;
+    _last = last;
+    for (const int s : changed) Q_EMIT dataChanged(index(s), index(s));
+    if (!extra.isEmpty()) {
+        const auto start = int(_slots.size());
+        beginInsertRows({}, start, start + int(extra.size()) - 1);
+        _slots.append(extra);
+        endInsertRows();
+    }
+}
+
+int ProxyListWindow::sourceRow(int row) const {
+    if (row < 0 || row >= rowCount()) return -1;
+    if (!_reuse) return _rows.at(_first + row);
+    const qsizetype held = _slots.at(row);
+    return held < 0 ? -1 : _rows.at(held);
+}
+
+int ProxyListWindow::rowCount(const QModelIndex &parent) const {
+    if (parent.isValid()) return 0;
+    return int(_reuse ? _slots.size() : _last - _first);
+}
 
 QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
-    if (!_source || !index.isValid() || index.row() >= _last - _first) return {};
-    return _source->data(_source->index(_rows.at(_first + index.row())), role);
+    if (!_source || !index.isValid()) return {};
+    const int row = sourceRow(index.row());
+    if (row >= 0) return _source->data(_source->index(row), role);
+    // A free slot: an empty item of height 0, each role in its own type so a
+    // delegate's typed properties take it.
+    switch (role) {
+    case ProxyListModel::offsetRole:
+    case ProxyListModel::heightRole:
+        return 0.0;
+    case ProxyListModel::groupRole:
+        return -1;
+    case ProxyListModel::unfoldedRole:
+        return false;
+    case ProxyListModel::nodesRole:
+        return QStringList();
+    case ProxyListModel::cardsRole:
+        return QVariantList();
+    default:
+        return role >= Qt::UserRole ? QVariant(QString()) : QVariant();
+    }
 }
 
 QHash<int, QByteArray> ProxyListWindow::roleNames() const {

@@ -5,6 +5,13 @@
 // plain flickable, so no view estimates a position from the items it has
 // seen: a jump far down lands exactly, and only the items in reach exist.
 // A scroll step adds and removes items at the ends of the window.
+//
+// With `reuse` on, the window is a pool of slots instead: an item leaving
+// the window frees its slot and one coming in takes a free slot, so a scroll
+// step changes the data of a few delegates rather than making new ones (what
+// a row of cards costs to make is most of a frame). A slot with no item
+// reads as an empty item of height 0; the pool only grows, to the most items
+// the window has held at once, and starts again when the items change.
 
 #include "views/proxies/proxy_list_model.h"
 
@@ -18,6 +25,7 @@ class ProxyListWindow : public QAbstractListModel {
     Q_PROPERTY(ProxyListModel *source READ source WRITE setSource NOTIFY sourceChanged)
     // "header" or "cards".
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
+    Q_PROPERTY(bool reuse READ reuse WRITE setReuse NOTIFY reuseChanged)
 
 public:
     explicit ProxyListWindow(QObject *parent = nullptr);
@@ -26,6 +34,8 @@ public:
     void setSource(ProxyListModel *source);
     [[nodiscard]] QString kind() const { return _kind; }
     void setKind(const QString &kind);
+    [[nodiscard]] bool reuse() const { return _reuse; }
+    void setReuse(bool reuse);
     // The part of the content in reach: from `top`, `height` tall.
     Q_INVOKABLE void setViewport(double top, double height);
 
@@ -36,10 +46,14 @@ public:
 Q_SIGNALS:
     void sourceChanged();
     void kindChanged();
+    void reuseChanged();
 
 private:
     void reindex();
     void place();
+    void placeSlots(qsizetype first, qsizetype last);
+    // The source's item a row of this model shows, or −1 for a free slot.
+    [[nodiscard]] int sourceRow(int row) const;
     [[nodiscard]] std::pair<qsizetype, qsizetype> rangeFor(double top, double bottom) const;
 
     QPointer<ProxyListModel> _source;
@@ -49,4 +63,6 @@ private:
     double _height = 0;
     qsizetype _first = 0;  // the window: _rows[_first, _last)
     qsizetype _last = 0;
+    bool _reuse = false;
+    QList<qsizetype> _slots;  // with reuse: the index into _rows each slot shows, or −1
 };

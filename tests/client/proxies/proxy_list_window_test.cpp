@@ -9,6 +9,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -109,6 +112,83 @@ TEST(ProxyListWindow, HoldsOnlyTheItemsInReachAndMovesByItsEnds) {
     f.model.setGroups(f.groups, StringSet(some), 3, 70, 100);
     rows.setViewport(0, 600);
     EXPECT_EQ(windowNames(rows), (QStringList{u"G1:G1-0"_s, u"G1:G1-3"_s}));
+}
+
+// The items the slots of a reusing window show, in list order (a free slot
+// reads as an empty item 0 high and is left out).
+QStringList slotNames(const ProxyListWindow &window) {
+    QList<std::pair<double, QString>> shown;
+    for (int i = 0; i < window.rowCount(); ++i) {
+        const QModelIndex at = window.index(i);
+        if (window.data(at, ProxyListModel::heightRole).toDouble() <= 0) {
+            EXPECT_TRUE(window.data(at, ProxyListModel::cardsRole).toList().isEmpty());
+            continue;
+        }
+        shown.push_back({window.data(at, ProxyListModel::offsetRole).toDouble(),
+                         window.data(at, ProxyListModel::groupNameRole).toString() + u':' +
+                             window.data(at, ProxyListModel::nodesRole).toStringList().first()});
+    }
+    std::sort(shown.begin(), shown.end());
+    QStringList out;
+    for (const auto &[offset, name] : shown) out.push_back(name);
+    return out;
+}
+
+TEST(ProxyListWindow, AReusingWindowHandsLeavingSlotsToTheItemsComingIn) {
+    WindowFixture f;
+    ProxyListWindow plain;
+    ProxyListWindow pool;
+    QAbstractItemModelTester tester(&pool, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    plain.setKind(u"cards"_s);
+    plain.setSource(&f.model);
+    pool.setKind(u"cards"_s);
+    pool.setReuse(true);
+    pool.setSource(&f.model);
+    pool.setViewport(0, 200);
+    ASSERT_EQ(pool.rowCount(), 2);
+
+    QSignalSpy removed(&pool, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&pool, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&pool, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&pool, &QAbstractItemModel::dataChanged);
+    // The same items as a plain window at every place, from the pool's two
+    // slots while no more are in reach at once.
+    for (const double top : {100.0, 180.0, 250.0, 2646.0, 5000.0, 0.0}) {
+        SCOPED_TRACE(top);
+        plain.setViewport(top, 200);
+        pool.setViewport(top, 200);
+        EXPECT_EQ(slotNames(pool), windowNames(plain));
+    }
+    EXPECT_EQ(pool.rowCount(), 2);
+    EXPECT_EQ(removed.size(), 0);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
+
+    // One row scrolled out and one in: the leaving row's slot alone changes.
+    pool.setViewport(0, 200);
+    const QString kept = pool.data(pool.index(1), ProxyListModel::nodesRole).toStringList().first();
+    changed.clear();
+    pool.setViewport(180, 200);
+    EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-3"_s, u"G1:G1-0"_s}));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(pool.data(pool.index(1), ProxyListModel::nodesRole).toStringList().first(), kept);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
+
+    // More in reach than slots: the pool grows at its end.
+    pool.setViewport(0, 600);
+    EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-0"_s, u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}));
+    EXPECT_EQ(pool.rowCount(), 4);
+    EXPECT_EQ(removed.size(), 0);
+
+    // A delay result reaches the slot that shows its row.
+    f.model.setLookups(windowInputs(f.groups, {}));
+    for (int i = 0; i < pool.rowCount(); ++i) std::ignore = pool.data(pool.index(i), ProxyListModel::cardsRole);
+    changed.clear();
+    f.model.setLookups(windowInputs(f.groups, {{u"G1-4"_s, 90}}));
+    ASSERT_EQ(changed.size(), 1);
+    const QModelIndex slot = changed.at(0).at(0).toModelIndex();
+    EXPECT_EQ(pool.data(slot, ProxyListModel::nodesRole).toStringList().first(), u"G1-3"_s);
+    EXPECT_EQ(pool.data(slot, ProxyListModel::cardsRole).toList().at(1).toMap().value(u"delay"_s).toLongLong(), 90);
 }
 
 TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
