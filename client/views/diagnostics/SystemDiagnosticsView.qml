@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
@@ -13,6 +14,8 @@ CommonScaffold {
     readonly property SystemDiagnosticsModel model: services.createPage()
     readonly property bool busy: model.running || model.fixing || model.repairing
     property RepairProgressDialog _progress: null
+    // A file's component: the dialog host makes it outside this page's context.
+    readonly property Component progressDialog: Qt.createComponent("RepairProgressDialog.qml")
     title: model.title
     Component.onCompleted: ViewContext.later(page, function () { page.model.recheck() })
     Component.onDestruction: {
@@ -25,7 +28,7 @@ CommonScaffold {
         function onBusyChanged() {
             if (page.model.repairing && !page._progress) {
                 const host = ViewContext.dialogHostFor(page) as DialogHost
-                if (host) page._progress = host.showCommonDialog(progressDialog, { text: page.model.reconnectingText },
+                if (host) page._progress = host.showCommonDialog(page.progressDialog, { text: page.model.reconnectingText },
                                                                  null, false)
             } else if (!page.model.repairing && page._progress) {
                 page._progress.done(undefined)
@@ -89,5 +92,4 @@ CommonScaffold {
         id: note
         duration: 2000
     }
-    Component { id: progressDialog; RepairProgressDialog {} }
 }

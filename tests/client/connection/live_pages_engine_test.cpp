@@ -172,6 +172,9 @@ TEST(LivePagesWithTheEngine, AConnectionThroughTheMixedPortOnEveryPage) {
 
     // Closed from its row: the engine drops the tunnel and the refresh that
     // follows at once leaves the page empty.
+    // The refreshes since the row was found may have placed its delegate anew:
+    // find it again rather than touch an item that may be gone.
+    ASSERT_TRUE(f.drive([&] { return (row = find(*view, u"trackerRow_"_s + id)) != nullptr; }, 3s));
     const int before = page->refreshes();
     click(*view, pelko::testing::quick::findItem(row, u"closeConnection"_s));
     EXPECT_GT(page->refreshes(), before);
