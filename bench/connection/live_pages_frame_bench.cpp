@@ -17,6 +17,7 @@
 // Goals: no frame over 16.7 ms; the interface thread under 10 % of a core.
 
 #include "connections_reply_text.h"
+#include "frame_figures.h"
 
 #include "common/task/worker.h"
 #include "providers/app/app_cells.h"
@@ -60,7 +61,6 @@ constexpr auto kRequestTick = 10ms;  // 1,000 requests a second
 constexpr auto kWarmUp = 3s;
 constexpr auto kRun = 10s;
 constexpr auto kFrameFallback = 500ms;
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 double threadCpuMs() {
     timespec ts{};
@@ -135,17 +135,15 @@ public:
         _runMs = double(_runClock.nsecsElapsed()) / 1e6;
     }
     void report(benchmark::State &state) const {
-        const auto figures = [&state](const char *name, QList<double> ms) {
-            std::sort(ms.begin(), ms.end());
+        const auto figures = [&state](const char *name, const QList<double> &ms) {
             const std::string n(name);
             state.counters[n + "s"] = double(ms.size());
             if (ms.isEmpty()) return;
-            const auto at = [&ms](double q) { return ms.at(qsizetype(q * double(ms.size() - 1))); };
-            state.counters[n + "_median_ms"] = at(0.5);
-            state.counters[n + "_p95_ms"] = at(0.95);
-            state.counters[n + "_worst_ms"] = ms.constLast();
-            state.counters[n + "s_over_16_7_ms"] =
-                double(std::count_if(ms.cbegin(), ms.cend(), [](double v) { return v > kFrameBudgetMs; }));
+            const pelko::bench::FrameFigures f = pelko::bench::frameFigures(ms);
+            state.counters[n + "_median_ms"] = f.median;
+            state.counters[n + "_p95_ms"] = f.p95;
+            state.counters[n + "_worst_ms"] = f.worst;
+            state.counters[n + "s_over_16_7_ms"] = f.overBudget;
         };
         figures("change", _changes);
         figures("frame", _frames);
@@ -287,15 +285,3 @@ void BM_RequestsPageLive(benchmark::State &state) { runPage(state, u"qrc:/qt/qml
 BENCHMARK(BM_RequestsPageLive)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // A frame follows its request at once rather than after the platform's
-    // default idle time, so the times measured are the frames' own work.
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,6 +14,8 @@
 #include "support/qt_tree_path.h"
 #include "support/quick_view.h"
 
+#include "frame_figures.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int kGroups = 200;
 constexpr int kNodes = 500;
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 QList<Group> manyGroups() {
     QList<Group> groups;
@@ -105,13 +106,11 @@ void BM_ScrollTheListLayoutAFrameAtATime(benchmark::State &state) {
         state.SetIterationTime(ms / 1000.0);
         frameMs.push_back(ms);
     }
-    std::sort(frameMs.begin(), frameMs.end());
-    const auto at = [&frameMs](double q) { return frameMs.at(qsizetype(q * double(frameMs.size() - 1))); };
-    state.counters["median_frame_ms"] = at(0.5);
-    state.counters["p95_frame_ms"] = at(0.95);
-    state.counters["worst_frame_ms"] = frameMs.constLast();
-    state.counters["frames_over_16_7_ms"] =
-        double(std::count_if(frameMs.cbegin(), frameMs.cend(), [](double ms) { return ms > kFrameBudgetMs; }));
+    const pelko::bench::FrameFigures figures = pelko::bench::frameFigures(std::move(frameMs));
+    state.counters["median_frame_ms"] = figures.median;
+    state.counters["p95_frame_ms"] = figures.p95;
+    state.counters["worst_frame_ms"] = figures.worst;
+    state.counters["frames_over_16_7_ms"] = figures.overBudget;
 }
 BENCHMARK(BM_ScrollTheListLayoutAFrameAtATime)
     ->Arg(48)
@@ -121,15 +120,3 @@ BENCHMARK(BM_ScrollTheListLayoutAFrameAtATime)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // A frame follows its request at once rather than after the platform's
-    // default idle time, so the time measured is the frame's own work.
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
