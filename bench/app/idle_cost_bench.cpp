@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/temp_home.h"
+#include "support/virtual_display.h"
 #include "support/wait_until.h"
 #include "support/tree_path.h"
 
@@ -40,7 +41,6 @@ using pelko::testing::ChildOptions;
 using pelko::testing::ChildProcess;
 using pelko::testing::waitUntil;
 
-constexpr auto kDisplayLimit = 10s;
 constexpr auto kConnectLimit = 60s;
 constexpr auto kWarmUpLimit = 30s;
 constexpr auto kOffLimit = 20s;
@@ -53,32 +53,6 @@ constexpr auto kSetUpSettle = 8s;
 constexpr auto kOffSettle = 3s;
 constexpr auto kWindow = 10s;
 constexpr auto kOffWindow = 5s;
-
-// A virtual X display of its own; the server picks a free number and tells it.
-class VirtualDisplay {
-public:
-    bool start(std::string &error) {
-        if (!_server.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x960x24", "-nolisten", "tcp"})) {
-            error = "Xvfb did not start: " + _server.error();
-            return false;
-        }
-        const bool told = waitUntil(
-            [&] { return _server.stdoutText().find('\n') != std::string::npos || !_server.running(); }, kDisplayLimit);
-        const std::string out = _server.stdoutText();
-        if (!told || out.find('\n') == std::string::npos) {
-            error = "Xvfb named no display within 10 s: " + _server.stderrText();
-            return false;
-        }
-        _name.assign(1, ':').append(out, 0, out.find('\n'));
-        return true;
-    }
-    [[nodiscard]] const std::string &name() const { return _name; }
-    [[nodiscard]] int pid() const { return _server.pid(); }
-
-private:
-    ChildProcess _server;
-    std::string _name;
-};
 
 // The client under a session bus of its own with an unlocked keyring (the
 // guest's keys live in the desktop's secret store). Stopped on destruction:
@@ -213,8 +187,8 @@ Row measure(const std::vector<std::string> &pathEnv, bool alsoOff) {
     pelko::testing::TempDir dir;
     pelko::bench::StandinGateway gateway;
     if (!gateway.start(dir.path() / "gateway-run")) return failed(gateway.error());
-    VirtualDisplay xvfb;
-    if (!xvfb.start(row.error)) return row;
+    pelko::testing::VirtualDisplay xvfb;
+    if (!xvfb.start("1280x960x24", row.error)) return row;
     const std::string &display = xvfb.name();
 
     const std::string home = (dir.path() / "home").string();

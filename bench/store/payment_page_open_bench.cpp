@@ -9,11 +9,10 @@
 #include "common/store_purchase/payment_watch.h"
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_runtime.h"
-#include "support/child_process.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_home.h"
-#include "support/wait_until.h"
+#include "support/virtual_display.h"
 #include "views/store/payment_page_model.h"
 
 #include <benchmark/benchmark.h>
@@ -43,35 +42,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kDisplayLimit = 10s;
 constexpr int kOpenLimitMs = 30000;
 // The site's background: what the first frame of the site shows.
 constexpr QRgb kSiteColour = qRgb(0x1e, 0x88, 0xe5);
-
-// A virtual X display of its own; the server picks a free number and tells it.
-class VirtualDisplay {
-public:
-    bool start(std::string &error) {
-        if (!_server.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
-            error = "Xvfb did not start: " + _server.error();
-            return false;
-        }
-        const bool told = pelko::testing::waitUntil(
-            [&] { return _server.stdoutText().find('\n') != std::string::npos || !_server.running(); }, kDisplayLimit);
-        const std::string out = _server.stdoutText();
-        if (!told || out.find('\n') == std::string::npos) {
-            error = "Xvfb named no display within 10 s: " + _server.stderrText();
-            return false;
-        }
-        _name.assign(1, ':').append(out, 0, out.find('\n'));
-        return true;
-    }
-    [[nodiscard]] const std::string &name() const { return _name; }
-
-private:
-    pelko::testing::ChildProcess _server;
-    std::string _name;
-};
 
 pelko::testing::HttpReply site(const pelko::testing::HttpRequestSeen &) {
     pelko::testing::HttpReply reply = pelko::testing::HttpReply::ok(
@@ -197,9 +170,9 @@ BENCHMARK(BM_OpenPaymentPage_Again)->Iterations(10)->UseManualTime()->Unit(bench
 }  // namespace
 
 int main(int argc, char **argv) {
-    VirtualDisplay display;
+    pelko::testing::VirtualDisplay display;
     std::string error;
-    if (!display.start(error)) {
+    if (!display.start("1024x768x24", error)) {
         std::fprintf(stderr, "payment_page_open_bench: %s\n", error.c_str());
         return 1;
     }
