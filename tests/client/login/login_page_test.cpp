@@ -293,6 +293,36 @@ TEST_F(LoginPageTest, TheLogoGateOpensDiagnosticsOnlyForThePassPhrase) {
     EXPECT_TRUE(item("loginPages")->isVisible());
 }
 
+// The pass-phrase prompt dark and right to left (its light picture is taken
+// on the way through the gate above).
+TEST_F(LoginPageTest, PicturesOfThePassPhrasePrompt) {
+    struct Case {
+        const char *name;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {{"secret_prompt_dark", true, u"en"_s}, {"secret_prompt_fa", false, u"fa"_s}};
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Theme::instance().setDark(k.dark);
+        language(k.language);
+        show();
+        QQuickItem *logo = item("loginLogo");
+        ASSERT_NE(logo, nullptr);
+        const QPoint centre = logo->mapToScene(QPointF(logo->width() / 2, logo->height() / 2)).toPoint();
+        for (int i = 0; i < 7; ++i) {
+            QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre);
+            pelko::testing::render::advance(100);
+        }
+        ASSERT_TRUE(settleUntil([&] { return item("secretPromptEntry") != nullptr; }));
+        pelko::testing::render::advance(400);
+        picture(QString::fromLatin1(k.name));
+    }
+    QGuiApplication::styleHints()->setCursorFlashTime(flash);
+}
+
 // The recovery button and the trouble dialog's diagnostics open their pages,
 // and the page's back button returns to the sign-in.
 TEST_F(LoginPageTest, TheRecoveryButtonAndTheTroubleDialogOpenTheirPages) {
