@@ -13,6 +13,9 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <csignal>
@@ -66,14 +69,37 @@ Snapshot settled(const std::filesystem::path &root) {
     return last;
 }
 
+// Every address the program dials points at a closed loopback port, so a
+// test never reaches past this machine and each attempt fails at once.
+std::string writeLoopbackOverrides(const std::filesystem::path &home) {
+    const QString closed = u"127.0.0.1"_s;
+    const QString page = u"http://127.0.0.1:9/generate_204"_s;
+    const QString resolver = u"https://127.0.0.1:9/resolve"_s;
+    QJsonObject o;
+    for (const char *key : {"hostA1", "hostA2", "hostB1", "hostB2"}) o[QLatin1String(key)] = u"gw.invalid"_s;
+    for (const char *key : {"addrE", "addrV", "addrC1", "addrC2", "internetProbeAddr"}) o[QLatin1String(key)] = closed;
+    for (const char *key : {"builtinPort", "cdnProbePort", "internetProbePort"}) o[QLatin1String(key)] = 9;
+    for (const char *key : {"cdnSeeds", "cdnRanges", "rescueUrls"}) o[QLatin1String(key)] = QJsonArray();
+    for (const char *key : {"resolverR1", "resolverR2", "resolverR3"}) o[QLatin1String(key)] = resolver;
+    o[u"manifestUrl"_s] = u"https://127.0.0.1:9/manifest.json"_s;
+    for (const char *key : {"guestWarmUpUrl", "delayTestUrl", "defaultTestUrl", "reachTestUrl", "crossCheckTestUrl"})
+        o[QLatin1String(key)] = page;
+    o[u"probeTargetUrls"_s] = QJsonArray{page};
+    const auto file = home / "overrides.json";
+    QFile out(QString::fromStdString(file.string()));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(o).toJson()) < 0) return {};
+    return file.string();
+}
+
 ChildOptions clientEnvironment(const std::filesystem::path &home) {
     ChildOptions o;
     const auto at = [&](const char *rel) { return (home / rel).string(); };
     std::filesystem::create_directories(home / "run");
     std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-    o.env = {"HOME=" + home.string(),         "XDG_DATA_HOME=" + at("data"),  "XDG_CONFIG_HOME=" + at("config"),
-             "XDG_CACHE_HOME=" + at("cache"), "XDG_RUNTIME_DIR=" + at("run"), "QT_QPA_PLATFORM=offscreen",
-             "PELKO_FIRST_FRAME=report"};
+    o.env = {"HOME=" + home.string(),           "XDG_DATA_HOME=" + at("data"),
+             "XDG_CONFIG_HOME=" + at("config"), "XDG_CACHE_HOME=" + at("cache"),
+             "XDG_RUNTIME_DIR=" + at("run"),    "QT_QPA_PLATFORM=offscreen",
+             "PELKO_FIRST_FRAME=report",        "PELKO_NETWORK_OVERRIDES=" + writeLoopbackOverrides(home)};
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
     return o;
 }
@@ -90,6 +116,10 @@ TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
     ASSERT_TRUE(before.count("data/PelkoClient/shared_preferences.json"));
     ASSERT_TRUE(before.count("data/PelkoClient/PelkoClient.lock"));
 
+    // The first instance is held still while the second one runs: its own
+    // timers (a gateway retry, a time-out ten seconds after start) would
+    // otherwise write to its log, and every change seen is the second's.
+    first.sendSignal(SIGSTOP);
     ChildProcess second;
     ASSERT_TRUE(second.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << second.error();
     const auto status = second.waitForExit(5s);
@@ -100,6 +130,7 @@ TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
     const Snapshot after = snapshot(home);
     for (const auto &[path, state] : after) EXPECT_TRUE(before.count(path) && before.at(path) == state) << path;
     for (const auto &[path, state] : before) EXPECT_TRUE(after.count(path)) << path;
+    first.sendSignal(SIGCONT);
     EXPECT_TRUE(first.running());
 
     // A crashed first instance leaves no lock behind.
