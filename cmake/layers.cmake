@@ -1,18 +1,40 @@
-# The client's layers: a few static libraries, each with an explicit source list
+# The client's layers: a few libraries, each with an explicit source list
 # and the libraries below it that it may use. The order of the layers is in
 # client/CMakeLists.txt; tests/layers checks every include against it.
 include_guard(GLOBAL)
 
 option(PELKO_PCH "Precompile the Qt and JSON headers every library includes" ON)
 
-# pelko_add_layer(<name> [SOURCES ...] [USES <lower layers>...] [LINKS <other libraries>...])
-# Paths are relative to the calling folder. USES names layers only; LINKS takes
+# A checked (Debug) build makes the layers below the user interface shared
+# libraries: about three hundred test programs link them, and linking each
+# one statically copied some 300 MB of archives into every program (an 85 MB
+# test program for a 20-line helper; most of a warm build's time went to
+# those links). An optimised build keeps them static, so the benchmarks and
+# the shipped program measure what users run. The layers with QML modules or
+# Qt Gui (pelko_shell, pelko_screens, pelko_app) stay static in both: a QML
+# module's static plugin and resources must be linked once, into the program.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_pelko_shared_default ON)
+else()
+  set(_pelko_shared_default OFF)
+endif()
+option(PELKO_SHARED_LAYERS "Build the layers below the user interface as shared libraries" ${_pelko_shared_default})
+
+# pelko_add_layer(<name> [STATIC] [SOURCES ...] [USES <lower layers>...] [LINKS <other libraries>...])
+# STATIC keeps the layer static under PELKO_SHARED_LAYERS. Paths are relative to the calling folder. USES names layers only; LINKS takes
 # anything else the sources need (Qt modules, system libraries). A layer made
 # without SOURCES is filled by the folders it takes files from, each with
 # target_sources(<name> PRIVATE ...) of its own files.
 function(pelko_add_layer name)
-  cmake_parse_arguments(L "" "" "SOURCES;USES;LINKS" ${ARGN})
-  add_library(${name} STATIC ${L_SOURCES})
+  cmake_parse_arguments(L "STATIC" "" "SOURCES;USES;LINKS" ${ARGN})
+  if(PELKO_SHARED_LAYERS AND NOT L_STATIC)
+    add_library(${name} SHARED ${L_SOURCES})
+    # A program may need a layer only for its resources (the catalogues), with
+    # no symbol of it referenced: the linker must keep the library anyway.
+    target_link_options(${name} INTERFACE "LINKER:--no-as-needed")
+  else()
+    add_library(${name} STATIC ${L_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/client")
   target_link_libraries(${name} PUBLIC pelko_qt_cfg ${L_USES} ${L_LINKS})
   pelko_precompile(${name})
