@@ -9,7 +9,8 @@
 //   it wrote about it).
 // Each row waits until the guest has connected by itself and its set-up card
 // is gone, then reads the client's processor time over a fixed window as a
-// share of one core (utime + stime from /proc) and its resident memory. The
+// share of one core (utime + stime from /proc) and its resident memory (with
+// its anonymous and file-backed parts). The
 // X server's share is there too: it copies every frame the client sends to
 // the screen. The program's own choice is also read with the connection
 // turned off again (Space on the power button, through xdotool).
@@ -123,6 +124,7 @@ struct Figures {
     double cpuPercent = 0;
     double rssMb = 0;
     double serverCpuPercent = 0;
+    pelko::bench::ResidentParts parts;
 };
 
 // The client's and the X server's processor time over the window, and the
@@ -136,9 +138,9 @@ std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds 
     const auto serverAfter = pelko::bench::cpuTicks(server);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
     if (!clientBefore || !clientAfter || !serverBefore || !serverAfter) return std::nullopt;
-    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds),
-                   pelko::bench::rssMb(client),
-                   pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds)};
+    return Figures{
+        pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds), pelko::bench::rssMb(client),
+        pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds), pelko::bench::residentParts(client)};
 }
 
 // Space on the focused power button, as a user at the keyboard would.
@@ -257,6 +259,8 @@ void report(benchmark::State &state, const std::vector<std::string> &pathEnv, bo
         state.SetLabel(row.renderer);
         state.counters["connected_cpu_pct"] = row.connected.cpuPercent;
         state.counters["connected_rss_MB"] = row.connected.rssMb;
+        state.counters["connected_rss_anon_MB"] = row.connected.parts.anonymousMb;
+        state.counters["connected_rss_file_MB"] = row.connected.parts.fileMb;
         state.counters["connected_xserver_cpu_pct"] = row.connected.serverCpuPercent;
         if (row.off) {
             state.counters["off_cpu_pct"] = row.off->cpuPercent;

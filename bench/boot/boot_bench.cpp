@@ -2,8 +2,9 @@
 // its own session bus and keyring) against the stand-in gateway (guest mode
 // on) and the stand-in engine on loopback. Each run measures process start to
 // "attach._init done" and to the home view ("_initApp: appReady=true"), then
-// idles 5 s on the home view and reads the client's peak resident memory.
-// The iteration time is start to home view.
+// idles 5 s on the home view and reads the client's resident memory: its peak,
+// what is resident then, split into anonymous and file-backed pages, and the
+// largest mappings (printed). The iteration time is start to home view.
 // The second benchmark waits until the fresh guest has connected by itself
 // ("[safe-start] done: started") with the dashboard shown, lets it settle for
 // 5 s, then reads the client's CPU time over 10 s of idling (its animations
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -58,7 +60,25 @@ struct Run {
     double homeMs = -1;
     double rssMb = 0;
     double idleCpuPercent = -1;  // connected runs only
+    // Resident at the end of the idling, its parts and largest mappings.
+    double idleRssMb = 0;
+    pelko::bench::ResidentParts parts{};
+    std::vector<pelko::bench::Mapping> largest{};
 };
+
+void readResident(int pid, Run &run) {
+    run.idleRssMb = pelko::bench::rssMb(pid);
+    run.parts = pelko::bench::residentParts(pid);
+    run.largest = pelko::bench::residentByMapping(pid);
+}
+
+// The largest mappings of the run with the most resident memory.
+void printLargest(const char *name, const Run &run) {
+    std::fprintf(stderr, "%s: %.1f MB resident (%.1f anonymous, %.1f file-backed, %.1f shared); largest:\n", name,
+                 run.idleRssMb, run.parts.anonymousMb, run.parts.fileMb, run.parts.sharedMb);
+    for (std::size_t i = 0; i < run.largest.size() && i < 16; ++i)
+        std::fprintf(stderr, "  %7.2f MB  %s\n", run.largest[i].rssMb, run.largest[i].name.c_str());
+}
 
 Run bootOnce(bool connected) {
     Run run;
@@ -106,7 +126,10 @@ Run bootOnce(bool connected) {
         run.error = "no home view within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
     } else if (!connected) {
         std::this_thread::sleep_for(5s);  // idle on the home view
-        if (const auto pid = clientPid(client.pid())) run.rssMb = pelko::bench::peakRssMb(*pid);
+        if (const auto pid = clientPid(client.pid())) {
+            run.rssMb = pelko::bench::peakRssMb(*pid);
+            readResident(*pid, run);
+        }
     } else {
         bool started = false;
         for (const auto until = Clock::now() + 60s; Clock::now() < until && !started && client.running();) {
@@ -126,6 +149,7 @@ Run bootOnce(bool connected) {
             const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
             if (before && after) run.idleCpuPercent = pelko::bench::cpuPercentOfOneCore(*after - *before, seconds);
             run.rssMb = pelko::bench::rssMb(*pid);
+            readResident(*pid, run);
         }
     }
     // The session bus's wrapper does not pass a signal on: end the client first.
@@ -140,8 +164,9 @@ void BM_BootToHome(benchmark::State &state) {
     std::vector<double> attach;
     std::vector<double> home;
     double rss = 0;
+    Run most;
     for (auto _ : state) {
-        const Run run = bootOnce(false);
+        Run run = bootOnce(false);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -150,7 +175,9 @@ void BM_BootToHome(benchmark::State &state) {
         attach.push_back(run.attachMs);
         home.push_back(run.homeMs);
         rss = std::max(rss, run.rssMb);
+        if (run.idleRssMb >= most.idleRssMb) most = std::move(run);
     }
+    printLargest("idle on the home view", most);
     const auto mean = [](const std::vector<double> &v) {
         double sum = 0;
         for (const double x : v) sum += x;
@@ -159,24 +186,30 @@ void BM_BootToHome(benchmark::State &state) {
     state.counters["start_to_attach_ms"] = mean(attach);
     state.counters["start_to_home_ms"] = mean(home);
     state.counters["peak_rss_MB"] = rss;
+    state.counters["rss_MB"] = most.idleRssMb;
+    state.counters["rss_anon_MB"] = most.parts.anonymousMb;
+    state.counters["rss_file_MB"] = most.parts.fileMb;
 }
 BENCHMARK(BM_BootToHome)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_IdleConnectedOnDashboard(benchmark::State &state) {
     double cpu = 0;
-    double rss = 0;
+    Run most;
     for (auto _ : state) {
-        const Run run = bootOnce(true);
+        Run run = bootOnce(true);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
         }
         state.SetIterationTime(10.0);
         cpu = std::max(cpu, run.idleCpuPercent);
-        rss = std::max(rss, run.rssMb);
+        if (run.idleRssMb >= most.idleRssMb) most = std::move(run);
     }
+    printLargest("connected and idle on the dashboard", most);
     state.counters["idle_cpu_percent_of_one_core"] = cpu;
-    state.counters["rss_MB"] = rss;
+    state.counters["rss_MB"] = most.idleRssMb;
+    state.counters["rss_anon_MB"] = most.parts.anonymousMb;
+    state.counters["rss_file_MB"] = most.parts.fileMb;
 }
 BENCHMARK(BM_IdleConnectedOnDashboard)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

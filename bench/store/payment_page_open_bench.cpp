@@ -8,6 +8,7 @@
 
 #include "common/store_purchase/payment_watch.h"
 #include "platform/linux/quick_renderer_choice.h"
+#include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
@@ -191,14 +192,17 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::fprintf(stderr, "scene graph: %s; web engine %s\n", qPrintable(renderer.reason),
-                 qPrintable(WebViewRuntime::version()));
+    std::fprintf(stderr, "scene graph: %s\n", qPrintable(renderer.reason));
 
     Stand shared;
     stand = &shared;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Asked only now: making the profile loads the engine, which the first
+    // opening measures.
+    QQmlEngine engine;
+    std::fprintf(stderr, "web engine %s\n", qPrintable(WebViewProfile::runtimeVersion(engine)));
     stand = nullptr;
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "proc_figures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <unistd.h>
@@ -50,6 +52,37 @@ double cpuPercentOfOneCore(long long ticks, double seconds) {
 
 double rssMb(int pid) { return statusMb(pid, "VmRSS:"); }
 double peakRssMb(int pid) { return statusMb(pid, "VmHWM:"); }
+
+ResidentParts residentParts(int pid) {
+    return {statusMb(pid, "RssAnon:"), statusMb(pid, "RssFile:"), statusMb(pid, "RssShmem:")};
+}
+
+std::vector<Mapping> residentByMapping(int pid) {
+    std::map<std::string, double> byName;
+    std::istringstream smaps(readProc(pid, "smaps"));
+    std::string name;
+    for (std::string line; std::getline(smaps, line);) {
+        // A mapping's header: "start-end perms offset dev inode [name]"; its
+        // fields follow, one "Key: value" a line.
+        if (const auto dash = line.find('-');
+            dash != std::string::npos && dash > 0 && line.find_first_not_of("0123456789abcdef") == dash) {
+            std::istringstream header(line);
+            std::string field;
+            for (int i = 0; i < 5 && header >> field; ++i) {}
+            // An unnamed mapping ends at its inode: the stream fails before the
+            // name, which must not keep the last mapping's.
+            name.clear();
+            std::getline(header >> std::ws, name);
+            if (name.empty()) name = "[anonymous]";
+        } else if (line.rfind("Rss:", 0) == 0) {
+            byName[name] += std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+        }
+    }
+    std::vector<Mapping> out;
+    for (const auto &[mapped, mb] : byName) out.push_back({mapped, mb});
+    std::sort(out.begin(), out.end(), [](const Mapping &a, const Mapping &b) { return a.rssMb > b.rssMb; });
+    return out;
+}
 
 std::vector<int> descendants(int root) {
     std::vector<int> out;

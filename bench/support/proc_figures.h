@@ -22,6 +22,25 @@ namespace pelko::bench {
 [[nodiscard]] double rssMb(int pid);
 [[nodiscard]] double peakRssMb(int pid);
 
+// The parts of VmRSS: anonymous memory (heap, stacks, private copies),
+// pages of mapped files (libraries, the program, fonts) and shared memory,
+// in MB; 0 when they cannot be read.
+struct ResidentParts {
+    double anonymousMb = 0;
+    double fileMb = 0;
+    double sharedMb = 0;
+};
+[[nodiscard]] ResidentParts residentParts(int pid);
+
+// Resident memory summed by what is mapped: a file's path, or the kernel's
+// name of an anonymous region ("[heap]", "[stack]"; "[anonymous]" for an
+// unnamed one), largest first; empty when /proc/<pid>/smaps cannot be read.
+struct Mapping {
+    std::string name;
+    double rssMb = 0;
+};
+[[nodiscard]] std::vector<Mapping> residentByMapping(int pid);
+
 // Every process below `root`, depth first.
 [[nodiscard]] std::vector<int> descendants(int root);
 

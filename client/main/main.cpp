@@ -42,8 +42,8 @@ int main(int argc, char **argv) {
     // Armed before any Qt object exists, so a crash anywhere later leaves a marker.
     NativeCrashHost::install({crashDirectoryPath().toStdString(), PELKO_APP_VERSION, "production"});
 
-    // The web engine shares the scene graph's context, which it must set up
-    // before the application object exists.
+    // A web view made later shares the windows' OpenGL context, which only
+    // the application object's start can arrange.
     WebViewRuntime::prepareBeforeApplication();
     // Widgets for the tray's menu; every window is Qt Quick.
     CrashReportingApplication<QApplication> app(argc, argv);

@@ -69,6 +69,16 @@ QString overridingSetting() {
 
 }  // namespace
 
+bool openGlPossible(const QString &overriddenBy, bool graphicsDevice) {
+    if (overriddenBy.isEmpty()) return graphicsDevice;
+    return overriddenBy != u"QT_QUICK_BACKEND=software"_s;
+}
+
+bool openGlPossible() {
+    const QString overriddenBy = overridingSetting();
+    return openGlPossible(overriddenBy, overriddenBy.isEmpty() && hasGraphicsDevice());
+}
+
 QuickRendererChoice applyQuickRendererChoice() {
     const QString overriddenBy = overridingSetting();
     const QuickRendererChoice choice =

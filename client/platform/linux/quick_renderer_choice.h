@@ -45,3 +45,11 @@ struct QuickRendererChoice {
 // applies the choice. Call after the application object and before the first
 // Qt Quick window.
 QuickRendererChoice applyQuickRendererChoice();
+
+// Known before the application object exists (nothing asked of OpenGL):
+// whether the choice may turn out to draw through OpenGL. False where it can
+// only be the software renderer: neither a graphics card's device nor a
+// setting of Qt's, or Qt's setting naming the software renderer.
+[[nodiscard]] bool openGlPossible(const QString &overriddenBy, bool graphicsDevice);
+// The same from the environment and the devices.
+[[nodiscard]] bool openGlPossible();

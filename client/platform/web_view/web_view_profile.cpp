@@ -1,42 +1,95 @@
 #include "web_view_profile.h"
 
 #include "common/app_path.h"
+#include "common/common_print.h"
 #include "web_view_runtime.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QQmlEngine>
+#include <QMetaProperty>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
 
 #include <memory>
 
-QQuickWebEngineProfile *WebViewProfile::shared() {
-    static QPointer<QQuickWebEngineProfile> profile;
-    if (profile) return profile;
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application == nullptr || !WebViewRuntime::available()) return nullptr;
-    // A child of the application object: it outlives every view, which the
-    // engine needs, and ends with the program.
-    auto made = std::make_unique<QQuickWebEngineProfile>();
-    made->setParent(application);
-    profile = made.release();
-    profile->setStorageName(QString::fromLatin1(storageName));
-    profile->setOffTheRecord(false);
-    profile->setPersistentStoragePath(QDir(AppPath::instance().homeDirPath()).filePath(QStringLiteral("web")));
-    profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void logProfile(const QString &line) { CommonPrint::instance().log(u"[WebView] "_s + line, LogLevel::warning); }
+
+// An enumerated property set by its key, so no value of the engine's enums is
+// written down here.
+bool setByKey(QObject &object, const char *property, const char *key) {
+    const QMetaObject *meta = object.metaObject();
+    const QMetaProperty target = meta->property(meta->indexOfProperty(property));
+    bool known = false;
+    const int value = target.isEnumType() ? target.enumerator().keyToValue(key, &known) : -1;
+    return known && target.write(&object, value);
+}
+
+bool setUp(QObject &profile) {
+    // Order matters: a profile leaves memory-only storage only once it has a name.
+    bool written = profile.setProperty("storageName", QString::fromLatin1(WebViewProfile::storageName));
+    written = profile.setProperty("offTheRecord", false) && written;
+    written =
+        profile.setProperty("persistentStoragePath", QDir(AppPath::instance().homeDirPath()).filePath(u"web"_s)) &&
+        written;
+    written = setByKey(profile, "persistentCookiesPolicy", "AllowPersistentCookies") && written;
     // The chat's background warm-up is only worth anything with a cache on disk.
-    profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);
+    return setByKey(profile, "httpCacheType", "DiskHttpCache") && written;
+}
+
+QObject *make(QQmlEngine &engine) {
+    QQmlComponent component(&engine);
+    component.setData("import QtWebEngine\nWebEngineProfile {}", QUrl(u"qrc:/pelko/web_view_profile.qml"_s));
+    if (!component.isReady()) {
+        logProfile(u"no web engine: "_s + component.errorString().trimmed());
+        return nullptr;
+    }
+    std::unique_ptr<QObject> made(component.create());
+    if (!made) {
+        logProfile(u"the web profile was not made: "_s + component.errorString().trimmed());
+        return nullptr;
+    }
+    if (!setUp(*made)) logProfile(u"the web profile refused part of its set-up"_s);
+    // Owned by the application object: it outlives every view and every
+    // engine (the one that made it may go first), which the web engine needs.
+    QQmlEngine::setObjectOwnership(made.get(), QQmlEngine::CppOwnership);
+    made->setParent(QCoreApplication::instance());
+    return made.release();
+}
+
+}  // namespace
+
+QObject *WebViewProfile::shared(QQmlEngine &engine) {
+    static QPointer<QObject> profile;
+    if (profile) return profile;
+    if (QCoreApplication::instance() == nullptr || !WebViewRuntime::available()) return nullptr;
+    profile = make(engine);
     return profile;
 }
+
+QString WebViewProfile::runtimeVersion(QQmlEngine &engine) {
+    const QObject *profile = shared(engine);
+    if (profile == nullptr) return {};
+    // The engine names its own version in the user agent it gives pages.
+    const QString agent = profile->property("httpUserAgent").toString();
+    static const QRegularExpression version(u"Chrome/([0-9.]+)"_s);
+    const QRegularExpressionMatch found = version.match(agent);
+    return found.hasMatch() ? found.captured(1) : agent;
+}
+
+WebViewProfile::WebViewProfile(QQmlEngine &engine) : QObject(&engine), _engine(engine) {}
 
 WebViewProfile *WebViewProfile::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
     Q_UNUSED(jsEngine)
     // One facade per engine, owned by it; the profile behind it is shared.
-    return std::make_unique<WebViewProfile>(qmlEngine).release();
+    return std::make_unique<WebViewProfile>(*qmlEngine).release();
 }
 
-QQuickWebEngineProfile *WebViewProfile::profile() const { return shared(); }
+QObject *WebViewProfile::profile() const { return shared(_engine); }
 
-bool WebViewProfile::runtimeAvailable() { return WebViewRuntime::available(); }
-
-QString WebViewProfile::runtimeVersion() { return WebViewRuntime::version(); }
+QString WebViewProfile::runtimeVersion() const { return runtimeVersion(_engine); }

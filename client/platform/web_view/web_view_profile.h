@@ -4,7 +4,6 @@
 #include <QString>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
-#include <QtWebEngineQuick/qquickwebengineprofile.h>
 
 class QQmlEngine;
 class QJSEngine;
@@ -12,34 +11,39 @@ class QJSEngine;
 // The program's one web profile: every embedded web view uses it, so a sign-in
 // made on one page (the payment site, the support chat) is there on the
 // others and survives a restart. QML reaches it as WebViewProfile.profile.
-// The engine's profile type as QML knows it, so the tools see what
-// WebViewProfile.profile is.
-struct WebEngineProfileForeign {
-    Q_GADGET
-    QML_FOREIGN(QQuickWebEngineProfile)
-    QML_ANONYMOUS
-};
-
+// It is the web engine's own QML type made through QML, so the engine's
+// libraries come into the process with the first page that needs a view,
+// not with the program's start.
 class WebViewProfile : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QQuickWebEngineProfile *profile READ profile CONSTANT)
-    Q_PROPERTY(bool runtimeAvailable READ runtimeAvailable CONSTANT)
+    // A WebEngineProfile; none without the runtime.
+    Q_PROPERTY(QObject *profile READ profile CONSTANT)
+    // The web engine's version; empty without the runtime, which the pages
+    // take as "not installed".
     Q_PROPERTY(QString runtimeVersion READ runtimeVersion CONSTANT)
 
 public:
     static constexpr const char *storageName = "PelkoClient";
 
-    // Made on first use, owned by the application object; none while no
-    // application object exists or the runtime is missing.
-    [[nodiscard]] static QQuickWebEngineProfile *shared();
+    // Made on first use through `engine` (any engine: the profile outlives it),
+    // owned by the application object; none while no application object
+    // exists, when the runtime counts as missing or when the web engine's QML
+    // module does not load (logged).
+    [[nodiscard]] static QObject *shared(QQmlEngine &engine);
 
-    explicit WebViewProfile(QObject *parent = nullptr) : QObject(parent) {}
+    // The version of the engine that makes the shared profile, empty when
+    // there is none.
+    [[nodiscard]] static QString runtimeVersion(QQmlEngine &engine);
+
+    explicit WebViewProfile(QQmlEngine &engine);
 
     static WebViewProfile *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    [[nodiscard]] QQuickWebEngineProfile *profile() const;
-    [[nodiscard]] static bool runtimeAvailable();
-    [[nodiscard]] static QString runtimeVersion();
+    [[nodiscard]] QObject *profile() const;
+    [[nodiscard]] QString runtimeVersion() const;
+
+private:
+    QQmlEngine &_engine;
 };

@@ -10,7 +10,8 @@ WebEngineView {
     required property PaymentPageModel model
     signal loaded()
     objectName: "paymentWeb"
-    profile: WebViewProfile.profile
+    // Handed over as a plain object: the program itself does not link the engine.
+    profile: WebViewProfile.profile as WebEngineProfile
     backgroundColor: "white"
     Component.onCompleted: web.url = model.paymentUrl
 

@@ -22,12 +22,13 @@ Item {
     }
 
     Component.onCompleted: {
-        if (!WebViewProfile.runtimeAvailable) {
+        const version = WebViewProfile.runtimeVersion
+        if (version === "") {
             model.log("Web view runtime: not installed")
             markFailed(L10n.webViewRuntimeMissing)
             return
         }
-        model.log("Web view runtime: " + WebViewProfile.runtimeVersion)
+        model.log("Web view runtime: " + version)
         web.setSource("PaymentWebEngine.qml", { model: pane.model })
     }
 

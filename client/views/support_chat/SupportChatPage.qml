@@ -25,12 +25,13 @@ CommonScaffold {
     }
 
     Component.onCompleted: {
-        if (!WebViewProfile.runtimeAvailable) {
+        const version = WebViewProfile.runtimeVersion
+        if (version === "") {
             page.services.log("web view runtime: not installed")
             markFailed(L10n.webViewRuntimeMissing)
             return
         }
-        page.services.log("web view runtime: " + WebViewProfile.runtimeVersion)
+        page.services.log("web view runtime: " + version)
         web.setSource("SupportChatWebEngine.qml", { services: page.services })
     }
 

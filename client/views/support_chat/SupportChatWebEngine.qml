@@ -10,7 +10,8 @@ WebEngineView {
     required property SupportChatServices services
     signal loaded()
     objectName: "supportChatWeb"
-    profile: WebViewProfile.profile
+    // Handed over as a plain object: the program itself does not link the engine.
+    profile: WebViewProfile.profile as WebEngineProfile
     backgroundColor: "white"
     Component.onCompleted: web.url = services.chatUrl
 

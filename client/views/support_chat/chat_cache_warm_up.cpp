@@ -45,11 +45,13 @@ void logWarmUp(const QString &line) { CommonPrint::instance().log(u"[Chat] "_s +
 }  // namespace
 
 QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits) {
-    if (!WebViewRuntime::available() || WebViewProfile::shared() == nullptr) co_return false;
-    std::unique_ptr<QQmlEngine, LaterDeleter> engine;
+    if (!WebViewRuntime::available()) co_return false;
+    std::unique_ptr<QQmlEngine, LaterDeleter> engine(std::make_unique<QQmlEngine>().release());
+    // Asking for the runtime's version makes the shared profile (and loads the
+    // web engine) when no page has yet.
+    if (WebViewProfile::runtimeVersion(*engine).isEmpty()) co_return false;
     bool warmed = false;
     try {
-        engine.reset(std::make_unique<QQmlEngine>().release());
         Completer<QString> loaded;
         auto watch = std::make_unique<ChatLoadWatch>();
         QObject::connect(watch.get(), &ChatLoadWatch::finished, watch.get(),
@@ -59,7 +61,7 @@ QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits) {
         if (!component.isReady()) throw std::runtime_error(component.errorString().toStdString());
         QObject *view = component.createWithInitialProperties(
             {{u"watch"_s, QVariant::fromValue(static_cast<QObject *>(watch.get()))},
-             {u"profile"_s, QVariant::fromValue(WebViewProfile::shared())}});
+             {u"profile"_s, QVariant::fromValue(WebViewProfile::shared(*engine))}});
         if (view == nullptr) throw std::runtime_error(component.errorString().toStdString());
         view->setParent(engine.get());
         watch->setParent(engine.get());

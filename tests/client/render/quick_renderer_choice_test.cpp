@@ -67,6 +67,8 @@ TEST(QuickRendererChoice, GraphicsDevicesAreTheNodesADriverRendersThrough) {
     }
 }
 
+// The last column is what can be told before the application object exists,
+// with nothing asked of OpenGL: only where the choice cannot be OpenGL is it false.
 TEST(QuickRendererChoice, TheSoftwareRendererWhereOpenGlIsMissingOrRunsOnTheProcessor) {
     struct Case {
         const char *name;
@@ -75,16 +77,19 @@ TEST(QuickRendererChoice, TheSoftwareRendererWhereOpenGlIsMissingOrRunsOnTheProc
         std::optional<QString> glRenderer;
         bool software;
         bool openGlAsked;
+        // Known before the application object: whether OpenGL may draw.
+        bool openGlPossible;
     };
     const std::optional<QString> llvmpipe = u"llvmpipe (LLVM 15.0.6, 256 bits)"_s;
     const std::optional<QString> card = u"Mesa Intel(R) UHD Graphics 620 (KBL GT2)"_s;
     const Case cases[] = {
-        {"no graphics card: the driver is never loaded", {}, false, llvmpipe, true, false},
-        {"a card whose OpenGL rasterises on the processor", {}, true, llvmpipe, true, true},
-        {"a card without usable OpenGL", {}, true, std::nullopt, true, true},
-        {"a card with its own OpenGL", {}, true, card, false, true},
-        {"Qt's setting decides without a card", u"QSG_RHI_BACKEND=opengl"_s, false, llvmpipe, false, false},
-        {"Qt's setting decides with a card", u"QT_QUICK_BACKEND=software"_s, true, card, false, false},
+        {"no graphics card: the driver is never loaded", {}, false, llvmpipe, true, false, false},
+        {"a card whose OpenGL rasterises on the processor", {}, true, llvmpipe, true, true, true},
+        {"a card without usable OpenGL", {}, true, std::nullopt, true, true, true},
+        {"a card with its own OpenGL", {}, true, card, false, true, true},
+        {"Qt's setting decides without a card", u"QSG_RHI_BACKEND=opengl"_s, false, llvmpipe, false, false, true},
+        {"Qt's setting decides with a card", u"QT_QUICK_BACKEND=software"_s, true, card, false, false, false},
+        {"Qt's software setting without a card", u"QT_QUICK_BACKEND=software"_s, false, llvmpipe, false, false, false},
     };
     for (const Case &c : cases) {
         bool asked = false;
@@ -94,6 +99,7 @@ TEST(QuickRendererChoice, TheSoftwareRendererWhereOpenGlIsMissingOrRunsOnTheProc
         });
         EXPECT_EQ(choice.software, c.software) << c.name;
         EXPECT_EQ(asked, c.openGlAsked) << c.name;
+        EXPECT_EQ(openGlPossible(c.overriddenBy, c.graphicsDevice), c.openGlPossible) << c.name;
     }
 }
 

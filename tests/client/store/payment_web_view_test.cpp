@@ -1,9 +1,10 @@
 // The payment page's embedded web view, for real, on a loopback payment site:
-// the site's return to an order page asks the panel, its pleas for a
-// permission are denied, and its tries to leave the web for a local file or
-// another program are refused.
+// the site reaches the window, its return to an order page asks the panel,
+// its pleas for a permission are denied, and its tries to leave the web for a
+// local file or another program are refused.
 
 #include "common/store_purchase/payment_watch.h"
+#include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
@@ -13,9 +14,12 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -55,6 +59,53 @@ HttpReply site(const HttpRequestSeen &request) {
     </script></body></html>)");
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
     return reply;
+}
+
+// The payment site's first frame reaches the window. The test program runs
+// twice: with the renderer the program picks here (software, no graphics
+// card) and with OpenGL over the processor's rasteriser, where the view's
+// frames come through the context it shares with the window.
+TEST(PaymentWebView, TheSiteIsDrawnInTheWindow) {
+    constexpr QRgb siteColour = qRgb(0x1e, 0x88, 0xe5);
+    pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &) {
+        HttpReply reply = HttpReply::ok("<html><body style=\"margin:0;background:#1e88e5\"></body></html>");
+        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+        return reply;
+    });
+    pelko::testing::FakeClock clock;
+    OrderCheck check = [](QString) -> QCoro::Task<GwOutcome<Json>> {
+        co_return GwOutcome<Json>::success(Json{{"success", true}, {"data", {{"status", 0}}}});
+    };
+    ShopCheckout checkout;
+    checkout.paymentUrl = QString::fromLatin1(server.base() + "/pay");
+    checkout.state = u"pending"_s;
+    PaymentPageModel model({u"T1"_s, checkout}, check, clock);
+
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
+    view.resize(400, 400);
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/PaymentWebEngine.qml"_s));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    QRgb seen = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const QImage frame = view.grabWindow();
+        seen = frame.isNull() ? 0 : frame.pixel(frame.width() / 2, frame.height() / 2);
+        return seen == siteColour;
+    })) << "the window's centre stayed "
+        << std::hex << seen;
+
+    const QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr) << "the web engine needs one either way";
+    if (view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        // Software all the way: the context the engine reads was never made.
+        EXPECT_FALSE(shared->isValid());
+    } else {
+        // The view's frames can come through the context it shares with the window.
+        EXPECT_TRUE(shared->isValid());
+    }
 }
 
 TEST(PaymentWebView, AReturnToAnOrderPageChecksAndNothingLeavesTheWeb) {
@@ -102,6 +153,8 @@ int main(int argc, char **argv) {
     const pelko::testing::TempHome home;
     WebViewRuntime::prepareBeforeApplication();
     QGuiApplication app(argc, argv);
+    // As the program chooses (QSG_RHI_BACKEND in the environment keeps OpenGL).
+    (void)applyQuickRendererChoice();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

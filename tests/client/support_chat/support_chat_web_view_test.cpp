@@ -5,6 +5,7 @@
 // pleas for a permission, keeps its frame on the web, and a chat that never
 // loads shows its spinner for 10 s only.
 
+#include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_home.h"
@@ -151,6 +152,8 @@ int main(int argc, char **argv) {
     const pelko::testing::TempHome home;
     WebViewRuntime::prepareBeforeApplication();
     QGuiApplication app(argc, argv);
+    // As the program chooses.
+    (void)applyQuickRendererChoice();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,13 +1,19 @@
+// The web view's set-up: one persistent profile for every engine, none when
+// the runtime counts as missing, and the web engine's libraries kept out of
+// the process until the first profile is made (the program does not link them).
+
+#include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qquickwebengineprofile.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +34,17 @@ QObject *profileSeenBy(QQmlEngine &engine) {
     return probe->property("profile").value<QObject *>();
 }
 
+bool webEngineMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// The name of an enumerated property's value.
+QByteArray keyOf(const QObject &object, const char *property) {
+    const QMetaProperty meta = object.metaObject()->property(object.metaObject()->indexOfProperty(property));
+    return meta.enumerator().valueToKey(object.property(property).toInt());
+}
+
 class ScopedSwitch {
 public:
     ScopedSwitch() { qputenv(WebViewRuntime::missingRuntimeSwitch, "1"); }
@@ -40,28 +57,38 @@ public:
 TEST(WebViewSetup, MissingRuntimeSwitchLeavesNoProfile) {
     const ScopedSwitch missing;
     EXPECT_FALSE(WebViewRuntime::available());
-    EXPECT_TRUE(WebViewRuntime::version().isEmpty());
-    EXPECT_EQ(WebViewProfile::shared(), nullptr);
     QQmlEngine engine;
+    EXPECT_TRUE(WebViewProfile::runtimeVersion(engine).isEmpty());
+    EXPECT_EQ(WebViewProfile::shared(engine), nullptr);
     EXPECT_EQ(profileSeenBy(engine), nullptr);
+    EXPECT_FALSE(webEngineMapped());
 }
 
-TEST(WebViewSetup, EveryViewSharesOnePersistentNamedProfile) {
+TEST(WebViewSetup, EveryViewSharesOnePersistentNamedProfileMadeOnFirstUse) {
     ASSERT_TRUE(WebViewRuntime::available());
-    EXPECT_FALSE(WebViewRuntime::version().isEmpty());
-    QQmlEngine first;
-    QQmlEngine second;
-    QObject *seenFirst = profileSeenBy(first);
+    EXPECT_FALSE(webEngineMapped()) << "the web engine came with the program, before any view needed it";
+    QObject *seenFirst = nullptr;
+    {
+        // The engine that makes the profile goes before the others use it.
+        QQmlEngine first;
+        seenFirst = profileSeenBy(first);
+    }
     ASSERT_NE(seenFirst, nullptr);
+    EXPECT_TRUE(webEngineMapped());
+    QQmlEngine second;
     EXPECT_EQ(seenFirst, profileSeenBy(second));
-    EXPECT_EQ(seenFirst, WebViewProfile::shared());
+    EXPECT_EQ(seenFirst, WebViewProfile::shared(second));
+    const QString version = WebViewProfile::runtimeVersion(second);
+    EXPECT_FALSE(version.isEmpty());
+    EXPECT_FALSE(version.contains(QLatin1Char(' '))) << version.toStdString();
 
-    QQuickWebEngineProfile *profile = WebViewProfile::shared();
-    EXPECT_FALSE(profile->isOffTheRecord());
-    EXPECT_EQ(profile->storageName(), QString::fromLatin1(WebViewProfile::storageName));
-    EXPECT_TRUE(profile->persistentStoragePath().startsWith(QDir::homePath()))
-        << profile->persistentStoragePath().toStdString();
-    EXPECT_EQ(profile->persistentCookiesPolicy(), QQuickWebEngineProfile::AllowPersistentCookies);
+    const QObject &profile = *seenFirst;
+    EXPECT_FALSE(profile.property("offTheRecord").toBool());
+    EXPECT_EQ(profile.property("storageName").toString(), QString::fromLatin1(WebViewProfile::storageName));
+    EXPECT_TRUE(profile.property("persistentStoragePath").toString().startsWith(QDir::homePath()))
+        << profile.property("persistentStoragePath").toString().toStdString();
+    EXPECT_EQ(keyOf(profile, "persistentCookiesPolicy"), "AllowPersistentCookies");
+    EXPECT_EQ(keyOf(profile, "httpCacheType"), "DiskHttpCache");
 }
 
 }  // namespace
@@ -72,6 +99,8 @@ int main(int argc, char **argv) {
     const pelko::testing::TempHome home;
     WebViewRuntime::prepareBeforeApplication();
     QGuiApplication app(argc, argv);
+    // As the program chooses: the engine draws the way the windows do.
+    (void)applyQuickRendererChoice();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
