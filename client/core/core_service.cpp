@@ -5,6 +5,7 @@
 #include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "common/task/decode_json_task.h"
+#include "common/task/worker.h"
 #include "common/utils.h"
 #include "core/core_digest.h"
 #include "core/core_event_manager.h"
@@ -41,6 +42,20 @@ bool replyFits(ReplyKind kind, const Json &data) {
         return data.is_object();
     }
     return false;
+}
+
+// One line's reply or event, its data moved out of the parsed document; the
+// error is the line's log text.
+Result<ActionResult> readLine(QByteArrayView text) {
+    auto parsed = pelko::json::parse(std::string_view(text.data(), size_t(text.size())));
+    if (!parsed.value)
+        return Result<ActionResult>::error(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error);
+    try {
+        return Result<ActionResult>::success(ActionResult::fromJson(std::move(*parsed.value)));
+    } catch (const std::exception &e) {
+        return Result<ActionResult>::error(QStringLiteral("core socket line abandoned: ") +
+                                           pelko::json::describeException(e));
+    }
 }
 
 Completer<bool> completed() {
@@ -152,7 +167,7 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
     EngineConnection *raw = connection.get();
     const Lifetime::Token life = _lifetime.token();
     connection->start({
-        [this](QString line) { handleLine(std::move(line)); },
+        [this](QByteArray line) { handleLine(std::move(line)); },
         [this, raw](QString error) {
             if (_attached.get() == raw) _isConnected = false;
             CoreLog::log(QStringLiteral("core socket 读失败: ") + error, LogLevel::warning);
@@ -213,37 +228,28 @@ void CoreService::goDown() {
 
 // ---- lines -------------------------------------------------------------------
 
-QCoro::Task<> CoreService::handleLine(QString line) {
-    const Lifetime::Token life = _lifetime.token();
-    try {
-        line = line.trimmed();
-        if (line.isEmpty()) co_return;
-        Json decoded;
-        if (line.size() >= decodeInWorkerThreshold) {
-            auto r = co_await decodeJSONTask(line);
-            if (life.ended()) co_return;
-            if (!r) {
-                CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + r.message, LogLevel::warning);
-                co_return;
-            }
-            decoded = std::move(*r.data);
-        } else {
-            auto parsed = pelko::json::parse(line);
-            if (!parsed.value) {
-                CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error, LogLevel::warning);
-                co_return;
-            }
-            decoded = std::move(*parsed.value);
-        }
-        auto result = pelko::json::decode<ActionResult>(decoded);
-        if (!result.value) {
-            CoreLog::log(QStringLiteral("core socket line abandoned: ") + result.error, LogLevel::warning);
-            co_return;
-        }
-        deliver(std::move(*result.value));
-    } catch (const std::exception &e) {
-        CoreLog::log(QStringLiteral("core socket line abandoned: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+void CoreService::handleLine(QByteArray line) {
+    const QByteArrayView text = QByteArrayView(line).trimmed();
+    if (text.isEmpty()) return;
+    if (text.size() >= decodeInWorkerThreshold) {
+        handleLongLine(std::move(line));
+        return;
     }
+    auto read = readLine(text);
+    if (read) deliver(std::move(*read.data));
+    else CoreLog::log(read.message, LogLevel::warning);
+}
+
+QCoro::Task<> CoreService::handleLongLine(QByteArray line) {
+    const Lifetime::Token life = _lifetime.token();
+    // The reply is made in the worker and moved here: the UI thread neither
+    // parses nor copies megabytes.
+    auto reading =
+        pelko::task::runInWorker([line = std::move(line)]() -> Result<ActionResult> { return readLine(line); });
+    Result<ActionResult> read = co_await std::move(reading);
+    if (life.ended()) co_return;
+    if (read) deliver(std::move(*read.data));
+    else CoreLog::log(read.message, LogLevel::warning);
 }
 
 void CoreService::handleResult(const ActionResult &result) { deliver(result); }
@@ -259,11 +265,18 @@ void CoreService::deliver(ActionResult result) {
     if (!result.id) return;
     const QString &id = *result.id;
     if (id.isEmpty()) {
+        // The payload is moved, not copied: log lines and requests come by
+        // the thousand a second.
+        Json payload;
+        if (result.data.is_object())
+            if (const auto it = result.data.find("data"); it != result.data.end())
+                payload = std::exchange(*it, nullptr);
         auto event = pelko::json::decode<CoreEvent>(result.data);
         if (!event.value) {
             CoreLog::log(QStringLiteral("core socket event abandoned: ") + event.error, LogLevel::warning);
             return;
         }
+        event.value->data = std::move(payload);
         CoreEventManager::instance().sendEvent(std::move(*event.value));
         return;
     }

@@ -114,7 +114,10 @@ private:
     void _destroySocket(bool replaced);
     void onConnectionEnded(EngineConnection *connection);
     void onConnectionError(EngineConnection *connection, const QString &error);
-    QCoro::Task<> handleLine(QString line);
+    // A line of UTF-8 from the engine: short ones are read at once, long ones
+    // in a worker (they may overtake).
+    void handleLine(QByteArray line);
+    QCoro::Task<> handleLongLine(QByteArray line);
     void _clearCompleter();
     [[nodiscard]] int openRequests() const { return int(_open.size()); }
     // Writes at once when the socket is attached and no earlier write waits;

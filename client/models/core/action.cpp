@@ -1,5 +1,7 @@
 #include "models/core/action.h"
 
+#include <utility>
+
 Json ActionResult::toJson() const {
     Json j = Json::object();
     j["method"] = method;
@@ -29,6 +31,15 @@ void ActionResult::readJson(const Json &j) {
 ActionResult ActionResult::fromJson(const Json &j) {
     ActionResult r;
     r.readJson(j);
+    return r;
+}
+
+ActionResult ActionResult::fromJson(Json &&j) {
+    Json data;
+    if (j.is_object())
+        if (const auto it = j.find("data"); it != j.end()) data = std::exchange(*it, nullptr);
+    ActionResult r = fromJson(std::as_const(j));
+    r.data = std::move(data);
     return r;
 }
 

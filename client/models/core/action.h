@@ -42,6 +42,9 @@ struct ActionResult {
     // fails, as does a "method" that is not a wire name.
     void readJson(const Json &j);
     [[nodiscard]] static ActionResult fromJson(const Json &j);
+    // The same, the data moved out of the line's document (a reply may run to
+    // megabytes).
+    [[nodiscard]] static ActionResult fromJson(Json &&j);
 };
 
 namespace ActionResultExt {

@@ -18,12 +18,16 @@ namespace {
 struct Recorder final : CoreEventListener {
     Recorder() { CoreEventManager::instance().addListener(this); }
     ~Recorder() override { CoreEventManager::instance().removeListener(this); }
-    void onLog(const Log &) override { ++logs; }
+    void onLog(const Log &log) override {
+        ++logs;
+        payloads.push_back(log.payload);
+    }
     void onDelay(const Delay &d) override { delays.push_back(d); }
     void onRequest(const TrackerInfo &) override {}
     void onLoaded(const QString &name) override { loaded.push_back(name); }
     void onCrash(const QString &message) override { crashes.push_back(message); }
     int logs = 0;
+    QStringList payloads;
     QList<Delay> delays;
     QStringList loaded;
     QStringList crashes;
@@ -110,6 +114,32 @@ TEST_F(CoreLinkTest, EventsReachListenersAndBadOnesAreAbandoned) {
     EXPECT_EQ(rec.loaded, QStringList{QStringLiteral("prov")});
     EXPECT_EQ(rec.logs, 1);  // the log of an unknown level did not decode
     EXPECT_EQ(rec.delays.front().value, 5);
+}
+
+// Replies short and long (read in a worker) and events, in several scripts,
+// cut by the reads inside their characters.
+TEST_F(CoreLinkTest, TextsArriveWholeWhereverTheReadsCutThem) {
+    Recorder rec;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto shortReply = service->getMemory();
+    auto longReply = service->getConnections();
+    const Json rs = parseLine(engine.readLine());
+    const Json rl = parseLine(engine.readLine());
+    const QString word = QStringLiteral("中文 é 😀 ");
+    const QString many = word.repeated(10'000);
+    const std::string shortLine = reply(rs, word.toStdString()) + "\n";
+    const std::string longLine = reply(rl, many.toStdString()) + "\n";
+    const std::string event =
+        R"({"method":"message","data":{"type":"log","data":{"LogLevel":"info","Payload":"é 中 😀"}},"id":""})"
+        "\n";
+    for (size_t at = 0; at < shortLine.size(); at += 5) ASSERT_TRUE(engine.sendRaw(shortLine.substr(at, 5)));
+    for (size_t at = 0; at < longLine.size(); at += 4093) ASSERT_TRUE(engine.sendRaw(longLine.substr(at, 4093)));
+    for (size_t at = 0; at < event.size(); at += 3) ASSERT_TRUE(engine.sendRaw(event.substr(at, 3)));
+    EXPECT_EQ(QCoro::waitFor(shortReply), word);
+    EXPECT_EQ(QCoro::waitFor(longReply), many);
+    ASSERT_TRUE(spinUntil([&] { return rec.logs == 1; }));
+    EXPECT_EQ(rec.payloads, QStringList{QStringLiteral("é 中 😀")});
 }
 
 TEST_F(CoreLinkTest, LateReplyIsDroppedAndSchedulerPolicyFails) {
