@@ -93,11 +93,14 @@ QVariantList OverridesPage::globalRules() const {
 
 QVariantList OverridesPage::scripts() const {
     const std::optional<Profile> p = profile();
-    const std::optional<qint64> chosen = p ? p->scriptId : std::nullopt;
+    // A flag and a plain value: GCC 12 at -O3 calls an optional compared here
+    // uninitialised (-Wmaybe-uninitialized), which stops the Release build.
+    const bool hasChosen = p && p->scriptId.has_value();
+    const qint64 chosen = hasChosen ? *p->scriptId : 0;
     QVariantList out;
     for (const Script &s : listOf(_cells.scripts.state()))
-        out.append(
-            QVariantMap{{u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, chosen == s.id}});
+        out.append(QVariantMap{
+            {u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, hasChosen && chosen == s.id}});
     return out;
 }
 
