@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <vector>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -257,8 +258,42 @@ void CoreService::handleResult(const ActionResult &result) { deliver(result); }
 void CoreService::endRequest(OpenRequest &request, std::optional<ActionResult> reply) {
     request.ended = true;
     request.reply = std::move(reply);
-    request.limit.reset();
     if (const auto waiter = std::exchange(request.waiter, {})) waiter.resume();
+}
+
+void CoreService::armLimits(std::chrono::milliseconds deadline) {
+    if (_limitsAt && *_limitsAt <= deadline) return;
+    _limitsAt = deadline;
+    if (!_limits) _limits = Clock::instance().createTimer([this] { limitsDue(); });
+    _limits->start(std::max(deadline - Clock::instance().monotonic(), std::chrono::milliseconds(0)), false);
+}
+
+void CoreService::releaseLimitsIfIdle() {
+    if (!_open.isEmpty()) return;
+    _limitsAt.reset();
+    _limits.reset();
+}
+
+void CoreService::limitsDue() {
+    _limitsAt.reset();
+    const auto now = Clock::instance().monotonic();
+    std::vector<OpenRequest *> due;
+    std::optional<std::chrono::milliseconds> next;
+    for (auto it = _open.begin(); it != _open.end();) {
+        OpenRequest *request = it.value();
+        if (request->deadline <= now) {
+            due.push_back(request);
+            it = _open.erase(it);
+            continue;
+        }
+        if (!next || request->deadline < *next) next = request->deadline;
+        ++it;
+    }
+    if (next) armLimits(*next);
+    else releaseLimitsIfIdle();
+    // Ending a request resumes its caller, which may start another (and arm
+    // the timer for it): the set to end is taken first.
+    for (OpenRequest *request : due) endRequest(*request, std::nullopt);
 }
 
 void CoreService::deliver(ActionResult result) {
@@ -282,8 +317,9 @@ void CoreService::deliver(ActionResult result) {
     }
     const auto it = _open.find(id);
     if (it == _open.end()) return;  // late, or not ours
-    const std::shared_ptr<OpenRequest> request = std::move(it.value());
+    OpenRequest *const request = it.value();
     _open.erase(it);
+    releaseLimitsIfIdle();
     if (!replyFits(request->kind, result.data)) {
         CoreLog::log(QStringLiteral("core socket reply of the wrong kind for ") + pelko::enumName(result.method) +
                          QStringLiteral(" (") + pelko::json::kindName(result.data) +
@@ -335,32 +371,22 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
                                                              ReplyKind kind) {
     if (_down) co_return std::nullopt;
     const QString id = pelko::enumName(method) + u'#' + Utils::id();
-    auto request = std::make_shared<OpenRequest>();
-    request->kind = kind;
-    // The request's one timer: its limit ends it with no reply, and a late
-    // reply then finds no entry.
-    request->limit = Clock::instance().createTimer([this, id, life = _lifetime.token()] {
-        if (life.ended()) return;
-        const auto it = _open.find(id);
-        if (it == _open.end()) return;
-        const std::shared_ptr<OpenRequest> ending = std::move(it.value());
-        _open.erase(it);
-        endRequest(*ending, std::nullopt);
-    });
-    request->limit->start(timeout.value_or(FutureExt::defaultTimeout), false);
-    _open.insert(id, request);
-    QByteArray line = pelko::json::dump(Action{method, std::move(data), id}.toJson());
-    line.append('\n');
-    sendLine(std::move(line));
-    co_await ReplyAwaiter{request.get()};
-    co_return std::move(request->reply);
+    OpenRequest request;
+    request.kind = kind;
+    request.deadline = Clock::instance().monotonic() + timeout.value_or(FutureExt::defaultTimeout);
+    _open.insert(id, &request);
+    armLimits(request.deadline);
+    sendLine(Action{method, std::move(data), id}.line());
+    co_await ReplyAwaiter{&request};
+    co_return std::move(request.reply);
 }
 
 void CoreService::_clearCompleter() {
     // Ending a request resumes its caller, which may start another: the set
     // to end is taken first.
     const auto open = std::exchange(_open, {});
-    for (const auto &request : open) endRequest(*request, std::nullopt);
+    releaseLimitsIfIdle();
+    for (OpenRequest *request : open) endRequest(*request, std::nullopt);
 }
 
 // ---- start and shutdown --------------------------------------------------------

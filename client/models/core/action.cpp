@@ -2,6 +2,20 @@
 
 #include <utility>
 
+QByteArray Action::line() const {
+    QByteArray out;
+    out.reserve(48 + id.size());
+    out += R"({"method":")";
+    out += pelko::enumJsonName(method).toLatin1();
+    out += R"(","data":)";
+    if (data.is_null()) out += "null";
+    else out += pelko::json::dump(data);
+    out += R"(,"id":")";
+    out += id.toLatin1();
+    out += "\"}\n";
+    return out;
+}
+
 Json ActionResult::toJson() const {
     Json j = Json::object();
     j["method"] = method;
