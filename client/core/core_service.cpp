@@ -264,14 +264,24 @@ void CoreService::endRequest(OpenRequest &request, std::optional<ActionResult> r
 void CoreService::armLimits(std::chrono::milliseconds deadline) {
     if (_limitsAt && *_limitsAt <= deadline) return;
     _limitsAt = deadline;
-    if (!_limits) _limits = Clock::instance().createTimer([this] { limitsDue(); });
+    // A timer kept from the system clock is made anew when a test's clock has
+    // come since.
+    const bool onSystemClock = dynamic_cast<const SystemClock *>(&Clock::instance()) != nullptr;
+    if (_limits && _limitsOnSystemClock != onSystemClock) _limits.reset();
+    if (!_limits) {
+        _limits = Clock::instance().createTimer([this] { limitsDue(); });
+        _limitsOnSystemClock = onSystemClock;
+    }
     _limits->start(std::max(deadline - Clock::instance().monotonic(), std::chrono::milliseconds(0)), false);
 }
 
 void CoreService::releaseLimitsIfIdle() {
-    if (!_open.isEmpty()) return;
+    if (!_open.isEmpty() || !_limits) return;
     _limitsAt.reset();
-    _limits.reset();
+    // The system clock lives as long as the program: its timer is kept for
+    // the next request, stopped.
+    if (_limitsOnSystemClock) _limits->stop();
+    else _limits.reset();
 }
 
 void CoreService::limitsDue() {

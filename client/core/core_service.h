@@ -113,8 +113,9 @@ private:
     // when it ends what is due and sets itself for the next.
     void armLimits(std::chrono::milliseconds deadline);
     void limitsDue();
-    // With no request open the timer goes: it belongs to the clock that was in
-    // force when it was made, which may not outlive the requests (a test's).
+    // With no request open the timer stops, and goes unless it is the system
+    // clock's: it belongs to the clock that was in force when it was made,
+    // and a test's clock may not outlive the link.
     void releaseLimitsIfIdle();
 
     QCoro::Task<> _initServer();
@@ -153,6 +154,7 @@ private:
     QHash<QString, OpenRequest *> _open;
     std::unique_ptr<ClockTimer> _limits;
     std::optional<std::chrono::milliseconds> _limitsAt;
+    bool _limitsOnSystemClock = false;
     std::unique_ptr<QProcess> _process;
     QStringDecoder _stderrDecoder{QStringDecoder::Utf8};
     bool _isConnected = false;

@@ -184,6 +184,39 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     EXPECT_EQ(QCoro::waitFor(silent), QString());
 }
 
+// One timer serves every open request: a shorter limit that comes later ends
+// first, each ends at its own time whatever ended before it, and the timer
+// goes once nothing is open.
+TEST_F(CoreLinkTest, RequestsEndByTheirOwnLimitsWhateverTheirOrder) {
+    pelko::testing::FakeClock clock;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto five = service->getTraffic(true, 5s);
+    auto one = service->getTraffic(true, 1s);
+    auto three = service->getTotalTraffic(true, 3s);
+    const Json rFive = parseLine(engine.readLine());
+    for (int i = 0; i < 2; ++i) engine.readLine();
+    EXPECT_EQ(clock.activeTimers(), 1);
+
+    clock.advance(999ms);
+    drainEvents();
+    EXPECT_FALSE(one.isReady());
+    clock.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return one.isReady(); }));
+    EXPECT_FALSE(three.isReady());
+    EXPECT_FALSE(five.isReady());
+
+    clock.advance(2s);
+    ASSERT_TRUE(spinUntil([&] { return three.isReady(); }));
+    EXPECT_FALSE(five.isReady());
+    EXPECT_EQ(service->pendingCount(), 1);
+
+    engine.sendLine(reply(rFive, "7"));
+    EXPECT_EQ(QCoro::waitFor(five), QStringLiteral("7"));
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(clock.activeTimers(), 0);
+}
+
 TEST_F(CoreLinkTest, AnOwnLimitCoversTheSocketWaitAndTheReply) {
     pelko::testing::FakeClock clock;
     auto delay = service->asyncTestDelay(QStringLiteral("http://t"), QStringLiteral("n"));
