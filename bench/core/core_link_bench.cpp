@@ -16,9 +16,9 @@
 // client's own cost per request shows. The echo benchmarks measure their
 // anchor right after their own run and print the share (of_anchor). Goals
 // against the echo peer: 200,000 round trips a second with 100 in flight and
-// at least an eighth of the anchor (which writes the 100 lines at once and
-// makes nothing per answer); 15,000 with one and at least three quarters of
-// the anchor.
+// at least a tenth of the anchor (which writes the 100 lines at once and
+// makes nothing per answer); 15,000 with one and at least half the anchor
+// (one wake-up of the event loop each way bounds both).
 
 #include "common/task/decode_json_task.h"
 #include "core/core_service.h"
