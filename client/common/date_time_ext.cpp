@@ -28,7 +28,10 @@ QString lastUpdateTimeDesc(const QDateTime &t, const AgeTexts &texts) {
     // Both sides as UTC milliseconds: comparing with the local now() makes the
     // C library read the time zone for each call, and the live lists ask this
     // for thousands of rows a second.
-    const qint64 ms = t.isValid() ? Clock::instance().nowMSecsSinceEpoch() - t.toMSecsSinceEpoch() : 0;
+    return ageDesc(t.isValid() ? Clock::instance().nowMSecsSinceEpoch() - t.toMSecsSinceEpoch() : 0, texts);
+}
+
+QString ageDesc(qint64 ms, const AgeTexts &texts) {
     const qint64 days = ms / 86'400'000;  // whole days, toward zero
     if (days >= 365) return texts.yearsAgo(days / 365);
     if (days >= 30) return texts.monthsAgo(days / 30);

@@ -35,4 +35,6 @@ QString showFull(const QDateTime &t);  // "yyyy-MM-dd HH:mm:ss"
 bool isBeforeNow(const QDateTime &t);
 // "Just now", "3 hours ago", ... relative to the Clock's now.
 QString lastUpdateTimeDesc(const QDateTime &t, const AgeTexts &texts);
+// The same for an age in milliseconds. The text changes only by whole minutes.
+QString ageDesc(qint64 ms, const AgeTexts &texts);
 }  // namespace DateTimeExtension

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -42,10 +43,14 @@ QString id() {
     do {
         us = std::max(wallUs, prev + 1);
     } while (!last.compare_exchange_weak(prev, us));
-    QString out = QString::number(us);
-    out.reserve(out.size() + 8);
-    for (int i = 0; i < 8; ++i) out += QChar(u'a' + uniform(0, 25));
-    return out;
+    // Eight letters from two draws of the generator, four from each (26^4
+    // is far below 2^32): the engine link makes an id for every request.
+    char letters[8];
+    for (int half = 0; half < 2; ++half) {
+        auto draw = static_cast<std::uint32_t>(rng()());
+        for (int i = 0; i < 4; ++i, draw /= 26) letters[half * 4 + i] = char('a' + draw % 26);
+    }
+    return QString::number(us) + QLatin1StringView(letters, 8);
 }
 
 QString uuidV4() {

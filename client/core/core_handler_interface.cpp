@@ -14,9 +14,18 @@ QString textData(const ActionResult &r) { return QString::fromStdString(r.data.g
 
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMethod method, Json data, Limit timeout,
                                                                        ReplyKind kind) {
+    // The common case, an attached link, needs no wait, no timer and no
+    // coroutine of its own: the request is the link's. The typed operations
+    // hand their tasks on the same way, so a request costs the frames of the
+    // link and of the one step that reads its reply.
+    if (isAttached() && (!timeout || timeout->count() > 0)) return invoke(method, std::move(data), timeout, kind);
+    return invokeOnceAttached(method, std::move(data), timeout, kind);
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeOnceAttached(ActionMethod method, Json data,
+                                                                                  Limit timeout, ReplyKind kind) {
     const auto started = Clock::instance().monotonic();
     const auto wait = timeout.value_or(socketWait);
-    // The common case, an attached link, needs no wait and no timer.
     bool attached = isAttached();
     if (!attached) {
         auto attaching = FutureExt::withTimeout<bool>(waitAttached(), wait, [] { return false; });
@@ -61,16 +70,16 @@ void CoreHandlerInterface::fireAndForget(ActionMethod method) {
 }
 
 QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {
-    co_return co_await boolRequest(ActionMethod::initClash, textOf(params.toJson()));
+    return boolRequest(ActionMethod::initClash, textOf(params.toJson()));
 }
-QCoro::Task<bool> CoreHandlerInterface::isInit() { co_return co_await boolRequest(ActionMethod::getIsInit); }
-QCoro::Task<bool> CoreHandlerInterface::forceGc() { co_return co_await boolRequest(ActionMethod::forceGc); }
+QCoro::Task<bool> CoreHandlerInterface::isInit() { return boolRequest(ActionMethod::getIsInit); }
+QCoro::Task<bool> CoreHandlerInterface::forceGc() { return boolRequest(ActionMethod::forceGc); }
 
 QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path) {
-    co_return co_await textRequest(ActionMethod::validateConfig, Json(path.toStdString()));
+    return textRequest(ActionMethod::validateConfig, Json(path.toStdString()));
 }
 QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
-    co_return co_await textRequest(ActionMethod::updateConfig, textOf(params.toJson()));
+    return textRequest(ActionMethod::updateConfig, textOf(params.toJson()));
 }
 
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
@@ -107,13 +116,13 @@ QCoro::Task<Result<QString>> CoreHandlerInterface::schedulerPolicy(Json policy) 
 }
 
 QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params) {
-    co_return co_await textRequest(ActionMethod::changeProxy, textOf(params.toJson()));
+    return textRequest(ActionMethod::changeProxy, textOf(params.toJson()));
 }
 QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy, Limit timeout) {
-    co_return co_await textRequest(ActionMethod::getTraffic, Json(onlyStatisticsProxy), timeout);
+    return textRequest(ActionMethod::getTraffic, Json(onlyStatisticsProxy), timeout);
 }
 QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy, Limit timeout) {
-    co_return co_await textRequest(ActionMethod::getTotalTraffic, Json(onlyStatisticsProxy), timeout);
+    return textRequest(ActionMethod::getTotalTraffic, Json(onlyStatisticsProxy), timeout);
 }
 void CoreHandlerInterface::resetTraffic() { fireAndForget(ActionMethod::resetTraffic); }
 
@@ -122,7 +131,7 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString p
     d["proxy-name"] = proxyName;
     d["timeout"] = 5000;
     d["test-url"] = url;
-    co_return co_await textRequest(ActionMethod::asyncTestDelay, textOf(d), 6s);
+    return textRequest(ActionMethod::asyncTestDelay, textOf(d), 6s);
 }
 QCoro::Task<QString> CoreHandlerInterface::asyncProbeData(QString url, QString proxyName) {
     Json d = Json::object();
@@ -130,53 +139,47 @@ QCoro::Task<QString> CoreHandlerInterface::asyncProbeData(QString url, QString p
     d["timeout"] = 18000;
     d["test-url"] = url;
     d["min-bytes"] = 16384;
-    co_return co_await textRequest(ActionMethod::asyncProbeData, textOf(d), 20s);
+    return textRequest(ActionMethod::asyncProbeData, textOf(d), 20s);
 }
 
-QCoro::Task<QString> CoreHandlerInterface::getConnections() {
-    co_return co_await textRequest(ActionMethod::getConnections);
-}
+QCoro::Task<QString> CoreHandlerInterface::getConnections() { return textRequest(ActionMethod::getConnections); }
 QCoro::Task<std::string> CoreHandlerInterface::getConnectionsUtf8() {
     auto r = co_await _invoke(ActionMethod::getConnections, Json(), {}, ReplyKind::text);
     if (!r) co_return std::string();
     co_return std::move(r->data.get_ref<std::string &>());
 }
-QCoro::Task<bool> CoreHandlerInterface::closeConnections() {
-    co_return co_await boolRequest(ActionMethod::closeConnections);
-}
-QCoro::Task<bool> CoreHandlerInterface::resetConnections() {
-    co_return co_await boolRequest(ActionMethod::resetConnections);
-}
+QCoro::Task<bool> CoreHandlerInterface::closeConnections() { return boolRequest(ActionMethod::closeConnections); }
+QCoro::Task<bool> CoreHandlerInterface::resetConnections() { return boolRequest(ActionMethod::resetConnections); }
 QCoro::Task<bool> CoreHandlerInterface::closeConnection(QString id) {
-    co_return co_await boolRequest(ActionMethod::closeConnection, Json(id.toStdString()));
+    return boolRequest(ActionMethod::closeConnection, Json(id.toStdString()));
 }
 QCoro::Task<QString> CoreHandlerInterface::getExternalProviders() {
-    co_return co_await textRequest(ActionMethod::getExternalProviders);
+    return textRequest(ActionMethod::getExternalProviders);
 }
 QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString name) {
-    co_return co_await textRequest(ActionMethod::getExternalProvider, Json(name.toStdString()));
+    return textRequest(ActionMethod::getExternalProvider, Json(name.toStdString()));
 }
 QCoro::Task<QString> CoreHandlerInterface::updateGeoData(UpdateGeoDataParams params) {
-    co_return co_await textRequest(ActionMethod::updateGeoData, textOf(params.toJson()));
+    return textRequest(ActionMethod::updateGeoData, textOf(params.toJson()));
 }
 QCoro::Task<QString> CoreHandlerInterface::updateExternalProvider(QString name) {
-    co_return co_await textRequest(ActionMethod::updateExternalProvider, Json(name.toStdString()));
+    return textRequest(ActionMethod::updateExternalProvider, Json(name.toStdString()));
 }
 QCoro::Task<QString> CoreHandlerInterface::sideLoadExternalProvider(QString data, QString name) {
     Json d = Json::object();
     d["providerName"] = name;
     d["data"] = data;
-    co_return co_await textRequest(ActionMethod::sideLoadExternalProvider, textOf(d));
+    return textRequest(ActionMethod::sideLoadExternalProvider, textOf(d));
 }
 void CoreHandlerInterface::startLog() { fireAndForget(ActionMethod::startLog); }
 void CoreHandlerInterface::stopLog() { fireAndForget(ActionMethod::stopLog); }
-QCoro::Task<bool> CoreHandlerInterface::startListener() { co_return co_await boolRequest(ActionMethod::startListener); }
-QCoro::Task<bool> CoreHandlerInterface::stopListener() { co_return co_await boolRequest(ActionMethod::stopListener); }
-QCoro::Task<QString> CoreHandlerInterface::getMemory() { co_return co_await textRequest(ActionMethod::getMemory); }
-QCoro::Task<bool> CoreHandlerInterface::crash() { co_return co_await boolRequest(ActionMethod::crash); }
+QCoro::Task<bool> CoreHandlerInterface::startListener() { return boolRequest(ActionMethod::startListener); }
+QCoro::Task<bool> CoreHandlerInterface::stopListener() { return boolRequest(ActionMethod::stopListener); }
+QCoro::Task<QString> CoreHandlerInterface::getMemory() { return textRequest(ActionMethod::getMemory); }
+QCoro::Task<bool> CoreHandlerInterface::crash() { return boolRequest(ActionMethod::crash); }
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params) {
-    co_return co_await textRequest(ActionMethod::setupConfig, textOf(params.toJson()));
+    return textRequest(ActionMethod::setupConfig, textOf(params.toJson()));
 }
 QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
-    co_return co_await textRequest(ActionMethod::deleteFile, Json(path.toStdString()));
+    return textRequest(ActionMethod::deleteFile, Json(path.toStdString()));
 }

@@ -94,6 +94,8 @@ public:
     QCoro::Task<QString> deleteFile(QString path);
 
 private:
+    QCoro::Task<std::optional<ActionResult>> invokeOnceAttached(ActionMethod method, Json data, Limit timeout,
+                                                                ReplyKind kind);
     QCoro::Task<bool> boolRequest(ActionMethod method, Json data = Json());
     QCoro::Task<QString> textRequest(ActionMethod method, Json data = Json(), Limit timeout = {});
     void fireAndForget(ActionMethod method);

@@ -5,6 +5,7 @@
 #include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "common/task/decode_json_task.h"
+#include "common/task/worker.h"
 #include "common/utils.h"
 #include "core/core_digest.h"
 #include "core/core_event_manager.h"
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <vector>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -41,6 +43,20 @@ bool replyFits(ReplyKind kind, const Json &data) {
         return data.is_object();
     }
     return false;
+}
+
+// One line's reply or event, its data moved out of the parsed document; the
+// error is the line's log text.
+Result<ActionResult> readLine(QByteArrayView text) {
+    auto parsed = pelko::json::parse(std::string_view(text.data(), size_t(text.size())));
+    if (!parsed.value)
+        return Result<ActionResult>::error(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error);
+    try {
+        return Result<ActionResult>::success(ActionResult::fromJson(std::move(*parsed.value)));
+    } catch (const std::exception &e) {
+        return Result<ActionResult>::error(QStringLiteral("core socket line abandoned: ") +
+                                           pelko::json::describeException(e));
+    }
 }
 
 Completer<bool> completed() {
@@ -152,7 +168,7 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
     EngineConnection *raw = connection.get();
     const Lifetime::Token life = _lifetime.token();
     connection->start({
-        [this](QString line) { handleLine(std::move(line)); },
+        [this](QByteArray line) { handleLine(std::move(line)); },
         [this, raw](QString error) {
             if (_attached.get() == raw) _isConnected = false;
             CoreLog::log(QStringLiteral("core socket 读失败: ") + error, LogLevel::warning);
@@ -213,37 +229,28 @@ void CoreService::goDown() {
 
 // ---- lines -------------------------------------------------------------------
 
-QCoro::Task<> CoreService::handleLine(QString line) {
-    const Lifetime::Token life = _lifetime.token();
-    try {
-        line = line.trimmed();
-        if (line.isEmpty()) co_return;
-        Json decoded;
-        if (line.size() >= decodeInWorkerThreshold) {
-            auto r = co_await decodeJSONTask(line);
-            if (life.ended()) co_return;
-            if (!r) {
-                CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + r.message, LogLevel::warning);
-                co_return;
-            }
-            decoded = std::move(*r.data);
-        } else {
-            auto parsed = pelko::json::parse(line);
-            if (!parsed.value) {
-                CoreLog::log(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error, LogLevel::warning);
-                co_return;
-            }
-            decoded = std::move(*parsed.value);
-        }
-        auto result = pelko::json::decode<ActionResult>(decoded);
-        if (!result.value) {
-            CoreLog::log(QStringLiteral("core socket line abandoned: ") + result.error, LogLevel::warning);
-            co_return;
-        }
-        deliver(std::move(*result.value));
-    } catch (const std::exception &e) {
-        CoreLog::log(QStringLiteral("core socket line abandoned: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+void CoreService::handleLine(QByteArray line) {
+    const QByteArrayView text = QByteArrayView(line).trimmed();
+    if (text.isEmpty()) return;
+    if (text.size() >= decodeInWorkerThreshold) {
+        handleLongLine(std::move(line));
+        return;
     }
+    auto read = readLine(text);
+    if (read) deliver(std::move(*read.data));
+    else CoreLog::log(read.message, LogLevel::warning);
+}
+
+QCoro::Task<> CoreService::handleLongLine(QByteArray line) {
+    const Lifetime::Token life = _lifetime.token();
+    // The reply is made in the worker and moved here: the UI thread neither
+    // parses nor copies megabytes.
+    auto reading =
+        pelko::task::runInWorker([line = std::move(line)]() -> Result<ActionResult> { return readLine(line); });
+    Result<ActionResult> read = co_await std::move(reading);
+    if (life.ended()) co_return;
+    if (read) deliver(std::move(*read.data));
+    else CoreLog::log(read.message, LogLevel::warning);
 }
 
 void CoreService::handleResult(const ActionResult &result) { deliver(result); }
@@ -251,26 +258,78 @@ void CoreService::handleResult(const ActionResult &result) { deliver(result); }
 void CoreService::endRequest(OpenRequest &request, std::optional<ActionResult> reply) {
     request.ended = true;
     request.reply = std::move(reply);
-    request.limit.reset();
     if (const auto waiter = std::exchange(request.waiter, {})) waiter.resume();
+}
+
+void CoreService::armLimits(std::chrono::milliseconds deadline) {
+    if (_limitsAt && *_limitsAt <= deadline) return;
+    _limitsAt = deadline;
+    // A timer kept from the system clock is made anew when a test's clock has
+    // come since.
+    const bool onSystemClock = dynamic_cast<const SystemClock *>(&Clock::instance()) != nullptr;
+    if (_limits && _limitsOnSystemClock != onSystemClock) _limits.reset();
+    if (!_limits) {
+        _limits = Clock::instance().createTimer([this] { limitsDue(); });
+        _limitsOnSystemClock = onSystemClock;
+    }
+    _limits->start(std::max(deadline - Clock::instance().monotonic(), std::chrono::milliseconds(0)), false);
+}
+
+void CoreService::releaseLimitsIfIdle() {
+    if (!_open.isEmpty() || !_limits) return;
+    _limitsAt.reset();
+    // The system clock lives as long as the program: its timer is kept for
+    // the next request, stopped.
+    if (_limitsOnSystemClock) _limits->stop();
+    else _limits.reset();
+}
+
+void CoreService::limitsDue() {
+    _limitsAt.reset();
+    const auto now = Clock::instance().monotonic();
+    std::vector<OpenRequest *> due;
+    std::optional<std::chrono::milliseconds> next;
+    for (auto it = _open.begin(); it != _open.end();) {
+        OpenRequest *request = it.value();
+        if (request->deadline <= now) {
+            due.push_back(request);
+            it = _open.erase(it);
+            continue;
+        }
+        if (!next || request->deadline < *next) next = request->deadline;
+        ++it;
+    }
+    if (next) armLimits(*next);
+    else releaseLimitsIfIdle();
+    // Ending a request resumes its caller, which may start another (and arm
+    // the timer for it): the set to end is taken first.
+    for (OpenRequest *request : due) endRequest(*request, std::nullopt);
 }
 
 void CoreService::deliver(ActionResult result) {
     if (!result.id) return;
     const QString &id = *result.id;
     if (id.isEmpty()) {
+        // The payload is moved, not copied: log lines and requests come by
+        // the thousand a second.
+        Json payload;
+        if (result.data.is_object())
+            if (const auto it = result.data.find("data"); it != result.data.end())
+                payload = std::exchange(*it, nullptr);
         auto event = pelko::json::decode<CoreEvent>(result.data);
         if (!event.value) {
             CoreLog::log(QStringLiteral("core socket event abandoned: ") + event.error, LogLevel::warning);
             return;
         }
+        event.value->data = std::move(payload);
         CoreEventManager::instance().sendEvent(std::move(*event.value));
         return;
     }
     const auto it = _open.find(id);
     if (it == _open.end()) return;  // late, or not ours
-    const std::shared_ptr<OpenRequest> request = std::move(it.value());
+    OpenRequest *const request = it.value();
     _open.erase(it);
+    releaseLimitsIfIdle();
     if (!replyFits(request->kind, result.data)) {
         CoreLog::log(QStringLiteral("core socket reply of the wrong kind for ") + pelko::enumName(result.method) +
                          QStringLiteral(" (") + pelko::json::kindName(result.data) +
@@ -322,32 +381,22 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
                                                              ReplyKind kind) {
     if (_down) co_return std::nullopt;
     const QString id = pelko::enumName(method) + u'#' + Utils::id();
-    auto request = std::make_shared<OpenRequest>();
-    request->kind = kind;
-    // The request's one timer: its limit ends it with no reply, and a late
-    // reply then finds no entry.
-    request->limit = Clock::instance().createTimer([this, id, life = _lifetime.token()] {
-        if (life.ended()) return;
-        const auto it = _open.find(id);
-        if (it == _open.end()) return;
-        const std::shared_ptr<OpenRequest> ending = std::move(it.value());
-        _open.erase(it);
-        endRequest(*ending, std::nullopt);
-    });
-    request->limit->start(timeout.value_or(FutureExt::defaultTimeout), false);
-    _open.insert(id, request);
-    QByteArray line = pelko::json::dump(Action{method, std::move(data), id}.toJson());
-    line.append('\n');
-    sendLine(std::move(line));
-    co_await ReplyAwaiter{request.get()};
-    co_return std::move(request->reply);
+    OpenRequest request;
+    request.kind = kind;
+    request.deadline = Clock::instance().monotonic() + timeout.value_or(FutureExt::defaultTimeout);
+    _open.insert(id, &request);
+    armLimits(request.deadline);
+    sendLine(Action{method, std::move(data), id}.line());
+    co_await ReplyAwaiter{&request};
+    co_return std::move(request.reply);
 }
 
 void CoreService::_clearCompleter() {
     // Ending a request resumes its caller, which may start another: the set
     // to end is taken first.
     const auto open = std::exchange(_open, {});
-    for (const auto &request : open) endRequest(*request, std::nullopt);
+    releaseLimitsIfIdle();
+    for (OpenRequest *request : open) endRequest(*request, std::nullopt);
 }
 
 // ---- start and shutdown --------------------------------------------------------

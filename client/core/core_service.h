@@ -86,19 +86,20 @@ public:
     [[nodiscard]] qint64 childProcessId() const { return _process ? _process->processId() : 0; }
 
 private:
-    // One request awaiting its reply. It ends once: by its reply, by its
-    // limit, or when the link goes down; whichever comes first takes it out
-    // of the open requests, and the waiting request takes the reply out of it
-    // (a reply may be megabytes: it is moved, never copied).
+    // One request awaiting its reply, in the frame of the request that waits.
+    // It ends once: by its reply, by its limit, or when the link goes down;
+    // whichever comes first takes it out of the open requests, and the waiting
+    // request takes the reply out of it (a reply may be megabytes: it is
+    // moved, never copied).
     struct OpenRequest {
         ReplyKind kind = ReplyKind::any;
         bool ended = false;
+        std::chrono::milliseconds deadline{0};  // on the clock's monotonic time
         std::optional<ActionResult> reply;
         std::coroutine_handle<> waiter;
-        std::unique_ptr<ClockTimer> limit;
     };
-    // Holds a plain pointer (the request lives in the awaiting frame): GCC 12
-    // destroys some temporaries of a co_await expression twice.
+    // Holds a plain pointer: GCC 12 destroys some temporaries of a co_await
+    // expression twice.
     struct ReplyAwaiter {
         OpenRequest *request;
         [[nodiscard]] bool await_ready() const noexcept { return request->ended; }
@@ -107,6 +108,15 @@ private:
     };
     static void endRequest(OpenRequest &request, std::optional<ActionResult> reply);
     void deliver(ActionResult result);
+    // The one timer of all the requests' limits runs no later than the
+    // earliest deadline: a request that ends first leaves it to fire early,
+    // when it ends what is due and sets itself for the next.
+    void armLimits(std::chrono::milliseconds deadline);
+    void limitsDue();
+    // With no request open the timer stops, and goes unless it is the system
+    // clock's: it belongs to the clock that was in force when it was made,
+    // and a test's clock may not outlive the link.
+    void releaseLimitsIfIdle();
 
     QCoro::Task<> _initServer();
     void onNewConnection();
@@ -114,7 +124,10 @@ private:
     void _destroySocket(bool replaced);
     void onConnectionEnded(EngineConnection *connection);
     void onConnectionError(EngineConnection *connection, const QString &error);
-    QCoro::Task<> handleLine(QString line);
+    // A line of UTF-8 from the engine: short ones are read at once, long ones
+    // in a worker (they may overtake).
+    void handleLine(QByteArray line);
+    QCoro::Task<> handleLongLine(QByteArray line);
     void _clearCompleter();
     [[nodiscard]] int openRequests() const { return int(_open.size()); }
     // Writes at once when the socket is attached and no earlier write waits;
@@ -138,7 +151,10 @@ private:
     Completer<bool> _socketCompleter;
     Completer<bool> _exitCompleter;
     std::shared_ptr<EngineConnection> _attached;
-    QHash<QString, std::shared_ptr<OpenRequest>> _open;
+    QHash<QString, OpenRequest *> _open;
+    std::unique_ptr<ClockTimer> _limits;
+    std::optional<std::chrono::milliseconds> _limitsAt;
+    bool _limitsOnSystemClock = false;
     std::unique_ptr<QProcess> _process;
     QStringDecoder _stderrDecoder{QStringDecoder::Utf8};
     bool _isConnected = false;

@@ -29,11 +29,11 @@ void EngineConnection::close() {
 
 void EngineConnection::readAvailable() {
     if (_ended || !_socket || !_socket->isOpen()) return;
-    const QByteArray bytes = _socket->readAll();
+    QByteArray bytes = _socket->readAll();
     if (bytes.isEmpty()) return;
-    auto chunk = _splitter.feed(bytes);
-    for (const auto &line : chunk.lines)
-        if (_handlers.onLine) _handlers.onLine(line);
+    auto chunk = _splitter.feed(std::move(bytes));
+    for (auto &line : chunk.lines)
+        if (_handlers.onLine) _handlers.onLine(std::move(line));
     if (chunk.error && _handlers.onReadError) _handlers.onReadError(*chunk.error);
 }
 
@@ -41,7 +41,7 @@ void EngineConnection::finish() {
     if (_ended) return;
     readAvailable();
     _ended = true;
-    for (const auto &line : _splitter.finish())
-        if (_handlers.onLine) _handlers.onLine(line);
+    for (auto &line : _splitter.finish())
+        if (_handlers.onLine) _handlers.onLine(std::move(line));
     if (_handlers.onEnd) _handlers.onEnd();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// One accepted engine socket: bytes to lines, end and errors reported once.
+// One accepted engine socket: bytes to lines of UTF-8, end and errors reported once.
 
 #include "core/line_splitter.h"
 
@@ -15,7 +15,7 @@ class EngineConnection final : public QObject {
     Q_DISABLE_COPY_MOVE(EngineConnection)
 public:
     struct Handlers {
-        std::function<void(QString)> onLine;
+        std::function<void(QByteArray)> onLine;
         std::function<void(QString)> onReadError;
         std::function<void(QString)> onSocketError;
         std::function<void()> onEnd;

@@ -1,5 +1,21 @@
 #include "models/core/action.h"
 
+#include <utility>
+
+QByteArray Action::line() const {
+    QByteArray out;
+    out.reserve(48 + id.size());
+    out += R"({"method":")";
+    out += pelko::enumJsonName(method).toLatin1();
+    out += R"(","data":)";
+    if (data.is_null()) out += "null";
+    else out += pelko::json::dump(data);
+    out += R"(,"id":")";
+    out += id.toLatin1();
+    out += "\"}\n";
+    return out;
+}
+
 Json ActionResult::toJson() const {
     Json j = Json::object();
     j["method"] = method;
@@ -29,6 +45,15 @@ void ActionResult::readJson(const Json &j) {
 ActionResult ActionResult::fromJson(const Json &j) {
     ActionResult r;
     r.readJson(j);
+    return r;
+}
+
+ActionResult ActionResult::fromJson(Json &&j) {
+    Json data;
+    if (j.is_object())
+        if (const auto it = j.find("data"); it != j.end()) data = std::exchange(*it, nullptr);
+    ActionResult r = fromJson(std::as_const(j));
+    r.data = std::move(data);
     return r;
 }
 

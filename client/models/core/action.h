@@ -21,6 +21,12 @@ struct Action {
     PELKO_RECORD(Action, ACTION_FIELDS)
     PELKO_RECORD_TO_JSON(Action, ACTION_FIELDS)
 #undef ACTION_FIELDS
+
+    // The request as its line on the wire, "\n" included: the JSON text of
+    // toJson(), written without building it (a request is sent for every
+    // answer the client waits for, thousands a second). The method's wire
+    // name and the id are plain ASCII of the client's own making.
+    [[nodiscard]] QByteArray line() const;
 };
 
 // One reply or event line.
@@ -42,6 +48,9 @@ struct ActionResult {
     // fails, as does a "method" that is not a wire name.
     void readJson(const Json &j);
     [[nodiscard]] static ActionResult fromJson(const Json &j);
+    // The same, the data moved out of the line's document (a reply may run to
+    // megabytes).
+    [[nodiscard]] static ActionResult fromJson(Json &&j);
 };
 
 namespace ActionResultExt {

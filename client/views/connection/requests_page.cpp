@@ -1,6 +1,7 @@
 #include "views/connection/requests_page.h"
 
 #include "common/throttler.h"
+#include "views/connection/tracker_row.h"
 
 namespace {
 QList<TrackerInfo> listOf(const Ring<TrackerInfo> &ring) { return ring ? ring->list() : QList<TrackerInfo>(); }
@@ -9,7 +10,9 @@ QList<TrackerInfo> listOf(const Ring<TrackerInfo> &ring) { return ring ? ring->l
 RequestsPage::RequestsPage(StateCell<Ring<TrackerInfo>> &ring, Throttler &throttler, AfterNextFrame afterNextFrame,
                            QObject *parent)
     : QObject(parent), _throttler(throttler), _afterNextFrame(std::move(afterNextFrame)), _latest(ring.value()) {
-    _filter.setEntries(listOf(_latest));
+    QList<TrackerInfo> entries = listOf(_latest);
+    QList<TrackerRow> rows = rowsOf(entries);
+    _filter.setEntries(std::move(entries), std::move(rows));
     _applied = 1;
     ring.listen(this, [this](const Ring<TrackerInfo> &, const Ring<TrackerInfo> &next) { changed(next); });
 }
@@ -33,9 +36,27 @@ void RequestsPage::update() {
     if (latest == _filter.state().trackerInfos) return;
     _afterNextFrame([this, life = _lifetime.token(), latest = std::move(latest)]() mutable {
         if (life.ended()) return;
-        _filter.setEntries(std::move(latest));
+        QList<TrackerRow> rows = rowsOf(latest);
+        _filter.setEntries(std::move(latest), std::move(rows));
         ++_applied;
     });
+}
+
+// The ring moves on by whole entries, so the entries that stay are the tail
+// of the shown list from the new list's first entry on.
+QList<TrackerRow> RequestsPage::rowsOf(const QList<TrackerInfo> &entries) const {
+    const QList<TrackerInfo> &shown = _filter.state().trackerInfos;
+    const QList<TrackerRow> &made = _filter.prepared();
+    QList<TrackerRow> rows;
+    rows.reserve(entries.size());
+    if (!entries.isEmpty() && made.size() == shown.size()) {
+        qsizetype from = 0;
+        while (from < shown.size() && shown.at(from).id != entries.first().id) ++from;
+        for (qsizetype i = 0; i < entries.size() && from + i < shown.size() && shown.at(from + i) == entries.at(i); ++i)
+            rows.append(made.at(from + i));
+    }
+    for (qsizetype i = rows.size(); i < entries.size(); ++i) rows.append(TrackerRowText::prepared(entries.at(i)));
+    return rows;
 }
 
 void RequestsPage::setAutoScrollToEnd(bool follow) {

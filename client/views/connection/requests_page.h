@@ -56,6 +56,9 @@ Q_SIGNALS:
 private:
     void changed(const Ring<TrackerInfo> &ring);
     void update();
+    // The row texts of `entries`: the entries shown already keep theirs, and
+    // only the new ones are made.
+    [[nodiscard]] QList<TrackerRow> rowsOf(const QList<TrackerInfo> &entries) const;
 
     Throttler &_throttler;
     AfterNextFrame _afterNextFrame;

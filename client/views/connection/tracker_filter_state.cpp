@@ -1,6 +1,7 @@
 #include "views/connection/tracker_filter_state.h"
 
 #include <algorithm>
+#include <optional>
 
 bool TrackerFilterState::setEntries(QList<TrackerInfo> entries) {
     _state.trackerInfos = std::move(entries);
@@ -41,22 +42,22 @@ void TrackerFilterState::redraw() {
         _rows.show(std::move(shown), _ages);
         return;
     }
+    const bool everything = _state.keywords.isEmpty() && _state.query.isEmpty();
+    if (everything && !_newestFirst) return _rows.show(_state.trackerInfos, _prepared, _ages);
+    // Picked in the order shown, so the lists are copied once and not turned
+    // round after.
+    std::optional<TrackerInfosStateExt::Search> search;
+    if (!everything) search.emplace(_state);
+    const qsizetype n = _state.trackerInfos.size();
     QList<TrackerInfo> shown;
     QList<TrackerRow> rows;
-    if (_state.keywords.isEmpty() && _state.query.isEmpty()) {
-        shown = _state.trackerInfos;
-        rows = _prepared;
-    } else {
-        const TrackerInfosStateExt::Search search(_state);
-        for (qsizetype i = 0; i < _state.trackerInfos.size(); ++i) {
-            if (!search.passes(_state.trackerInfos.at(i))) continue;
-            shown.append(_state.trackerInfos.at(i));
-            rows.append(_prepared.at(i));
-        }
-    }
-    if (_newestFirst) {
-        std::reverse(shown.begin(), shown.end());
-        std::reverse(rows.begin(), rows.end());
+    shown.reserve(n);
+    rows.reserve(n);
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = _newestFirst ? n - 1 - k : k;
+        if (search && !search->passes(_state.trackerInfos.at(i))) continue;
+        shown.append(_state.trackerInfos.at(i));
+        rows.append(_prepared.at(i));
     }
     _rows.show(std::move(shown), std::move(rows), _ages);
 }

@@ -19,6 +19,8 @@ public:
     [[nodiscard]] const TrackerInfosState &state() const { return _state; }
     [[nodiscard]] TrackerRowsModel &rows() { return _rows; }
     [[nodiscard]] const TrackerRowsModel &rows() const { return _rows; }
+    // The row texts of state().trackerInfos when they came made, else empty.
+    [[nodiscard]] const QList<TrackerRow> &prepared() const { return _prepared; }
 
     // Each returns whether the state changed (and the rows were redrawn).
     bool setEntries(QList<TrackerInfo> entries);

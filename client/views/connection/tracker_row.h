@@ -24,6 +24,8 @@ struct TrackerRow {
     [[nodiscard]] QString subtitle() const;
     bool operator==(const TrackerRow &) const = default;
 };
+// Lists of thousands of rows shift them as they grow at the top.
+Q_DECLARE_TYPEINFO(TrackerRow, Q_RELOCATABLE_TYPE);
 
 namespace TrackerRowText {
 // "tcp://host/10.0.0.1:443"

@@ -1,10 +1,14 @@
 #include "views/connection/tracker_rows_model.h"
 
+#include "common/clock.h"
 #include "common/date_time_ext.h"
 #include "l10n/app_localizations.h"
 #include "views/connection/tracker_details.h"
 
 #include <QSet>
+
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +50,20 @@ void TrackerRowsModel::show(QList<TrackerInfo> infos, const AgeTexts &ages) {
 void TrackerRowsModel::show(QList<TrackerInfo> infos, QList<TrackerRow> prepared, const AgeTexts &ages) {
     Q_ASSERT(prepared.size() == infos.size());
     QList<TrackerRow> next = std::move(prepared);
-    for (qsizetype i = 0; i < next.size(); ++i)
-        next[i].age = DateTimeExtension::lastUpdateTimeDesc(infos.at(i).start, ages);
+    // Rows started in the same minute share one age text: the texts change by
+    // whole minutes, and the lists come in order of start.
+    const qint64 now = Clock::instance().nowMSecsSinceEpoch();
+    qint64 minute = std::numeric_limits<qint64>::min();
+    QString age;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const QDateTime &start = infos.at(i).start;
+        const qint64 ms = start.isValid() ? now - start.toMSecsSinceEpoch() : 0;
+        if (ms / 60'000 != minute) {
+            minute = ms / 60'000;
+            age = DateTimeExtension::ageDesc(ms, ages);
+        }
+        next[i].age = age;
+    }
     _infos = std::move(infos);
     const int before = count();
     place(std::move(next));
@@ -96,13 +112,13 @@ void TrackerRowsModel::place(QList<TrackerRow> next) {
     for (qsizetype i = 0; i < next.size();) {
         if (i < _rows.size() && _rows.at(i).id == next.at(i).id) {
             TrackerRow &shown = _rows[i];
-            const TrackerRow &fresh = next.at(i);
+            TrackerRow &fresh = next[i];
             QList<int> roles;
             if (shown.title != fresh.title) roles.append(TitleRole);
             if (shown.age != fresh.age || shown.usage != fresh.usage) roles.append(SubtitleRole);
             if (shown.chains != fresh.chains) roles.append(ChainsRole);
             if (!roles.isEmpty()) {
-                shown = fresh;
+                shown = std::move(fresh);
                 Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
                 ++_lastTouched;
             }
@@ -113,8 +129,11 @@ void TrackerRowsModel::place(QList<TrackerRow> next) {
         qsizetype end = i + 1;
         const QString stay = i < _rows.size() ? _rows.at(i).id : QString();
         while (end < next.size() && (stay.isNull() || next.at(end).id != stay)) ++end;
+        // One shift of the rows below for the whole run, not one per row: a
+        // window of requests puts hundreds on top of a list of a thousand.
         beginInsertRows({}, int(i), int(end - 1));
-        for (qsizetype k = i; k < end; ++k) _rows.insert(k, next.at(k));
+        _rows.insert(i, end - i, TrackerRow{});
+        std::move(next.begin() + i, next.begin() + end, _rows.begin() + i);
         endInsertRows();
         _lastTouched += int(end - i);
         i = end;

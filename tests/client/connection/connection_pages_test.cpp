@@ -13,6 +13,7 @@
 #include "views/connection/connections_page.h"
 #include "views/connection/requests_page.h"
 #include "views/connection/tracker_details.h"
+#include "views/connection/tracker_row.h"
 #include "views/connection/tracker_rows_model.h"
 
 #include <QCoreApplication>
@@ -243,6 +244,46 @@ TEST(RequestsPage, ABurstIsOneUpdatePerWindowWithTheRingAsTheWindowEnds) {
     r.clock.advance(300ms);
     r.frames.drawFrame();
     EXPECT_EQ(r.page->applied(), 2);
+}
+
+// The page makes texts only for entries it does not show yet: rows must still
+// show every entry as the ring holds it now, kept, changed in place or new.
+TEST(RequestsPage, EachRowShowsItsEntryAsTheRingHoldsItNow) {
+    RequestsRig r;
+    const auto apply = [&r] {
+        drain();
+        r.clock.advance(300ms);
+        r.frames.drawFrame();
+    };
+    const auto titlesOf = [](const QList<TrackerInfo> &newestFirst) {
+        QStringList out;
+        for (const TrackerInfo &info : newestFirst) out.append(TrackerRowText::title(info));
+        return out;
+    };
+    const auto shownTitles = [&r] {
+        QStringList out;
+        for (const TrackerRow &row : r.page->rows()->rows()) out.append(row.title);
+        return out;
+    };
+
+    for (const QString &id : {u"n1"_s, u"n2"_s, u"n3"_s}) r.cells.addRequest(entry(id));
+    apply();
+    EXPECT_EQ(shownIds(*r.page->rows()), (QStringList{u"n3"_s, u"n2"_s, u"n1"_s, u"r2"_s, u"r1"_s}));
+    EXPECT_EQ(shownTitles(),
+              titlesOf({entry(u"n3"_s), entry(u"n2"_s), entry(u"n1"_s), entry(u"r2"_s), entry(u"r1"_s)}));
+
+    QList<TrackerInfo> changed = r.page->state().trackerInfos;  // oldest first
+    ASSERT_EQ(changed.at(1).id, u"r2"_s);
+    changed[1].metadata.host = u"moved.example"_s;
+    r.cells.requestsProvider.set(std::make_shared<FixedList<TrackerInfo>>(1000, changed));
+    apply();
+    EXPECT_EQ(r.page->rows()->rows().at(3).title, TrackerRowText::title(changed.at(1)));
+    EXPECT_EQ(r.page->rows()->rows().at(0).title, TrackerRowText::title(entry(u"n3"_s)));
+
+    r.cells.requestsProvider.set(
+        std::make_shared<FixedList<TrackerInfo>>(1000, QList<TrackerInfo>{entry(u"x1"_s), entry(u"x2"_s)}));
+    apply();
+    EXPECT_EQ(shownTitles(), titlesOf({entry(u"x2"_s), entry(u"x1"_s)}));
 }
 
 TEST(RequestsPage, AnUpdateAfterThePageWentDoesNothing) {

@@ -15,16 +15,16 @@ class LineSplitterTable : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(LineSplitterTable, CutsAtEveryLineBreakKind) {
     LineSplitter s;
-    QStringList got;
+    QList<QByteArray> got;
     for (const auto &c : GetParam().chunks) {
         auto out = s.feed(c);
         EXPECT_FALSE(out.error);
         got += out.lines;
     }
     got += s.finish();
-    got.removeAll(QString());  // empty lines are skipped by the link
-    QStringList want;
-    for (const auto &l : GetParam().lines) want.push_back(QString::fromStdString(l));
+    got.removeAll(QByteArray());  // empty lines are skipped by the link
+    QList<QByteArray> want;
+    for (const auto &l : GetParam().lines) want.push_back(QByteArray::fromStdString(l));
     EXPECT_EQ(got, want);
 }
 
@@ -36,7 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"breaks inside later reads", {"ab", "c\nd", "e\nf", "\n"}, {"abc", "de", "f"}},
                       SplitCase{"lone cr", {"a\rb\r"}, {"a", "b"}},
                       SplitCase{"tail at end", {"a\nrest"}, {"a", "rest"}},
-                      SplitCase{"utf8 split in a character", {"\xe4\xb8", "\xad\n"}, {"中"}}),
+                      SplitCase{"utf8 split in a character", {"\xe4\xb8", "\xad\n"}, {"中"}},
+                      SplitCase{"four bytes over three reads", {"a\xf0\x9f", "\x98", "\x80\n"}, {"a😀"}},
+                      SplitCase{"long line then more in one read",
+                                {QByteArray(70'000, 'x') + "\nb\r\nc", "d\n"},
+                                {std::string(70'000, 'x'), "b", "cd"}},
+                      SplitCase{"character cut short by the end", {"ab\xe4\xb8"}, {"ab"}}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (auto &c : n)
@@ -50,7 +55,28 @@ TEST(LineSplitter, MalformedUtf8IsAnErrorNotAReplacement) {
     EXPECT_TRUE(out.error);
     EXPECT_TRUE(out.lines.isEmpty());
     out = s.feed("next\n");  // reading goes on
-    EXPECT_EQ(out.lines, QStringList{QStringLiteral("next")});
+    EXPECT_EQ(out.lines, QList<QByteArray>{"next"});
+}
+
+// Each read ends with a malformed sequence, or with one that a later read
+// makes malformed: that read is dropped, and reading goes on after it.
+TEST(LineSplitter, MalformedSequencesAreErrorsWhereverTheyAre) {
+    const std::vector<std::vector<QByteArray>> cases = {
+        {"\xc0\xaf\n"},          // overlong
+        {"\xed\xa0\x80\n"},      // a surrogate
+        {"\xf4\x90\x80\x80\n"},  // above U+10FFFF
+        {"\x80\n"},              // a continuation with no start
+        {"\xe4\xb8", "x\n"},     // cut short by the next read
+    };
+    for (const auto &reads : cases) {
+        LineSplitter s;
+        for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_FALSE(s.feed(reads[i]).error);
+        const auto last = s.feed(reads.back());
+        EXPECT_TRUE(last.error) << reads.back().toHex().toStdString();
+        EXPECT_TRUE(last.lines.isEmpty());
+        EXPECT_EQ(s.feed("next\n").lines, QList<QByteArray>{"next"});
+        EXPECT_TRUE(s.finish().isEmpty());
+    }
 }
 
 TEST(PeerOwner, FindsTheUidOfThePeerSocket) {

@@ -18,12 +18,16 @@ namespace {
 struct Recorder final : CoreEventListener {
     Recorder() { CoreEventManager::instance().addListener(this); }
     ~Recorder() override { CoreEventManager::instance().removeListener(this); }
-    void onLog(const Log &) override { ++logs; }
+    void onLog(const Log &log) override {
+        ++logs;
+        payloads.push_back(log.payload);
+    }
     void onDelay(const Delay &d) override { delays.push_back(d); }
     void onRequest(const TrackerInfo &) override {}
     void onLoaded(const QString &name) override { loaded.push_back(name); }
     void onCrash(const QString &message) override { crashes.push_back(message); }
     int logs = 0;
+    QStringList payloads;
     QList<Delay> delays;
     QStringList loaded;
     QStringList crashes;
@@ -112,6 +116,32 @@ TEST_F(CoreLinkTest, EventsReachListenersAndBadOnesAreAbandoned) {
     EXPECT_EQ(rec.delays.front().value, 5);
 }
 
+// Replies short and long (read in a worker) and events, in several scripts,
+// cut by the reads inside their characters.
+TEST_F(CoreLinkTest, TextsArriveWholeWhereverTheReadsCutThem) {
+    Recorder rec;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto shortReply = service->getMemory();
+    auto longReply = service->getConnections();
+    const Json rs = parseLine(engine.readLine());
+    const Json rl = parseLine(engine.readLine());
+    const QString word = QStringLiteral("中文 é 😀 ");
+    const QString many = word.repeated(10'000);
+    const std::string shortLine = reply(rs, word.toStdString()) + "\n";
+    const std::string longLine = reply(rl, many.toStdString()) + "\n";
+    const std::string event =
+        R"({"method":"message","data":{"type":"log","data":{"LogLevel":"info","Payload":"é 中 😀"}},"id":""})"
+        "\n";
+    for (size_t at = 0; at < shortLine.size(); at += 5) ASSERT_TRUE(engine.sendRaw(shortLine.substr(at, 5)));
+    for (size_t at = 0; at < longLine.size(); at += 4093) ASSERT_TRUE(engine.sendRaw(longLine.substr(at, 4093)));
+    for (size_t at = 0; at < event.size(); at += 3) ASSERT_TRUE(engine.sendRaw(event.substr(at, 3)));
+    EXPECT_EQ(QCoro::waitFor(shortReply), word);
+    EXPECT_EQ(QCoro::waitFor(longReply), many);
+    ASSERT_TRUE(spinUntil([&] { return rec.logs == 1; }));
+    EXPECT_EQ(rec.payloads, QStringList{QStringLiteral("é 中 😀")});
+}
+
 TEST_F(CoreLinkTest, LateReplyIsDroppedAndSchedulerPolicyFails) {
     pelko::testing::FakeClock clock;
     ScriptedEngine engine;
@@ -152,6 +182,39 @@ TEST_F(CoreLinkTest, SilentPeerEndsRequestsByTheirLimits) {
     clock.advance(1ms);
     ASSERT_TRUE(spinUntil([&] { return silent.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(silent), QString());
+}
+
+// One timer serves every open request: a shorter limit that comes later ends
+// first, each ends at its own time whatever ended before it, and the timer
+// goes once nothing is open.
+TEST_F(CoreLinkTest, RequestsEndByTheirOwnLimitsWhateverTheirOrder) {
+    pelko::testing::FakeClock clock;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto five = service->getTraffic(true, 5s);
+    auto one = service->getTraffic(true, 1s);
+    auto three = service->getTotalTraffic(true, 3s);
+    const Json rFive = parseLine(engine.readLine());
+    for (int i = 0; i < 2; ++i) engine.readLine();
+    EXPECT_EQ(clock.activeTimers(), 1);
+
+    clock.advance(999ms);
+    drainEvents();
+    EXPECT_FALSE(one.isReady());
+    clock.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return one.isReady(); }));
+    EXPECT_FALSE(three.isReady());
+    EXPECT_FALSE(five.isReady());
+
+    clock.advance(2s);
+    ASSERT_TRUE(spinUntil([&] { return three.isReady(); }));
+    EXPECT_FALSE(five.isReady());
+    EXPECT_EQ(service->pendingCount(), 1);
+
+    engine.sendLine(reply(rFive, "7"));
+    EXPECT_EQ(QCoro::waitFor(five), QStringLiteral("7"));
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(clock.activeTimers(), 0);
 }
 
 TEST_F(CoreLinkTest, AnOwnLimitCoversTheSocketWaitAndTheReply) {

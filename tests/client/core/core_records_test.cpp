@@ -19,6 +19,14 @@ TEST(ActionLine, WritesKeysInOrderWithDataAsGiven) {
               R"({"method":"changeProxy","data":"{\"group-name\":\"G\",\"proxy-name\":\"P\"}","id":"changeProxy#1"})");
     const Action b{ActionMethod::getIsInit, Json(), QStringLiteral("x")};
     EXPECT_EQ(b.toJson().dump(), R"({"method":"getIsInit","data":null,"id":"x"})");
+
+    // The line written directly is the same text, whatever the data holds.
+    const Action c{ActionMethod::getTraffic, Json(true), QStringLiteral("getTraffic#1734000000000000abcdefgh")};
+    const Action d{ActionMethod::validateConfig, Json("/tmp/\"a\\b\"/中 é\n.yaml"), QStringLiteral("v#2")};
+    const Action e{ActionMethod::deleteFile, Json::object({{"k", Json::array({1, 2.5, nullptr})}}),
+                   QStringLiteral("d#3")};
+    for (const Action &x : {a, b, c, d, e})
+        EXPECT_EQ(x.line(), QByteArray::fromStdString(x.toJson().dump()) + '\n') << x.id.toStdString();
 }
 
 struct CodeCase {
