@@ -93,11 +93,15 @@ QVariantList OverridesPage::globalRules() const {
 
 QVariantList OverridesPage::scripts() const {
     const std::optional<Profile> p = profile();
-    const std::optional<qint64> chosen = p ? p->scriptId : std::nullopt;
+    // A flag and a plain id: GCC 12 at -O3 takes a copied optional id for
+    // uninitialised where it is compared.
+    const bool anyChosen = p && p->scriptId.has_value();
+    const qint64 chosenId = anyChosen ? *p->scriptId : 0;
     QVariantList out;
     for (const Script &s : listOf(_cells.scripts.state()))
-        out.append(
-            QVariantMap{{u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, chosen == s.id}});
+        out.append(QVariantMap{{u"scriptId"_s, QString::number(s.id)},
+                               {u"label"_s, s.label},
+                               {u"chosen"_s, anyChosen && chosenId == s.id}});
     return out;
 }
 
