@@ -3,7 +3,6 @@
 #include "common/task/worker.h"
 #include "manager/scheduler/scheduler_text.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -243,8 +242,8 @@ qint64 SchedulerIdentityState::beginApply() {
 }
 
 void SchedulerIdentityState::commit(qint64 generation, std::optional<SchedulerIdentityManifest> manifest,
-                                    const QByteArray &configBytes) {
+                                    QString configSha256) {
     if (generation != _generation) return;
     _manifest = std::move(manifest);
-    _appliedSha256 = QString::fromLatin1(QCryptographicHash::hash(configBytes, QCryptographicHash::Sha256).toHex());
+    _appliedSha256 = std::move(configSha256);
 }

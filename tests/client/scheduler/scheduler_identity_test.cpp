@@ -249,10 +249,10 @@ TEST(SchedulerIdentityState, onlyTheLatestApplyCommits) {
     const Subscription s;
     const qint64 first = state.beginApply();
     const qint64 second = state.beginApply();
-    state.commit(first, SchedulerIdentityManifest::parse(s.text()), "old");
+    state.commit(first, SchedulerIdentityManifest::parse(s.text()), scheduler::sha256Hex("old"));
     EXPECT_EQ(state.appliedConfigSha256(), std::nullopt);
     EXPECT_EQ(state.manifest(), std::nullopt);
-    state.commit(second, SchedulerIdentityManifest::parse(s.text()), "new");
+    state.commit(second, SchedulerIdentityManifest::parse(s.text()), scheduler::sha256Hex("new"));
     EXPECT_EQ(state.appliedConfigSha256(), scheduler::sha256Hex("new"));
     EXPECT_TRUE(state.manifest());
     state.beginApply();
