@@ -24,6 +24,8 @@
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
+#include <QThreadPool>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -129,9 +131,19 @@ QCoro::Task<> captureBoundDefinitions(IdentityCapture &identity, const Json &ans
     identity.bound = co_await std::move(copying);
 }
 
+// Drops the configuration in a worker: where this is its last reference, its
+// megabytes of small blocks are freed there, not on the UI thread.
+void releaseInWorker(std::shared_ptr<const Json> config) {
+    QThreadPool::globalInstance()->start(
+        pelko::task::workerJob([config = std::move(config)]() mutable { config.reset(); }));
+}
+
 QCoro::Task<std::optional<SchedulerIdentityManifest>> keepUnchanged(IdentityCapture identity,
                                                                     std::shared_ptr<const Json> applied) {
-    if (!identity.manifest || !identity.bound) co_return std::nullopt;
+    if (!identity.manifest || !identity.bound) {
+        releaseInWorker(std::move(applied));
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<SchedulerIdentityManifest>> comparing = SchedulerIdentityManifest::keptInWorker(
         std::move(*identity.manifest), std::move(*identity.bound), std::move(applied));
     co_return co_await std::move(comparing);
