@@ -197,6 +197,19 @@ std::optional<QByteArray> readSubscriptionBytes(const std::optional<QString> &pa
     return bytes;
 }
 
+// Whether the file starts with the manifest's header (after a byte order
+// mark), from its first bytes only: most profiles carry none, and a profile
+// runs to megabytes.
+bool startsWithHeader(const QString &path) {
+    static const QByteArray prefix = SchedulerIdentityManifest::headerPrefix().toUtf8();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(3 + prefix.size());
+    QByteArrayView start(head);
+    if (start.startsWith("\xEF\xBB\xBF")) start = start.sliced(3);
+    return start.startsWith(prefix);
+}
+
 }  // namespace
 
 QString readSchedulerSubscription(const std::optional<QString> &path) {
@@ -209,6 +222,7 @@ QString readSchedulerSubscription(const std::optional<QString> &path) {
 }
 
 std::optional<SchedulerIdentityManifest> readSchedulerManifest(const std::optional<QString> &path) {
+    if (!path || !startsWithHeader(*path)) return std::nullopt;
     const std::optional<QByteArray> bytes = readSubscriptionBytes(path);
     if (!bytes || !QByteArrayView(*bytes).isValidUtf8()) return std::nullopt;
     QByteArrayView text(*bytes);

@@ -240,6 +240,12 @@ TEST(ReadSchedulerManifest, readsWhatTheTextGives) {
     EXPECT_TRUE(readSchedulerManifest(path("fits.yaml", sealedFile(padded))));
     EXPECT_EQ(readSchedulerManifest(path("large.yaml", sealedFile(padded + 'x'))), std::nullopt);
 
+    // No header at the very start: none, whatever follows.
+    EXPECT_EQ(readSchedulerManifest(path("bare.yaml", yaml)), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(path("late.yaml", "\n" + file)), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(path("short.yaml", "# pelko")), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(path("empty.yaml", "")), std::nullopt);
+
     EXPECT_EQ(readSchedulerManifest(std::nullopt), std::nullopt);
     EXPECT_EQ(readSchedulerManifest(QString::fromStdString((dir / "none").string())), std::nullopt);
 }
