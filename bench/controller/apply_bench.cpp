@@ -1,8 +1,10 @@
 // A subscription-sized profile (10,000 proxies, 200 groups, 30,000 rules)
 // applied end to end against the stand-in engine as a child process:
-// applyProfile from the call until the groups are in the cells. Beside it,
-// the engine's own share: its parse of the profile file (getConfig, the
-// answer included) and of the written config.yaml (setupConfig).
+// applyProfile from the call until the groups are in the cells: its CPU on the
+// UI thread and in the whole client, and apart from those its longest UI-thread
+// stall. Beside it, the engine's own share: its parse of the profile file
+// (getConfig, the answer included) and of the written config.yaml
+// (setupConfig).
 
 #include "bench_client.h"
 #include "common/app_path.h"
@@ -24,12 +26,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -92,6 +96,53 @@ void BM_ApplyProfile(benchmark::State &state) {
     state.counters["client_cpu_ms"] = process / double(state.iterations());
 }
 BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A timer due every millisecond on the UI thread: the longest gap between its
+// ticks is the longest the thread was kept from its events, as a frame due
+// then would have waited. Run apart from the CPU figures, which its ticks
+// would add to.
+class StallMeter {
+public:
+    StallMeter() {
+        _tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_tick, &QTimer::timeout, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            const double gapMs = double(now - _last) / 1e6;
+            _last = now;
+            _longestMs = std::max(_longestMs, gapMs);
+            if (gapMs > 16.0) ++_over16;
+        });
+        _clock.start();
+        _tick.start(1);
+    }
+    double longestMs() const { return _longestMs; }
+    int over16() const { return _over16; }
+
+private:
+    QTimer _tick;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    double _longestMs = 0;
+    int _over16 = 0;
+};
+
+void BM_ApplyProfileStalls(benchmark::State &state) {
+    Client &c = client();
+    double longest = 0;
+    int over16 = 0;
+    for (auto _ : state) {
+        c.container->app.groupsProvider.set(makeShared<QList<Group>>());
+        QCoreApplication::processEvents();
+        const StallMeter meter;
+        finish(SetupControllerExt::applyProfile(*c.controller, true, true));
+        longest = std::max(longest, meter.longestMs());
+        over16 += meter.over16();
+    }
+    // Goal: no stall over 16 ms.
+    state.counters["ui_longest_stall_ms"] = longest;
+    state.counters["ui_stalls_over_16ms"] = double(over16) / double(state.iterations());
+}
+BENCHMARK(BM_ApplyProfileStalls)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The engine reads the profile file and answers its map.
 void BM_EngineGetConfig(benchmark::State &state) {

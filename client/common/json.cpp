@@ -1,7 +1,12 @@
 #include "common/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -104,15 +109,120 @@ bool nestsDeeperThan(std::string_view utf8, int limit) {
 
 namespace {
 QString tooDeep() { return u"nesting deeper than "_s + QString::number(maxNestingDepth) + u" levels"_s; }
+
+// Builds the document from the parser's events. The library's own builder
+// adds each key to its map as it comes: a map keeps its entries in a list
+// whose keys are constant, so each growth of that list copies every value
+// read so far in it, and each key is looked for among all before it: the
+// engine's answer with one map of ten thousand proxies spent most of its
+// parse on the two.
+// Here a map's entries gather in a list of their own and become the map once
+// it is closed, in one allocation, duplicates found through an index; the
+// document is the same (a repeated key keeps its first place and its last
+// value).
+class DocumentBuilder {
+public:
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string &) { return put(Json(v)); }
+    bool string(std::string &v) { return put(Json(std::move(v))); }
+    bool binary(Json::binary_t &v) { return put(Json(std::move(v))); }
+    bool start_object(std::size_t) {
+        _open.push_back(Open{true, {}, {}, {}});
+        return true;
+    }
+    bool key(std::string &k) {
+        _open.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        Json object = mapOf(_open.back().entries);
+        _open.pop_back();
+        return put(std::move(object));
+    }
+    bool start_array(std::size_t) {
+        _open.push_back(Open{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array() {
+        Json array(Json::value_t::array);
+        array.get_ref<Json::array_t &>() = std::move(_open.back().items);
+        _open.pop_back();
+        return put(std::move(array));
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) {
+        _error = QString::fromUtf8(e.what());
+        return false;
+    }
+
+    Json result;
+    [[nodiscard]] const QString &error() const { return _error; }
+
+private:
+    using Entries = std::vector<std::pair<std::string, Json>>;
+    struct Open {
+        bool isMap = false;
+        std::string key;
+        Entries entries;
+        std::vector<Json> items;
+    };
+
+    // Up to this many keys a duplicate is looked for among the keys before it.
+    static constexpr size_t kKeysWithoutIndex = 16;
+
+    bool put(Json value) {
+        if (_open.empty()) {
+            result = std::move(value);
+            return true;
+        }
+        Open &into = _open.back();
+        if (into.isMap) into.entries.emplace_back(std::move(into.key), std::move(value));
+        else into.items.push_back(std::move(value));
+        return true;
+    }
+
+    static Json mapOf(Entries &entries) {
+        Json object(Json::value_t::object);
+        Json::object_t &map = object.get_ref<Json::object_t &>();
+        map.reserve(entries.size());
+        const bool indexed = entries.size() > kKeysWithoutIndex;
+        std::unordered_map<std::string_view, size_t> placeOf;
+        if (indexed) placeOf.reserve(entries.size());
+        for (auto &[key, value] : entries) {
+            auto same = map.end();
+            if (indexed) {
+                if (const auto found = placeOf.find(key); found != placeOf.end())
+                    same = map.begin() + std::ptrdiff_t(found->second);
+            } else {
+                same = std::find_if(map.begin(), map.end(), [&key](const auto &entry) { return entry.first == key; });
+            }
+            if (same != map.end()) {
+                same->second = std::move(value);
+                continue;
+            }
+            map.emplace_back(std::move(key), std::move(value));
+            // The map has all its room: the key stays where it is.
+            if (indexed) placeOf.emplace(map.back().first, map.size() - 1);
+        }
+        return object;
+    }
+
+    std::vector<Open> _open;
+    QString _error;
+};
 }  // namespace
 
 ParseOutcome parse(std::string_view utf8) {
     if (nestsDeeperThan(utf8)) return {std::nullopt, tooDeep()};
+    DocumentBuilder builder;
     try {
-        return {Json::parse(utf8), {}};
+        if (!Json::sax_parse(utf8, &builder)) return {std::nullopt, builder.error()};
     } catch (const std::exception &e) {
         return {std::nullopt, QString::fromUtf8(e.what())};
     }
+    return {std::move(builder.result), {}};
 }
 
 ParseOutcome parse(const QByteArray &utf8) { return parse(std::string_view(utf8.constData(), size_t(utf8.size()))); }

@@ -18,17 +18,18 @@
 #include "controller/state_controller_ext.h"
 #include "core/core_controller.h"
 #include "manager/scheduler/scheduler_identity.h"
+#include "manager/scheduler/scheduler_text.h"
 #include "models/clash_config/tun_ext.h"
 #include "models/script.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
-#include <QByteArrayView>
-#include <QFile>
-#include <QSet>
+#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -54,70 +55,43 @@ QString keysOf(const Json &config) {
     return u'[' + keys.join(u", "_s) + u']';
 }
 
-// The gateway's direct rules first, each once, then the profile's own.
+// The gateway's direct rules first, but none the profile holds already, then
+// the profile's own, moved: a subscription's rules run to tens of thousands.
 int injectDirectRules(Json &config, const QStringList &direct) {
     if (direct.isEmpty()) return 0;
-    Json existing = config.contains("rules") && config["rules"].is_array() ? config["rules"] : Json::array();
-    QSet<QString> present;
+    Json existing = Json::array();
+    if (const auto it = config.find("rules"); it != config.end() && it->is_array()) existing = std::move(*it);
+    std::unordered_set<std::string> wanted;
+    for (const QString &rule : direct) wanted.insert(rule.toStdString());
+    std::unordered_set<std::string> present;
     for (const Json &rule : existing)
-        if (rule.is_string()) present.insert(QString::fromStdString(rule.get<std::string>()));
+        if (rule.is_string() && wanted.contains(rule.get_ref<const std::string &>()))
+            present.insert(rule.get<std::string>());
     Json rules = Json::array();
+    rules.get_ref<Json::array_t &>().reserve(size_t(direct.size()) + existing.size());
     for (const QString &rule : direct)
-        if (!present.contains(rule)) rules.push_back(rule.toStdString());
+        if (std::string text = rule.toStdString(); !present.contains(text)) rules.push_back(std::move(text));
     for (Json &rule : existing) rules.push_back(std::move(rule));
     config["rules"] = std::move(rules);
     return int(direct.size());
 }
 
-// The length in UTF-16 units (the characters a QString would hold) of UTF-8
-// text, counted without converting megabytes of it for a log line.
-qsizetype utf16Length(QByteArrayView utf8) {
-    qsizetype units = 0;
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80) ++units;  // a character starts here
-        if (b >= 0xF0) ++units;           // beyond the basic plane: two units
-    }
-    return units;
-}
-
 struct Encoded {
     QByteArray bytes;
-    qsizetype length = 0;  // in characters (UTF-16 units)
+    QString sha256;  // of `bytes`, hexadecimal
 };
 
+// Encoded and hashed in one worker, while the bytes are fresh in its cache.
 QCoro::Task<Encoded> encodeConfig(std::shared_ptr<const Json> config) {
     auto encoding = pelko::task::runInWorker([config = std::move(config)]() -> Result<Encoded> {
         Result<QByteArray> yaml = Yaml::instance().encodeUtf8(*config);
         if (!yaml) return Result<Encoded>::error(yaml.message);
-        const qsizetype length = utf16Length(*yaml.data);
-        return Result<Encoded>::success(Encoded{std::move(*yaml.data), length});
+        QString digest = scheduler::sha256Hex(*yaml.data);
+        return Result<Encoded>::success(Encoded{std::move(*yaml.data), std::move(digest)});
     });
     Result<Encoded> encoded = co_await std::move(encoding);
     if (!encoded) fail(u"setupConfig: configuration not encoded: "_s + encoded.message);
     co_return std::move(*encoded.data);
-}
-
-struct WrittenFile {
-    qsizetype length = 0;  // in characters
-    bool hasProxies = false;
-};
-
-QCoro::Task<> logWrittenFile(QString path) {
-    auto reading = pelko::task::runInWorker([path]() -> Result<WrittenFile> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return Result<WrittenFile>::error(file.errorString());
-        const QByteArray bytes = file.readAll();
-        return Result<WrittenFile>::success(WrittenFile{utf16Length(bytes), bytes.contains("proxies:")});
-    });
-    const Result<WrittenFile> text = co_await std::move(reading);
-    // Only a trace for support: the engine's own reading decides.
-    if (!text) {
-        log(u"setupConfig verify file failed: "_s + text.message, LogLevel::warning);
-        co_return;
-    }
-    log(u"setupConfig verify file length: "_s + QString::number(text.data->length) + u", contains proxies: "_s +
-        boolText(text.data->hasProxies));
 }
 
 QCoro::Task<std::optional<QString>> readScript(Script script) {
@@ -157,9 +131,19 @@ QCoro::Task<> captureBoundDefinitions(IdentityCapture &identity, const Json &ans
     identity.bound = co_await std::move(copying);
 }
 
+// Drops the configuration in a worker: where this is its last reference, its
+// megabytes of small blocks are freed there, not on the UI thread.
+void releaseInWorker(std::shared_ptr<const Json> config) {
+    QThreadPool::globalInstance()->start(
+        pelko::task::workerJob([config = std::move(config)]() mutable { config.reset(); }));
+}
+
 QCoro::Task<std::optional<SchedulerIdentityManifest>> keepUnchanged(IdentityCapture identity,
                                                                     std::shared_ptr<const Json> applied) {
-    if (!identity.manifest || !identity.bound) co_return std::nullopt;
+    if (!identity.manifest || !identity.bound) {
+        releaseInWorker(std::move(applied));
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<SchedulerIdentityManifest>> comparing = SchedulerIdentityManifest::keptInWorker(
         std::move(*identity.manifest), std::move(*identity.bound), std::move(applied));
     co_return co_await std::move(comparing);
@@ -224,14 +208,12 @@ QCoro::Task<> _setupConfig(AppController &c) {
     QCoro::Task<std::optional<SchedulerIdentityManifest>> binding = keepUnchanged(std::move(identity), applied);
 
     QCoro::Task<Encoded> encoding = encodeConfig(std::move(applied));
-    const Encoded encoded = co_await std::move(encoding);
+    Encoded encoded = co_await std::move(encoding);
     const QString path = AppPath::instance().configFilePath();
-    log(u"setupConfig writing config to: "_s + path + u", yaml length: "_s + QString::number(encoded.length));
-    QCoro::Task<Result<void>> writing = FileExt::safeWriteAsBytesAsync(path, encoded.bytes);
+    log(u"setupConfig writing config to: "_s + path + u", yaml bytes: "_s + QString::number(encoded.bytes.size()));
+    QCoro::Task<Result<void>> writing = FileExt::safeWriteAsBytesAsync(path, std::move(encoded.bytes));
     const Result<void> written = co_await std::move(writing);
     if (written.isError()) fail(u"setupConfig: config.yaml not written: "_s + written.message);
-    QCoro::Task<> verifying = logWrittenFile(path);
-    co_await std::move(verifying);
 
     QCoro::Task<QString> sending = c.core().setupConfig(StateControllerExt::setupParams(c));
     const QString message = co_await std::move(sending);
@@ -239,7 +221,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
     if (!message.isEmpty()) fail(message);
 
     const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
-    c.schedulerIdentity.commit(generation, manifest, encoded.bytes);
+    c.schedulerIdentity.commit(generation, manifest, encoded.sha256);
     c.refreshSchedulerRuntime();
     addCheckIp(c);
 }

@@ -285,9 +285,25 @@ Json finalRules(Json profileRules, const QList<Rule> &added) {
     return out;
 }
 
+// The keys the build may add at the top level, with room to spare.
+constexpr size_t kAddedTopLevelKeys = 32;
+
+// A map keeps its entries in a list whose keys are constant, so growing that
+// list (reserve included) copies every value rather than moving it: the whole
+// profile, over and over as keys are added. The entries are moved into a list
+// with room for the added keys instead; only the short keys are copied.
+void makeRoomForKeys(Json &map, size_t added) {
+    Json::object_t &entries = map.get_ref<Json::object_t &>();
+    Json::object_t roomy;
+    roomy.reserve(entries.size() + added);
+    for (auto &[key, value] : entries) roomy.emplace_back(key, std::move(value));
+    entries = std::move(roomy);
+}
+
 Json build(MakeRealProfileState &st) {
     if (!st.rawConfig.is_object()) fail("the profile configuration must be a map, not a " + kind(st.rawConfig));
     Json root = std::move(st.rawConfig);
+    makeRoomForKeys(root, kAddedTopLevelKeys);
     const ClashConfig &patch = st.realPatchConfig;
     const QString homeDir = QFileInfo(QDir::cleanPath(st.profilesPath)).path();
 

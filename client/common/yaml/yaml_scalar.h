@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,14 @@ namespace pelko::yaml {
 // buffer is remapped, not copied), where a std::string copies itself at every
 // doubling and its text is then copied once more into the QByteArray the
 // caller wants: about three times the text at the peak instead of once.
+// QByteArray grows in place only through reserve: appending a piece of text
+// that does not fit makes a new buffer and copies the old one into it, every
+// page of it fresh. So the sink makes its room itself, doubling.
 class ByteSink {
 public:
     explicit ByteSink(QByteArray &bytes) : _bytes(bytes) {}
     ByteSink &operator+=(char c) {
+        room(1);
         _bytes.append(c);
         return *this;
     }
@@ -25,11 +30,22 @@ public:
         append(text);
         return *this;
     }
-    void append(std::string_view text) { _bytes.append(text.data(), qsizetype(text.size())); }
-    void append(const char *first, const char *last) { _bytes.append(first, qsizetype(last - first)); }
-    void append(size_t count, char c) { _bytes.append(qsizetype(count), c); }
+    void append(std::string_view text) {
+        room(text.size());
+        _bytes.append(text.data(), qsizetype(text.size()));
+    }
+    void append(const char *first, const char *last) { append(std::string_view(first, size_t(last - first))); }
+    void append(size_t count, char c) {
+        room(count);
+        _bytes.append(qsizetype(count), c);
+    }
 
 private:
+    void room(size_t more) {
+        const qsizetype needed = _bytes.size() + qsizetype(more);
+        if (needed > _bytes.capacity()) _bytes.reserve(std::max(needed, 2 * _bytes.capacity()));
+    }
+
     QByteArray &_bytes;
 };
 

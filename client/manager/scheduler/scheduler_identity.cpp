@@ -3,7 +3,6 @@
 #include "common/task/worker.h"
 #include "manager/scheduler/scheduler_text.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -198,6 +197,19 @@ std::optional<QByteArray> readSubscriptionBytes(const std::optional<QString> &pa
     return bytes;
 }
 
+// Whether the file starts with the manifest's header (after a byte order
+// mark), from its first bytes only: most profiles carry none, and a profile
+// runs to megabytes.
+bool startsWithHeader(const QString &path) {
+    static const QByteArray prefix = SchedulerIdentityManifest::headerPrefix().toUtf8();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(3 + prefix.size());
+    QByteArrayView start(head);
+    if (start.startsWith("\xEF\xBB\xBF")) start = start.sliced(3);
+    return start.startsWith(prefix);
+}
+
 }  // namespace
 
 QString readSchedulerSubscription(const std::optional<QString> &path) {
@@ -210,6 +222,7 @@ QString readSchedulerSubscription(const std::optional<QString> &path) {
 }
 
 std::optional<SchedulerIdentityManifest> readSchedulerManifest(const std::optional<QString> &path) {
+    if (!path || !startsWithHeader(*path)) return std::nullopt;
     const std::optional<QByteArray> bytes = readSubscriptionBytes(path);
     if (!bytes || !QByteArrayView(*bytes).isValidUtf8()) return std::nullopt;
     QByteArrayView text(*bytes);
@@ -243,8 +256,8 @@ qint64 SchedulerIdentityState::beginApply() {
 }
 
 void SchedulerIdentityState::commit(qint64 generation, std::optional<SchedulerIdentityManifest> manifest,
-                                    const QByteArray &configBytes) {
+                                    QString configSha256) {
     if (generation != _generation) return;
     _manifest = std::move(manifest);
-    _appliedSha256 = QString::fromLatin1(QCryptographicHash::hash(configBytes, QCryptographicHash::Sha256).toHex());
+    _appliedSha256 = std::move(configSha256);
 }

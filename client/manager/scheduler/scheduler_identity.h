@@ -96,10 +96,10 @@ class SchedulerIdentityState {
 public:
     // Forgets the manifest and digest and starts a new generation.
     qint64 beginApply();
-    // Records the manifest and the digest of the configuration bytes when the
-    // generation is still the current one.
-    void commit(qint64 generation, std::optional<SchedulerIdentityManifest> manifest, const QByteArray &configBytes);
-    void commit(qint64 generation, const QByteArray &configBytes) { commit(generation, std::nullopt, configBytes); }
+    // Records the manifest and the digest of the configuration bytes (64
+    // lower-case hexadecimal digits, taken where the bytes were made: they run
+    // to megabytes) when the generation is still the current one.
+    void commit(qint64 generation, std::optional<SchedulerIdentityManifest> manifest, QString configSha256);
 
     [[nodiscard]] qint64 generation() const { return _generation; }
     // 64 lower-case hexadecimal digits, none during an apply or before one.

@@ -98,6 +98,48 @@ TEST(Json, ParseReportsTheDecodersErrorWithoutThrowing) {
     EXPECT_FALSE(bad.error.isEmpty());
 }
 
+std::string manyKeys(int count, const std::string &last) {
+    std::string out = "{";
+    for (int i = 0; i < count; ++i) out += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    return out + last + "}";
+}
+
+// parse builds its documents itself: each is the library's own reading of the
+// same text, kinds, key order and repeated keys (first place, last value)
+// alike, small maps and maps large enough to be indexed; a text it refuses
+// gets the library's message.
+TEST(Json, ParseGivesTheLibrarysDocumentAndMessages) {
+    const std::string texts[] = {
+        R"({"zeta":1,"alpha":[true,false,null],"m":{"b":"x","a":{}},"e":[]})",
+        R"([1,-2,18446744073709551615,-9223372036854775808,2.5,-0.0,1e300,"\u00e9\n\"",[[]],{}])",
+        R"({"a":1,"b":2,"a":{"c":3},"b":[4]})",
+        manyKeys(40, R"("k7":"again","k39":[1,{"k1":2,"k1":3}])"),
+        R"("a lone text")",
+        "  42  ",
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        const auto outcome = pelko::json::parse(text);
+        ASSERT_TRUE(outcome.value) << outcome.error.toStdString();
+        const Json library = Json::parse(text);
+        EXPECT_EQ(outcome.value->dump(), library.dump());
+        EXPECT_EQ(*outcome.value, library);
+    }
+    for (const std::string bad : {R"({"a":1,})", "[1 2]", R"({"a" 1})", "", "{} x", "[\"\xff\"]"}) {
+        SCOPED_TRACE(bad);
+        std::string message;
+        try {
+            message = "parsed as " + Json::parse(bad).dump();
+        } catch (const std::exception &e) {
+            message = e.what();
+        }
+        const auto outcome = pelko::json::parse(bad);
+        EXPECT_FALSE(outcome.value);
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(outcome.error, QString::fromStdString(message));
+    }
+}
+
 std::string repeated(const std::string &part, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += part;

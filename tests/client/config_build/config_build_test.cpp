@@ -162,6 +162,22 @@ TEST(ConfigBuild, ExistingKeysKeepTheirPlaceWithPatchValues) {
     EXPECT_EQ(*(port + 1), "socks-port");
 }
 
+// The build takes the profile's megabytes of proxies and rules as they are:
+// the lists it returns are the very storage it was handed, never a copy, even
+// once a dozen keys have been added beside them.
+TEST(ConfigBuild, KeepsTheProfilesListsWithoutCopyingThem) {
+    MakeRealProfileState st =
+        state(j(R"({"proxies": [{"name": "a", "type": "direct"}], "proxy-groups": [], "rules": ["MATCH,DIRECT"]})"));
+    const void *proxies = st.rawConfig["proxies"].get_ref<const Json::array_t &>().data();
+    const void *proxy = &st.rawConfig["proxies"][0].get_ref<const Json::object_t &>();
+    const void *rules = st.rawConfig["rules"].get_ref<const Json::array_t &>().data();
+    const Result<Json> c = makeRealProfile(std::move(st));
+    ASSERT_TRUE(c) << c.message.toStdString();
+    EXPECT_EQ((*c)["proxies"].get_ref<const Json::array_t &>().data(), proxies);
+    EXPECT_EQ(&(*c)["proxies"][0].get_ref<const Json::object_t &>(), proxy);
+    EXPECT_EQ((*c)["rules"].get_ref<const Json::array_t &>().data(), rules);
+}
+
 TEST(ConfigBuild, PatchGlobalUaWinsOverDefault) {
     MakeRealProfileState st = state(Json::object());
     st.realPatchConfig.globalUa = s("custom/2");

@@ -240,6 +240,12 @@ TEST(ReadSchedulerManifest, readsWhatTheTextGives) {
     EXPECT_TRUE(readSchedulerManifest(path("fits.yaml", sealedFile(padded))));
     EXPECT_EQ(readSchedulerManifest(path("large.yaml", sealedFile(padded + 'x'))), std::nullopt);
 
+    // No header at the very start: none, whatever follows.
+    EXPECT_EQ(readSchedulerManifest(path("bare.yaml", yaml)), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(path("late.yaml", "\n" + file)), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(path("short.yaml", "# pelko")), std::nullopt);
+    EXPECT_EQ(readSchedulerManifest(path("empty.yaml", "")), std::nullopt);
+
     EXPECT_EQ(readSchedulerManifest(std::nullopt), std::nullopt);
     EXPECT_EQ(readSchedulerManifest(QString::fromStdString((dir / "none").string())), std::nullopt);
 }
@@ -249,10 +255,10 @@ TEST(SchedulerIdentityState, onlyTheLatestApplyCommits) {
     const Subscription s;
     const qint64 first = state.beginApply();
     const qint64 second = state.beginApply();
-    state.commit(first, SchedulerIdentityManifest::parse(s.text()), "old");
+    state.commit(first, SchedulerIdentityManifest::parse(s.text()), scheduler::sha256Hex("old"));
     EXPECT_EQ(state.appliedConfigSha256(), std::nullopt);
     EXPECT_EQ(state.manifest(), std::nullopt);
-    state.commit(second, SchedulerIdentityManifest::parse(s.text()), "new");
+    state.commit(second, SchedulerIdentityManifest::parse(s.text()), scheduler::sha256Hex("new"));
     EXPECT_EQ(state.appliedConfigSha256(), scheduler::sha256Hex("new"));
     EXPECT_TRUE(state.manifest());
     state.beginApply();

@@ -333,9 +333,8 @@ TEST(SchedulerEndToEnd, heartbeatPolicyExcludesANodeFromEverySelectionPath) {
     EXPECT_EQ(runtime.status(), u"idle"_s);
 
     const qint64 generation = identity.beginApply();
-    identity.commit(generation, manifestOf({{u"A"_s, idOf(0)}, {u"B"_s, idOf(1)}, {u"C"_s, idOf(2)}}),
-                    QByteArray("the config.yaml bytes"));
     const QString digest = scheduler::sha256Hex("the config.yaml bytes");
+    identity.commit(generation, manifestOf({{u"A"_s, idOf(0)}, {u"B"_s, idOf(1)}, {u"C"_s, idOf(2)}}), digest);
     engine.configSha256 = digest;
 
     const std::string ctx = session.schedulerContext().toStdString();
