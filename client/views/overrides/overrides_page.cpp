@@ -93,11 +93,15 @@ QVariantList OverridesPage::globalRules() const {
 
 QVariantList OverridesPage::scripts() const {
     const std::optional<Profile> p = profile();
-    const std::optional<qint64> chosen = p ? p->scriptId : std::nullopt;
+    // A plain flag and id rather than an optional: GCC 12's optimiser took
+    // the optional's value for uninitialised in its comparison (a Release
+    // build stopped on -Wmaybe-uninitialized).
+    const bool anyChosen = p && p->scriptId.has_value();
+    const qint64 chosen = anyChosen ? *p->scriptId : 0;
     QVariantList out;
     for (const Script &s : listOf(_cells.scripts.state()))
-        out.append(
-            QVariantMap{{u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, chosen == s.id}});
+        out.append(QVariantMap{
+            {u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, anyChosen && chosen == s.id}});
     return out;
 }
 
