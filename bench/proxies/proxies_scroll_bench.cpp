@@ -4,16 +4,19 @@
 // page over a real controller as the home page shows it. One iteration is one
 // frame: the scroll step (the list places the items in reach, makes the new
 // rows and headers, moves the pinned header) up to the frame that shows it.
-// Goal: every frame within a 60 Hz frame, 16.7 ms.
+// Goal: every frame within a 60 Hz frame, 16.7 ms. The slowest frames are
+// printed with what happened in them (frame_causes.h).
 
 #include "dashboard/frame/home_rig.h"
 
 #include "controller/proxies_controller_ext.h"
+#include "views/proxies/proxy_list_window.h"
 #include "views/proxies/proxy_tabs.h"
 
 #include "support/qt_tree_path.h"
 #include "support/quick_view.h"
 
+#include "frame_causes.h"
 #include "frame_figures.h"
 
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +80,12 @@ struct ListPage : HomeRig {
         QObject::connect(&view, &QQuickWindow::frameSwapped, [this] { ++frames; });
     }
     QQuickItem *list() const { return pelko::testing::quick::findItem(view.contentItem(), u"proxiesList"_s, true); }
+    // The list's window of `kind` ("header" or "cards").
+    ProxyListWindow *window(const QString &kind) const {
+        for (ProxyListWindow *w : list()->findChildren<ProxyListWindow *>())
+            if (w->kind() == kind) return w;
+        return nullptr;
+    }
     // Runs the event loop until the window has drawn a frame after now.
     bool untilNextFrame() {
         const int before = frames;
@@ -92,20 +102,33 @@ void BM_ScrollTheListLayoutAFrameAtATime(benchmark::State &state) {
         state.SkipWithError("the list layout did not load");
         return;
     }
+    ProxyListWindow *const headers = page.window(u"header"_s);
+    ProxyListWindow *const rows = page.window(u"cards"_s);
+    if (!headers || !rows) {
+        state.SkipWithError("the list layout has no windows of headers and rows");
+        return;
+    }
     const double step = double(state.range(0));
     const double end = list->property("contentHeight").toDouble() - page.view.height();
     double y = list->property("contentY").toDouble();
     QList<double> frameMs;
+    QList<pelko::bench::FrameCause> causes;
+    pelko::bench::FrameCauses recorder(page.view, *page.view.engine(), *headers, *rows);
     for (auto _ : state) {
         y = y + step > end ? 0 : y + step;
         QElapsedTimer t;
         t.start();
+        recorder.start(y);
         list->setProperty("contentY", y);
+        recorder.stepped();
         if (!page.untilNextFrame()) state.SkipWithError("no frame");
         const double ms = double(t.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
         frameMs.push_back(ms);
+        causes.push_back(recorder.finish());
     }
+    std::fprintf(stderr, "%d px a frame: %s\n", int(step),
+                 qPrintable(pelko::bench::slowFrameReport(causes, pelko::bench::kFrameBudgetMs, 8)));
     const pelko::bench::FrameFigures figures = pelko::bench::frameFigures(std::move(frameMs));
     state.counters["median_frame_ms"] = figures.median;
     state.counters["p95_frame_ms"] = figures.p95;
