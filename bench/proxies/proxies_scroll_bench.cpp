@@ -6,6 +6,8 @@
 // rows and headers, moves the pinned header) up to the frame that shows it.
 // Goal: every frame within a 60 Hz frame, 16.7 ms. The slowest frames are
 // printed with what happened in them (frame_causes.h).
+// Also one node's delay result while its card is on screen: only that
+// card's delay element may take a new look.
 
 #include "dashboard/frame/home_rig.h"
 
@@ -23,11 +25,13 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -62,16 +66,15 @@ struct ListPage : HomeRig {
         });
         const QList<Group> groups = manyGroups();
         // Every look of the delay element on screen: none, fast, slow, failed.
-        const QString url = f.c().config.appSettingProvider.value().testUrl;
+        url = f.c().config.appSettingProvider.value().testUrl;
         QList<QString> unfolded;
-        DelayMap delays;
         QMap<QString, std::optional<qint64>> &atUrl = delays[url];
         for (const Group &group : groups) {
             unfolded.push_back(group.name);
             for (qsizetype n = 0; n < group.all.size(); n += 4)
                 atUrl.insert(group.all.at(n).name, n % 12 == 0 ? 120 : n % 12 == 4 ? 700 : -1);
         }
-        f.c().app.delayDataSourceProvider.set(makeShared<DelayMap>(std::move(delays)));
+        f.c().app.delayDataSourceProvider.set(makeShared<DelayMap>(delays));
         f.c().app.groupsProvider.set(makeShared<QList<Group>>(groups));
         ProxiesControllerExt::updateCurrentUnfoldSet(f.ctl(), OrderedStringSet(unfolded));
         showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)));
@@ -86,12 +89,26 @@ struct ListPage : HomeRig {
             if (w->kind() == kind) return w;
         return nullptr;
     }
+    // Every card the list has made (those in reach and the rest of the pool),
+    // along the visual tree.
+    QList<QQuickItem *> cards() const {
+        QList<QQuickItem *> out;
+        collectCards(list(), out);
+        return out;
+    }
+    static void collectCards(QQuickItem *item, QList<QQuickItem *> &out) {
+        if (!item || !item->isVisible()) return;
+        if (item->objectName().startsWith(u"proxyCard_"_s)) out.push_back(item);
+        for (QQuickItem *child : item->childItems()) collectCards(child, out);
+    }
     // Runs the event loop until the window has drawn a frame after now.
     bool untilNextFrame() {
         const int before = frames;
         return wait([&] { return frames > before; }, 2000);
     }
     int frames = 0;
+    QString url;
+    DelayMap delays;
 };
 
 // range(0): logical pixels a frame (48: a brisk wheel or drag; 240: a fling).
@@ -141,5 +158,46 @@ BENCHMARK(BM_ScrollTheListLayoutAFrameAtATime)
     ->Iterations(600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One node's delay result while its card is on screen, a new value each
+// time: how many of the cards the list has made show a new delay look
+// (each card's `shown`), and the time from the result to its frame.
+void BM_DelayResultOnScreen(benchmark::State &state) {
+    ListPage page;
+    if (!page.list()) {
+        state.SkipWithError("the list layout did not load");
+        return;
+    }
+    const QList<QQuickItem *> cards = page.cards();
+    if (cards.size() < 8) {
+        state.SkipWithError("too few cards on screen");
+        return;
+    }
+    const QString node = cards.at(cards.size() / 2)->property("name").toString();
+    std::vector<std::unique_ptr<QSignalSpy>> looks;
+    for (QQuickItem *card : cards) looks.push_back(std::make_unique<QSignalSpy>(card, SIGNAL(shownChanged())));
+    qint64 delay = 100;
+    double changed = 0;
+    QList<double> frameMs;
+    for (auto _ : state) {
+        for (const auto &spy : looks) spy->clear();
+        page.delays[page.url][node] = ++delay % 500 + 1;  // always a new green "N ms"
+        auto next = makeShared<DelayMap>(page.delays);
+        QElapsedTimer t;
+        t.start();
+        page.f.c().app.delayDataSourceProvider.set(std::move(next));
+        if (!page.untilNextFrame()) state.SkipWithError("no frame");
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        frameMs.push_back(ms);
+        changed += double(std::count_if(looks.cbegin(), looks.cend(), [](const auto &spy) { return !spy->isEmpty(); }));
+    }
+    const pelko::bench::FrameFigures figures = pelko::bench::frameFigures(std::move(frameMs));
+    state.counters["cards_made"] = double(cards.size());
+    state.counters["cards_with_a_new_delay_look_per_result"] = changed / double(state.iterations());
+    state.counters["median_frame_ms"] = figures.median;
+    state.counters["worst_frame_ms"] = figures.worst;
+}
+BENCHMARK(BM_DelayResultOnScreen)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,7 +19,12 @@ CommonCard {
     readonly property var lines: page.lineHeights
     readonly property bool pinned: (groupType === "URLTest" || groupType === "Fallback")
                                    && page.storedChoices[groupName] === name
-    readonly property var shown: page.delayShown(delay)
+    // The delay as plain values, which tell only a real change: a row of
+    // cards handed a new list for one node's delay result leaves the other
+    // cards' delay elements alone.
+    readonly property bool delayKnown: delay !== undefined && delay !== null
+    readonly property real delayMs: delayKnown ? delay : 0
+    readonly property var shown: page.delayShown(delayKnown ? delayMs : undefined)
     objectName: "proxyCard_" + name
     isSelected: selected
     accessibleName: name
