@@ -7,11 +7,13 @@
 // Goal: every frame within a 60 Hz frame, 16.7 ms. The slowest frames are
 // printed with what happened in them (frame_causes.h).
 // Also one node's delay result while its card is on screen: only that
-// card's delay element may take a new look.
+// card's delay element may take a new look; and a locate as the page runs
+// it (goal: under 2 ms).
 
 #include "dashboard/frame/home_rig.h"
 
 #include "controller/proxies_controller_ext.h"
+#include "views/proxies/proxies_page.h"
 #include "views/proxies/proxy_list_window.h"
 #include "views/proxies/proxy_tabs.h"
 
@@ -199,5 +201,29 @@ void BM_DelayResultOnScreen(benchmark::State &state) {
     state.counters["worst_frame_ms"] = figures.worst;
 }
 BENCHMARK(BM_DelayResultOnScreen)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A locate in the last group for its last node, as a header's button asks
+// the page for it: the group's selected node looked up, then where its row
+// lies in the 100,000 cards.
+void BM_LocateOnThePage(benchmark::State &state) {
+    ListPage page;
+    QQuickItem *const layout = page.find(u"proxiesListView"_s);
+    auto *const proxies = layout ? layout->property("model").value<ProxiesPage *>() : nullptr;
+    if (!proxies) {
+        state.SkipWithError("the list layout did not load");
+        return;
+    }
+    const QString group = u"Group %1"_s.arg(kGroups, 3, 10, QChar(u'0'));
+    ProxiesControllerExt::updateCurrentSelectedMap(page.f.ctl(), group, u"Node %1-%2"_s.arg(kGroups).arg(kNodes));
+    const double maxScroll = page.list()->property("maxScroll").toDouble();
+    double target = 0;
+    for (auto _ : state) {
+        target = proxies->listLocateTarget(group, 0, maxScroll);
+        benchmark::DoNotOptimize(target);
+    }
+    // Its last row, clamped to the end of the list.
+    state.counters["target_from_the_end"] = maxScroll - target;
+}
+BENCHMARK(BM_LocateOnThePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
