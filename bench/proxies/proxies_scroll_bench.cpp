@@ -163,7 +163,7 @@ BENCHMARK(BM_ScrollTheListLayoutAFrameAtATime)
 
 // One node's delay result while its card is on screen, a new value each
 // time: how many of the cards the list has made show a new delay look
-// (each card's `shown`), and the time from the result to its frame.
+// (each card's delay text), and the time from the result to its frame.
 void BM_DelayResultOnScreen(benchmark::State &state) {
     ListPage page;
     if (!page.list()) {
@@ -177,7 +177,7 @@ void BM_DelayResultOnScreen(benchmark::State &state) {
     }
     const QString node = cards.at(cards.size() / 2)->property("name").toString();
     std::vector<std::unique_ptr<QSignalSpy>> looks;
-    for (QQuickItem *card : cards) looks.push_back(std::make_unique<QSignalSpy>(card, SIGNAL(shownChanged())));
+    for (QQuickItem *card : cards) looks.push_back(std::make_unique<QSignalSpy>(card, SIGNAL(delayTextChanged())));
     qint64 delay = 100;
     double changed = 0;
     QList<double> frameMs;
