@@ -54,10 +54,14 @@ BENCHMARK(BM_BuildListLayout)->Unit(benchmark::kMillisecond);
 void BM_SetGroupsOfTheListModel(benchmark::State &state) {
     const Sample &s = sample();
     ProxyListModel model;
+    // Alternate the fold set (one group more or less) so every round lays
+    // all 100,000 cards out anew.
+    QSet<QString> allButOne = s.unfolded.values();
+    allButOne.remove(s.groups.constFirst().name);
+    const StringSet oneFolded(std::move(allButOne));
     bool folded = false;
     for (auto _ : state) {
-        // Alternate the fold set so every round lays the items out anew.
-        model.setGroups(s.groups, folded ? StringSet{} : s.unfolded, kColumns, kHeaderHeight, kCellHeight);
+        model.setGroups(s.groups, folded ? oneFolded : s.unfolded, kColumns, kHeaderHeight, kCellHeight);
         folded = !folded;
         benchmark::DoNotOptimize(model.contentHeight());
     }

@@ -17,9 +17,18 @@ CommonCard {
     required property bool selected
     required property var delay
     readonly property var lines: page.lineHeights
+    // The version is read only so the mark follows a new stored choice.
     readonly property bool pinned: (groupType === "URLTest" || groupType === "Fallback")
-                                   && page.storedChoices[groupName] === name
-    readonly property var shown: page.delayShown(delay)
+                                   && page.storedChoicesVersion >= 0 && page.isStoredChoice(groupName, name)
+    // The delay as plain values, which tell only a real change: a row of
+    // cards handed a new list for one node's delay result leaves the other
+    // cards' delay elements alone.
+    readonly property bool delayKnown: delay !== undefined && delay !== null
+    readonly property real delayMs: delayKnown ? delay : 0
+    readonly property string delayLook: page.delayLook(delayKnown, delayMs)
+    readonly property string delayText: page.delayText(delayKnown, delayMs)
+    readonly property color delayColour: page.delayColour(delayKnown, delayMs)
+    readonly property bool delayTapTests: page.delayTapTests(delayKnown, delayMs)
     objectName: "proxyCard_" + name
     isSelected: selected
     accessibleName: name
@@ -64,7 +73,10 @@ CommonCard {
             Item { width: 1; height: 6 }
             DelayElement {
                 node: card.name
-                shown: card.shown
+                look: card.delayLook
+                text: card.delayText
+                colour: card.delayColour
+                tapTests: card.delayTapTests
                 size: card.lines.labelSmall
                 onTested: card.page.testNode(card.groupName, card.name)
             }
@@ -91,7 +103,10 @@ CommonCard {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 node: card.name
-                shown: card.shown
+                look: card.delayLook
+                text: card.delayText
+                colour: card.delayColour
+                tapTests: card.delayTapTests
                 size: card.lines.labelSmall
                 onTested: card.page.testNode(card.groupName, card.name)
             }
@@ -103,14 +118,17 @@ CommonCard {
     component DelayElement: Item {
         id: element
         property string node
-        property var shown
+        property string look
+        property string text
+        property color colour
+        property bool tapTests
         property real size
         signal tested()
-        implicitWidth: shown.look === "untested" || shown.look === "testing" ? size : result.implicitWidth
+        implicitWidth: element.look === "untested" || element.look === "testing" ? element.size : result.implicitWidth
         implicitHeight: size
         Icon {
             objectName: "proxyDelayTest_" + element.node
-            visible: element.shown.look === "untested"
+            visible: element.look === "untested"
             name: "bolt"
             size: element.size
             width: element.size
@@ -119,7 +137,7 @@ CommonCard {
         }
         Item {
             objectName: "proxyDelayTesting_" + element.node
-            visible: element.shown.look === "testing"
+            visible: element.look === "testing"
             width: element.size
             height: element.size
             CommonCircleLoading { anchors.centerIn: parent; scale: element.size / width }
@@ -127,16 +145,16 @@ CommonCard {
         Text {
             id: result
             objectName: "proxyDelay_" + element.node
-            visible: element.shown.look !== "untested" && element.shown.look !== "testing"
+            visible: element.look !== "untested" && element.look !== "testing"
             anchors.verticalCenter: parent.verticalCenter
-            text: element.shown.look === "timeout" ? "Timeout" : element.shown.text
+            text: element.look === "timeout" ? "Timeout" : element.text
             textFormat: Text.PlainText
             font: Theme.labelSmall
-            color: element.shown.colour
+            color: element.colour
             elide: Text.ElideRight
         }
         TapHandler {
-            enabled: element.shown.tapTests
+            enabled: element.tapTests
             onTapped: element.tested()
         }
     }

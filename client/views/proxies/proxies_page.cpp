@@ -48,7 +48,10 @@ ProxiesPage::ProxiesPage(AppController &controller, FilePicker *picker, QObject 
     StateContainer &s = _c.ref();
     _tabChanged = _tab->cell.bindable().addNotifier([this] { follow(); });
     _queryChanged = _query->bindable().addNotifier([this] { Q_EMIT queryChanged(); });
-    _storedChanged = _stored->cell.bindable().addNotifier([this] { Q_EMIT storedChoicesChanged(); });
+    _storedChanged = _stored->cell.bindable().addNotifier([this] {
+        ++_storedVersion;
+        Q_EMIT storedChoicesChanged();
+    });
     s.config.proxiesStyleSettingProvider.listen(this, [this](const auto &, const auto &) {
         followLayout();
         Q_EMIT styleChanged();
@@ -105,21 +108,27 @@ QVariantMap ProxiesPage::lineHeights() const {
     return {{u"bodyMedium"_s, l.bodyMedium}, {u"bodySmall"_s, l.bodySmall}, {u"labelSmall"_s, l.labelSmall}};
 }
 
-QVariantMap ProxiesPage::storedChoices() const {
-    QVariantMap out;
+bool ProxiesPage::isStoredChoice(const QString &group, const QString &node) const {
     const QMap<QString, QString> stored = _stored->value();
-    for (auto it = stored.begin(); it != stored.end(); ++it) out.insert(it.key(), it.value());
-    return out;
+    const auto it = stored.constFind(group);
+    return it != stored.cend() && *it == node;
 }
 
-QVariantMap ProxiesPage::delayShown(const QVariant &delay) const {
-    const bool stored = delay.isValid() && !delay.isNull();
-    const DelayShown shown = ::delayShown(stored ? std::optional<qint64>(delay.toLongLong()) : std::nullopt);
-    return {{u"look"_s, QString::fromLatin1(lookName(shown.look))},
-            {u"text"_s, shown.text},
-            {u"colour"_s, shown.colour},
-            {u"tapTests"_s, shown.tapTests}};
+namespace {
+DelayShown shownFor(bool known, double delay) {
+    return delayShown(known ? std::optional<qint64>(qint64(delay)) : std::nullopt);
 }
+}  // namespace
+
+QString ProxiesPage::delayLook(bool known, double delay) const {
+    return QString::fromLatin1(lookName(shownFor(known, delay).look));
+}
+
+QString ProxiesPage::delayText(bool known, double delay) const { return shownFor(known, delay).text; }
+
+QColor ProxiesPage::delayColour(bool known, double delay) const { return shownFor(known, delay).colour; }
+
+bool ProxiesPage::delayTapTests(bool known, double delay) const { return shownFor(known, delay).tapTests; }
 
 bool ProxiesPage::isTab() const { return _c.ref().config.proxiesStyleSettingProvider.value().type == ProxiesType::tab; }
 

@@ -10,6 +10,7 @@
 #include "providers/derived_cell.h"
 #include "providers/state_cell.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPropertyNotifier>
@@ -35,27 +36,28 @@ class ProxiesPage : public QObject {
     Q_MOC_INCLUDE("views/proxies/providers_page.h")
     // Changes only when the list of names does: a new selection or delay
     // never makes the tab bar anew.
-    Q_PROPERTY(QStringList groupNames READ groupNames NOTIFY groupNamesChanged)
+    Q_PROPERTY(QStringList groupNames READ groupNames NOTIFY groupNamesChanged FINAL)
     // The tab a new bar opens at (the current group's, else the first).
-    Q_PROPERTY(int initialIndex READ initialIndex NOTIFY groupNamesChanged)
-    Q_PROPERTY(QString currentGroupName READ currentGroupName NOTIFY currentGroupNameChanged)
-    Q_PROPERTY(int columns READ columns NOTIFY measureChanged)
-    Q_PROPERTY(int cardType READ cardType NOTIFY measureChanged)
-    Q_PROPERTY(double cellHeight READ cellHeight NOTIFY measureChanged)
+    Q_PROPERTY(int initialIndex READ initialIndex NOTIFY groupNamesChanged FINAL)
+    Q_PROPERTY(QString currentGroupName READ currentGroupName NOTIFY currentGroupNameChanged FINAL)
+    Q_PROPERTY(int columns READ columns NOTIFY measureChanged FINAL)
+    Q_PROPERTY(int cardType READ cardType NOTIFY measureChanged FINAL)
+    Q_PROPERTY(double cellHeight READ cellHeight NOTIFY measureChanged FINAL)
     // One line of the card's text styles: {bodyMedium, bodySmall, labelSmall}.
-    Q_PROPERTY(QVariantMap lineHeights READ lineHeights NOTIFY measureChanged)
-    // The current profile's stored choices, group → node (the pin marks).
-    Q_PROPERTY(QVariantMap storedChoices READ storedChoices NOTIFY storedChoicesChanged)
-    Q_PROPERTY(bool isTab READ isTab NOTIFY styleChanged)
-    Q_PROPERTY(bool hasProviders READ hasProviders NOTIFY hasProvidersChanged)
-    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(QVariantMap lineHeights READ lineHeights NOTIFY measureChanged FINAL)
+    // Moves whenever the current profile's stored choices (the pin marks)
+    // change: a binding that asks isStoredChoice reads it to follow them.
+    Q_PROPERTY(int storedChoicesVersion READ storedChoicesVersion NOTIFY storedChoicesChanged FINAL)
+    Q_PROPERTY(bool isTab READ isTab NOTIFY styleChanged FINAL)
+    Q_PROPERTY(bool hasProviders READ hasProviders NOTIFY hasProvidersChanged FINAL)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged FINAL)
     // The list layout's items, kept up to date while the page shows that layout.
-    Q_PROPERTY(ProxyListModel *list READ list CONSTANT)
+    Q_PROPERTY(ProxyListModel *list READ list CONSTANT FINAL)
     // The list layout's header icons: 0 none, 1 on a tile, 2 the icon alone.
-    Q_PROPERTY(int iconStyle READ iconStyle NOTIFY styleChanged)
+    Q_PROPERTY(int iconStyle READ iconStyle NOTIFY styleChanged FINAL)
     // Groups whose header started a delay test that has not ended.
     // {name: true} for each.
-    Q_PROPERTY(QVariantMap testingGroups READ testingGroups NOTIFY testingGroupsChanged)
+    Q_PROPERTY(QVariantMap testingGroups READ testingGroups NOTIFY testingGroupsChanged FINAL)
 
 public:
     // Provider files are picked through `picker` (none: nothing is picked).
@@ -69,7 +71,7 @@ public:
     [[nodiscard]] int cardType() const;
     [[nodiscard]] double cellHeight() const;
     [[nodiscard]] QVariantMap lineHeights() const;
-    [[nodiscard]] QVariantMap storedChoices() const;
+    [[nodiscard]] int storedChoicesVersion() const { return _storedVersion; }
     [[nodiscard]] bool isTab() const;
     [[nodiscard]] bool hasProviders() const;
     [[nodiscard]] QString query() const;
@@ -81,9 +83,16 @@ public:
     Q_INVOKABLE QVariantMap group(const QString &name) const;
     // Every change of the search text goes to the page's query.
     Q_INVOKABLE void setQuery(const QString &text);
-    // A card's delay element for a delay (undefined: none stored):
-    // {look: "untested" | "testing" | "timeout" | "fast" | "slow", text, colour, tapTests}.
-    Q_INVOKABLE QVariantMap delayShown(const QVariant &delay) const;
+    // Whether `node` is the user's stored choice for `group`.
+    Q_INVOKABLE bool isStoredChoice(const QString &group, const QString &node) const;
+    // A card's delay element for a delay (`known` false: none stored), in
+    // plain values a card binds with no script object made per card:
+    // "untested" | "testing" | "timeout" | "fast" | "slow", the "N ms" text,
+    // its colour, and whether a tap tests the node.
+    Q_INVOKABLE QString delayLook(bool known, double delay) const;
+    Q_INVOKABLE QString delayText(bool known, double delay) const;
+    Q_INVOKABLE QColor delayColour(bool known, double delay) const;
+    Q_INVOKABLE bool delayTapTests(bool known, double delay) const;
     // A tab became the open one: its group becomes the profile's current one.
     Q_INVOKABLE void tabChanged(int index);
     // A card was tapped: store and send the choice, or tell why not.
@@ -145,6 +154,7 @@ private:
     QPropertyNotifier _tabChanged;
     QPropertyNotifier _queryChanged;
     QPropertyNotifier _storedChanged;
+    int _storedVersion = 0;
     std::unique_ptr<ProxyListModel> _list;
     std::unique_ptr<ProxyListFeed> _listFeed;
     QStringList _testingGroups;

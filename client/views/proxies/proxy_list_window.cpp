@@ -50,11 +50,41 @@ void ProxyListWindow::reindex() {
         for (qsizetype i = 0; i < items.size(); ++i)
             if (items.at(i).kind == wanted) _rows.push_back(int(i));
     }
-    std::tie(_first, _last) = rangeFor(_top, _top + _height);
+    _reachOf = -1;
     _slots.clear();
+    std::tie(_first, _last) = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
     if (_reuse)
         for (qsizetype i = _first; i < _last; ++i) _slots.push_back(i);
     endResetModel();
+}
+
+qsizetype ProxyListWindow::mostInReach(double span) const {
+    if (!_source) return 0;
+    const QList<ProxyListItem> &items = _source->layout().items;
+    // The most is reached by a stretch that starts just above some item's end.
+    qsizetype most = 0;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        const ProxyListItem &first = items.at(_rows.at(i));
+        const double bottom = first.offset + first.height + span;
+        end = std::max(end, i);
+        while (end < _rows.size() && items.at(_rows.at(end)).offset < bottom) ++end;
+        most = std::max(most, end - i);
+    }
+    return most;
+}
+
+std::pair<qsizetype, qsizetype> ProxyListWindow::held(double top, double height) const {
+    if (_reachOf != height) {
+        _reach = mostInReach(height);
+        _reachOf = height;
+    }
+    const qsizetype count = std::min(_rows.size(), std::max(_reach, _slots.size()));
+    auto [first, last] = rangeFor(top, top + height);
+    // Fill below first, then above where the list ends.
+    last = std::min(_rows.size(), std::max(last, first + count));
+    first = std::max<qsizetype>(0, last - count);
+    return {first, last};
 }
 
 std::pair<qsizetype, qsizetype> ProxyListWindow::rangeFor(double top, double bottom) const {
@@ -76,7 +106,7 @@ void ProxyListWindow::setViewport(double top, double height) {
 }
 
 void ProxyListWindow::place() {
-    const auto [first, last] = rangeFor(_top, _top + _height);
+    const auto [first, last] = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
     if (first == _first && last == _last) return;
     if (_reuse) {
         placeSlots(first, last);

@@ -7,11 +7,14 @@
 // A scroll step adds and removes items at the ends of the window.
 //
 // With `reuse` on, the window is a pool of slots instead: an item leaving
-// the window frees its slot and one coming in takes a free slot, so a scroll
-// step changes the data of a few delegates rather than making new ones (what
-// a row of cards costs to make is most of a frame). A slot with no item
-// reads as an empty item of height 0; the pool only grows, to the most items
-// the window has held at once, and starts again when the items change.
+// the window frees its slot and one coming in takes it, so a scroll step
+// changes the data of a few delegates rather than making new ones (what a
+// row of cards costs to make is most of a frame). The pool is as large as
+// the most items any place of the list has in reach, and its slots always
+// show items: those in reach and, to fill it, the nearest ones beyond. So
+// every delegate is made, and drawn once, when the items change rather than
+// in the frames of a scroll. It grows only with the viewport; a slot with no
+// item (fewer items than slots) reads as an empty item of height 0.
 
 #include "views/proxies/proxy_list_model.h"
 
@@ -55,6 +58,10 @@ private:
     // The source's item a row of this model shows, or −1 for a free slot.
     [[nodiscard]] int sourceRow(int row) const;
     [[nodiscard]] std::pair<qsizetype, qsizetype> rangeFor(double top, double bottom) const;
+    // With reuse: the items in reach and the nearest beyond, as many as the pool holds.
+    [[nodiscard]] std::pair<qsizetype, qsizetype> held(double top, double height) const;
+    // The most items of this kind that a stretch of `span` anywhere can reach.
+    [[nodiscard]] qsizetype mostInReach(double span) const;
 
     QPointer<ProxyListModel> _source;
     QString _kind = QStringLiteral("header");
@@ -64,5 +71,7 @@ private:
     qsizetype _first = 0;  // the window: _rows[_first, _last)
     qsizetype _last = 0;
     bool _reuse = false;
-    QList<qsizetype> _slots;  // with reuse: the index into _rows each slot shows, or −1
+    QList<qsizetype> _slots;       // with reuse: the index into _rows each slot shows, or −1
+    mutable double _reachOf = -1;  // the span _reach was computed for
+    mutable qsizetype _reach = 0;  // mostInReach(_reachOf)
 };

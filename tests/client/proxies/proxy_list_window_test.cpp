@@ -134,7 +134,7 @@ QStringList slotNames(const ProxyListWindow &window) {
     return out;
 }
 
-TEST(ProxyListWindow, AReusingWindowHandsLeavingSlotsToTheItemsComingIn) {
+TEST(ProxyListWindow, AReusingWindowHoldsAFullPoolAndHandsLeavingSlotsToTheItemsComingIn) {
     WindowFixture f;
     ProxyListWindow plain;
     ProxyListWindow pool;
@@ -144,22 +144,38 @@ TEST(ProxyListWindow, AReusingWindowHandsLeavingSlotsToTheItemsComingIn) {
     pool.setKind(u"cards"_s);
     pool.setReuse(true);
     pool.setSource(&f.model);
+    // A stretch of 200 reaches three rows at most (from just above 178: the
+    // rows at 78, 186 and 372), so the pool has three slots from the start,
+    // the third showing the nearest row beyond the reach.
     pool.setViewport(0, 200);
-    ASSERT_EQ(pool.rowCount(), 2);
+    EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-0"_s, u"G0:G0-3"_s, u"G1:G1-0"_s}));
 
     QSignalSpy removed(&pool, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(&pool, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&pool, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&pool, &QAbstractItemModel::dataChanged);
-    // The same items as a plain window at every place, from the pool's two
-    // slots while no more are in reach at once.
-    for (const double top : {100.0, 180.0, 250.0, 2646.0, 5000.0, 0.0}) {
-        SCOPED_TRACE(top);
-        plain.setViewport(top, 200);
-        pool.setViewport(top, 200);
-        EXPECT_EQ(slotNames(pool), windowNames(plain));
+    // At every place: every row in reach, then the nearest below (above at
+    // the list's end), three in all, from the same three slots.
+    struct Place {
+        double top;
+        QStringList held;
+    };
+    for (const Place &place : {
+             Place{100, {u"G0:G0-0"_s, u"G0:G0-3"_s, u"G1:G1-0"_s}},
+             Place{180, {u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}},
+             Place{250, {u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}},
+             Place{2646, {u"G8:G8-3"_s, u"G9:G9-0"_s, u"G9:G9-3"_s}},
+             Place{5000, {u"G8:G8-3"_s, u"G9:G9-0"_s, u"G9:G9-3"_s}},
+             Place{0, {u"G0:G0-0"_s, u"G0:G0-3"_s, u"G1:G1-0"_s}},
+         }) {
+        SCOPED_TRACE(place.top);
+        plain.setViewport(place.top, 200);
+        pool.setViewport(place.top, 200);
+        EXPECT_EQ(slotNames(pool), place.held);
+        for (const QString &inReach : windowNames(plain))
+            EXPECT_TRUE(place.held.contains(inReach)) << qPrintable(inReach);
     }
-    EXPECT_EQ(pool.rowCount(), 2);
+    EXPECT_EQ(pool.rowCount(), 3);
     EXPECT_EQ(removed.size(), 0);
     EXPECT_EQ(inserted.size(), 0);
     EXPECT_EQ(reset.size(), 0);
@@ -169,16 +185,25 @@ TEST(ProxyListWindow, AReusingWindowHandsLeavingSlotsToTheItemsComingIn) {
     const QString kept = pool.data(pool.index(1), ProxyListModel::nodesRole).toStringList().first();
     changed.clear();
     pool.setViewport(180, 200);
-    EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-3"_s, u"G1:G1-0"_s}));
+    EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(pool.data(pool.index(1), ProxyListModel::nodesRole).toStringList().first(), kept);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
 
-    // More in reach than slots: the pool grows at its end.
+    // A taller viewport reaches more at once (six rows, from just above 178
+    // to just above 778): the pool grows at its end.
     pool.setViewport(0, 600);
-    EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-0"_s, u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}));
-    EXPECT_EQ(pool.rowCount(), 4);
+    EXPECT_EQ(slotNames(pool),
+              (QStringList{u"G0:G0-0"_s, u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s, u"G2:G2-0"_s, u"G2:G2-3"_s}));
+    EXPECT_EQ(pool.rowCount(), 6);
     EXPECT_EQ(removed.size(), 0);
+
+    // Fewer rows than the reach (all groups but one folded): every row.
+    f.model.setGroups(f.groups, StringSet(QSet<QString>{u"G3"_s}), 3, 70, 100);
+    EXPECT_EQ(slotNames(pool), (QStringList{u"G3:G3-0"_s, u"G3:G3-3"_s}));
+    EXPECT_EQ(pool.rowCount(), 2);
+    f.model.setGroups(f.groups, StringSet(QSet<QString>{u"G0"_s, u"G1"_s, u"G2"_s}), 3, 70, 100);
+    pool.setViewport(0, 600);
 
     // A delay result reaches the slot that shows its row.
     f.model.setLookups(windowInputs(f.groups, {}));
