@@ -93,11 +93,13 @@ QVariantList OverridesPage::globalRules() const {
 
 QVariantList OverridesPage::scripts() const {
     const std::optional<Profile> p = profile();
-    const std::optional<qint64> chosen = p ? p->scriptId : std::nullopt;
+    // A flag and a plain id: GCC 12's optimiser took the optional's compare for a read of an unset value.
+    const bool anyChosen = p && p->scriptId.has_value();
+    const qint64 chosen = anyChosen ? *p->scriptId : 0;
     QVariantList out;
     for (const Script &s : listOf(_cells.scripts.state()))
-        out.append(
-            QVariantMap{{u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, chosen == s.id}});
+        out.append(QVariantMap{
+            {u"scriptId"_s, QString::number(s.id)}, {u"label"_s, s.label}, {u"chosen"_s, anyChosen && chosen == s.id}});
     return out;
 }
 
