@@ -3,11 +3,15 @@
 // coloured, folds found, the gutter drawn), one keystroke in the middle of the
 // text up to the frame that shows it, the first jump to the end (which reads
 // every line's colour state once), and a search over the whole text. Goals:
-// 500 ms to the first frame, 16 ms a keystroke, 50 ms a search.
+// 500 ms to the first frame, 16 ms a keystroke, 50 ms a search. The sizes run
+// past the colouring limit with colours forced on (the second argument), to
+// show where the limit belongs; the first frame also runs with them off.
+#include "pages/editor/code_view.h"
 #include "pages/editor/editor_document.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -74,15 +79,28 @@ struct Host {
     QQuickWindow window;
 };
 
+// Ended with the application, not after it: a window outliving the
+// application object crashed the program on its way out.
 Host &host() {
-    static Host shared;
-    return shared;
+    static std::unique_ptr<Host> shared;
+    if (!shared) {
+        shared = std::make_unique<Host>();
+        qAddPostRoutine([] { shared.reset(); });
+    }
+    return *shared;
+}
+
+// The view's colouring limit for a benchmark's second argument: 1 colours
+// any size, 0 none.
+qsizetype colourLimit(const benchmark::State &state) {
+    return state.range(1) != 0 ? std::numeric_limits<qsizetype>::max() : 0;
 }
 
 struct OpenPage {
     // `whole`: until the whole text is in (a long one goes in a piece per turn
     // after the first frame); else up to the first frame.
-    explicit OpenPage(const QString &text, bool whole = true) : engine(host().engine), window(host().window) {
+    explicit OpenPage(const QString &text, bool whole = true, qsizetype limit = CodeView::kColourLimit)
+        : engine(host().engine), window(host().window) {
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelko/App/EditorPage.qml")));
         if (!component.isReady()) qFatal("%s", qPrintable(component.errorString()));
         page.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
@@ -91,25 +109,33 @@ struct OpenPage {
               QVariant::fromValue(engine.evaluate(QStringLiteral("(function () {})")))}})));
         page->setParentItem(window.contentItem());
         page->setSize(QSizeF(760, 760));
-        auto *edit = page->findChild<QQuickItem *>(QStringLiteral("editorText"));
-        QElapsedTimer limit;
-        limit.start();
-        while (whole && edit->property("length").toInt() < text.size() && limit.elapsed() < 60000)
+        view = page->findChild<CodeView *>(QStringLiteral("editorText"));
+        view->setColourLimit(limit);
+        QElapsedTimer waited;
+        waited.start();
+        while (whole && view->length() < text.size() && waited.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         drawn = waitForFrame(window);
     }
     QQmlEngine &engine;
     QQuickWindow &window;
     std::unique_ptr<QQuickItem> page;
+    CodeView *view = nullptr;
     bool drawn = false;
 };
+
+// Sizes in kilobytes, each with colours forced on.
+constexpr int kSizes[] = {512, 2 * 1024, 5 * 1024, 8 * 1024, 10 * 1024, 20 * 1024};
+void colouredSizes(benchmark::internal::Benchmark *b) {
+    for (const int kilobytes : kSizes) b->Args({kilobytes, 1});
+}
 
 void BM_PageFirstFrame(benchmark::State &state) {
     const QString &text = profileOf(state.range(0));
     // The page's components compiled once, as after the application's first opening.
     { OpenPage warm(profileOf(1)); }
     for (auto _ : state) {
-        auto open = std::make_unique<OpenPage>(text, false);
+        auto open = std::make_unique<OpenPage>(text, false, colourLimit(state));
         if (!open->drawn) state.SkipWithError("no frame");
         // Closing is not opening.
         state.PauseTiming();
@@ -118,10 +144,8 @@ void BM_PageFirstFrame(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PageFirstFrame)
-    ->Arg(512)
-    ->Arg(2 * 1024)
-    ->Arg(5 * 1024)
-    ->Arg(10 * 1024)
+    ->Apply(colouredSizes)
+    ->Args({20 * 1024, 0})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -132,53 +156,80 @@ void BM_PageWhollyIn(benchmark::State &state) {
     const QString &text = profileOf(state.range(0));
     { OpenPage warm(profileOf(1)); }
     for (auto _ : state) {
-        auto open = std::make_unique<OpenPage>(text);
+        auto open = std::make_unique<OpenPage>(text, true, colourLimit(state));
         if (!open->drawn) state.SkipWithError("no frame");
         state.PauseTiming();
         open.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PageWhollyIn)->Arg(2 * 1024)->Arg(5 * 1024)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageWhollyIn)
+    ->Args({2 * 1024, 1})
+    ->Args({5 * 1024, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
+// A key at the caret in the middle of the text, on screen, up to the frame
+// that shows it: "x" typed (third argument 0) or Backspace taking it out
+// again (1), each timed on its own. After Backspace the text is as long as
+// the one the page opened with, so the page compares the two to know whether
+// the save button stays on.
 void BM_PageKeystrokeInTheMiddle(benchmark::State &state) {
-    OpenPage open(profileOf(state.range(0)));
-    auto *edit = open.page->findChild<QQuickItem *>(QStringLiteral("editorText"));
-    const int middle = int(profileOf(state.range(0)).size() / 2);
-    bool typed = false;
+    const QString &text = profileOf(state.range(0));
+    OpenPage open(text, true, colourLimit(state));
+    open.view->forceActiveFocus();
+    open.view->setCursorPosition(int(text.indexOf(u'\n', text.size() / 2)));
+    if (!waitForFrame(open.window)) state.SkipWithError("no frame");
+    const bool timeBackspace = state.range(2) != 0;
+    const auto press = [&open](bool backspace) {
+        QKeyEvent key(QEvent::KeyPress, backspace ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                      backspace ? QString() : QStringLiteral("x"));
+        QCoreApplication::sendEvent(open.view, &key);
+        return waitForFrame(open.window);
+    };
     for (auto _ : state) {
-        if (typed) QMetaObject::invokeMethod(edit, "remove", Q_ARG(int, middle), Q_ARG(int, middle + 1));
-        else QMetaObject::invokeMethod(edit, "insert", Q_ARG(int, middle), Q_ARG(QString, QStringLiteral("x")));
-        typed = !typed;
-        if (!waitForFrame(open.window)) state.SkipWithError("no frame");
+        if (timeBackspace) {
+            state.PauseTiming();
+            press(false);
+            state.ResumeTiming();
+            if (!press(true)) state.SkipWithError("no frame");
+        } else {
+            if (!press(false)) state.SkipWithError("no frame");
+            state.PauseTiming();
+            press(true);
+            state.ResumeTiming();
+        }
     }
+    if (open.view->length() != text.size()) state.SkipWithError("the keys did not reach the text");
 }
-BENCHMARK(BM_PageKeystrokeInTheMiddle)->Arg(512)->Arg(5 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageKeystrokeInTheMiddle)
+    ->Apply([](benchmark::internal::Benchmark *b) {
+        for (const int backspace : {0, 1}) {
+            for (const int kilobytes : kSizes) b->Args({kilobytes, 1, backspace});
+            b->Args({20 * 1024, 0, backspace});
+        }
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PageJumpToTheEnd(benchmark::State &state) {
     const QString &text = profileOf(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto open = std::make_unique<OpenPage>(text);
-        auto *edit = open->page->findChild<QQuickItem *>(QStringLiteral("editorText"));
+        auto open = std::make_unique<OpenPage>(text, true, colourLimit(state));
         state.ResumeTiming();
-        edit->setProperty("cursorPosition", int(text.size()));
+        open->view->setCursorPosition(int(text.size()));
         if (!waitForFrame(open->window)) state.SkipWithError("no frame");
         state.PauseTiming();
         open.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PageJumpToTheEnd)
-    ->Arg(2 * 1024)
-    ->Arg(5 * 1024)
-    ->Arg(10 * 1024)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_PageJumpToTheEnd)->Apply(colouredSizes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageFind(benchmark::State &state) {
-    OpenPage open(profileOf(5 * 1024));
+    OpenPage open(profileOf(state.range(0)), true, colourLimit(state));
     auto *model = open.page->findChild<EditorDocument *>();
     bool other = false;
     for (auto _ : state) {
@@ -187,14 +238,6 @@ void BM_PageFind(benchmark::State &state) {
         benchmark::DoNotOptimize(model->matchCount());
     }
 }
-BENCHMARK(BM_PageFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFind)->Apply(colouredSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,6 @@
 #include "common/file_ext.h"
 
+#include "common/app_path.h"
 #include "common/task/worker.h"
 
 #include <QDateTime>
@@ -29,7 +30,66 @@ Result<void> failure(const QString &what, const QFileDevice &file) {
 // content is never readable by others, not even for a moment.
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// Names drawn for one new file before giving up: a clash with a fresh random
+// name means something else is at work in the folder.
+constexpr int newFileAttempts = 4;
+
+// Opens a file that did not exist before this call (O_CREAT|O_EXCL, which
+// also refuses a link standing at the name, even one leading nowhere),
+// created 0600.
+Result<QString> openNew(QFile &file, const FreshName &freshName) {
+    for (int attempt = 0; attempt < newFileAttempts; ++attempt) {
+        const QString path = freshName();
+        if (auto parent = ensureParent(path); !parent) return Result<QString>::error(parent.message);
+        file.setFileName(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) return Result<QString>::success(path);
+        const QFileInfo there(path);
+        if (!there.exists() && !there.isSymLink())
+            return Result<QString>::error(u"cannot create "_s + path + u": "_s + file.errorString());
+    }
+    return Result<QString>::error(u"cannot create a new file: every name drawn was taken"_s);
+}
+
+// Fills a file openNew made; a failure removes it, so nothing is left behind.
+template <class Fill>
+Result<QString> fillNew(const FreshName &freshName, Fill fill) {
+    QFile file;
+    const Result<QString> opened = openNew(file, freshName);
+    if (!opened) return opened;
+    QString failed = fill(file);
+    if (failed.isEmpty() && !file.flush()) failed = u"cannot write "_s + *opened + u": "_s + file.errorString();
+    file.close();
+    if (failed.isEmpty()) return opened;
+    QFile::remove(*opened);
+    return Result<QString>::error(failed);
+}
+
 }  // namespace
+
+Result<QString> writeNewFile(const QByteArray &bytes, const FreshName &freshName) {
+    return fillNew(freshName, [&bytes](QFile &file) -> QString {
+        if (file.write(bytes) == bytes.size()) return QString();
+        return u"cannot write "_s + file.fileName() + u": "_s + file.errorString();
+    });
+}
+
+Result<QString> copyToNewFile(const QString &source, const FreshName &freshName) {
+    QFile in(source);
+    if (!in.exists()) return Result<QString>::error(u"cannot copy "_s + source + u": the file does not exist"_s);
+    if (!in.open(QIODevice::ReadOnly))
+        return Result<QString>::error(u"cannot read "_s + source + u": "_s + in.errorString());
+    return fillNew(freshName, [&in, &source](QFile &out) -> QString {
+        constexpr qint64 chunk = 1 << 20;
+        while (!in.atEnd()) {
+            const QByteArray block = in.read(chunk);
+            if (block.isEmpty() && in.error() != QFileDevice::NoError)
+                return u"cannot read "_s + source + u": "_s + in.errorString();
+            if (out.write(block) != block.size())
+                return u"cannot write "_s + out.fileName() + u": "_s + out.errorString();
+        }
+        return QString();
+    });
+}
 
 Result<void> safeWriteAsBytes(const QString &path, const QByteArray &bytes) {
     if (auto parent = ensureParent(path); !parent) return parent;
@@ -76,6 +136,18 @@ void removeWriteLeftovers(const QString &path, std::chrono::seconds minAge) {
         if (file.lastModified() > youngest) continue;
         QFile::remove(file.absoluteFilePath());
     }
+}
+
+QCoro::Task<Result<QString>> writeScratchAsync(QByteArray bytes) {
+    auto job = pelko::task::runInWorker(
+        [bytes] { return writeNewFile(bytes, [] { return AppPath::instance().tempFilePath(); }); });
+    co_return co_await job;
+}
+
+QCoro::Task<Result<QString>> copyToScratchAsync(QString source) {
+    auto job = pelko::task::runInWorker(
+        [source] { return copyToNewFile(source, [] { return AppPath::instance().tempFilePath(); }); });
+    co_return co_await job;
 }
 
 QCoro::Task<Result<void>> safeWriteAsStringAsync(QString path, QString text) {

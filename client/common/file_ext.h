@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 
 namespace FileExt {
 
@@ -32,7 +33,21 @@ Result<void> safeCopy(const QString &source, const QString &target);
 // another process that is still going on).
 void removeWriteLeftovers(const QString &path, std::chrono::seconds minAge);
 
+// New files of the caller's own, for scratch copies: each is created under a
+// name `freshName` gives, exclusively (whatever already stands at that name,
+// a file or a link, is neither opened, truncated nor followed: another name
+// is drawn, a few times at most) and owner-only from its first moment. The
+// path comes back; a failure leaves nothing behind. The caller removes the
+// file once done with it.
+using FreshName = std::function<QString()>;
+Result<QString> writeNewFile(const QByteArray &bytes, const FreshName &freshName);
+Result<QString> copyToNewFile(const QString &source, const FreshName &freshName);
+
 // The same, run in a background worker so the UI thread never waits on the disk.
+// The scratch forms name their file in the home's private scratch folder
+// (AppPath::tempFilePath()).
+QCoro::Task<Result<QString>> writeScratchAsync(QByteArray bytes);
+QCoro::Task<Result<QString>> copyToScratchAsync(QString source);
 QCoro::Task<Result<void>> safeWriteAsStringAsync(QString path, QString text);
 QCoro::Task<Result<void>> safeWriteAsBytesAsync(QString path, QByteArray bytes);
 QCoro::Task<Result<void>> safeCopyAsync(QString source, QString target);

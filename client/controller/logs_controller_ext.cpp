@@ -1,6 +1,5 @@
 #include "controller/logs_controller_ext.h"
 
-#include "common/app_path.h"
 #include "common/file_ext.h"
 #include "controller/file_picker.h"
 #include "common/task/encode_logs_task.h"
@@ -21,11 +20,9 @@ QCoro::Task<bool> exportLogs(AppController &c, FilePicker &picker) {
     QList<Log> logs = ring ? ring->list() : QList<Log>{};
     const Result<QString> text = co_await encodeLogsTask(std::move(logs));
     if (!text.ok()) throw std::runtime_error(text.error().toStdString());
-    const QString scratch = AppPath::instance().tempFilePath();
-    if (const auto written = co_await FileExt::safeWriteAsStringAsync(scratch, text.value()); !written.ok()) {
-        QFile::remove(scratch);
-        throw std::runtime_error(written.error().toStdString());
-    }
+    const Result<QString> written = co_await FileExt::writeScratchAsync(text.value().toUtf8());
+    if (!written.ok()) throw std::runtime_error(written.error().toStdString());
+    const QString scratch = *written;
     std::optional<QString> saved;
     try {
         saved = co_await picker.saveFileWithPath(Utils::logFile(), scratch);

@@ -201,17 +201,13 @@ QCoro::Task<Result<Json>> CoreController::getConfig(qint64 profileId) {
 }
 
 QCoro::Task<QString> CoreController::validateConfigWithData(QString data) {
-    const QString path = AppPath::instance().tempFilePath();
-    QCoro::Task<Result<void>> writing = FileExt::safeWriteAsStringAsync(path, data);
-    const Result<void> written = co_await std::move(writing);
-    QString message;
-    if (written) {
-        QCoro::Task<QString> request = _interface.validateConfig(path);
-        message = co_await std::move(request);
-    } else {
-        // Nothing could be checked: that is a complaint, never a pass.
-        message = written.message;
-    }
+    QCoro::Task<Result<QString>> writing = FileExt::writeScratchAsync(data.toUtf8());
+    const Result<QString> written = co_await std::move(writing);
+    // Nothing could be checked: that is a complaint, never a pass.
+    if (!written) co_return written.message;
+    const QString path = *written;
+    QCoro::Task<QString> request = _interface.validateConfig(path);
+    const QString message = co_await std::move(request);
     if (auto removed = FileSystemEntityExt::safeDelete(path); !removed)
         log(u"validateConfigWithData: temporary file not removed: "_s + removed.message, LogLevel::warning);
     co_return message;

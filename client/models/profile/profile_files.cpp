@@ -12,10 +12,10 @@
 
 namespace {
 
-// Deletes a temporary file when the operation ends, on every path.
+// Deletes a scratch file when the operation ends, on every path.
 class TempFile {
 public:
-    TempFile() : _path(AppPath::instance().tempFilePath()) {}
+    explicit TempFile(QString path) : _path(std::move(path)) {}
     ~TempFile() { QFile::remove(_path); }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
@@ -69,10 +69,10 @@ QCoro::Task<Result<Profile>> update(Profile profile, ProfileFileIo io) {
 }
 
 QCoro::Task<Result<Profile>> saveFile(Profile profile, QByteArray bytes, ProfileFileIo io) {
-    const auto temp = std::make_shared<TempFile>();
-    auto write = FileExt::safeWriteAsBytesAsync(temp->path(), bytes);
-    const auto written = co_await write;
+    auto write = FileExt::writeScratchAsync(bytes);
+    const Result<QString> written = co_await write;
     if (!written) co_return Result<Profile>::error(written.message);
+    const auto temp = std::make_shared<TempFile>(*written);
     auto check = io.validate(temp->path());
     const QString refusal = co_await check;
     if (!refusal.isEmpty()) co_return Result<Profile>::error(refusal);

@@ -110,7 +110,14 @@ void CodeView::setLanguage(const QString &name) {
     Q_EMIT languageChanged();
 }
 
-bool CodeView::highlighted() const { return _document.characterCount() + _unloaded.size() <= kColourLimit; }
+bool CodeView::highlighted() const { return _document.characterCount() + _unloaded.size() <= _colourLimit; }
+
+void CodeView::setColourLimit(qsizetype characters) {
+    if (characters == _colourLimit) return;
+    _colourLimit = characters;
+    update();
+    Q_EMIT languageChanged();
+}
 
 void CodeView::setReadOnly(bool on) {
     if (on == _readOnly) return;

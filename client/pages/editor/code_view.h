@@ -61,12 +61,15 @@ class CodeView : public QQuickPaintedItem {
     Q_PROPERTY(qreal pageLines READ pageLines NOTIFY rowsChanged)
 
 public:
-    // Characters above which the text is shown without colours. Only the
-    // lines on screen are coloured, but the first look at the end of a text
-    // reads every line above it once for the scanner's state: about 0.13 s
-    // for a 5 MB profile in a Release build (bench/widgets/editor_page_bench),
-    // a one-time pause that stays under a quarter second up to this size.
-    static constexpr qsizetype kColourLimit = 8 * 1024 * 1024;
+    // Characters above which the text is shown without colours. Colours
+    // cost the same on every size for a frame or a keystroke (only the lines
+    // on screen are coloured), but the first look far down reads every line
+    // above it once for the scanner's state: about 0.13 s for a 5 MB profile
+    // and 0.4 s for 8 MB in a Release build (bench/widgets/editor_page_bench,
+    // on a busy machine). Up to 5 MB the page keeps its goals with colours
+    // (first frame, keystroke, find); past 8 MB it no longer does, so the
+    // limit leaves a 5 MB subscription some room and stops short of that.
+    static constexpr qsizetype kColourLimit = 6 * 1024 * 1024;
     // The spaces Tab inserts.
     static constexpr int kIndentWidth = 2;
     // Characters put in before the first frame, then in each later turn: a
@@ -85,6 +88,8 @@ public:
     void setLanguage(const QString &name);
     // Whether the text is small enough to be coloured.
     [[nodiscard]] bool highlighted() const;
+    // Another limit than kColourLimit, for measuring where it should be.
+    void setColourLimit(qsizetype characters);
     [[nodiscard]] bool readOnly() const { return _readOnly; }
     void setReadOnly(bool on);
     [[nodiscard]] bool cursorVisible() const { return !_readOnly && hasActiveFocus(); }
@@ -227,6 +232,7 @@ private:
     QList<Fold> _folds;
     editor::HiddenLines _hidden;
     QList<editor::TextMatch> _matches;
+    qsizetype _colourLimit = kColourLimit;
     int _topLineNumber = 0;  // the document line at the top
     int _topRow = 0;         // its first row shown
     bool _readOnly = false;

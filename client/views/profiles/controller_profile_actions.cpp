@@ -1,6 +1,5 @@
 #include "views/profiles/controller_profile_actions.h"
 
-#include "common/app_path.h"
 #include "common/caught.h"
 #include "common/task/encode_yaml_task.h"
 #include "common/file_ext.h"
@@ -63,11 +62,9 @@ QCoro::Task<Result<std::optional<QString>>> ControllerProfileActions::exportFile
     if (!source) co_return Outcome::error(source.error());
     // The save dialog takes a scratch copy (owner-only, a fresh name in the
     // home's private folder) and deletes it whatever happens.
-    const QString scratch = AppPath::instance().tempFilePath();
-    if (const auto copied = co_await FileExt::safeCopyAsync(*source, scratch); !copied) {
-        QFile::remove(scratch);
-        co_return Outcome::error(copied.error());
-    }
+    const Result<QString> copied = co_await FileExt::copyToScratchAsync(*source);
+    if (!copied) co_return Outcome::error(copied.error());
+    const QString scratch = *copied;
     try {
         auto saving = _picker->saveFileWithPath(std::move(name), scratch);
         co_return Outcome::success(co_await std::move(saving));

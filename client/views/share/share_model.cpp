@@ -1,6 +1,5 @@
 #include "views/share/share_model.h"
 
-#include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "common/file_ext.h"
@@ -47,10 +46,9 @@ QCoro::Task<> ShareModel::saveQrImage() {
         share_qr::panelImage(_link, 3).save(&buffer, "PNG");
         if (png.isEmpty()) co_return;
         // The picker copies from a scratch file and deletes it in every case.
-        const QString scratch = AppPath::instance().tempFilePath();
-        const Result<void> written = co_await FileExt::safeWriteAsBytesAsync(scratch, png);
+        const Result<QString> written = co_await FileExt::writeScratchAsync(png);
         if (!written.ok()) throw std::runtime_error(written.error().toStdString());
-        const std::optional<QString> saved = co_await _deps.picker.saveFileWithPath(u"PelkoVPN-QR.png"_s, scratch);
+        const std::optional<QString> saved = co_await _deps.picker.saveFileWithPath(u"PelkoVPN-QR.png"_s, *written);
         if (!saved || life.ended()) co_return;
         if (_deps.notify) _deps.notify(_texts->qrSaved());
     } catch (const std::exception &e) {

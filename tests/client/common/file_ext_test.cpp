@@ -1,3 +1,4 @@
+#include "common/app_path.h"
 #include "common/file_ext.h"
 #include "support/temp_home.h"
 
@@ -18,6 +19,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using pelko::testing::TempDir;
+using pelko::testing::TempHome;
 
 namespace {
 QString q(const std::filesystem::path &p) { return QString::fromStdString(p.string()); }
@@ -77,6 +79,85 @@ TEST(FileExt, WrittenAndCopiedFilesAreOwnerOnly) {
         ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+}
+
+// A scratch copy never lands on something already at its name: a file stays
+// as it was, and a link (to a file or to nowhere) is not followed, so nothing
+// outside the folder is written. Another name is drawn instead.
+TEST(FileExt, NewFilesAreCreatedExclusivelyUnderAFreshName) {
+    TempDir dir;
+    dir.write("outside/victim.yaml", "theirs");
+    dir.write("source.yaml", "proxies: []");
+    enum class Planted { file, linkToFile, linkToNowhere };
+    for (const Planted planted : {Planted::file, Planted::linkToFile, Planted::linkToNowhere}) {
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "planted " << int(planted) << (copy ? ", copy" : ", write"));
+            const std::filesystem::path taken = dir / "scratch/taken";
+            std::filesystem::create_directories(taken.parent_path());
+            std::filesystem::remove(taken);
+            std::filesystem::remove(dir / "outside/nowhere.yaml");
+            if (planted == Planted::file) dir.write("scratch/taken", "planted");
+            if (planted == Planted::linkToFile) std::filesystem::create_symlink(dir / "outside/victim.yaml", taken);
+            if (planted == Planted::linkToNowhere) std::filesystem::create_symlink(dir / "outside/nowhere.yaml", taken);
+            QStringList names{q(taken), q(dir / "scratch/fresh")};
+            const FileExt::FreshName next = [&names] { return names.takeFirst(); };
+
+            const Result<QString> made = copy ? FileExt::copyToNewFile(q(dir / "source.yaml"), next)
+                                              : FileExt::writeNewFile("proxies: []", next);
+            ASSERT_TRUE(made) << made.message.toStdString();
+            EXPECT_EQ(made->toStdString(), (dir / "scratch/fresh").string());
+            EXPECT_EQ(readAll(*made), QByteArray("proxies: []"));
+            struct stat st {};
+            ASSERT_EQ(::lstat(made->toLocal8Bit().constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(dir.read("outside/victim.yaml"), "theirs");
+            EXPECT_FALSE(std::filesystem::exists(dir / "outside/nowhere.yaml"));
+            if (planted == Planted::file) EXPECT_EQ(dir.read("scratch/taken"), "planted");
+            else EXPECT_TRUE(std::filesystem::is_symlink(taken));
+            std::filesystem::remove(dir / "scratch/fresh");
+        }
+    }
+}
+
+// Names that keep clashing end in a failure after a few draws, and a source
+// that cannot be read leaves no empty file behind.
+TEST(FileExt, NewFileFailuresLeaveNothingBehind) {
+    TempDir dir;
+    dir.write("scratch/taken", "planted");
+    int draws = 0;
+    const Result<QString> clash = FileExt::writeNewFile("x", [&] {
+        ++draws;
+        return q(dir / "scratch/taken");
+    });
+    EXPECT_TRUE(clash.isError());
+    EXPECT_GT(draws, 1);
+    EXPECT_LT(draws, 10);
+    EXPECT_EQ(dir.read("scratch/taken"), "planted");
+
+    const Result<QString> missing =
+        FileExt::copyToNewFile(q(dir / "no-such.yaml"), [&] { return q(dir / "scratch/fresh"); });
+    EXPECT_TRUE(missing.isError());
+    EXPECT_FALSE(QFileInfo::exists(q(dir / "scratch/fresh")));
+    const Result<QString> unreadable = FileExt::copyToNewFile(q(dir / "scratch"), [&] { return q(dir / "fresh"); });
+    EXPECT_TRUE(unreadable.isError());
+    EXPECT_FALSE(QFileInfo::exists(q(dir / "fresh")));
+}
+
+// The scratch forms put the file in the home's private scratch folder.
+TEST(FileExt, ScratchCopiesGoToThePrivateScratchFolder) {
+    TempHome home;
+    auto write = FileExt::writeScratchAsync("secret: 1");
+    const Result<QString> written = QCoro::waitFor(write);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(QFileInfo(*written).absolutePath().toStdString(), AppPath::instance().tempDirPath().toStdString());
+    EXPECT_EQ(readAll(*written), QByteArray("secret: 1"));
+    auto copy = FileExt::copyToScratchAsync(*written);
+    const Result<QString> copied = QCoro::waitFor(copy);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied->toStdString(), written->toStdString());
+    EXPECT_EQ(QFileInfo(*copied).absolutePath().toStdString(), AppPath::instance().tempDirPath().toStdString());
+    EXPECT_EQ(readAll(*copied), QByteArray("secret: 1"));
 }
 
 TEST(FileSystemEntityExt, InsideMeansBelowTheRootWithLinksResolved) {

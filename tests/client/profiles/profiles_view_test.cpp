@@ -146,6 +146,19 @@ bool menuOpen(QQuickView &view) {
     });
 }
 
+// The menu has slid over to its sub-menu and taken the sub-menu's size, which
+// places the menu (it opens towards the room it finds). Watched through the
+// animated values themselves: a loaded machine may draw no frame between two
+// looks at a moving item, which then seems still.
+bool subMenuOpen(QQuickView &view) {
+    return spinUntil([&] {
+        QQuickItem *slide = find(view, u"popupSlide"_s);
+        QQuickItem *shown = slide ? pelko::testing::quick::findItem(slide, u"crossSlideSecond"_s) : nullptr;
+        return shown && slide->property("t").toReal() == 1.0 && !slide->property("running").toBool() &&
+               slide->implicitWidth() == shown->implicitWidth() && slide->implicitHeight() == shown->implicitHeight();
+    });
+}
+
 // Waits while the animations move on, by frames of the stepped clock in the
 // pictures build.
 bool settleUntil(const std::function<bool()> &done) {
@@ -188,6 +201,7 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     ASSERT_TRUE(spinUntil([&] {
         return menuEntries(*view, u"popupSubMenu"_s) == QStringList{u"Override"_s, u"Export file"_s};
     }));
+    ASSERT_TRUE(subMenuOpen(*view));
     click(*view,
           still(*view, pelko::testing::quick::findItem(find(*view, u"popupSubMenu"_s), u"popupEntry_1"_s, true)));
     EXPECT_TRUE(spinUntil([&] { return r.actions.exported == QStringList{u"3 as Local file"_s}; }));
