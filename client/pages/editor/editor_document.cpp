@@ -2,6 +2,7 @@
 
 #include "pages/editor/code_view.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ EditorDocument::EditorDocument(QObject *parent) : QObject(parent) {
 
 EditorDocument::~EditorDocument() {
     disconnect(_contents);
+    disconnect(_change);
     disconnect(_loaded);
 }
 
@@ -44,20 +46,28 @@ void EditorDocument::setLanguage(const QString &name) {
 void EditorDocument::setInitialText(const QString &text) {
     if (_initial == text) return;
     _initial = text;
+    _sameHead = _sameTail = 0;
     contentsChanged();
     Q_EMIT initialTextChanged();
 }
 
 void EditorDocument::attach() {
     disconnect(_contents);
+    disconnect(_change);
     disconnect(_loaded);
+    _sameHead = _sameTail = 0;
     QTextDocument *doc = textDocument();
     if (!doc) return;
+    // Told before contentsChanged for the same edit.
+    _change = connect(doc, &QTextDocument::contentsChange, this, &EditorDocument::noteChange);
     _contents = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         contentsChanged();
         _later.start();
     });
-    _loaded = connect(_view, &CodeView::loadingChanged, this, [this] { contentsChanged(); });
+    _loaded = connect(_view, &CodeView::loadingChanged, this, [this] {
+        _sameHead = _sameTail = 0;
+        contentsChanged();
+    });
     contentsChanged();
     refold();
     refind();
@@ -67,11 +77,70 @@ void EditorDocument::contentsChanged() {
     // A text still going in is not an edit.
     if (_view && _view->loading()) return;
     QTextDocument *doc = textDocument();
-    // The length first: most edits change it, and then no text is copied.
-    const bool modified = doc && (doc->characterCount() - 1 != _initial.size() || doc->toPlainText() != _initial);
+    const bool modified = doc && differsFromInitial(*doc);
     if (modified == _modified) return;
     _modified = modified;
     Q_EMIT modifiedChanged();
+}
+
+void EditorDocument::noteChange(int position, int /*removed*/, int added) {
+    // Counts may take in the document's closing separator; a stretch known
+    // too short only costs a longer comparison.
+    const qsizetype after = std::max<qsizetype>(0, position) + std::max(0, added);
+    const qsizetype length = textDocument() ? textDocument()->characterCount() - 1 : 0;
+    _sameHead = std::min<qsizetype>(_sameHead, std::max(0, position));
+    _sameTail = std::min<qsizetype>(_sameTail, std::max<qsizetype>(0, length - after));
+}
+
+namespace {
+
+// The document's characters as its plain text gives them (toPlainText()),
+// which is what the initial text was compared with and what a save writes.
+void asPlainText(QString &text) {
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0:
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool EditorDocument::differsFromInitial(const QTextDocument &doc) {
+    const qsizetype length = doc.characterCount() - 1;
+    // Most edits change the length, and then nothing is compared.
+    if (length != _initial.size()) return true;
+    const qsizetype from = std::min(_sameHead, length);
+    const qsizetype to = std::max(from, length - std::min(_sameTail, length));
+    if (from < to) {
+        QTextCursor cursor(const_cast<QTextDocument *>(&doc));
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+        QString middle = cursor.selectedText();
+        asPlainText(middle);
+        const QStringView initial = QStringView(_initial).mid(from, to - from);
+        if (middle.size() != initial.size()) return true;
+        const auto first = std::mismatch(middle.cbegin(), middle.cend(), initial.cbegin());
+        if (first.first != middle.cend()) {
+            // Known equal up to the first difference and after the last one.
+            const auto last = std::mismatch(middle.crbegin(), middle.crend(), initial.crbegin());
+            _sameHead = from + (first.first - middle.cbegin());
+            _sameTail = (length - to) + (last.first - middle.crbegin());
+            return true;
+        }
+    }
+    _sameHead = _sameTail = length;
+    return false;
 }
 
 void EditorDocument::refold() {

@@ -86,6 +86,8 @@ Q_SIGNALS:
 private:
     void attach();
     void contentsChanged();
+    void noteChange(int position, int removed, int added);
+    [[nodiscard]] bool differsFromInitial(const QTextDocument &doc);
     void refind();
     void refold();
 
@@ -93,12 +95,18 @@ private:
     Language _language = Language::yaml;
     QString _initial;
     bool _modified = false;
+    // How many characters at the start and at the end of the document are
+    // known to equal the initial text's: an edit only shortens them, so a
+    // keystroke compares the stretch between them, never the whole text.
+    qsizetype _sameHead = 0;
+    qsizetype _sameTail = 0;
     QString _query;
     editor::FindOptions _options;
     QList<editor::TextMatch> _matches;
     int _current = -1;
     QList<editor::FoldRange> _folds;
     QMetaObject::Connection _contents;
+    QMetaObject::Connection _change;
     QMetaObject::Connection _loaded;
     QTimer _later;
 };

@@ -13,6 +13,8 @@
 #include "widgets/theme.h"
 
 #include <QQuickItem>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -143,6 +145,45 @@ TEST(EditorPage, SaveFollowsTheDifferenceFromTheOpeningText) {
     const QStringList saves = e.view->rootObject()->property("saves").toStringList();
     ASSERT_EQ(saves.size(), 1);
     EXPECT_TRUE(saves.first().startsWith(u"# Zubscription"_s));
+}
+
+// Save follows the difference edit by edit without reading the whole text:
+// after each step of each script, modified() is what a full comparison says.
+TEST(EditorPage, TheDifferenceIsKeptExactAcrossEdits) {
+    struct Edit {
+        int at;  // from the end when negative: -1 is the end
+        int remove;
+        QString insert;
+    };
+    const int tail = int(sample.size());
+    const struct {
+        const char *name;
+        QList<Edit> edits;
+    } scripts[] = {
+        {"typed then erased in the middle", {{40, 0, u"x"_s}, {40, 1, {}}}},
+        {"a character replaced by itself", {{0, 1, u"#"_s}}},
+        {"the same length, other text", {{20, 4, u"WXYZ"_s}, {20, 4, sample.mid(20, 4)}}},
+        {"the last line retyped", {{-18, 17, {}}, {-1, 0, u"  - MATCH,DIRECT\n"_s}}},
+        {"two far places, restored one by one",
+         {{0, 1, u"!"_s}, {-3, 1, u"?"_s}, {0, 1, u"#"_s}, {-3, 1, sample.mid(tail - 2, 1)}}},
+        {"a line break removed and put back", {{14, 1, {}}, {14, 0, u"\n"_s}}},
+        {"everything replaced, then the text again", {{0, tail, u"other"_s}, {0, 5, sample}}},
+    };
+    for (const auto &script : scripts) {
+        SCOPED_TRACE(script.name);
+        Editor e(true);
+        ASSERT_NE(e.model, nullptr);
+        QTextDocument *doc = e.code()->textDocument();
+        for (const Edit &edit : script.edits) {
+            const int length = doc->characterCount() - 1;
+            QTextCursor cursor(doc);
+            cursor.setPosition(edit.at < 0 ? length + edit.at + 1 : edit.at);
+            cursor.setPosition(cursor.position() + edit.remove, QTextCursor::KeepAnchor);
+            cursor.insertText(edit.insert);
+            EXPECT_EQ(e.model->modified(), doc->toPlainText() != sample) << doc->toPlainText().toStdString();
+        }
+        EXPECT_FALSE(e.model->modified());  // every script ends on the opening text
+    }
 }
 
 TEST(EditorPage, AReadOnlyPageRefusesInputButKeepsFind) {
