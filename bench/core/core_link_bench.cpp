@@ -275,23 +275,19 @@ QByteArray isInitLines(int count) {
     return lines;
 }
 
-void BM_RawRoundTrip(benchmark::State &state) {
-    auto &engine = rawEngine();
-    const QByteArray line = isInitLines(1);
-    for (auto _ : state)
-        if (!engine.roundTrips(line, 1)) state.SkipWithError("the engine stopped answering");
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RawRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void BM_RawRoundTripsConcurrent(benchmark::State &state) {
-    auto &engine = rawEngine();
-    const int batch = int(state.range(0));
+// Raw JSON lines to a peer, `batch` in flight: the anchor for the link.
+template <class Peer>
+void rawRoundTrips(benchmark::State &state, Peer &peer, int batch) {
     const QByteArray lines = isInitLines(batch);
     for (auto _ : state)
-        if (!engine.roundTrips(lines, batch)) state.SkipWithError("the engine stopped answering");
+        if (!peer.roundTrips(lines, batch)) state.SkipWithError("the peer stopped answering");
     state.SetItemsProcessed(state.iterations() * batch);
 }
+
+void BM_RawRoundTrip(benchmark::State &state) { rawRoundTrips(state, rawEngine(), 1); }
+BENCHMARK(BM_RawRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RawRoundTripsConcurrent(benchmark::State &state) { rawRoundTrips(state, rawEngine(), int(state.range(0))); }
 BENCHMARK(BM_RawRoundTripsConcurrent)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One request at a time through the link, the same request as the anchors.
@@ -326,13 +322,7 @@ void reportAgainstAnchor(benchmark::State &state, int batch, double seconds) {
 }
 
 // The anchors and the link again, with the echo peer.
-void BM_RawEchoRoundTrip(benchmark::State &state) {
-    auto &echo = rawEcho();
-    const QByteArray line = isInitLines(1);
-    for (auto _ : state)
-        if (!echo.roundTrips(line, 1)) state.SkipWithError("the echo peer stopped answering");
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_RawEchoRoundTrip(benchmark::State &state) { rawRoundTrips(state, rawEcho(), 1); }
 BENCHMARK(BM_RawEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_EchoRoundTrip(benchmark::State &state) {
@@ -346,14 +336,7 @@ void BM_EchoRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_EchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_RawEchoRoundTripsConcurrent(benchmark::State &state) {
-    auto &echo = rawEcho();
-    const int batch = int(state.range(0));
-    const QByteArray lines = isInitLines(batch);
-    for (auto _ : state)
-        if (!echo.roundTrips(lines, batch)) state.SkipWithError("the echo peer stopped answering");
-    state.SetItemsProcessed(state.iterations() * batch);
-}
+void BM_RawEchoRoundTripsConcurrent(benchmark::State &state) { rawRoundTrips(state, rawEcho(), int(state.range(0))); }
 BENCHMARK(BM_RawEchoRoundTripsConcurrent)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EchoRoundTripsConcurrent(benchmark::State &state) {
