@@ -480,3 +480,9 @@ void CodeView::paint(QPainter *painter) {
         y += layout->lineCount() * lh;
     }
 }
+
+QString CodeView::text() const {
+    QString raw = _document.toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}

@@ -79,7 +79,10 @@ public:
     explicit CodeView(QQuickItem *parent = nullptr);
     ~CodeView() override;
 
-    [[nodiscard]] QString text() const { return _document.toPlainText(); }
+    // The text as it was given: lines joined by "\n", every other character as
+    // it stands (the document's plain text would turn a no-break space into a
+    // space, and a save would change the profile).
+    [[nodiscard]] QString text() const;
     // Replaces the text and forgets the undo history, the folds and the selection.
     void setText(const QString &text);
     [[nodiscard]] int length() const { return _document.characterCount() - 1; }

@@ -94,25 +94,9 @@ void EditorDocument::noteChange(int position, int /*removed*/, int added) {
 
 namespace {
 
-// The document's characters as its plain text gives them (toPlainText()),
-// which is what the initial text was compared with and what a save writes.
-void asPlainText(QString &text) {
-    for (QChar &c : text) {
-        switch (c.unicode()) {
-        case QChar::Nbsp:
-            c = u' ';
-            break;
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case 0xfdd0:
-        case 0xfdd1:
-            c = u'\n';
-            break;
-        default:
-            break;
-        }
-    }
-}
+// The document's characters as the page saves them (CodeView::text()):
+// blocks joined by "\n", every other character as it stands.
+void asSavedText(QString &text) { text.replace(QChar::ParagraphSeparator, u'\n'); }
 
 }  // namespace
 
@@ -127,7 +111,7 @@ bool EditorDocument::differsFromInitial(const QTextDocument &doc) {
         cursor.setPosition(int(from));
         cursor.setPosition(int(to), QTextCursor::KeepAnchor);
         QString middle = cursor.selectedText();
-        asPlainText(middle);
+        asSavedText(middle);
         const QStringView initial = QStringView(_initial).mid(from, to - from);
         if (middle.size() != initial.size()) return true;
         const auto first = std::mismatch(middle.cbegin(), middle.cend(), initial.cbegin());

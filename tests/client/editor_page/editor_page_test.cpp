@@ -186,6 +186,22 @@ TEST(EditorPage, TheDifferenceIsKeptExactAcrossEdits) {
     }
 }
 
+// Characters the document shows differently (a no-break space, a line
+// separator) open unchanged and are saved as they stand.
+TEST(EditorPage, ATextOpensUnchangedAndIsSavedAsGiven) {
+    const QString given = u"name: \u00a0HK\u00a01\nnote: a\u2028b\n"_s;
+    Editor e(true, given);
+    ASSERT_NE(e.model, nullptr);
+    EXPECT_FALSE(e.model->modified());
+    EXPECT_EQ(e.code()->text(), given);
+    QTextCursor cursor(e.code()->textDocument());
+    cursor.insertText(u"x"_s);
+    EXPECT_TRUE(e.model->modified());
+    cursor.deletePreviousChar();
+    EXPECT_FALSE(e.model->modified());
+    EXPECT_EQ(e.code()->text(), given);
+}
+
 TEST(EditorPage, AReadOnlyPageRefusesInputButKeepsFind) {
     Editor e(false);
     EXPECT_EQ(e.item(u"editorSave"_s), nullptr);
