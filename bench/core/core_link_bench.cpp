@@ -249,21 +249,18 @@ struct RawEcho : RawLink {
     }
 };
 
-RawEngine &rawEngine() {
+// One raw link of each kind for the whole run, started on first use.
+template <class Raw>
+Raw &startedOnce() {
     app();
-    static RawEngine engine;
-    static const bool started = engine.start();
+    static Raw raw;
+    static const bool started = raw.start();
     if (!started) std::abort();
-    return engine;
+    return raw;
 }
 
-RawEcho &rawEcho() {
-    app();
-    static RawEcho echo;
-    static const bool started = echo.start();
-    if (!started) std::abort();
-    return echo;
-}
+RawEngine &rawEngine() { return startedOnce<RawEngine>(); }
+RawEcho &rawEcho() { return startedOnce<RawEcho>(); }
 
 QByteArray isInitLines(int count) {
     QByteArray lines;
