@@ -5,6 +5,7 @@
 // list; what the settings screens' tests share.
 
 #include "home_rig.h"
+#include "dashboard/pictures.h"
 #include "widgets/theme.h"
 
 #include "support/quick_view.h"
@@ -26,7 +27,28 @@ struct SettingsRig : HomeRig {
         showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
         const QString view = page == PageLabel::tools ? QStringLiteral("toolsView") : QStringLiteral("settingsView");
         wait([&] { return anywhere(view) != nullptr; });
-        wait([] { return false; }, 400);
+        settle(400);
+    }
+    // Until no page stack of the window is moving, at most `ms`: a stack takes
+    // no input while a page enters. In the pictures run the stepped clock
+    // holds every animation until the picture, so no wait moves them: only
+    // a turn of the loop for what the rig's objects answer at once.
+    void settle(int ms) {
+        if (dashboard_pictures::enabled()) {
+            wait([] { return false; }, 100);
+            return;
+        }
+        wait([&] { return !stackMoving(); }, ms);
+    }
+    // Along the visual tree: a Loader's items are not always its QObject children.
+    bool stackMoving() const {
+        QList<QQuickItem *> pending{view.contentItem()};
+        while (!pending.isEmpty()) {
+            const QQuickItem *item = pending.takeLast();
+            if (item->inherits("QQuickStackView") && item->property("busy").toBool()) return true;
+            pending.append(item->childItems());
+        }
+        return false;
     }
     // Anywhere in the window, dialogs included; only what is shown.
     QQuickItem *anywhere(const QString &name) const {
@@ -52,8 +74,7 @@ struct SettingsRig : HomeRig {
         QTest::mouseMove(&this->view, QPoint(this->view.width() / 2, 20));
         QQuickItem *page = nullptr;
         wait([&] { return (page = find(pageName)) != nullptr; });
-        // Past the page's entrance: the stack takes no input while it runs.
-        wait([] { return false; }, 1000);
+        settle(1000);
         return page;
     }
     // Opens a page of the module over the list, as a row of it would: for
@@ -70,7 +91,7 @@ struct SettingsRig : HomeRig {
         if (open.hasError()) ADD_FAILURE() << open.error().toString().toStdString();
         QQuickItem *opened = nullptr;
         wait([&] { return (opened = find(pageName)) != nullptr; });
-        wait([] { return false; }, 1000);
+        settle(1000);
         return opened;
     }
     void useBrightness(bool dark) {
