@@ -16,6 +16,7 @@
 #include "common/proxy.h"
 #include "common/request/request_targets.h"
 #include "common/system_operations.h"
+#include "common/task/worker.h"
 #include "common/window.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_services.h"
@@ -27,16 +28,26 @@
 #include "l10n/app_localizations.h"
 #include "manager/heartbeat/heartbeat.h"
 #include "manager/heartbeat/session_limit.h"
+#include "platform/heap_release.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
 #include <QSysInfo>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
-BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.controller) {
+namespace {
+
+// From the end of the boot's work until the first connection's checks (the
+// public address, the guest's node warm-up, the smart switch) have ended.
+constexpr std::chrono::seconds kFirstConnectionSettles{30};
+
+}  // namespace
+
+BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.controller), _windowService(in.windowService) {
     // The heartbeat and the connection session it reports on, owned by the
     // root view's state like the boot itself.
     SessionLimit::Deps limitDeps;
@@ -114,7 +125,22 @@ BootRoad::~BootRoad() = default;
 
 void BootRoad::start() {
     listenToStartAndTraffic();
+    releaseFreedHeapWhenSettled();
     _sequence->start();
+}
+
+// What the start-up freed would otherwise stay in the allocator's heaps, as
+// resident memory, until the program happens to reuse it. It goes back to the
+// system once the boot's work is over and the home view is drawn, and again
+// when the first connection's checks and the guest's warm-up that follow a
+// start at login have ended too.
+void BootRoad::releaseFreedHeapWhenSettled() {
+    const auto release = [] { runDetached(pelko::task::runInWorker([] { HeapRelease::releaseFreed(); })); };
+    QObject::connect(_sequence.get(), &BootSequence::bootSettled, &_listeners,
+                     [this, service = _windowService, release] {
+                         service->afterNextFrame(release);
+                         QTimer::singleShot(kFirstConnectionSettles, &_listeners, release);
+                     });
 }
 
 void BootRoad::listenToStartAndTraffic() {

@@ -67,8 +67,11 @@ public:
 private:
     void listenToStartAndTraffic();
 
+    void releaseFreedHeapWhenSettled();
+
     StateContainer *_container = nullptr;
     AppController *_controller = nullptr;
+    QuickWindowService *_windowService = nullptr;
     std::unique_ptr<SharedPreferencesAnalyticsStateStore> _heartbeatStore;
     std::unique_ptr<SessionLimit> _sessionLimit;
     std::unique_ptr<Heartbeat> _heartbeat;

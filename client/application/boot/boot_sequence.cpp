@@ -185,6 +185,8 @@ QCoro::Task<> BootSequence::attachAndEnter() {
     _periodic.scheduleChatWarmUp();
     QCoro::Task<> fetching = _bootstrap.run();
     co_await std::move(fetching);
+    if (alive.ended()) co_return;
+    Q_EMIT bootSettled();
 }
 
 void BootSequence::loginSucceeded() {

@@ -113,6 +113,9 @@ Q_SIGNALS:
     void bootDecided();
     // Home was entered: the home view shows.
     void homeEntered();
+    // The work that follows entering home (the bootstrap fetch) has ended,
+    // whatever its outcome: the start-up's burst of work is over.
+    void bootSettled();
 
 private:
     void rebuild() { Q_EMIT viewChanged(); }

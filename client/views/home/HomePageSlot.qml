@@ -3,8 +3,10 @@ import Pelko
 import Pelko.App
 
 // One page of the pager: its view, in a stack of its own in the wide layouts
-// so that what the page opens stays beside the navigation rail. A page that
-// is not kept is dropped while out of view and built afresh when it returns.
+// so that what the page opens stays beside the navigation rail. A page is
+// built when it first comes into view: the pages the user never opens cost
+// no memory. A page that is not kept is dropped while out of view and built
+// afresh when it returns; a kept one stays once built.
 Item {
     id: slot
     required property string view
@@ -19,12 +21,14 @@ Item {
     // The page's own stack (wide layouts), null otherwise.
     readonly property Navigator stack: loader.item as Navigator
     visible: inView
+    property bool _built: false
 
     Loader {
         id: loader
         anchors.fill: parent
-        active: slot.keep || slot.inView
+        active: slot.inView || (slot.keep && slot._built)
         onActiveChanged: if (active) slot.load()
+        onLoaded: slot._built = true
     }
     Component.onCompleted: load()
     onOwnStackChanged: load()

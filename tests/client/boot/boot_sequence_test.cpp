@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +46,11 @@ TEST(BootSequence, NoSessionAndGuestModeOffEndsAtTheLoginViewWithoutAttach) {
 TEST(BootSequence, GuestModeOnProvisionsAttachesAndAppliesTheSubscription) {
     BootRig rig(nlohmann::json{{"guestMode", true}});
     rig.makeBoot();
+    // The start-up's work counts as over only once the bootstrap fetch has
+    // brought the subscription: the freed heap is handed back then.
+    std::vector<int> subscribedWhenSettled;
+    QObject::connect(rig.boot.get(), &BootSequence::bootSettled, rig.boot.get(),
+                     [&] { subscribedWhenSettled.push_back(rig.count(u"subscription config added/updated"_s)); });
     rig.boot->start();
     auto deciding = rig.boot->bootDecision();
     ASSERT_TRUE(finished(rig, deciding));
@@ -64,6 +71,8 @@ TEST(BootSequence, GuestModeOnProvisionsAttachesAndAppliesTheSubscription) {
     // The engine writes its trace line after it has answered.
     EXPECT_TRUE(rig.waitFor([&] { return !rig.f.traced(u"setupConfig"_s).isEmpty(); }));
     EXPECT_FALSE(rig.f.c().app.bootstrapFailedProvider.value());
+    ASSERT_TRUE(rig.waitFor([&] { return !subscribedWhenSettled.empty(); }));
+    EXPECT_EQ(subscribedWhenSettled, std::vector<int>{1});
 }
 
 TEST(BootSequence, ASilentLaunchAtLoginStaysHiddenWhenHomeIsEntered) {

@@ -1,6 +1,6 @@
 // The home screen in a real view over an application controller: the pager
-// follows the current page and drops the dashboard when it is left, a page
-// no layout offers leaves it where it is, the narrow layout's navigation bar
+// follows the current page, builds a page when it first comes into view and
+// drops the dashboard when it is left, a page no layout offers leaves it where it is, the narrow layout's navigation bar
 // changes the page, and the back action asks the window to close.
 
 #include "home_rig.h"
@@ -57,6 +57,27 @@ TEST(HomePage, ThePagerFollowsTheCurrentPageAndStaysForAPageNoLayoutOffers) {
     h.f.c().app.currentPageLabelProvider.set(PageLabel::settings);
     ASSERT_TRUE(h.wait([&] { return h.pageOf(u"settings"_s) != nullptr; }));
     EXPECT_NE(h.pageOf(u"account"_s), nullptr);
+}
+
+// Every page built at start would keep the views of pages the user never
+// opens in memory, and run their first fetches at start.
+TEST(HomePage, AKeptPageIsBuiltWhenItFirstComesIntoViewAndStaysOnceBuilt) {
+    HomeView h;
+    ASSERT_EQ(h.view.status(), QQuickView::Ready);
+    ASSERT_TRUE(h.wait([&] { return h.pageOf(u"dashboard"_s) != nullptr; }));
+    for (const QString &label : {u"account"_s, u"store"_s}) {
+        ASSERT_NE(h.find(u"page_"_s + label), nullptr) << label.toStdString();
+        EXPECT_EQ(h.pageOf(label), nullptr) << label.toStdString() << " was built before it was shown";
+    }
+
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::store);
+    ASSERT_TRUE(h.wait([&] { return h.pageOf(u"store"_s) != nullptr; }));
+    EXPECT_EQ(h.pageOf(u"account"_s), nullptr);
+    QQuickItem *store = h.pageOf(u"store"_s);
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::dashboard);
+    ASSERT_TRUE(h.wait([&] { return h.pageOf(u"dashboard"_s) != nullptr; }));
+    // The same view, not one built again.
+    EXPECT_EQ(h.pageOf(u"store"_s), store);
 }
 
 TEST(HomePage, TheNarrowLayoutsBarChangesThePageAndTheWideOnesHaveNone) {
