@@ -1,5 +1,6 @@
 #include "common/window.h"
 
+#include "common/detached_task.h"
 #include "common/render.h"
 #include "common/task/worker.h"
 #include "platform/window_service.h"
@@ -19,10 +20,11 @@ QCoro::Task<> Window::init(WindowProps props) {
         _deps.exitProcess();
         co_return;
     }
-    if (_deps.registerSchemes) {
-        auto registering = pelko::task::runInWorker(_deps.registerSchemes);
-        co_await std::move(registering);
-    }
+    // Each registration is a synced write to the user's registry, up to a few
+    // hundred milliseconds on a busy disk: they start here, in their order, and
+    // finish in the background. Nothing the window or the first frame shows
+    // waits for them; only a link opened from outside later does.
+    if (_deps.registerSchemes) runDetached(pelko::task::runInWorker(_deps.registerSchemes));
     WindowService &service = *_deps.service;
     co_await service.ready();
     service.setTitleBarHidden(true);

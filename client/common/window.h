@@ -26,7 +26,7 @@ public:
         std::function<bool()> acquireLock;
         // Ends the process at once with exit code 0.
         std::function<void()> exitProcess;
-        // Writes the URL-scheme registrations (run in a worker).
+        // Writes the URL-scheme registrations (started in a worker, not awaited).
         std::function<void()> registerSchemes;
         // Frames stop while the window is away; none: no pausing.
         Render *render = nullptr;

@@ -7,6 +7,7 @@
 #include "common/common_print.h"
 #include "common/lock.h"
 #include "common/scratch_cleanup.h"
+#include "platform/linux/font_warm_up.h"
 #include "platform/linux/local_link_channel.h"
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/native_crash_host.h"
@@ -51,6 +52,9 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("PelkoClient"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELKO_APP_VERSION));
+    // Beside the state and the services, off the UI thread; the first frame's
+    // text needs it.
+    warmUpFontsInBackground();
     // Before the first window exists.
     CommonPrint::instance().log(QStringLiteral("scene graph: ") + applyQuickRendererChoice().reason);
 

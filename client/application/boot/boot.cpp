@@ -190,6 +190,9 @@ Boot::Boot(QStringList arguments, QObject *parent)
 
 Boot::~Boot() {
     ExitingOverlay::instance().setHost(nullptr);
+    // The root view's bindings read the shell and the services: it goes before
+    // them, or every binding runs once more against an object already gone.
+    _view->setSource(QUrl());
     if (_global) _global->setNotifierSink({});
 }
 

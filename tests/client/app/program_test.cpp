@@ -142,6 +142,24 @@ TEST(SecondInstance, EndsAtOnceWithCodeZeroAndWritesNothing) {
     third.terminate();
 }
 
+// Ending at the first frame tears the root view down before the shell and the
+// services its bindings read: not one QML warning on the way out (each one
+// would also be reported as an exception).
+TEST(ProgramStart, EndsWithoutQmlWarnings) {
+    pelko::testing::TempDir dir;
+    ChildOptions env = clientEnvironment(dir.path() / "home");
+    for (std::string &kv : env.env)
+        if (kv.rfind("PELKO_FIRST_FRAME=", 0) == 0) kv = "PELKO_FIRST_FRAME=exit";
+    ChildProcess client;
+    ASSERT_TRUE(client.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << client.error();
+    const auto status = client.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "still running: " << client.stdoutText();
+    EXPECT_EQ(*status, (pelko::testing::ExitStatus{.exited = true, .code = 0}));
+    EXPECT_NE(client.stdoutText().find("first frame"), std::string::npos);
+    const std::string output = client.stdoutText() + client.stderrText();
+    EXPECT_EQ(output.find("qrc:/"), std::string::npos) << output;
+}
+
 QString readText(const std::filesystem::path &file) {
     QFile f(QString::fromStdString(file.string()));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

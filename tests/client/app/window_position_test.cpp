@@ -1,53 +1,13 @@
 // Where the window goes before it is first shown, over fake displays.
 
+#include "fake_window_service.h"
 #include "common/window.h"
-#include "platform/window_service.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Records what the placement asked of the window service.
-class FakeWindowService final : public WindowService {
-public:
-    explicit FakeWindowService(QList<DisplayInfo> displays) : _displays(std::move(displays)) {}
-
-    QCoro::Task<> ready() override { co_return; }
-    void setTitleBarHidden(bool) override {}
-    void setMaximizable(bool) override {}
-    void centerOnPointerDisplay() override { centred = true; }
-    [[nodiscard]] QList<DisplayInfo> displays() const override { return _displays; }
-    void move(QPointF topLeft) override { moved = topLeft; }
-    QCoro::Task<> waitUntilReadyToShow(QSizeF, QSizeF, QSizeF) override { co_return; }
-    void setMinimumSize(QSizeF) override {}
-    void setMaximumSize(QSizeF) override {}
-    void setResizable(bool) override {}
-    void setPreventClose(bool) override {}
-    void setOnCloseRequested(std::function<void()>) override {}
-    void show() override {}
-    void hide() override {}
-    void focus() override {}
-    void setSkipTaskbar(bool) override {}
-    [[nodiscard]] bool isVisible() const override { return false; }
-    [[nodiscard]] QPointF position() const override { return {}; }
-    [[nodiscard]] QSizeF size() const override { return {}; }
-    void minimize() override {}
-    void maximize() override {}
-    void unmaximize() override {}
-    [[nodiscard]] bool isMaximized() const override { return false; }
-    void setAlwaysOnTop(bool) override {}
-    [[nodiscard]] bool isAlwaysOnTop() const override { return false; }
-    void startDragging() override {}
-    void addListener(WindowListener *) override {}
-    void removeListener(WindowListener *) override {}
-    void afterNextFrame(std::function<void()> fn) override { fn(); }
-
-    bool centred = false;
-    std::optional<QPointF> moved;
-
-private:
-    QList<DisplayInfo> _displays;
-};
+using pelko::testing::FakeWindowService;
 
 enum class Placed { centred, moved, untouched };
 
