@@ -10,25 +10,20 @@ CommonCard {
     id: card
     required property ProxiesPage page
     required property string groupName
-    required property string groupType
     required property string name
     required property string type
     required property string desc
     required property bool selected
-    required property var delay
-    readonly property var lines: page.lineHeights
-    // The version is read only so the mark follows a new stored choice.
-    readonly property bool pinned: (groupType === "URLTest" || groupType === "Fallback")
-                                   && page.storedChoicesVersion >= 0 && page.isStoredChoice(groupName, name)
-    // The delay as plain values, which tell only a real change: a row of
-    // cards handed a new list for one node's delay result leaves the other
-    // cards' delay elements alone.
-    readonly property bool delayKnown: delay !== undefined && delay !== null
-    readonly property real delayMs: delayKnown ? delay : 0
-    readonly property string delayLook: page.delayLook(delayKnown, delayMs)
-    readonly property string delayText: page.delayText(delayKnown, delayMs)
-    readonly property color delayColour: page.delayColour(delayKnown, delayMs)
-    readonly property bool delayTapTests: page.delayTapTests(delayKnown, delayMs)
+    // The user's own choice in a group that otherwise picks by itself.
+    required property bool pinned
+    // The delay element, computed for the card: "untested" | "testing" |
+    // "timeout" | "fast" | "slow", the "N ms" text, its colour, and whether
+    // a tap tests the node. Plain values tell only a real change, so a delay
+    // result leaves the other cards' delay elements alone.
+    required property string delayLook
+    required property string delayText
+    required property color delayColour
+    required property bool delayTapTests
     objectName: "proxyCard_" + name
     isSelected: selected
     accessibleName: name
@@ -46,7 +41,7 @@ CommonCard {
         Text {
             objectName: "proxyName_" + card.name
             width: parent.width
-            height: card.lines.bodyMedium * (card.page.cardType === 2 ? 1 : 2)
+            height: card.page.bodyMediumLine * (card.page.cardType === 2 ? 1 : 2)
             text: card.name
             font: Theme.bodyMedium
             color: card.foregroundColor
@@ -62,7 +57,7 @@ CommonCard {
             width: parent.width
             Text {
                 width: parent.width
-                height: card.lines.bodySmall
+                height: card.page.bodySmallLine
                 text: card.desc
                 textFormat: Text.PlainText
                 font: Theme.bodySmall
@@ -77,7 +72,7 @@ CommonCard {
                 text: card.delayText
                 colour: card.delayColour
                 tapTests: card.delayTapTests
-                size: card.lines.labelSmall
+                size: card.page.labelSmallLine
                 onTested: card.page.testNode(card.groupName, card.name)
             }
         }
@@ -85,7 +80,7 @@ CommonCard {
         Item {
             visible: card.page.cardType !== 0
             width: parent.width
-            height: card.lines.bodySmall
+            height: card.page.bodySmallLine
             Text {
                 anchors.left: parent.left
                 anchors.right: smallDelay.left
@@ -107,7 +102,7 @@ CommonCard {
                 text: card.delayText
                 colour: card.delayColour
                 tapTests: card.delayTapTests
-                size: card.lines.labelSmall
+                size: card.page.labelSmallLine
                 onTested: card.page.testNode(card.groupName, card.name)
             }
         }

@@ -1,6 +1,9 @@
 #include "views/proxies/proxy_list_window.h"
 
+#include <QJSEngine>
+
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 ProxyListWindow::ProxyListWindow(QObject *parent) : QAbstractListModel(parent) {}
@@ -11,19 +14,37 @@ void ProxyListWindow::setSource(ProxyListModel *source) {
     _source = source;
     if (source) {
         connect(source, &QAbstractItemModel::modelReset, this, &ProxyListWindow::reindex);
-        connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-                    // Only the items in the window, each where it sits in it.
-                    for (int i = 0; i < rowCount(); ++i) {
-                        const int row = sourceRow(i);
-                        if (row < 0 || row < from.row() || row > to.row()) continue;
-                        const QModelIndex at = index(i);
-                        Q_EMIT dataChanged(at, at, roles);
-                    }
-                });
+        connect(source, &QAbstractItemModel::dataChanged, this, &ProxyListWindow::forwardSourceChange);
     }
     reindex();
     Q_EMIT sourceChanged();
+}
+
+void ProxyListWindow::forwardSourceChange(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+    // Only the items in the window, each where it sits in it. New cards go
+    // into the slot's own cards, which tell only the cells that moved.
+    const bool cards = roles.isEmpty() || roles.contains(ProxyListModel::cardsRole);
+    QList<int> others = roles;
+    others.removeAll(ProxyListModel::cardsRole);
+    for (int i = 0; i < rowCount(); ++i) {
+        const int row = sourceRow(i);
+        if (row < 0 || row < from.row() || row > to.row()) continue;
+        if (cards) fillCards(i);
+        if (!roles.isEmpty() && others.isEmpty()) continue;
+        const QModelIndex at = index(i);
+        Q_EMIT dataChanged(at, at, others);
+    }
+}
+
+void ProxyListWindow::fillCards(int slot) {
+    if (!_reuse || _kind != QStringLiteral("cards") || !_source) return;
+    while (_cards.size() <= slot) {
+        auto *cards = std::make_unique<ProxyRowCards>(this).release();  // the window owns it
+        QJSEngine::setObjectOwnership(cards, QJSEngine::CppOwnership);
+        _cards.push_back(cards);
+    }
+    const int row = sourceRow(slot);
+    _cards.at(slot)->show(row >= 0 ? _source->cards(row) : QList<ProxyCardCell>(), _source->columnCount());
 }
 
 void ProxyListWindow::setKind(const QString &kind) {
@@ -52,9 +73,12 @@ void ProxyListWindow::reindex() {
     }
     _reachOf = -1;
     _slots.clear();
+    for (ProxyRowCards *cards : std::as_const(_cards)) cards->deleteLater();
+    _cards.clear();
     std::tie(_first, _last) = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
     if (_reuse)
         for (qsizetype i = _first; i < _last; ++i) _slots.push_back(i);
+    for (int slot = 0; slot < _slots.size(); ++slot) fillCards(slot);
     endResetModel();
 }
 
@@ -176,11 +200,15 @@ void ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
     }
     _first = first;
     _last = last;
-    for (const int s : changed) Q_EMIT dataChanged(index(s), index(s));
+    for (const int s : changed) {
+        fillCards(s);
+        Q_EMIT dataChanged(index(s), index(s));
+    }
     if (!extra.isEmpty()) {
         const auto start = int(_slots.size());
         beginInsertRows({}, start, start + int(extra.size()) - 1);
         _slots.append(extra);
+        for (int slot = start; slot < _slots.size(); ++slot) fillCards(slot);
         endInsertRows();
     }
 }
@@ -199,6 +227,9 @@ int ProxyListWindow::rowCount(const QModelIndex &parent) const {
 
 QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
     if (!_source || !index.isValid()) return {};
+    if (role == ProxyListModel::cardsRole) {
+        return QVariant::fromValue(index.row() < _cards.size() ? _cards.at(index.row()) : nullptr);
+    }
     const int row = sourceRow(index.row());
     if (row >= 0) return _source->data(_source->index(row), role);
     // A free slot: an empty item of height 0, each role in its own type so a
@@ -213,8 +244,6 @@ QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
         return false;
     case ProxyListModel::nodesRole:
         return QStringList();
-    case ProxyListModel::cardsRole:
-        return QVariantList();
     default:
         return role >= Qt::UserRole ? QVariant(QString()) : QVariant();
     }

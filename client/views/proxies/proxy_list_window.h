@@ -15,8 +15,13 @@
 // every delegate is made, and drawn once, when the items change rather than
 // in the frames of a scroll. It grows only with the viewport; a slot with no
 // item (fewer items than slots) reads as an empty item of height 0.
+// Each slot of a pool of rows has its own ProxyRowCards, its `cards` role,
+// which stays the slot's while the window hands it other rows: the row's
+// cards get typed values, and a delay result reaches the one card that
+// shows it. A window that does not reuse its items has no cards role.
 
 #include "views/proxies/proxy_list_model.h"
+#include "views/proxies/proxy_row_cards.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -62,6 +67,9 @@ private:
     [[nodiscard]] std::pair<qsizetype, qsizetype> held(double top, double height) const;
     // The most items of this kind that a stretch of `span` anywhere can reach.
     [[nodiscard]] qsizetype mostInReach(double span) const;
+    // With reuse: the slot's cards brought to the row it shows now.
+    void fillCards(int slot);
+    void forwardSourceChange(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles);
 
     QPointer<ProxyListModel> _source;
     QString _kind = QStringLiteral("header");
@@ -74,4 +82,8 @@ private:
     QList<qsizetype> _slots;       // with reuse: the index into _rows each slot shows, or −1
     mutable double _reachOf = -1;  // the span _reach was computed for
     mutable qsizetype _reach = 0;  // mostInReach(_reachOf)
+    // With reuse and kind "cards": each slot's cards, children of the window.
+    // The delegates made for a layout keep theirs to the end: a new layout's
+    // slots get new ones, and the old go once the old delegates are gone.
+    QList<ProxyRowCards *> _cards;
 };

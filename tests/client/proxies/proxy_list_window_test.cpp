@@ -5,12 +5,14 @@
 
 #include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_list_window.h"
+#include "views/proxies/proxy_row_cards.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <algorithm>
-#include <tuple>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,11 @@ RowLookupInputs windowInputs(const QList<Group> &groups, const QMap<QString, qin
     DelayMap map;
     for (auto it = delays.begin(); it != delays.end(); ++it) map[u"http://test"_s][it.key()] = it.value();
     return RowLookupInputs{makeShared<QList<Group>>(groups), selected, makeShared<DelayMap>(map), u"http://test"_s};
+}
+
+// The cards a slot of a reusing window of rows holds.
+ProxyRowCards *slotCards(const ProxyListWindow &window, const QModelIndex &at) {
+    return qobject_cast<ProxyRowCards *>(window.data(at, ProxyListModel::cardsRole).value<QObject *>());
 }
 
 QStringList windowNames(const ProxyListWindow &window) {
@@ -120,8 +127,12 @@ QStringList slotNames(const ProxyListWindow &window) {
     QList<std::pair<double, QString>> shown;
     for (int i = 0; i < window.rowCount(); ++i) {
         const QModelIndex at = window.index(i);
+        ProxyRowCards *cards = slotCards(window, at);
+        EXPECT_NE(cards, nullptr);
         if (window.data(at, ProxyListModel::heightRole).toDouble() <= 0) {
-            EXPECT_TRUE(window.data(at, ProxyListModel::cardsRole).toList().isEmpty());
+            if (cards) {
+                EXPECT_TRUE(cards->cards().isEmpty());
+            }
             continue;
         }
         shown.push_back({window.data(at, ProxyListModel::offsetRole).toDouble(),
@@ -205,15 +216,103 @@ TEST(ProxyListWindow, AReusingWindowHoldsAFullPoolAndHandsLeavingSlotsToTheItems
     f.model.setGroups(f.groups, StringSet(QSet<QString>{u"G0"_s, u"G1"_s, u"G2"_s}), 3, 70, 100);
     pool.setViewport(0, 600);
 
-    // A delay result reaches the slot that shows its row.
+    // A delay result reaches the cards of the slot that shows its row, and
+    // only them: the slots themselves are not rebound.
     f.model.setLookups(windowInputs(f.groups, {}));
-    for (int i = 0; i < pool.rowCount(); ++i) std::ignore = pool.data(pool.index(i), ProxyListModel::cardsRole);
+    std::vector<std::unique_ptr<QSignalSpy>> cardChanges;
+    int slotOfG13 = -1;
+    for (int i = 0; i < pool.rowCount(); ++i) {
+        cardChanges.push_back(
+            std::make_unique<QSignalSpy>(slotCards(pool, pool.index(i)), &QAbstractItemModel::dataChanged));
+        if (pool.data(pool.index(i), ProxyListModel::nodesRole).toStringList().value(0) == u"G1-3"_s) slotOfG13 = i;
+    }
+    ASSERT_GE(slotOfG13, 0);
     changed.clear();
     f.model.setLookups(windowInputs(f.groups, {{u"G1-4"_s, 90}}));
-    ASSERT_EQ(changed.size(), 1);
-    const QModelIndex slot = changed.at(0).at(0).toModelIndex();
-    EXPECT_EQ(pool.data(slot, ProxyListModel::nodesRole).toStringList().first(), u"G1-3"_s);
-    EXPECT_EQ(pool.data(slot, ProxyListModel::cardsRole).toList().at(1).toMap().value(u"delay"_s).toLongLong(), 90);
+    EXPECT_EQ(changed.size(), 0);
+    for (int i = 0; i < pool.rowCount(); ++i) EXPECT_EQ(cardChanges.at(size_t(i))->size(), i == slotOfG13 ? 1 : 0) << i;
+    const ProxyRowCards *cards = slotCards(pool, pool.index(slotOfG13));
+    EXPECT_EQ(cards->data(cards->index(1), ProxyRowCards::delayTextRole).toString(), u"90 ms"_s);
+
+    // A new layout hands every slot new cards, already showing its row.
+    f.model.setGroups(f.groups, StringSet(QSet<QString>{u"G2"_s}), 3, 70, 100);
+    QStringList firstCards;
+    for (int i = 0; i < pool.rowCount(); ++i) {
+        const ProxyRowCards *now = slotCards(pool, pool.index(i));
+        ASSERT_NE(now, nullptr);
+        firstCards.push_back(now->cards().value(0).name);
+    }
+    std::sort(firstCards.begin(), firstCards.end());
+    EXPECT_EQ(firstCards, (QStringList{u"G2-0"_s, u"G2-3"_s}));
+}
+
+// A row's cards in typed roles: a cell per column, the ones past the row's
+// nodes empty, and a change announced for the cells and roles that moved.
+TEST(ProxyRowCards, AnnouncesOnlyTheCellsAndRolesThatMoved) {
+    using R = ProxyRowCards::Role;
+    const auto card = [](const QString &name, const QString &delayText = {}) {
+        ProxyCardCell c;
+        c.name = name;
+        c.type = c.desc = u"Vmess"_s;
+        if (!delayText.isEmpty()) {
+            c.delayLook = u"fast"_s;
+            c.delayText = delayText;
+            c.delayColour = QColor::fromRgba(0xFF4CAF50);
+        }
+        return c;
+    };
+    ProxyRowCards row;
+    QAbstractItemModelTester tester(&row, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    row.show({card(u"A"_s), card(u"B"_s)}, 3);
+    ASSERT_EQ(row.rowCount(), 3);
+    EXPECT_TRUE(row.data(row.index(1), R::presentRole).toBool());
+    EXPECT_FALSE(row.data(row.index(2), R::presentRole).toBool());
+    EXPECT_EQ(row.data(row.index(1), R::nameRole).toString(), u"B"_s);
+    EXPECT_EQ(row.data(row.index(0), R::delayLookRole).toString(), u"untested"_s);
+
+    QSignalSpy changed(&row, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&row, &QAbstractItemModel::modelReset);
+    const auto announced = [&] {
+        QList<std::pair<int, QList<int>>> out;
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            QList<int> roles = signal.at(2).value<QList<int>>();
+            std::sort(roles.begin(), roles.end());
+            out.push_back({signal.at(0).toModelIndex().row(), roles});
+        }
+        changed.clear();
+        return out;
+    };
+    using Announced = QList<std::pair<int, QList<int>>>;
+    struct Step {
+        const char *what;
+        QList<ProxyCardCell> cards;
+        Announced want;
+    };
+    ProxyCardCell chosen = card(u"B"_s, u"90 ms"_s);
+    chosen.selected = true;
+    for (const Step &step : {
+             Step{"the same cards again", {card(u"A"_s), card(u"B"_s)}, {}},
+             Step{"a delay result for B",
+                  {card(u"A"_s), card(u"B"_s, u"90 ms"_s)},
+                  {{1, {R::delayLookRole, R::delayTextRole, R::delayColourRole}}}},
+             Step{"a new figure, the same look", {card(u"A"_s), card(u"B"_s, u"95 ms"_s)}, {{1, {R::delayTextRole}}}},
+             Step{"B chosen, its delay as it was", {card(u"A"_s), chosen}, {{1, {R::selectedRole, R::delayTextRole}}}},
+             Step{"another row of one node",
+                  {card(u"C"_s)},
+                  {{0, {R::nameRole}},
+                   {1,
+                    {R::presentRole, R::nameRole, R::typeRole, R::descRole, R::selectedRole, R::delayLookRole,
+                     R::delayTextRole, R::delayColourRole}}}},
+         }) {
+        SCOPED_TRACE(step.what);
+        row.show(step.cards, 3);
+        EXPECT_EQ(announced(), step.want);
+    }
+    EXPECT_EQ(reset.size(), 0);
+    // New columns come with a new layout: the cells anew.
+    row.show({card(u"C"_s)}, 4);
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(row.rowCount(), 4);
 }
 
 TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
@@ -222,13 +321,11 @@ TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
     f.model.setLookups(windowInputs(f.groups, {{u"G0-4"_s, 120}}, chosen));
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
     // A view reads the first group's header and its two rows of cards.
-    const auto cardsAt = [&](int item) {
-        return f.model.data(f.model.index(item), ProxyListModel::cardsRole).toList();
-    };
-    const QVariantList second = cardsAt(4);
+    const auto cardsAt = [&](int item) { return f.model.cards(item); };
+    const QList<ProxyCardCell> second = cardsAt(4);
     ASSERT_EQ(second.size(), 3);
-    EXPECT_EQ(second.at(1).toMap().value(u"delay"_s).toLongLong(), 120);
-    EXPECT_FALSE(second.at(0).toMap().value(u"delay"_s).isValid());
+    EXPECT_EQ(second.at(1).delayText, u"120 ms"_s);
+    EXPECT_EQ(second.at(0).delayLook, u"untested"_s);
     EXPECT_EQ(cardsAt(2).size(), 3);
     EXPECT_EQ(f.model.data(f.model.index(0), ProxyListModel::selectedNameRole).toString(), u"G0-1"_s);
     const quint64 evaluated = f.model.liveEvaluations();
@@ -239,7 +336,8 @@ TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 4);
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 4);
     EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(), QList<int>{ProxyListModel::cardsRole});
-    EXPECT_EQ(cardsAt(4).at(2).toMap().value(u"delay"_s).toLongLong(), 700);
+    EXPECT_EQ(cardsAt(4).at(2).delayLook, u"slow"_s);
+    EXPECT_EQ(cardsAt(4).at(2).delayText, u"700 ms"_s);
     // Only the three items read were computed again, not the 60 cards of the list.
     EXPECT_EQ(f.model.liveEvaluations() - evaluated, 3u);
 
@@ -257,6 +355,38 @@ TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
     EXPECT_EQ(rows, (QList<int>{0, 2, 4}));
 }
 
+// The pin marks the user's own choice only in groups that pick by
+// themselves; it follows the stored choices like any other live value.
+TEST(ProxyListModel, TheCardsPinTheStoredChoiceOnlyInGroupsThatPickByThemselves) {
+    struct Case {
+        GroupType type;
+        bool pins;
+    };
+    for (const Case &c : {Case{GroupType::URLTest, true}, Case{GroupType::Fallback, true},
+                          Case{GroupType::Selector, false}, Case{GroupType::LoadBalance, false}}) {
+        SCOPED_TRACE(int(c.type));
+        QList<Group> groups{windowGroup(u"G0"_s, 6)};
+        groups[0].type = c.type;
+        ProxyListModel model;
+        model.setGroups(groups, StringSet(QSet<QString>{u"G0"_s}), 3, 70, 100);
+        model.setLookups(windowInputs(groups, {}, {{u"G0"_s, u"G0-4"_s}}));
+        const auto pins = [&] {
+            QStringList out;
+            for (const int item : {2, 4})
+                for (const ProxyCardCell &card : model.cards(item))
+                    if (card.pinned) out.push_back(card.name);
+            return out;
+        };
+        EXPECT_EQ(pins(), c.pins ? QStringList{u"G0-4"_s} : QStringList{});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setLookups(windowInputs(groups, {}, {{u"G0"_s, u"G0-1"_s}}));
+        EXPECT_EQ(pins(), c.pins ? QStringList{u"G0-1"_s} : QStringList{});
+        if (c.pins) {
+            EXPECT_FALSE(changed.isEmpty());
+        }
+    }
+}
+
 TEST(ProxyListModel, ThePinnedHeaderFollowsTheScroll) {
     WindowFixture f;
     f.model.setLookups(windowInputs(f.groups, {}, {{u"G1"_s, u" G1-2 "_s}}));
@@ -265,10 +395,10 @@ TEST(ProxyListModel, ThePinnedHeaderFollowsTheScroll) {
     f.model.setScroll(294 + 10);
     EXPECT_EQ(f.model.pinnedIndex(), 1);
     EXPECT_EQ(f.model.pinnedPushUp(), 0);
-    const QVariantMap shown = f.model.pinnedGroup();
-    EXPECT_EQ(shown.value(u"groupName"_s), u"G1"_s);
-    EXPECT_EQ(shown.value(u"selectedName"_s), u"G1-2"_s);  // trimmed
-    EXPECT_TRUE(shown.value(u"unfolded"_s).toBool());
+    EXPECT_EQ(f.model.pinnedName(), u"G1"_s);
+    EXPECT_EQ(f.model.pinnedType(), u"Selector"_s);
+    EXPECT_EQ(f.model.pinnedSelectedName(), u"G1-2"_s);  // trimmed
+    EXPECT_TRUE(f.model.pinnedUnfolded());
     // The next header starts at 588: it pushes during the last 78 before it.
     f.model.setScroll(588 - 30);
     EXPECT_EQ(f.model.pinnedIndex(), 1);
