@@ -90,14 +90,24 @@ Item {
                 id: headers
                 source: layout.list
                 kind: "header"
+                reuse: true
             }
+            // Slots of a pool like the rows': made when the items change,
+            // handed other groups while scrolling. A header plays its
+            // entrance as it comes into reach, not where no one sees it.
             delegate: ProxiesListHeader {
+                id: header
                 required property real itemOffset
                 required property real itemHeight
+                required property bool inReach
+                visible: itemHeight > 0
                 y: itemOffset
                 width: flick.contentWidth
                 height: itemHeight
                 page: layout.model
+                enterWhenMade: inReach
+                onInReachChanged: if (header.inReach) header.playEntrance()
+                onGroupNameChanged: if (header.inReach) header.playEntrance()
                 onFoldToggled: layout.toggle(groupName)
                 onLocateRequested: layout.locateGroup(groupName)
             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 ProxyListWindow::ProxyListWindow(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -75,7 +76,8 @@ void ProxyListWindow::reindex() {
     _slots.clear();
     for (ProxyRowCards *cards : std::as_const(_cards)) cards->deleteLater();
     _cards.clear();
-    std::tie(_first, _last) = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
+    std::tie(_reachFirst, _reachLast) = rangeFor(_top, _top + _height);
+    std::tie(_first, _last) = _reuse ? held(_top, _height) : std::pair(_reachFirst, _reachLast);
     if (_reuse)
         for (qsizetype i = _first; i < _last; ++i) _slots.push_back(i);
     for (int slot = 0; slot < _slots.size(); ++slot) fillCards(slot);
@@ -130,12 +132,23 @@ void ProxyListWindow::setViewport(double top, double height) {
 }
 
 void ProxyListWindow::place() {
-    const auto [first, last] = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
-    if (first == _first && last == _last) return;
+    const auto [reachFirst, reachLast] = rangeFor(_top, _top + _height);
+    const qsizetype wasFirst = std::exchange(_reachFirst, reachFirst);
+    const qsizetype wasLast = std::exchange(_reachLast, reachLast);
+    const auto [first, last] = _reuse ? held(_top, _height) : std::pair(reachFirst, reachLast);
     if (_reuse) {
-        placeSlots(first, last);
+        const QList<int> rebound = first == _first && last == _last ? QList<int>() : placeSlots(first, last);
+        if (wasFirst == reachFirst && wasLast == reachLast) return;
+        // The slots that kept their items, which came into reach or left it.
+        for (int s = 0; s < _slots.size(); ++s) {
+            const qsizetype item = _slots.at(s);
+            if (item < 0 || rebound.contains(s)) continue;
+            if ((item >= wasFirst && item < wasLast) != inReach(item))
+                Q_EMIT dataChanged(index(s), index(s), {inReachRole});
+        }
         return;
     }
+    if (first == _first && last == _last) return;
     if (first >= _last || last <= _first || _first == _last) {
         // No overlap: the whole window anew, still as removes and inserts.
         if (_last > _first) {
@@ -175,7 +188,7 @@ void ProxyListWindow::place() {
     }
 }
 
-void ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
+QList<int> ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
     // The slots whose items left free themselves; the items that came in take
     // free slots first, then new ones at the end.
     QList<int> changed;
@@ -211,6 +224,7 @@ void ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
         for (int slot = start; slot < _slots.size(); ++slot) fillCards(slot);
         endInsertRows();
     }
+    return changed;
 }
 
 int ProxyListWindow::sourceRow(int row) const {
@@ -226,10 +240,11 @@ int ProxyListWindow::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
-    if (!_source || !index.isValid()) return {};
+    if (!_source || !index.isValid() || index.row() >= rowCount()) return {};
     if (role == ProxyListModel::cardsRole) {
         return QVariant::fromValue(index.row() < _cards.size() ? _cards.at(index.row()) : nullptr);
     }
+    if (role == inReachRole) return _reuse ? _slots.at(index.row()) >= 0 && inReach(_slots.at(index.row())) : true;
     const int row = sourceRow(index.row());
     if (row >= 0) return _source->data(_source->index(row), role);
     // A free slot: an empty item of height 0, each role in its own type so a
@@ -250,5 +265,7 @@ QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> ProxyListWindow::roleNames() const {
-    return _source ? _source->roleNames() : ProxyListModel().roleNames();
+    QHash<int, QByteArray> names = _source ? _source->roleNames() : ProxyListModel().roleNames();
+    names.insert(inReachRole, "inReach");
+    return names;
 }

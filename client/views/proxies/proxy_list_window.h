@@ -19,6 +19,9 @@
 // which stays the slot's while the window hands it other rows: the row's
 // cards get typed values, and a delay result reaches the one card that
 // shows it. A window that does not reuse its items has no cards role.
+// Its `inReach` role tells a slot whose item lies in reach from one that
+// the pool holds beyond it, so a header can play its entrance as it comes
+// into reach rather than when its slot is handed the item.
 
 #include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_row_cards.h"
@@ -36,6 +39,9 @@ class ProxyListWindow : public QAbstractListModel {
     Q_PROPERTY(bool reuse READ reuse WRITE setReuse NOTIFY reuseChanged)
 
 public:
+    // Its own role, after the source's.
+    enum Role { inReachRole = ProxyListModel::cardsRole + 1 };
+
     explicit ProxyListWindow(QObject *parent = nullptr);
 
     [[nodiscard]] ProxyListModel *source() const { return _source; }
@@ -59,7 +65,9 @@ Q_SIGNALS:
 private:
     void reindex();
     void place();
-    void placeSlots(qsizetype first, qsizetype last);
+    // Hands the slots whose items left to the items that came in; the slots rebound.
+    QList<int> placeSlots(qsizetype first, qsizetype last);
+    [[nodiscard]] bool inReach(qsizetype item) const { return item >= _reachFirst && item < _reachLast; }
     // The source's item a row of this model shows, or −1 for a free slot.
     [[nodiscard]] int sourceRow(int row) const;
     [[nodiscard]] std::pair<qsizetype, qsizetype> rangeFor(double top, double bottom) const;
@@ -76,7 +84,9 @@ private:
     QList<int> _rows;  // the source's items of this kind, in order
     double _top = 0;
     double _height = 0;
-    qsizetype _first = 0;  // the window: _rows[_first, _last)
+    qsizetype _first = 0;       // the window: _rows[_first, _last)
+    qsizetype _reachFirst = 0;  // of those, the ones in reach: _rows[_reachFirst, _reachLast)
+    qsizetype _reachLast = 0;
     qsizetype _last = 0;
     bool _reuse = false;
     QList<qsizetype> _slots;       // with reuse: the index into _rows each slot shows, or −1

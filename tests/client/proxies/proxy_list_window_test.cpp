@@ -123,10 +123,11 @@ TEST(ProxyListWindow, HoldsOnlyTheItemsInReachAndMovesByItsEnds) {
 
 // The items the slots of a reusing window show, in list order (a free slot
 // reads as an empty item 0 high and is left out).
-QStringList slotNames(const ProxyListWindow &window) {
+QStringList slotNames(const ProxyListWindow &window, bool onlyInReach = false) {
     QList<std::pair<double, QString>> shown;
     for (int i = 0; i < window.rowCount(); ++i) {
         const QModelIndex at = window.index(i);
+        if (onlyInReach && !window.data(at, ProxyListWindow::inReachRole).toBool()) continue;
         ProxyRowCards *cards = slotCards(window, at);
         EXPECT_NE(cards, nullptr);
         if (window.data(at, ProxyListModel::heightRole).toDouble() <= 0) {
@@ -183,23 +184,28 @@ TEST(ProxyListWindow, AReusingWindowHoldsAFullPoolAndHandsLeavingSlotsToTheItems
         plain.setViewport(place.top, 200);
         pool.setViewport(place.top, 200);
         EXPECT_EQ(slotNames(pool), place.held);
-        for (const QString &inReach : windowNames(plain))
-            EXPECT_TRUE(place.held.contains(inReach)) << qPrintable(inReach);
+        // The slots tell the items in reach from those held beyond.
+        EXPECT_EQ(slotNames(pool, true), windowNames(plain));
     }
     EXPECT_EQ(pool.rowCount(), 3);
     EXPECT_EQ(removed.size(), 0);
     EXPECT_EQ(inserted.size(), 0);
     EXPECT_EQ(reset.size(), 0);
 
-    // One row scrolled out and one in: the leaving row's slot alone changes.
+    // One row scrolled out and one in: the leaving row's slot alone is
+    // handed another row (every role); the held row that came into reach
+    // is told only that.
     pool.setViewport(0, 200);
     const QString kept = pool.data(pool.index(1), ProxyListModel::nodesRole).toStringList().first();
     changed.clear();
     pool.setViewport(180, 200);
     EXPECT_EQ(slotNames(pool), (QStringList{u"G0:G0-3"_s, u"G1:G1-0"_s, u"G1:G1-3"_s}));
-    ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(pool.data(pool.index(1), ProxyListModel::nodesRole).toStringList().first(), kept);
+    ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(), QList<int>{});
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 2);
+    EXPECT_EQ(changed.at(1).at(2).value<QList<int>>(), QList<int>{ProxyListWindow::inReachRole});
 
     // A taller viewport reaches more at once (six rows, from just above 178
     // to just above 778): the pool grows at its end.
