@@ -10,24 +10,16 @@ CommonCard {
     id: card
     required property ProxiesPage page
     required property string groupName
-    required property string name
-    required property string type
-    required property string desc
-    required property bool selected
-    // The user's own choice in a group that otherwise picks by itself.
-    required property bool pinned
-    // The delay element, computed for the card: "untested" | "testing" |
-    // "timeout" | "fast" | "slow", the "N ms" text, its colour, and whether
-    // a tap tests the node. Plain values tell only a real change, so a delay
+    // What the card shows, in typed properties kept in C++ (see ProxyCardView):
+    // its node, the selected and pinned marks, and the delay element's look
+    // ("untested" | "testing" | "timeout" | "fast" | "slow"), text, colour and
+    // whether a tap tests the node. They tell only a real change, so a delay
     // result leaves the other cards' delay elements alone.
-    required property string delayLook
-    required property string delayText
-    required property color delayColour
-    required property bool delayTapTests
-    objectName: "proxyCard_" + name
-    isSelected: selected
-    accessibleName: name
-    pressAction: function () { card.page.tapNode(card.groupName, card.name) }
+    required property ProxyCardView view
+    objectName: "proxyCard_" + view.name
+    isSelected: view.selected
+    accessibleName: view.name
+    pressAction: function () { card.page.tapNode(card.groupName, card.view.name) }
 
     // Centred on the card, not on its body: the body takes its height from
     // what it holds, and anchoring to its centre made a binding loop that
@@ -39,10 +31,10 @@ CommonCard {
         y: Math.max(0, (card.height - height) / 2)
         spacing: 0
         Text {
-            objectName: "proxyName_" + card.name
+            objectName: "proxyName_" + card.view.name
             width: parent.width
             height: card.page.bodyMediumLine * (card.page.cardType === 2 ? 1 : 2)
-            text: card.name
+            text: card.view.name
             font: Theme.bodyMedium
             color: card.foregroundColor
             textFormat: Text.PlainText
@@ -58,7 +50,7 @@ CommonCard {
             Text {
                 width: parent.width
                 height: card.page.bodySmallLine
-                text: card.desc
+                text: card.view.desc
                 textFormat: Text.PlainText
                 font: Theme.bodySmall
                 color: card.foregroundColor
@@ -67,13 +59,9 @@ CommonCard {
             }
             Item { width: 1; height: 6 }
             DelayElement {
-                node: card.name
-                look: card.delayLook
-                text: card.delayText
-                colour: card.delayColour
-                tapTests: card.delayTapTests
+                view: card.view
                 size: card.page.labelSmallLine
-                onTested: card.page.testNode(card.groupName, card.name)
+                onTested: card.page.testNode(card.groupName, card.view.name)
             }
         }
         // The smaller cards: type and delay on one row.
@@ -86,7 +74,7 @@ CommonCard {
                 anchors.right: smallDelay.left
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
-                text: card.type
+                text: card.view.type
                 textFormat: Text.PlainText
                 font: Theme.bodySmall
                 color: card.foregroundColor
@@ -97,13 +85,9 @@ CommonCard {
                 id: smallDelay
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                node: card.name
-                look: card.delayLook
-                text: card.delayText
-                colour: card.delayColour
-                tapTests: card.delayTapTests
+                view: card.view
                 size: card.page.labelSmallLine
-                onTested: card.page.testNode(card.groupName, card.name)
+                onTested: card.page.testNode(card.groupName, card.view.name)
             }
         }
     }
@@ -112,18 +96,14 @@ CommonCard {
     // tested, or the result in its colour.
     component DelayElement: Item {
         id: element
-        property string node
-        property string look
-        property string text
-        property color colour
-        property bool tapTests
+        required property ProxyCardView view
         property real size
         signal tested()
-        implicitWidth: element.look === "untested" || element.look === "testing" ? element.size : result.implicitWidth
+        implicitWidth: element.view.delayLook === "untested" || element.view.delayLook === "testing" ? element.size : result.implicitWidth
         implicitHeight: size
         Icon {
-            objectName: "proxyDelayTest_" + element.node
-            visible: element.look === "untested"
+            objectName: "proxyDelayTest_" + element.view.name
+            visible: element.view.delayLook === "untested"
             name: "bolt"
             size: element.size
             width: element.size
@@ -131,32 +111,32 @@ CommonCard {
             color: Theme.scheme.onSurfaceVariant
         }
         Item {
-            objectName: "proxyDelayTesting_" + element.node
-            visible: element.look === "testing"
+            objectName: "proxyDelayTesting_" + element.view.name
+            visible: element.view.delayLook === "testing"
             width: element.size
             height: element.size
             CommonCircleLoading { anchors.centerIn: parent; scale: element.size / width }
         }
         Text {
             id: result
-            objectName: "proxyDelay_" + element.node
-            visible: element.look !== "untested" && element.look !== "testing"
+            objectName: "proxyDelay_" + element.view.name
+            visible: element.view.delayLook !== "untested" && element.view.delayLook !== "testing"
             anchors.verticalCenter: parent.verticalCenter
-            text: element.look === "timeout" ? "Timeout" : element.text
+            text: element.view.delayLook === "timeout" ? "Timeout" : element.view.delayText
             textFormat: Text.PlainText
             font: Theme.labelSmall
-            color: element.colour
+            color: element.view.delayColour
             elide: Text.ElideRight
         }
         TapHandler {
-            enabled: element.tapTests
+            enabled: element.view.delayTapTests
             onTapped: element.tested()
         }
     }
 
     Rectangle {
-        objectName: "proxyPin_" + card.name
-        visible: card.pinned
+        objectName: "proxyPin_" + card.view.name
+        visible: card.view.pinned
         // The top right corner in either direction: mirrored, it would
         // cover the start of a name written left to right.
         LayoutMirroring.enabled: false

@@ -47,17 +47,20 @@ GridView {
             height: grid.page.cellHeight
             page: grid.page
             groupName: grid.groupName
-            name: cell.name
-            type: cell.type
-            desc: cell.desc
-            selected: cell.selected
-            // The version is read only so the mark follows a new stored choice.
-            pinned: (cell.groupType === "URLTest" || cell.groupType === "Fallback")
-                    && grid.page.storedChoicesVersion >= 0 && grid.page.isStoredChoice(grid.groupName, cell.name)
-            delayLook: grid.page.delayLook(cell.delayKnown, cell.delayMs)
-            delayText: grid.page.delayText(cell.delayKnown, cell.delayMs)
-            delayColour: grid.page.delayColour(cell.delayKnown, cell.delayMs)
-            delayTapTests: grid.page.delayTapTests(cell.delayKnown, cell.delayMs)
+            view: ProxyCardView {
+                present: true
+                name: cell.name
+                type: cell.type
+                desc: cell.desc
+                selected: cell.selected
+                // The version is read only so the mark follows a new stored choice.
+                pinned: (cell.groupType === "URLTest" || cell.groupType === "Fallback")
+                        && grid.page.storedChoicesVersion >= 0 && grid.page.isStoredChoice(grid.groupName, cell.name)
+                delayLook: grid.page.delayLook(cell.delayKnown, cell.delayMs)
+                delayText: grid.page.delayText(cell.delayKnown, cell.delayMs)
+                delayColour: grid.page.delayColour(cell.delayKnown, cell.delayMs)
+                delayTapTests: grid.page.delayTapTests(cell.delayKnown, cell.delayMs)
+            }
         }
     }
 

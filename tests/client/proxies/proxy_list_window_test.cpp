@@ -40,6 +40,31 @@ ProxyRowCards *slotCards(const ProxyListWindow &window, const QModelIndex &at) {
     return qobject_cast<ProxyRowCards *>(window.data(at, ProxyListModel::cardsRole).value<QObject *>());
 }
 
+// Every property change of a row's card views, as "column:property".
+struct ViewChanges {
+    explicit ViewChanges(const ProxyRowCards &row) {
+        for (int column = 0; column < row.rowCount(); ++column) {
+            const ProxyCardView *view = row.view(column);
+            const QMetaObject *meta = view->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                spies.push_back({u"%1:%2"_s.arg(column).arg(QString::fromLatin1(property.name())),
+                                 std::make_unique<QSignalSpy>(view, property.notifySignal())});
+            }
+        }
+    }
+    QStringList take() {
+        QStringList out;
+        for (auto &[name, spy] : spies)
+            if (!spy->isEmpty()) {
+                out.push_back(name);
+                spy->clear();
+            }
+        return out;
+    }
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+};
+
 QStringList windowNames(const ProxyListWindow &window) {
     QStringList out;
     for (int i = 0; i < window.rowCount(); ++i) {
@@ -225,20 +250,20 @@ TEST(ProxyListWindow, AReusingWindowHoldsAFullPoolAndHandsLeavingSlotsToTheItems
     // A delay result reaches the cards of the slot that shows its row, and
     // only them: the slots themselves are not rebound.
     f.model.setLookups(windowInputs(f.groups, {}));
-    std::vector<std::unique_ptr<QSignalSpy>> cardChanges;
+    std::vector<std::unique_ptr<ViewChanges>> cardChanges;
     int slotOfG13 = -1;
     for (int i = 0; i < pool.rowCount(); ++i) {
-        cardChanges.push_back(
-            std::make_unique<QSignalSpy>(slotCards(pool, pool.index(i)), &QAbstractItemModel::dataChanged));
+        cardChanges.push_back(std::make_unique<ViewChanges>(*slotCards(pool, pool.index(i))));
         if (pool.data(pool.index(i), ProxyListModel::nodesRole).toStringList().value(0) == u"G1-3"_s) slotOfG13 = i;
     }
     ASSERT_GE(slotOfG13, 0);
     changed.clear();
     f.model.setLookups(windowInputs(f.groups, {{u"G1-4"_s, 90}}));
     EXPECT_EQ(changed.size(), 0);
-    for (int i = 0; i < pool.rowCount(); ++i) EXPECT_EQ(cardChanges.at(size_t(i))->size(), i == slotOfG13 ? 1 : 0) << i;
-    const ProxyRowCards *cards = slotCards(pool, pool.index(slotOfG13));
-    EXPECT_EQ(cards->data(cards->index(1), ProxyRowCards::delayTextRole).toString(), u"90 ms"_s);
+    const QStringList delayOfTheSecond{u"1:delayLook"_s, u"1:delayText"_s, u"1:delayColour"_s};
+    for (int i = 0; i < pool.rowCount(); ++i)
+        EXPECT_EQ(cardChanges.at(size_t(i))->take(), i == slotOfG13 ? delayOfTheSecond : QStringList()) << i;
+    EXPECT_EQ(slotCards(pool, pool.index(slotOfG13))->view(1)->delayText(), u"90 ms"_s);
 
     // A new layout hands every slot new cards, already showing its row.
     f.model.setGroups(f.groups, StringSet(QSet<QString>{u"G2"_s}), 3, 70, 100);
@@ -252,10 +277,9 @@ TEST(ProxyListWindow, AReusingWindowHoldsAFullPoolAndHandsLeavingSlotsToTheItems
     EXPECT_EQ(firstCards, (QStringList{u"G2-0"_s, u"G2-3"_s}));
 }
 
-// A row's cards in typed roles: a cell per column, the ones past the row's
-// nodes empty, and a change announced for the cells and roles that moved.
-TEST(ProxyRowCards, AnnouncesOnlyTheCellsAndRolesThatMoved) {
-    using R = ProxyRowCards::Role;
+// A row's cards as views in typed properties: one per column, the ones past
+// the row's nodes empty, each telling only the properties that moved.
+TEST(ProxyRowCards, AViewTellsOnlyThePropertiesThatMoved) {
     const auto card = [](const QString &name, const QString &delayText = {}) {
         ProxyCardCell c;
         c.name = name;
@@ -271,28 +295,20 @@ TEST(ProxyRowCards, AnnouncesOnlyTheCellsAndRolesThatMoved) {
     QAbstractItemModelTester tester(&row, QAbstractItemModelTester::FailureReportingMode::Fatal);
     row.show({card(u"A"_s), card(u"B"_s)}, 3);
     ASSERT_EQ(row.rowCount(), 3);
-    EXPECT_TRUE(row.data(row.index(1), R::presentRole).toBool());
-    EXPECT_FALSE(row.data(row.index(2), R::presentRole).toBool());
-    EXPECT_EQ(row.data(row.index(1), R::nameRole).toString(), u"B"_s);
-    EXPECT_EQ(row.data(row.index(0), R::delayLookRole).toString(), u"untested"_s);
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(row.data(row.index(column), ProxyRowCards::viewRole).value<QObject *>(), row.view(column));
+    EXPECT_TRUE(row.view(1)->present());
+    EXPECT_FALSE(row.view(2)->present());
+    EXPECT_EQ(row.view(1)->name(), u"B"_s);
+    EXPECT_EQ(row.view(0)->delayLook(), u"untested"_s);
 
-    QSignalSpy changed(&row, &QAbstractItemModel::dataChanged);
+    ViewChanges changes(row);
     QSignalSpy reset(&row, &QAbstractItemModel::modelReset);
-    const auto announced = [&] {
-        QList<std::pair<int, QList<int>>> out;
-        for (const QList<QVariant> &signal : std::as_const(changed)) {
-            QList<int> roles = signal.at(2).value<QList<int>>();
-            std::sort(roles.begin(), roles.end());
-            out.push_back({signal.at(0).toModelIndex().row(), roles});
-        }
-        changed.clear();
-        return out;
-    };
-    using Announced = QList<std::pair<int, QList<int>>>;
+    QSignalSpy changed(&row, &QAbstractItemModel::dataChanged);
     struct Step {
         const char *what;
         QList<ProxyCardCell> cards;
-        Announced want;
+        QStringList want;
     };
     ProxyCardCell chosen = card(u"B"_s, u"90 ms"_s);
     chosen.selected = true;
@@ -300,25 +316,25 @@ TEST(ProxyRowCards, AnnouncesOnlyTheCellsAndRolesThatMoved) {
              Step{"the same cards again", {card(u"A"_s), card(u"B"_s)}, {}},
              Step{"a delay result for B",
                   {card(u"A"_s), card(u"B"_s, u"90 ms"_s)},
-                  {{1, {R::delayLookRole, R::delayTextRole, R::delayColourRole}}}},
-             Step{"a new figure, the same look", {card(u"A"_s), card(u"B"_s, u"95 ms"_s)}, {{1, {R::delayTextRole}}}},
-             Step{"B chosen, its delay as it was", {card(u"A"_s), chosen}, {{1, {R::selectedRole, R::delayTextRole}}}},
+                  {u"1:delayLook"_s, u"1:delayText"_s, u"1:delayColour"_s}},
+             Step{"a new figure, the same look", {card(u"A"_s), card(u"B"_s, u"95 ms"_s)}, {u"1:delayText"_s}},
+             Step{"B chosen, its delay as it was", {card(u"A"_s), chosen}, {u"1:selected"_s, u"1:delayText"_s}},
              Step{"another row of one node",
                   {card(u"C"_s)},
-                  {{0, {R::nameRole}},
-                   {1,
-                    {R::presentRole, R::nameRole, R::typeRole, R::descRole, R::selectedRole, R::delayLookRole,
-                     R::delayTextRole, R::delayColourRole}}}},
+                  {u"0:name"_s, u"1:present"_s, u"1:name"_s, u"1:type"_s, u"1:desc"_s, u"1:selected"_s,
+                   u"1:delayLook"_s, u"1:delayText"_s, u"1:delayColour"_s}},
          }) {
         SCOPED_TRACE(step.what);
         row.show(step.cards, 3);
-        EXPECT_EQ(announced(), step.want);
+        EXPECT_EQ(changes.take(), step.want);
     }
+    // The views stay: the model itself changes only with the columns.
+    EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(reset.size(), 0);
-    // New columns come with a new layout: the cells anew.
     row.show({card(u"C"_s)}, 4);
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(row.rowCount(), 4);
+    EXPECT_EQ(row.view(3)->present(), false);
 }
 
 TEST(ProxyListModel, ADelayResultIsAnnouncedForTheOneRowThatShowsIt) {
