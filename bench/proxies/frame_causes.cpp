@@ -28,6 +28,7 @@ qint64 threadCpuNs() {
 QString FrameCause::describe() const {
     QStringList events;
     if (headersMade) events.push_back(u"%1 header(s) made"_s.arg(headersMade));
+    if (headersRebound) events.push_back(u"%1 header(s) rebound"_s.arg(headersRebound));
     if (slotsAdded) events.push_back(u"pool +%1 slot(s)"_s.arg(slotsAdded));
     if (slotsRebound) events.push_back(u"%1 slot(s) rebound"_s.arg(slotsRebound));
     if (collections) events.push_back(u"%1 collection(s)"_s.arg(collections));
@@ -56,11 +57,18 @@ FrameCauses::FrameCauses(QQuickWindow &window, QJSEngine &engine, QAbstractItemM
             &window, &QQuickWindow::frameSwapped, &window, [this] { _now.renderMs += lap(); }, Qt::DirectConnection),
         QObject::connect(&headers, &QAbstractItemModel::rowsInserted, &headers,
                          [this](const QModelIndex &, int first, int last) { _now.headersMade += last - first + 1; }),
+        QObject::connect(&headers, &QAbstractItemModel::dataChanged, &headers,
+                         [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                             if (roles.isEmpty()) _now.headersRebound += to.row() - from.row() + 1;
+                         }),
         QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &rows,
                          [this](const QModelIndex &, int first, int last) { _now.slotsAdded += last - first + 1; }),
-        QObject::connect(
-            &rows, &QAbstractItemModel::dataChanged, &rows,
-            [this](const QModelIndex &from, const QModelIndex &to) { _now.slotsRebound += to.row() - from.row() + 1; }),
+        // A slot handed another row changes every role; one whose row came
+        // into reach or left it, only that.
+        QObject::connect(&rows, &QAbstractItemModel::dataChanged, &rows,
+                         [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                             if (roles.isEmpty()) _now.slotsRebound += to.row() - from.row() + 1;
+                         }),
     };
 }
 

@@ -3,8 +3,8 @@
 // What happened in each frame of a scroll, so a slow frame can be told
 // apart: where its time went (the scroll step itself: bindings and
 // delegates; then polish, scene-graph sync and drawing) and what the list
-// did in it (headers made, slots added to the rows' pool, slots handed a
-// new row) and whether the QML heap was collected.
+// did in it (headers made or handed to another group, slots added to the
+// rows' pool, slots handed a new row) and whether the QML heap was collected.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -20,17 +20,18 @@ class QQuickWindow;
 namespace pelko::bench {
 
 struct FrameCause {
-    double y = 0;          // where the frame scrolled to
-    double stepMs = 0;     // the scroll step, up to its return
-    double polishMs = 0;   // then up to the scene graph's sync
-    double syncMs = 0;     // the sync
-    double renderMs = 0;   // drawing and showing the frame
-    double cpuMs = 0;      // the thread's processor time in all of it (less than
-                           // the sum when other programs held the processor)
-    int headersMade = 0;   // header delegates made
-    int slotsAdded = 0;    // slots the rows' pool grew by
-    int slotsRebound = 0;  // slots handed another row
-    int collections = 0;   // QML garbage collections
+    double y = 0;            // where the frame scrolled to
+    double stepMs = 0;       // the scroll step, up to its return
+    double polishMs = 0;     // then up to the scene graph's sync
+    double syncMs = 0;       // the sync
+    double renderMs = 0;     // drawing and showing the frame
+    double cpuMs = 0;        // the thread's processor time in all of it (less than
+                             // the sum when other programs held the processor)
+    int headersMade = 0;     // header delegates made (slots the headers' pool grew by)
+    int headersRebound = 0;  // header slots handed another header
+    int slotsAdded = 0;      // slots the rows' pool grew by
+    int slotsRebound = 0;    // slots handed another row
+    int collections = 0;     // QML garbage collections
     [[nodiscard]] double totalMs() const { return stepMs + polishMs + syncMs + renderMs; }
     [[nodiscard]] QString describe() const;
 };

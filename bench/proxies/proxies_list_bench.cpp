@@ -79,8 +79,7 @@ void BM_DelayResultInTheListModel(benchmark::State &state) {
     DelayMap delays;
     model.setLookups(RowLookupInputs{groups, {}, makeShared<DelayMap>(delays), url});
     constexpr int kShownFrom = 20000;  // somewhere in the middle of the list
-    for (int row = kShownFrom; row < kShownFrom + 20; ++row)
-        benchmark::DoNotOptimize(model.data(model.index(row), ProxyListModel::cardsRole));
+    for (int row = kShownFrom; row < kShownFrom + 20; ++row) benchmark::DoNotOptimize(model.cards(row));
     const QString node = model.data(model.index(kShownFrom + 2), ProxyListModel::nodesRole).toStringList().first();
     qint64 delay = 100;
     int announced = 0;

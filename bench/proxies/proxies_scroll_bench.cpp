@@ -175,9 +175,12 @@ void BM_DelayResultOnScreen(benchmark::State &state) {
         state.SkipWithError("too few cards on screen");
         return;
     }
-    const QString node = cards.at(cards.size() / 2)->property("name").toString();
+    // A card shows its view's values (ProxyCardView).
+    const auto view = [](QQuickItem *card) { return card->property("view").value<QObject *>(); };
+    const QString node = view(cards.at(cards.size() / 2))->property("name").toString();
     std::vector<std::unique_ptr<QSignalSpy>> looks;
-    for (QQuickItem *card : cards) looks.push_back(std::make_unique<QSignalSpy>(card, SIGNAL(delayTextChanged())));
+    for (QQuickItem *card : cards)
+        looks.push_back(std::make_unique<QSignalSpy>(view(card), SIGNAL(delayTextChanged())));
     qint64 delay = 100;
     double changed = 0;
     QList<double> frameMs;

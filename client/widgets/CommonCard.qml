@@ -17,6 +17,10 @@ T.AbstractButton {
     property var info: null                 // {label, iconData}
     property Component selectedOverlay: null
     property bool animateIn: false
+    // With animateIn: whether the entrance plays once the card is made. A
+    // list that makes cards ahead of sight plays it with playEntrance() as
+    // each comes into view; until then such a card is not shown.
+    property bool enterWhenMade: true
     // A preview (a colour-scheme tile) draws the card in its own scheme.
     property ColorSchemeObject scheme: Theme.scheme
     // Without a press action the card looks the same but ignores presses,
@@ -58,7 +62,8 @@ T.AbstractButton {
     Accessible.selectable: pressable
     Accessible.selected: isSelected
 
-    Component.onCompleted: if (animateIn) enter.start()
+    Component.onCompleted: if (animateIn && enterWhenMade) enter.start()
+    function playEntrance(): void { if (root.animateIn) enter.restart() }
     opacity: animateIn ? Math.min(1, _enter / 0.3) : 1
     scale: animateIn ? 0.7 + 0.3 * _decel(_enter) : 1
     property real _enter: animateIn ? 0 : 1

@@ -3,37 +3,31 @@ import QtQuick
 import Pelko.App
 
 // One row of a group's cards in the list layout, `columns` cells 8 apart; a
-// short last row keeps empty cells so every card is one column wide.
+// short last row keeps empty cells so every card is one column wide. Each
+// cell's card reads its row's card view, which the row keeps while the list
+// hands it other nodes: a rebind writes nothing into QML properties.
 Row {
     id: row
     required property ProxiesPage page
     required property string groupName
-    required property string groupType
-    // [{name, type, desc, selected, delay}] of the row's nodes.
-    required property var cards
+    required property ProxyRowCards cards
     required property int columns
     required property real cellHeight
     spacing: 8
 
     Repeater {
-        model: row.columns
+        model: row.cards
         delegate: Item {
             id: cell
-            required property int index
-            readonly property var node: cell.index < row.cards.length ? row.cards[cell.index] : null
+            required property ProxyCardView view
             width: Math.max(0, (row.width - row.spacing * (row.columns - 1)) / Math.max(1, row.columns))
             height: row.cellHeight
             ProxyCard {
-                visible: cell.node !== null
+                visible: cell.view.present
                 anchors.fill: parent
                 page: row.page
                 groupName: row.groupName
-                groupType: row.groupType
-                name: cell.node ? cell.node.name : ""
-                type: cell.node ? cell.node.type : ""
-                desc: cell.node ? cell.node.desc : ""
-                selected: cell.node ? cell.node.selected : false
-                delay: cell.node ? cell.node.delay : undefined
+                view: cell.view
             }
         }
     }

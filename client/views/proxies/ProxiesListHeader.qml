@@ -16,7 +16,8 @@ CommonCard {
     required property bool unfolded
     // An item of the list (false: the pinned copy, which does not animate in).
     property bool isItem: true
-    readonly property bool testing: page.testingGroups[groupName] === true
+    // The version is read only so the flag follows the page's set.
+    readonly property bool testing: page.testingVersion >= 0 && page.isTestingGroup(groupName)
     signal foldToggled()
     signal locateRequested()
     objectName: (isItem ? "proxiesHeader_" : "proxiesPinnedHeader_") + groupName

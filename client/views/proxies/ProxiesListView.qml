@@ -62,11 +62,12 @@ Item {
         clip: true
         ScrollBar.vertical: CommonScrollBar {}
 
-        function place() {
-            headers.setViewport(contentY - reach, height + 2 * reach)
-            rows.setViewport(contentY - reach, height + 2 * reach)
+        // Typed, so it is compiled: it runs in every frame of a scroll.
+        function place(): void {
+            headers.setViewport(flick.contentY - flick.reach, flick.height + 2 * flick.reach)
+            rows.setViewport(flick.contentY - flick.reach, flick.height + 2 * flick.reach)
             // Not `scroll`: its binding may not have followed contentY yet.
-            if (layout.list) layout.list.setScroll(contentY + topMargin)
+            if (layout.list) layout.list.setScroll(flick.contentY + flick.topMargin)
         }
         onContentYChanged: place()
         onHeightChanged: place()
@@ -89,14 +90,24 @@ Item {
                 id: headers
                 source: layout.list
                 kind: "header"
+                reuse: true
             }
+            // Slots of a pool like the rows': made when the items change,
+            // handed other groups while scrolling. A header plays its
+            // entrance as it comes into reach, not where no one sees it.
             delegate: ProxiesListHeader {
+                id: header
                 required property real itemOffset
                 required property real itemHeight
+                required property bool inReach
+                visible: itemHeight > 0
                 y: itemOffset
                 width: flick.contentWidth
                 height: itemHeight
                 page: layout.model
+                enterWhenMade: inReach
+                onInReachChanged: if (header.inReach) header.playEntrance()
+                onGroupNameChanged: if (header.inReach) header.playEntrance()
                 onFoldToggled: layout.toggle(groupName)
                 onLocateRequested: layout.locateGroup(groupName)
             }
@@ -137,8 +148,7 @@ Item {
     // The pinned copy of the header of the group at the top.
     Rectangle {
         objectName: "proxiesPinned"
-        readonly property var shown: layout.list ? layout.list.pinnedGroup : ({})
-        visible: !layout.empty && layout.list.pinnedIndex >= 0 && shown.groupName !== undefined
+        visible: !layout.empty && layout.list.pinnedIndex >= 0
         y: layout.list ? -layout.list.pinnedPushUp : 0
         width: layout.width
         height: (layout.list ? layout.list.headerHeight : 0) + 24
@@ -150,11 +160,11 @@ Item {
             height: layout.list ? layout.list.headerHeight : 0
             isItem: false
             page: layout.model
-            groupName: parent.shown.groupName ?? ""
-            groupType: parent.shown.groupType ?? ""
-            groupIcon: parent.shown.groupIcon ?? ""
-            selectedName: parent.shown.selectedName ?? ""
-            unfolded: parent.shown.unfolded ?? false
+            groupName: layout.list ? layout.list.pinnedName : ""
+            groupType: layout.list ? layout.list.pinnedType : ""
+            groupIcon: layout.list ? layout.list.pinnedIcon : ""
+            selectedName: layout.list ? layout.list.pinnedSelectedName : ""
+            unfolded: layout.list ? layout.list.pinnedUnfolded : false
             onFoldToggled: layout.toggle(groupName)
             onLocateRequested: layout.locateGroup(groupName)
         }

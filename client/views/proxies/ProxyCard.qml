@@ -10,29 +10,16 @@ CommonCard {
     id: card
     required property ProxiesPage page
     required property string groupName
-    required property string groupType
-    required property string name
-    required property string type
-    required property string desc
-    required property bool selected
-    required property var delay
-    readonly property var lines: page.lineHeights
-    // The version is read only so the mark follows a new stored choice.
-    readonly property bool pinned: (groupType === "URLTest" || groupType === "Fallback")
-                                   && page.storedChoicesVersion >= 0 && page.isStoredChoice(groupName, name)
-    // The delay as plain values, which tell only a real change: a row of
-    // cards handed a new list for one node's delay result leaves the other
-    // cards' delay elements alone.
-    readonly property bool delayKnown: delay !== undefined && delay !== null
-    readonly property real delayMs: delayKnown ? delay : 0
-    readonly property string delayLook: page.delayLook(delayKnown, delayMs)
-    readonly property string delayText: page.delayText(delayKnown, delayMs)
-    readonly property color delayColour: page.delayColour(delayKnown, delayMs)
-    readonly property bool delayTapTests: page.delayTapTests(delayKnown, delayMs)
-    objectName: "proxyCard_" + name
-    isSelected: selected
-    accessibleName: name
-    pressAction: function () { card.page.tapNode(card.groupName, card.name) }
+    // What the card shows, in typed properties kept in C++ (see ProxyCardView):
+    // its node, the selected and pinned marks, and the delay element's look
+    // ("untested" | "testing" | "timeout" | "fast" | "slow"), text, colour and
+    // whether a tap tests the node. They tell only a real change, so a delay
+    // result leaves the other cards' delay elements alone.
+    required property ProxyCardView view
+    objectName: "proxyCard_" + view.name
+    isSelected: view.selected
+    accessibleName: view.name
+    pressAction: function () { card.page.tapNode(card.groupName, card.view.name) }
 
     // Centred on the card, not on its body: the body takes its height from
     // what it holds, and anchoring to its centre made a binding loop that
@@ -44,10 +31,10 @@ CommonCard {
         y: Math.max(0, (card.height - height) / 2)
         spacing: 0
         Text {
-            objectName: "proxyName_" + card.name
+            objectName: "proxyName_" + card.view.name
             width: parent.width
-            height: card.lines.bodyMedium * (card.page.cardType === 2 ? 1 : 2)
-            text: card.name
+            height: card.page.bodyMediumLine * (card.page.cardType === 2 ? 1 : 2)
+            text: card.view.name
             font: Theme.bodyMedium
             color: card.foregroundColor
             textFormat: Text.PlainText
@@ -62,8 +49,8 @@ CommonCard {
             width: parent.width
             Text {
                 width: parent.width
-                height: card.lines.bodySmall
-                text: card.desc
+                height: card.page.bodySmallLine
+                text: card.view.desc
                 textFormat: Text.PlainText
                 font: Theme.bodySmall
                 color: card.foregroundColor
@@ -72,26 +59,22 @@ CommonCard {
             }
             Item { width: 1; height: 6 }
             DelayElement {
-                node: card.name
-                look: card.delayLook
-                text: card.delayText
-                colour: card.delayColour
-                tapTests: card.delayTapTests
-                size: card.lines.labelSmall
-                onTested: card.page.testNode(card.groupName, card.name)
+                view: card.view
+                size: card.page.labelSmallLine
+                onTested: card.page.testNode(card.groupName, card.view.name)
             }
         }
         // The smaller cards: type and delay on one row.
         Item {
             visible: card.page.cardType !== 0
             width: parent.width
-            height: card.lines.bodySmall
+            height: card.page.bodySmallLine
             Text {
                 anchors.left: parent.left
                 anchors.right: smallDelay.left
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
-                text: card.type
+                text: card.view.type
                 textFormat: Text.PlainText
                 font: Theme.bodySmall
                 color: card.foregroundColor
@@ -102,13 +85,9 @@ CommonCard {
                 id: smallDelay
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                node: card.name
-                look: card.delayLook
-                text: card.delayText
-                colour: card.delayColour
-                tapTests: card.delayTapTests
-                size: card.lines.labelSmall
-                onTested: card.page.testNode(card.groupName, card.name)
+                view: card.view
+                size: card.page.labelSmallLine
+                onTested: card.page.testNode(card.groupName, card.view.name)
             }
         }
     }
@@ -117,18 +96,14 @@ CommonCard {
     // tested, or the result in its colour.
     component DelayElement: Item {
         id: element
-        property string node
-        property string look
-        property string text
-        property color colour
-        property bool tapTests
+        required property ProxyCardView view
         property real size
         signal tested()
-        implicitWidth: element.look === "untested" || element.look === "testing" ? element.size : result.implicitWidth
+        implicitWidth: element.view.delayLook === "untested" || element.view.delayLook === "testing" ? element.size : result.implicitWidth
         implicitHeight: size
         Icon {
-            objectName: "proxyDelayTest_" + element.node
-            visible: element.look === "untested"
+            objectName: "proxyDelayTest_" + element.view.name
+            visible: element.view.delayLook === "untested"
             name: "bolt"
             size: element.size
             width: element.size
@@ -136,32 +111,32 @@ CommonCard {
             color: Theme.scheme.onSurfaceVariant
         }
         Item {
-            objectName: "proxyDelayTesting_" + element.node
-            visible: element.look === "testing"
+            objectName: "proxyDelayTesting_" + element.view.name
+            visible: element.view.delayLook === "testing"
             width: element.size
             height: element.size
             CommonCircleLoading { anchors.centerIn: parent; scale: element.size / width }
         }
         Text {
             id: result
-            objectName: "proxyDelay_" + element.node
-            visible: element.look !== "untested" && element.look !== "testing"
+            objectName: "proxyDelay_" + element.view.name
+            visible: element.view.delayLook !== "untested" && element.view.delayLook !== "testing"
             anchors.verticalCenter: parent.verticalCenter
-            text: element.look === "timeout" ? "Timeout" : element.text
+            text: element.view.delayLook === "timeout" ? "Timeout" : element.view.delayText
             textFormat: Text.PlainText
             font: Theme.labelSmall
-            color: element.colour
+            color: element.view.delayColour
             elide: Text.ElideRight
         }
         TapHandler {
-            enabled: element.tapTests
+            enabled: element.view.delayTapTests
             onTapped: element.tested()
         }
     }
 
     Rectangle {
-        objectName: "proxyPin_" + card.name
-        visible: card.pinned
+        objectName: "proxyPin_" + card.view.name
+        visible: card.view.pinned
         // The top right corner in either direction: mirrored, it would
         // cover the start of a name written left to right.
         LayoutMirroring.enabled: false

@@ -36,6 +36,9 @@ GridView {
         required property string desc
         required property bool selected
         required property var delay
+        readonly property string groupType: grid.info.type ?? ""
+        readonly property bool delayKnown: delay !== undefined && delay !== null
+        readonly property real delayMs: delayKnown ? delay : 0
         width: grid.cellWidth
         height: grid.cellHeight
         ProxyCard {
@@ -44,12 +47,20 @@ GridView {
             height: grid.page.cellHeight
             page: grid.page
             groupName: grid.groupName
-            groupType: grid.info.type ?? ""
-            name: cell.name
-            type: cell.type
-            desc: cell.desc
-            selected: cell.selected
-            delay: cell.delay
+            view: ProxyCardView {
+                present: true
+                name: cell.name
+                type: cell.type
+                desc: cell.desc
+                selected: cell.selected
+                // The version is read only so the mark follows a new stored choice.
+                pinned: (cell.groupType === "URLTest" || cell.groupType === "Fallback")
+                        && grid.page.storedChoicesVersion >= 0 && grid.page.isStoredChoice(grid.groupName, cell.name)
+                delayLook: grid.page.delayLook(cell.delayKnown, cell.delayMs)
+                delayText: grid.page.delayText(cell.delayKnown, cell.delayMs)
+                delayColour: grid.page.delayColour(cell.delayKnown, cell.delayMs)
+                delayTapTests: grid.page.delayTapTests(cell.delayKnown, cell.delayMs)
+            }
         }
     }
 

@@ -22,22 +22,6 @@ ProxyLineHeights lines(AppController &c) {
     const TextScale scale = c.ref().config.themeSettingProvider.value().textScale;
     return ProxyLineHeights::atTextScale(scale.enable ? scale.scale : 1.0);
 }
-
-const char *lookName(DelayLook look) {
-    switch (look) {
-    case DelayLook::untested:
-        return "untested";
-    case DelayLook::testing:
-        return "testing";
-    case DelayLook::timeout:
-        return "timeout";
-    case DelayLook::fast:
-        return "fast";
-    case DelayLook::slow:
-        return "slow";
-    }
-    return "untested";
-}
 }  // namespace
 
 ProxiesPage::ProxiesPage(AppController &controller, FilePicker *picker, QObject *parent)
@@ -103,10 +87,9 @@ int ProxiesPage::cardType() const { return int(tab().proxyCardType); }
 
 double ProxiesPage::cellHeight() const { return proxyCellHeight(tab().proxyCardType, lines(_c)); }
 
-QVariantMap ProxiesPage::lineHeights() const {
-    const ProxyLineHeights l = lines(_c);
-    return {{u"bodyMedium"_s, l.bodyMedium}, {u"bodySmall"_s, l.bodySmall}, {u"labelSmall"_s, l.labelSmall}};
-}
+double ProxiesPage::bodyMediumLine() const { return lines(_c).bodyMedium; }
+double ProxiesPage::bodySmallLine() const { return lines(_c).bodySmall; }
+double ProxiesPage::labelSmallLine() const { return lines(_c).labelSmall; }
 
 bool ProxiesPage::isStoredChoice(const QString &group, const QString &node) const {
     const QMap<QString, QString> stored = _stored->value();
@@ -120,9 +103,7 @@ DelayShown shownFor(bool known, double delay) {
 }
 }  // namespace
 
-QString ProxiesPage::delayLook(bool known, double delay) const {
-    return QString::fromLatin1(lookName(shownFor(known, delay).look));
-}
+QString ProxiesPage::delayLook(bool known, double delay) const { return delayLookName(shownFor(known, delay).look); }
 
 QString ProxiesPage::delayText(bool known, double delay) const { return shownFor(known, delay).text; }
 
@@ -245,6 +226,7 @@ void ProxiesPage::testGroup(const QString &group) {
     if (position < 0) return;
     const Group &g = _list->groups().at(position);
     _testingGroups.push_back(group);
+    ++_testingVersion;
     Q_EMIT testingGroupsChanged();
     runDetached(runHeaderTest(group, g.all, g.testUrl));
 }
@@ -254,6 +236,7 @@ QCoro::Task<> ProxiesPage::runHeaderTest(QString group, QList<Proxy> proxies, st
     co_await delayTest(DelayTestPorts::forController(_c), std::move(proxies), std::move(testUrl));
     if (life.ended()) co_return;
     _testingGroups.removeAll(group);
+    ++_testingVersion;
     Q_EMIT testingGroupsChanged();
 }
 

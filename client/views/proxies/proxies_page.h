@@ -43,8 +43,10 @@ class ProxiesPage : public QObject {
     Q_PROPERTY(int columns READ columns NOTIFY measureChanged FINAL)
     Q_PROPERTY(int cardType READ cardType NOTIFY measureChanged FINAL)
     Q_PROPERTY(double cellHeight READ cellHeight NOTIFY measureChanged FINAL)
-    // One line of the card's text styles: {bodyMedium, bodySmall, labelSmall}.
-    Q_PROPERTY(QVariantMap lineHeights READ lineHeights NOTIFY measureChanged FINAL)
+    // One line of each of the card's text styles.
+    Q_PROPERTY(double bodyMediumLine READ bodyMediumLine NOTIFY measureChanged FINAL)
+    Q_PROPERTY(double bodySmallLine READ bodySmallLine NOTIFY measureChanged FINAL)
+    Q_PROPERTY(double labelSmallLine READ labelSmallLine NOTIFY measureChanged FINAL)
     // Moves whenever the current profile's stored choices (the pin marks)
     // change: a binding that asks isStoredChoice reads it to follow them.
     Q_PROPERTY(int storedChoicesVersion READ storedChoicesVersion NOTIFY storedChoicesChanged FINAL)
@@ -58,6 +60,9 @@ class ProxiesPage : public QObject {
     // Groups whose header started a delay test that has not ended.
     // {name: true} for each.
     Q_PROPERTY(QVariantMap testingGroups READ testingGroups NOTIFY testingGroupsChanged FINAL)
+    // Moves whenever that set does: a binding that asks isTestingGroup reads
+    // it to follow (a header made as the list scrolls reads no script map).
+    Q_PROPERTY(int testingVersion READ testingVersion NOTIFY testingGroupsChanged FINAL)
 
 public:
     // Provider files are picked through `picker` (none: nothing is picked).
@@ -70,7 +75,9 @@ public:
     [[nodiscard]] int columns() const;
     [[nodiscard]] int cardType() const;
     [[nodiscard]] double cellHeight() const;
-    [[nodiscard]] QVariantMap lineHeights() const;
+    [[nodiscard]] double bodyMediumLine() const;
+    [[nodiscard]] double bodySmallLine() const;
+    [[nodiscard]] double labelSmallLine() const;
     [[nodiscard]] int storedChoicesVersion() const { return _storedVersion; }
     [[nodiscard]] bool isTab() const;
     [[nodiscard]] bool hasProviders() const;
@@ -78,6 +85,8 @@ public:
     [[nodiscard]] ProxyListModel *list() const { return _list.get(); }
     [[nodiscard]] int iconStyle() const;
     [[nodiscard]] QVariantMap testingGroups() const;
+    [[nodiscard]] int testingVersion() const { return _testingVersion; }
+    Q_INVOKABLE bool isTestingGroup(const QString &group) const { return _testingGroups.contains(group); }
 
     // The group's type ("Selector", …) and test address ("" for none).
     Q_INVOKABLE QVariantMap group(const QString &name) const;
@@ -158,5 +167,6 @@ private:
     std::unique_ptr<ProxyListModel> _list;
     std::unique_ptr<ProxyListFeed> _listFeed;
     QStringList _testingGroups;
+    int _testingVersion = 0;
     Lifetime _lifetime;
 };

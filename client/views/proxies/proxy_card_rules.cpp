@@ -9,6 +9,22 @@ DelayShown delayShown(std::optional<qint64> delay) {
     return {DelayLook::slow, text, QColor::fromRgba(0xFFC57F0A), true};
 }
 
+QString delayLookName(DelayLook look) {
+    switch (look) {
+    case DelayLook::untested:
+        return QStringLiteral("untested");
+    case DelayLook::testing:
+        return QStringLiteral("testing");
+    case DelayLook::timeout:
+        return QStringLiteral("timeout");
+    case DelayLook::fast:
+        return QStringLiteral("fast");
+    case DelayLook::slow:
+        return QStringLiteral("slow");
+    }
+    return QStringLiteral("untested");
+}
+
 CardTap cardTap(GroupType type, const std::optional<QString> &storedChoice, const QString &node) {
     switch (type) {
     case GroupType::URLTest:

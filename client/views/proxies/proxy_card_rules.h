@@ -29,6 +29,8 @@ struct DelayShown {
 inline constexpr qint64 kSlowDelayFrom = 600;
 
 [[nodiscard]] DelayShown delayShown(std::optional<qint64> delay);
+// The look as the card's QML names it: "untested", "testing", "timeout", "fast", "slow".
+[[nodiscard]] QString delayLookName(DelayLook look);
 
 // Tapping a card: either a choice to store and send to the engine (an empty
 // name clears the stored choice, so the group's automatic choice applies

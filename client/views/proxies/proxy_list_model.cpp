@@ -1,5 +1,6 @@
 #include "views/proxies/proxy_list_model.h"
 
+#include "views/proxies/proxy_card_rules.h"
 #include "views/proxies/proxy_metrics.h"
 
 #include <QStringList>
@@ -66,11 +67,16 @@ void ProxyListModel::setGroups(QList<Group> groups, StringSet unfolded, qint64 c
 }
 
 void ProxyListModel::setLookups(const RowLookupInputs &inputs) {
+    const bool first = !_lookups;
     _lookups.emplace(inputs);
+    _storedChoices = inputs.selectedMap;
+    // Nothing could be read before the first: whatever a view shows is read now.
+    if (first && !_layout.items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(_layout.items.size() - 1)), {cardsRole, selectedNameRole});
     for (auto it = _live.begin(); it != _live.end(); ++it) {
         if (it.key() >= _layout.items.size()) continue;
         const ProxyListItem &item = _layout.items.at(it.key());
-        QVariant next = liveValue(item);
+        Live next = liveValue(item);
         if (next == it.value()) continue;
         it.value() = std::move(next);
         const QModelIndex at = index(it.key());
@@ -83,25 +89,40 @@ int ProxyListModel::liveRole(ProxyListItemKind kind) {
     return kind == ProxyListItemKind::cards ? cardsRole : selectedNameRole;
 }
 
-QVariant ProxyListModel::liveValue(const ProxyListItem &item) const {
+ProxyListModel::Live ProxyListModel::liveValue(const ProxyListItem &item) const {
     if (!_lookups || item.kind == ProxyListItemKind::gap) return {};
     ++_liveEvaluations;
     const Group &shown = _groups.at(item.group);
     // The engine's group carries the selection the shown copy leaves out.
     const Group *engine = _lookups->group(shown.name);
     const Group &owner = engine ? *engine : shown;
-    if (item.kind == ProxyListItemKind::header) return _lookups->selectedName(owner).trimmed();
-    QVariantList cards;
-    cards.reserve(item.nodeCount);
+    if (item.kind == ProxyListItemKind::header) return {_lookups->selectedName(owner).trimmed(), {}};
+    // Only groups that pick by themselves mark the user's own choice.
+    const bool pins = shown.type == GroupType::URLTest || shown.type == GroupType::Fallback;
+    const auto stored = _storedChoices.constFind(shown.name);
+    Live out;
+    out.cards.reserve(item.nodeCount);
     for (qsizetype i = item.firstNode; i < item.firstNode + item.nodeCount; ++i) {
-        const ProxyRow row = _lookups->row(shown.all.at(i), owner);
-        cards.push_back(QVariantMap{{u"name"_s, row.name},
-                                    {u"type"_s, row.type},
-                                    {u"desc"_s, row.desc},
-                                    {u"selected"_s, row.selected},
-                                    {u"delay"_s, row.delay ? QVariant(*row.delay) : QVariant()}});
+        ProxyRow row = _lookups->row(shown.all.at(i), owner);
+        const bool pinned = pins && stored != _storedChoices.cend() && *stored == row.name;
+        DelayShown delay = delayShown(row.delay);
+        out.cards.push_back(ProxyCardCell{std::move(row.name), std::move(row.type), std::move(row.desc), row.selected,
+                                          pinned, delayLookName(delay.look), std::move(delay.text), delay.colour,
+                                          delay.tapTests});
     }
-    return cards;
+    return out;
+}
+
+const ProxyListModel::Live *ProxyListModel::live(int item) const {
+    if (item < 0 || item >= _layout.items.size() || !_lookups) return nullptr;
+    auto kept = _live.constFind(item);
+    if (kept == _live.cend()) kept = _live.insert(item, liveValue(_layout.items.at(item)));
+    return &*kept;
+}
+
+QList<ProxyCardCell> ProxyListModel::cards(int item) const {
+    const Live *value = live(item);
+    return value ? value->cards : QList<ProxyCardCell>();
 }
 
 int ProxyListModel::rowCount(const QModelIndex &parent) const {
@@ -145,15 +166,14 @@ QVariant ProxyListModel::data(const QModelIndex &index, int role) const {
         return group.icon;
     case testUrlRole:
         return group.testUrl.value_or(QString());
-    case selectedNameRole:
-    case cardsRole: {
-        if (role != liveRole(item.kind) || item.kind == ProxyListItemKind::gap) return {};
-        const auto kept = _live.constFind(index.row());
-        if (kept != _live.cend()) return *kept;
-        QVariant value = liveValue(item);
-        if (_lookups) _live.insert(index.row(), value);
-        return value;
+    case selectedNameRole: {
+        if (item.kind != ProxyListItemKind::header) return {};
+        const Live *value = live(index.row());
+        return value ? value->selectedName : QString();
     }
+    case cardsRole:
+        // The list's window serves it, from cards().
+        return {};
     default:
         return {};
     }
@@ -194,21 +214,36 @@ void ProxyListModel::updatePinned() {
     Q_EMIT pinnedChanged();
 }
 
-QVariantMap ProxyListModel::pinnedGroup() const {
-    if (!_pinned || _pinned->index < 0 || _pinned->index >= _groups.size()) return {};
-    const qsizetype position = _pinned->index;
-    const Group &group = _groups.at(position);
-    QString selected;
-    if (_lookups) {
-        const Group *engine = _lookups->group(group.name);
-        selected = _lookups->selectedName(engine ? *engine : group).trimmed();
-    }
-    return {{u"groupName"_s, group.name},
-            {u"groupType"_s, typeName(group.type)},
-            {u"groupIcon"_s, group.icon},
-            {u"testUrl"_s, group.testUrl.value_or(QString())},
-            {u"unfolded"_s, _unfolded.contains(group.name)},
-            {u"selectedName"_s, selected}};
+const Group *ProxyListModel::pinnedShown() const {
+    if (!_pinned || _pinned->index < 0 || _pinned->index >= _groups.size()) return nullptr;
+    return &_groups.at(_pinned->index);
+}
+
+QString ProxyListModel::pinnedName() const {
+    const Group *group = pinnedShown();
+    return group ? group->name : QString();
+}
+
+QString ProxyListModel::pinnedType() const {
+    const Group *group = pinnedShown();
+    return group ? typeName(group->type) : QString();
+}
+
+QString ProxyListModel::pinnedIcon() const {
+    const Group *group = pinnedShown();
+    return group ? group->icon : QString();
+}
+
+QString ProxyListModel::pinnedSelectedName() const {
+    const Group *group = pinnedShown();
+    if (!group || !_lookups) return {};
+    const Group *engine = _lookups->group(group->name);
+    return _lookups->selectedName(engine ? *engine : *group).trimmed();
+}
+
+bool ProxyListModel::pinnedUnfolded() const {
+    const Group *group = pinnedShown();
+    return group && _unfolded.contains(group->name);
 }
 
 QVariantMap ProxyListModel::pinnedAt(double scroll) const {

@@ -9,12 +9,14 @@
 // What changes without the groups changing (delays, selections) is read from
 // a lookup snapshot only for the items a view asked for, and a new snapshot
 // tells the view only of those items whose values moved: a delay result
-// redraws the one card row that shows it.
+// redraws the one card row that shows it. The cards reach the view typed
+// (ProxyRowCards through the list's window), never as script values.
 
 #include "models/group.h"
 #include "models/state/string_set.h"
 #include "providers/derived/row_lookups.h"
 #include "views/proxies/proxy_list_layout.h"
+#include "views/proxies/proxy_row_cards.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -27,16 +29,21 @@ class ProxyListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the proxies page")
-    Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
-    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY layoutChanged)
-    Q_PROPERTY(double cellHeight READ cellHeight NOTIFY layoutChanged)
-    Q_PROPERTY(int columns READ columnCount NOTIFY layoutChanged)
-    Q_PROPERTY(int groupCount READ groupCount NOTIFY layoutChanged)
+    Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(double cellHeight READ cellHeight NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(int columns READ columnCount NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY layoutChanged FINAL)
     // The header pinned above the list: its group's position (−1 for none),
-    // how far the next header pushes it up, and the group as a header shows it.
-    Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY pinnedChanged)
-    Q_PROPERTY(double pinnedPushUp READ pinnedPushUp NOTIFY pinnedChanged)
-    Q_PROPERTY(QVariantMap pinnedGroup READ pinnedGroup NOTIFY pinnedChanged)
+    // how far the next header pushes it up, and the group as a header shows
+    // it, in typed values: the push moves them every frame of a scroll.
+    Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY pinnedChanged FINAL)
+    Q_PROPERTY(double pinnedPushUp READ pinnedPushUp NOTIFY pinnedChanged FINAL)
+    Q_PROPERTY(QString pinnedName READ pinnedName NOTIFY pinnedChanged FINAL)
+    Q_PROPERTY(QString pinnedType READ pinnedType NOTIFY pinnedChanged FINAL)
+    Q_PROPERTY(QString pinnedIcon READ pinnedIcon NOTIFY pinnedChanged FINAL)
+    Q_PROPERTY(QString pinnedSelectedName READ pinnedSelectedName NOTIFY pinnedChanged FINAL)
+    Q_PROPERTY(bool pinnedUnfolded READ pinnedUnfolded NOTIFY pinnedChanged FINAL)
 
 public:
     enum Role {
@@ -51,7 +58,7 @@ public:
         iconRole,
         testUrlRole,
         selectedNameRole,  // headers: the node the group uses, trimmed
-        cardsRole          // rows of cards: [{name, type, desc, selected, delay}]
+        cardsRole          // rows of cards: the window's ProxyRowCards of the slot (see cards())
     };
 
     explicit ProxyListModel(QObject *parent = nullptr);
@@ -78,7 +85,11 @@ public:
 
     [[nodiscard]] int pinnedIndex() const { return _pinned ? int(_pinned->index) : -1; }
     [[nodiscard]] double pinnedPushUp() const { return _pinned ? _pinned->pushUp : 0; }
-    [[nodiscard]] QVariantMap pinnedGroup() const;
+    [[nodiscard]] QString pinnedName() const;
+    [[nodiscard]] QString pinnedType() const;
+    [[nodiscard]] QString pinnedIcon() const;
+    [[nodiscard]] QString pinnedSelectedName() const;
+    [[nodiscard]] bool pinnedUnfolded() const;
     // The list scrolled to `scroll`: the pinned header follows.
     Q_INVOKABLE void setScroll(double scroll);
 
@@ -92,6 +103,9 @@ public:
     Q_INVOKABLE double locateTarget(const QString &group, const QString &selected, double minScroll,
                                     double maxScroll) const;
     [[nodiscard]] qsizetype groupPosition(const QString &group) const;
+    // The cards of a row of cards item, computed on first read; what a new
+    // snapshot then compares with (empty before the first snapshot).
+    [[nodiscard]] QList<ProxyCardCell> cards(int item) const;
     // How many items' live values were computed (benchmarks read it).
     [[nodiscard]] quint64 liveEvaluations() const { return _liveEvaluations; }
 
@@ -100,7 +114,16 @@ Q_SIGNALS:
     void pinnedChanged();
 
 private:
-    [[nodiscard]] QVariant liveValue(const ProxyListItem &item) const;
+    // What changes without the groups changing: a header's selected node,
+    // a row's cards.
+    struct Live {
+        QString selectedName;
+        QList<ProxyCardCell> cards;
+        bool operator==(const Live &) const = default;
+    };
+    [[nodiscard]] Live liveValue(const ProxyListItem &item) const;
+    [[nodiscard]] const Live *live(int item) const;
+    [[nodiscard]] const Group *pinnedShown() const;
     [[nodiscard]] static int liveRole(ProxyListItemKind kind);
     void updatePinned();
 
@@ -111,8 +134,9 @@ private:
     double _cellHeight = 0;
     ProxyListLayout _layout;
     std::optional<RowLookups> _lookups;
+    QMap<QString, QString> _storedChoices;  // group → the user's own choice
     // Live values of the items a view read, by item: what a new snapshot compares with.
-    mutable QHash<int, QVariant> _live;
+    mutable QHash<int, Live> _live;
     mutable quint64 _liveEvaluations = 0;
     std::optional<double> _scroll;
     std::optional<PinnedHeader> _pinned;

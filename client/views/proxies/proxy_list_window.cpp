@@ -1,7 +1,11 @@
 #include "views/proxies/proxy_list_window.h"
 
+#include <QJSEngine>
+
 #include <algorithm>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 ProxyListWindow::ProxyListWindow(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -11,19 +15,37 @@ void ProxyListWindow::setSource(ProxyListModel *source) {
     _source = source;
     if (source) {
         connect(source, &QAbstractItemModel::modelReset, this, &ProxyListWindow::reindex);
-        connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-                    // Only the items in the window, each where it sits in it.
-                    for (int i = 0; i < rowCount(); ++i) {
-                        const int row = sourceRow(i);
-                        if (row < 0 || row < from.row() || row > to.row()) continue;
-                        const QModelIndex at = index(i);
-                        Q_EMIT dataChanged(at, at, roles);
-                    }
-                });
+        connect(source, &QAbstractItemModel::dataChanged, this, &ProxyListWindow::forwardSourceChange);
     }
     reindex();
     Q_EMIT sourceChanged();
+}
+
+void ProxyListWindow::forwardSourceChange(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+    // Only the items in the window, each where it sits in it. New cards go
+    // into the slot's own cards, which tell only the cells that moved.
+    const bool cards = roles.isEmpty() || roles.contains(ProxyListModel::cardsRole);
+    QList<int> others = roles;
+    others.removeAll(ProxyListModel::cardsRole);
+    for (int i = 0; i < rowCount(); ++i) {
+        const int row = sourceRow(i);
+        if (row < 0 || row < from.row() || row > to.row()) continue;
+        if (cards) fillCards(i);
+        if (!roles.isEmpty() && others.isEmpty()) continue;
+        const QModelIndex at = index(i);
+        Q_EMIT dataChanged(at, at, others);
+    }
+}
+
+void ProxyListWindow::fillCards(int slot) {
+    if (!_reuse || _kind != QStringLiteral("cards") || !_source) return;
+    while (_cards.size() <= slot) {
+        auto *cards = std::make_unique<ProxyRowCards>(this).release();  // the window owns it
+        QJSEngine::setObjectOwnership(cards, QJSEngine::CppOwnership);
+        _cards.push_back(cards);
+    }
+    const int row = sourceRow(slot);
+    _cards.at(slot)->show(row >= 0 ? _source->cards(row) : QList<ProxyCardCell>(), _source->columnCount());
 }
 
 void ProxyListWindow::setKind(const QString &kind) {
@@ -52,9 +74,13 @@ void ProxyListWindow::reindex() {
     }
     _reachOf = -1;
     _slots.clear();
-    std::tie(_first, _last) = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
+    for (ProxyRowCards *cards : std::as_const(_cards)) cards->deleteLater();
+    _cards.clear();
+    std::tie(_reachFirst, _reachLast) = rangeFor(_top, _top + _height);
+    std::tie(_first, _last) = _reuse ? held(_top, _height) : std::pair(_reachFirst, _reachLast);
     if (_reuse)
         for (qsizetype i = _first; i < _last; ++i) _slots.push_back(i);
+    for (int slot = 0; slot < _slots.size(); ++slot) fillCards(slot);
     endResetModel();
 }
 
@@ -106,12 +132,23 @@ void ProxyListWindow::setViewport(double top, double height) {
 }
 
 void ProxyListWindow::place() {
-    const auto [first, last] = _reuse ? held(_top, _height) : rangeFor(_top, _top + _height);
-    if (first == _first && last == _last) return;
+    const auto [reachFirst, reachLast] = rangeFor(_top, _top + _height);
+    const qsizetype wasFirst = std::exchange(_reachFirst, reachFirst);
+    const qsizetype wasLast = std::exchange(_reachLast, reachLast);
+    const auto [first, last] = _reuse ? held(_top, _height) : std::pair(reachFirst, reachLast);
     if (_reuse) {
-        placeSlots(first, last);
+        const QList<int> rebound = first == _first && last == _last ? QList<int>() : placeSlots(first, last);
+        if (wasFirst == reachFirst && wasLast == reachLast) return;
+        // The slots that kept their items, which came into reach or left it.
+        for (int s = 0; s < _slots.size(); ++s) {
+            const qsizetype item = _slots.at(s);
+            if (item < 0 || rebound.contains(s)) continue;
+            if ((item >= wasFirst && item < wasLast) != inReach(item))
+                Q_EMIT dataChanged(index(s), index(s), {inReachRole});
+        }
         return;
     }
+    if (first == _first && last == _last) return;
     if (first >= _last || last <= _first || _first == _last) {
         // No overlap: the whole window anew, still as removes and inserts.
         if (_last > _first) {
@@ -151,7 +188,7 @@ void ProxyListWindow::place() {
     }
 }
 
-void ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
+QList<int> ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
     // The slots whose items left free themselves; the items that came in take
     // free slots first, then new ones at the end.
     QList<int> changed;
@@ -176,13 +213,18 @@ void ProxyListWindow::placeSlots(qsizetype first, qsizetype last) {
     }
     _first = first;
     _last = last;
-    for (const int s : changed) Q_EMIT dataChanged(index(s), index(s));
+    for (const int s : changed) {
+        fillCards(s);
+        Q_EMIT dataChanged(index(s), index(s));
+    }
     if (!extra.isEmpty()) {
         const auto start = int(_slots.size());
         beginInsertRows({}, start, start + int(extra.size()) - 1);
         _slots.append(extra);
+        for (int slot = start; slot < _slots.size(); ++slot) fillCards(slot);
         endInsertRows();
     }
+    return changed;
 }
 
 int ProxyListWindow::sourceRow(int row) const {
@@ -198,7 +240,11 @@ int ProxyListWindow::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
-    if (!_source || !index.isValid()) return {};
+    if (!_source || !index.isValid() || index.row() >= rowCount()) return {};
+    if (role == ProxyListModel::cardsRole) {
+        return QVariant::fromValue(index.row() < _cards.size() ? _cards.at(index.row()) : nullptr);
+    }
+    if (role == inReachRole) return _reuse ? _slots.at(index.row()) >= 0 && inReach(_slots.at(index.row())) : true;
     const int row = sourceRow(index.row());
     if (row >= 0) return _source->data(_source->index(row), role);
     // A free slot: an empty item of height 0, each role in its own type so a
@@ -213,13 +259,13 @@ QVariant ProxyListWindow::data(const QModelIndex &index, int role) const {
         return false;
     case ProxyListModel::nodesRole:
         return QStringList();
-    case ProxyListModel::cardsRole:
-        return QVariantList();
     default:
         return role >= Qt::UserRole ? QVariant(QString()) : QVariant();
     }
 }
 
 QHash<int, QByteArray> ProxyListWindow::roleNames() const {
-    return _source ? _source->roleNames() : ProxyListModel().roleNames();
+    QHash<int, QByteArray> names = _source ? _source->roleNames() : ProxyListModel().roleNames();
+    names.insert(inReachRole, "inReach");
+    return names;
 }

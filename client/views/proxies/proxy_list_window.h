@@ -15,8 +15,16 @@
 // every delegate is made, and drawn once, when the items change rather than
 // in the frames of a scroll. It grows only with the viewport; a slot with no
 // item (fewer items than slots) reads as an empty item of height 0.
+// Each slot of a pool of rows has its own ProxyRowCards, its `cards` role,
+// which stays the slot's while the window hands it other rows: the row's
+// cards get typed values, and a delay result reaches the one card that
+// shows it. A window that does not reuse its items has no cards role.
+// Its `inReach` role tells a slot whose item lies in reach from one that
+// the pool holds beyond it, so a header can play its entrance as it comes
+// into reach rather than when its slot is handed the item.
 
 #include "views/proxies/proxy_list_model.h"
+#include "views/proxies/proxy_row_cards.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -31,6 +39,9 @@ class ProxyListWindow : public QAbstractListModel {
     Q_PROPERTY(bool reuse READ reuse WRITE setReuse NOTIFY reuseChanged)
 
 public:
+    // Its own role, after the source's.
+    enum Role { inReachRole = ProxyListModel::cardsRole + 1 };
+
     explicit ProxyListWindow(QObject *parent = nullptr);
 
     [[nodiscard]] ProxyListModel *source() const { return _source; }
@@ -54,7 +65,9 @@ Q_SIGNALS:
 private:
     void reindex();
     void place();
-    void placeSlots(qsizetype first, qsizetype last);
+    // Hands the slots whose items left to the items that came in; the slots rebound.
+    QList<int> placeSlots(qsizetype first, qsizetype last);
+    [[nodiscard]] bool inReach(qsizetype item) const { return item >= _reachFirst && item < _reachLast; }
     // The source's item a row of this model shows, or −1 for a free slot.
     [[nodiscard]] int sourceRow(int row) const;
     [[nodiscard]] std::pair<qsizetype, qsizetype> rangeFor(double top, double bottom) const;
@@ -62,16 +75,25 @@ private:
     [[nodiscard]] std::pair<qsizetype, qsizetype> held(double top, double height) const;
     // The most items of this kind that a stretch of `span` anywhere can reach.
     [[nodiscard]] qsizetype mostInReach(double span) const;
+    // With reuse: the slot's cards brought to the row it shows now.
+    void fillCards(int slot);
+    void forwardSourceChange(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles);
 
     QPointer<ProxyListModel> _source;
     QString _kind = QStringLiteral("header");
     QList<int> _rows;  // the source's items of this kind, in order
     double _top = 0;
     double _height = 0;
-    qsizetype _first = 0;  // the window: _rows[_first, _last)
+    qsizetype _first = 0;       // the window: _rows[_first, _last)
+    qsizetype _reachFirst = 0;  // of those, the ones in reach: _rows[_reachFirst, _reachLast)
+    qsizetype _reachLast = 0;
     qsizetype _last = 0;
     bool _reuse = false;
     QList<qsizetype> _slots;       // with reuse: the index into _rows each slot shows, or −1
     mutable double _reachOf = -1;  // the span _reach was computed for
     mutable qsizetype _reach = 0;  // mostInReach(_reachOf)
+    // With reuse and kind "cards": each slot's cards, children of the window.
+    // The delegates made for a layout keep theirs to the end: a new layout's
+    // slots get new ones, and the old go once the old delegates are gone.
+    QList<ProxyRowCards *> _cards;
 };

@@ -552,6 +552,36 @@ TEST(ProxiesListView, LocateBringsTheSelectedCardUnderThePinnedHeader) {
     EXPECT_NEAR(r.topInView(u"proxyCard_Tokyo 22"_s), r.headerHeight() + 24, 0.5);
 }
 
+// Headers are pooled like rows: the pool holds some beyond reach, which do
+// not play their entrance there but as they come into reach, while one that
+// stays in reach does not play it again.
+TEST(ProxiesListView, AHeaderPlaysItsEntranceAsItComesIntoReach) {
+    ListRig r;
+    r.tap(u"proxiesHeaderFold_Main"_s);
+    ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesHeaderLocate_Main"_s) != nullptr; }));
+    r.settle(400);
+    // Main's 30 cards push Region 01 beyond the 200 of reach below the view.
+    QQuickItem *const next = r.shown(u"proxiesHeader_Region 01"_s);
+    ASSERT_NE(next, nullptr);
+    const double reachEnd = r.list()->property("contentY").toDouble() + r.viewHeight() + 200;
+    ASSERT_GT(next->y(), reachEnd);
+    EXPECT_EQ(next->opacity(), 0);
+    EXPECT_FALSE(next->property("inReach").toBool());
+    QQuickItem *const main = r.shown(u"proxiesHeader_Main"_s);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->opacity(), 1);
+
+    // Into reach, still below the view: it starts its entrance at once; Main,
+    // still in reach, keeps its look.
+    r.list()->setProperty("contentY", next->y() - r.viewHeight() - 100);
+    EXPECT_TRUE(next->property("inReach").toBool());
+    EXPECT_LT(next->opacity(), 0.5);
+    EXPECT_EQ(main->opacity(), 1);
+    r.settle(400);
+    EXPECT_EQ(next->opacity(), 1);
+    EXPECT_EQ(next->scale(), 1);
+}
+
 TEST(ProxiesListView, AHeadersDelayTestRunsOnceAtATime) {
     ListRig r;
     ASSERT_TRUE(r.f.startEngine());
