@@ -9,6 +9,7 @@
 #include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "common/locked_node.h"
+#include "common/task/freed_in_worker.h"
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
 #include "providers/state_container.h"
@@ -57,7 +58,9 @@ QCoro::Task<> updateGroups(AppController &c) {
         co_return;
     }
     const qsizetype count = groups.size();
-    c.ref().app.groupsProvider.set(makeShared<QList<Group>>(std::move(groups)));
+    // A subscription's groups run to thousands of nodes: once replaced, the
+    // list is freed in a worker, whoever held on to it last.
+    c.ref().app.groupsProvider.set(pelko::task::shareFreedInWorker(std::move(groups)));
     log(u"updateGroups done, groups count: "_s + QString::number(count));
 }
 

@@ -10,6 +10,7 @@
 #include "common/file_ext.h"
 #include "common/string_ext.h"
 #include "common/task/make_real_profile_task.h"
+#include "common/task/freed_in_worker.h"
 #include "common/task/worker.h"
 #include "common/yaml/yaml.h"
 #include "controller/app_controller.h"
@@ -23,8 +24,6 @@
 #include "models/script.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
-
-#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
@@ -131,17 +130,10 @@ QCoro::Task<> captureBoundDefinitions(IdentityCapture &identity, const Json &ans
     identity.bound = co_await std::move(copying);
 }
 
-// Drops the configuration in a worker: where this is its last reference, its
-// megabytes of small blocks are freed there, not on the UI thread.
-void releaseInWorker(std::shared_ptr<const Json> config) {
-    QThreadPool::globalInstance()->start(
-        pelko::task::workerJob([config = std::move(config)]() mutable { config.reset(); }));
-}
-
 QCoro::Task<std::optional<SchedulerIdentityManifest>> keepUnchanged(IdentityCapture identity,
                                                                     std::shared_ptr<const Json> applied) {
     if (!identity.manifest || !identity.bound) {
-        releaseInWorker(std::move(applied));
+        pelko::task::releaseInWorker(std::move(applied));
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<SchedulerIdentityManifest>> comparing = SchedulerIdentityManifest::keptInWorker(

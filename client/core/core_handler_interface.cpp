@@ -9,11 +9,18 @@ using namespace std::chrono_literals;
 
 namespace {
 Json textOf(const Json &record) { return Json(pelko::json::dump(record).toStdString()); }
-QString textData(const ActionResult &r) { return QString::fromStdString(r.data.get<std::string>()); }
+Result<ProxiesReply> readProxies(Json data) {
+    try {
+        return Result<ProxiesReply>::success(readProxiesReply(std::move(data)));
+    } catch (const std::exception &e) {
+        return Result<ProxiesReply>::error(QString::fromUtf8(e.what()));
+    }
+}
+QString textData(const EngineReply &r) { return QString::fromStdString(r.result.data.get<std::string>()); }
 }  // namespace
 
-QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMethod method, Json data, Limit timeout,
-                                                                       ReplyKind kind) {
+QCoro::Task<std::optional<EngineReply>> CoreHandlerInterface::_invoke(ActionMethod method, Json data, Limit timeout,
+                                                                      ReplyKind kind) {
     // The common case, an attached link, needs no wait, no timer and no
     // coroutine of its own: the request is the link's. The typed operations
     // hand their tasks on the same way, so a request costs the frames of the
@@ -22,8 +29,8 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::_invoke(ActionMet
     return invokeOnceAttached(method, std::move(data), timeout, kind);
 }
 
-QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeOnceAttached(ActionMethod method, Json data,
-                                                                                  Limit timeout, ReplyKind kind) {
+QCoro::Task<std::optional<EngineReply>> CoreHandlerInterface::invokeOnceAttached(ActionMethod method, Json data,
+                                                                                 Limit timeout, ReplyKind kind) {
     const auto started = Clock::instance().monotonic();
     const auto wait = timeout.value_or(socketWait);
     bool attached = isAttached();
@@ -56,7 +63,7 @@ QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::invokeOnceAttache
 
 QCoro::Task<bool> CoreHandlerInterface::boolRequest(ActionMethod method, Json data) {
     const auto r = co_await _invoke(method, std::move(data), {}, ReplyKind::boolean);
-    co_return r ? r->data.get<bool>() : false;
+    co_return r ? r->result.data.get<bool>() : false;
 }
 
 QCoro::Task<QString> CoreHandlerInterface::textRequest(ActionMethod method, Json data, Limit timeout) {
@@ -85,28 +92,29 @@ QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
     auto r = co_await _invoke(ActionMethod::getConfig, Json(path.toStdString()));
     if (!r) co_return Result<Json>::success(Json::object());
-    co_return ActionResultExt::toResult(std::move(*r));
+    co_return ActionResultExt::toResult(std::move(r->result));
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
-    const auto r = co_await _invoke(ActionMethod::getProxies, Json(), {}, ReplyKind::object);
+    auto r = co_await _invoke(ActionMethod::getProxies, Json(), {}, ReplyKind::object);
     if (!r) co_return ProxiesData{};
-    try {
-        auto read = readProxiesReply(r->data);
-        if (read.shape == ProxiesShape::wrapped) {
-            CoreLog::log(QStringLiteral("getProxies (wrapped): proxies=") + QString::number(read.data.proxies.size()) +
-                         QStringLiteral(", all=") + QString::number(read.data.all.size()));
-        } else {
-            CoreLog::log(QStringLiteral("getProxies (flat): proxies=") + QString::number(read.data.proxies.size()) +
-                         QStringLiteral(", all=") + QString::number(read.data.all.size()) +
-                         QStringLiteral(", allNames=") + pelko::record::text(read.data.all));
-        }
-        co_return std::move(read.data);
-    } catch (const std::exception &e) {
-        CoreLog::log(QStringLiteral("getProxies: reply does not read, using none: ") + QString::fromUtf8(e.what()),
-                     LogLevel::warning);
+    // The link reads the record where it parses the line; a reply it did not
+    // take for one (another method under this request's id) is read here.
+    Result<ProxiesReply> read = r->proxies ? std::move(*r->proxies) : readProxies(std::move(r->result.data));
+    if (!read || !read.data) {
+        CoreLog::log(QStringLiteral("getProxies: reply does not read, using none: ") + read.message, LogLevel::warning);
         co_return ProxiesData{};
     }
+    ProxiesReply &reply = *read.data;
+    if (reply.shape == ProxiesShape::wrapped) {
+        CoreLog::log(QStringLiteral("getProxies (wrapped): proxies=") + QString::number(reply.data.proxies.size()) +
+                     QStringLiteral(", all=") + QString::number(reply.data.all.size()));
+    } else {
+        CoreLog::log(QStringLiteral("getProxies (flat): proxies=") + QString::number(reply.data.proxies.size()) +
+                     QStringLiteral(", all=") + QString::number(reply.data.all.size()) + QStringLiteral(", allNames=") +
+                     pelko::record::text(reply.data.all));
+    }
+    co_return std::move(reply.data);
 }
 
 QCoro::Task<Result<QString>> CoreHandlerInterface::schedulerPolicy(Json policy) {
@@ -146,7 +154,7 @@ QCoro::Task<QString> CoreHandlerInterface::getConnections() { return textRequest
 QCoro::Task<std::string> CoreHandlerInterface::getConnectionsUtf8() {
     auto r = co_await _invoke(ActionMethod::getConnections, Json(), {}, ReplyKind::text);
     if (!r) co_return std::string();
-    co_return std::move(r->data.get_ref<std::string &>());
+    co_return std::move(r->result.data.get_ref<std::string &>());
 }
 QCoro::Task<bool> CoreHandlerInterface::closeConnections() { return boolRequest(ActionMethod::closeConnections); }
 QCoro::Task<bool> CoreHandlerInterface::resetConnections() { return boolRequest(ActionMethod::resetConnections); }

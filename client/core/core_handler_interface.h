@@ -6,6 +6,7 @@
 // wrong kind) becomes the operation's default.
 
 #include "common/json.h"
+#include "core/engine_reply.h"
 #include "enum/enums.h"
 #include "models/core/action.h"
 #include "models/core/params.h"
@@ -31,8 +32,8 @@ public:
     virtual ~CoreHandlerInterface() = default;
 
     // The reply line answering the request, or none.
-    virtual QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data, Limit timeout,
-                                                            ReplyKind kind) = 0;
+    virtual QCoro::Task<std::optional<EngineReply>> invoke(ActionMethod method, Json data, Limit timeout,
+                                                           ReplyKind kind) = 0;
     virtual QCoro::Task<Result<void>> start() = 0;
     virtual QCoro::Task<Result<QString>> preload() = 0;
     virtual QCoro::Task<bool> shutdown(bool isWait) = 0;
@@ -53,8 +54,8 @@ public:
     // The request step: waits for the engine socket (the caller's limit, or
     // 10 s), then for the reply within what is left of the caller's limit
     // (or 180 s).
-    QCoro::Task<std::optional<ActionResult>> _invoke(ActionMethod method, Json data = Json(), Limit timeout = {},
-                                                     ReplyKind kind = ReplyKind::any);
+    QCoro::Task<std::optional<EngineReply>> _invoke(ActionMethod method, Json data = Json(), Limit timeout = {},
+                                                    ReplyKind kind = ReplyKind::any);
 
     // ---- typed operations ----
     QCoro::Task<bool> init(InitParams params);
@@ -94,8 +95,8 @@ public:
     QCoro::Task<QString> deleteFile(QString path);
 
 private:
-    QCoro::Task<std::optional<ActionResult>> invokeOnceAttached(ActionMethod method, Json data, Limit timeout,
-                                                                ReplyKind kind);
+    QCoro::Task<std::optional<EngineReply>> invokeOnceAttached(ActionMethod method, Json data, Limit timeout,
+                                                               ReplyKind kind);
     QCoro::Task<bool> boolRequest(ActionMethod method, Json data = Json());
     QCoro::Task<QString> textRequest(ActionMethod method, Json data = Json(), Limit timeout = {});
     void fireAndForget(ActionMethod method);

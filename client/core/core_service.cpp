@@ -45,20 +45,6 @@ bool replyFits(ReplyKind kind, const Json &data) {
     return false;
 }
 
-// One line's reply or event, its data moved out of the parsed document; the
-// error is the line's log text.
-Result<ActionResult> readLine(QByteArrayView text) {
-    auto parsed = pelko::json::parse(std::string_view(text.data(), size_t(text.size())));
-    if (!parsed.value)
-        return Result<ActionResult>::error(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error);
-    try {
-        return Result<ActionResult>::success(ActionResult::fromJson(std::move(*parsed.value)));
-    } catch (const std::exception &e) {
-        return Result<ActionResult>::error(QStringLiteral("core socket line abandoned: ") +
-                                           pelko::json::describeException(e));
-    }
-}
-
 Completer<bool> completed() {
     Completer<bool> c;
     c.complete(true);
@@ -236,26 +222,26 @@ void CoreService::handleLine(QByteArray line) {
         handleLongLine(std::move(line));
         return;
     }
-    auto read = readLine(text);
+    auto read = readEngineLine(text);
     if (read) deliver(std::move(*read.data));
     else CoreLog::log(read.message, LogLevel::warning);
 }
 
 QCoro::Task<> CoreService::handleLongLine(QByteArray line) {
     const Lifetime::Token life = _lifetime.token();
-    // The reply is made in the worker and moved here: the UI thread neither
-    // parses nor copies megabytes.
+    // The reply, and a large reply's record, are made in the worker and moved
+    // here: the UI thread neither parses, reads nor copies megabytes.
     auto reading =
-        pelko::task::runInWorker([line = std::move(line)]() -> Result<ActionResult> { return readLine(line); });
-    Result<ActionResult> read = co_await std::move(reading);
+        pelko::task::runInWorker([line = std::move(line)]() -> Result<EngineReply> { return readEngineLine(line); });
+    Result<EngineReply> read = co_await std::move(reading);
     if (life.ended()) co_return;
     if (read) deliver(std::move(*read.data));
     else CoreLog::log(read.message, LogLevel::warning);
 }
 
-void CoreService::handleResult(const ActionResult &result) { deliver(result); }
+void CoreService::handleResult(const ActionResult &result) { deliver(EngineReply{result, std::nullopt}); }
 
-void CoreService::endRequest(OpenRequest &request, std::optional<ActionResult> reply) {
+void CoreService::endRequest(OpenRequest &request, std::optional<EngineReply> reply) {
     request.ended = true;
     request.reply = std::move(reply);
     if (const auto waiter = std::exchange(request.waiter, {})) waiter.resume();
@@ -306,7 +292,8 @@ void CoreService::limitsDue() {
     for (OpenRequest *request : due) endRequest(*request, std::nullopt);
 }
 
-void CoreService::deliver(ActionResult result) {
+void CoreService::deliver(EngineReply reply) {
+    ActionResult &result = reply.result;
     if (!result.id) return;
     const QString &id = *result.id;
     if (id.isEmpty()) {
@@ -338,7 +325,7 @@ void CoreService::deliver(ActionResult result) {
         endRequest(*request, std::nullopt);
         return;
     }
-    endRequest(*request, std::move(result));
+    endRequest(*request, std::move(reply));
 }
 
 // ---- writes and requests -------------------------------------------------------
@@ -377,8 +364,8 @@ QCoro::Task<> CoreService::sendQueued(QByteArray line) {
     mine.complete(true);
 }
 
-QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data, Limit timeout,
-                                                             ReplyKind kind) {
+QCoro::Task<std::optional<EngineReply>> CoreService::invoke(ActionMethod method, Json data, Limit timeout,
+                                                            ReplyKind kind) {
     if (_down) co_return std::nullopt;
     const QString id = pelko::enumName(method) + u'#' + Utils::id();
     OpenRequest request;

@@ -60,8 +60,8 @@ public:
     explicit CoreService(Options options);
     ~CoreService() override;
 
-    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data, Limit timeout,
-                                                    ReplyKind kind) override;
+    QCoro::Task<std::optional<EngineReply>> invoke(ActionMethod method, Json data, Limit timeout,
+                                                   ReplyKind kind) override;
     QCoro::Task<Result<void>> start() override;
     QCoro::Task<Result<QString>> preload() override;
     QCoro::Task<bool> shutdown(bool isWait) override;
@@ -95,7 +95,7 @@ private:
         ReplyKind kind = ReplyKind::any;
         bool ended = false;
         std::chrono::milliseconds deadline{0};  // on the clock's monotonic time
-        std::optional<ActionResult> reply;
+        std::optional<EngineReply> reply;
         std::coroutine_handle<> waiter;
     };
     // Holds a plain pointer: GCC 12 destroys some temporaries of a co_await
@@ -106,8 +106,8 @@ private:
         void await_suspend(std::coroutine_handle<> h) noexcept { request->waiter = h; }
         void await_resume() const noexcept {}
     };
-    static void endRequest(OpenRequest &request, std::optional<ActionResult> reply);
-    void deliver(ActionResult result);
+    static void endRequest(OpenRequest &request, std::optional<EngineReply> reply);
+    void deliver(EngineReply reply);
     // The one timer of all the requests' limits runs no later than the
     // earliest deadline: a request that ends first leaves it to fire early,
     // when it ends what is due and sets itself for the next.

@@ -11,6 +11,8 @@ EngineConnection::~EngineConnection() {
 
 void EngineConnection::start(Handlers handlers) {
     _handlers = std::move(handlers);
+    // Unbounded, the socket would copy all the system holds in one turn.
+    _socket->setReadBufferSize(readChunkBytes);
     connect(_socket.get(), &QTcpSocket::readyRead, this, &EngineConnection::readAvailable);
     connect(_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         // The peer closing is the end of input, not a failure.
@@ -28,8 +30,23 @@ void EngineConnection::close() {
 }
 
 void EngineConnection::readAvailable() {
+    readChunk();
+    if (_ended || !_socket || !_socket->isOpen() || _socket->bytesAvailable() == 0 || _moreQueued) return;
+    // The socket announces only bytes that arrive later: what it holds now is
+    // read in the next turn, after the events already waiting.
+    _moreQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _moreQueued = false;
+            readAvailable();
+        },
+        Qt::QueuedConnection);
+}
+
+void EngineConnection::readChunk() {
     if (_ended || !_socket || !_socket->isOpen()) return;
-    QByteArray bytes = _socket->readAll();
+    QByteArray bytes = _socket->read(readChunkBytes);
     if (bytes.isEmpty()) return;
     auto chunk = _splitter.feed(std::move(bytes));
     for (auto &line : chunk.lines)
@@ -39,7 +56,10 @@ void EngineConnection::readAvailable() {
 
 void EngineConnection::finish() {
     if (_ended) return;
-    readAvailable();
+    // The end of input: what is still buffered is read now, in order, before
+    // the end is reported. A handler may end the connection meanwhile.
+    while (!_ended && _socket && _socket->isOpen() && _socket->bytesAvailable() > 0) readChunk();
+    if (_ended) return;
     _ended = true;
     for (auto &line : _splitter.finish())
         if (_handlers.onLine) _handlers.onLine(std::move(line));

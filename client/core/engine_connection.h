@@ -1,6 +1,8 @@
 #pragma once
 
 // One accepted engine socket: bytes to lines of UTF-8, end and errors reported once.
+// A reply of megabytes is read over many turns of the event loop, a bounded
+// share each, so the thread keeps to its other events (frames) meanwhile.
 
 #include "core/line_splitter.h"
 
@@ -14,6 +16,10 @@ class EngineConnection final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EngineConnection)
 public:
+    // The most one turn reads, from the system into the socket's buffer and
+    // from there into lines: well under a millisecond of copying and checking.
+    static constexpr qint64 readChunkBytes = 256 * 1024;
+
     struct Handlers {
         std::function<void(QByteArray)> onLine;
         std::function<void(QString)> onReadError;
@@ -24,7 +30,8 @@ public:
     explicit EngineConnection(QTcpSocket *socket);  // takes ownership
     ~EngineConnection() override;
 
-    // Starts reading; lines already buffered are delivered at once.
+    // Starts reading; the lines of what is already buffered come from this
+    // call on, a share of it at once and the rest in later turns.
     void start(Handlers handlers);
     [[nodiscard]] QTcpSocket *socket() const { return _socket.get(); }
     // Closes the socket; the end of input follows.
@@ -34,11 +41,14 @@ public:
     [[nodiscard]] bool ended() const { return _ended; }
 
 private:
+    // Reads one share of what has arrived; more is read in a later turn.
     void readAvailable();
+    void readChunk();
     void finish();
 
     std::unique_ptr<QTcpSocket> _socket;
     LineSplitter _splitter;
     Handlers _handlers;
     bool _ended = false;
+    bool _moreQueued = false;
 };

@@ -31,3 +31,6 @@ struct ProxiesReply {
 // Throws pelko::json::JsonError when the reply is not an object or the
 // wrapped shape does not read.
 [[nodiscard]] ProxiesReply readProxiesReply(const Json &reply);
+// The same, the maps moved out of the reply (a subscription's answer holds
+// thousands of them); the reply is left an empty object.
+[[nodiscard]] ProxiesReply readProxiesReply(Json &&reply);

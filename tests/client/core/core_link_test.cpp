@@ -2,6 +2,8 @@
 // replacement of the attached socket and shutdown.
 
 #include "core/core_event_manager.h"
+#include "common/future_ext.h"
+#include "common/task/decode_json_task.h"
 #include "core/core_service.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -327,21 +330,89 @@ TEST_F(CoreLinkTest, AShutdownLetsGoOfRequestsWaitingForASocket) {
     EXPECT_FALSE(QCoro::waitFor(after));
 }
 
-TEST_F(CoreLinkTest, GetProxiesReadsBothShapes) {
+// `map` with `extra` proxies more ("p0", "p1", ...): enough of them make the
+// reply a long line, which the link reads in a worker.
+Json withProxies(Json map, int extra) {
+    for (int i = 0; i < extra; ++i)
+        map["p" + std::to_string(i)] = Json{{"type", "Shadowsocks"}, {"server", "203.0.113.1"}, {"port", 8388}};
+    return map;
+}
+
+// Each shape, and replies that do not read, as a short line and as a long one.
+TEST_F(CoreLinkTest, GetProxiesReadsBothShapesShortAndLong) {
+    struct Case {
+        const char *name;
+        bool wrapped;  // the extra proxies go under "proxies"
+        const char *reply;
+        qsizetype proxies;  // besides the extra ones; -1: the reply does not read
+        QList<QString> all;
+    };
+    const Case cases[] = {
+        {"wrapped", true, R"({"proxies":{"G":{"type":"Selector"}}})", 1, {}},
+        {"wrapped with all", true, R"({"proxies":{"G":{"type":"Selector"}},"all":["G"]})", 1, {u"G"_s}},
+        {"flat",
+         false,
+         R"({"code":{"type":"Selector"},"Port":{},"G":{"type":"Selector"},"D":{"type":"Direct"}})",
+         2,
+         {u"G"_s}},
+        {"bad all", true, R"({"proxies":{},"all":5})", -1, {}},
+    };
     ScriptedEngine engine;
     ASSERT_TRUE(attach(engine));
-    auto wrapped = service->getProxies();
-    engine.sendLine(reply(parseLine(engine.readLine()), Json::parse(R"({"proxies":{"G":{"type":"Selector"}}})")));
-    const auto w = QCoro::waitFor(wrapped);
-    EXPECT_EQ(w.proxies.size(), 1);
-    EXPECT_TRUE(w.all.isEmpty());
-    auto flat = service->getProxies();
-    engine.sendLine(
-        reply(parseLine(engine.readLine()),
-              Json::parse(R"({"code":{"type":"Selector"},"Port":{},"G":{"type":"Selector"},"D":{"type":"Direct"}})")));
-    const auto f = QCoro::waitFor(flat);
-    EXPECT_EQ(f.proxies.size(), 2);
-    EXPECT_EQ(f.all, QList<QString>{QStringLiteral("G")});
+    for (const Case &c : cases) {
+        for (const int extra : {0, 1000}) {
+            SCOPED_TRACE(std::string(c.name) + (extra ? ", long" : ", short"));
+            Json data = Json::parse(c.reply);
+            if (c.wrapped) data["proxies"] = withProxies(data["proxies"], extra);
+            else data = withProxies(data, extra);
+            auto read = service->getProxies();
+            const std::string line = reply(parseLine(engine.readLine()), data);
+            EXPECT_EQ(line.size() >= size_t(decodeInWorkerThreshold), extra > 0);
+            engine.sendLine(line);
+            const ProxiesData got = QCoro::waitFor(read);
+            if (c.proxies < 0) {
+                EXPECT_EQ(got, ProxiesData{});
+                continue;
+            }
+            EXPECT_EQ(got.proxies.size(), c.proxies + extra);
+            EXPECT_EQ(got.all, c.all);
+            if (extra) {
+                EXPECT_EQ(got.proxies.value(u"p7"_s).value("port", 0), 8388);
+            }
+        }
+    }
+    // A reply of another kind gives the default, long or short.
+    for (const Json &data : {Json("text"), Json(std::string(60'000, 'x')), Json::array({1})}) {
+        auto read = service->getProxies();
+        engine.sendLine(reply(parseLine(engine.readLine()), data));
+        EXPECT_EQ(QCoro::waitFor(read), ProxiesData{});
+    }
+    EXPECT_EQ(service->pendingCount(), 0);
+}
+
+// A long reply whose request has already ended is read and dropped: it
+// settles nothing, and the next request takes its own reply.
+TEST_F(CoreLinkTest, ALongReplyAfterItsRequestEndedIsDropped) {
+    pelko::testing::FakeClock clock;
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    auto first = service->getProxies();
+    const Json request = parseLine(engine.readLine());
+    clock.advance(FutureExt::defaultTimeout + 1ms);
+    ASSERT_TRUE(spinUntil([&] { return first.isReady(); }));
+    EXPECT_EQ(QCoro::waitFor(first), ProxiesData{});
+
+    auto second = service->getProxies();
+    const Json next = parseLine(engine.readLine());
+    // Both long: both are read in workers, in either order.
+    engine.sendLine(reply(request, withProxies(Json::object(), 1000)));
+    engine.sendLine(reply(
+        next, Json{{"proxies", withProxies(Json{{"G", {{"type", "Selector"}}}}, 999)}, {"all", Json::array({"G"})}}));
+    const ProxiesData got = QCoro::waitFor(second);
+    EXPECT_EQ(got.proxies.size(), 1000);
+    EXPECT_EQ(got.all, QList<QString>{u"G"_s});
+    spinFor(50ms);  // a window, not a wait: the dropped reply must not make a request
+    EXPECT_EQ(service->pendingCount(), 0);
 }
 
 TEST_F(CoreLinkTest, LongRepliesAreDecodedInAWorkerAndMayOvertake) {

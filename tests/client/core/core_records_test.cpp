@@ -141,4 +141,31 @@ TEST(ProxiesData, ReadsWrappedAndFlatShapes) {
     EXPECT_EQ(f.data.all, QList<QString>{QStringLiteral("G")});
 }
 
+// The reading that moves the maps out reads every reply as the copying one
+// does, fails where it fails, and leaves the reply emptied.
+TEST(ProxiesData, MovedAndCopiedReadsAgree) {
+    const char *replies[] = {
+        R"({"proxies":{"G":{"type":"Selector","now":"A"},"A":{"type":"Shadowsocks"}},"all":["G"]})",
+        R"({"proxies":{"G":{"type":"URLTest"}},"all":null})",
+        R"({"proxies":{}})",
+        R"({"G":{"type":"Fallback"},"R":{"type":"Relay"},"L":{"type":"LoadBalance"},"D":{"type":"Direct"}})",
+        R"({"G":{"type":7},"T":{"name":"untyped"},"code":{"type":"Selector"},"Port":{},"n":null})",
+        R"({"proxies":"not a map","G":{"type":"Selector"}})",
+    };
+    for (const char *text : replies) {
+        const Json reply = parse(text);
+        const ProxiesReply copied = readProxiesReply(reply);
+        Json taken = reply;
+        const ProxiesReply moved = readProxiesReply(std::move(taken));
+        EXPECT_EQ(moved.shape, copied.shape) << text;
+        EXPECT_EQ(moved.data, copied.data) << text;
+        EXPECT_EQ(taken, Json::object()) << text;
+    }
+    for (const char *bad : {R"([1])", R"("text")", R"({"proxies":{},"all":5})", R"({"proxies":{},"all":[1]})"}) {
+        EXPECT_THROW((void)readProxiesReply(parse(bad)), pelko::json::JsonError) << bad;
+        const Json reply = parse(bad);
+        EXPECT_THROW((void)readProxiesReply(reply), pelko::json::JsonError) << bad;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,142 @@
+// One engine socket read in bounded shares: lines of megabytes arrive whole
+// and in order over many turns of the event loop, bad bytes are reported
+// without stopping the reading, and nothing is reported after the end.
+
+#include "core/engine_connection.h"
+#include "support/event_loop.h"
+#include "support/scripted_engine.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// `size` bytes of text whose characters are one to four bytes long, so the
+// shares cut through characters.
+std::string textOf(size_t size, char tag) {
+    const std::string unit = std::string(1, tag) + "é中😀";
+    std::string out;
+    while (out.size() + unit.size() <= size) out += unit;
+    return out + std::string(size - out.size(), tag);
+}
+
+class EngineConnectionTest : public ::testing::Test {
+protected:
+    EngineConnectionTest() { server.listen(QHostAddress::LocalHost); }
+
+    // A connection to the scripted engine, not reading until start().
+    std::unique_ptr<EngineConnection> accept() {
+        if (!engine.connectTo(server.serverPort()) || !spinUntil([&] { return server.hasPendingConnections(); }))
+            return nullptr;
+        return std::make_unique<EngineConnection>(server.nextPendingConnection());
+    }
+    // Lines are recorded by their names in `known`, others by their size.
+    EngineConnection::Handlers recording() {
+        return {[this](QByteArray line) {
+                    const std::string text = line.toStdString();
+                    const auto it =
+                        std::find_if(known.begin(), known.end(), [&](const auto &k) { return k.second == text; });
+                    events.push_back(it != known.end()  ? it->first
+                                     : text.size() < 64 ? text
+                                                        : std::to_string(text.size()) + " bytes");
+                },
+                [this](QString) { events.push_back("<error>"); }, [this](QString) { events.push_back("<socket>"); },
+                [this] { events.push_back("<end>"); }};
+    }
+
+    QTcpServer server;
+    ScriptedEngine engine;
+    std::vector<std::pair<std::string, std::string>> known;
+    std::vector<std::string> events;
+};
+
+// Everything is on the socket before the reading starts: the first turn reads
+// one share, and the rest comes in later turns, whole and in order.
+TEST_F(EngineConnectionTest, BufferedMegabytesArriveOverManyTurnsInOrder) {
+    auto connection = accept();
+    ASSERT_TRUE(connection);
+    const std::string big = textOf(3'000'000, 'a');
+    const std::string other = textOf(1'000'000, 'b');
+    const std::string input = big + "\nshort\r\n" + other + "\rtail";
+    known = {{"big", big}, {"other", other}};
+    ASSERT_TRUE(engine.sendRaw(input));
+    QTcpSocket *socket = connection->socket();
+    ASSERT_TRUE(spinUntil([&] { return socket->bytesAvailable() == qint64(input.size()); }));
+
+    connection->start(recording());
+    EXPECT_TRUE(events.empty());  // no line ends within the first share
+    int turns = 0;
+    const auto delivered = [&] {
+        ++turns;
+        return events.size() == 3;
+    };
+    ASSERT_TRUE(spinUntil(delivered));
+    EXPECT_GE(turns, 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"big", "short", "other"}));
+
+    engine.close();
+    ASSERT_TRUE(spinUntil([&] { return events.size() == 5; }));
+    EXPECT_EQ(events[3], "tail");
+    EXPECT_EQ(events[4], "<end>");
+}
+
+// Lines sent while the reading runs, in pieces of every size, keep their order;
+// a malformed byte is reported and the reading goes on after it.
+TEST_F(EngineConnectionTest, LinesSentInPiecesStayWholeAndAnErrorDoesNotStopTheReading) {
+    auto connection = accept();
+    ASSERT_TRUE(connection);
+    connection->start(recording());
+    const std::string big = textOf(2'000'000, 'c');
+    const std::string bad = "\xff" + textOf(1'000'000, 'd');
+    const std::string input = "first\n" + big + "\n" + bad + "\nafter the error\n" + big + "\nlast\n";
+    known = {{"big", big}};
+    for (size_t at = 0, piece = 1; at < input.size(); at += piece, piece = piece * 3 + 7)
+        ASSERT_TRUE(engine.sendRaw(input.substr(at, piece)));
+    ASSERT_TRUE(spinUntil([&] { return !events.empty() && events.back() == "last"; }));
+
+    // The read that brings the bad byte is dropped with the lines it ends (the
+    // first "big", when its end came in that read), and what is left of the
+    // broken line comes by its size or not at all; the lines after it are whole.
+    std::vector<std::string> lines;
+    int errors = 0;
+    for (const auto &e : events) {
+        if (e == "<error>") ++errors;
+        else if (e.find(" bytes") == std::string::npos) lines.push_back(e);
+    }
+    EXPECT_GE(errors, 1);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front(), "first");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"after the error", "big", "last"}));
+}
+
+// Closed, and then destroyed, while a share is still to be read: the end is
+// reported once and nothing comes after it.
+TEST_F(EngineConnectionTest, NothingIsReportedAfterTheConnectionIsClosed) {
+    auto connection = accept();
+    ASSERT_TRUE(connection);
+    const std::string input = textOf(1'000'000, 'e') + "\nlate\n";
+    ASSERT_TRUE(engine.sendRaw(input));
+    QTcpSocket *socket = connection->socket();
+    ASSERT_TRUE(spinUntil([&] { return socket->bytesAvailable() == qint64(input.size()); }));
+    connection->start(recording());
+    connection->close();
+    // What was read of the unfinished line is its text at the end of input.
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NE(events.front().find(" bytes"), std::string::npos);
+    EXPECT_EQ(events.back(), "<end>");
+    connection.reset();
+    drainEvents();
+    EXPECT_EQ(events.size(), 2u);
+}
+
+}  // namespace
