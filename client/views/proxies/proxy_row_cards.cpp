@@ -23,64 +23,44 @@ void ProxyCardView::show(const ProxyCardCell *cell) {
     setDelayTapTests(c.delayTapTests);
 }
 
-void ProxyCardView::setPresent(bool value) {
-    if (_present == value) return;
-    _present = value;
-    Q_EMIT presentChanged();
+namespace {
+
+// Tells QML only the properties that moved: a pooled row's rebind then costs a
+// few comparisons.
+template <typename T>
+void assignAndTell(ProxyCardView *view, T &field, const T &value, void (ProxyCardView::*changed)()) {
+    if (field == value) return;
+    field = value;
+    Q_EMIT(view->*changed)();
 }
 
+}  // namespace
+
+void ProxyCardView::setPresent(bool value) { assignAndTell(this, _present, value, &ProxyCardView::presentChanged); }
 void ProxyCardView::setName(const QString &value) {
-    if (_name == value) return;
-    _name = value;
-    Q_EMIT nameChanged();
+    assignAndTell(this, _cell.name, value, &ProxyCardView::nameChanged);
 }
-
 void ProxyCardView::setType(const QString &value) {
-    if (_type == value) return;
-    _type = value;
-    Q_EMIT typeChanged();
+    assignAndTell(this, _cell.type, value, &ProxyCardView::typeChanged);
 }
-
 void ProxyCardView::setDesc(const QString &value) {
-    if (_desc == value) return;
-    _desc = value;
-    Q_EMIT descChanged();
+    assignAndTell(this, _cell.desc, value, &ProxyCardView::descChanged);
 }
-
 void ProxyCardView::setSelected(bool value) {
-    if (_selected == value) return;
-    _selected = value;
-    Q_EMIT selectedChanged();
+    assignAndTell(this, _cell.selected, value, &ProxyCardView::selectedChanged);
 }
-
-void ProxyCardView::setPinned(bool value) {
-    if (_pinned == value) return;
-    _pinned = value;
-    Q_EMIT pinnedChanged();
-}
-
+void ProxyCardView::setPinned(bool value) { assignAndTell(this, _cell.pinned, value, &ProxyCardView::pinnedChanged); }
 void ProxyCardView::setDelayLook(const QString &value) {
-    if (_delayLook == value) return;
-    _delayLook = value;
-    Q_EMIT delayLookChanged();
+    assignAndTell(this, _cell.delayLook, value, &ProxyCardView::delayLookChanged);
 }
-
 void ProxyCardView::setDelayText(const QString &value) {
-    if (_delayText == value) return;
-    _delayText = value;
-    Q_EMIT delayTextChanged();
+    assignAndTell(this, _cell.delayText, value, &ProxyCardView::delayTextChanged);
 }
-
 void ProxyCardView::setDelayColour(const QColor &value) {
-    if (_delayColour == value) return;
-    _delayColour = value;
-    Q_EMIT delayColourChanged();
+    assignAndTell(this, _cell.delayColour, value, &ProxyCardView::delayColourChanged);
 }
-
 void ProxyCardView::setDelayTapTests(bool value) {
-    if (_delayTapTests == value) return;
-    _delayTapTests = value;
-    Q_EMIT delayTapTestsChanged();
+    assignAndTell(this, _cell.delayTapTests, value, &ProxyCardView::delayTapTestsChanged);
 }
 
 ProxyRowCards::ProxyRowCards(QObject *parent) : QAbstractListModel(parent) {}

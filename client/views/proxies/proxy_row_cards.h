@@ -56,15 +56,15 @@ public:
     void show(const ProxyCardCell *cell);
 
     [[nodiscard]] bool present() const { return _present; }
-    [[nodiscard]] QString name() const { return _name; }
-    [[nodiscard]] QString type() const { return _type; }
-    [[nodiscard]] QString desc() const { return _desc; }
-    [[nodiscard]] bool selected() const { return _selected; }
-    [[nodiscard]] bool pinned() const { return _pinned; }
-    [[nodiscard]] QString delayLook() const { return _delayLook; }
-    [[nodiscard]] QString delayText() const { return _delayText; }
-    [[nodiscard]] QColor delayColour() const { return _delayColour; }
-    [[nodiscard]] bool delayTapTests() const { return _delayTapTests; }
+    [[nodiscard]] QString name() const { return _cell.name; }
+    [[nodiscard]] QString type() const { return _cell.type; }
+    [[nodiscard]] QString desc() const { return _cell.desc; }
+    [[nodiscard]] bool selected() const { return _cell.selected; }
+    [[nodiscard]] bool pinned() const { return _cell.pinned; }
+    [[nodiscard]] QString delayLook() const { return _cell.delayLook; }
+    [[nodiscard]] QString delayText() const { return _cell.delayText; }
+    [[nodiscard]] QColor delayColour() const { return _cell.delayColour; }
+    [[nodiscard]] bool delayTapTests() const { return _cell.delayTapTests; }
     void setPresent(bool value);
     void setName(const QString &value);
     void setType(const QString &value);
@@ -90,15 +90,7 @@ Q_SIGNALS:
 
 private:
     bool _present = false;
-    QString _name;
-    QString _type;
-    QString _desc;
-    bool _selected = false;
-    bool _pinned = false;
-    QString _delayLook = QStringLiteral("untested");
-    QString _delayText;
-    QColor _delayColour;
-    bool _delayTapTests = true;
+    ProxyCardCell _cell;
 };
 
 class ProxyRowCards : public QAbstractListModel {
