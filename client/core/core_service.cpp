@@ -174,8 +174,19 @@ void CoreService::onConnectionError(EngineConnection *connection, const QString 
 }
 
 void CoreService::onConnectionEnded(EngineConnection *connection) {
-    if (_attached.get() == connection) {
-        _isConnected = false;
+    const bool attached = _attached.get() == connection;
+    if (attached) _isConnected = false;
+    // A connection this side dropped (a shutdown, a replacement) settles
+    // nothing more and ends at once.
+    if (attached && _linesInWorkers > 0) {
+        _heldEnds.push_back(_attached);
+        return;
+    }
+    endInput(attached);
+}
+
+void CoreService::endInput(bool attached) {
+    if (attached) {
         CoreLog::log(QStringLiteral("core socket ended; requests without a reply: ") + QString::number(openRequests()),
                      LogLevel::warning);
         goDown();
@@ -231,12 +242,18 @@ QCoro::Task<> CoreService::handleLongLine(QByteArray line) {
     const Lifetime::Token life = _lifetime.token();
     // The reply, and a large reply's record, are made in the worker and moved
     // here: the UI thread neither parses, reads nor copies megabytes.
+    ++_linesInWorkers;
     auto reading =
         pelko::task::runInWorker([line = std::move(line)]() -> Result<EngineReply> { return readEngineLine(line); });
     Result<EngineReply> read = co_await std::move(reading);
     if (life.ended()) co_return;
+    --_linesInWorkers;
     if (read) deliver(std::move(*read.data));
     else CoreLog::log(read.message, LogLevel::warning);
+    // The request's caller ran on from deliver() and may have ended the link.
+    if (life.ended() || _linesInWorkers > 0) co_return;
+    // An end whose connection was dropped or replaced since ends only itself.
+    for (const auto &held : std::exchange(_heldEnds, {})) endInput(held == _attached);
 }
 
 void CoreService::handleResult(const ActionResult &result) { deliver(EngineReply{result, std::nullopt}); }

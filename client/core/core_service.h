@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class EngineConnection;
 
@@ -123,6 +124,9 @@ private:
     void _attachSocket(std::shared_ptr<EngineConnection> connection);
     void _destroySocket(bool replaced);
     void onConnectionEnded(EngineConnection *connection);
+    // The end of a connection's input, once every line that came before it
+    // has been read; `attached`: it was the attached one, and still is.
+    void endInput(bool attached);
     void onConnectionError(EngineConnection *connection, const QString &error);
     // A line of UTF-8 from the engine: short ones are read at once, long ones
     // in a worker (they may overtake).
@@ -163,5 +167,10 @@ private:
     // goes down; a fresh one follows each release.
     Completer<bool> _attachWait;
     Completer<bool> _writeChain;
+    // Long lines being read in workers. The attached connection's end of
+    // input waits for them, so a reply that came whole before the end settles
+    // its request.
+    int _linesInWorkers = 0;
+    std::vector<std::shared_ptr<EngineConnection>> _heldEnds;
     Lifetime _lifetime;
 };

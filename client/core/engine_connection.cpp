@@ -49,9 +49,13 @@ void EngineConnection::readChunk() {
     QByteArray bytes = _socket->read(readChunkBytes);
     if (bytes.isEmpty()) return;
     auto chunk = _splitter.feed(std::move(bytes));
-    for (auto &line : chunk.lines)
-        if (_handlers.onLine) _handlers.onLine(std::move(line));
-    if (chunk.error && _handlers.onReadError) _handlers.onReadError(*chunk.error);
+    // A dropped line is reported in its place among the lines.
+    auto dropped = chunk.dropped.cbegin();
+    for (qsizetype i = 0; i <= chunk.lines.size(); ++i) {
+        for (; dropped != chunk.dropped.cend() && dropped->after == i; ++dropped)
+            if (_handlers.onReadError) _handlers.onReadError(dropped->error);
+        if (i < chunk.lines.size() && _handlers.onLine) _handlers.onLine(std::move(chunk.lines[i]));
+    }
 }
 
 void EngineConnection::finish() {

@@ -37,25 +37,30 @@ qsizetype nextBreak(const QByteArray &bytes, qsizetype from) {
 // not copied): a configuration answer runs to megabytes.
 constexpr qsizetype kMoveFrom = 64 * 1024;
 
+QString malformedLine() { return QStringLiteral("malformed line dropped: invalid UTF-8"); }
+
 }  // namespace
 
 LineSplitter::Chunk LineSplitter::feed(QByteArray bytes) {
     Chunk out;
+    if (_skipping) {
+        // The rest of a dropped line: none of it is read or checked.
+        const qsizetype end = nextBreak(bytes, 0);
+        if (end == bytes.size()) return out;
+        _skipping = false;
+        bytes.remove(0, end + 1);
+        if (bytes.isEmpty()) return out;
+    }
     const qsizetype before = _pending.size();
-    const qsizetype checkFrom = before - _unchecked;
+    qsizetype checkFrom = before - _unchecked;
     if (_pending.isEmpty()) _pending = std::move(bytes);
     else _pending.append(bytes);
 
+    // One pass checks all the new bytes; only a read that holds a malformed
+    // sequence has its lines checked one by one, to find the ones it spoils.
     const QByteArrayView fresh = QByteArrayView(_pending).sliced(checkFrom);
     const qsizetype tail = cutShortTail(fresh);
-    if (!fresh.chopped(tail).isValidUtf8()) {
-        // The malformed chunk is dropped whole, with the character an earlier
-        // read left open; reading starts afresh after it.
-        _pending.truncate(checkFrom);
-        _unchecked = 0;
-        out.error = QStringLiteral("FormatException: Invalid UTF-8 byte");
-        return out;
-    }
+    const bool checkEachLine = !fresh.chopped(tail).isValidUtf8();
     _unchecked = tail;
 
     // Only the new bytes can hold a break: a line of megabytes arriving in
@@ -64,27 +69,50 @@ LineSplitter::Chunk LineSplitter::feed(QByteArray bytes) {
     for (qsizetype at = nextBreak(_pending, before); at < _pending.size(); at = nextBreak(_pending, start)) {
         qsizetype next = at + 1;
         if (_pending.at(at) == '\r' && next < _pending.size() && _pending.at(next) == '\n') ++next;
+        if (checkEachLine) {
+            // Bytes before `checkFrom` were checked by earlier reads.
+            const qsizetype from = std::max(start, checkFrom);
+            if (!QByteArrayView(_pending).sliced(from, at - from).isValidUtf8()) {
+                out.dropped.push_back({out.lines.size(), malformedLine()});
+                start = next;
+                continue;
+            }
+        }
         if (start == 0 && at >= kMoveFrom) {
             QByteArray line = std::exchange(_pending, _pending.sliced(next));
             line.truncate(at);
             out.lines.push_back(std::move(line));
-            continue;  // the rest starts the buffer now
+            checkFrom = 0;  // the rest starts the buffer now, and all of it is new
+            continue;
         }
         out.lines.push_back(_pending.sliced(start, at - start));
         start = next;
     }
     _pending.remove(0, start);
+    if (checkEachLine) {
+        const QByteArrayView rest = QByteArrayView(_pending).sliced(std::max<qsizetype>(checkFrom - start, 0));
+        _unchecked = cutShortTail(rest);
+        if (!rest.chopped(_unchecked).isValidUtf8()) {
+            dropPending(out, malformedLine());
+            return out;
+        }
+    }
     // A "\r" at the very end may be the first half of "\r\n"; the next line
     // then starts with "\n" and reads as an empty line, which is skipped.
-    if (_pending.size() > maxLineBytes) {
-        _pending.clear();
-        _unchecked = 0;
-        out.error = QStringLiteral("line longer than %1 bytes dropped").arg(maxLineBytes);
-    }
+    if (_pending.size() > maxLineBytes)
+        dropPending(out, QStringLiteral("line longer than %1 bytes dropped").arg(maxLineBytes));
     return out;
 }
 
+void LineSplitter::dropPending(Chunk &out, QString error) {
+    _pending.clear();
+    _unchecked = 0;
+    _skipping = true;
+    out.dropped.push_back({out.lines.size(), std::move(error)});
+}
+
 QList<QByteArray> LineSplitter::finish() {
+    _skipping = false;
     _pending.chop(std::exchange(_unchecked, 0));
     QList<QByteArray> out;
     if (!_pending.isEmpty()) out.push_back(std::exchange(_pending, {}));

@@ -18,7 +18,7 @@ TEST_P(LineSplitterTable, CutsAtEveryLineBreakKind) {
     QList<QByteArray> got;
     for (const auto &c : GetParam().chunks) {
         auto out = s.feed(c);
-        EXPECT_FALSE(out.error);
+        EXPECT_TRUE(out.dropped.isEmpty());
         got += out.lines;
     }
     got += s.finish();
@@ -49,34 +49,56 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(LineSplitter, MalformedUtf8IsAnErrorNotAReplacement) {
+// What a run of reads gives, the end of input included: the lines, and "X"
+// where a line was dropped.
+std::vector<std::string> splitAll(const std::vector<QByteArray> &reads) {
     LineSplitter s;
-    auto out = s.feed(QByteArray("ok\n\xff\xfe\n"));
-    EXPECT_TRUE(out.error);
-    EXPECT_TRUE(out.lines.isEmpty());
-    out = s.feed("next\n");  // reading goes on
-    EXPECT_EQ(out.lines, QList<QByteArray>{"next"});
+    std::vector<std::string> got;
+    const auto take = [&](LineSplitter::Chunk chunk) {
+        auto dropped = chunk.dropped.cbegin();
+        for (qsizetype i = 0; i <= chunk.lines.size(); ++i) {
+            for (; dropped != chunk.dropped.cend() && dropped->after == i; ++dropped) got.push_back("X");
+            if (i < chunk.lines.size() && !chunk.lines[i].isEmpty()) got.push_back(chunk.lines[i].toStdString());
+        }
+        EXPECT_EQ(dropped, chunk.dropped.cend()) << "a drop placed after the last line";
+    };
+    for (const auto &r : reads) take(s.feed(r));
+    for (const auto &l : s.finish()) got.push_back(l.toStdString());
+    return got;
 }
 
-// Each read ends with a malformed sequence, or with one that a later read
-// makes malformed: that read is dropped, and reading goes on after it.
-TEST(LineSplitter, MalformedSequencesAreErrorsWhereverTheyAre) {
-    const std::vector<std::vector<QByteArray>> cases = {
-        {"\xc0\xaf\n"},          // overlong
-        {"\xed\xa0\x80\n"},      // a surrogate
-        {"\xf4\x90\x80\x80\n"},  // above U+10FFFF
-        {"\x80\n"},              // a continuation with no start
-        {"\xe4\xb8", "x\n"},     // cut short by the next read
+// A malformed sequence is an error, never replaced; it costs only its own line
+// (the rest of it included, however many reads it takes), and every line
+// before and after it is delivered in order.
+TEST(LineSplitter, AMalformedLineIsDroppedAloneInItsPlace) {
+    const std::string longLine(70'000, 'x');
+    const struct {
+        const char *name;
+        std::vector<QByteArray> reads;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"bytes that are no character", {"ok\n\xff\xfe\n", "next\n"}, {"ok", "X", "next"}},
+        {"overlong", {"a\n\xc0\xaf\nb\n"}, {"a", "X", "b"}},
+        {"a surrogate", {"a\n\xed\xa0\x80\nb\n"}, {"a", "X", "b"}},
+        {"above U+10FFFF", {"a\n\xf4\x90\x80\x80\nb\n"}, {"a", "X", "b"}},
+        {"a continuation with no start", {"a\n\x80\nb\n"}, {"a", "X", "b"}},
+        {"cut short by the next read", {"\xe4\xb8", "x\n", "next\n"}, {"X", "next"}},
+        {"cut short by the break", {"a\xe4\xb8\nb\n"}, {"X", "b"}},
+        {"the rest of the line comes later", {"a\nb\xff", "cc", "c\nd\n"}, {"a", "X", "d"}},
+        {"its break split over reads", {"\xffx\r", "\nnext\n"}, {"X", "next"}},
+        {"after a long line in one read", {QByteArray::fromStdString(longLine) + "\n\xff\nb\n"}, {longLine, "X", "b"}},
+        {"a long malformed line", {QByteArray::fromStdString(longLine) + "\xff\nb\n"}, {"X", "b"}},
+        {"two in a row", {"\xff\n\xfe\r\nc"}, {"X", "X", "c"}},
+        {"an unfinished line at the end", {"a\n\xff tail"}, {"a", "X"}},
     };
-    for (const auto &reads : cases) {
-        LineSplitter s;
-        for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_FALSE(s.feed(reads[i]).error);
-        const auto last = s.feed(reads.back());
-        EXPECT_TRUE(last.error) << reads.back().toHex().toStdString();
-        EXPECT_TRUE(last.lines.isEmpty());
-        EXPECT_EQ(s.feed("next\n").lines, QList<QByteArray>{"next"});
-        EXPECT_TRUE(s.finish().isEmpty());
-    }
+    for (const auto &c : cases) EXPECT_EQ(splitAll(c.reads), c.want) << c.name;
+}
+
+// An overlong line is dropped once it passes the limit, and so is the rest of
+// it: no fragment of it reads as a line.
+TEST(LineSplitter, AnOverlongLineIsDroppedWithItsRest) {
+    EXPECT_EQ(splitAll({"a\n", QByteArray(LineSplitter::maxLineBytes + 1, 'x'), "yyy\nnext\n"}),
+              (std::vector<std::string>{"a", "X", "next"}));
 }
 
 TEST(PeerOwner, FindsTheUidOfThePeerSocket) {

@@ -428,6 +428,37 @@ TEST_F(CoreLinkTest, LongRepliesAreDecodedInAWorkerAndMayOvertake) {
     EXPECT_EQ(QCoro::waitFor(big).size(), 60'000);
 }
 
+// The engine answers with a long line and goes away at once: the line is
+// still being read in a worker when the socket ends. A reply that came whole
+// before the end settles its request; the request with no reply, and the one
+// whose line does not read, take the closed link's default, and the link goes
+// down after them.
+TEST_F(CoreLinkTest, ALongReplyThatCameBeforeTheEndSettlesItsRequest) {
+    pelko::testing::FakeClock clock;  // nothing ends by a limit here
+    const std::string payload(3'000'000, 'x');
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "a reply" : "a long line that is not JSON");
+        Recorder rec;
+        ScriptedEngine engine;
+        // The second engine brings the link back up.
+        ASSERT_TRUE(attach(engine) && spinUntil([&] { return service->isAttached(); }));
+        auto answered = service->getConnections();
+        auto unanswered = service->getMemory();
+        const Json request = parseLine(engine.readLine());
+        ASSERT_TRUE(engine.readLine());
+        std::string line = reply(request, payload);
+        if (!readable) line.pop_back();
+        ASSERT_TRUE(engine.sendRaw(line + "\n"));
+        engine.close();
+        ASSERT_TRUE(spinUntil([&] { return answered.isReady() && unanswered.isReady(); }));
+        EXPECT_EQ(QCoro::waitFor(answered).size(), readable ? qsizetype(payload.size()) : 0);
+        EXPECT_EQ(QCoro::waitFor(unanswered), QString());
+        ASSERT_TRUE(spinUntil([&] { return !rec.crashes.isEmpty(); }));
+        EXPECT_TRUE(service->isDown());
+        EXPECT_EQ(service->pendingCount(), 0);
+    }
+}
+
 TEST_F(CoreLinkTest, StartFailsAtOnceWhenTheEngineCannotRun) {
     const auto r = QCoro::waitFor(service->start());
     EXPECT_FALSE(r);

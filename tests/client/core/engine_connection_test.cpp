@@ -1,6 +1,7 @@
 // One engine socket read in bounded shares: lines of megabytes arrive whole
-// and in order over many turns of the event loop, bad bytes are reported
-// without stopping the reading, and nothing is reported after the end.
+// and in order over many turns of the event loop, a line of bad bytes is
+// reported in its place without costing any other line, and nothing is
+// reported after the end.
 
 #include "core/engine_connection.h"
 #include "support/event_loop.h"
@@ -34,8 +35,9 @@ protected:
     EngineConnectionTest() { server.listen(QHostAddress::LocalHost); }
 
     // A connection to the scripted engine, not reading until start().
-    std::unique_ptr<EngineConnection> accept() {
-        if (!engine.connectTo(server.serverPort()) || !spinUntil([&] { return server.hasPendingConnections(); }))
+    std::unique_ptr<EngineConnection> accept() { return accept(engine); }
+    std::unique_ptr<EngineConnection> accept(ScriptedEngine &peer) {
+        if (!peer.connectTo(server.serverPort()) || !spinUntil([&] { return server.hasPendingConnections(); }))
             return nullptr;
         return std::make_unique<EngineConnection>(server.nextPendingConnection());
     }
@@ -90,33 +92,50 @@ TEST_F(EngineConnectionTest, BufferedMegabytesArriveOverManyTurnsInOrder) {
 }
 
 // Lines sent while the reading runs, in pieces of every size, keep their order;
-// a malformed byte is reported and the reading goes on after it.
-TEST_F(EngineConnectionTest, LinesSentInPiecesStayWholeAndAnErrorDoesNotStopTheReading) {
-    auto connection = accept();
-    ASSERT_TRUE(connection);
-    connection->start(recording());
+// a malformed line is reported alone, where it stood, and the reading goes on
+// after it as if it had never come: however the reads cut the input, no line
+// around it is lost and no second error follows.
+TEST_F(EngineConnectionTest, AMalformedLineIsReportedAloneWhereverTheReadsCutIt) {
     const std::string big = textOf(2'000'000, 'c');
-    const std::string bad = "\xff" + textOf(1'000'000, 'd');
-    const std::string input = "first\n" + big + "\n" + bad + "\nafter the error\n" + big + "\nlast\n";
+    const std::string badBig = "\xff" + textOf(1'000'000, 'd');
+    struct Case {
+        const char *name;
+        std::string input;
+        std::vector<std::string> events;  // besides the end
+    };
+    const Case cases[] = {
+        {"megabyte lines around a megabyte bad one",
+         "first\n" + big + "\n" + badBig + "\nafter the error\n" + big + "\nlast\n",
+         {"first", "big", "<error>", "after the error", "big", "last"}},
+        {"bad byte just before the break", "ok\nbad\xff\nnext\n", {"ok", "<error>", "next"}},
+        {"character cut short by the break", "ok\n\xe4\xb8\nnext\n", {"ok", "<error>", "next"}},
+        {"bad lines in a row", "\xc0\xaf\n\xed\xa0\x80\nfine\n", {"<error>", "<error>", "fine"}},
+        {"crlf around a bad line", "a\r\n\x80x\r\nc\r\n", {"a", "<error>", "c"}},
+        {"bad line then a tail at the end", "a\n\xf4\x90\x80\x80\ntail", {"a", "<error>", "tail"}},
+    };
     known = {{"big", big}};
-    for (size_t at = 0, piece = 1; at < input.size(); at += piece, piece = piece * 3 + 7)
-        ASSERT_TRUE(engine.sendRaw(input.substr(at, piece)));
-    ASSERT_TRUE(spinUntil([&] { return !events.empty() && events.back() == "last"; }));
-
-    // The read that brings the bad byte is dropped with the lines it ends (the
-    // first "big", when its end came in that read), and what is left of the
-    // broken line comes by its size or not at all; the lines after it are whole.
-    std::vector<std::string> lines;
-    int errors = 0;
-    for (const auto &e : events) {
-        if (e == "<error>") ++errors;
-        else if (e.find(" bytes") == std::string::npos) lines.push_back(e);
+    for (const Case &c : cases) {
+        // Whole in one write, and cut into pieces of every size from one byte up.
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cut ? ", in pieces" : ", in one write"));
+            ScriptedEngine peer;
+            auto connection = accept(peer);
+            ASSERT_TRUE(connection);
+            events.clear();
+            connection->start(recording());
+            if (cut) {
+                for (size_t at = 0, piece = 1; at < c.input.size(); at += piece, piece = piece * 3 + 7)
+                    ASSERT_TRUE(peer.sendRaw(c.input.substr(at, piece)));
+            } else {
+                ASSERT_TRUE(peer.sendRaw(c.input));
+            }
+            peer.close();
+            ASSERT_TRUE(spinUntil([&] { return !events.empty() && events.back() == "<end>"; }));
+            std::vector<std::string> want = c.events;
+            want.push_back("<end>");
+            EXPECT_EQ(events, want);
+        }
     }
-    EXPECT_GE(errors, 1);
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines.front(), "first");
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{"after the error", "big", "last"}));
 }
 
 // Closed, and then destroyed, while a share is still to be read: the end is
