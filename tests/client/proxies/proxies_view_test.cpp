@@ -10,6 +10,7 @@
 #include "views/proxies/proxy_tabs.h"
 
 #include "dashboard/pictures.h"
+#include "support/quick_motion.h"
 #include "support/quick_view.h"
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
@@ -88,8 +89,15 @@ struct ViewRig : HomeRig {
         });
         settle();
     }
+    // Until nothing in the window moves (sheets and popups fully in or gone,
+    // scrolls, entrances and tab changes over, no layout pending), at most
+    // `ms`. In the pictures run the stepped clock holds every animation until
+    // the picture, so there only the layout is waited for.
     void settle(int ms = 400) {
-        wait([] { return false; }, ms);
+        QCoreApplication::processEvents();
+        pelko::testing::quick::Motion motion;
+        motion.animations = !dashboard_pictures::enabled();
+        wait([&] { return !pelko::testing::quick::inMotion(view, motion); }, ms);
     }
     QQuickItem *shown(const QString &name) const {
         return pelko::testing::quick::findItem(view.contentItem(), name, /*visibleOnly=*/true);
@@ -127,6 +135,7 @@ TEST(ProxiesView, TheOpenTabIsTheProfilesCurrentGroup) {
     r.tap(u"proxiesTab_Auto"_s);
     EXPECT_TRUE(r.wait([&] { return r.currentGroup() == u"Auto"_s; }));
     EXPECT_TRUE(r.wait([&] { return r.shown(u"proxyCard_Osaka 01"_s) != nullptr; }));
+    r.settle(300);  // the tab slides in
     EXPECT_TRUE(r.shown(u"proxiesTab_Auto"_s)->property("open").toBool());
     EXPECT_FALSE(r.shown(u"proxiesTab_Main"_s)->property("open").toBool());
 
@@ -134,6 +143,7 @@ TEST(ProxiesView, TheOpenTabIsTheProfilesCurrentGroup) {
     QQuickItem *const bar = r.shown(u"proxiesTabs"_s);
     QQuickItem *const tab = r.shown(u"proxiesTab_Auto"_s);
     r.tap(u"proxyCard_Osaka 02"_s);
+    EXPECT_TRUE(r.wait([&] { return r.stored(u"Auto"_s) == u"Osaka 02"_s; }));
     r.settle(200);
     EXPECT_EQ(r.shown(u"proxiesTab_Auto"_s), tab);
     EXPECT_EQ(r.shown(u"proxiesTabs"_s), bar);
@@ -584,9 +594,10 @@ TEST(ProxiesListView, AHeaderPlaysItsEntranceAsItComesIntoReach) {
 
 TEST(ProxiesListView, AHeadersDelayTestRunsOnceAtATime) {
     ListRig r;
+    const auto testGroups = r.f.c().app.groupsProvider.value();
     ASSERT_TRUE(r.f.startEngine());
     // The engine's first report of its groups replaces the test's: put them back after it.
-    r.settle(1000);
+    r.wait([&] { return r.f.c().app.groupsProvider.value() != testGroups; }, 1000);
     r.f.c().app.groupsProvider.set(makeShared<QList<Group>>(listGroups()));
     r.tap(u"proxiesHeaderFold_Region 01"_s);
     ASSERT_TRUE(r.wait([&] { return r.shown(u"proxiesHeaderDelayTest_Region 01"_s) != nullptr; }));
