@@ -74,8 +74,9 @@ void ProxyListWindow::reindex() {
     }
     _reachOf = -1;
     _slots.clear();
-    for (ProxyRowCards *cards : std::as_const(_cards)) cards->deleteLater();
-    _cards.clear();
+    // The slots' card models are kept and refilled, not deleted: the old
+    // rows stand until the view drops them, and a card model deleted under
+    // them takes its card views along, which their bindings then read as null.
     std::tie(_reachFirst, _reachLast) = rangeFor(_top, _top + _height);
     std::tie(_first, _last) = _reuse ? held(_top, _height) : std::pair(_reachFirst, _reachLast);
     if (_reuse)

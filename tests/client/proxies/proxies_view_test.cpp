@@ -15,6 +15,7 @@
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
 
+#include <QQmlEngine>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -471,6 +472,12 @@ TEST(ProxiesListView, FoldTogglesStoreTheUnfoldedGroupsInTheProfile) {
 
 TEST(ProxiesListView, AFoldFirstBringsItsHeaderIntoView) {
     ListRig r;
+    // A fold lays the list out anew; the rows it drops must not read their
+    // cards after those are gone.
+    QStringList qmlWarnings;
+    QObject::connect(r.view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) qmlWarnings << error.toString();
+    });
     const double h = r.headerHeight();
     // With every group before it folded, Region n's header starts at n·(h + 8).
     const auto topOf = [h](int region) { return region * (h + 8); };
@@ -496,6 +503,8 @@ TEST(ProxiesListView, AFoldFirstBringsItsHeaderIntoView) {
     ASSERT_TRUE(r.wait([&] { return r.unfolded() == StringSet{u"Region 12"_s, u"Region 03"_s}; }));
     r.settle(400);
     EXPECT_NEAR(r.scroll(), topOf(3), 0.5);
+    r.settle(300);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join(u'\n').toStdString();
 }
 
 TEST(ProxiesListView, ThePinnedHeaderIsPushedUpByTheNextOne) {
