@@ -8,6 +8,7 @@
 #include "dashboard/pictures.h"
 #include "widgets/theme.h"
 
+#include "support/quick_motion.h"
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
 
@@ -29,26 +30,17 @@ struct SettingsRig : HomeRig {
         wait([&] { return anywhere(view) != nullptr; });
         settle(400);
     }
-    // Until no page stack of the window is moving, at most `ms`: a stack takes
-    // no input while a page enters. In the pictures run the stepped clock
-    // holds every animation until the picture, so no wait moves them: only
-    // a turn of the loop for what the rig's objects answer at once.
+    // Until nothing in the window is on its way (a page stack entering, a
+    // layout pending, a list flicking), at most `ms`: a stack takes no input
+    // while a page enters. In the pictures run the stepped clock holds every
+    // animation until the picture, so no wait moves them: only a turn of the
+    // loop for what the rig's objects answer at once.
     void settle(int ms) {
         if (dashboard_pictures::enabled()) {
             wait([] { return false; }, 100);
             return;
         }
-        wait([&] { return !stackMoving(); }, ms);
-    }
-    // Along the visual tree: a Loader's items are not always its QObject children.
-    bool stackMoving() const {
-        QList<QQuickItem *> pending{view.contentItem()};
-        while (!pending.isEmpty()) {
-            const QQuickItem *item = pending.takeLast();
-            if (item->inherits("QQuickStackView") && item->property("busy").toBool()) return true;
-            pending.append(item->childItems());
-        }
-        return false;
+        wait([&] { return !pelko::testing::quick::inMotion(view, {.animations = false}); }, ms);
     }
     // Anywhere in the window, dialogs included; only what is shown.
     QQuickItem *anywhere(const QString &name) const {
