@@ -235,6 +235,41 @@ function(_pelko_automoc_programs)
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_automoc_programs)
 
+# moc runs through cmake/moc_cache.py, a cache every build folder shares (ccache
+# does not cover moc): a clean clone takes the developer's moc outputs instead
+# of running moc on every header again. PELKO_MOC_CACHE=OFF runs moc directly.
+option(PELKO_MOC_CACHE "Run moc through the build's shared moc cache" ON)
+function(_pelko_moc_cache_all dir wrapper)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc)
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _pelko_moc_cache_all("${sub}" "${wrapper}")
+  endforeach()
+endfunction()
+function(_pelko_moc_cache)
+  if(NOT PELKO_MOC_CACHE OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  # The system's interpreter first: a version manager's shim in PATH costs
+  # tens of milliseconds on each of the several hundred runs.
+  find_program(PELKO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(PELKO_PYTHON3 python3 REQUIRED)
+  get_target_property(moc Qt6::moc LOCATION)
+  set(wrapper "${CMAKE_BINARY_DIR}/pelko_moc")
+  _pelko_write_if_changed("${wrapper}.in"
+    "#!/bin/sh\nexec \"${PELKO_PYTHON3}\" \"${_pelko_unity_root}/cmake/moc_cache.py\" \"${_pelko_unity_root}\" \"${CMAKE_BINARY_DIR}\" \"${moc}\" \"$@\"\n")
+  file(COPY_FILE "${wrapper}.in" "${wrapper}" ONLY_IF_DIFFERENT)
+  file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  _pelko_moc_cache_all("${CMAKE_SOURCE_DIR}" "${wrapper}")
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _pelko_moc_cache)
+
 option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 
 # Debug builds keep line tables only: backtraces and breakpoints by line still

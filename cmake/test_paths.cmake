@@ -19,6 +19,12 @@ function(pelko_test_paths target)
   elseif(P_PUBLIC)
     set(scope PUBLIC)
   endif()
+  get_target_property(group_files ${target} PELKO_TEST_FILES)
+  if(NOT P_FROM AND group_files)
+    # A test group of a folder's program (cmake/testing.cmake): test
+    # programs all land in one folder.
+    set(P_FROM "${CMAKE_BINARY_DIR}/tests")
+  endif()
   if(NOT P_FROM)
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")

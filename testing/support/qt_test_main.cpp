@@ -1,9 +1,15 @@
 // GoogleTest main for tests that need a Qt event loop.
+#include "test_group.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    pelko::testing::takeGroupArgument(argc, argv);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!pelko::testing::selectGroup()) {
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }

@@ -18,7 +18,7 @@ namespace {
 using pelko::testing::LinePeer;
 using pelko::testing::waitUntil;
 
-constexpr const char *kText = "text/plain; charset=utf-8";
+constexpr const char *kWindowsText = "text/plain; charset=utf-8";
 
 // One machine for all cases: creating a Wine prefix takes seconds. A case that
 // stops the service leaves it to the next one to start it again.
@@ -70,7 +70,7 @@ TEST_F(WindowsHelper, PingAnswersTheDigestOfTheAcceptedProgram) {
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 200) << target;
         EXPECT_EQ(r->body, digest) << target;
-        EXPECT_EQ(r->header("Content-Type"), kText) << target;
+        EXPECT_EQ(r->header("Content-Type"), kWindowsText) << target;
     }
 }
 

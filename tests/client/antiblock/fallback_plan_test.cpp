@@ -15,34 +15,34 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using json = nlohmann::ordered_json;
+using ojson = nlohmann::ordered_json;
 
 namespace {
 
-json remote(json fallback, json schema = 2) {
-    json d;
+ojson remote(ojson fallback, ojson schema = 2) {
+    ojson d;
     d["schema_version"] = schema;
     d["fallback"] = fallback;
     return d;
 }
 
 TEST(FallbackPlan, RemotePlanNeedsASchemaAboveOneAndStrictTypes) {
-    const json tier{{"endpoints", {"a.test", "", "b.test"}}, {"timeout_ms", 2500.9}, {"max_attempts", 2}};
+    const ojson tier{{"endpoints", {"a.test", "", "b.test"}}, {"timeout_ms", 2500.9}, {"max_attempts", 2}};
     const struct {
         const char *name;
-        json data;
+        ojson data;
         bool parses;
     } rows[] = {
         {"plain", remote({{"primary", tier}}), true},
         {"schema 1", remote({{"primary", tier}}, 1), false},
-        {"schema absent", json{{"fallback", {{"primary", tier}}}}, false},
+        {"schema absent", ojson{{"fallback", {{"primary", tier}}}}, false},
         {"schema as text", remote({{"primary", tier}}, "2"), false},
-        {"fallback not an object", remote(json::array()), false},
-        {"data not an object", json::array(), false},
+        {"fallback not an object", remote(ojson::array()), false},
+        {"data not an object", ojson::array(), false},
         {"timeout as text", remote({{"primary", {{"timeout_ms", "10"}}}}), false},
         {"endpoints as text", remote({{"secondary", {{"endpoints", "a.test"}}}}), false},
         {"order as text", remote({{"active_order", "primary"}, {"primary", tier}}), false},
-        {"roles as list", remote({{"primary", {{"roles", json::array()}}}}), false},
+        {"roles as list", remote({{"primary", {{"roles", ojson::array()}}}}), false},
         {"tier not an object is ignored", remote({{"primary", "x"}, {"secondary", tier}}), true},
     };
     for (const auto &row : rows)
@@ -69,7 +69,7 @@ TEST(FallbackPlan, RemotePlanNeedsASchemaAboveOneAndStrictTypes) {
 
 TEST(FallbackPlan, TierDefaultsAndWrittenForm) {
     const auto tier = FallbackTier::fromMap(
-        json{{"enabled", "yes"}, {"roles", {{"r", 1}}}, {"kind", "k"}, {"manifest", "m"}, {"manifest_url", ""}},
+        ojson{{"enabled", "yes"}, {"roles", {{"r", 1}}}, {"kind", "k"}, {"manifest", "m"}, {"manifest_url", ""}},
         u"last_resort"_s);
     ASSERT_TRUE(tier);
     EXPECT_EQ(tier->name, u"last_resort"_s);
@@ -244,7 +244,7 @@ TEST_F(FallbackControllerTest, ProbeThatThrowsIsAFailedAttempt) {
 
 TEST(FallbackTelemetry, LastRunForTheHeartbeat) {
     FallbackTelemetry::reset();
-    EXPECT_EQ(FallbackTelemetry::heartbeatFields(), json::object());
+    EXPECT_EQ(FallbackTelemetry::heartbeatFields(), ojson::object());
     FallbackTelemetry::record({u"none"_s, false, 7});
     FallbackTelemetry::record({u"cdn.test"_s, true, 4});
     EXPECT_EQ(FallbackTelemetry::heartbeatFields().dump(), R"({"gw_tier":"cdn.test","attempt_count":4})");
@@ -259,7 +259,7 @@ TEST(FallbackStore, StoredPlanIsUsedForSevenDays) {
     EXPECT_FALSE(store.loadFreshConfig());
     const FallbackConfig saved = plan({u"secondary"_s, u"primary"_s});
     store.saveConfig(saved);
-    const auto raw = json::parse(prefs.getString(u"gw_fb_config"_s)->toStdString());
+    const auto raw = ojson::parse(prefs.getString(u"gw_fb_config"_s)->toStdString());
     EXPECT_EQ(raw["at"], clock.now().toMSecsSinceEpoch());
     EXPECT_EQ(raw["cfg"], saved.toJson());
 
@@ -271,19 +271,19 @@ TEST(FallbackStore, StoredPlanIsUsedForSevenDays) {
     EXPECT_FALSE(store.loadFreshConfig());
 
     // A stored record without a time, or with a plan that is not valid.
-    ASSERT_TRUE(prefs.setString(u"gw_fb_config"_s, QString::fromStdString(json{{"cfg", saved.toJson()}}.dump())));
+    ASSERT_TRUE(prefs.setString(u"gw_fb_config"_s, QString::fromStdString(ojson{{"cfg", saved.toJson()}}.dump())));
     EXPECT_TRUE(store.loadFreshConfig());
-    json oldSchema = saved.toJson();
+    ojson oldSchema = saved.toJson();
     oldSchema["schema_version"] = 1;
-    ASSERT_TRUE(prefs.setString(u"gw_fb_config"_s, QString::fromStdString(json{{"cfg", oldSchema}}.dump())));
+    ASSERT_TRUE(prefs.setString(u"gw_fb_config"_s, QString::fromStdString(ojson{{"cfg", oldSchema}}.dump())));
     EXPECT_FALSE(store.loadFreshConfig());
     ASSERT_TRUE(prefs.setString(u"gw_fb_config"_s, u"{broken"_s));
     EXPECT_FALSE(store.loadFreshConfig());
 
     store.saveLastGood(u"S"_s);
     store.saveOssManifest(9);
-    EXPECT_EQ(json::parse(prefs.getString(u"gw_fb_lastgood"_s)->toStdString())["tier"], "S");
-    EXPECT_EQ(json::parse(prefs.getString(u"gw_oss_manifest"_s)->toStdString())["version"], 9);
+    EXPECT_EQ(ojson::parse(prefs.getString(u"gw_fb_lastgood"_s)->toStdString())["tier"], "S");
+    EXPECT_EQ(ojson::parse(prefs.getString(u"gw_oss_manifest"_s)->toStdString())["version"], 9);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using json = nlohmann::ordered_json;
+using ojson = nlohmann::ordered_json;
 
 namespace {
 
@@ -25,8 +25,8 @@ int countPath(const nlohmann::json &requests, const std::string &path) {
     return n;
 }
 
-json hostTier(const char *name, std::initializer_list<const char *> hosts, int timeoutMs, int attempts) {
-    json t{{"name", name}, {"endpoints", json::array()}, {"timeout_ms", timeoutMs}, {"max_attempts", attempts}};
+ojson hostTier(const char *name, std::initializer_list<const char *> hosts, int timeoutMs, int attempts) {
+    ojson t{{"name", name}, {"endpoints", ojson::array()}, {"timeout_ms", timeoutMs}, {"max_attempts", attempts}};
     for (const char *h : hosts) t["endpoints"].push_back(h);
     return t;
 }
@@ -54,15 +54,15 @@ protected:
             t.extraCaFile = caFile;
         });
     }
-    void storePlan(ResilienceClient &c, const json &fallback) {
-        const json cfg = [&] {
-            json j = fallback;
+    void storePlan(ResilienceClient &c, const ojson &fallback) {
+        const ojson cfg = [&] {
+            ojson j = fallback;
             j["schema_version"] = 2;
             return j;
         }();
         ASSERT_TRUE(c.prefs.setString(
             u"gw_fb_config"_s,
-            QString::fromStdString(json{{"cfg", cfg}, {"at", Clock::instance().now().toMSecsSinceEpoch()}}.dump())));
+            QString::fromStdString(ojson{{"cfg", cfg}, {"at", Clock::instance().now().toMSecsSinceEpoch()}}.dump())));
     }
 
     StandInGateway gw{nlohmann::json{{"dnsNames", {"gw-a.test"}},
@@ -101,7 +101,7 @@ TEST_F(FallbackTiersTest, TiersAreWalkedInOrderWhenThePrimaryHostsBlackhole) {
     for (const auto &m : logs)
         if (m.startsWith(u"fallback: "_s)) walked.append(m);
     EXPECT_EQ(walked, expected);
-    const auto lastGood = json::parse(c.prefs.getString(u"gw_fb_lastgood"_s).value_or(u"{}"_s).toStdString());
+    const auto lastGood = ojson::parse(c.prefs.getString(u"gw_fb_lastgood"_s).value_or(u"{}"_s).toStdString());
     EXPECT_EQ(lastGood["tier"], "cdn");
 }
 
@@ -142,7 +142,7 @@ TEST_F(FallbackTiersTest, ManifestSeedsNewHosts) {
         if (e.host == u"fresh.test") {
             EXPECT_EQ(e.ips, QStringList{u"127.0.0.2"_s});
         }
-    EXPECT_EQ(json::parse(c.prefs.getString(u"gw_oss_manifest"_s).value_or(u"{}"_s).toStdString())["version"], 5);
+    EXPECT_EQ(ojson::parse(c.prefs.getString(u"gw_oss_manifest"_s).value_or(u"{}"_s).toStdString())["version"], 5);
     // New hosts set off a refresh of the table.
     ASSERT_TRUE(spinUntil([&] { return c.pool.listVersion() == u"after-manifest"_s; }, 15s));
 }
@@ -192,7 +192,7 @@ TEST_F(FallbackTiersTest, RemotePlanIsStoredAndConfigIsShared) {
     pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     const auto scope = targets();
     TargetsScope codeZero([](NetworkTargets &t) { t.addrE = t.addrV = t.addrC1 = t.addrC2 = u"127.0.0.5"_s; });
-    const json fallback{{"active_order", {"secondary"}}, {"secondary", hostTier("remote", {"127.0.0.2"}, 500, 1)}};
+    const ojson fallback{{"active_order", {"secondary"}}, {"secondary", hostTier("remote", {"127.0.0.2"}, 500, 1)}};
     gw.configure({{"regionData", {{"schema_version", 2}, {"fallback", fallback}}}});
     ResilienceClient c(dir, gw.ca());
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
@@ -231,7 +231,7 @@ TEST_F(FallbackTiersTest, RemotePlanIsStoredAndConfigIsShared) {
     EXPECT_EQ(plan.activeOrder, QStringList{u"secondary"_s});
     ASSERT_TRUE(plan.secondary);
     EXPECT_EQ(plan.secondary->name, u"remote"_s);
-    const auto stored = json::parse(c.prefs.getString(u"gw_fb_config"_s).value_or(u"{}"_s).toStdString());
+    const auto stored = ojson::parse(c.prefs.getString(u"gw_fb_config"_s).value_or(u"{}"_s).toStdString());
     EXPECT_EQ(stored["cfg"], plan.toJson());
     EXPECT_EQ(stored["at"], clock.now().toMSecsSinceEpoch());
 

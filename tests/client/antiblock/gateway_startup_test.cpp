@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-nlohmann::json address(const char *ip, const char *mode, int code = 0) {
+nlohmann::json startupAddress(const char *ip, const char *mode, int code = 0) {
     return {{"ip", ip}, {"mode", mode}, {"code", code}};
 }
 
@@ -64,7 +64,7 @@ protected:
     StandInGateway gw{nlohmann::json{
         {"dnsNames", {"gw-a.test"}},
         {"addresses",
-         {address("127.0.0.2", "ok"), address("127.0.0.3", "code", 5000), address("127.0.0.4", "blackhole")}},
+         {startupAddress("127.0.0.2", "ok"), startupAddress("127.0.0.3", "code", 5000), startupAddress("127.0.0.4", "blackhole")}},
         {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
         {"listVersion", "v-after"}}};
     pelko::testing::TempDir dir;

@@ -8,20 +8,19 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using json = nlohmann::json;
 
 namespace {
 
 // One checked-at time for every decision of a test, so equal inputs compare equal.
 const qint64 kCheckedAt = QDateTime::currentMSecsSinceEpoch();
 
-json decisionJson(const char *verdict, const char *country) {
+nlohmann::json decisionJson(const char *verdict, const char *country) {
     return {{"verdict", verdict},          {"observed_country", country}, {"source", "direct_user_ip"},
             {"risk_level", "medium"},      {"evidence", {"ip_geo"}},      {"policy_version", "p7"},
             {"checked_at_ms", kCheckedAt}, {"recheck_after_s", 600}};
 }
 
-RegionAccessDecision parsed(const json &j) {
+RegionAccessDecision parsed(const nlohmann::json &j) {
     return *RegionAccessDecision::tryParse(nlohmann::ordered_json::parse(j.dump()));
 }
 
@@ -54,7 +53,7 @@ TEST_F(RegionCheckTest, WithoutAValidDecisionTheStoredOneOrUnknown) {
     unknown.verdict = u"unknown"_s;
     struct Case {
         const char *name;
-        json patch;
+        nlohmann::json patch;
         bool reachable;
     };
     const Case cases[] = {
@@ -63,7 +62,7 @@ TEST_F(RegionCheckTest, WithoutAValidDecisionTheStoredOneOrUnknown) {
         {"refusing code",
          {{"answers", {{"/config", {{"code", 5000}, {"data", {{"region_access", decisionJson("deny", "IR")}}}}}}}},
          true},
-        {"unreachable", json::object(), false},
+        {"unreachable", nlohmann::json::object(), false},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -79,7 +78,7 @@ TEST_F(RegionCheckTest, WithoutAValidDecisionTheStoredOneOrUnknown) {
         c.client.requests().invalidateRegionContext();  // new epoch and no cached answer
         ASSERT_TRUE(RegionAccessStore(c.prefs).save(c.client.requests().networkEpoch(), stored));
         EXPECT_EQ(check(c), stored);
-        gw.configure({{"answers", json::object()}, {"regionAccess", nullptr}});
+        gw.configure({{"answers", nlohmann::json::object()}, {"regionAccess", nullptr}});
     }
 }
 

@@ -12,11 +12,11 @@ using namespace std::chrono_literals;
 namespace {
 
 template <class T>
-T finish(QCoro::Task<T> task) {
+T finishStore(QCoro::Task<T> task) {
     return awaitTask(task, 10s);
 }
 
-void finish(QCoro::Task<> task) {
+void finishStore(QCoro::Task<> task) {
     auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
         co_await t;
         co_return true;
@@ -31,12 +31,12 @@ TEST(SharedPreferencesStore, ValuesSurviveAndOtherWritersAreSeen) {
     const QString path = QString::fromStdString((dir.path() / "shared_preferences.json").string());
     SharedPreferencesAnalyticsStateStore store(path);
 
-    EXPECT_FALSE(finish(store.readString(u"k"_s)).has_value());
-    EXPECT_TRUE(finish(store.writeString(u"k"_s, u"[1]"_s)));
-    EXPECT_TRUE(finish(store.writeInt(u"n"_s, 37)));
-    EXPECT_EQ(finish(store.readString(u"k"_s)), u"[1]"_s);
-    EXPECT_EQ(finish(store.readInt(u"n"_s)), 37);
-    EXPECT_FALSE(finish(store.readInt(u"k"_s)).has_value());  // a text is not an integer
+    EXPECT_FALSE(finishStore(store.readString(u"k"_s)).has_value());
+    EXPECT_TRUE(finishStore(store.writeString(u"k"_s, u"[1]"_s)));
+    EXPECT_TRUE(finishStore(store.writeInt(u"n"_s, 37)));
+    EXPECT_EQ(finishStore(store.readString(u"k"_s)), u"[1]"_s);
+    EXPECT_EQ(finishStore(store.readInt(u"n"_s)), 37);
+    EXPECT_FALSE(finishStore(store.readInt(u"k"_s)).has_value());  // a text is not an integer
 
     // Another part of the client writes the same file meanwhile.
     {
@@ -44,9 +44,9 @@ TEST(SharedPreferencesStore, ValuesSurviveAndOtherWritersAreSeen) {
         ASSERT_TRUE(other.setString(u"config"_s, u"{}"_s));
         ASSERT_TRUE(other.setInt(u"n"_s, 5));
     }
-    EXPECT_EQ(finish(store.readInt(u"n"_s)), 5);
-    EXPECT_TRUE(finish(store.remove(u"k"_s)));
-    EXPECT_FALSE(finish(store.readString(u"k"_s)).has_value());
+    EXPECT_EQ(finishStore(store.readInt(u"n"_s)), 5);
+    EXPECT_TRUE(finishStore(store.remove(u"k"_s)));
+    EXPECT_FALSE(finishStore(store.readString(u"k"_s)).has_value());
     EXPECT_EQ(PreferencesStore(path).getString(u"config"_s), u"{}"_s);
 }
 
@@ -61,8 +61,8 @@ TEST(SharedPreferencesStore, OutboxListsPersistAcrossRuns) {
         s.flowId = u"0123456789abcdef0123456789abcdef"_s;
         s.step = u"node_reach"_s;
         s.outcome = ReportOutcome::fail;
-        finish(run.record(s));
-        finish(run.recordCrash(u"anr"_s, u"Hang"_s, 1));
+        finishStore(run.record(s));
+        finishStore(run.recordCrash(u"anr"_s, u"Hang"_s, 1));
     }
     const auto events = PreferencesStore(path).getString(ClientReportOutbox::kEventsKey);
     ASSERT_TRUE(events.has_value());

@@ -11,14 +11,14 @@ using json = nlohmann::json;
 
 namespace {
 
-const QString kFlow = u"0123456789abcdef0123456789abcdef"_s;
+const QString kGatewayFlow = u"0123456789abcdef0123456789abcdef"_s;
 
 template <class T>
-T finish(QCoro::Task<T> task) {
+T finishGateway(QCoro::Task<T> task) {
     return awaitTask(task, 30s);
 }
 
-void finish(QCoro::Task<> task) {
+void finishGateway(QCoro::Task<> task) {
     auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
         co_await t;
         co_return true;
@@ -29,7 +29,7 @@ void finish(QCoro::Task<> task) {
 ReportStep failedStep(const QString &name) {
     ReportStep s;
     s.flow = u"connect"_s;
-    s.flowId = kFlow;
+    s.flowId = kGatewayFlow;
     s.step = name;
     s.outcome = ReportOutcome::fail;
     s.errCode = u"frozen"_s;
@@ -68,10 +68,10 @@ protected:
 }  // namespace
 
 TEST_F(ReportGatewayTest, FlushDeliversCrashesThenStepsAndEmptiesTheOutbox) {
-    finish(outbox.record(failedStep(u"node_reach"_s)));
-    finish(outbox.record(failedStep(u"data_flow"_s)));
-    finish(outbox.recordCrash(u"fatal"_s, u"StateError"_s, 1'767'268'800'000, u"bad state"_s, u"at main"_s));
-    finish(outbox.flushAll());
+    finishGateway(outbox.record(failedStep(u"node_reach"_s)));
+    finishGateway(outbox.record(failedStep(u"data_flow"_s)));
+    finishGateway(outbox.recordCrash(u"fatal"_s, u"StateError"_s, 1'767'268'800'000, u"bad state"_s, u"at main"_s));
+    finishGateway(outbox.flushAll());
 
     const auto crashes = requestsTo("/client/crash");
     ASSERT_EQ(crashes.size(), 1u);
@@ -92,19 +92,19 @@ TEST_F(ReportGatewayTest, FlushDeliversCrashesThenStepsAndEmptiesTheOutbox) {
 
 TEST_F(ReportGatewayTest, ServerSampleIsLimitedAndKept) {
     gw.configure({{"clientReportSample", -5}});
-    finish(outbox.record(failedStep(u"a"_s)));
-    finish(outbox.flushEvents());
+    finishGateway(outbox.record(failedStep(u"a"_s)));
+    finishGateway(outbox.flushEvents());
     EXPECT_EQ(outbox.sample(), 0);
     EXPECT_EQ(store->ints.value(ClientReportOutbox::kSampleKey), 0);
 }
 
 TEST_F(ReportGatewayTest, RefusedReportsStayStored) {
-    finish(outbox.record(failedStep(u"a"_s)));
-    finish(outbox.recordCrash(u"crash"_s, u"E"_s, 1));
+    finishGateway(outbox.record(failedStep(u"a"_s)));
+    finishGateway(outbox.recordCrash(u"crash"_s, u"E"_s, 1));
     gw.configure({{"answers",
                    {{"/client/events", {{"code", 5000}, {"msg", "busy"}}},
                     {"/client/crash", {{"code", 0}, {"data", {{"accepted", false}}}}}}}});
-    finish(outbox.flushAll());
+    finishGateway(outbox.flushAll());
     EXPECT_EQ(requestsTo("/client/crash").size(), 1u);
     EXPECT_EQ(requestsTo("/client/events").size(), 1u);
     EXPECT_EQ(stored(ClientReportOutbox::kEventsKey), 1u);
@@ -127,13 +127,13 @@ TEST_F(ReportGatewayTest, CrashCountsAsAcceptedOnlyOnATrueFlag) {
     };
     for (const auto &c : cases) {
         gw.configure({{"answers", {{"/client/crash", c.answer}}}});
-        EXPECT_EQ(finish(sender.sendCrash(Json{{"kind", "crash"}})), c.accepted) << c.name;
+        EXPECT_EQ(finishGateway(sender.sendCrash(Json{{"kind", "crash"}})), c.accepted) << c.name;
     }
 }
 
 TEST_F(ReportGatewayTest, EmptyBatchSendsNothing) {
     GatewayReportSender sender(client->client);
-    EXPECT_FALSE(finish(sender.sendEvents({})).has_value());
+    EXPECT_FALSE(finishGateway(sender.sendEvents({})).has_value());
     EXPECT_EQ(requestsTo("/client/events").size(), 0u);
 }
 
@@ -141,15 +141,15 @@ TEST_F(ReportGatewayTest, EmptyBatchSendsNothing) {
 // request that fails everywhere is recorded.
 TEST_F(ReportGatewayTest, UnreachableGatewayIsRecordedExceptForReports) {
     EndpointPool::unreachableHook() = [this](const GwError &e) { (void)outbox.recordGatewayFailure(e); };
-    finish(outbox.record(failedStep(u"a"_s)));
+    finishGateway(outbox.record(failedStep(u"a"_s)));
     client->table({QString::fromLatin1(kSilent)});
 
-    finish(outbox.flushEvents());
+    finishGateway(outbox.flushEvents());
     const json afterFlush = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString());
     ASSERT_EQ(afterFlush.size(), 1u);
     EXPECT_EQ(afterFlush[0]["step"], "a");
 
-    (void)finish(client->client.checkVersion());
+    (void)finishGateway(client->client.checkVersion());
     ASSERT_TRUE(spinUntil([&] { return stored(ClientReportOutbox::kEventsKey) == 2; }));
     const json failure = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString())[1];
     EXPECT_EQ(failure["flow"], "gw_req");
@@ -162,13 +162,13 @@ TEST_F(ReportGatewayTest, UnreachableGatewayIsRecordedExceptForReports) {
 // funnel session it is given; the 4004 refusal carries its business code.
 TEST_F(ReportGatewayTest, SubscriptionDownloadReportsItsSteps) {
     auto session = SubscriptionFunnel::begin(SubFunnelTrigger::manual, outbox);
-    const auto fetched = finish(client->client.fetchSubscription(true, session.get()));
+    const auto fetched = finishGateway(client->client.fetchSubscription(true, session.get()));
     ASSERT_TRUE(fetched.ok()) << fetched.error().toString().toStdString();
     session->parsed(fetched.value().yaml);
 
     gw.configure({{"subscriptionCode", 4004}});
     auto refused = SubscriptionFunnel::begin(SubFunnelTrigger::purchase, outbox);
-    (void)finish(client->client.fetchSubscription(true, refused.get()));
+    (void)finishGateway(client->client.fetchSubscription(true, refused.get()));
 
     const json r = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString());
     ASSERT_EQ(r.size(), 4u);

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
+QString u8text(const char *t) { return QString::fromUtf8(t); }
 
 QStringList namesOf(const Group &g) {
     QStringList out;
@@ -41,10 +41,10 @@ ComputeGroupsState fixture() {
     })");
     ComputeGroupsState st;
     for (auto it = proxies.begin(); it != proxies.end(); ++it)
-        st.proxiesData.proxies.insert(s(it.key().c_str()), it.value());
-    st.proxiesData.all = {s("b-node"), s("GLOBAL"), s("Proxy"),  s("Missing"), s("Auto"),
-                          s("Lower"),  s("Hidden"), s("NoType"), s("DIRECT"),  s("NoAll")};
-    st.defaultTestUrl = s("https://default.example");
+        st.proxiesData.proxies.insert(u8text(it.key().c_str()), it.value());
+    st.proxiesData.all = {u8text("b-node"), u8text("GLOBAL"), u8text("Proxy"),  u8text("Missing"), u8text("Auto"),
+                          u8text("Lower"),  u8text("Hidden"), u8text("NoType"), u8text("DIRECT"),  u8text("NoAll")};
+    st.defaultTestUrl = u8text("https://default.example");
     return st;
 }
 
@@ -59,15 +59,15 @@ TEST(ToGroups, KeepsGroupTypesInEngineOrderWithKnownMembers) {
     const QList<Group> &groups = *r;
     // Nodes, lower-case profile spellings, entries without a type and names
     // without an entry are no groups; hidden groups and GLOBAL are.
-    EXPECT_EQ(namesOf(groups), (QStringList{s("GLOBAL"), s("Proxy"), s("Auto"), s("Hidden"), s("NoAll")}));
+    EXPECT_EQ(namesOf(groups), (QStringList{u8text("GLOBAL"), u8text("Proxy"), u8text("Auto"), u8text("Hidden"), u8text("NoAll")}));
 
     const Group &proxy = groups.at(1);
-    EXPECT_EQ(namesOf(proxy), (QStringList{s("b-node"), s("Auto"), s("A-node"), s("DIRECT")}));
+    EXPECT_EQ(namesOf(proxy), (QStringList{u8text("b-node"), u8text("Auto"), u8text("A-node"), u8text("DIRECT")}));
     EXPECT_EQ(proxy.type, GroupType::Selector);
-    EXPECT_EQ(proxy.now, s("Auto"));
-    EXPECT_EQ(proxy.icon, s("i.png"));
+    EXPECT_EQ(proxy.now, u8text("Auto"));
+    EXPECT_EQ(proxy.icon, u8text("i.png"));
     // A member that is a group brings its own selection along.
-    EXPECT_EQ(proxy.all.at(1), (Proxy{s("Auto"), s("URLTest"), s("A-node")}));
+    EXPECT_EQ(proxy.all.at(1), (Proxy{u8text("Auto"), u8text("URLTest"), u8text("A-node")}));
     EXPECT_EQ(groups.at(3).hidden, true);
     EXPECT_TRUE(groups.at(4).all.isEmpty());
 }
@@ -77,20 +77,20 @@ TEST(ToGroups, SortsMembers) {
     st.sortType = ProxiesSortType::name;
     auto byName = run(st);
     ASSERT_TRUE(byName.isSuccess());
-    EXPECT_EQ(namesOf(byName->at(1)), (QStringList{s("A-node"), s("Auto"), s("DIRECT"), s("b-node")}));
+    EXPECT_EQ(namesOf(byName->at(1)), (QStringList{u8text("A-node"), u8text("Auto"), u8text("DIRECT"), u8text("b-node")}));
 
     st.sortType = ProxiesSortType::delay;
-    st.delayMap[s("https://default.example")] = {{s("b-node"), 300}, {s("A-node"), 50}, {s("DIRECT"), -1}};
+    st.delayMap[u8text("https://default.example")] = {{u8text("b-node"), 300}, {u8text("A-node"), 50}, {u8text("DIRECT"), -1}};
     // Auto resolves to A-node and is measured under its own test URL.
-    st.delayMap[s("https://t.example")] = {{s("A-node"), 20}};
+    st.delayMap[u8text("https://t.example")] = {{u8text("A-node"), 20}};
     auto byDelay = run(st);
     ASSERT_TRUE(byDelay.isSuccess());
-    EXPECT_EQ(namesOf(byDelay->at(1)), (QStringList{s("Auto"), s("A-node"), s("b-node"), s("DIRECT")}));
+    EXPECT_EQ(namesOf(byDelay->at(1)), (QStringList{u8text("Auto"), u8text("A-node"), u8text("b-node"), u8text("DIRECT")}));
 }
 
 TEST(ToGroups, EmptyProxiesGiveNoGroups) {
     ComputeGroupsState st;
-    st.proxiesData.all = {s("Proxy"), s("GLOBAL")};
+    st.proxiesData.all = {u8text("Proxy"), u8text("GLOBAL")};
     const auto r = run(st);
     ASSERT_TRUE(r.isSuccess());
     EXPECT_TRUE(r->isEmpty());
@@ -98,17 +98,17 @@ TEST(ToGroups, EmptyProxiesGiveNoGroups) {
 
 TEST(ToGroups, MalformedGroupEntryFailsTheTask) {
     ComputeGroupsState st = fixture();
-    st.proxiesData.proxies[s("Proxy")]["all"] = "b-node";
+    st.proxiesData.proxies[u8text("Proxy")]["all"] = "b-node";
     EXPECT_TRUE(run(st).isError());
 }
 
 TEST(EncodeLogs, OneLinePerEntryAsStored) {
-    const QList<Log> logs{{LogLevel::warning, s("first"), s("2026-01-02 03:04:05")},
-                          {LogLevel::debug, s("two\nlines, \"raw\""), s("t")}};
+    const QList<Log> logs{{LogLevel::warning, u8text("first"), u8text("2026-01-02 03:04:05")},
+                          {LogLevel::debug, u8text("two\nlines, \"raw\""), u8text("t")}};
     auto task = encodeLogsTask(logs);
     const auto r = QCoro::waitFor(task);
     ASSERT_TRUE(r.isSuccess());
-    EXPECT_EQ(*r, s("Log(logLevel: LogLevel.warning, payload: first, dateTime: 2026-01-02 03:04:05)\n"
+    EXPECT_EQ(*r, u8text("Log(logLevel: LogLevel.warning, payload: first, dateTime: 2026-01-02 03:04:05)\n"
                     "Log(logLevel: LogLevel.debug, payload: two\nlines, \"raw\", dateTime: t)"));
     EXPECT_EQ(encodeLogs({}), QString());
 }

@@ -51,7 +51,7 @@ LoopbackHttpServer subscriptionOrigin() {
     });
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes) {
+QString writeProfileFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -97,7 +97,7 @@ TEST(ProfileAdd, EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
             f.ctl().addProfileFormURL(subUrl);
             break;
         case Source::file:
-            dialogs.answer = writeFile(scratch + u"/mine.yaml"_s, QByteArray::fromStdString(standardProfile()));
+            dialogs.answer = writeProfileFile(scratch + u"/mine.yaml"_s, QByteArray::fromStdString(standardProfile()));
             f.run(ProfilesControllerExt::addProfileFormFile(f.ctl(), picker));
             break;
         case Source::qrCode:
@@ -234,12 +234,12 @@ TEST(StoreMaintenance, ShakingRemovesOnlyFilesNoRowRefersTo) {
     const AppPath &paths = AppPath::instance();
     // Folders stay, whatever their name: only loose files are weighed.
     const QStringList kept{paths.getProfilePath(u"1"_s),
-                           writeFile(paths.getProvidersDirPath(u"1"_s) + u"/set.yaml"_s, "x"),
-                           writeFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
-                           writeFile(paths.getProvidersRootPath() + u"/1.yaml"_s, "x"), paths.getScriptPath(u"5"_s)};
+                           writeProfileFile(paths.getProvidersDirPath(u"1"_s) + u"/set.yaml"_s, "x"),
+                           writeProfileFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
+                           writeProfileFile(paths.getProvidersRootPath() + u"/1.yaml"_s, "x"), paths.getScriptPath(u"5"_s)};
     const QStringList stray{
-        writeFile(paths.getProfilePath(u"99"_s), "x"), writeFile(paths.profilesPath() + u"/notes.txt"_s, "x"),
-        writeFile(paths.getProvidersRootPath() + u"/42.yaml"_s, "x"), writeFile(paths.getScriptPath(u"77"_s), "x")};
+        writeProfileFile(paths.getProfilePath(u"99"_s), "x"), writeProfileFile(paths.profilesPath() + u"/notes.txt"_s, "x"),
+        writeProfileFile(paths.getProvidersRootPath() + u"/42.yaml"_s, "x"), writeProfileFile(paths.getScriptPath(u"77"_s), "x")};
 
     // Done means deleted: the engine's replies have all come in.
     f.run(BackupControllerExt::shakingStore(f.ctl()));

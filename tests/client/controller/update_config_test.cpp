@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void prepare(ControllerFixture &f) {
+void prepareUpdate(ControllerFixture &f) {
     f.addProfile(1, standardProfile());
     ASSERT_TRUE(f.startEngine());
     const ProfileApplyResult r = f.run(SafeStartControllerExt::applyProfileChecked(f.ctl()));
@@ -100,7 +100,7 @@ TEST(UpdateConfig, TunRequestsTable) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         ControllerFixture f;
-        prepare(f);
+        prepareUpdate(f);
         f.serviceControl.state = row.service;
         if (row.installSucceeds) f.serviceControl.installError.reset();
         f.c().app.realTunEnableProvider.set(row.realBefore);
@@ -130,7 +130,7 @@ TEST(UpdateConfig, ABurstOfChangesSendsOneUpdateWithTheLastValues) {
     ControllerFixtureOptions options;
     options.fakeClock = true;  // the debounce window
     ControllerFixture f(options);
-    prepare(f);
+    prepareUpdate(f);
     for (Mode m : {Mode::global, Mode::direct, Mode::global, Mode::direct, Mode::global}) {
         f.c().config.patchClashConfigProvider.update([m](ClashConfig p) {
             p.mode = m;
@@ -151,7 +151,7 @@ TEST(UpdateConfig, ABurstOfChangesSendsOneUpdateWithTheLastValues) {
 
 TEST(UpdateConfig, ModeChangeFocusesGlobalSyncsItAndDropsConnections) {
     ControllerFixture f;
-    prepare(f);
+    prepareUpdate(f);
     ASSERT_TRUE(f.run(ProxiesControllerExt::changeProxy(f.ctl(), u"Main"_s, u"B"_s)));
     f.run(ProxiesControllerExt::updateGroups(f.ctl()));
     const int resetsBefore = int(f.traced(u"closeConnections"_s).size());

@@ -47,7 +47,7 @@ struct Crashes final : CoreEventListener {
     QStringList messages;
 };
 
-CoreServiceOptions options(quint16 helperPort = 1) {
+CoreServiceOptions engineOptions(quint16 helperPort = 1) {
     CoreServiceOptions o;
     o.corePath = pelko::testing::qTreePath(ENGINE_PATH);
     o.helperPort = helperPort;
@@ -62,7 +62,7 @@ T await(QCoro::Task<T> task) {
 TEST(CoreEngine, EveryTypedOperationAgainstTheStandIn) {
     pelko::testing::TempDir dir;
     const QString home = QString::fromStdString(dir.path().string());
-    CoreService service(options());
+    CoreService service(engineOptions());
     ASSERT_TRUE(await(service.start())) << "the stand-in did not connect";
     EXPECT_TRUE(service.hasOwnChild());
     EXPECT_TRUE(service.isConnected());
@@ -155,7 +155,7 @@ TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     };
     CommonPrint::instance().attach(LogListTarget{capture, capture});
     QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    auto o = options();
+    auto o = engineOptions();
     o.corePath = QString::fromStdString(script.string());
     CoreService service(o);
     const auto started = std::chrono::steady_clock::now();
@@ -175,7 +175,7 @@ TEST(CoreEngine, StartGivesUpAfterTheConnectLimitAndKillsTheChild) {
     const auto script = dir.write("engine.sh", "#!/bin/sh\necho $$ > " + pidFile.string() + "\nexec sleep 60\n");
     QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     pelko::testing::FakeClock clock;
-    auto o = options();
+    auto o = engineOptions();
     o.corePath = QString::fromStdString(script.string());
     CoreService service(o);
     auto start = service.start();
@@ -203,7 +203,7 @@ TEST(CoreEngine, DestroyingTheLinkKillsItsChildWithoutWaitingAndTheLoopReapsIt) 
     const auto script = dir.write("engine.sh", "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec '" +
                                                    pelko::testing::treePath(ENGINE_PATH) + "' \"$@\"\n");
     QFile::setPermissions(QString::fromStdString(script.string()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    auto o = options();
+    auto o = engineOptions();
     o.corePath = QString::fromStdString(script.string());
     pid_t pid = 0;
     {
@@ -222,7 +222,7 @@ TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {
     if (::geteuid() != 0) GTEST_SKIP() << "the helper accepts /start only from root or PelkoClient";
     pelko::helper::testing::HelperUnderManager helper{pelko::testing::treePath(HELPER_SERVICE_PATH)};
     ASSERT_TRUE(helper.start());
-    CoreService service(options(helper.port()));
+    CoreService service(engineOptions(helper.port()));
     ASSERT_TRUE(await(service.start()));
     EXPECT_FALSE(service.hasOwnChild());  // the helper's child, not ours
     EXPECT_TRUE(await(service.waitAttached()));
@@ -233,7 +233,7 @@ TEST(CoreEngine, HelperServiceStartsTheEngineWhenItsDigestMatches) {
 TEST(CoreEngine, HelperDigestMismatchStartsOwnChild) {
     pelko::helper::testing::HelperUnderManager helper{pelko::testing::treePath(HELPER_SERVICE_PATH)};
     ASSERT_TRUE(helper.start());
-    auto o = options(helper.port());
+    auto o = engineOptions(helper.port());
     o.expectedDigest = QString(64, u'0');
     CoreService service(o);
     ASSERT_TRUE(await(service.start()));

@@ -24,7 +24,7 @@ using pelko::testing::TempHome;
 
 namespace {
 
-constexpr qint64 kPid = 4242;
+constexpr qint64 kReporterPid = 4242;
 
 // What reached the message handler that was in place before the reporter's.
 QStringList g_passedOn;
@@ -36,7 +36,7 @@ protected:
     static void SetUpTestSuite() {
         qInstallMessageHandler(capturingHandler);
         sinks = std::make_shared<FakeCrashSinks>();
-        markers = new NativeCrashMarkerReporter({sinks, nullptr, crashDirectoryPath, kPid});
+        markers = new NativeCrashMarkerReporter({sinks, nullptr, crashDirectoryPath, kReporterPid});
         reporter = new CrashReporter({sinks, markers});
         reporter->installHandlers([](const FrameworkError &e) {
             additionalSeen.append(e.errorType + u": "_s + e.text);

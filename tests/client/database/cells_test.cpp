@@ -29,13 +29,13 @@ Profile profile(qint64 id, const char *label, std::optional<qint64> order = std:
     return p;
 }
 
-QList<qint64> ids(const QList<Profile> &list) {
+QList<qint64> profileIds(const QList<Profile> &list) {
     QList<qint64> out;
     for (const auto &p : list) out.push_back(p.id);
     return out;
 }
 
-QList<qint64> ruleIds(const QList<Rule> &list) {
+QList<qint64> cellRuleIds(const QList<Rule> &list) {
     QList<qint64> out;
     for (const auto &r : list) out.push_back(r.id);
     return out;
@@ -43,12 +43,12 @@ QList<qint64> ruleIds(const QList<Rule> &list) {
 
 QList<Rule> rulesOf(const AsyncValue<QList<Rule>> &v) { return v.value.value_or(QList<Rule>{}); }
 
-struct Fixture {
+struct CellsFixture {
     TempHome home;  // the write log goes to the home folder
     TempDir dir;
     Database db{pathIn(dir, "database.sqlite")};
     int commits = 0;
-    Fixture() {
+    CellsFixture() {
         QObject::connect(&db, &Database::tablesChanged, [this] { ++commits; });
     }
 
@@ -73,7 +73,7 @@ struct Fixture {
 }  // namespace
 
 TEST(ProfilesCell, AnAnswerComputedBeforeAWriteDoesNotUndoIt) {
-    Fixture f;
+    CellsFixture f;
     Profiles cell(f.db);
     f.settle();
     QStringList shown;  // the label of profile 1 each time the cell changes
@@ -100,10 +100,10 @@ TEST(ProfilesCell, AnAnswerComputedBeforeAWriteDoesNotUndoIt) {
 }
 
 TEST(ProfilesCell, OperationsShowAtOnceAndTheTableFollows) {
-    Fixture f;
+    CellsFixture f;
     Profiles cell(f.db);
     cell.setAndReorder({profile(1, "A", 5), profile(2, "B")});
-    EXPECT_EQ(ids(cell.value()), (QList<qint64>{1, 2}));
+    EXPECT_EQ(profileIds(cell.value()), (QList<qint64>{1, 2}));
     ASSERT_TRUE(spinUntil([&] { return cell.value().size() == 2 && cell.value().at(1).order == 1; }));
 
     // Already in index order: nothing written.
@@ -115,10 +115,10 @@ TEST(ProfilesCell, OperationsShowAtOnceAndTheTableFollows) {
 
     // A new profile without an order is appended and stays last.
     cell.put(profile(3, "A"));
-    EXPECT_EQ(ids(cell.value()), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(profileIds(cell.value()), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(cell.value().at(2).label, u"A(1)"_qs) << "label made unique in the state";
     f.settle();
-    EXPECT_EQ(ids(cell.value()), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(profileIds(cell.value()), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(get(f.db.profilesDao().all()).data->at(2).label, u"A(1)"_qs) << "and in the row";
 
     cell.updateProfile(42, [](const Profile &p) { return p; });
@@ -128,14 +128,14 @@ TEST(ProfilesCell, OperationsShowAtOnceAndTheTableFollows) {
     });
     EXPECT_EQ(cell.value().at(1).label, u"A"_qs);
     cell.del(1);
-    EXPECT_EQ(ids(cell.value()), (QList<qint64>{2, 3}));
+    EXPECT_EQ(profileIds(cell.value()), (QList<qint64>{2, 3}));
     f.settle();
-    EXPECT_EQ(ids(*get(f.db.profilesDao().all()).data), (QList<qint64>{2, 3}));
+    EXPECT_EQ(profileIds(*get(f.db.profilesDao().all()).data), (QList<qint64>{2, 3}));
     EXPECT_EQ(cell.value().at(0).label, u"A"_qs);
 }
 
 TEST(ProfilesCell, ReorderWritesTheNewPositionsInOneBatch) {
-    Fixture f;
+    CellsFixture f;
     Profiles cell(f.db);
     cell.setAndReorder({profile(1, "first"), profile(2, "second"), profile(3, "third")});
     ASSERT_TRUE(spinUntil([&] { return cell.value().size() == 3 && cell.value().at(2).order == 2; }));
@@ -143,16 +143,16 @@ TEST(ProfilesCell, ReorderWritesTheNewPositionsInOneBatch) {
     const int before = f.commits;
     const QList<Profile> current = cell.value();
     cell.reorder({current.at(2), current.at(0), current.at(1)});
-    EXPECT_EQ(ids(cell.value()), (QList<qint64>{3, 1, 2}));
+    EXPECT_EQ(profileIds(cell.value()), (QList<qint64>{3, 1, 2}));
     f.settle();
     EXPECT_EQ(f.commits, before + 1);
     const auto stored = *get(f.db.profilesDao().all()).data;
-    EXPECT_EQ(ids(stored), (QList<qint64>{3, 1, 2}));
+    EXPECT_EQ(profileIds(stored), (QList<qint64>{3, 1, 2}));
     for (qsizetype i = 0; i < 3; ++i) EXPECT_EQ(stored.at(i).order, i);
 }
 
 TEST(ProfilesCell, AnEmissionEqualToTheListWakesNobody) {
-    Fixture f;
+    CellsFixture f;
     Profiles cell(f.db);
     f.settle();  // the first (empty) list has arrived
     QObject context;
@@ -165,7 +165,7 @@ TEST(ProfilesCell, AnEmissionEqualToTheListWakesNobody) {
 }
 
 TEST(ScriptsCell, FollowsTheScriptsTable) {
-    Fixture f;
+    CellsFixture f;
     Scripts cell(f.db);
     ASSERT_TRUE(spinUntil([&] { return !cell.state().isLoading; }));
     EXPECT_EQ(cell.state().value, QList<Script>{});
@@ -175,7 +175,7 @@ TEST(ScriptsCell, FollowsTheScriptsTable) {
 }
 
 TEST(AddedRulesCell, NewRulesGoOnTopAndStayThere) {
-    Fixture f;
+    CellsFixture f;
     // Rule 2 was moved (keyed); rule 3 never was.
     f.exec(R"(INSERT INTO "rules" VALUES (2, 'r2'), (3, 'r3');
               INSERT INTO "profile_rule_mapping" VALUES ('7_2_added', 7, 2, 'added', 'a3'), ('7_3_added', 7, 3, 'added', NULL))");
@@ -183,10 +183,10 @@ TEST(AddedRulesCell, NewRulesGoOnTopAndStayThere) {
     auto added = cells.profileAddedRules(7);
     ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 2; }));
     added->put(Rule{10, u"DOMAIN,a.test,DIRECT"_qs, std::nullopt});
-    EXPECT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{10, 2, 3}));
+    EXPECT_EQ(cellRuleIds(rulesOf(added->state())), (QList<qint64>{10, 2, 3}));
     f.settle();
-    EXPECT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{10, 2, 3}));
-    EXPECT_EQ(ruleIds(f.stored(7)), (QList<qint64>{10, 2, 3}));
+    EXPECT_EQ(cellRuleIds(rulesOf(added->state())), (QList<qint64>{10, 2, 3}));
+    EXPECT_EQ(cellRuleIds(f.stored(7)), (QList<qint64>{10, 2, 3}));
     EXPECT_EQ(f.stored(7).at(0).order, u"a4"_qs);
 
     // Into an empty list: the first key.
@@ -198,7 +198,7 @@ TEST(AddedRulesCell, NewRulesGoOnTopAndStayThere) {
 }
 
 TEST(AddedRulesCell, EditingAMovedRuleKeepsItsPlace) {
-    Fixture f;
+    CellsFixture f;
     f.exec(R"(INSERT INTO "rules" VALUES (1, 'r1'), (2, 'r2'), (3, 'r3');
               INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', 'a2'),
                 ('7_2_added', 7, 2, 'added', 'a1'), ('7_3_added', 7, 3, 'added', 'a0'))");
@@ -213,12 +213,12 @@ TEST(AddedRulesCell, EditingAMovedRuleKeepsItsPlace) {
     added->put(edited);
     EXPECT_EQ(rulesOf(added->state()).at(2).value, u"r3 edited"_qs);
     f.settle();
-    EXPECT_EQ(ruleIds(f.stored(7)), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(cellRuleIds(f.stored(7)), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(f.stored(7).at(2), (Rule{3, u"r3 edited"_qs, u"a0"_qs}));
 }
 
 TEST(AddedRulesCell, MovingARuleChangesOnlyItsKey) {
-    Fixture f;
+    CellsFixture f;
     f.exec(R"(INSERT INTO "rules" VALUES (1, 'r1'), (2, 'r2'), (3, 'r3');
               INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', 'a2'),
                 ('7_2_added', 7, 2, 'added', 'a1'), ('7_3_added', 7, 3, 'added', 'a0'))");
@@ -227,10 +227,10 @@ TEST(AddedRulesCell, MovingARuleChangesOnlyItsKey) {
     ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 3; }));
 
     added->order(0, 2);  // the top rule down by one
-    EXPECT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{2, 1, 3}));
+    EXPECT_EQ(cellRuleIds(rulesOf(added->state())), (QList<qint64>{2, 1, 3}));
     f.settle();
     auto stored = f.stored(7);
-    EXPECT_EQ(ruleIds(stored), (QList<qint64>{2, 1, 3}));
+    EXPECT_EQ(cellRuleIds(stored), (QList<qint64>{2, 1, 3}));
     EXPECT_EQ(stored.at(1).order, u"a0V"_qs);
     EXPECT_EQ(stored.at(0).order, u"a1"_qs);
     EXPECT_EQ(stored.at(2).order, u"a0"_qs);
@@ -238,12 +238,12 @@ TEST(AddedRulesCell, MovingARuleChangesOnlyItsKey) {
     added->order(2, 0);  // the bottom rule to the top, above a1
     f.settle();
     stored = f.stored(7);
-    EXPECT_EQ(ruleIds(stored), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(cellRuleIds(stored), (QList<qint64>{3, 2, 1}));
     EXPECT_EQ(stored.at(0).order, u"a2"_qs);
 }
 
 TEST(AddedRulesCell, MovingNextToRulesWithoutKeysStoresWhatIsShown) {
-    Fixture f;
+    CellsFixture f;
     // Restored rules without keys show newest link first.
     f.exec(R"(INSERT INTO "rules" VALUES (1, 'r1'), (2, 'r2'), (3, 'r3'), (4, 'r4');
               INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', NULL),
@@ -251,18 +251,18 @@ TEST(AddedRulesCell, MovingNextToRulesWithoutKeysStoresWhatIsShown) {
     RuleCells cells(f.db);
     auto added = cells.profileAddedRules(7);
     ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 4; }));
-    ASSERT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{4, 3, 2, 1}));
+    ASSERT_EQ(cellRuleIds(rulesOf(added->state())), (QList<qint64>{4, 3, 2, 1}));
 
     added->order(3, 1);  // rule 1 from the bottom to second place
     const QList<qint64> shown{4, 1, 3, 2};
-    EXPECT_EQ(ruleIds(rulesOf(added->state())), shown);
+    EXPECT_EQ(cellRuleIds(rulesOf(added->state())), shown);
     f.settle();
-    EXPECT_EQ(ruleIds(f.stored(7)), shown);
-    EXPECT_EQ(ruleIds(rulesOf(added->state())), shown);
+    EXPECT_EQ(cellRuleIds(f.stored(7)), shown);
+    EXPECT_EQ(cellRuleIds(rulesOf(added->state())), shown);
 }
 
 TEST(AddedRulesCell, MalformedKeysMoveTheScreenButWriteNothing) {
-    Fixture f;
+    CellsFixture f;
     f.exec(R"(INSERT INTO "rules" VALUES (1, 'r1'), (2, 'r2');
               INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', 'a1'), ('7_2_added', 7, 2, 'added', '!!'))");
     RuleCells cells(f.db);
@@ -271,13 +271,13 @@ TEST(AddedRulesCell, MalformedKeysMoveTheScreenButWriteNothing) {
     f.settle();
     const int before = f.commits;
     added->order(0, 2);  // below a rule whose key does not read
-    EXPECT_EQ(ruleIds(rulesOf(added->state())), (QList<qint64>{2, 1}));
+    EXPECT_EQ(cellRuleIds(rulesOf(added->state())), (QList<qint64>{2, 1}));
     f.settle();
     EXPECT_EQ(f.commits, before);
 }
 
 TEST(AddedRulesCell, DeletingUnknownIdsChangesNothing) {
-    Fixture f;
+    CellsFixture f;
     f.exec(
         R"(INSERT INTO "rules" VALUES (1, 'r1'); INSERT INTO "profile_rule_mapping" VALUES ('7_1_added', 7, 1, 'added', NULL))");
     RuleCells cells(f.db);
@@ -285,7 +285,7 @@ TEST(AddedRulesCell, DeletingUnknownIdsChangesNothing) {
     ASSERT_TRUE(spinUntil([&] { return rulesOf(added->state()).size() == 1; }));
     added->delAll({42});
     f.settle();
-    EXPECT_EQ(ruleIds(f.stored(7)), QList<qint64>{1});
+    EXPECT_EQ(cellRuleIds(f.stored(7)), QList<qint64>{1});
     added->delAll({1});
     EXPECT_TRUE(rulesOf(added->state()).isEmpty());
     f.settle();
@@ -293,7 +293,7 @@ TEST(AddedRulesCell, DeletingUnknownIdsChangesNothing) {
 }
 
 TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
-    Fixture f;
+    CellsFixture f;
     f.exec(R"(INSERT INTO "rules" VALUES (1, 'g1'), (2, 'g2');
               INSERT INTO "profile_rule_mapping" VALUES ('1_added', NULL, 1, 'added', NULL), ('2_added', NULL, 2, 'added', NULL))");
     RuleCells cells(f.db);
@@ -305,18 +305,18 @@ TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
         return !disabled->state().isLoading && rulesOf(inForce2->state()).size() == 2 &&
                rulesOf(global->state()).size() == 2;
     }));
-    EXPECT_EQ(ruleIds(rulesOf(global->state())), (QList<qint64>{2, 1}));
+    EXPECT_EQ(cellRuleIds(rulesOf(global->state())), (QList<qint64>{2, 1}));
 
     disabled->put(1);
     disabled->put(1);
     EXPECT_EQ(disabled->state().value, QList<qint64>{1});
     f.settle();
     ASSERT_TRUE(spinUntil([&] { return rulesOf(inForce1->state()).size() == 1; }));
-    EXPECT_EQ(ruleIds(rulesOf(inForce1->state())), QList<qint64>{2});
-    auto both = ruleIds(rulesOf(inForce2->state()));
+    EXPECT_EQ(cellRuleIds(rulesOf(inForce1->state())), QList<qint64>{2});
+    auto both = cellRuleIds(rulesOf(inForce2->state()));
     std::sort(both.begin(), both.end());  // two keyless global links: no tie-break
     EXPECT_EQ(both, (QList<qint64>{1, 2}));
-    EXPECT_EQ(ruleIds(*get(f.db.rulesDao().allProfileDisabledRules(1)).data), QList<qint64>{1});
+    EXPECT_EQ(cellRuleIds(*get(f.db.rulesDao().allProfileDisabledRules(1)).data), QList<qint64>{1});
 
     disabled->del(1);
     EXPECT_TRUE(disabled->state().value->isEmpty());
@@ -324,7 +324,7 @@ TEST(DisabledRulesCell, SwitchingAGlobalRuleOffIsPerProfile) {
 }
 
 TEST(RuleCells, OneCellPerProfileWhileHeld) {
-    Fixture f;
+    CellsFixture f;
     RuleCells cells(f.db);
     auto a = cells.profileAddedRules(42);
     EXPECT_EQ(cells.profileAddedRules(42), a);

@@ -15,13 +15,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
+QString qi(const char *s) { return QString::fromUtf8(s); }
 
 struct Hooks {
     QStringList calls;
     void install(CoreController &c) {
-        c.onCoreInvalidate = [this] { calls << q("invalidate"); };
-        c.onCoreReady = [this] { calls << q("ready"); };
+        c.onCoreInvalidate = [this] { calls << qi("invalidate"); };
+        c.onCoreReady = [this] { calls << qi("ready"); };
     }
 };
 
@@ -39,14 +39,14 @@ TEST(ControllerInit, SeedsThenInitialisesAndRunsBothHooks) {
     EXPECT_EQ(Json::parse(r["data"].get<std::string>()), Json({{"home-dir", home.toStdString()}, {"version", 7}}));
     for (const char *name : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb", "ruleset/refilter_domains.list",
                              "ruleset/refilter_ipsum.list"})
-        EXPECT_TRUE(QFile::exists(home + u'/' + q(name))) << name << " must be in place before initClash";
+        EXPECT_TRUE(QFile::exists(home + u'/' + qi(name))) << name << " must be in place before initClash";
     EXPECT_FALSE(idle());
     const auto during = f.controller->selectionEpoch.capture();
-    EXPECT_EQ(hooks.calls, QStringList{q("invalidate")});
+    EXPECT_EQ(hooks.calls, QStringList{qi("invalidate")});
 
     f.answer(r, true);
     EXPECT_TRUE(take(init));
-    EXPECT_EQ(hooks.calls, (QStringList{q("invalidate"), q("ready")}));
+    EXPECT_EQ(hooks.calls, (QStringList{qi("invalidate"), qi("ready")}));
     EXPECT_FALSE(during()) << "captured during init: never current";
     EXPECT_TRUE(f.controller->selectionEpoch.capture()());
 }
@@ -59,7 +59,7 @@ TEST(ControllerInit, RefusedInitialisationSkipsTheReadyHook) {
     auto init = f.controller->init(1);
     f.answer(f.nextRequest(), false);
     EXPECT_FALSE(take(init));
-    EXPECT_EQ(hooks.calls, QStringList{q("invalidate")});
+    EXPECT_EQ(hooks.calls, QStringList{qi("invalidate")});
     EXPECT_EQ(f.controller->selectionEpoch.pending(), 0);
 }
 
@@ -76,7 +76,7 @@ TEST(ControllerInit, MissingGeodataEndsTheClientWithAFailureCodeAndNeverReachesT
     EXPECT_FALSE(take(init));
     ASSERT_TRUE(exitCode);
     EXPECT_NE(*exitCode, 0) << "a failed start must not look like a clean exit";
-    EXPECT_TRUE(f.logged(q("initGeo seed failed")));
+    EXPECT_TRUE(f.logged(qi("initGeo seed failed")));
     EXPECT_TRUE(f.nextRequest(200ms).is_null()) << "initClash must not be sent";
     EXPECT_EQ(f.controller->selectionEpoch.pending(), 0);
 }
@@ -91,9 +91,9 @@ TEST(ControllerInit, MissingRuleListIsOnlyAWarning) {
     FacadeFixture f(o);
     ASSERT_TRUE(f.attach());
     // One rule list is already there and stays.
-    const QString ruleset = AppPath::instance().homeDirPath() + q("/ruleset");
+    const QString ruleset = AppPath::instance().homeDirPath() + qi("/ruleset");
     QDir().mkpath(ruleset);
-    QFile mine(ruleset + q("/refilter_domains.list"));
+    QFile mine(ruleset + qi("/refilter_domains.list"));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.write("mine\n");
     mine.close();
@@ -103,8 +103,8 @@ TEST(ControllerInit, MissingRuleListIsOnlyAWarning) {
     EXPECT_EQ(r["method"], "initClash");
     f.answer(r, true);
     EXPECT_TRUE(take(init));
-    EXPECT_TRUE(f.logged(q("initRuleset seed failed: ")));
-    QFile again(ruleset + q("/refilter_domains.list"));
+    EXPECT_TRUE(f.logged(qi("initRuleset seed failed: ")));
+    QFile again(ruleset + qi("/refilter_domains.list"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("mine\n"));
 }
@@ -116,19 +116,19 @@ TEST(ControllerInit, SetupAndShutdownAreReplacementsAndShutdownInvalidates) {
     hooks.install(*f.controller);
 
     const auto beforeSetup = f.controller->selectionEpoch.capture();
-    auto setup = f.controller->setupConfig(SetupParams{{{q("Main"), q("A")}}, q("http://t/")});
+    auto setup = f.controller->setupConfig(SetupParams{{{qi("Main"), qi("A")}}, qi("http://t/")});
     const Json r = f.nextRequest();
     EXPECT_EQ(Json::parse(r["data"].get<std::string>()),
               Json::parse(R"({"selected-map":{"Main":"A"},"test-url":"http://t/"})"));
     f.answer(r, "proxy group X: proxy Y not found");
-    EXPECT_EQ(take(setup), q("proxy group X: proxy Y not found"));
+    EXPECT_EQ(take(setup), qi("proxy group X: proxy Y not found"));
     EXPECT_FALSE(beforeSetup());
     EXPECT_TRUE(hooks.calls.isEmpty()) << "a set-up does not invalidate the scheduler";
 
     const auto beforeShutdown = f.controller->selectionEpoch.capture();
     auto down = f.controller->shutdown(false);
     take(down);
-    EXPECT_EQ(hooks.calls, QStringList{q("invalidate")});
+    EXPECT_EQ(hooks.calls, QStringList{qi("invalidate")});
     EXPECT_FALSE(beforeShutdown());
     EXPECT_FALSE(f.controller->isCompleted());
     EXPECT_TRUE(f.engine.waitForClose());

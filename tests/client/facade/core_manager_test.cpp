@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
+QString qm(const char *s) { return QString::fromUtf8(s); }
 
 pelko::testing::FakeClock &fakeClock() {
     static pelko::testing::FakeClock clock;
@@ -39,7 +39,7 @@ struct FakeHooks final : CoreAppHooks {
     void updateGroups() override { ++groupReads; }
     QCoro::Task<Result<void>> refreshGroupsAndSyncGlobal() override {
         ++refreshes;
-        co_return refreshFails ? Result<void>::error(q("engine gone")) : Result<void>::success();
+        co_return refreshFails ? Result<void>::error(qm("engine gone")) : Result<void>::success();
     }
     QStringList notices;
     bool foreground = true;
@@ -88,8 +88,8 @@ TEST_F(CoreManagerTest, ABurstOfDelaysRefreshesTheGroupsOnceAbout5600msAfterTheL
         PELKO_FALSE_STRING_WARNINGS_ON
         advance(100ms);
     }
-    EXPECT_EQ(app.delayDataSourceProvider.value()->value(q("http://t/")).size(), 10);
-    EXPECT_EQ(app.delayDataSourceProvider.value()->value(q("http://t/")).value(q("N7")), 7);
+    EXPECT_EQ(app.delayDataSourceProvider.value()->value(qm("http://t/")).size(), 10);
+    EXPECT_EQ(app.delayDataSourceProvider.value()->value(qm("http://t/")).value(qm("N7")), 7);
     // The last event came 100 ms ago.
     advance(5400ms);
     EXPECT_EQ(hooks.groupReads, 0) << "5.5 s after the last delay: still waiting";
@@ -105,23 +105,23 @@ TEST_F(CoreManagerTest, LogsAndRequestsGoToTheirListsAndOnlyErrorTextsAreShown) 
     send(event(CoreEventType::log, Json({{"LogLevel", "error"}, {"Payload", "dial failed"}})));
     send(event(CoreEventType::log, Json({{"LogLevel", "error"}, {"Payload", ""}})));
     ASSERT_EQ(app.logsProvider.value()->list().size(), 3);
-    EXPECT_EQ(app.logsProvider.value()->list()[1].payload, q("dial failed"));
-    EXPECT_EQ(hooks.notices, QStringList{q("dial failed")});
+    EXPECT_EQ(app.logsProvider.value()->list()[1].payload, qm("dial failed"));
+    EXPECT_EQ(hooks.notices, QStringList{qm("dial failed")});
 
     // What the engine writes of an address keeps neither user info nor query.
     send(event(CoreEventType::log,
                Json({{"LogLevel", "warning"},
                      {"Payload", "fetch https://user:pw@sub.example/api/v1/client?token=s3cret failed"}})));
     const QString written = app.logsProvider.value()->list().last().payload;
-    EXPECT_FALSE(written.contains(q("s3cret")));
-    EXPECT_FALSE(written.contains(q("pw@")));
-    EXPECT_TRUE(written.contains(q("sub.example/api/v1/client"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(qm("s3cret")));
+    EXPECT_FALSE(written.contains(qm("pw@")));
+    EXPECT_TRUE(written.contains(qm("sub.example/api/v1/client"))) << written.toStdString();
 
     send(event(CoreEventType::request,
                Json::parse(R"({"id":"c1","start":"2026-01-01T00:00:00Z","metadata":{"host":"a.example"},
                                "chains":["A"],"rule":"MATCH","rulePayload":""})")));
     ASSERT_EQ(app.requestsProvider.value()->list().size(), 1);
-    EXPECT_EQ(app.requestsProvider.value()->list()[0].metadata.host, q("a.example"));
+    EXPECT_EQ(app.requestsProvider.value()->list()[0].metadata.host, qm("a.example"));
 }
 
 TEST_F(CoreManagerTest, CrashHandlingByStatusMessageAndForeground) {
@@ -151,7 +151,7 @@ TEST_F(CoreManagerTest, CrashHandlingByStatusMessageAndForeground) {
         app.coreStatusProvider.set(row.status);
         send(event(CoreEventType::crash, Json(row.message)));
         EXPECT_EQ(app.coreStatusProvider.value(), row.shutDown ? CoreStatus::disconnected : row.status);
-        EXPECT_EQ(hooks.notices, row.shown ? QStringList{q(row.message)} : QStringList());
+        EXPECT_EQ(hooks.notices, row.shown ? QStringList{qm(row.message)} : QStringList());
         EXPECT_EQ(shutdowns, row.shutDown ? 1 : 0);
     }
 }
@@ -168,12 +168,12 @@ TEST_F(CoreManagerTest, CrashWhileConnectedShutsTheEngineLinkDown) {
 TEST_F(CoreManagerTest, LoadedProviderIsReplacedAndTheRefreshFollowsFiveSecondsLater) {
     ASSERT_TRUE(f.attach());
     ExternalProvider old;
-    old.name = q("prov");
-    old.type = q("Proxy");
+    old.name = qm("prov");
+    old.type = qm("Proxy");
     old.count = 1;
-    old.vehicleType = q("HTTP");
+    old.vehicleType = qm("HTTP");
     ExternalProvider other = old;
-    other.name = q("other");
+    other.name = qm("other");
     app.providersProvider.set(makeShared<QList<ExternalProvider>>(QList<ExternalProvider>{other, old}));
     make();
     (void)f.nextRequest();  // stopLog
@@ -204,7 +204,7 @@ TEST_F(CoreManagerTest, UnknownProviderChangesNothingButStillRefreshesAndAFailur
     advance(5100ms);
     EXPECT_EQ(hooks.refreshes, 1);
     EXPECT_EQ(app.providersProvider.value(), before) << "the list is not even replaced by an equal copy";
-    EXPECT_TRUE(f.logged(q("onLoaded(\"gone\"): refresh groups + global sync failed: engine gone")));
+    EXPECT_TRUE(f.logged(qm("onLoaded(\"gone\"): refresh groups + global sync failed: engine gone")));
 }
 
 TEST_F(CoreManagerTest, TheLogStreamFollowsTheSettingFromTheStart) {
@@ -216,7 +216,7 @@ TEST_F(CoreManagerTest, TheLogStreamFollowsTheSettingFromTheStart) {
     EXPECT_EQ(f.nextRequest()["method"], "startLog");
 
     AppSettingProps other = on;
-    other.testUrl = q("http://elsewhere/");
+    other.testUrl = qm("http://elsewhere/");
     appSetting.set(other);
     drainEvents();
     EXPECT_TRUE(f.nextRequest(100ms).is_null()) << "other settings do not touch the log stream";

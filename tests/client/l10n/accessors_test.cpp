@@ -1,14 +1,13 @@
 // Every accessor that takes arguments, in each language with a catalogue.
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 using Call = std::function<QString(const AppLocalizations &)>;
 

@@ -1,12 +1,11 @@
 // Runs in its own program: nothing may load a catalogue before these tests.
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 TEST(BeforeFirstLoadTest, AccessorsGiveTheirEnglishDefaults) {
     EXPECT_FALSE(registryExists());

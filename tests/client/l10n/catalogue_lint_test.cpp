@@ -3,14 +3,13 @@
 // way the program does.
 #include "l10n/intl/messages_all.h"
 #include "l10n/message_schema.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 QList<const MessageLookup *> builtCatalogues() {
     QList<const MessageLookup *> out;

@@ -1,10 +1,9 @@
 #include "l10n/catalogue_reader.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 QByteArray catalogue(const char *messages) {
     return QByteArray(R"({"localeName": "xx", "messages": {)") + messages + "}}";

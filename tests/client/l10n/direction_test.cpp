@@ -2,6 +2,7 @@
 // interface out right to left, the other languages left to right, and a view
 // can keep left to right whatever the language.
 #include "l10n/toolkit_localizations.h"
+#include "l10n_test_text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,8 +21,6 @@
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 Locale locale(const char *name) { return *Locale::fromSettingText(S(name)); }
 

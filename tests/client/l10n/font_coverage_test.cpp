@@ -3,6 +3,7 @@
 // fonts Qt resolves for them (glyph 0 is the box every font draws for a
 // character it lacks).
 #include "l10n/intl/messages_all.h"
+#include "l10n_test_text.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 struct Shaped {
     QStringList families;

@@ -1,14 +1,13 @@
 // The Japanese catalogue through the accessors, as the screens ask for it.
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 class JapaneseCatalogueTest : public ::testing::Test {
 protected:
@@ -39,14 +38,14 @@ TEST_F(JapaneseCatalogueTest, RelativeTimesHaveOneShapeForEveryCount) {
     for (const auto &[got, want] : cases) EXPECT_EQ(got, S(want));
 }
 
-struct Row {
+struct JapaneseRow {
     const char *name;
     std::function<QString(const AppLocalizations &)> call;
     const char *expected;
 };
 
 TEST_F(JapaneseCatalogueTest, ArgumentsStandWhereJapaneseWordOrderPutsThem) {
-    const Row rows[] = {
+    const JapaneseRow rows[] = {
         {"amountDue", [](auto &t) { return t.amountDue(S("¥500")); }, "お支払い金額: ¥500"},
         {"autoVia, name first", [](auto &t) { return t.autoVia(S("HK-1")); }, "HK-1 経由"},
         {"cancelFailed", [](auto &t) { return t.cancelFailed(S("x")); }, "キャンセルに失敗: x"},
@@ -79,7 +78,7 @@ TEST_F(JapaneseCatalogueTest, ArgumentsStandWhereJapaneseWordOrderPutsThem) {
         {"urlTip empty", [](auto &t) { return t.urlTip(QString()); }, "はURLである必要があります"},
         {"amountDue empty", [](auto &t) { return t.amountDue(QString()); }, "お支払い金額: "},
     };
-    for (const Row &row : rows) EXPECT_EQ(row.call(tr), S(row.expected)) << row.name;
+    for (const JapaneseRow &row : rows) EXPECT_EQ(row.call(tr), S(row.expected)) << row.name;
 }
 
 // No screen asks for these; they are looked up by key like the rest.

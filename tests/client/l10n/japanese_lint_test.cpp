@@ -3,6 +3,7 @@
 // only in the texts that carry it.
 #include "l10n/intl/messages_all.h"
 #include "l10n/message_schema.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <functional>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 // Each test first asserts that the catalogue is built in.
 const MessageLookup *japanese() { return findExact(S("ja")); }

@@ -3,21 +3,13 @@
 #include "l10n/locale_name.h"
 #include "l10n/locale_resolution.h"
 #include "platform/linux/env_preferred_locales.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
 
 namespace {
-
-Locale L(const char *language, const char *country = nullptr, const char *script = nullptr) {
-    Locale l{QString::fromLatin1(language), std::nullopt, std::nullopt};
-    if (script) l.script = QString::fromLatin1(script);
-    if (country) l.country = QString::fromLatin1(country);
-    return l;
-}
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 TEST(LocaleNameTest, CanonicalLocaleName) {
     const std::pair<const char *, const char *> cases[] = {

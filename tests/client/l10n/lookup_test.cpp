@@ -2,19 +2,11 @@
 #include "l10n/intl/messages_all.h"
 #include "l10n/locale_name.h"
 #include "l10n/plural_rules.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
-
-Locale L(const char *language, const char *country = nullptr, const char *script = nullptr) {
-    Locale l{QString::fromLatin1(language), std::nullopt, std::nullopt};
-    if (script) l.script = QString::fromLatin1(script);
-    if (country) l.country = QString::fromLatin1(country);
-    return l;
-}
 
 TEST(LookupTest, LoadSetsTheCanonicalNameAndReachesEnglishThroughTheLanguage) {
     AppLocalizations::load(L("en", "US"));

@@ -3,6 +3,7 @@
 // outside the texts each language keeps as they are, and the line structure
 // of English.
 #include "catalogue_lint_support.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 namespace {
 
 using namespace catalogue_lint;
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 // The texts each language writes exactly as English does: names, and terms
 // that stay in Latin letters whole.

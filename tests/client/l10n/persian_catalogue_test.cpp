@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/message_schema.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 #include <functional>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 // Code points, so a lost non-joiner or a look-alike letter shows in the failure.
 std::string codePoints(const QString &text) {

@@ -4,6 +4,7 @@
 // a Latin comma, a direction mark or a stray digit into a text fails here.
 #include "l10n/intl/messages_all.h"
 #include "l10n/message_schema.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 constexpr char16_t kZwnj = u'\u200C';
 

@@ -1,12 +1,11 @@
 // Runs in its own program: it needs a registry that has not yet served "en".
 #include "l10n/intl/intl_lookup.h"
 #include "l10n/intl/messages_all.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 // The registry remembers the catalogue found for the last name asked. A
 // catalogue registered under another name can still serve that name (en_US is

@@ -4,20 +4,13 @@
 #include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
 #include "l10n/intl/messages_all.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
-
-Locale L(const char *language, const char *country = nullptr) {
-    Locale l{QString::fromLatin1(language), std::nullopt, std::nullopt};
-    if (country) l.country = QString::fromLatin1(country);
-    return l;
-}
 
 class RussianCatalogueTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // texts that keep technical terms and names, never a look-alike letter of the
 // other script inside a word, and "ё" wherever the word has it.
 #include "catalogue_lint_support.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 namespace {
 
 using namespace catalogue_lint;
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 class RussianLintTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "l10n/intl/messages_all.h"
 #include "l10n/message_schema.h"
 #include "support/qt_tree_path.h"
+#include "l10n_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <QSet>
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
 
 // Characters that exist only in Simplified writing (generated once from the
 // Simplified-to-Traditional character tables, minus characters Taiwan also uses).

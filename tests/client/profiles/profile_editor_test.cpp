@@ -39,8 +39,8 @@ Profile local() {
     return p;
 }
 
-struct Rig {
-    explicit Rig(Profile profile) : editor(std::move(profile), actions) {
+struct EditorRig {
+    explicit EditorRig(Profile profile) : editor(std::move(profile), actions) {
         actions.stored = {7, 8};
         QCoreApplication::processEvents();
     }
@@ -94,7 +94,7 @@ TEST(ProfileForm, FieldRules) {
 }
 
 TEST(ProfileEditor, AFailedCheckKeepsThePageAndStoresNothing) {
-    Rig r(subscription());
+    EditorRig r(subscription());
     EXPECT_EQ(r.editor.property("interval").toString(), u"1440"_s);
     r.editor.setProperty("label", QString());
     r.editor.setProperty("interval", u"x"_s);
@@ -114,7 +114,7 @@ TEST(ProfileEditor, AFailedCheckKeepsThePageAndStoresNothing) {
 }
 
 TEST(ProfileEditor, EditsWithoutANewAddressOrFileAreStoredAtOnce) {
-    Rig r(local());
+    EditorRig r(local());
     r.editor.setProperty("label", u"renamed"_s);
     r.editor.save();
     ASSERT_EQ(r.actions.puts.size(), 1);
@@ -138,7 +138,7 @@ TEST(ProfileEditor, ANewAddressDownloadsAfterThePageClosed) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r(subscription());
+        EditorRig r(subscription());
         r.editor.setProperty("label", u"new name"_s);
         r.editor.setProperty("url", u"https://sub.example/b"_s);
         r.editor.save();
@@ -179,7 +179,7 @@ TEST(ProfileEditor, PendingContentIsCheckedWrittenThenStored) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r(c.profile);
+        EditorRig r(c.profile);
         r.editor.takeEditedText(u"mode: rule\n"_s);
         EXPECT_TRUE(r.editor.pending());
         EXPECT_EQ(r.editor.fileText(), u"11 bytes"_s);
@@ -204,14 +204,14 @@ TEST(ProfileEditor, PendingContentIsCheckedWrittenThenStored) {
 
 TEST(ProfileEditor, LeavingWithPendingContentAsks) {
     {
-        Rig r(local());
+        EditorRig r(local());
         r.editor.leave();
         EXPECT_TRUE(r.actions.asked.isEmpty());
         EXPECT_EQ(r.closed.size(), 1);
     }
     for (const bool save : {false, true}) {
         SCOPED_TRACE(save);
-        Rig r(local());
+        EditorRig r(local());
         r.actions.picked = Result<std::optional<QByteArray>>::success(QByteArray("a: 1\n"));
         r.editor.upload();
         ASSERT_TRUE(r.editor.pending());
@@ -230,7 +230,7 @@ TEST(ProfileEditor, LeavingWithPendingContentAsks) {
 }
 
 TEST(ProfileEditor, TheTextEditorRoundTrip) {
-    Rig r(local());
+    EditorRig r(local());
     r.actions.fileText = u"a: 1\n"_s;
     QSignalSpy opened(&r.editor, &ProfileEditor::editorRequested);
     QSignalSpy accepted(&r.editor, &ProfileEditor::editorAccepted);

@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Panel {
-    Panel(StandInGateway &gw, const pelko::testing::TempDir &dir)
+struct HistoryPanel {
+    HistoryPanel(StandInGateway &gw, const pelko::testing::TempDir &dir)
         : c(gw, dir), api(GatewayParts{c.transport, c.pool, c.client, c.prefs}) {
         EXPECT_TRUE(QCoro::waitFor(c.client.init()).ok());
         c.table({QString::fromLatin1(OpsTest::kOk)});
@@ -28,7 +28,7 @@ struct Panel {
 };
 
 // The pages around the list: the method dialog picks by id (none: dismissed).
-struct FakeScreen final : OrderHistoryScreen {
+struct FakeHistoryScreen final : OrderHistoryScreen {
     void ordersChanged() override {}
     void showMessage(const QString &text) override { messages << text; }
     QCoro::Task<std::optional<Json>> chooseMethod(std::vector<Json> methods) override {
@@ -60,11 +60,11 @@ struct FakeScreen final : OrderHistoryScreen {
 };
 
 struct List {
-    List(Panel &p, bool openOnly) : history(p.api, screen, openOnly), self(&history) {
+    List(HistoryPanel &p, bool openOnly) : history(p.api, screen, openOnly), self(&history) {
         screen.history = &self;
         QCoro::waitFor(history.fetch());
     }
-    FakeScreen screen;
+    FakeHistoryScreen screen;
     OrderHistory history;
     OrderHistory *self;
 };
@@ -73,7 +73,7 @@ TEST_F(OpsTest, TheWalletIsOfferedOnlyForAnOrderOfNothing) {
     gw.configure({{"plans", Json::parse(R"([{"id":1,"month_price":0},{"id":2,"month_price":990}])")}});
     for (const qint64 plan : {1, 2}) {
         SCOPED_TRACE(plan);
-        Panel p(gw, dir);
+        HistoryPanel p(gw, dir);
         p.order(plan, "month_price");
         List list(p, false);
         ASSERT_FALSE(list.history.orders().empty());
@@ -91,7 +91,7 @@ TEST_F(OpsTest, TheWalletIsOfferedOnlyForAnOrderOfNothing) {
 
 TEST_F(OpsTest, APaidOrderReloadsTheListBeforeTheSubscriptionIsFetched) {
     gw.configure({{"paymentSteps", Json::array({"delivered"})}});
-    Panel p(gw, dir);
+    HistoryPanel p(gw, dir);
     const QString tradeNo = p.order(2, "year_price");
     List list(p, false);
     QCoro::waitFor(list.history.payOrder(list.history.orders()[0]));
@@ -113,7 +113,7 @@ TEST_F(OpsTest, APaidOrderReloadsTheListBeforeTheSubscriptionIsFetched) {
 }
 
 TEST_F(OpsTest, CancellingTheLastOpenOrderLeavesTheOpenList) {
-    Panel p(gw, dir);
+    HistoryPanel p(gw, dir);
     p.order(1, "month_price");
     List list(p, true);
     ASSERT_EQ(list.history.orders().size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(OpsTest, CancellingTheLastOpenOrderLeavesTheOpenList) {
 }
 
 TEST_F(OpsTest, AnOrderListThatIsNoListIsAnError) {
-    Panel p(gw, dir);
+    HistoryPanel p(gw, dir);
     const Json notAList{{"code", 0}, {"msg", "ok"}, {"data", {{"orders", Json::array()}}}};
     gw.configure({{"answers", {{"/orders", notAList}}}});
     List list(p, false);

@@ -2,6 +2,7 @@
 // back exactly, and a setting that is not its own is never touched.
 
 #include "platform/file_registry.h"
+#include "proxy_fixture.h"
 #include "platform/system_proxy_registry.h"
 #include "support/temp_home.h"
 
@@ -11,12 +12,6 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
-
-void PrintTo(const InternetSettings &s, std::ostream *os) {
-    *os << "{" << (s.proxyEnable ? std::to_string(*s.proxyEnable) : "-") << ", "
-        << (s.proxyServer ? s.proxyServer->toStdString() : "-") << ", "
-        << (s.proxyOverride ? s.proxyOverride->toStdString() : "-") << "}";
-}
 
 namespace {
 

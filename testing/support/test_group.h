@@ -1,0 +1,17 @@
+// A folder's test files link into one program; each file group still runs as a
+// CTest entry of its own, which names its files with --pelko_files=a.cpp,b.cpp.
+#pragma once
+
+namespace pelko::testing {
+
+// Takes --pelko_files=... out of argv (before QCoreApplication or GoogleTest
+// read it) and remembers the files.
+void takeGroupArgument(int &argc, char **argv);
+
+// After InitGoogleTest: keeps only the tests defined in the remembered files,
+// unless a --gtest_filter of the caller's own is in force. Returns false when
+// the group names files that define no test (a misspelt or moved file would
+// otherwise pass by running nothing).
+bool selectGroup();
+
+} // namespace pelko::testing
