@@ -27,7 +27,7 @@ bool sameFile(std::string_view seen, std::string_view named) {
     return seen.size() == named.size() || seen[seen.size() - named.size() - 1] == '/';
 }
 
-} // namespace
+}  // namespace
 
 void takeGroupArgument(int &argc, char **argv) {
     int kept = 0;
@@ -82,4 +82,4 @@ bool selectGroup() {
     return true;
 }
 
-} // namespace pelko::testing
+}  // namespace pelko::testing

@@ -14,4 +14,4 @@ void takeGroupArgument(int &argc, char **argv);
 // otherwise pass by running nothing).
 bool selectGroup();
 
-} // namespace pelko::testing
+}  // namespace pelko::testing

@@ -61,12 +61,12 @@ protected:
         return std::any_of(logs.begin(), logs.end(), [&](const QString &m) { return m.startsWith(start); });
     }
 
-    StandInGateway gw{nlohmann::json{
-        {"dnsNames", {"gw-a.test"}},
-        {"addresses",
-         {startupAddress("127.0.0.2", "ok"), startupAddress("127.0.0.3", "code", 5000), startupAddress("127.0.0.4", "blackhole")}},
-        {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
-        {"listVersion", "v-after"}}};
+    StandInGateway gw{nlohmann::json{{"dnsNames", {"gw-a.test"}},
+                                     {"addresses",
+                                      {startupAddress("127.0.0.2", "ok"), startupAddress("127.0.0.3", "code", 5000),
+                                       startupAddress("127.0.0.4", "blackhole")}},
+                                     {"endpoints", loopbackTable(0, {u"127.0.0.2"_s})},
+                                     {"listVersion", "v-after"}}};
     pelko::testing::TempDir dir;
     QStringList logs;
 };

@@ -59,7 +59,8 @@ TEST(ToGroups, KeepsGroupTypesInEngineOrderWithKnownMembers) {
     const QList<Group> &groups = *r;
     // Nodes, lower-case profile spellings, entries without a type and names
     // without an entry are no groups; hidden groups and GLOBAL are.
-    EXPECT_EQ(namesOf(groups), (QStringList{u8text("GLOBAL"), u8text("Proxy"), u8text("Auto"), u8text("Hidden"), u8text("NoAll")}));
+    EXPECT_EQ(namesOf(groups),
+              (QStringList{u8text("GLOBAL"), u8text("Proxy"), u8text("Auto"), u8text("Hidden"), u8text("NoAll")}));
 
     const Group &proxy = groups.at(1);
     EXPECT_EQ(namesOf(proxy), (QStringList{u8text("b-node"), u8text("Auto"), u8text("A-node"), u8text("DIRECT")}));
@@ -77,15 +78,18 @@ TEST(ToGroups, SortsMembers) {
     st.sortType = ProxiesSortType::name;
     auto byName = run(st);
     ASSERT_TRUE(byName.isSuccess());
-    EXPECT_EQ(namesOf(byName->at(1)), (QStringList{u8text("A-node"), u8text("Auto"), u8text("DIRECT"), u8text("b-node")}));
+    EXPECT_EQ(namesOf(byName->at(1)),
+              (QStringList{u8text("A-node"), u8text("Auto"), u8text("DIRECT"), u8text("b-node")}));
 
     st.sortType = ProxiesSortType::delay;
-    st.delayMap[u8text("https://default.example")] = {{u8text("b-node"), 300}, {u8text("A-node"), 50}, {u8text("DIRECT"), -1}};
+    st.delayMap[u8text("https://default.example")] = {
+        {u8text("b-node"), 300}, {u8text("A-node"), 50}, {u8text("DIRECT"), -1}};
     // Auto resolves to A-node and is measured under its own test URL.
     st.delayMap[u8text("https://t.example")] = {{u8text("A-node"), 20}};
     auto byDelay = run(st);
     ASSERT_TRUE(byDelay.isSuccess());
-    EXPECT_EQ(namesOf(byDelay->at(1)), (QStringList{u8text("Auto"), u8text("A-node"), u8text("b-node"), u8text("DIRECT")}));
+    EXPECT_EQ(namesOf(byDelay->at(1)),
+              (QStringList{u8text("Auto"), u8text("A-node"), u8text("b-node"), u8text("DIRECT")}));
 }
 
 TEST(ToGroups, EmptyProxiesGiveNoGroups) {
@@ -109,7 +113,7 @@ TEST(EncodeLogs, OneLinePerEntryAsStored) {
     const auto r = QCoro::waitFor(task);
     ASSERT_TRUE(r.isSuccess());
     EXPECT_EQ(*r, u8text("Log(logLevel: LogLevel.warning, payload: first, dateTime: 2026-01-02 03:04:05)\n"
-                    "Log(logLevel: LogLevel.debug, payload: two\nlines, \"raw\", dateTime: t)"));
+                         "Log(logLevel: LogLevel.debug, payload: two\nlines, \"raw\", dateTime: t)"));
     EXPECT_EQ(encodeLogs({}), QString());
 }
 

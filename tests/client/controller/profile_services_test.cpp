@@ -233,13 +233,14 @@ TEST(StoreMaintenance, ShakingRemovesOnlyFilesNoRowRefersTo) {
     f.addScript(5, u"function main(config) { return config; }"_s);
     const AppPath &paths = AppPath::instance();
     // Folders stay, whatever their name: only loose files are weighed.
-    const QStringList kept{paths.getProfilePath(u"1"_s),
-                           writeProfileFile(paths.getProvidersDirPath(u"1"_s) + u"/set.yaml"_s, "x"),
-                           writeProfileFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
-                           writeProfileFile(paths.getProvidersRootPath() + u"/1.yaml"_s, "x"), paths.getScriptPath(u"5"_s)};
-    const QStringList stray{
-        writeProfileFile(paths.getProfilePath(u"99"_s), "x"), writeProfileFile(paths.profilesPath() + u"/notes.txt"_s, "x"),
-        writeProfileFile(paths.getProvidersRootPath() + u"/42.yaml"_s, "x"), writeProfileFile(paths.getScriptPath(u"77"_s), "x")};
+    const QStringList kept{
+        paths.getProfilePath(u"1"_s), writeProfileFile(paths.getProvidersDirPath(u"1"_s) + u"/set.yaml"_s, "x"),
+        writeProfileFile(paths.getProvidersDirPath(u"99"_s) + u"/set.yaml"_s, "x"),
+        writeProfileFile(paths.getProvidersRootPath() + u"/1.yaml"_s, "x"), paths.getScriptPath(u"5"_s)};
+    const QStringList stray{writeProfileFile(paths.getProfilePath(u"99"_s), "x"),
+                            writeProfileFile(paths.profilesPath() + u"/notes.txt"_s, "x"),
+                            writeProfileFile(paths.getProvidersRootPath() + u"/42.yaml"_s, "x"),
+                            writeProfileFile(paths.getScriptPath(u"77"_s), "x")};
 
     // Done means deleted: the engine's replies have all come in.
     f.run(BackupControllerExt::shakingStore(f.ctl()));
