@@ -41,8 +41,20 @@ endif()
 # fixed hash seed (qmlcachegen orders its locals by hash) and fixed file dates
 # (rcc stores each file's modification time): otherwise their sources, and
 # every batch that holds one, miss ccache in a clean clone.
-set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
-  "/usr/bin/env QT_HASH_SEED=0 QT_RCC_SOURCE_DATE_OVERRIDE=1 SOURCE_DATE_EPOCH=1")
+# Every custom command starts through cmake/qmlcachegen_cache.py, which runs
+# qmlcachegen through a cache every build folder shares (ccache does not cover
+# it) and anything else as it is; PELKO_QMLCACHEGEN_CACHE=OFF leaves it out.
+option(PELKO_QMLCACHEGEN_CACHE "Run qmlcachegen through the build's shared cache" ON)
+# The system's interpreter first: a version manager's shim in PATH costs
+# tens of milliseconds on each of the several hundred runs.
+find_program(PELKO_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+set(_pelko_custom_launcher "/usr/bin/env QT_HASH_SEED=0 QT_RCC_SOURCE_DATE_OVERRIDE=1 SOURCE_DATE_EPOCH=1")
+if(PELKO_QMLCACHEGEN_CACHE)
+  get_filename_component(_pelko_launcher_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+  string(APPEND _pelko_custom_launcher
+    " ${PELKO_PYTHON3} ${_pelko_launcher_root}/cmake/qmlcachegen_cache.py ${_pelko_launcher_root} ${CMAKE_BINARY_DIR}")
+endif()
+set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM "${_pelko_custom_launcher}")
 
 # Unity builds: each target's sources compile in batches, one unit per batch.
 # Qt's and the JSON library's headers cost seconds per unit however little a
@@ -256,10 +268,6 @@ function(_pelko_moc_cache)
   if(NOT PELKO_MOC_CACHE OR NOT TARGET Qt6::moc)
     return()
   endif()
-  # The system's interpreter first: a version manager's shim in PATH costs
-  # tens of milliseconds on each of the several hundred runs.
-  find_program(PELKO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-  find_program(PELKO_PYTHON3 python3 REQUIRED)
   get_target_property(moc Qt6::moc LOCATION)
   set(wrapper "${CMAKE_BINARY_DIR}/pelko_moc")
   _pelko_write_if_changed("${wrapper}.in"

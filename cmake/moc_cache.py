@@ -190,7 +190,9 @@ def store(entry, out, side, roots):
     prune_now_and_then(os.path.dirname(os.path.dirname(entry)))
 
 
-def prune_now_and_then(root):
+def prune_now_and_then(root, files_only=False):
+    """Once a day, drops entries unused for MAX_AGE_S (an entry is a folder,
+    or with files_only a single file)."""
     stamp = os.path.join(root, "pruned")
     now = time.time()
     try:
@@ -208,7 +210,10 @@ def prune_now_and_then(root):
         for name in os.listdir(shard_dir):
             entry = os.path.join(shard_dir, name)
             try:
-                if now - os.stat(os.path.join(entry, "manifest.json")).st_mtime > MAX_AGE_S:
+                if files_only:
+                    if now - os.stat(entry).st_mtime > MAX_AGE_S:
+                        os.remove(entry)
+                elif now - os.stat(os.path.join(entry, "manifest.json")).st_mtime > MAX_AGE_S:
                     for f in os.listdir(entry):
                         os.remove(os.path.join(entry, f))
                     os.rmdir(entry)
