@@ -65,7 +65,11 @@ def world_digest(folders, files, roots):
                     seen.append(os.path.join(base, name))
     seen.extend(files)
     for path in sorted(set(seen)):
-        h.update(roots.hide(path).encode() + b"\0" + file_digest(path).encode() + b"\0")
+        # Resource lists and module indexes the build writes name files by
+        # their absolute paths: compare them with the roots hidden.
+        with open(path, "rb") as f:
+            text = roots.hide(f.read().decode("utf-8", "surrogateescape")).encode("utf-8", "surrogateescape")
+        h.update(roots.hide(path).encode() + b"\0" + hashlib.sha256(text).hexdigest().encode() + b"\0")
     return h.hexdigest()
 
 
