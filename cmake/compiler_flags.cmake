@@ -41,20 +41,23 @@ endif()
 # fixed hash seed (qmlcachegen orders its locals by hash) and fixed file dates
 # (rcc stores each file's modification time): otherwise their sources, and
 # every batch that holds one, miss ccache in a clean clone.
-# Every custom command starts through cmake/qmlcachegen_cache.py, which runs
-# qmlcachegen through a cache every build folder shares (ccache does not cover
-# it) and anything else as it is; PELKO_QMLCACHEGEN_CACHE=OFF leaves it out.
+# Every custom command starts through build/pelko_launch, which runs
+# qmlcachegen through cmake/qmlcachegen_cache.py, a cache every build folder
+# shares (ccache does not cover it), and anything else as it is;
+# PELKO_QMLCACHEGEN_CACHE=OFF leaves the cache out.
 option(PELKO_QMLCACHEGEN_CACHE "Run qmlcachegen through the build's shared cache" ON)
 # The system's interpreter first: a version manager's shim in PATH costs
 # tens of milliseconds on each of the several hundred runs.
 find_program(PELKO_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
-set(_pelko_custom_launcher "/usr/bin/env QT_HASH_SEED=0 QT_RCC_SOURCE_DATE_OVERRIDE=1 SOURCE_DATE_EPOCH=1")
+get_filename_component(_pelko_launcher_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(_pelko_launch "#!/bin/sh\nexport QT_HASH_SEED=0 QT_RCC_SOURCE_DATE_OVERRIDE=1 SOURCE_DATE_EPOCH=1\n")
 if(PELKO_QMLCACHEGEN_CACHE)
-  get_filename_component(_pelko_launcher_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-  string(APPEND _pelko_custom_launcher
-    " ${PELKO_PYTHON3} ${_pelko_launcher_root}/cmake/qmlcachegen_cache.py ${_pelko_launcher_root} ${CMAKE_BINARY_DIR}")
+  string(APPEND _pelko_launch "case \"$1\" in\n  */qmlcachegen) exec \"${PELKO_PYTHON3}\" -S \"${_pelko_launcher_root}/cmake/qmlcachegen_cache.py\" \"${_pelko_launcher_root}\" \"${CMAKE_BINARY_DIR}\" \"$@\" ;;\nesac\n")
 endif()
-set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM "${_pelko_custom_launcher}")
+string(APPEND _pelko_launch "exec \"$@\"\n")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/pelko_launch" CONTENT "${_pelko_launch}" @ONLY)
+file(CHMOD "${CMAKE_BINARY_DIR}/pelko_launch" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM "${CMAKE_BINARY_DIR}/pelko_launch")
 
 # Unity builds: each target's sources compile in batches, one unit per batch.
 # Qt's and the JSON library's headers cost seconds per unit however little a
@@ -271,7 +274,7 @@ function(_pelko_moc_cache)
   get_target_property(moc Qt6::moc LOCATION)
   set(wrapper "${CMAKE_BINARY_DIR}/pelko_moc")
   _pelko_write_if_changed("${wrapper}.in"
-    "#!/bin/sh\nexec \"${PELKO_PYTHON3}\" \"${_pelko_unity_root}/cmake/moc_cache.py\" \"${_pelko_unity_root}\" \"${CMAKE_BINARY_DIR}\" \"${moc}\" \"$@\"\n")
+    "#!/bin/sh\nexec \"${PELKO_PYTHON3}\" -S \"${_pelko_unity_root}/cmake/moc_cache.py\" \"${_pelko_unity_root}\" \"${CMAKE_BINARY_DIR}\" \"${moc}\" \"$@\"\n")
   file(COPY_FILE "${wrapper}.in" "${wrapper}" ONLY_IF_DIFFERENT)
   file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   _pelko_moc_cache_all("${CMAKE_SOURCE_DIR}" "${wrapper}")
