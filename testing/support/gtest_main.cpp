@@ -6,6 +6,9 @@
 int main(int argc, char **argv) {
     pelko::testing::takeGroupArgument(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (pelko::testing::listTestFiles()) {
+        return 0;
+    }
     if (!pelko::testing::selectGroup()) {
         return 1;
     }

@@ -17,6 +17,11 @@ std::vector<std::string> &groupFiles() {
     return files;
 }
 
+bool &listFilesAsked() {
+    static bool asked = false;
+    return asked;
+}
+
 // A test's file as the compiler saw it: absolute, or relative to a unity
 // batch ("../../tests/client/x/y_test.cpp"). The group names files from the
 // repository root.
@@ -33,6 +38,10 @@ void takeGroupArgument(int &argc, char **argv) {
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (i > 0 && arg == "--pelko_list_files") {
+            listFilesAsked() = true;
+            continue;
+        }
         if (i > 0 && arg.substr(0, kFlag.size()) == kFlag) {
             std::string_view rest = arg.substr(kFlag.size());
             while (!rest.empty()) {
@@ -79,6 +88,21 @@ bool selectGroup() {
         return false;
     }
     GTEST_FLAG_SET(filter, filter);
+    return true;
+}
+
+bool listTestFiles() {
+    if (!listFilesAsked()) {
+        return false;
+    }
+    const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite &suite = *unit.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const ::testing::TestInfo &test = *suite.GetTestInfo(t);
+            std::cout << suite.name() << '.' << test.name() << '\t' << test.file() << '\n';
+        }
+    }
     return true;
 }
 

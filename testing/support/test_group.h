@@ -4,8 +4,8 @@
 
 namespace pelko::testing {
 
-// Takes --pelko_files=... out of argv (before QCoreApplication or GoogleTest
-// read it) and remembers the files.
+// Takes --pelko_files=... (and --pelko_list_files) out of argv, before
+// QCoreApplication or GoogleTest read it, and remembers them.
 void takeGroupArgument(int &argc, char **argv);
 
 // After InitGoogleTest: keeps only the tests defined in the remembered files,
@@ -13,5 +13,9 @@ void takeGroupArgument(int &argc, char **argv);
 // the group names files that define no test (a misspelt or moved file would
 // otherwise pass by running nothing).
 bool selectGroup();
+
+// With --pelko_list_files: prints each test's full name and the file that
+// defines it, a line each, and returns true (the caller then runs nothing).
+bool listTestFiles();
 
 }  // namespace pelko::testing

@@ -14,18 +14,18 @@ import subprocess
 import sys
 
 
-def listed(command):
+def test_files(program):
+    """Each test of the program with the file that defines it."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    out = subprocess.run(command + ["--gtest_list_tests"], capture_output=True, text=True, env=env,
+    out = subprocess.run([program, "--pelko_list_files"], capture_output=True, text=True, env=env,
                          timeout=60, check=True).stdout
-    names = []
-    suite = ""
-    for line in out.splitlines():
-        if not line.startswith(" "):
-            suite = line.split("#")[0].strip()
-        else:
-            names.append(suite + line.split("#")[0].strip())
-    return names
+    return [line.split("\t", 1) for line in out.splitlines() if "\t" in line]
+
+
+def same_file(seen, named):
+    """The rule of testing/support/test_group.cpp: the file as the compiler saw
+    it ends with the named path, at a folder boundary."""
+    return seen == named or seen.endswith("/" + named)
 
 
 def main():
@@ -42,16 +42,17 @@ def main():
         return 1
     faults = []
     for program, entries in sorted(groups.items()):
-        everything = collections.Counter(listed([program]))
-        seen = collections.Counter()
-        for name, files in entries:
-            mine = listed([program, files])
+        tests = test_files(program)
+        runs = collections.Counter()
+        for name, argument in entries:
+            named = argument.split("=", 1)[1].split(",")
+            mine = [test for test, seen in tests if any(same_file(seen, n) for n in named)]
             if not mine:
                 faults.append(f"{name}: runs no test")
-            seen.update(mine)
-        for test, count in sorted(everything.items()):
-            if seen[test] != count:
-                faults.append(f"{os.path.basename(program)}: {test} runs in {seen[test]} entries")
+            runs.update(mine)
+        for test, _ in tests:
+            if runs[test] != 1:
+                faults.append(f"{os.path.basename(program)}: {test} runs in {runs[test]} entries")
     for fault in faults:
         print(fault)
     print(f"{len(groups)} programs, {sum(len(e) for e in groups.values())} entries, {len(faults)} faults")
