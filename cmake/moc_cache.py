@@ -28,14 +28,15 @@ BUILD_MARK = "@PELKO_BUILD@"
 MAX_AGE_S = 30 * 24 * 3600
 
 
-def cache_dir():
-    explicit = os.environ.get("PELKO_MOC_CACHE")
+def cache_dir(variable="PELKO_MOC_CACHE", name="pelko-moc"):
+    """$variable, else the folder `name` beside ccache's, else ~/.cache/name."""
+    explicit = os.environ.get(variable)
     if explicit:
         return explicit
     ccache = os.environ.get("CCACHE_DIR")
     if ccache:
-        return os.path.join(os.path.dirname(os.path.abspath(ccache)), "pelko-moc")
-    return os.path.join(os.path.expanduser("~"), ".cache", "pelko-moc")
+        return os.path.join(os.path.dirname(os.path.abspath(ccache)), name)
+    return os.path.join(os.path.expanduser("~"), ".cache", name)
 
 
 def file_digest(path):

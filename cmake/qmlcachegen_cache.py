@@ -25,18 +25,13 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from moc_cache import Roots, file_digest, prune_now_and_then, write_atomically  # noqa: E402
+from moc_cache import cache_dir as shared_cache_dir  # noqa: E402
 
 TYPE_FILES = (".qml", ".qmltypes", ".js", ".mjs", ".qrc")
 
 
 def cache_dir():
-    explicit = os.environ.get("PELKO_QMLCACHEGEN_CACHE")
-    if explicit:
-        return explicit
-    ccache = os.environ.get("CCACHE_DIR")
-    if ccache:
-        return os.path.join(os.path.dirname(os.path.abspath(ccache)), "pelko-qmlcachegen")
-    return os.path.join(os.path.expanduser("~"), ".cache", "pelko-qmlcachegen")
+    return shared_cache_dir("PELKO_QMLCACHEGEN_CACHE", "pelko-qmlcachegen")
 
 
 def folders_read(args, roots):

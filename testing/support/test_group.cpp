@@ -32,31 +32,6 @@ bool sameFile(std::string_view seen, std::string_view named) {
     return seen.size() == named.size() || seen[seen.size() - named.size() - 1] == '/';
 }
 
-}  // namespace
-
-void takeGroupArgument(int &argc, char **argv) {
-    int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (i > 0 && arg == "--pelko_list_files") {
-            listFilesAsked() = true;
-            continue;
-        }
-        if (i > 0 && arg.substr(0, kFlag.size()) == kFlag) {
-            std::string_view rest = arg.substr(kFlag.size());
-            while (!rest.empty()) {
-                const auto comma = rest.find(',');
-                groupFiles().emplace_back(rest.substr(0, comma));
-                rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-            }
-            continue;
-        }
-        argv[kept++] = argv[i];
-    }
-    argc = kept;
-    argv[argc] = nullptr;
-}
-
 bool selectGroup() {
     const auto &files = groupFiles();
     if (files.empty() || GTEST_FLAG_GET(filter) != "*") {
@@ -104,6 +79,41 @@ bool listTestFiles() {
         }
     }
     return true;
+}
+
+}  // namespace
+
+void takeGroupArgument(int &argc, char **argv) {
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i > 0 && arg == "--pelko_list_files") {
+            listFilesAsked() = true;
+            continue;
+        }
+        if (i > 0 && arg.substr(0, kFlag.size()) == kFlag) {
+            std::string_view rest = arg.substr(kFlag.size());
+            while (!rest.empty()) {
+                const auto comma = rest.find(',');
+                groupFiles().emplace_back(rest.substr(0, comma));
+                rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            }
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
+
+int runGroup() {
+    if (listTestFiles()) {
+        return 0;
+    }
+    if (!selectGroup()) {
+        return 1;
+    }
+    return RUN_ALL_TESTS();
 }
 
 }  // namespace pelko::testing

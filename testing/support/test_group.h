@@ -8,14 +8,12 @@ namespace pelko::testing {
 // QCoreApplication or GoogleTest read it, and remembers them.
 void takeGroupArgument(int &argc, char **argv);
 
-// After InitGoogleTest: keeps only the tests defined in the remembered files,
-// unless a --gtest_filter of the caller's own is in force. Returns false when
-// the group names files that define no test (a misspelt or moved file would
-// otherwise pass by running nothing).
-bool selectGroup();
-
-// With --pelko_list_files: prints each test's full name and the file that
-// defines it, a line each, and returns true (the caller then runs nothing).
-bool listTestFiles();
+// After InitGoogleTest, RUN_ALL_TESTS over the remembered group: only the
+// tests defined in its files, unless a --gtest_filter of the caller's own is in
+// force. Fails when the group names files that define no test (a misspelt or
+// moved file would otherwise pass by running nothing). With
+// --pelko_list_files it runs nothing and prints each test's full name and the
+// file that defines it, a line each.
+int runGroup();
 
 }  // namespace pelko::testing
