@@ -273,9 +273,8 @@ function(_pelko_moc_cache)
   endif()
   get_target_property(moc Qt6::moc LOCATION)
   set(wrapper "${CMAKE_BINARY_DIR}/pelko_moc")
-  _pelko_write_if_changed("${wrapper}.in"
+  file(CONFIGURE OUTPUT "${wrapper}" @ONLY CONTENT
     "#!/bin/sh\nexec \"${PELKO_PYTHON3}\" -S \"${_pelko_unity_root}/cmake/moc_cache.py\" \"${_pelko_unity_root}\" \"${CMAKE_BINARY_DIR}\" \"${moc}\" \"$@\"\n")
-  file(COPY_FILE "${wrapper}.in" "${wrapper}" ONLY_IF_DIFFERENT)
   file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   _pelko_moc_cache_all("${CMAKE_SOURCE_DIR}" "${wrapper}")
 endfunction()
