@@ -62,6 +62,12 @@ class Roots:
             text = text.replace(mark, path)
         return text
 
+    def layout(self):
+        """Where the source root lies from the build root: moc writes the
+        header's include relative to its output, so a build folder placed
+        elsewhere (outside the tree, or deeper) needs entries of its own."""
+        return os.path.relpath(self.pairs[1][0], self.pairs[0][0])
+
     def inside(self, path):
         return any(path == p or path.startswith(p + os.sep) for p, _ in self.pairs)
 
@@ -122,6 +128,7 @@ def main():
     st = os.stat(moc)
     key.update(f"{moc}\0{st.st_size}\0{st.st_mtime_ns}\0".encode())
     key.update(roots.hide("\0".join(args)).encode())
+    key.update(b"\0layout\0" + roots.layout().encode())
     key.update(b"\0source\0" + file_digest(source).encode())
     # moc's view of the compiler: the predefined macros file.
     for i, a in enumerate(args):

@@ -82,6 +82,7 @@ def cached_qmlcachegen(roots, command):
     st = os.stat(command[0])
     key.update(f"{command[0]}\0{st.st_size}\0{st.st_mtime_ns}\0".encode())
     key.update(roots.hide("\0".join(args)).encode())
+    key.update(b"\0layout\0" + roots.layout().encode())
     key.update(b"\0source\0" + file_digest(source).encode())
     key.update(b"\0world\0" + world_digest(folders, files, roots).encode())
     digest = key.hexdigest()
