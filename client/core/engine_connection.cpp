@@ -1,5 +1,7 @@
 #include "core/engine_connection.h"
 
+#include <algorithm>
+
 EngineConnection::EngineConnection(QTcpSocket *socket) : _socket(socket) { _socket->setParent(nullptr); }
 
 EngineConnection::~EngineConnection() {
@@ -46,7 +48,9 @@ void EngineConnection::readAvailable() {
 
 void EngineConnection::readChunk() {
     if (_ended || !_socket || !_socket->isOpen()) return;
-    QByteArray bytes = _socket->read(readChunkBytes);
+    // Sized to what is there: a read of the whole chunk would allocate all of
+    // it for a short line and keep it while the line's buffer lives.
+    QByteArray bytes = _socket->read(std::min(readChunkBytes, _socket->bytesAvailable()));
     if (bytes.isEmpty()) return;
     auto chunk = _splitter.feed(std::move(bytes));
     // A dropped line is reported in its place among the lines.

@@ -88,7 +88,10 @@ LineSplitter::Chunk LineSplitter::feed(QByteArray bytes) {
         out.lines.push_back(_pending.sliced(start, at - start));
         start = next;
     }
-    _pending.remove(0, start);
+    // A buffer whose lines are all out is let go, not kept at the size of the
+    // largest read: the link idles between messages.
+    if (start == _pending.size()) _pending = QByteArray();
+    else _pending.remove(0, start);
     if (checkEachLine) {
         const QByteArrayView rest = QByteArrayView(_pending).sliced(std::max<qsizetype>(checkFrom - start, 0));
         _unchecked = cutShortTail(rest);

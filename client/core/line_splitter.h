@@ -34,6 +34,9 @@ public:
     // character cut short by the end is dropped.
     QList<QByteArray> finish();
 
+    // The size of the buffer kept between reads.
+    [[nodiscard]] qsizetype heldBytes() const { return _pending.capacity(); }
+
 private:
     // Drops the line after the last break, which is malformed or too long,
     // and skips its bytes still to come.

@@ -12,15 +12,12 @@ enum Outcome { kDone = 1, kFailed = 2 };
 }
 
 QCoro::Task<std::optional<qint64>> tlsProbe(TlsProbeSpec spec) {
-    // Before the clock starts: the first probe of a run waits for the parse.
-    auto roots = systemTrustedRoots();
-    QList<QSslCertificate> trusted = co_await roots;
-    trusted += spec.extraRoots;
+    // Before the clock starts: with extra roots the first probe of a run
+    // waits for the system's store to be parsed.
+    auto configuring = verifyingTlsConfiguration(spec.extraRoots);
+    const QSslConfiguration tls = co_await configuring;
     const auto started = Clock::instance().monotonic();
     QSslSocket socket;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(trusted);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket.setSslConfiguration(tls);
 
     {

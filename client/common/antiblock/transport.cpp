@@ -128,10 +128,10 @@ QByteArray AntiblockTransport::buildHead(const QString &path, const QString &hos
 
 QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray body, Endpoint endpoint, QString path,
                                                                    GwHeaders headers, QString ip) {
-    // Before the clock starts: the first request of a run waits for the parse.
-    auto roots = systemTrustedRoots();
-    QList<QSslCertificate> trusted = co_await roots;
-    trusted += _extraCa;
+    // Before the clock starts: with extra roots the first request of a run
+    // waits for the system's store to be parsed.
+    auto configuring = verifyingTlsConfiguration(_extraCa);
+    QSslConfiguration tls = co_await configuring;
     const auto start = Clock::instance().monotonic();
     // Only address literals are ever connected to: a host name here would go to
     // the system resolver, which is exactly what this transport exists to avoid.
@@ -142,9 +142,7 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
     }
     auto socket = std::make_unique<QSslSocket>();
     const bool pinned = endpoint.pin.has_value();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setCaCertificates(trusted);
     // With a pin the pin alone decides (a self-signed certificate is accepted on
     // it); it is checked below, before a single request byte is written.
     tls.setPeerVerifyMode(pinned ? QSslSocket::QueryPeer : QSslSocket::VerifyPeer);
@@ -212,14 +210,10 @@ QCoro::Task<GwOutcome<GwResponse>> AntiblockTransport::requestOnce(QByteArray bo
 
 QCoro::Task<GwOutcome<AntiblockTransport::Fetched>>
 AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers, qint64 cap) {
-    auto roots = systemTrustedRoots();
-    QList<QSslCertificate> trusted = co_await roots;
-    trusted += _extraCa;
+    auto configuring = verifyingTlsConfiguration(_extraCa);
+    const QSslConfiguration tls = co_await configuring;
     QNetworkAccessManager nam;
     QNetworkRequest request(url);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(trusted);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // One request per connection, as HTTP/1.1: the phases below are those of

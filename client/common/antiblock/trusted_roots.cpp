@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QtConcurrent/QtConcurrentRun>
 
 QCoro::Task<QList<QSslCertificate>> systemTrustedRoots() {
@@ -19,6 +20,17 @@ QCoro::Task<QList<QSslCertificate>> systemTrustedRoots() {
         co_await done;
     }
     co_return loading.result();
+}
+
+QCoro::Task<QSslConfiguration> verifyingTlsConfiguration(QList<QSslCertificate> extraRoots) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (extraRoots.isEmpty()) co_return tls;
+    auto roots = systemTrustedRoots();
+    QList<QSslCertificate> trusted = co_await roots;
+    trusted += extraRoots;
+    tls.setCaCertificates(trusted);
+    co_return tls;
 }
 
 QList<QSslCertificate> extraTrustedRoots() {

@@ -3,6 +3,8 @@
 #include "common/antiblock/trusted_roots.h"
 #include "standin_gateway.h"
 
+#include <QSslSocket>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -253,6 +255,24 @@ TEST(TrustedRootsTest, SystemRootsAreParsedOnceAndShared) {
     const QList<QSslCertificate> second = QCoro::waitFor(systemTrustedRoots());
     ASSERT_EQ(first.size(), second.size());
     for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].handle(), second[i].handle()) << i;
+}
+
+// Without extra roots no list is set, so the TLS library looks the one root a
+// chain needs up in the system's folders and the store is never held; a list
+// of our own turns that look-up off, so with extra roots it holds the whole
+// store beside them.
+TEST(TrustedRootsTest, OnlyExtraRootsMakeARootListOfOurOwn) {
+    const QList<QSslCertificate> system = QCoro::waitFor(systemTrustedRoots());
+    ASSERT_FALSE(system.isEmpty());
+    const QSslConfiguration plain = QCoro::waitFor(verifyingTlsConfiguration({}));
+    EXPECT_TRUE(plain.caCertificates().isEmpty());
+    EXPECT_EQ(plain.peerVerifyMode(), QSslSocket::VerifyPeer);
+
+    const QSslCertificate extra = system.front();  // any certificate serves as the extra root
+    const QSslConfiguration withExtra = QCoro::waitFor(verifyingTlsConfiguration({extra}));
+    EXPECT_EQ(withExtra.caCertificates().size(), system.size() + 1);
+    EXPECT_EQ(withExtra.caCertificates().back(), extra);
+    EXPECT_EQ(withExtra.peerVerifyMode(), QSslSocket::VerifyPeer);
 }
 
 }  // namespace

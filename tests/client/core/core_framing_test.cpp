@@ -101,6 +101,27 @@ TEST(LineSplitter, AnOverlongLineIsDroppedWithItsRest) {
               (std::vector<std::string>{"a", "X", "next"}));
 }
 
+// A read buffer is as large as the read asked for; once its lines are out it
+// is let go rather than kept while the link idles.
+TEST(LineSplitter, KeepsNoBufferOnceItsLinesAreOut) {
+    LineSplitter splitter;
+    QByteArray read;
+    read.reserve(256 * 1024);
+    read.append("{\"id\":1}\n{\"id\":2}\n");
+    EXPECT_EQ(splitter.feed(std::move(read)).lines.size(), 2);
+    EXPECT_EQ(splitter.heldBytes(), 0);
+
+    QByteArray part;
+    part.reserve(256 * 1024);
+    part.append("{\"id\":3}\n{\"id\"");
+    EXPECT_EQ(splitter.feed(std::move(part)).lines.size(), 1);
+    EXPECT_GT(splitter.heldBytes(), 0);  // the start of a line waits for its rest
+    const auto rest = splitter.feed(":4}\n");
+    ASSERT_EQ(rest.lines.size(), 1);
+    EXPECT_EQ(rest.lines.front(), "{\"id\":4}");
+    EXPECT_EQ(splitter.heldBytes(), 0);
+}
+
 TEST(PeerOwner, FindsTheUidOfThePeerSocket) {
     const QByteArray table =
         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
