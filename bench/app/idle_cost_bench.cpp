@@ -48,8 +48,9 @@ constexpr auto kOffLimit = 20s;
 constexpr auto kKeyLimit = 15s;
 constexpr auto kExitLimit = 15s;
 // After the guest's set-up: its card keeps the outcome up for 3.2 s with a
-// spinner, then folds away.
-constexpr auto kSetUpSettle = 8s;
+// spinner, then folds away; the first connection's address check and node
+// switch follow, and a switch's notice counts down 5 s at display rate.
+constexpr auto kSetUpSettle = 15s;
 // After the connection went off: the checks that follow have run.
 constexpr auto kOffSettle = 3s;
 constexpr auto kWindow = 10s;

@@ -7,8 +7,10 @@
 // largest mappings (printed). The iteration time is start to home view.
 // The second benchmark waits until the fresh guest has connected by itself
 // ("[safe-start] done: started") with the dashboard shown, lets it settle for
-// 5 s, then reads the client's CPU time over 10 s of idling (its animations
-// included) as a share of one core, and its resident memory at the end.
+// 15 s, then reads the client's CPU time over 10 s of idling (its animations
+// included) as a share of one core, and its resident memory at the end. The
+// first connection's own work (the guest's warm-up, the address check, a
+// node switch whose notice counts down 5 s at display rate) is over by then.
 
 #include "proc_figures.h"
 #include "support/child_process.h"
@@ -141,7 +143,7 @@ Run bootOnce(bool connected) {
         if (!started || !pid) {
             run.error = "not connected within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
         } else {
-            std::this_thread::sleep_for(5s);  // the dashboard settles
+            std::this_thread::sleep_for(15s);  // the first connection's work ends
             const auto before = pelko::bench::cpuTicks(*pid);
             const auto from = Clock::now();
             std::this_thread::sleep_for(10s);

@@ -129,9 +129,12 @@ Item {
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 300 } }
         }
-        Icon {
+        // A picture of the glyph: the ripples redraw this spot at every step.
+        GlyphPicture {
             objectName: "powerSymbol"
             anchors.centerIn: parent
+            width: 60
+            height: 60
             name: "power_settings_new"
             size: 60
             color: root.controller.symbolColor
