@@ -242,8 +242,11 @@ function(_pelko_automoc_all dir)
   endforeach()
 endfunction()
 function(_pelko_automoc_programs)
+  # Only the folders this configure added: a build folder keeps the output
+  # folder of one a switch has since left out (the benchmarks).
+  get_property(added DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY SUBDIRECTORIES)
   foreach(dir tests bench testing)
-    if(IS_DIRECTORY "${CMAKE_BINARY_DIR}/${dir}")
+    if("${CMAKE_SOURCE_DIR}/${dir}" IN_LIST added)
       _pelko_automoc_all("${CMAKE_SOURCE_DIR}/${dir}")
     endif()
   endforeach()
