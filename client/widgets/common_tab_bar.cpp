@@ -1,4 +1,6 @@
 #include "widgets/common_tab_bar.h"
+
+#include "widgets/icon_font.h"
 #include "widgets/superellipse_path.h"
 
 #include "common/clock.h"
@@ -515,9 +517,7 @@ void CommonTabBar::paint(QPainter *painter) {
             const double textLeft = rightToLeft() ? left : left + kIconSize + kIconGap;
             painter->drawText(QRectF(textLeft, area.top(), textWidth, area.height()),
                               Qt::AlignCenter | Qt::TextSingleLine, label);
-            QFont glyphs(QStringLiteral("Material Icons"));
-            glyphs.setPixelSize(int(kIconSize));
-            painter->setFont(glyphs);
+            painter->setFont(iconFont(int(kIconSize)));
             painter->drawText(QRectF(iconLeft, area.center().y() - kIconSize / 2, kIconSize, kIconSize),
                               Qt::AlignCenter | Qt::TextSingleLine, icon);
         }

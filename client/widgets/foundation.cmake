@@ -86,6 +86,7 @@ list(APPEND pelko_ui_sources
     elevation_shadow.cpp elevation_shadow.h
     emoji_runs.cpp emoji_runs.h
     file_cache.cpp file_cache.h
+    icon_font.h
     image_cache_loader.cpp image_cache_loader.h
     l10n_qml.h
     measure.cpp measure.h

@@ -1,9 +1,8 @@
 #include "views/dashboard/glyph_picture.h"
 
-#include <QFont>
-#include <QPainter>
+#include "widgets/icon_font.h"
 
-#include <algorithm>
+#include <QPainter>
 
 GlyphPicture::GlyphPicture(QQuickItem *parent) : BandedPicture(parent) {
     connect(this, &GlyphPicture::lookChanged, this, &GlyphPicture::redraw);
@@ -13,9 +12,7 @@ QImage GlyphPicture::draw(QSize pixels, qreal scale) const {
     QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(std::max(1, qRound(_size * scale)));
-    painter.setFont(font);
+    painter.setFont(iconFont(qRound(_size * scale)));
     painter.setPen(_color);
     painter.drawText(QRectF(QPointF(0, 0), QSizeF(pixels)), Qt::AlignCenter, _name);
     return picture;
