@@ -102,6 +102,13 @@ set(PELKO_PROBE_TARGET_URLS
 set(PELKO_REACH_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING "Node probes' independent 204 address")
 set(PELKO_CROSS_CHECK_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING
     "Delay tests' cross-check 204 address (another operator than the default test URL's)")
+# The connection check's four sites, each reached through the current node:
+# a video site's and a search company's static host's 204 addresses and the
+# icons of a photo-sharing site and a social network.
+set(PELKO_CONN_CHECK_URL_YT "https://www.youtube.com/generate_204" CACHE STRING "Connection check site \"yt\"")
+set(PELKO_CONN_CHECK_URL_IG "https://www.instagram.com/favicon.ico" CACHE STRING "Connection check site \"ig\"")
+set(PELKO_CONN_CHECK_URL_FB "https://www.facebook.com/favicon.ico" CACHE STRING "Connection check site \"fb\"")
+set(PELKO_CONN_CHECK_URL_G "https://www.gstatic.com/generate_204" CACHE STRING "Connection check site \"g\"")
 # The IP-information services, in race order. Each answer shape is fixed by its
 # place in the list (see common/request/request.cpp); change a host only for one that answers
 # in the same shape.

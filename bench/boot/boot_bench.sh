@@ -17,22 +17,15 @@ for run in $(seq 1 "$runs"); do
   dir="$(mktemp -d)"
   chmod 700 "$dir"
   secret="$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')"
-  mkdir -p "$dir/gateway/files" "$dir/home"
-  : >"$dir/gateway/files/generate_204"
+  mkdir -p "$dir/gateway" "$dir/home"
   printf '{"dir":"%s","appSecretHex":"%s","dnsNames":["gw-a.test"],"addresses":[{"ip":"127.0.0.2","mode":"ok"}],"guestMode":true,"slowMs":600}' \
     "$dir/gateway" "$secret" >"$dir/gateway.json"
   "$bin/pelko_standin_gateway" "$dir/gateway.json" >/dev/null 2>&1 &
   gw=$!
   for _ in $(seq 1 100); do [ -s "$dir/gateway/ready.json" ] && break; sleep 0.05; done
-  port="$(sed -n 's/.*"port":\([0-9]*\).*/\1/p' "$dir/gateway/ready.json")"
-  admin="$(sed -n 's/.*"adminPort":\([0-9]*\).*/\1/p' "$dir/gateway/ready.json")"
-  doh="https://127.0.0.2:$port/resolve"
-  page="http://127.0.0.1:$admin/generate_204"  # every check address and probe download: no public host
-  printf '{"appSecretHex":"%s","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test","addrE":"127.0.0.2","addrV":"127.0.0.2","addrC1":"127.0.0.2","addrC2":"127.0.0.2","builtinPort":%s,"cdnProbePort":%s,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":"%s","resolverR2":"%s","resolverR3":"%s","extraCaFile":"%s","internetProbeAddr":"127.0.0.2","internetProbePort":%s,"guestWarmUpUrl":"%s","delayTestUrl":"%s","defaultTestUrl":"%s","reachTestUrl":"%s","crossCheckTestUrl":"%s","probeTargetUrls":["%s"]}' \
-    "$secret" "$port" "$port" "$doh" "$doh" "$doh" "$dir/gateway/ca.pem" "$port" "$page" "$page" "$page" "$page" "$page" "$page" >"$dir/overrides.json"
 
   start="$(now_ms)"
-  HOME="$dir/home" QT_QPA_PLATFORM=offscreen PELKO_NETWORK_OVERRIDES="$dir/overrides.json" \
+  HOME="$dir/home" QT_QPA_PLATFORM=offscreen PELKO_NETWORK_OVERRIDES="$dir/gateway/client-overrides.json" \
     dbus-run-session -- bash -c 'printf pelko-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
       exec "$0"' "$bin/PelkoClient" >"$dir/client.log" 2>&1 &
   session=$!

@@ -74,7 +74,7 @@ trap 'exit 143' TERM
 
 # --- the stand-in gateway and the session bus -------------------------------------
 secret="$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')"
-mkdir -p "$work/gateway/files"
+mkdir -p "$work/gateway"
 cat >"$work/gateway.json" <<JSON
 {"dir": "$work/gateway", "appSecretHex": "$secret", "dnsNames": ["gw-a.test"],
  "addresses": [{"ip": "127.0.0.2", "mode": "ok"}], "guestMode": true, "slowMs": 600}
@@ -83,19 +83,8 @@ JSON
 services+=($!)
 for _ in $(seq 1 100); do [ -s "$work/gateway/ready.json" ] && break; sleep 0.1; done
 [ -s "$work/gateway/ready.json" ] || { echo "kill_during_start: the stand-in gateway did not start" >&2; exit 1; }
-gw_port="$(sed -n 's/.*"port":\([0-9]*\).*/\1/p' "$work/gateway/ready.json")"
-admin_port="$(sed -n 's/.*"adminPort":\([0-9]*\).*/\1/p' "$work/gateway/ready.json")"
-: >"$work/gateway/files/generate_204"
-cat >"$work/overrides.json" <<JSON
-{"appSecretHex": "$secret", "hostA1": "gw-a.test", "hostA2": "gw-a.test", "hostB1": "gw-a.test",
- "hostB2": "gw-a.test", "addrE": "127.0.0.2", "addrV": "127.0.0.2", "addrC1": "127.0.0.2", "addrC2": "127.0.0.2",
- "builtinPort": $gw_port, "cdnProbePort": $gw_port, "cdnSeeds": [], "cdnRanges": [], "rescueUrls": [],
- "resolverR1": "https://127.0.0.2:$gw_port/resolve", "resolverR2": "https://127.0.0.2:$gw_port/resolve",
- "resolverR3": "https://127.0.0.2:$gw_port/resolve", "manifestUrl": "https://127.0.0.2:$gw_port/fallback/manifest.json",
- "extraCaFile": "$work/gateway/ca.pem", "internetProbeAddr": "127.0.0.2", "internetProbePort": $gw_port,
- "guestWarmUpUrl": "http://127.0.0.1:$admin_port/generate_204"}
-JSON
-export PELKO_NETWORK_OVERRIDES="$work/overrides.json"
+# Every target the client has names the stand-in (the file it writes).
+export PELKO_NETWORK_OVERRIDES="$work/gateway/client-overrides.json"
 
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" >/dev/null 2>&1 &
 services+=($!)

@@ -1,6 +1,5 @@
 #include "standin_gateway.h"
 
-#include "common/request/request_targets.h"
 #include "support/tree_path.h"
 
 #include <chrono>
@@ -50,13 +49,11 @@ std::optional<int> jsonInt(const std::string &text, const std::string &key) {
 bool StandinGateway::start(const fs::path &dir) {
     const fs::path gwDir = dir / "gateway";
     std::error_code ec;
-    fs::create_directories(gwDir / "files", ec);
+    fs::create_directories(gwDir, ec);
     if (ec) {
         _error = "cannot make " + gwDir.string() + ": " + ec.message();
         return false;
     }
-    // The page the guest warm-up's delay tests reach.
-    writeFile(gwDir / "files" / "generate_204", "");
     const std::string secret = randomHex(32);
     writeFile(dir / "gateway.json",
               R"({"dir":")" + gwDir.string() + R"(","appSecretHex":")" + secret +
@@ -72,34 +69,13 @@ bool StandinGateway::start(const fs::path &dir) {
         std::this_thread::sleep_for(20ms);
         ready = readFile(gwDir / "ready.json");
     }
-    const auto port = jsonInt(ready, "port");
-    const auto admin = jsonInt(ready, "adminPort");
-    if (!port || !admin) {
+    if (!jsonInt(ready, "adminPort")) {
         _error = "gateway not ready within 5 s";
         return false;
     }
-    const std::string p = std::to_string(*port);
-    const std::string doh = "https://127.0.0.2:" + p + "/resolve";
-    // The admin port's file server answers the warm-up, delay tests and the
-    // public-address checks (which then find no address: no outside service
-    // is asked).
-    const std::string page = "http://127.0.0.1:" + std::to_string(*admin) + "/generate_204";
-    std::string ipChecks;
-    for (int i = 0; i < RequestTargets::ipServiceCount; ++i) ipChecks += (i == 0 ? "\"" : ",\"") + page + "\"";
-    _overrides = dir / "overrides.json";
-    writeFile(_overrides,
-              R"({"appSecretHex":")" + secret +
-                  R"(","hostA1":"gw-a.test","hostA2":"gw-a.test","hostB1":"gw-a.test","hostB2":"gw-a.test",)"
-                  R"("addrE":"127.0.0.2","addrV":"127.0.0.2","addrC1":"127.0.0.2","addrC2":"127.0.0.2",)"
-                  R"("builtinPort":)" +
-                  p + R"(,"cdnProbePort":)" + p + R"(,"cdnSeeds":[],"cdnRanges":[],"rescueUrls":[],"resolverR1":")" +
-                  doh + R"(","resolverR2":")" + doh + R"(","resolverR3":")" + doh + R"(","manifestUrl":")" +
-                  "https://127.0.0.2:" + p + R"(/fallback/manifest.json","extraCaFile":")" +
-                  (gwDir / "ca.pem").string() + R"(","internetProbeAddr":"127.0.0.2","internetProbePort":)" + p +
-                  R"(,"guestWarmUpUrl":")" + page + R"(","delayTestUrl":")" + page + R"(","defaultTestUrl":")" + page +
-                  R"(","reachTestUrl":")" + page + R"(","crossCheckTestUrl":")" + page + R"(","probeTargetUrls":[")" +
-                  page + R"("],"ipCheckUrls":[)" + ipChecks +
-                  R"(],"analyticsHostEu":"127.0.0.2","analyticsHostUs":"127.0.0.2"})");
+    // The stand-in names itself for every target the client has, in a file
+    // of its own (and serves what its check and probe addresses fetch).
+    _overrides = gwDir / "client-overrides.json";
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The stand-in gateway on loopback for benchmarks that start the real client:
-// guest mode on, and a network override file that points every target the
-// client dials (gateway hosts and addresses, resolvers, manifest, probes,
-// warm-up page) at it, so a benchmark never reaches past this machine.
+// guest mode on, and the network override file the stand-in writes, which
+// points every target the client dials at it, so a benchmark never reaches
+// past this machine.
 #pragma once
 
 #include "support/child_process.h"
@@ -14,9 +14,9 @@ namespace pelko::bench {
 
 class StandinGateway {
 public:
-    // Starts the gateway with its files in `dir` (made if missing) and writes
-    // the override file there; false, with the reason in error(), when the
-    // gateway did not start or was not ready within 5 s.
+    // Starts the gateway with its files in `dir` (made if missing); false, with
+    // the reason in error(), when the gateway did not start or was not ready
+    // within 5 s.
     [[nodiscard]] bool start(const std::filesystem::path &dir);
 
     // The environment entry that gives a client the override file.

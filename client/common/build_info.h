@@ -9,5 +9,8 @@ namespace BuildInfo {
 // The build code: the gateway's "x-app-build" and the version check's
 // "version_code", and the "build_code" of every analytics event.
 [[nodiscard]] int buildCode();
+// Whether the run-time override file of the network targets is read
+// (PELKO_NETWORK_OVERRIDES): every build but one for users.
+[[nodiscard]] bool networkOverridesAllowed();
 
 }  // namespace BuildInfo

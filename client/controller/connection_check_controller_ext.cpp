@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
+#include "common/request/request_targets.h"
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
 #include "providers/state_container.h"
@@ -18,10 +19,8 @@ using std::chrono::milliseconds;
 namespace ConnectionCheckControllerExt {
 
 QList<Site> defaultSites() {
-    return {{u"yt"_s, u"https://www.youtube.com/generate_204"_s},
-            {u"ig"_s, u"https://www.instagram.com/favicon.ico"_s},
-            {u"fb"_s, u"https://www.facebook.com/favicon.ico"_s},
-            {u"g"_s, u"https://www.gstatic.com/generate_204"_s}};
+    const auto &urls = RequestTargets::current().connCheckUrls;
+    return {{u"yt"_s, urls[0]}, {u"ig"_s, urls[1]}, {u"fb"_s, urls[2]}, {u"g"_s, urls[3]}};
 }
 
 namespace {

@@ -25,7 +25,7 @@ struct Site {
     QString key;
     QString url;
 };
-// "yt", "ig", "fb", "g" in that order.
+// "yt", "ig", "fb", "g" in that order, at RequestTargets' connCheckUrls.
 [[nodiscard]] QList<Site> defaultSites();
 
 // A plain integer of the preferences store; none when absent. Throws when the

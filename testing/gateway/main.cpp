@@ -7,7 +7,11 @@
 //   pelko_standin_gateway <config.json>
 //
 // The config names the run folder ("dir"); the program writes ca.pem and, once
-// every listener is up, ready.json {"port", "adminPort", "pin", "wrongPin", "caFile"}.
+// every listener is up, client-overrides.json (a client's network override file
+// naming this stand-in for every target, client_overrides.h) with the files it
+// needs, then ready.json {"port", "adminPort", "pin", "wrongPin", "caFile",
+// "clientOverrides"}.
+#include "client_overrides.h"
 #include "gateway_ops.h"
 #include "test_ca.h"
 
@@ -299,11 +303,17 @@ int main(int argc, char **argv) {
     const int adminFd = listenOn("127.0.0.1", 0, 64);
     std::thread(acceptLoop, std::ref(srv), adminFd, std::string("127.0.0.1"), false).detach();
 
+    writeClientFiles(dir / "files");
+    {
+        std::ofstream out(dir / "client-overrides.json");
+        out << clientOverrides(config, port, portOf(adminFd), dir / "ca.pem").dump(1);
+    }
     nlohmann::json ready{{"port", port},
                          {"adminPort", portOf(adminFd)},
                          {"pin", pki.server.pin},
                          {"wrongPin", pki.stray.pin},
-                         {"caFile", (dir / "ca.pem").string()}};
+                         {"caFile", (dir / "ca.pem").string()},
+                         {"clientOverrides", (dir / "client-overrides.json").string()}};
     {
         std::ofstream out(dir / "ready.json.tmp");
         out << ready.dump();

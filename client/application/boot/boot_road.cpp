@@ -14,7 +14,6 @@
 #include "common/launch.h"
 #include "common/preferences.h"
 #include "common/proxy.h"
-#include "common/request/request_targets.h"
 #include "common/system_operations.h"
 #include "common/task/worker.h"
 #include "common/window.h"
@@ -109,7 +108,6 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     };
     a.corePath = AppPath::instance().corePath();
 
-    deps.warmUpUrl = RequestTargets::current().guestWarmUpUrl;
     deps.autoStart = global->autoStart;
     deps.staleProxy.registry = currentUserRegistry();
     deps.staleProxy.isStarted = [controller = in.controller] { return controller->isStart(); };

@@ -21,6 +21,7 @@
 #include "application/boot/network_watch.h"
 #include "application/boot/periodic_duties.h"
 #include "application/boot/region_gate.h"
+#include "common/request/request_targets.h"
 #include "manager/start/stale_proxy_cleanup.h"
 #include "controller/attach_controller_ext.h"
 #include "platform/connectivity.h"
@@ -66,7 +67,8 @@ public:
         InitControllerExt::AttachServices attach{};
         // Started at login: no daily-active event, and a silent launch stays in the tray.
         bool autoStart = false;
-        QString warmUpUrl = QStringLiteral("http://cp.cloudflare.com/generate_204");
+        // The check address the guest's nodes are warmed up with.
+        QString warmUpUrl = RequestTargets::current().guestWarmUpUrl;
         // A delay test of one node for the guest warm-up; none: the engine's.
         GuestWarmUp::DelayTest probeDelay{};
         // The stale-proxy check at creation; skipped without a registry.

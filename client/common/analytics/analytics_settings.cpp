@@ -1,38 +1,21 @@
 #include "common/analytics/analytics_settings.h"
 
 #include "common/antiblock/network_targets.h"
-#include "common/json.h"
-
-#include <QFile>
-
-#include <nlohmann/json.hpp>
+#include "common/network_overrides.h"
 
 using namespace Qt::StringLiterals;
 
 AnalyticsSettings AnalyticsSettings::current() {
     AnalyticsSettings s = builtIn();
     s.extraCaFile = NetworkTargets::current().extraCaFile;
-    if (!NetworkTargets::overridesAllowed()) return s;
-    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
-    if (path.isEmpty()) return s;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !s.applyOverrides(f.read(1 << 20)))
-        qWarning("[AMP] network override file unreadable; built-in analytics hosts kept");
+    // A refused file stops the start before anything is delivered.
+    if (const Result<NetworkOverrides> &overrides = NetworkOverrides::current()) s.apply(*overrides);
     return s;
 }
 
-bool AnalyticsSettings::applyOverrides(const QByteArray &json) {
-    const nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
-    if (!j.is_object()) return false;
-    AnalyticsSettings s = *this;
-    const std::pair<const char *, QString *> texts[] = {{"analyticsHostEu", &s.hostEu}, {"analyticsHostUs", &s.hostUs}};
-    for (const auto &[key, field] : texts) {
-        if (!j.contains(key)) continue;
-        if (!j[key].is_string()) return false;
-        *field = QString::fromStdString(j[key].get<std::string>());
-    }
-    *this = s;
-    return true;
+void AnalyticsSettings::apply(const NetworkOverrides &o) {
+    if (const auto host = o.text("analyticsHostEu")) hostEu = *host;
+    if (const auto host = o.text("analyticsHostUs")) hostUs = *host;
 }
 
 QString AnalyticsSettings::endpointFor(const QString &zoneSetting) const {

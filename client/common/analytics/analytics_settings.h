@@ -5,13 +5,15 @@
 
 #include <chrono>
 
+class NetworkOverrides;
+
 // What a build fixes for the analytics service: the API key (empty switches
 // delivery off), the zone that picks the batch endpoint, the telemetry
 // environment and the build code, and the two batch hosts. The hosts are
 // network targets: non-production builds take "analyticsHostEu" and
-// "analyticsHostUs" from the override file named by PELKO_NETWORK_OVERRIDES,
-// so tests and local runs deliver to a loopback sink. The key is never
-// overridden at run time.
+// "analyticsHostUs" from the run-time override file
+// (common/network_overrides.h), so tests and local runs deliver to a loopback
+// sink. The key is never overridden at run time.
 struct AnalyticsSettings {
     QString apiKey;       // 32 lower-case hex digits, or empty
     QString zone;         // "EU" by default; "US" (any case) selects the US host
@@ -28,9 +30,8 @@ struct AnalyticsSettings {
     [[nodiscard]] static AnalyticsSettings builtIn();
     // The built-in values with the run-time overrides applied where allowed.
     [[nodiscard]] static AnalyticsSettings current();
-    // Applies "analyticsHostEu"/"analyticsHostUs" from a JSON object; false
-    // (nothing changed) when the text is not an object or a value is not text.
-    [[nodiscard]] bool applyOverrides(const QByteArray &json);
+    // Takes "analyticsHostEu" and "analyticsHostUs" where the overrides name them.
+    void apply(const NetworkOverrides &overrides);
 
     // "https://<host>/2/httpapi" of the zone's host.
     [[nodiscard]] QString endpointFor(const QString &zoneSetting) const;

@@ -1,25 +1,13 @@
 #include "common/antiblock/network_targets.h"
 
-#include "common/antiblock/rescue_labels.h"
-#include "common/json.h"
-
-#include <QFile>
-#include <QMutex>
-
-#include <nlohmann/json.hpp>
-
-using namespace Qt::StringLiterals;
+#include "common/network_overrides.h"
 
 namespace {
 
 NetworkTargets loadInitial() {
     NetworkTargets t = NetworkTargets::builtIn();
-    if (!NetworkTargets::overridesAllowed()) return t;
-    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
-    if (path.isEmpty()) return t;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !t.applyOverrides(f.read(1 << 20)))
-        qWarning("[GW] network override file unreadable or refused; built-in targets kept");
+    // A refused file stops the start before anything is dialled.
+    if (const Result<NetworkOverrides> &overrides = NetworkOverrides::current()) t.apply(*overrides);
     return t;
 }
 
@@ -34,63 +22,34 @@ const NetworkTargets &NetworkTargets::current() { return slot(); }
 
 void NetworkTargets::install(const NetworkTargets &targets) { slot() = targets; }
 
-bool NetworkTargets::applyOverrides(const QByteArray &json) {
-    nlohmann::json j = pelko::json::parseOrDiscarded<nlohmann::json>(json);
-    if (!j.is_object()) return false;
-    NetworkTargets t = *this;
+void NetworkTargets::apply(const NetworkOverrides &o) {
     const std::pair<const char *, QString *> texts[] = {
-        {"appSecretHex", &t.appSecretHex},
-        {"rescueHkdfInfo", &t.rescueHkdfInfo},
-        {"rescueAad", &t.rescueAad},
-        {"hostA1", &t.hostA1},
-        {"hostA2", &t.hostA2},
-        {"hostB1", &t.hostB1},
-        {"hostB2", &t.hostB2},
-        {"addrE", &t.addrE},
-        {"addrV", &t.addrV},
-        {"addrC1", &t.addrC1},
-        {"addrC2", &t.addrC2},
-        {"resolverR1", &t.resolverR1},
-        {"resolverR2", &t.resolverR2},
-        {"resolverR3", &t.resolverR3},
-        {"manifestUrl", &t.manifestUrl},
-        {"extraCaFile", &t.extraCaFile},
-        {"internetProbeAddr", &t.internetProbeAddr},
+        {"appSecretHex", &appSecretHex},
+        {"rescueHkdfInfo", &rescueHkdfInfo},
+        {"rescueAad", &rescueAad},
+        {"hostA1", &hostA1},
+        {"hostA2", &hostA2},
+        {"hostB1", &hostB1},
+        {"hostB2", &hostB2},
+        {"addrE", &addrE},
+        {"addrV", &addrV},
+        {"addrC1", &addrC1},
+        {"addrC2", &addrC2},
+        {"resolverR1", &resolverR1},
+        {"resolverR2", &resolverR2},
+        {"resolverR3", &resolverR3},
+        {"manifestUrl", &manifestUrl},
+        {"extraCaFile", &extraCaFile},
+        {"internetProbeAddr", &internetProbeAddr},
     };
+    for (const auto &[key, field] : texts)
+        if (const auto v = o.text(key)) *field = *v;
     const std::pair<const char *, QStringList *> lists[] = {
-        {"cdnRanges", &t.cdnRanges}, {"cdnSeeds", &t.cdnSeeds}, {"rescueUrls", &t.rescueUrls}};
-    if (j.contains("internetProbePort")) {
-        if (!j["internetProbePort"].is_number_integer()) return false;
-        t.internetProbePort = j["internetProbePort"].get<int>();
-    }
-    for (const auto &[key, field] : texts) {
-        if (!j.contains(key)) continue;
-        if (!j[key].is_string()) return false;
-        *field = QString::fromStdString(j[key].get<std::string>());
-    }
-    for (const auto &[key, field] : lists) {
-        if (!j.contains(key)) continue;
-        if (!j[key].is_array()) return false;
-        field->clear();
-        for (const auto &v : j[key]) {
-            if (!v.is_string()) return false;
-            field->append(QString::fromStdString(v.get<std::string>()));
-        }
-    }
-    if (j.contains("cdnProbePort")) {
-        if (!j["cdnProbePort"].is_number_integer()) return false;
-        t.cdnProbePort = j["cdnProbePort"].get<int>();
-    }
-    if (j.contains("builtinPort")) {
-        if (!j["builtinPort"].is_number_integer()) return false;
-        t.builtinPort = j["builtinPort"].get<int>();
-    }
-    if (j.contains("rescueHkdfInfo") || j.contains("rescueAad")) {
-        if (const Result<void> labels = checkRescueLabels(t.rescueHkdfInfo, t.rescueAad); !labels) {
-            qWarning("[GW] network override refused: %s", qUtf8Printable(labels.error()));
-            return false;
-        }
-    }
-    *this = t;
-    return true;
+        {"cdnRanges", &cdnRanges}, {"cdnSeeds", &cdnSeeds}, {"rescueUrls", &rescueUrls}};
+    for (const auto &[key, field] : lists)
+        if (const auto v = o.list(key)) *field = *v;
+    const std::pair<const char *, int *> ports[] = {
+        {"builtinPort", &builtinPort}, {"cdnProbePort", &cdnProbePort}, {"internetProbePort", &internetProbePort}};
+    for (const auto &[key, field] : ports)
+        if (const auto v = o.port(key)) *field = *v;
 }

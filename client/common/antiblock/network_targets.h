@@ -3,13 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+class NetworkOverrides;
+
 // Every network target and build secret of the gateway client, from one source:
 // the build settings (cmake/build_settings.cmake, compiled into a generated
-// source) and, in non-production builds only, a run-time override file named by
-// the environment variable PELKO_NETWORK_OVERRIDES (a JSON object whose keys are
-// the field names below). Tests and scripts/run point everything at loopback
-// through it. An override can only change where the client goes and which key
-// the build shares with its gateway; no field turns a check off.
+// source) and, in non-production builds only, the run-time override file
+// (common/network_overrides.h; its keys are the field names below). Tests and
+// scripts/run point everything at loopback through it. An override can only
+// change where the client goes and which key the build shares with its
+// gateway; no field turns a check off.
 struct NetworkTargets {
     QString appSecretHex;    // 64 lower-case hex digits, shared with the gateway
     QString rescueHkdfInfo;  // 14 ASCII characters
@@ -39,14 +41,12 @@ struct NetworkTargets {
     QString internetProbeAddr;
     int internetProbePort = 443;
 
+    // The built-in values with this process's override file over them.
     static const NetworkTargets &current();
-    // Replaces the process-wide targets (start-up with an override, tests).
+    // Replaces the process-wide targets (tests).
     static void install(const NetworkTargets &targets);
     // The compiled-in values.
     [[nodiscard]] static NetworkTargets builtIn();
-    // Whether this build reads PELKO_NETWORK_OVERRIDES.
-    [[nodiscard]] static bool overridesAllowed();
-    // Applies the keys of a JSON object over the targets; false when the text is
-    // not a JSON object or a value has the wrong type (nothing is changed then).
-    [[nodiscard]] bool applyOverrides(const QByteArray &json);
+    // Takes the fields the overrides name; the file was checked as it was read.
+    void apply(const NetworkOverrides &overrides);
 };

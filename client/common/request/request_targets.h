@@ -1,36 +1,37 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 
-// The addresses of the public IP-information services, in race order. Their
-// built-in values are build settings; non-production builds read the same
-// override file as the gateway targets (PELKO_NETWORK_OVERRIDES), key
-// "ipCheckUrls": an array of exactly seven texts; and the check address of
-// the guest node warm-up, key "guestWarmUpUrl"; the check address of the
-// dashboard's delay test of one node, key "delayTestUrl"; the downloads of the
-// connection data probe and of the node probes, in order, key
-// "probeTargetUrls": a non-empty array of texts; the smart selection's
-// independent 204 address, key "reachTestUrl"; and the second 204 address a
-// wholly failed delay batch is checked against, key "crossCheckTestUrl".
+class NetworkOverrides;
+
+// The outside addresses of the client's own checks and probes. Their built-in
+// values are build settings; non-production builds take the run-time override
+// file's keys (common/network_overrides.h) over them: "ipCheckUrls", the
+// public-address services in race order (seven); "guestWarmUpUrl", the check
+// address of the guest node warm-up; "delayTestUrl", the dashboard's delay test
+// of one node; "probeTargetUrls", the downloads of the connection data probe
+// and of the node probes, in order; "reachTestUrl", the smart selection's
+// independent 204 address; "crossCheckTestUrl", the second 204 address a wholly
+// failed delay batch is checked against; "connCheckUrls", the four sites of the
+// connection check ("yt", "ig", "fb", "g" in that order).
 struct RequestTargets {
     static constexpr int ipServiceCount = 7;
+    static constexpr int connCheckSiteCount = 4;
     std::array<QString, ipServiceCount> ipCheckUrls;
     QString guestWarmUpUrl;
     QString delayTestUrl;
     QStringList probeTargetUrls;
     QString reachTestUrl;
     QString crossCheckTestUrl;
+    std::array<QString, connCheckSiteCount> connCheckUrls;
 
+    // The built-in values with this process's override file over them.
     static const RequestTargets &current();
     static void install(const RequestTargets &targets);
     [[nodiscard]] static RequestTargets builtIn();
-    // False (and nothing changed) when the text is not a JSON object, the
-    // first key holds anything but seven texts, "probeTargetUrls" anything but
-    // one or more texts, or another key anything but a text. Other keys are
-    // not looked at.
-    [[nodiscard]] bool applyOverrides(const QByteArray &json);
+    // Takes the fields the overrides name; the file was checked as it was read.
+    void apply(const NetworkOverrides &overrides);
 };

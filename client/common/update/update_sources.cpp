@@ -1,8 +1,18 @@
 #include "common/update/update_sources.h"
 
+#include "common/network_overrides.h"
+
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
+
+UpdateMirror UpdateMirror::current() {
+    UpdateMirror mirror = builtIn();
+    // A refused file stops the start before anything is dialled.
+    if (const Result<NetworkOverrides> &overrides = NetworkOverrides::current())
+        if (const auto base = overrides->text("updateMirrorBase")) mirror.base = *base;
+    return mirror;
+}
 
 bool isFetchableScheme(const QString &scheme) {
     const QString s = scheme.toLower();

@@ -13,6 +13,9 @@ struct UpdateMirror {
 
     // The build's settings.
     [[nodiscard]] static UpdateMirror builtIn();
+    // The build's settings with the run-time override file's "updateMirrorBase"
+    // (common/network_overrides.h) over the base.
+    [[nodiscard]] static UpdateMirror current();
 };
 
 // The addresses to try, in order (none for a blank address).

@@ -1,8 +1,18 @@
 #include "models/clash_config/clash_config.h"
 
+#include "common/network_overrides.h"
+
 using pelko::json::JsonError;
 
-QString defaultGeoDataBase() { return QStringLiteral(PELKO_GEODATA_BASE_URL); }
+QString defaultGeoDataBase() {
+    static const QString base = [] {
+        // A refused file stops the start before anything is dialled.
+        const Result<NetworkOverrides> &overrides = NetworkOverrides::current();
+        const std::optional<QString> overridden = overrides ? overrides->text("geodataBaseUrl") : std::nullopt;
+        return overridden.value_or(QStringLiteral(PELKO_GEODATA_BASE_URL));
+    }();
+    return base;
+}
 
 QList<QString> defaultNameserver() {
     return {QStringLiteral("https://doh.pub/dns-query"), QStringLiteral("https://dns.alidns.com/dns-query")};

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-// The release folder the four defaults are taken from (a build setting).
+// The release folder the four defaults are taken from: a build setting, or the
+// run-time override file's "geodataBaseUrl" (common/network_overrides.h).
 QString defaultGeoDataBase();
 
 struct GeoXUrl {

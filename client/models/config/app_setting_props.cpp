@@ -1,38 +1,16 @@
 #include "models/config/app_setting_props.h"
 
 #include "common/json.h"
-#include "models/config/default_test_url.h"
-
-#include <QFile>
-
-namespace {
-
-QString loadDefaultTestUrl() {
-    const QString builtIn = QStringLiteral(PELKO_DEFAULT_TEST_URL);
-    const QString path = qEnvironmentVariable("PELKO_NETWORK_OVERRIDES");
-    if (!PELKO_OVERRIDES_ALLOWED || path.isEmpty()) return builtIn;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return builtIn;
-    return defaultTestUrlIn(file.read(1 << 20)).value_or(builtIn);
-}
-
-}  // namespace
+#include "common/network_overrides.h"
 
 QString defaultTestUrl() {
-    static const QString url = loadDefaultTestUrl();
+    static const QString url = [] {
+        // A refused file stops the start before anything is dialled.
+        const Result<NetworkOverrides> &overrides = NetworkOverrides::current();
+        const std::optional<QString> overridden = overrides ? overrides->text("defaultTestUrl") : std::nullopt;
+        return overridden.value_or(QStringLiteral(PELKO_DEFAULT_TEST_URL));
+    }();
     return url;
-}
-
-std::optional<QString> defaultTestUrlIn(const QByteArray &overrides) {
-    const Json j = pelko::json::parseOrDiscarded<Json>(overrides);
-    if (!j.is_object()) return std::nullopt;
-    const auto it = j.find("defaultTestUrl");
-    if (it == j.end()) return std::nullopt;
-    if (!it->is_string()) {
-        qWarning("[Settings] override \"defaultTestUrl\" is not a text; the built-in test address kept");
-        return std::nullopt;
-    }
-    return QString::fromStdString(it->get<std::string>());
 }
 
 QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json *value) {

@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// The delay-test address used where a group has none (a build setting).
+// The delay-test address used where a group has none: a build setting, or the
+// run-time override file's "defaultTestUrl" (common/network_overrides.h).
 QString defaultTestUrl();
 
 // The dashboard list as stored: any entry that is not a known name (or not a

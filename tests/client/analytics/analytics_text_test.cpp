@@ -2,6 +2,7 @@
 #include "common/analytics/analytics_settings.h"
 #include "common/analytics/telemetry_environment.h"
 #include "common/antiblock/crypto.h"
+#include "common/network_overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -96,14 +97,14 @@ TEST(AnalyticsSettings, ZonePicksTheHostAndOverridesMoveOnlyTheHosts) {
     EXPECT_EQ(s.endpointFor(u"us"_s), u"https://us.example/2/httpapi"_s);
     EXPECT_EQ(s.endpointFor(u"asia"_s), u"https://eu.example/2/httpapi"_s);
 
-    ASSERT_TRUE(s.applyOverrides(R"({"analyticsHostEu": "127.0.0.1:4431", "apiKey": "ffff", "hostA1": "x"})"));
+    const Result<NetworkOverrides> overrides =
+        NetworkOverrides::parse(R"({"analyticsHostEu": "127.0.0.1:4431", "hostA1": "x"})");
+    ASSERT_TRUE(overrides.ok()) << overrides.error().toStdString();
+    s.apply(*overrides);
     EXPECT_EQ(s.endpointFor(u"EU"_s), u"https://127.0.0.1:4431/2/httpapi"_s);
-    EXPECT_EQ(s.apiKey, u"0123456789abcdef0123456789abcdef"_s);  // never from the override file
-
-    AnalyticsSettings before = s;
-    EXPECT_FALSE(s.applyOverrides(R"({"analyticsHostEu": "a", "analyticsHostUs": 5})"));
-    EXPECT_EQ(s.hostEu, before.hostEu);
-    EXPECT_FALSE(s.applyOverrides("not json"));
+    EXPECT_EQ(s.endpointFor(u"US"_s), u"https://us.example/2/httpapi"_s);
+    // The key is never taken from the override file.
+    EXPECT_EQ(NetworkOverrides::parse(R"({"apiKey": "ffff"})").error(), uR"("apiKey" is no override key)"_s);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/antiblock/log.h"
 #include "common/antiblock/signer.h"
 #include "common/clock.h"
+#include "common/network_overrides.h"
 #include "platform/preferences_store.h"
 #include "standin_gateway.h"
 #include "support/memory_secure_storage.h"
@@ -517,6 +518,31 @@ TEST_F(GatewayTest, SealedSubscriptionOpensWithTheSessionKeyAndUnknownOpsAreRefu
     ASSERT_TRUE(unknown.ok());
     EXPECT_EQ(unknown.value().code, 4040);
     EXPECT_EQ(gw.requests().back()["verdict"], "unknown_op");
+}
+
+}  // namespace
+
+namespace {
+
+// A client started with the override file the stand-in writes dials nothing
+// else: every key the file may hold is there, and the file passes the check
+// the program's start makes.
+TEST(StandInClientOverrides, NameTheStandInForEveryTarget) {
+    StandInGateway gw({{"dnsNames", {"gw-a.test"}}, {"addresses", addresses({{"127.0.0.2", "ok"}})}});
+    ASSERT_TRUE(gw.ok()) << gw.error();
+    const std::string text = gw.dir().read("client-overrides.json");
+    const Result<NetworkOverrides> overrides = NetworkOverrides::parse(QByteArray::fromStdString(text));
+    ASSERT_TRUE(overrides.ok()) << overrides.error().toStdString();
+    const nlohmann::json file = nlohmann::json::parse(text);
+    for (const NetworkOverrides::Key &key : NetworkOverrides::keys()) EXPECT_TRUE(file.contains(key.name)) << key.name;
+    EXPECT_EQ(overrides->text("hostA1"), u"gw-a.test"_s);
+    EXPECT_EQ(overrides->text("addrE"), u"127.0.0.2"_s);
+    EXPECT_EQ(overrides->port("builtinPort"), gw.port());
+    EXPECT_EQ(overrides->text("resolverR1"), gw.dohUrl());
+    const QString admin = u"http://127.0.0.1:"_s + QString::number(gw.adminPort());
+    for (const QStringList &list :
+         {*overrides->list("ipCheckUrls"), *overrides->list("probeTargetUrls"), *overrides->list("connCheckUrls")})
+        for (const QString &url : list) EXPECT_TRUE(url.startsWith(admin)) << url.toStdString();
 }
 
 }  // namespace

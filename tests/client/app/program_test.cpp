@@ -4,6 +4,7 @@
 // killed, a new start goes through. A start that fails shows the error screen
 // and reports the failure.
 
+#include "common/network_overrides.h"
 #include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/tree_path.h"
@@ -70,24 +71,62 @@ Snapshot settled(const std::filesystem::path &root) {
 }
 
 // Every address the program dials points at a closed loopback port, so a
-// test never reaches past this machine and each attempt fails at once.
-std::string writeLoopbackOverrides(const std::filesystem::path &home) {
-    const QString closed = u"127.0.0.1"_s;
+// test never reaches past this machine and each attempt fails at once. Each
+// key of the override file that names a target gets one, by its kind.
+QJsonObject loopbackOverrides() {
+    using Kind = NetworkOverrides::Kind;
     const QString page = u"http://127.0.0.1:9/generate_204"_s;
-    const QString resolver = u"https://127.0.0.1:9/resolve"_s;
     QJsonObject o;
-    for (const char *key : {"hostA1", "hostA2", "hostB1", "hostB2"}) o[QLatin1String(key)] = u"gw.invalid"_s;
-    for (const char *key : {"addrE", "addrV", "addrC1", "addrC2", "internetProbeAddr"}) o[QLatin1String(key)] = closed;
-    for (const char *key : {"builtinPort", "cdnProbePort", "internetProbePort"}) o[QLatin1String(key)] = 9;
-    for (const char *key : {"cdnSeeds", "cdnRanges", "rescueUrls"}) o[QLatin1String(key)] = QJsonArray();
-    for (const char *key : {"resolverR1", "resolverR2", "resolverR3"}) o[QLatin1String(key)] = resolver;
-    o[u"manifestUrl"_s] = u"https://127.0.0.1:9/manifest.json"_s;
-    for (const char *key : {"guestWarmUpUrl", "delayTestUrl", "defaultTestUrl", "reachTestUrl", "crossCheckTestUrl"})
-        o[QLatin1String(key)] = page;
-    o[u"probeTargetUrls"_s] = QJsonArray{page};
+    for (const NetworkOverrides::Key &key : NetworkOverrides::keys()) {
+        const QString name = QString::fromLatin1(key.name);
+        switch (key.kind) {
+        case Kind::host:
+            o[name] = u"gw.invalid"_s;
+            break;
+        case Kind::hostPort:
+            o[name] = u"127.0.0.1:9"_s;
+            break;
+        case Kind::ip:
+        case Kind::ipv4:
+            o[name] = u"127.0.0.1"_s;
+            break;
+        case Kind::port:
+            o[name] = 9;
+            break;
+        case Kind::url:
+        case Kind::urlOrEmpty:
+            o[name] = page;
+            break;
+        case Kind::httpsUrl:
+            o[name] = QString(u"https://127.0.0.1:9/"_s + name);
+            break;
+        case Kind::folderUrl:
+            o[name] = QString(u"http://127.0.0.1:9/"_s + name + u'/');
+            break;
+        case Kind::urlList: {
+            QJsonArray pages;
+            for (int i = 0; i < std::max(key.count, 1); ++i) pages.append(page);
+            o[name] = pages;
+            break;
+        }
+        case Kind::ipList:
+        case Kind::subnetList:
+            o[name] = QJsonArray();
+            break;
+        case Kind::secretHex:
+        case Kind::asciiLabel:
+        case Kind::filePath:
+            break;  // no target: the build's own values stay
+        }
+    }
+    return o;
+}
+
+std::string writeOverrides(const std::filesystem::path &home, const QJsonObject &overrides) {
+    std::filesystem::create_directories(home);
     const auto file = home / "overrides.json";
     QFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(o).toJson()) < 0) return {};
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(overrides).toJson()) < 0) return {};
     return file.string();
 }
 
@@ -99,7 +138,7 @@ ChildOptions clientEnvironment(const std::filesystem::path &home) {
     o.env = {"HOME=" + home.string(),           "XDG_DATA_HOME=" + at("data"),
              "XDG_CONFIG_HOME=" + at("config"), "XDG_CACHE_HOME=" + at("cache"),
              "XDG_RUNTIME_DIR=" + at("run"),    "QT_QPA_PLATFORM=offscreen",
-             "PELKO_FIRST_FRAME=report",        "PELKO_NETWORK_OVERRIDES=" + writeLoopbackOverrides(home)};
+             "PELKO_FIRST_FRAME=report",        "PELKO_NETWORK_OVERRIDES=" + writeOverrides(home, loopbackOverrides())};
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
     return o;
 }
@@ -196,6 +235,47 @@ TEST(ProgramStart, DamagedSettingsEndInTheErrorScreenAndAreReported) {
     // build sends no analytics, so its "app_init_failed" event is not kept).
     EXPECT_TRUE(store.contains(u"\\\"kind\\\":\\\"init_failed\\\""_s)) << store.toStdString();
     client.terminate();
+}
+
+}  // namespace
+
+namespace {
+
+// One bad value refuses the whole file: the start stops at the error screen and
+// says why on the console, and nothing falls back to a public address.
+TEST(ProgramStart, AnOverrideFileWithOneBadValueStopsTheStart) {
+    const struct {
+        const char *name;
+        const char *key;
+        QJsonValue value;
+        const char *reason;
+    } rows[] = {
+        {"unknown key", "hostA9", u"gw.invalid"_s, R"("hostA9" is no override key)"},
+        {"wrong type", "builtinPort", u"9"_s, R"("builtinPort" must be a port number from 1 to 65535, not "9")"},
+        {"malformed address", "addrE", u"127.0.0.300"_s, R"("addrE" must be an IP address, not "127.0.0.300")"},
+        {"address without a scheme", "ipCheckUrls",
+         QJsonArray{u"ipwho.is"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s},
+         R"("ipCheckUrls" must be a list of 7)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        pelko::testing::TempDir dir;
+        const auto home = dir.path() / "home";
+        ChildOptions env = clientEnvironment(home);
+        QJsonObject overrides = loopbackOverrides();
+        overrides[QLatin1String(row.key)] = row.value;
+        const std::string file = writeOverrides(home, overrides);
+        ChildProcess client;
+        ASSERT_TRUE(client.start(pelko::testing::treePath(PELKO_CLIENT), {}, env)) << client.error();
+        ASSERT_TRUE(client.waitForStdout("start failed", 30s)) << client.stdoutText() << client.stderrText();
+        EXPECT_TRUE(client.waitForStdout("first frame", 10s));  // the error screen was drawn
+        const std::string console = client.stdoutText();
+        EXPECT_NE(console.find("start failed: StartupError: network override file " + file + ": " + row.reason),
+                  std::string::npos)
+            << console;
+        EXPECT_TRUE(client.running());
+        client.terminate();
+    }
 }
 
 }  // namespace

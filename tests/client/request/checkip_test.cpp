@@ -140,19 +140,3 @@ TEST_F(CheckIpTest, CancelledTokenGivesCancelledAndIsSpent) {
     EXPECT_TRUE(awaitTask(second).isSuccess());
     EXPECT_TRUE(fresh->isCancelled());
 }
-
-TEST(RequestTargetsOverrides, SetWhatTheyNameAndRefuseWrongShapesWithoutChangingAnything) {
-    RequestTargets t = RequestTargets::builtIn();
-    const RequestTargets before = t;
-    EXPECT_TRUE(t.applyOverrides(R"({"guestWarmUpUrl":"http://127.0.0.1:9/generate_204"})"));
-    EXPECT_EQ(t.guestWarmUpUrl, u"http://127.0.0.1:9/generate_204"_s);
-    EXPECT_EQ(t.ipCheckUrls, before.ipCheckUrls);
-
-    RequestTargets refused = RequestTargets::builtIn();
-    for (const char *json : {R"({"guestWarmUpUrl":7})", R"({"ipCheckUrls":["a"],"guestWarmUpUrl":"http://x/"})",
-                             R"({"ipCheckUrls":["1","2","3","4","5","6","7"],"guestWarmUpUrl":false})", "[]"}) {
-        EXPECT_FALSE(refused.applyOverrides(json)) << json;
-        EXPECT_EQ(refused.guestWarmUpUrl, before.guestWarmUpUrl) << json;
-        EXPECT_EQ(refused.ipCheckUrls, before.ipCheckUrls) << json;
-    }
-}

@@ -1,108 +1,98 @@
+// The run-time override file as it is checked and read: every key known, every
+// value of its kind, and a refused file names the first key it refused. The
+// check and probe targets take what the file names and keep the rest.
+
+#include "common/network_overrides.h"
 #include "common/request/request_targets.h"
-#include "models/config/default_test_url.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
-TEST(RequestTargets, BuiltInHasSevenAddresses) {
+namespace {
+
+TEST(RequestTargets, BuiltInAddressesAreWebAddresses) {
     const RequestTargets t = RequestTargets::builtIn();
     for (const QString &u : t.ipCheckUrls) EXPECT_TRUE(u.startsWith(u"http"_s)) << u.toStdString();
-}
-
-TEST(RequestTargets, Overrides) {
-    const QByteArray seven = R"({"ipCheckUrls":["http://127.0.0.1:1/a","b","c","d","e","f","g"],"hostA1":"x"})";
-    struct Row {
-        const char *name;
-        QByteArray json;
-        bool accepted;
-        bool changed;
-    };
-    const Row rows[] = {
-        {"seven texts", seven, true, true},
-        {"other keys only", R"({"hostA1":"127.0.0.1"})", true, false},
-        {"six texts", R"({"ipCheckUrls":["a","b","c","d","e","f"]})", false, false},
-        {"a number", R"({"ipCheckUrls":["a","b","c","d","e","f",7]})", false, false},
-        {"not a list", R"({"ipCheckUrls":"a"})", false, false},
-        {"not an object", "[1]", false, false},
-        {"not json", "{", false, false},
-    };
-    for (const Row &row : rows) {
-        RequestTargets t = RequestTargets::builtIn();
-        const RequestTargets before = t;
-        EXPECT_EQ(t.applyOverrides(row.json), row.accepted) << row.name;
-        EXPECT_EQ(t.ipCheckUrls != before.ipCheckUrls, row.changed) << row.name;
-        if (row.changed) {
-            EXPECT_EQ(t.ipCheckUrls[0], u"http://127.0.0.1:1/a"_s);
-        }
-    }
-}
-
-TEST(RequestTargets, DelayTestAddressIsPlainHttpAndOverridable) {
-    RequestTargets t = RequestTargets::builtIn();
-    EXPECT_TRUE(t.delayTestUrl.startsWith(u"http://"_s)) << t.delayTestUrl.toStdString();
-    EXPECT_TRUE(t.delayTestUrl.endsWith(u"/generate_204"_s)) << t.delayTestUrl.toStdString();
-    const RequestTargets before = t;
-    EXPECT_FALSE(t.applyOverrides(R"({"delayTestUrl":5})"));
-    EXPECT_EQ(t.delayTestUrl, before.delayTestUrl);
-    EXPECT_TRUE(t.applyOverrides(R"({"delayTestUrl":"http://127.0.0.1:9/generate_204"})"));
-    EXPECT_EQ(t.delayTestUrl, u"http://127.0.0.1:9/generate_204"_s);
-    EXPECT_EQ(t.guestWarmUpUrl, before.guestWarmUpUrl);
-}
-
-TEST(RequestTargets, ProbeAndCheckAddressesHaveBuiltInsAndOverrides) {
-    const RequestTargets builtIn = RequestTargets::builtIn();
-    ASSERT_EQ(builtIn.probeTargetUrls.size(), 3);
-    for (const QString &url : builtIn.probeTargetUrls) EXPECT_TRUE(url.startsWith(u"http"_s)) << url.toStdString();
-    for (const QString &url : {builtIn.reachTestUrl, builtIn.crossCheckTestUrl}) {
+    for (const QString &u : t.connCheckUrls) EXPECT_TRUE(u.startsWith(u"https://"_s)) << u.toStdString();
+    ASSERT_EQ(t.probeTargetUrls.size(), 3);
+    for (const QString &url : t.probeTargetUrls) EXPECT_TRUE(url.startsWith(u"http"_s)) << url.toStdString();
+    for (const QString &url : {t.delayTestUrl, t.reachTestUrl, t.crossCheckTestUrl}) {
         EXPECT_TRUE(url.startsWith(u"http://"_s)) << url.toStdString();
         EXPECT_TRUE(url.endsWith(u"/generate_204"_s)) << url.toStdString();
     }
+}
 
+TEST(NetworkOverrides, EveryKeyIsCheckedAgainstItsKind) {
     struct Row {
         const char *name;
         QByteArray json;
-        bool accepted;
+        const char *refusal;  // empty: accepted
     };
     const Row rows[] = {
-        {"all three",
-         R"({"probeTargetUrls":["http://127.0.0.1:9/a","http://127.0.0.1:9/b"],)"
-         R"("reachTestUrl":"http://127.0.0.1:9/r","crossCheckTestUrl":"http://127.0.0.1:9/c"})",
-         true},
-        {"no probe target", R"({"probeTargetUrls":[]})", false},
-        {"a probe target not a text", R"({"probeTargetUrls":["http://127.0.0.1:9/a",1]})", false},
-        {"probe targets not a list", R"({"probeTargetUrls":"http://127.0.0.1:9/a"})", false},
-        {"reach address not a text", R"({"reachTestUrl":["x"]})", false},
-        // One bad key refuses the whole file: the good keys beside it change nothing.
-        {"cross-check address not a text", R"({"probeTargetUrls":["http://127.0.0.1:9/a"],"crossCheckTestUrl":null})",
-         false},
+        {"nothing", "{}", ""},
+        {"gateway table", R"({"hostA1":"gw-a.test","addrE":"127.0.0.2","addrV":"::1","builtinPort":8443})", ""},
+        {"lists", R"({"cdnSeeds":["127.0.0.3"],"cdnRanges":["127.0.0.0/8","fd00::/8"],"rescueUrls":[]})", ""},
+        {"host and port", R"({"analyticsHostEu":"127.0.0.1:4431","analyticsHostUs":"sink.test"})", ""},
+        {"mirror off", R"({"updateMirrorBase":""})", ""},
+        {"labels", R"({"rescueHkdfInfo":"abcdefghijklmn","rescueAad":"uvwxyz"})", ""},
+        {"not json", "{", "not JSON"},
+        {"not an object", "[1]", "not a JSON object"},
+        {"unknown key", R"({"hostA1":"gw-a.test","apiKey":"ffff"})", R"("apiKey" is no override key)"},
+        {"host with a path", R"({"hostA1":"gw-a.test/x"})", R"("hostA1" must be a host name or IP address)"},
+        {"address out of range", R"({"addrE":"127.0.0.256"})", R"("addrE" must be an IP address, not "127.0.0.256")"},
+        {"IPv6 where IPv4 is due", R"({"internetProbeAddr":"::1"})", R"("internetProbeAddr" must be an IPv4 address)"},
+        {"port as text", R"({"builtinPort":"443"})",
+         R"("builtinPort" must be a port number from 1 to 65535, not "443")"},
+        {"port 0", R"({"cdnProbePort":0})", R"("cdnProbePort" must be a port number)"},
+        {"port too large", R"({"internetProbePort":65536})", R"("internetProbePort" must be a port number)"},
+        {"address without a scheme", R"({"delayTestUrl":"127.0.0.1:9/generate_204"})",
+         R"("delayTestUrl" must be an http or https address)"},
+        {"another scheme", R"({"manifestUrl":"file:///etc/passwd"})",
+         R"("manifestUrl" must be an http or https address)"},
+        {"plain http resolver", R"({"resolverR1":"http://127.0.0.2:9/resolve"})",
+         R"("resolverR1" must be an https address)"},
+        {"six of seven", R"({"ipCheckUrls":["http://a/","http://b/","http://c/","http://d/","http://e/","http://f/"]})",
+         R"("ipCheckUrls" must be a list of 7 http or https addresses)"},
+        {"no probe target", R"({"probeTargetUrls":[]})", R"("probeTargetUrls" must be a list of one or more)"},
+        {"a list item not a text", R"({"probeTargetUrls":["http://127.0.0.1:9/a",1]})", R"("probeTargetUrls" must be)"},
+        {"a range without a prefix", R"({"cdnRanges":["104.16.0.0"]})", R"("cdnRanges" must be a list of address/)"},
+        {"a geodata folder without its slash", R"({"geodataBaseUrl":"http://127.0.0.1:9/geo"})",
+         R"("geodataBaseUrl" must be an http or https address ending with "/")"},
+        {"a secret of capitals", R"({"appSecretHex":"ABCD"})", R"("appSecretHex" must be 64 lower-case)"},
+        {"a label too short", R"({"rescueHkdfInfo":"pelko-rescue"})",
+         R"("rescueHkdfInfo" must be 14 printable ASCII characters, not "pelko-rescue")"},
+        {"a label not ASCII", R"({"rescueAad":"pelkó1"})", R"("rescueAad" must be 6 printable ASCII characters)"},
     };
     for (const Row &row : rows) {
-        RequestTargets t = builtIn;
-        EXPECT_EQ(t.applyOverrides(row.json), row.accepted) << row.name;
-        if (row.accepted) {
-            EXPECT_EQ(t.probeTargetUrls, (QStringList{u"http://127.0.0.1:9/a"_s, u"http://127.0.0.1:9/b"_s}));
-            EXPECT_EQ(t.reachTestUrl, u"http://127.0.0.1:9/r"_s);
-            EXPECT_EQ(t.crossCheckTestUrl, u"http://127.0.0.1:9/c"_s);
-            EXPECT_EQ(t.delayTestUrl, builtIn.delayTestUrl);
-        } else {
-            EXPECT_EQ(t.probeTargetUrls, builtIn.probeTargetUrls) << row.name;
-            EXPECT_EQ(t.reachTestUrl, builtIn.reachTestUrl) << row.name;
-            EXPECT_EQ(t.crossCheckTestUrl, builtIn.crossCheckTestUrl) << row.name;
+        SCOPED_TRACE(row.name);
+        const Result<NetworkOverrides> parsed = NetworkOverrides::parse(row.json);
+        const QString refusal = QString::fromUtf8(row.refusal);
+        ASSERT_EQ(parsed.ok(), refusal.isEmpty()) << parsed.error().toStdString();
+        if (!refusal.isEmpty()) {
+            EXPECT_TRUE(parsed.error().startsWith(refusal)) << parsed.error().toStdString();
         }
     }
 }
 
-TEST(RequestTargets, TheSettingsDefaultTestAddressTakesItsOverrideOnlyFromAText) {
-    const struct {
-        const char *json;
-        std::optional<QString> url;
-    } rows[] = {
-        {R"({"defaultTestUrl":"http://127.0.0.1:9/generate_204","hostA1":"x"})", u"http://127.0.0.1:9/generate_204"_s},
-        {R"({"hostA1":"x"})", std::nullopt},
-        {R"({"defaultTestUrl":204})", std::nullopt},
-        {R"(["defaultTestUrl"])", std::nullopt},
-        {"{", std::nullopt},
-    };
-    for (const auto &row : rows) EXPECT_EQ(defaultTestUrlIn(row.json), row.url) << row.json;
+TEST(RequestTargets, TakeWhatTheOverridesNameAndKeepTheRest) {
+    const Result<NetworkOverrides> overrides = NetworkOverrides::parse(
+        R"({"probeTargetUrls":["http://127.0.0.1:9/a","http://127.0.0.1:9/b"],)"
+        R"("reachTestUrl":"http://127.0.0.1:9/r","guestWarmUpUrl":"http://127.0.0.1:9/w",)"
+        R"("connCheckUrls":["https://127.0.0.1:9/yt","https://127.0.0.1:9/ig","https://127.0.0.1:9/fb",)"
+        R"("https://127.0.0.1:9/g"],"hostA1":"gw-a.test"})");
+    ASSERT_TRUE(overrides.ok()) << overrides.error().toStdString();
+    const RequestTargets builtIn = RequestTargets::builtIn();
+    RequestTargets t = builtIn;
+    t.apply(*overrides);
+    EXPECT_EQ(t.probeTargetUrls, (QStringList{u"http://127.0.0.1:9/a"_s, u"http://127.0.0.1:9/b"_s}));
+    EXPECT_EQ(t.reachTestUrl, u"http://127.0.0.1:9/r"_s);
+    EXPECT_EQ(t.guestWarmUpUrl, u"http://127.0.0.1:9/w"_s);
+    EXPECT_EQ(t.connCheckUrls[0], u"https://127.0.0.1:9/yt"_s);
+    EXPECT_EQ(t.connCheckUrls[3], u"https://127.0.0.1:9/g"_s);
+    EXPECT_EQ(t.ipCheckUrls, builtIn.ipCheckUrls);
+    EXPECT_EQ(t.delayTestUrl, builtIn.delayTestUrl);
+    EXPECT_EQ(t.crossCheckTestUrl, builtIn.crossCheckTestUrl);
 }
+
+}  // namespace
