@@ -38,6 +38,7 @@
 #include "common/detached_task.h"
 #include "common/launch.h"
 #include "common/lock.h"
+#include "common/network_overrides.h"
 #include "common/navigation.h"
 #include "common/system.h"
 #include "common/system_operations.h"
@@ -77,6 +78,7 @@
 #include "platform/system_proxy_channel.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
+#include "state/startup_error.h"
 #include "views/links/link_prompts.h"
 #include "controller/exiting_overlay.h"
 #include "views/exit/quick_exit_overlay_host.h"
@@ -218,6 +220,10 @@ QCoro::Task<> Boot::run() {
         step(u"auto-start flag"_s);
         _autoStart = _arguments.contains(u"--auto-start"_s);
 
+        step(u"network overrides"_s);
+        if (const Result<NetworkOverrides> &overrides = NetworkOverrides::current(); !overrides)
+            throw StartupError(overrides.error());
+
         step(u"gateway log"_s);
         setGwLogSink([](const QString &line) { log(u"[GW] "_s + line, LogLevel::info); });
 
@@ -286,7 +292,7 @@ QCoro::Task<> Boot::run() {
             updates.scratchDir = AppPath::instance().tempDirPath();
             _updateDialogs = std::make_unique<UpdateDialogs>(std::move(updates));
             UpdateChecker::Options options;
-            options.mirror = UpdateMirror::builtIn();
+            options.mirror = UpdateMirror::current();
             _updateChecker = std::make_unique<UpdateChecker>(*_updateDialogs, std::move(options));
         }
         _rescueBackend = std::make_unique<GatewayRescueBackend>(gatewayParts());
