@@ -1,5 +1,6 @@
 #include "controller/connection_check_controller_ext.h"
 
+#include "common/analytics/analytics_store.h"
 #include "common/antiblock/gw_error.h"
 #include "common/caught.h"
 #include "common/clock.h"
@@ -73,27 +74,40 @@ QCoro::Task<Json> runDataProbe(DataProber probe) {
     co_return dataProbeMap(co_await probe());
 }
 
-void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, const PrefIntReader &readInt) {
+QCoro::Task<IgnoreCount> readIgnoreCount(AnalyticsStateStore &prefs, QString key, std::chrono::milliseconds limit) {
+    try {
+        // Outer none: the store did not answer in time.
+        using Read = std::optional<std::optional<qint64>>;
+        auto reading = [](AnalyticsStateStore &store, QString k) -> QCoro::Task<Read> {
+            QCoro::Task<std::optional<qint64>> read = store.readInt(std::move(k));
+            std::optional<qint64> value = co_await std::move(read);
+            co_return Read(std::move(value));
+        };
+        QCoro::Task<Read> limited = FutureExt::withTimeout<Read>(reading(prefs, key), limit, [] { return Read{}; });
+        const Read count = co_await std::move(limited);
+        if (count) co_return count->value_or(0);
+        CommonPrint::instance().log(u"[hint] "_s + key + u" not read in time"_s, LogLevel::info);
+    } catch (...) {
+        logCaught(u"[hint] "_s + key, LogLevel::info);
+    }
+    co_return std::nullopt;
+}
+
+void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, IgnoreCount ignores) {
     auto &hint = c.global().dataStuckHint;
     if (ok) {
         if (hint.value()) hint.set(false);
         return;
     }
     if (bytes < 0) return;
-    std::optional<qint64> ignores;
-    try {
-        if (readInt) ignores = readInt(u"data_stuck_hint_ignores"_s);
-    } catch (...) {
-        // An unreadable store never hides the hint.
-        logCaught(u"[data-probe] ignore counter"_s, LogLevel::info);
-    }
+    // An unreadable store never hides the hint.
     if (ignores.value_or(0) >= 2) return;
     CommonPrint::instance().log(
         u"[data-probe] connected but real download <16KB, showing \"switch node\" hint banner"_s);
     hint.set(true);
 }
 
-void checkEnhancedHint(AppController &c, EnhancedHint &state, const PrefIntReader &readInt) {
+void checkEnhancedHint(AppController &c, EnhancedHint &state, IgnoreCount ignores) {
     try {
         auto &hint = c.global().enhancedHint;
         if (!c.isStart() || c.ref().config.patchClashConfigProvider.value().tun.enable) {
@@ -119,7 +133,8 @@ void checkEnhancedHint(AppController &c, EnhancedHint &state, const PrefIntReade
             }
             if (state.baselineAt->msecsTo(now) < 180'000) return;
             if (state.allSitesFailed) return;
-            if (readInt && readInt(u"enhanced_hint_ignores"_s).value_or(0) >= 2) return;
+            // An unreadable store ends the pass, as any failure of it does.
+            if (!ignores || *ignores >= 2) return;
             state.decided = true;
             hint.set(true);
             CommonPrint::instance().log(u"[enhance-hint] standard mode ~zero traffic after 3 min ("_s +

@@ -14,9 +14,11 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
+class AnalyticsStateStore;
 class AppController;
 
 namespace ConnectionCheckControllerExt {
@@ -28,9 +30,14 @@ struct Site {
 // "yt", "ig", "fb", "g" in that order, at RequestTargets' connCheckUrls.
 [[nodiscard]] QList<Site> defaultSites();
 
-// A plain integer of the preferences store; none when absent. Throws when the
-// store cannot be read.
-using PrefIntReader = std::function<std::optional<qint64>(const QString &key)>;
+// The preference keys that count each banner's Ignores (the dashboard adds one
+// per Ignore); at 2 or more the banner no longer comes back.
+inline constexpr const char *kDataStuckIgnoresKey = "data_stuck_hint_ignores";
+inline constexpr const char *kEnhancedIgnoresKey = "enhanced_hint_ignores";
+// A banner's Ignore count as the preferences hold it (0 when none is stored);
+// none when the store could not be read in time.
+using IgnoreCount = std::optional<qint64>;
+QCoro::Task<IgnoreCount> readIgnoreCount(AnalyticsStateStore &prefs, QString key, std::chrono::milliseconds limit);
 // A real download through the client's own route.
 using DataProber = std::function<QCoro::Task<DataProbeResult>()>;
 
@@ -40,7 +47,8 @@ QCoro::Task<Json> runConnCheck(AppController &c, QString node, QList<Site> sites
 [[nodiscard]] Json dataProbeMap(const DataProbeResult &result);
 QCoro::Task<Json> runDataProbe(DataProber probe);
 
-void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, const PrefIntReader &readInt);
+// `ignores` is read only for a determinate failure (not ok, bytes 0 or more).
+void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, IgnoreCount ignores);
 
 // The per-connection state of the enhanced-mode hint.
 struct EnhancedHint {
@@ -50,6 +58,6 @@ struct EnhancedHint {
     bool decided = false;
     bool allSitesFailed = false;  // set by the heartbeat from the last connection check
 };
-void checkEnhancedHint(AppController &c, EnhancedHint &state, const PrefIntReader &readInt);
+void checkEnhancedHint(AppController &c, EnhancedHint &state, IgnoreCount ignores);
 
 }  // namespace ConnectionCheckControllerExt

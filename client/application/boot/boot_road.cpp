@@ -71,11 +71,12 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     beat.appVersion = [this] { return _sequence ? _sequence->appVersion() : std::nullopt; };
     beat.osVersion = QSysInfo::prettyProductName();
     beat.networkType = [this] { return _sequence ? _sequence->networkType() : u"unknown"_s; };
-    beat.flushClientReports = [] { return clientReportOutbox().flushAll(); };
     if (in.connectFlow) in.connectFlow->bindHeartbeat(beat);
     // The scheduler takes the heartbeat's reply first, through this hand-over alone.
     if (in.scheduler) beat.scheduler = &in.scheduler->heartbeatSide();
-    _heartbeat = std::make_unique<Heartbeat>(std::move(beat));
+    // The outbox both report flushes send, the heartbeat's and the periodic one.
+    ClientReportOutbox &reports = clientReportOutbox();
+    _heartbeat = std::make_unique<Heartbeat>(std::move(beat), reports);
 
     BootSequence::Deps deps;
     Window *window = in.window;
@@ -113,7 +114,7 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     deps.staleProxy.isStarted = [controller = in.controller] { return controller->isStart(); };
     deps.staleProxy.clearProxy = clearStaleProxyOverChannel;
     _bootScreen = std::make_unique<ProgramBootScreen>(*window, *in.windowService, *shell);
-    _bootRecords = std::make_unique<ProgramBootRecords>();
+    _bootRecords = std::make_unique<ProgramBootRecords>(reports);
     _bootServices = std::make_unique<ProgramBootServices>(*_heartbeat, *shell, *in.controller, in.checkUpdate);
     _sequence = std::make_unique<BootSequence>(
         *in.controller, BootRoles{*_bootScreen, *_bootRecords, *_bootServices, *in.account}, std::move(deps));

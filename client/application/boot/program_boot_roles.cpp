@@ -71,12 +71,12 @@ void ProgramBootRecords::setUnreachableHook(std::function<void(const GwError &)>
 }
 
 QCoro::Task<> ProgramBootRecords::recordGatewayFailure(GwError error) {
-    QCoro::Task<> recording = clientReportOutbox().recordGatewayFailure(std::move(error));
+    QCoro::Task<> recording = _reports.recordGatewayFailure(std::move(error));
     co_await std::move(recording);
 }
 
 QCoro::Task<> ProgramBootRecords::flushClientReports() {
-    QCoro::Task<> flushing = clientReportOutbox().flushAll();
+    QCoro::Task<> flushing = _reports.flushAll();
     co_await std::move(flushing);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AppController;
+class ClientReportOutbox;
 class DesktopShell;
 class Heartbeat;
 class QuickWindowService;
@@ -33,6 +34,9 @@ private:
 
 class ProgramBootRecords final : public BootRecords {
 public:
+    // Gateway failures are recorded in `reports`, and the periodic flush sends it.
+    explicit ProgramBootRecords(ClientReportOutbox &reports) : _reports(reports) {}
+
     QCoro::Task<> trackFirstOpen() override;
     QCoro::Task<> trackNewInstall() override;
     QCoro::Task<> trackDailyActive() override;
@@ -42,6 +46,9 @@ public:
     void setUnreachableHook(std::function<void(const GwError &)> hook) override;
     QCoro::Task<> recordGatewayFailure(GwError error) override;
     QCoro::Task<> flushClientReports() override;
+
+private:
+    ClientReportOutbox &_reports;
 };
 
 class ProgramBootServices final : public BootServices {

@@ -43,12 +43,16 @@ private:
 
 }  // namespace
 
-ClientReportOutbox::ClientReportOutbox(std::shared_ptr<AnalyticsStateStore> store)
-    : _store(std::move(store)), _runId(u"r"_s + QString::number(nowMs() * 1000)) {}
+ClientReportOutbox::ClientReportOutbox(std::shared_ptr<AnalyticsStateStore> store, ClientReportSender &sender,
+                                       const ReportIdentitySource &identity)
+    : _store(std::move(store)), _sender(sender), _identity(identity), _runId(u"r"_s + QString::number(nowMs() * 1000)) {
+}
 
 ClientReportOutbox::~ClientReportOutbox() = default;
 
-cr::ReportIdentity ClientReportOutbox::identity() const { return {installId, appVersion, osVersion, device, _runId}; }
+cr::ReportIdentity ClientReportOutbox::identity() const {
+    return {_identity.installId(), _identity.appVersion(), _identity.osVersion(), _identity.device(), _runId};
+}
 
 QString ClientReportOutbox::newFlowId() const {
     quint32 words[4];
@@ -73,6 +77,7 @@ int ClientReportOutbox::nextSeq(const QString &flowId) {
 bool ClientReportOutbox::reportsSuccessSteps() const {
     if (_sample >= 100) return true;
     if (_sample < 1) return false;
+    const QString installId = _identity.installId();
     if (installId.isEmpty()) return true;
     return static_cast<int>(gwCrc32(u"creport:"_s + installId) % 100U) < _sample;
 }
@@ -156,6 +161,7 @@ QCoro::Task<> ClientReportOutbox::recordCrash(QString kind, QString name, qint64
     crash.reason = reason.value_or(QString());
     crash.stack = cr::clip(stack.value_or(QString()), 16384);
     crash.occurredAtMs = occurredAtMs;
+    const QString installId = _identity.installId();
     crash.dedupeKey = cr::dedupeKeyFor(installId, kind, crash.name, occurredAtMs, crash.stack);
     crash.sendDedupeKey = !installId.isEmpty();
     auto queued = _enqueue([this, crash = std::move(crash)]() -> QCoro::Task<> {
@@ -207,7 +213,7 @@ QCoro::Task<> ClientReportOutbox::_loadSample() {
 }
 
 QCoro::Task<> ClientReportOutbox::flushEvents() {
-    if (!sender || _busy) co_return;
+    if (_busy) co_return;
     const BusyScope busy(_busy);
     try {
         auto sample = _loadSample();
@@ -219,8 +225,7 @@ QCoro::Task<> ClientReportOutbox::flushEvents() {
         const auto ids = identity();
         for (qsizetype i = 0; i < _events->size() && i < cr::kMaxBatch; ++i)
             batch.append(cr::wireForm(_events->at(i), ids));
-        auto keepSender = sender;
-        auto send = keepSender->sendEvents(std::move(batch));
+        auto send = _sender.sendEvents(std::move(batch));
         const auto ack = co_await send;
         if (!ack) co_return;
         if (ack->sample && *ack->sample != _sample) {
@@ -245,10 +250,9 @@ QCoro::Task<> ClientReportOutbox::flushEvents() {
 }
 
 QCoro::Task<> ClientReportOutbox::flushCrashes() {
-    if (!sender || _busy) co_return;
+    if (_busy) co_return;
     const BusyScope busy(_busy);
     try {
-        auto keepSender = sender;
         const auto ids = identity();
         for (;;) {
             auto load = _loadCrashes();
@@ -256,7 +260,7 @@ QCoro::Task<> ClientReportOutbox::flushCrashes() {
             if (_crashes->isEmpty()) co_return;
             const Json first = _crashes->first();
             const QString key = cr::crashLocalKey(first);
-            auto send = keepSender->sendCrash(cr::wireForm(first, ids));
+            auto send = _sender.sendCrash(cr::wireForm(first, ids));
             if (!co_await send) co_return;  // a refused crash holds back the ones behind it
             auto removal = _enqueue([this, key]() -> QCoro::Task<> {
                 if (key.isEmpty()) {
@@ -280,9 +284,4 @@ QCoro::Task<> ClientReportOutbox::flushAll() {
     co_await crashes;
     auto events = flushEvents();
     co_await events;
-}
-
-ClientReportOutbox &clientReportOutbox() {
-    static ClientReportOutbox outbox(std::make_shared<SharedPreferencesAnalyticsStateStore>());
-    return outbox;
 }

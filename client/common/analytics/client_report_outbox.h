@@ -19,14 +19,18 @@
 // the gateway in batches. Producers never wait on the network: `record` and
 // `recordCrash` complete once the record is stored (or dropped). Every change
 // to the stored lists runs on one serial chain, so records, acknowledgements
-// and removals never interleave. UI thread only.
+// and removals never interleave. It sends through the sender it is made with
+// and names the identity it is made with; the program's outbox is made over
+// its gateway client (gateway_reports.h). UI thread only.
 class ClientReportOutbox final {
 public:
     static const QString kEventsKey;   // "client_report.v1.events"
     static const QString kCrashesKey;  // "client_report.v1.crashes"
     static const QString kSampleKey;   // "client_report.v1.sample"
 
-    explicit ClientReportOutbox(std::shared_ptr<AnalyticsStateStore> store);
+    // The sender and the identity must outlive the outbox.
+    ClientReportOutbox(std::shared_ptr<AnalyticsStateStore> store, ClientReportSender &sender,
+                       const ReportIdentitySource &identity);
     ~ClientReportOutbox();
     ClientReportOutbox(const ClientReportOutbox &) = delete;
     ClientReportOutbox &operator=(const ClientReportOutbox &) = delete;
@@ -62,13 +66,6 @@ public:
     [[nodiscard]] int sample() const { return _sample; }
     [[nodiscard]] bool busy() const { return _busy; }
 
-    // Set by the heartbeat before each flush.
-    std::shared_ptr<ClientReportSender> sender;
-    QString installId;
-    QString appVersion;
-    QString osVersion;
-    QString device;
-
     static constexpr int kMaxFlows = 64;
 
 private:
@@ -82,6 +79,8 @@ private:
     [[nodiscard]] client_report::ReportIdentity identity() const;
 
     std::shared_ptr<AnalyticsStateStore> _store;
+    ClientReportSender &_sender;
+    const ReportIdentitySource &_identity;
     QString _runId;
     int _sample = 100;
     bool _sampleLoaded = false;
@@ -92,6 +91,6 @@ private:
     ReportChain _chain;
 };
 
-// The process-wide outbox over the application's preferences; created at
-// first use and never freed.
+// The process's outbox: over the shared gateway client and the application's
+// preferences (gateway_reports.cpp), made at first use.
 [[nodiscard]] ClientReportOutbox &clientReportOutbox();

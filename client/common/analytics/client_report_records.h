@@ -47,6 +47,18 @@ struct ClientReportAck {
     [[nodiscard]] static std::optional<ClientReportAck> tryParse(const Json &data);
 };
 
+// Who the records are from, asked whenever a record is written or sent: the
+// install id (empty until it is known), the client's and the system's
+// versions, and the device.
+class ReportIdentitySource {
+public:
+    virtual ~ReportIdentitySource() = default;
+    [[nodiscard]] virtual QString installId() const = 0;
+    [[nodiscard]] virtual QString appVersion() const = 0;
+    [[nodiscard]] virtual QString osVersion() const = 0;
+    [[nodiscard]] virtual QString device() const = 0;
+};
+
 namespace client_report {
 
 inline constexpr int kMaxEvents = 300;

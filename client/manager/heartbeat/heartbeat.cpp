@@ -2,6 +2,7 @@
 
 #include "common/analytics/analytics.h"
 #include "common/analytics/analytics_store.h"
+#include "common/analytics/client_report_outbox.h"
 #include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_session.h"
 #include "common/antiblock/signer.h"
@@ -26,8 +27,8 @@ void heartbeatLog(const QString &text, LogLevel level = LogLevel::info) { Common
 
 }  // namespace
 
-Heartbeat::Heartbeat(Deps deps)
-    : _deps(std::move(deps)),
+Heartbeat::Heartbeat(Deps deps, ClientReportOutbox &reports)
+    : _deps(std::move(deps)), _reports(reports),
       _buffer(_deps.requestIds ? _deps.requestIds : std::function<QString()>([] { return GatewaySigner::newNonce(); }),
               [] { return Clock::instance().now(); }) {}
 
@@ -58,8 +59,12 @@ void Heartbeat::heartbeatTask(bool immediate) {
         runDetached([](Heartbeat *self, Lifetime::Token life) -> QCoro::Task<> {
             co_await self->heartbeatTick();
             if (life.ended()) co_return;
-            ConnectionCheckControllerExt::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint,
-                                                            self->_deps.readInt);
+            namespace CC = ConnectionCheckControllerExt;
+            QCoro::Task<CC::IgnoreCount> reading = CC::readIgnoreCount(
+                *self->_deps.store, QString::fromLatin1(CC::kEnhancedIgnoresKey), self->_deps.limits.prefsRead);
+            const CC::IgnoreCount ignores = co_await std::move(reading);
+            if (life.ended()) co_return;
+            CC::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint, ignores);
             self->heartbeatTask(false);
         }(this, life));
     });
@@ -69,9 +74,10 @@ void Heartbeat::heartbeatTask(bool immediate) {
 QCoro::Task<> Heartbeat::heartbeatTick() {
     const Lifetime::Token life = _lifetime.token();
     co_await sendHeartbeat();
-    if (life.ended() || !_deps.flushClientReports) co_return;
+    if (life.ended()) co_return;
     try {
-        co_await _deps.flushClientReports();
+        QCoro::Task<> flushing = _reports.flushAll();
+        co_await std::move(flushing);
     } catch (...) {
         heartbeatLog(u"client report flush failed: "_s + exceptionMessage(std::current_exception()), LogLevel::warning);
     }

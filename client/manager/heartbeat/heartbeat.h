@@ -24,6 +24,7 @@
 #include <optional>
 
 class Analytics;
+class ClientReportOutbox;
 class ClockTimer;
 
 class Heartbeat {
@@ -41,7 +42,8 @@ public:
     // The session limit's traffic-mark hooks over the same client.
     static void bindTrafficMark(SessionLimit::Deps &deps, Analytics &analytics);
 
-    explicit Heartbeat(Deps deps);
+    // `reports` is flushed after every beat.
+    Heartbeat(Deps deps, ClientReportOutbox &reports);
     ~Heartbeat();
     Heartbeat(const Heartbeat &) = delete;
     Heartbeat &operator=(const Heartbeat &) = delete;
@@ -74,6 +76,7 @@ private:
     [[nodiscard]] QString tokenPath() const;
 
     Deps _deps;
+    ClientReportOutbox &_reports;
     HeartbeatSampler _sampler{_deps};
     HeartbeatDeliveryBuffer _buffer;
     std::unique_ptr<ClockTimer> _timer;

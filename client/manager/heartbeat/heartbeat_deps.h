@@ -1,8 +1,8 @@
 #pragma once
 
 // What the heartbeat is given by the one who makes it: the controller, the
-// gateway, the session limit and the store of the pending payload, and the
-// hooks over the analytics client, the scheduler and the window.
+// gateway, the session limit and the preferences store, and the hooks over
+// the analytics client, the scheduler and the window.
 
 #include "common/json.h"
 #include "controller/connection_check_controller_ext.h"
@@ -46,7 +46,9 @@ struct HeartbeatDeps {
     AppController *controller = nullptr;   // required
     GatewayClient *gateway = nullptr;      // required
     SessionLimit *sessionLimit = nullptr;  // required
-    AnalyticsStateStore *store = nullptr;  // required: where the pending payload lives
+    // Required: the application's preferences, where the pending payload
+    // lives and the dashboard counts each banner's Ignores.
+    AnalyticsStateStore *store = nullptr;
     HeartbeatTelemetry telemetry;
     // None: the payload carries an empty context and no receipts, and the
     // reply reaches no scheduler.
@@ -59,12 +61,9 @@ struct HeartbeatDeps {
     QString osVersion;
     std::function<QString()> networkType;
     ConnectionCheckControllerExt::DataProber probe;
-    ConnectionCheckControllerExt::PrefIntReader readInt;
     QList<ConnectionCheckControllerExt::Site> sites = ConnectionCheckControllerExt::defaultSites();
     // none: Heartbeat::dlTokenPath()
     std::optional<QString> dlTokenPath;
-    // The client-report flush after each heartbeat; none: nothing.
-    std::function<QCoro::Task<>()> flushClientReports;
     // A new request id; none: the gateway's nonce.
     std::function<QString()> requestIds;
 };

@@ -23,6 +23,8 @@ struct HeartbeatLimits {
     std::chrono::milliseconds engineRead{6'000};
     std::chrono::milliseconds connCheck{12'000};
     std::chrono::milliseconds dataProbe{18'000};
+    // A banner's Ignore count from the preferences.
+    std::chrono::milliseconds prefsRead{5'000};
 };
 
 struct HeartbeatNode {

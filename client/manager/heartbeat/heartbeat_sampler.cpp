@@ -213,7 +213,14 @@ QCoro::Task<std::vector<Json>> HeartbeatSampler::connectionEvents(HeartbeatNode 
         if (life.ended()) co_return events;
         const bool ok = pelko::json::flagOr(probe, "ok", false);
         const qint64 bytes = pelko::json::wholeNumberOr(probe, "bytes", -1);
-        CC::maybeShowDataStuckHint(c, ok, bytes, _deps.readInt);
+        CC::IgnoreCount ignores = 0;
+        if (!ok && bytes >= 0) {
+            QCoro::Task<CC::IgnoreCount> reading = CC::readIgnoreCount(
+                *_deps.store, QString::fromLatin1(CC::kDataStuckIgnoresKey), _deps.limits.prefsRead);
+            ignores = co_await std::move(reading);
+            if (life.ended()) co_return events;
+        }
+        CC::maybeShowDataStuckHint(c, ok, bytes, ignores);
         const NodeTransport transport = _deps.sessionLimit->transportOfNode(node.node);
         SessionProbe p;
         p.bytes = bytes;

@@ -6,6 +6,7 @@
 // banner from coming back after the second Ignore.
 
 #include "common/connect_flow/connect_flow_state.h"
+#include "controller/connection_check_controller_ext.h"
 #include "providers/state_cell.h"
 
 #include <QCoroTask>
@@ -35,8 +36,12 @@ class DashboardHints : public QObject {
 
 public:
     // The preference keys that count each banner's Ignores.
-    static QString dataStuckIgnoresKey() { return QStringLiteral("data_stuck_hint_ignores"); }
-    static QString enhancedIgnoresKey() { return QStringLiteral("enhanced_hint_ignores"); }
+    static QString dataStuckIgnoresKey() {
+        return QString::fromLatin1(ConnectionCheckControllerExt::kDataStuckIgnoresKey);
+    }
+    static QString enhancedIgnoresKey() {
+        return QString::fromLatin1(ConnectionCheckControllerExt::kEnhancedIgnoresKey);
+    }
     // A store that does not answer within this is given up on; the banner is
     // hidden already.
     static constexpr std::chrono::milliseconds kStoreLimit{5'000};

@@ -7,6 +7,7 @@
 #include "app/container_fixture.h"
 #include "common/analytics/analytics_store.h"
 #include "common/analytics/client_report_outbox.h"
+#include "common/analytics/gateway_reports.h"
 #include "common/antiblock/config_fetch.h"
 #include "views/checkin/checkin_backend.h"
 #include "views/checkin/checkin_texts.h"
@@ -495,8 +496,8 @@ public:
 class CheckinStandInTest : public OpsTest {
 protected:
     CheckinStandInTest()
-        : fx(Overrides{}), client(gw, dir), store(std::make_shared<MemoryReportStore>()), reports(store),
-          backend(client.client, reports) {}
+        : fx(Overrides{}), client(gw, dir), store(std::make_shared<MemoryReportStore>()), reports(client.client, store),
+          backend(client.client, reports.outbox()) {}
     void SetUp() override {
         OpsTest::SetUp();
         ASSERT_TRUE(QCoro::waitFor(client.client.init()).ok());
@@ -506,7 +507,7 @@ protected:
     ContainerFixture fx;
     OpsClient client;
     std::shared_ptr<MemoryReportStore> store;
-    ClientReportOutbox reports;
+    GatewayReports reports;  // as the program makes them
     GatewayCheckinBackend backend;
 };
 
@@ -530,9 +531,19 @@ TEST_F(CheckinStandInTest, AGuestClaimsOnceAndTheSecondClaimIsAlreadyDone) {
     QCoro::waitFor(card.claim());
     EXPECT_FALSE(card.subtitleIsError());
     EXPECT_EQ(requestsTo("/checkin/do").size(), 2u);
-    ASSERT_TRUE(fx.waitFor([&] { return store->steps().size() == 4; }));
-    EXPECT_EQ(store->steps(),
+    // Each claim's steps are flushed to the gateway once the claim has ended.
+    const auto sentSteps = [this] {
+        QStringList steps;
+        for (const auto &request : requestsTo("/client/events")) {
+            const nlohmann::json body = bodyOf(request);
+            for (const auto &e : body["events"]) steps.append(QString::fromStdString(e.value("step", "")));
+        }
+        return steps;
+    };
+    ASSERT_TRUE(fx.waitFor([&] { return sentSteps().size() == 4; })) << sentSteps().join(u',').toStdString();
+    EXPECT_EQ(sentSteps(),
               (QStringList{u"checkin_click"_s, u"checkin_success"_s, u"checkin_click"_s, u"checkin_already_done"_s}));
+    EXPECT_TRUE(fx.waitFor([&] { return store->steps().isEmpty(); }));  // acknowledged
 
     // The operator switches the feature off: the next load hides the card.
     gw.configure({{"checkinEnabled", false}});

@@ -1,6 +1,7 @@
 #include "common/analytics/analytics_store.h"
 #include "common/analytics/client_report_outbox.h"
 #include "platform/preferences_store.h"
+#include "report_fakes.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
 
@@ -55,7 +56,8 @@ TEST(SharedPreferencesStore, OutboxListsPersistAcrossRuns) {
     pelko::testing::TempDir dir;
     const QString path = QString::fromStdString((dir.path() / "shared_preferences.json").string());
     {
-        ClientReportOutbox run(std::make_shared<SharedPreferencesAnalyticsStateStore>(path));
+        TestOutbox reports(std::make_shared<SharedPreferencesAnalyticsStateStore>(path));
+        ClientReportOutbox &run = reports.outbox;
         ReportStep s;
         s.flow = u"connect"_s;
         s.flowId = u"0123456789abcdef0123456789abcdef"_s;

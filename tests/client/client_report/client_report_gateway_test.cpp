@@ -1,9 +1,13 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/gateway_report_sender.h"
+#include "common/analytics/gateway_reports.h"
 #include "common/analytics/subscription_funnel.h"
 #include "antiblock/ops_fixture.h"
 #include "report_fakes.h"
 #include "support/task_await.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -36,22 +40,22 @@ ReportStep failedStep(const QString &name) {
     return s;
 }
 
-// An outbox over an in-memory store that reports through a signed-in client
-// of the stand-in gateway.
+// The program's outbox (its sender and identity over one gateway client) over
+// an in-memory store, reporting through a signed-in client of the stand-in
+// gateway.
 class ReportGatewayTest : public OpsTest {
 protected:
     void SetUp() override {
         OpsTest::SetUp();
+        QCoreApplication::setApplicationVersion(u"2.8.0"_s);
         client = std::make_unique<OpsClient>(gw, dir);
         client->signInAsGuest();
-        outbox.installId = client->client.installId();
-        outbox.appVersion = u"2.8.0"_s;
-        outbox.device = u"windows"_s;
-        outbox.sender = std::make_shared<GatewayReportSender>(client->client);
+        reports = std::make_unique<GatewayReports>(client->client, store);
         gw.clearRequests();
     }
     void TearDown() override {
         EndpointPool::unreachableHook() = nullptr;
+        reports.reset();
         client.reset();
         OpsTest::TearDown();
     }
@@ -61,28 +65,34 @@ protected:
     }
 
     std::shared_ptr<MemoryReportStore> store = std::make_shared<MemoryReportStore>();
-    ClientReportOutbox outbox{store};
     std::unique_ptr<OpsClient> client;
+    std::unique_ptr<GatewayReports> reports;
+    ClientReportOutbox &outbox() { return reports->outbox(); }
 };
 
 }  // namespace
 
 TEST_F(ReportGatewayTest, FlushDeliversCrashesThenStepsAndEmptiesTheOutbox) {
-    finishGateway(outbox.record(failedStep(u"node_reach"_s)));
-    finishGateway(outbox.record(failedStep(u"data_flow"_s)));
-    finishGateway(outbox.recordCrash(u"fatal"_s, u"StateError"_s, 1'767'268'800'000, u"bad state"_s, u"at main"_s));
-    finishGateway(outbox.flushAll());
+    finishGateway(outbox().record(failedStep(u"node_reach"_s)));
+    finishGateway(outbox().record(failedStep(u"data_flow"_s)));
+    finishGateway(outbox().recordCrash(u"fatal"_s, u"StateError"_s, 1'767'268'800'000, u"bad state"_s, u"at main"_s));
+    finishGateway(outbox().flushAll());
 
     const auto crashes = requestsTo("/client/crash");
     ASSERT_EQ(crashes.size(), 1u);
     EXPECT_EQ(bodyKeys(crashes[0]), (std::vector<std::string>{"kind", "name", "reason", "stack", "platform", "app_ver",
-                                                              "device", "occurred_at_ms", "dedupe_key"}));
+                                                              "os_ver", "device", "occurred_at_ms", "dedupe_key"}));
     const auto events = requestsTo("/client/events");
     ASSERT_EQ(events.size(), 1u);
     const json sent = bodyOf(events[0])["events"];
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]["step"], "node_reach");
     EXPECT_EQ(sent[0]["device"], "windows");
+    EXPECT_EQ(sent[0]["app_ver"], "2.8.0");
+    EXPECT_EQ(sent[0]["os_ver"], QSysInfo::prettyProductName().toStdString());
+    // The install the gateway client holds names the records.
+    EXPECT_EQ(sent[0]["event_id"],
+              client_report::eventIdFor(client->client.installId(), kGatewayFlow, 0, u"node_reach"_s).toStdString());
     EXPECT_FALSE(sent[0].contains("_run"));
     EXPECT_NE(headerOf(events[0], "x-uid"), "0");  // signed with the session
 
@@ -92,24 +102,24 @@ TEST_F(ReportGatewayTest, FlushDeliversCrashesThenStepsAndEmptiesTheOutbox) {
 
 TEST_F(ReportGatewayTest, ServerSampleIsLimitedAndKept) {
     gw.configure({{"clientReportSample", -5}});
-    finishGateway(outbox.record(failedStep(u"a"_s)));
-    finishGateway(outbox.flushEvents());
-    EXPECT_EQ(outbox.sample(), 0);
+    finishGateway(outbox().record(failedStep(u"a"_s)));
+    finishGateway(outbox().flushEvents());
+    EXPECT_EQ(outbox().sample(), 0);
     EXPECT_EQ(store->ints.value(ClientReportOutbox::kSampleKey), 0);
 }
 
 TEST_F(ReportGatewayTest, RefusedReportsStayStored) {
-    finishGateway(outbox.record(failedStep(u"a"_s)));
-    finishGateway(outbox.recordCrash(u"crash"_s, u"E"_s, 1));
+    finishGateway(outbox().record(failedStep(u"a"_s)));
+    finishGateway(outbox().recordCrash(u"crash"_s, u"E"_s, 1));
     gw.configure({{"answers",
                    {{"/client/events", {{"code", 5000}, {"msg", "busy"}}},
                     {"/client/crash", {{"code", 0}, {"data", {{"accepted", false}}}}}}}});
-    finishGateway(outbox.flushAll());
+    finishGateway(outbox().flushAll());
     EXPECT_EQ(requestsTo("/client/crash").size(), 1u);
     EXPECT_EQ(requestsTo("/client/events").size(), 1u);
     EXPECT_EQ(stored(ClientReportOutbox::kEventsKey), 1u);
     EXPECT_EQ(stored(ClientReportOutbox::kCrashesKey), 1u);
-    EXPECT_FALSE(outbox.busy());
+    EXPECT_FALSE(outbox().busy());
 }
 
 TEST_F(ReportGatewayTest, CrashCountsAsAcceptedOnlyOnATrueFlag) {
@@ -140,11 +150,11 @@ TEST_F(ReportGatewayTest, EmptyBatchSendsNothing) {
 // A report request that fails everywhere must not report itself; any other
 // request that fails everywhere is recorded.
 TEST_F(ReportGatewayTest, UnreachableGatewayIsRecordedExceptForReports) {
-    EndpointPool::unreachableHook() = [this](const GwError &e) { (void)outbox.recordGatewayFailure(e); };
-    finishGateway(outbox.record(failedStep(u"a"_s)));
+    EndpointPool::unreachableHook() = [this](const GwError &e) { (void)outbox().recordGatewayFailure(e); };
+    finishGateway(outbox().record(failedStep(u"a"_s)));
     client->table({QString::fromLatin1(kSilent)});
 
-    finishGateway(outbox.flushEvents());
+    finishGateway(outbox().flushEvents());
     const json afterFlush = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString());
     ASSERT_EQ(afterFlush.size(), 1u);
     EXPECT_EQ(afterFlush[0]["step"], "a");
@@ -161,13 +171,13 @@ TEST_F(ReportGatewayTest, UnreachableGatewayIsRecordedExceptForReports) {
 // The subscription download reports its fetch and decrypt steps through the
 // funnel session it is given; the 4004 refusal carries its business code.
 TEST_F(ReportGatewayTest, SubscriptionDownloadReportsItsSteps) {
-    auto session = SubscriptionFunnel::begin(SubFunnelTrigger::manual, outbox);
+    auto session = SubscriptionFunnel::begin(SubFunnelTrigger::manual, outbox());
     const auto fetched = finishGateway(client->client.fetchSubscription(true, session.get()));
     ASSERT_TRUE(fetched.ok()) << fetched.error().toString().toStdString();
     session->parsed(fetched.value().yaml);
 
     gw.configure({{"subscriptionCode", 4004}});
-    auto refused = SubscriptionFunnel::begin(SubFunnelTrigger::purchase, outbox);
+    auto refused = SubscriptionFunnel::begin(SubFunnelTrigger::purchase, outbox());
     (void)finishGateway(client->client.fetchSubscription(true, refused.get()));
 
     const json r = json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString());

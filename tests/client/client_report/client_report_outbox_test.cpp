@@ -47,18 +47,15 @@ std::vector<std::string> stepsOf(const Json &list) {
 
 class OutboxTest : public ::testing::Test {
 protected:
-    OutboxTest() : store(std::make_shared<MemoryReportStore>()), outbox(store) {}
+    OutboxTest()
+        : store(std::make_shared<MemoryReportStore>()), sender(std::make_shared<ScriptedSender>()),
+          outbox(store, *sender, identity) {}
 
     Json events() const { return storedList(*store, ClientReportOutbox::kEventsKey); }
     Json crashes() const { return storedList(*store, ClientReportOutbox::kCrashesKey); }
-    void useSender() {
-        sender = std::make_shared<ScriptedSender>();
-        outbox.sender = sender;
-    }
     // Makes the outbox read `sample` at its first flush.
     void withSample(int sample) {
         store->ints.insert(ClientReportOutbox::kSampleKey, sample);
-        useSender();
         sender->eventsAnswer = [](const QList<Json> &) { return std::optional<ClientReportAck>(); };
         finish(outbox.record(step(u"seed"_s)));
         finish(outbox.flushEvents());
@@ -66,14 +63,15 @@ protected:
 
     pelko::testing::FakeClock clock;
     std::shared_ptr<MemoryReportStore> store;
-    ClientReportOutbox outbox;
     std::shared_ptr<ScriptedSender> sender;
+    TestReportIdentity identity;
+    ClientReportOutbox outbox;
 };
 
 }  // namespace
 
 TEST_F(OutboxTest, StepIsStoredWithNormalisedFlowIdAndSequence) {
-    outbox.installId = u"inst"_s;
+    identity.values.installId = u"inst"_s;
     ReportStep s = step(u"node_reach"_s);
     s.flowId = u"01234567-89AB-CDEF-0123-456789ABCDEF"_s;
     finish(outbox.record(s));
@@ -121,9 +119,9 @@ TEST_F(OutboxTest, SampleBucketOfTheInstall) {
     withSample(37);
     EXPECT_EQ(outbox.sample(), 37);
     EXPECT_TRUE(outbox.reportsSuccessSteps());  // no install id yet
-    outbox.installId = kBucket36;
+    identity.values.installId = kBucket36;
     EXPECT_TRUE(outbox.reportsSuccessSteps());
-    outbox.installId = kBucket37;
+    identity.values.installId = kBucket37;
     EXPECT_FALSE(outbox.reportsSuccessSteps());
     finish(outbox.record(step(u"dropped"_s, ReportOutcome::ok)));
     EXPECT_EQ(stepsOf(events()), std::vector<std::string>{"seed"});
@@ -171,7 +169,7 @@ TEST_F(OutboxTest, OversizedDetailIsLeftOutAndTheStepKept) {
 }
 
 TEST_F(OutboxTest, SameCrashOncePerUtcDay) {
-    outbox.installId = u"inst"_s;
+    identity.values.installId = u"inst"_s;
     const qint64 t = clock.now().toMSecsSinceEpoch();
     finish(outbox.recordCrash(u"fatal"_s, u"StateError"_s, t, u"first"_s, u"at a"_s));
     finish(outbox.recordCrash(u"fatal"_s, u"StateError"_s, t + 60'000, u"again"_s, u"at a"_s));
@@ -186,7 +184,6 @@ TEST_F(OutboxTest, SameCrashOncePerUtcDay) {
 
 TEST_F(OutboxTest, FlushSendsTheOldestHundredAndDropsWhatWasAcknowledged) {
     for (int i = 0; i < 150; ++i) finish(outbox.record(step(u"s%1"_s.arg(i))));
-    useSender();
     finish(outbox.flushEvents());
     ASSERT_EQ(sender->batches.size(), 1);
     ASSERT_EQ(sender->batches[0].size(), 100);
@@ -200,7 +197,6 @@ TEST_F(OutboxTest, FlushSendsTheOldestHundredAndDropsWhatWasAcknowledged) {
 
 TEST_F(OutboxTest, AcknowledgementAcrossTheWholeListAndSample) {
     finish(outbox.record(step(u"sent"_s)));
-    useSender();
     // The server also acknowledges a record that was not in this batch.
     QString laterId;
     sender->during = [&] {
@@ -232,7 +228,6 @@ TEST_F(OutboxTest, AcknowledgementAcrossTheWholeListAndSample) {
 
 TEST_F(OutboxTest, NoAcknowledgementKeepsEverything) {
     finish(outbox.record(step(u"a"_s)));
-    useSender();
     sender->eventsAnswer = [](const QList<Json> &) { return std::optional<ClientReportAck>(); };
     finish(outbox.flushEvents());
     EXPECT_EQ(events().size(), 1u);
@@ -241,7 +236,6 @@ TEST_F(OutboxTest, NoAcknowledgementKeepsEverything) {
 
 TEST_F(OutboxTest, CrashesGoOnePerRequestUntilOneIsRefused) {
     for (const char *name : {"A", "B", "C"}) finish(outbox.recordCrash(u"crash"_s, QString::fromLatin1(name), 1));
-    useSender();
     sender->crashAnswer = [](const Json &c) { return c["name"] != "B"; };
     finish(outbox.flushCrashes());
     ASSERT_EQ(sender->crashes.size(), 2);
@@ -257,7 +251,6 @@ TEST_F(OutboxTest, CrashesGoOnePerRequestUntilOneIsRefused) {
 // An empty crash list used to end the crash flush with the shared busy flag
 // still set, silencing every later flush and gateway-failure record.
 TEST_F(OutboxTest, FlushesClearBusyOnEveryExit) {
-    useSender();
     finish(outbox.flushCrashes());  // nothing stored
     EXPECT_FALSE(outbox.busy());
     finish(outbox.flushEvents());  // nothing stored
@@ -276,7 +269,6 @@ TEST_F(OutboxTest, FlushesClearBusyOnEveryExit) {
 TEST_F(OutboxTest, ASenderThatThrowsLeavesEverythingAndTheNextFlushWorks) {
     finish(outbox.record(step(u"a"_s)));
     finish(outbox.recordCrash(u"crash"_s, u"E"_s, 1));
-    useSender();
     sender->during = [] { throw std::runtime_error("socket gone"); };
     finish(outbox.flushAll());
     EXPECT_FALSE(outbox.busy());
@@ -315,7 +307,6 @@ TEST_F(OutboxTest, GatewayFailureRecord) {
 
 TEST_F(OutboxTest, GatewayFailureDuringAFlushIsNotRecorded) {
     finish(outbox.record(step(u"a"_s)));
-    useSender();
     sender->during = [&] { finish(outbox.recordGatewayFailure(GwError::unreachable(u"x"_s, {}))); };
     finish(outbox.flushEvents());
     EXPECT_EQ(events().size(), 0u);  // "a" acknowledged, no failure record of the flush itself
@@ -324,10 +315,9 @@ TEST_F(OutboxTest, GatewayFailureDuringAFlushIsNotRecorded) {
 TEST_F(OutboxTest, IdentityOfThisRunIsAddedWhenSent) {
     finish(outbox.record(step(u"early"_s)));  // before the heartbeat set the identity
     EXPECT_FALSE(events()[0].contains("app_ver"));
-    outbox.appVersion = u"2.8.0"_s;
-    outbox.osVersion = u"Windows 11"_s;
-    outbox.device = u"windows"_s;
-    useSender();
+    identity.values.appVersion = u"2.8.0"_s;
+    identity.values.osVersion = u"Windows 11"_s;
+    identity.values.device = u"windows"_s;
     sender->eventsAnswer = [](const QList<Json> &) { return std::optional<ClientReportAck>(); };
     finish(outbox.flushEvents());
     const Json sent = sender->batches[0][0];
@@ -336,9 +326,9 @@ TEST_F(OutboxTest, IdentityOfThisRunIsAddedWhenSent) {
 
     // A later process reads the same store: the record is from another run.
     clock.advance(5ms);
-    ClientReportOutbox next(store);
-    next.appVersion = u"2.9.0"_s;
-    next.sender = sender;
+    TestReportIdentity nextIdentity;
+    nextIdentity.values.appVersion = u"2.9.0"_s;
+    ClientReportOutbox next(store, *sender, nextIdentity);
     finish(next.flushEvents());
     EXPECT_FALSE(sender->batches[1][0].contains("app_ver"));
 }

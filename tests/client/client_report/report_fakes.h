@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/analytics/analytics_store.h"
+#include "common/analytics/client_report_outbox.h"
 #include "common/analytics/gateway_report_sender.h"
 
 #include <QHash>
@@ -52,4 +53,25 @@ public:
 
     QList<QList<Json>> batches;
     QList<Json> crashes;
+};
+
+// An identity whose values the test sets (the run id is the outbox's own).
+class TestReportIdentity final : public ReportIdentitySource {
+public:
+    [[nodiscard]] QString installId() const override { return values.installId; }
+    [[nodiscard]] QString appVersion() const override { return values.appVersion; }
+    [[nodiscard]] QString osVersion() const override { return values.osVersion; }
+    [[nodiscard]] QString device() const override { return values.device; }
+
+    client_report::ReportIdentity values;
+};
+
+// An outbox over the test's store, with a scripted sender and an identity the
+// test sets.
+struct TestOutbox {
+    explicit TestOutbox(std::shared_ptr<AnalyticsStateStore> store) : outbox(std::move(store), sender, identity) {}
+
+    ScriptedSender sender;
+    TestReportIdentity identity;
+    ClientReportOutbox outbox;
 };

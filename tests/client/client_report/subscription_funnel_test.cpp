@@ -57,7 +57,7 @@ namespace {
 
 class FunnelTest : public ::testing::Test {
 protected:
-    FunnelTest() : store(std::make_shared<MemoryReportStore>()), outbox(store) {}
+    FunnelTest() : store(std::make_shared<MemoryReportStore>()), reports(store) {}
     ~FunnelTest() override { setConnectFlowIdSource({}); }
 
     Json records() const {
@@ -66,7 +66,8 @@ protected:
 
     pelko::testing::FakeClock clock;
     std::shared_ptr<MemoryReportStore> store;
-    ClientReportOutbox outbox;
+    TestOutbox reports;
+    ClientReportOutbox &outbox = reports.outbox;
 };
 
 }  // namespace
@@ -129,8 +130,8 @@ TEST_F(FunnelTest, FetchFailures) {
     };
     for (const auto &c : cases) {
         store->strings.clear();
-        ClientReportOutbox fresh(store);
-        auto session = SubscriptionFunnel::begin(SubFunnelTrigger::manual, fresh);
+        TestOutbox fresh(store);
+        auto session = SubscriptionFunnel::begin(SubFunnelTrigger::manual, fresh.outbox);
         session->fetchFail(c.error, c.bizCode, 300, c.fromCache);
         const Json r = Json::parse(store->strings.value(ClientReportOutbox::kEventsKey).toStdString())[0];
         EXPECT_EQ(r["err_code"], c.errCode) << c.name;

@@ -4,7 +4,10 @@
 // unchanged, and a failing engine read that only leaves fields out.
 
 #include "antiblock/ops_fixture.h"
+#include "application/boot/program_boot_roles.h"
+#include "client_report/report_fakes.h"
 #include "common/analytics/analytics_store.h"
+#include "common/analytics/gateway_reports.h"
 #include "common/antiblock/signer.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/scheduler_services.h"
@@ -15,11 +18,15 @@
 #include "manager/scheduler/scheduler_receipts.h"
 #include "manager/scheduler/scheduler_session.h"
 #include "manager/heartbeat/session_limit.h"
+#include "views/dashboard/dashboard_hints.h"
 #include "support/event_loop.h"
 #include "support/origin_server.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 
 #include <algorithm>
 
@@ -105,6 +112,7 @@ protected:
 
     OpsClient ops{gw, dir};
     SharedPreferencesAnalyticsStateStore store{inDir("hb_store.json")};
+    TestOutbox reports{std::make_shared<MemoryReportStore>()};
     bool badIds = false;
     bool engineFails = false;
     bool realEngine = false;  // else the proxied traffic comes from the test
@@ -144,7 +152,7 @@ TEST_F(HeartbeatTest, PayloadKeysReachTheGatewayInTheirOrder) {
     RecordingScheduler scheduler;
     d.scheduler = &scheduler;
     d.owners.networkScope = [] { return Json{{"token", "obs"}}; };
-    Heartbeat hb(std::move(d));
+    Heartbeat hb(std::move(d), reports.outbox);
 
     f.run(hb.sendHeartbeat());
     const auto sent = heartbeats();
@@ -196,7 +204,7 @@ TEST_F(HeartbeatTest, PayloadKeysReachTheGatewayInTheirOrder) {
 TEST_F(HeartbeatTest, AFailedStagingKeepsTheEventsAndCountersForTheNextBeat) {
     ControllerFixture f;
     engineFails = true;  // a failing engine read only leaves the proxied fields out
-    Heartbeat hb(deps(f));
+    Heartbeat hb(deps(f), reports.outbox);
     f.c().app.totalTrafficProvider.set(Traffic{100, 200});
     f.run(hb.sendHeartbeat());
     ASSERT_EQ(heartbeats().size(), 1u);
@@ -224,7 +232,7 @@ TEST_F(HeartbeatTest, AFailedStagingKeepsTheEventsAndCountersForTheNextBeat) {
 
 TEST_F(HeartbeatTest, ARejectedPayloadIsSentAgainUnchanged) {
     ControllerFixture f;
-    Heartbeat hb(deps(f));
+    Heartbeat hb(deps(f), reports.outbox);
     gw.configure({{"answers", {{"/heartbeat", {{"code", 5001}, {"msg", "busy"}}}}}});
     f.run(hb.sendHeartbeat());
     EXPECT_TRUE(f.logged(u"heartbeat rejected (code=5001"_s));
@@ -255,7 +263,7 @@ TEST_F(HeartbeatTest, SchedulerReceiptsRideUntilTheGatewayAcknowledgesThem) {
     SchedulerServices scheduler(f.ctl(), options);
     Heartbeat::Deps d = deps(f);
     d.scheduler = &scheduler.heartbeatSide();
-    Heartbeat hb(std::move(d));
+    Heartbeat hb(std::move(d), reports.outbox);
 
     const auto receiptsOf = [this](std::size_t beat) {
         const auto body = bodyOf(heartbeats()[beat]);
@@ -282,7 +290,7 @@ TEST_F(HeartbeatTest, SchedulerReceiptsRideUntilTheGatewayAcknowledgesThem) {
 // carries in its headers: both come from the build's settings.
 TEST_F(HeartbeatTest, AppCodeIsTheVersionCodeOfTheRequestHeaders) {
     ControllerFixture f;
-    Heartbeat hb(deps(f));
+    Heartbeat hb(deps(f), reports.outbox);
     f.run(hb.sendHeartbeat());
     const auto sent = heartbeats();
     ASSERT_EQ(sent.size(), 1u);
@@ -301,7 +309,7 @@ TEST_F(HeartbeatTest, TheGivenSchedulerTakesTheReplyFirst) {
     Heartbeat::Deps d = deps(f);
     d.scheduler = &scheduler;
     d.owners.ingestNodeForce = [&calls](const Json &data) { calls.push_back("force:" + data.value("mark", "")); };
-    Heartbeat hb(std::move(d));
+    Heartbeat hb(std::move(d), reports.outbox);
     const std::string uid = std::to_string(ops.client.uid());
 
     gw.configure({{"heartbeatReply", {{"mark", "m1"}, {"scheduler_receipt_acks", {"rcpt1"}}}}});
@@ -356,24 +364,29 @@ TEST(DownloadToken, OnlyAWellFormedTokenIsTaken) {
 
 // The beat every 45 s, timed from the end of the previous one; an immediate
 // beat when asked; none after cancel. Signed out, a beat sends nothing and
-// goes straight on to the report flush, which is what is counted here.
+// goes straight on to the report flush, whose sends are what is counted here.
 TEST_F(HeartbeatTest, BeatsEvery45SecondsUntilCancelled) {
     ControllerFixtureOptions options;
     options.fakeClock = true;
     ControllerFixture f(options);
     f.run(ops.client.logout());
-    int beats = 0;
+    // One step that no flush has acknowledged: every flush sends it again.
+    reports.sender.eventsAnswer = [](const QList<Json> &) { return std::optional<ClientReportAck>(); };
+    ReportStep step;
+    step.flow = u"connect"_s;
+    step.flowId = u"0123456789abcdef0123456789abcdef"_s;
+    step.step = u"node_reach"_s;
+    step.outcome = ReportOutcome::fail;
+    f.run(reports.outbox.record(step));
+    MemoryReportStore prefs;  // answers on the spot: the fake clock alone moves the beats
     Heartbeat::Deps d = deps(f);
-    d.flushClientReports = [&beats]() -> QCoro::Task<> {
-        ++beats;
-        co_return;
-    };
-    Heartbeat hb(std::move(d));
+    d.store = &prefs;
+    Heartbeat hb(std::move(d), reports.outbox);
     auto &clock = *f.clock;
     const auto after = [&](std::chrono::milliseconds by) {
         clock.advance(by);
         drainEvents();
-        return beats;
+        return int(reports.sender.batches.size());
     };
 
     hb.heartbeatTask(false);
@@ -386,6 +399,82 @@ TEST_F(HeartbeatTest, BeatsEvery45SecondsUntilCancelled) {
     EXPECT_EQ(after(1s), 4);
     hb.cancel();
     EXPECT_EQ(after(450s), 4);
+}
+
+// The program's outbox (made over its gateway client, as the process's is)
+// reaches the gateway through both of the program's flushes: the one after
+// every beat and the periodic one of the boot.
+TEST_F(HeartbeatTest, BothReportFlushesDeliverTheProgramsOutbox) {
+    ControllerFixture f;
+    QCoreApplication::setApplicationVersion(u"2.8.0"_s);
+    GatewayReports program(ops.client, std::make_shared<MemoryReportStore>());
+    ClientReportOutbox &outbox = program.outbox();
+    const auto failed = [&outbox](const QString &name) {
+        ReportStep step;
+        step.flow = u"connect"_s;
+        step.flowId = outbox.newFlowId();
+        step.step = name;
+        step.outcome = ReportOutcome::fail;
+        return outbox.record(step);
+    };
+    for (int i = 0; i < 10; ++i) f.run(failed(u"step"_s + QString::number(i)));
+
+    Heartbeat hb(deps(f), outbox);
+    f.run(hb.heartbeatTick());
+    ASSERT_EQ(heartbeats().size(), 1u);
+    const auto first = requestsTo("/client/events");
+    ASSERT_EQ(first.size(), 1u);
+    const nlohmann::json events = bodyOf(first[0])["events"];
+    ASSERT_EQ(events.size(), 10u);
+    EXPECT_EQ(events[0]["step"], "step0");
+    EXPECT_EQ(events[0]["app_ver"], "2.8.0");
+    EXPECT_EQ(events[0]["os_ver"], QSysInfo::prettyProductName().toStdString());
+    EXPECT_EQ(events[0]["device"], "windows");
+
+    f.run(failed(u"late"_s));
+    f.run(outbox.recordCrash(u"fatal"_s, u"StateError"_s, QDateTime::currentMSecsSinceEpoch()));
+    ProgramBootRecords records(outbox);
+    f.run(records.flushClientReports());
+    const auto crashes = requestsTo("/client/crash");
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_TRUE(bodyOf(crashes[0]).contains("dedupe_key"));  // the install id was known
+    const auto second = requestsTo("/client/events");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(bodyOf(second[1])["events"][0]["step"], "late");
+}
+
+// The dashboard counts each Ignore of a banner in the application's
+// preferences; the heartbeat, over the preferences the program gives it, reads
+// the count: a banner ignored twice stays away, one ignored once comes back.
+TEST_F(HeartbeatTest, ABannerIgnoredTwiceStaysAway) {
+    pelko::testing::OriginServer origin;
+    const QString originUrl = QString::fromStdString(origin.url("/hello"));
+    for (const int ignored : {1, 2}) {
+        SCOPED_TRACE(ignored);
+        ControllerFixture f;
+        f.addProfile(1, standardProfile());
+        ASSERT_TRUE(f.startEngine());
+        ASSERT_TRUE(f.run(SafeStartControllerExt::applyProfileCheckedSerial(f.ctl())).ok);
+        f.c().app.runTimeProvider.set(1'000);        // the proxy is on
+        SharedPreferencesAnalyticsStateStore prefs;  // the application's, as the program's heartbeat has it
+        DashboardHints::Ports ports;
+        ports.readInt = [&prefs](QString key) { return prefs.readInt(std::move(key)); };
+        ports.writeInt = [&prefs](QString key, qint64 value) { return prefs.writeInt(std::move(key), value); };
+        for (int i = 0; i < ignored; ++i)
+            f.run(DashboardHints::countIgnore(ports, DashboardHints::dataStuckIgnoresKey()));
+
+        Heartbeat::Deps d = deps(f);
+        d.store = &prefs;
+        d.sites = {{u"yt"_s, originUrl}, {u"ig"_s, originUrl}, {u"fb"_s, originUrl}, {u"g"_s, originUrl}};
+        // Connected, and a real download moves almost nothing.
+        d.probe = []() -> QCoro::Task<DataProbeResult> {
+            co_return DataProbeResult{false, 512, 40, GwLayer::none, {}};
+        };
+        Heartbeat hb(std::move(d), reports.outbox);
+        f.run(hb.sendHeartbeat());
+        EXPECT_TRUE(hb.connCheckDone());
+        EXPECT_EQ(f.global->dataStuckHint.value(), ignored < 2);
+    }
 }
 
 }  // namespace

@@ -132,25 +132,17 @@ TEST(SessionLimit, OnlyValidPoliciesReplaceTheHeldOne) {
 
 TEST(ConnectionHints, DataStuckHintFollowsTheProbeAndTheIgnoreCounter) {
     ControllerFixture f;
-    qint64 ignores = 0;
-    ConnectionCheckControllerExt::PrefIntReader read = [&ignores](const QString &key) -> std::optional<qint64> {
-        EXPECT_EQ(key, u"data_stuck_hint_ignores"_s);
-        return ignores;
-    };
     auto &hint = f.global->dataStuckHint;
-    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, -1, read);
+    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, -1, 0);
     EXPECT_FALSE(hint.value());  // inconclusive
-    ignores = 1;
-    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, 0, read);
+    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, 0, 1);
     EXPECT_TRUE(hint.value());
-    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), true, 20'000, read);
+    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), true, 20'000, 1);
     EXPECT_FALSE(hint.value());
-    ignores = 2;
-    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, 0, read);
+    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, 0, 2);
     EXPECT_FALSE(hint.value());
     // A store that cannot be read never hides it.
-    ConnectionCheckControllerExt::maybeShowDataStuckHint(
-        f.ctl(), false, 10, [](const QString &) -> std::optional<qint64> { throw std::runtime_error("unreadable"); });
+    ConnectionCheckControllerExt::maybeShowDataStuckHint(f.ctl(), false, 10, std::nullopt);
     EXPECT_TRUE(hint.value());
 
     const auto verdict = [](bool ok, qint64 bytes) {
@@ -164,11 +156,10 @@ TEST(ConnectionHints, DataStuckHintFollowsTheProbeAndTheIgnoreCounter) {
 TEST(ConnectionHints, EnhancedHintAfterThreeQuietMinutesInStandardMode) {
     ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), true));
     ConnectionCheckControllerExt::EnhancedHint state;
-    const ConnectionCheckControllerExt::PrefIntReader none = [](const QString &) { return std::optional<qint64>(); };
     auto &hint = f.global->enhancedHint;
     auto tick = [&](qint64 up, qint64 down) {
         f.c().app.totalTrafficProvider.set(Traffic{up, down});
-        ConnectionCheckControllerExt::checkEnhancedHint(f.ctl(), state, none);
+        ConnectionCheckControllerExt::checkEnhancedHint(f.ctl(), state, 0);
     };
     f.c().app.runTimeProvider.set(1);
     tick(1'000, 1'000);  // baseline
@@ -196,6 +187,17 @@ TEST(ConnectionHints, EnhancedHintAfterThreeQuietMinutesInStandardMode) {
     f.clock->advance(600s);
     tick(0, 0);
     EXPECT_FALSE(hint.value());
+
+    // Ignored twice, or a count the store could not give: no hint either.
+    for (const ConnectionCheckControllerExt::IgnoreCount ignores :
+         {std::optional<qint64>(2), std::optional<qint64>()}) {
+        ConnectionCheckControllerExt::EnhancedHint fresh;
+        ConnectionCheckControllerExt::checkEnhancedHint(f.ctl(), fresh, ignores);  // baseline
+        f.clock->advance(180s);
+        ConnectionCheckControllerExt::checkEnhancedHint(f.ctl(), fresh, ignores);
+        EXPECT_FALSE(hint.value());
+        EXPECT_FALSE(fresh.decided);
+    }
 }
 
 }  // namespace

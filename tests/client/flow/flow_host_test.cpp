@@ -4,6 +4,7 @@
 
 #include "controller/controller_fixture.h"
 #include "controller/connect_flow_services.h"
+#include "client_report/report_fakes.h"
 #include "common/analytics/client_report_outbox.h"
 #include "controller/setup_controller_ext.h"
 #include "fake_flow_host.h"
@@ -433,7 +434,7 @@ rules:
 
 TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
     auto stored = std::make_shared<MemoryStateStore>();
-    ClientReportOutbox reports(stored);
+    TestOutbox reports(stored);
     FakeFlowSmart smart;
     Completer<bool> answer;
     smart.probeTask = [&answer](QString) -> QCoro::Task<NodeProbeVerdict> {
@@ -442,7 +443,7 @@ TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
     };
     FlowRigOptions o;
     o.smart = &smart;
-    o.reports = &reports;
+    o.reports = &reports.outbox;
     FlowRig rig(o);
     rig.services->force().ingestHeartbeat(Json::parse(R"({"node_force":{"v":1,"id":"f3","nodes":["M"]}})"));
     rig.start();
@@ -468,12 +469,12 @@ TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
 TEST(FlowHost, ASmartSwitchHandsTheRoundToTheNodeItSwitchedTo) {
     auto stored = std::make_shared<MemoryStateStore>();
     stored->ints.insert(ClientReportOutbox::kSampleKey, 100);  // keep successful steps too
-    ClientReportOutbox reports(stored);
+    TestOutbox reports(stored);
     FlowRigOptions o;
     o.nodes = Json{{"N", "dead"}};
     o.smartSwitch = true;
     o.smartSelect = true;
-    o.reports = &reports;
+    o.reports = &reports.outbox;
     FlowRig rig(o);
     std::vector<ConnectFlowState> states;
     QObject::connect(&rig.flow, &ConnectFlow::stateChanged, [&] { states.push_back(rig.flow.state()); });

@@ -1,0 +1,28 @@
+#include "common/analytics/gateway_reports.h"
+
+#include "common/analytics/analytics_store.h"
+#include "common/antiblock/gateway_client.h"
+#include "common/antiblock/gateway_service.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+
+using namespace Qt::StringLiterals;
+
+QString GatewayReportIdentity::installId() const { return _client.installId(); }
+
+QString GatewayReportIdentity::appVersion() const { return QCoreApplication::applicationVersion(); }
+
+QString GatewayReportIdentity::osVersion() const { return QSysInfo::prettyProductName(); }
+
+QString GatewayReportIdentity::device() const { return u"windows"_s; }
+
+GatewayReports::GatewayReports(GatewayClient &client, std::shared_ptr<AnalyticsStateStore> store)
+    : _sender(client), _identity(client), _outbox(std::move(store), _sender, _identity) {}
+
+ClientReportOutbox &clientReportOutbox() {
+    // Crash capture records into it from the start of the process, before
+    // the boot has made anything: it is made at first use.
+    static GatewayReports reports(gateway(), std::make_shared<SharedPreferencesAnalyticsStateStore>());
+    return reports.outbox();
+}
