@@ -15,6 +15,11 @@ ListItem {
         const nav = row.navigator()
         if (!nav || !row.network) return
         nav.open(row.listPage, { objectName: "bypassDomainPage", title: L10n.bypassDomain, items: row.network.bypassDomain },
-                 function (list) { if (Array.isArray(list) && row.network) row.network.setBypassDomain(list) })
+                 function (list) {
+                     // The page hands back its model's string list, which is
+                     // no JavaScript array; a page left without one stores nothing.
+                     if (list === undefined || list === null || !row.network) return
+                     row.network.setBypassDomain(list)
+                 })
     }
 }

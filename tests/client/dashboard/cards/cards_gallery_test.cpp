@@ -309,6 +309,68 @@ TEST(CardsGallery, TheBypassListStoresWhatThePageHandsBack) {
     EXPECT_TRUE(g.network.bypassDomain().isEmpty());
 }
 
+// The bypass row opens the list page over the stored list and stores what
+// the page hands back when it is left: an edit, an emptied list, no change.
+TEST(CardsGallery, TheBypassRowStoresTheListItsPageHandsBack) {
+    struct Case {
+        const char *name;
+        std::function<void(QObject &model)> edit;
+        std::function<QStringList(const QStringList &before)> expected;
+    };
+    const QList<Case> cases{
+        {"an entry added and one deleted",
+         [](QObject &model) {
+             QMetaObject::invokeMethod(&model, "addOrEdit", Q_ARG(QString, QString()), Q_ARG(QString, u"new.example"_s),
+                                       Q_ARG(bool, true));
+             const QString first = model.property("items").toStringList().value(0);
+             QMetaObject::invokeMethod(&model, "toggleSelected", Q_ARG(QString, first));
+             QMetaObject::invokeMethod(&model, "deleteSelected");
+         },
+         [](const QStringList &before) { return before.mid(1) + QStringList{u"new.example"_s}; }},
+        {"every entry deleted",
+         [](QObject &model) {
+             QMetaObject::invokeMethod(&model, "selectAll");
+             QMetaObject::invokeMethod(&model, "deleteSelected");
+         },
+         [](const QStringList &) { return QStringList{}; }},
+        {"left as it was", [](QObject &) {}, [](const QStringList &before) { return before; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gallery g;
+        const QStringList before = g.f.c().config.networkSettingProvider.value().bypassDomain;
+        ASSERT_GT(before.size(), 1);
+        QQuickView view;
+        view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(760, 760);
+        view.setInitialProperties({{u"network"_s, QVariant::fromValue(&g.network)}});
+        view.setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_BYPASS_ROW_SCENE)));
+        for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
+        view.show();
+        QQuickItem *nav = item(view, u"navigator"_s);
+        ASSERT_NE(nav, nullptr);
+
+        click(view, item(view, u"bypassDomainRow"_s));
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (page = find(view, u"bypassDomainPage"_s)) != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return !nav->property("busy").toBool(); }));
+        auto *model = page->property("model").value<QObject *>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->property("items").toStringList(), before);
+        c.edit(*model);
+
+        // The page's own back arrow, as a user leaves it.
+        QList<QQuickItem *> backs;
+        collect(page, u"backButton"_s, backs);
+        ASSERT_EQ(backs.size(), 1);
+        click(view, backs.first());
+        ASSERT_TRUE(waitFor([&] { return nav->property("depth").toInt() == 1; }));
+        EXPECT_EQ(g.f.c().config.networkSettingProvider.value().bypassDomain.join(u' ').toStdString(),
+                  c.expected(before).join(u' ').toStdString());
+    }
+}
+
 TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
     Gallery g;
     auto view = g.show();
