@@ -1,0 +1,244 @@
+"""What the user sees and does, read and done through the accessibility tree
+(AT-SPI) and the keyboard of the journey's display.
+
+The kit's buttons announce a "Press" action that may do nothing; a button is
+pressed as a keyboard user presses it: focus on it, then Space, sent only
+once the focus is seen there.
+"""
+import re
+import subprocess
+import time
+
+from stand import patient, wait_until
+
+_pyatspi = None
+
+
+def atspi():
+    """Imported late: the library finds the accessibility bus through the
+    session bus of the environment it is imported in (the journey's own)."""
+    global _pyatspi
+    if _pyatspi is None:
+        import pyatspi
+        _pyatspi = pyatspi
+    return _pyatspi
+
+
+def _matches(pattern, text):
+    if pattern is None:
+        return True
+    if isinstance(pattern, re.Pattern):
+        return bool(pattern.search(text or ""))
+    return (text or "") == pattern
+
+
+def role_name(node):
+    try:
+        return node.getRoleName()
+    except Exception:  # noqa: BLE001 - a node that went away while being read
+        return ""
+
+
+def name_of(node):
+    try:
+        return node.name or ""
+    except Exception:  # noqa: BLE001
+        return ""
+
+
+def text_of(node):
+    """The node's text as a reader speaks it: its text contents, else its name."""
+    try:
+        t = node.queryText()
+        content = t.getText(0, t.characterCount)
+        if content:
+            return content
+    except Exception:  # noqa: BLE001 - not every node has text
+        pass
+    return name_of(node)
+
+
+def showing(node):
+    try:
+        return node.getState().contains(atspi().STATE_SHOWING)
+    except Exception:  # noqa: BLE001
+        return False
+
+
+def focused(node):
+    try:
+        return node.getState().contains(atspi().STATE_FOCUSED)
+    except Exception:  # noqa: BLE001
+        return False
+
+
+def checked(node):
+    try:
+        states = node.getState()
+        return states.contains(atspi().STATE_CHECKED) or states.contains(atspi().STATE_PRESSED)
+    except Exception:  # noqa: BLE001
+        return False
+
+
+def walk(node, only_showing=True):
+    """Every node below, depth first; hidden branches are skipped when asked."""
+    stack = [node]
+    while stack:
+        current = stack.pop()
+        yield current
+        try:
+            count = current.childCount
+        except Exception:  # noqa: BLE001
+            continue
+        kids = []
+        for i in range(count):
+            try:
+                kid = current.getChildAtIndex(i)
+            except Exception:  # noqa: BLE001
+                kid = None
+            if kid is not None and (not only_showing or showing(kid)):
+                kids.append(kid)
+        stack.extend(reversed(kids))
+
+
+class Screen:
+    def __init__(self, stand, app_name="PelkoClient"):
+        self.stand = stand
+        self.app_name = app_name
+        self._app = None
+        self.window_id = None
+
+    # --- finding ---------------------------------------------------------------
+
+    def app(self):
+        if self._app is not None:
+            try:
+                if self._app.childCount > 0:
+                    return self._app
+            except Exception:  # noqa: BLE001 - the old client has gone
+                pass
+            self._app = None
+
+        def found():
+            desktop = atspi().Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                a = desktop.getChildAtIndex(i)
+                if a is not None and name_of(a) == self.app_name and a.childCount > 0:
+                    return a
+            return None
+        self._app = wait_until(found, 60, "the client in the accessibility tree", step=0.3)
+        return self._app
+
+    def forget(self):
+        """After a restart: the next look finds the new client."""
+        self._app = None
+        self.window_id = None
+
+    def all(self, role=None, name=None, text=None, within=None):
+        out = []
+        for node in walk(within or self.app()):
+            if role is not None and role_name(node) != role:
+                continue
+            if not _matches(name, name_of(node)):
+                continue
+            if text is not None and not _matches(text, text_of(node)):
+                continue
+            out.append(node)
+        return out
+
+    def find(self, role=None, name=None, text=None, within=None, limit=20):
+        what = "%s %r%s" % (role or "anything", name, "" if text is None else " with text %r" % (text,))
+        return wait_until(lambda: next(iter(self.all(role, name, text, within)), None), limit,
+                          what + " on screen", step=0.25)
+
+    def gone(self, role=None, name=None, limit=20):
+        wait_until(lambda: not self.all(role, name), limit, "%s %r to leave the screen" % (role, name),
+                   step=0.25)
+
+    def texts(self, within=None):
+        """Every text on screen, in the order a reader walks them."""
+        out = []
+        for node in walk(within or self.app()):
+            t = text_of(node)
+            if t:
+                out.append(t)
+        return out
+
+    def shows(self, pattern, limit=20):
+        """Waits for a text on screen; the pattern is a regular expression."""
+        rx = re.compile(pattern)
+        return wait_until(lambda: next((t for t in self.texts() if rx.search(t)), None), limit,
+                          "a text matching %r on screen" % pattern, step=0.3)
+
+    def dump(self, within=None):
+        lines = []
+        root = within or self.app()
+
+        def visit(node, depth):
+            lines.append("%s%s %r %r" % ("  " * depth, role_name(node), name_of(node),
+                                         text_of(node) if text_of(node) != name_of(node) else ""))
+            try:
+                count = node.childCount
+            except Exception:  # noqa: BLE001
+                return
+            for i in range(count):
+                kid = node.getChildAtIndex(i)
+                if kid is not None and showing(kid):
+                    visit(kid, depth + 1)
+        visit(root, 0)
+        return "\n".join(lines)
+
+    # --- doing -----------------------------------------------------------------
+
+    def window(self):
+        if self.window_id is None:
+            r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pelko VPN$"],
+                               env=self.stand.tool_env(), capture_output=True, text=True,
+                               timeout=patient(30))
+            ids = r.stdout.split()
+            if not ids:
+                raise AssertionError("the client's window is not on the display")
+            self.window_id = ids[0]
+        return self.window_id
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.stand.tool_env(), check=True, timeout=patient(20),
+                       capture_output=True)
+
+    def activate_window(self):
+        self.xdotool("windowfocus", "--sync", self.window())
+
+    def key(self, *keys):
+        self.activate_window()
+        self.xdotool("key", "--clearmodifiers", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.activate_window()
+        self.xdotool("type", "--delay", "30", text)
+
+    def focus(self, node, limit=10):
+        def taken():
+            if focused(node):
+                return True
+            try:
+                node.queryComponent().grabFocus()
+            except Exception:  # noqa: BLE001 - retried until the limit
+                pass
+            time.sleep(0.15)
+            return focused(node)
+        self.activate_window()
+        wait_until(taken, limit, "the focus on %s %r" % (role_name(node), name_of(node)), step=0.1)
+
+    def press(self, node_or_name, role="push button", limit=20):
+        node = node_or_name
+        if isinstance(node_or_name, (str, re.Pattern)):
+            node = self.find(role, node_or_name, limit=limit)
+        self.focus(node)
+        self.xdotool("key", "--clearmodifiers", "space")
+        return node
+
+    def fill(self, node, text):
+        """Types into a text field as a user does: focus, select all, type."""
+        self.focus(node)
+        self.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.xdotool("type", "--delay", "30", text)
