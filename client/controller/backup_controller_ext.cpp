@@ -7,6 +7,7 @@
 #include "common/task/backup_task.h"
 #include "common/task/restore_task.h"
 #include "common/task/shaking_profile_task.h"
+#include "common/task/worker.h"
 #include "controller/app_controller.h"
 #include "controller/engine_file_delete.h"
 #include "database/database.h"
@@ -70,21 +71,37 @@ void replaceSettings(StateContainer &s, const Config &config) {
     s.config.hotKeyActionsProvider.set(makeShared<QList<HotKeyAction>>(config.hotKeyActions));
 }
 
+// Nothing of the home changes until every check has passed: the settings are
+// read first, the staged files are placed with the old ones kept aside, and
+// only a committed row set lets the old files go. A failed commit puts them back.
 QCoro::Task<> restoreInto(AppController &c, Database &database, RestoreOption option) {
     const bool isOverride = c.ref().config.appSettingProvider.value().restoreStrategy == RestoreStrategy::override;
-    const Result<MigrationData> restored = co_await restoreTask();
-    // The task clears its folder itself and says through its outcome how the
-    // unpacking went; a failure without a text of its own is the general one.
+    const Result<StagedRestore> restored = co_await restoreTask();
+    // The task says through its outcome how the unpacking went; a failure
+    // without a text of its own is the general one.
     if (!restored.ok())
         throw std::runtime_error(
             (restored.error().isEmpty() ? localized(&AppLocalizations::restoreException) : restored.error())
                 .toStdString());
-    const MigrationData &data = restored.value();
-    throwIfFailed(co_await database.restore(data.profiles, data.scripts, data.rules, data.links, isOverride));
-    if (option == RestoreOption::onlyProfiles || !data.configMap) co_return;
-    const ConfigReadOutcome config = Config::fromJson(*data.configMap);
-    if (!config.ok()) throw std::runtime_error(config.error.toStdString());
-    replaceSettings(c.ref(), *config.value);
+    const MigrationData &data = restored->data;
+    std::shared_ptr<StagedFiles> files = restored->files;
+    std::optional<Config> settings;
+    if (option != RestoreOption::onlyProfiles && data.configMap) {
+        ConfigReadOutcome config = Config::fromJson(*data.configMap);
+        if (!config.ok()) throw std::runtime_error(config.error.toStdString());
+        settings = std::move(*config.value);
+    }
+    auto placing = pelko::task::runInWorker([files] { return files->place(); });
+    throwIfFailed(co_await placing);
+    const Result<void> committed =
+        co_await database.restore(data.profiles, data.scripts, data.rules, data.links, isOverride);
+    if (!committed.ok()) {
+        auto undoing = pelko::task::runInWorker([files] { return files->putBack(); });
+        if (const Result<void> undone = co_await undoing; !undone.ok())
+            CommonPrint::instance().log(u"restore: the old profile files did not all come back: "_s + undone.error());
+        throw std::runtime_error(committed.error().toStdString());
+    }
+    if (settings) replaceSettings(c.ref(), *settings);
 }
 
 }  // namespace

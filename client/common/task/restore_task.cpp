@@ -96,75 +96,87 @@ Result<MigrationData> readArchiveDatabase(const QString &path) {
 
 namespace {
 
-// The unpacked archive (settings, profiles, a database) is read once and not
-// needed afterwards; it must not stay in the home, after a failure least of all.
-class RemoveFolderOnExit {
-public:
-    explicit RemoveFolderOnExit(QString path) : _path(std::move(path)) {}
-    ~RemoveFolderOnExit() { QDir(_path).removeRecursively(); }
-    RemoveFolderOnExit(const RemoveFolderOnExit &) = delete;
-    RemoveFolderOnExit &operator=(const RemoveFolderOnExit &) = delete;
+// Below the restore folder: where the old layout's conversion writes its files.
+QString convertedRoot(const QString &restoreDir) { return QDir(restoreDir).filePath(u"converted"_s); }
 
-private:
-    QString _path;
-};
+// Every profile and script file the conversion wrote, bound for the same place in the home.
+void stageConverted(StagedFiles &files, const QString &root, const QString &home, const MigrationData &data) {
+    for (const Profile &profile : data.profiles) {
+        const QString name = QString::number(profile.id);
+        if (QFileInfo(_getProfilePath(root, name)).isFile())
+            files.add(_getProfilePath(root, name), _getProfilePath(home, name));
+    }
+    for (const Script &script : data.scripts) {
+        const QString name = QString::number(script.id);
+        if (QFileInfo(_getScriptPath(root, name)).isFile())
+            files.add(_getScriptPath(root, name), _getScriptPath(home, name));
+    }
+}
 
-Result<MigrationData> readBackup(const QString &archive, const QString &restoreDir, const QString &home,
-                                 const ExtractLimits &limits) {
+Result<StagedRestore> readBackup(const QString &archive, const QString &restoreDir, const QString &home,
+                                 const ExtractLimits &limits, std::shared_ptr<StagedFiles> files) {
+    using Out = Result<StagedRestore>;
     const auto unpacked = extractBackupArchive(archive, restoreDir, limits);
-    if (!unpacked && unpacked.error().kind == ExtractError::Kind::refused)
-        return Result<MigrationData>::error(invalidBackupFile());
-    if (!unpacked) return Result<MigrationData>::error(unpacked.error().message);
+    if (!unpacked && unpacked.error().kind == ExtractError::Kind::refused) return Out::error(invalidBackupFile());
+    if (!unpacked) return Out::error(unpacked.error().message);
 
     const QString settingsPath = QDir(restoreDir).filePath(u"config.json"_s);
-    if (!QFileInfo(settingsPath).isFile()) return Result<MigrationData>::error(invalidBackupFile());
+    if (!QFileInfo(settingsPath).isFile()) return Out::error(invalidBackupFile());
     auto settings = readSettings(settingsPath);
-    if (settings.isError()) return Result<MigrationData>::error(settings.message);
+    if (settings.isError()) return Out::error(settings.message);
     const auto version = versionOf(*settings);
-    if (version.isError()) return Result<MigrationData>::error(version.message);
+    if (version.isError()) return Out::error(version.message);
 
-    if (*version == 0 && *settings) return _oldToNowTask(**settings, restoreDir, home);
+    if (*version == 0 && *settings) {
+        const QString root = convertedRoot(restoreDir);
+        auto converted = _oldToNowTask(**settings, restoreDir, root);
+        if (converted.isError()) return Out::error(converted.message);
+        stageConverted(*files, root, home, *converted);
+        return Out::success({std::move(*converted.data), std::move(files)});
+    }
 
     const QString databasePath = QDir(restoreDir).filePath(u"database.sqlite"_s);
     if (!QFileInfo(databasePath).isFile()) {
         MigrationData settingsOnly;
         settingsOnly.configMap = *settings;
-        return Result<MigrationData>::success(std::move(settingsOnly));
+        return Out::success({std::move(settingsOnly), std::move(files)});
     }
     auto rows = readArchiveDatabase(databasePath);
-    if (rows.isError()) return rows;
+    if (rows.isError()) return Out::error(rows.message);
     MigrationData out = std::move(*rows.data);
     out.configMap = *settings;
 
-    // A file the archive lacks is not copied: the target keeps what it had.
-    auto copyPresent = [&](const QString &from, const QString &to) -> Result<void> {
+    // A file the archive lacks is not staged: the target keeps what it had.
+    auto stage = [&](const QString &from, const QString &to) -> Result<void> {
         if (!FileSystemEntityExt::isInside(restoreDir, from) || !FileSystemEntityExt::isInside(home, to))
             return Result<void>::error(invalidBackupFile());
-        if (!QFileInfo(from).isFile()) return Result<void>::success();
-        return FileExt::safeCopy(from, to);
+        if (QFileInfo(from).isFile()) files->add(from, to);
+        return Result<void>::success();
     };
     for (const Profile &profile : std::as_const(out.profiles)) {
         const QString name = QString::number(profile.id);
-        if (auto c = copyPresent(_getProfilePath(restoreDir, name), _getProfilePath(home, name)); !c)
-            return Result<MigrationData>::error(c.message);
+        if (auto c = stage(_getProfilePath(restoreDir, name), _getProfilePath(home, name)); !c)
+            return Out::error(c.message);
     }
     for (const Script &script : std::as_const(out.scripts)) {
         const QString name = QString::number(script.id);
-        if (auto c = copyPresent(_getScriptPath(restoreDir, name), _getScriptPath(home, name)); !c)
-            return Result<MigrationData>::error(c.message);
+        if (auto c = stage(_getScriptPath(restoreDir, name), _getScriptPath(home, name)); !c)
+            return Out::error(c.message);
     }
-    return Result<MigrationData>::success(std::move(out));
+    return Out::success({std::move(out), std::move(files)});
 }
 
 }  // namespace
 
-Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
+Result<StagedRestore> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
                                    const ExtractLimits &limits) {
-    const RemoveFolderOnExit cleanup(restoreDir);
-    return readBackup(archive, restoreDir, home, limits);
+    // The unpacked archive (settings, profiles, a database) must not stay in
+    // the home, after a failure least of all: the staged files own the folder.
+    auto files = std::make_shared<StagedFiles>(restoreDir);
+    return readBackup(archive, restoreDir, home, limits, std::move(files));
 }
 
-QCoro::Task<Result<MigrationData>> restoreTask() {
+QCoro::Task<Result<StagedRestore>> restoreTask() {
     const AppPath &paths = AppPath::instance();
     auto job =
         pelko::task::runInWorker([archive = paths.backupFilePath(), restoreDir = paths.restoreDirPath(),

@@ -2,11 +2,13 @@
 
 // Reading a backup archive back: unpacking it into the restore folder under
 // guard, reading its settings and checking its database before anything of
-// it is used, and putting the profile and script files of its rows into place.
+// it is used, and staging the profile and script files of its rows for the
+// caller to place once it is ready to commit the rows.
 
 #include "common/json.h"
 #include "common/task/backup_archive.h"
 #include "common/task/old_to_now_task.h"
+#include "common/task/staged_files.h"
 #include "models/state/migration_data.h"
 #include "models/result.h"
 
@@ -14,20 +16,29 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
+// What a restore read, its files staged: nothing of the home has changed yet.
+// The restore folder lives as long as `files`.
+struct StagedRestore {
+    MigrationData data;
+    std::shared_ptr<StagedFiles> files;
+};
+
 // Reads the archive at `archive` through `restoreDir` into `home`. A refused
 // archive or one without config.json fails with the invalid-backup text.
 // configMap is the decoded config.json (none for JSON null). An archive of the
 // old layout ("version" missing, null or 0) is converted and its database
 // ignored; otherwise the lists are the rows of the archive's database (none
-// without one), and the files of its profiles and scripts are copied into
-// `home` before anything else changes. `restoreDir` is gone when this returns,
-// on success and on failure alike: the outcome alone tells the caller how the
-// restore went.
-Result<MigrationData> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
+// without one). The files of its profiles and scripts are staged below
+// `restoreDir`, bound for `home`, which this never changes. On failure
+// `restoreDir` is gone when this returns; on success it goes with the staged
+// files.
+Result<StagedRestore> _restoreTask(const QString &archive, const QString &restoreDir, const QString &home,
                                    const ExtractLimits &limits = {});
 
 // The same on the home directory's backup.zip and restore folder, in a worker.
-QCoro::Task<Result<MigrationData>> restoreTask();
+QCoro::Task<Result<StagedRestore>> restoreTask();
 
 // Opens an archive's database read-only with SQLite's defensive checks,
 // refuses one that is damaged or not of this client's schema, and reads its

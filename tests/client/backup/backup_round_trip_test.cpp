@@ -85,9 +85,11 @@ TEST(BackupRoundTrip, ARestoreGivesBackExactlyTheDataCommittedWhenTheBackupRan) 
     // Read it back into another home, as on another computer.
     pelko::testing::TempDir other;
     const QString otherHome = QString::fromStdString((other.path() / "home").string());
-    const auto restored = _restoreTask(*archive, otherHome + u"/restore"_s, otherHome);
+    const auto staged = _restoreTask(*archive, otherHome + u"/restore"_s, otherHome);
     QFile::remove(*archive);
-    ASSERT_TRUE(restored.isSuccess()) << restored.message.toStdString();
+    ASSERT_TRUE(staged.isSuccess()) << staged.message.toStdString();
+    ASSERT_TRUE(staged->files->place().isSuccess());
+    const MigrationData *restored = &staged->data;
     EXPECT_EQ((*restored->configMap)["overrideDns"], true);
     EXPECT_EQ(restored->profiles, committed.profiles);
     EXPECT_EQ(restored->scripts, committed.scripts);

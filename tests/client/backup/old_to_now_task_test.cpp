@@ -52,7 +52,8 @@ TEST(OldToNowTask, AnOldLayoutArchiveIsMigratedEndToEnd) {
                                           {"profiles/1002.yaml", "profile two"}}));
     const auto restored = _restoreTask(archive, home + u"/restore"_s, home);
     ASSERT_TRUE(restored.isSuccess()) << restored.message.toStdString();
-    const MigrationData &m = *restored;
+    ASSERT_TRUE(restored->files->place().isSuccess());
+    const MigrationData &m = restored->data;
 
     // Settings under the current keys, old keys kept beside them.
     ASSERT_TRUE(m.configMap.has_value());

@@ -49,12 +49,22 @@ protected:
     QString restore = qpath(dir / "home" / "restore");
     QString home = qpath(dir / "home");
 
+    // The restore's rows; its staged files placed into the home.
     Result<MigrationData> run(const QList<ZipFixtureEntry> &entries) {
         EXPECT_TRUE(writeZipFixture(archive, entries));
         auto out = _restoreTask(archive, restore, home);
-        // The unpacked archive never stays in the home, whatever the outcome.
+        if (out.isError()) {
+            // A failure leaves no unpacked archive behind.
+            EXPECT_FALSE(QFileInfo::exists(restore));
+            return Result<MigrationData>::error(out.message);
+        }
+        const Result<void> placed = out->files->place();
+        EXPECT_TRUE(placed.isSuccess()) << placed.message.toStdString();
+        MigrationData data = out->data;
+        out = Result<StagedRestore>::error({});
+        // Once the staged files are let go, neither they nor the old files stay.
         EXPECT_FALSE(QFileInfo::exists(restore));
-        return out;
+        return Result<MigrationData>::success(std::move(data));
     }
 };
 
