@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 868);
+    EXPECT_EQ(japanese()->size(), 869);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -64,8 +64,9 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
                "trafficResetConfirm"},
         {"！", "rescueOk"},
         {"：", "connectivity diagRefreshFail rescueAutoFail"},
-        {":", "amountDue cancelFailed connAutoRepaired fetchOrdersFailed fetchPlansFailed networkErrorWith "
-              "nodeListUpdatedAt planTraffic shareMsgTemplate"},
+        {":",
+         "addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed fetchPlansFailed networkErrorWith "
+         "nodeListUpdatedAt planTraffic shareMsgTemplate"},
         {"…", "connSwitchingNode diagRefreshing provisionStepKeys rescueCodeHint rescuing settingUpLine"},
         {"...", "checking connecting loading refreshingUserInfo startVpn stopVpn"},
         // Sentences end in "。"; the only other full stops are the numbered steps.
@@ -110,7 +111,8 @@ TEST(JapaneseLintTest, NoFullWidthDigitOrLatinLetter) {
 TEST(JapaneseLintTest, LatinLettersOnlyInTextsWithTechnicalTermsOrNames) {
     ASSERT_NE(japanese(), nullptr);
     const char *withLatin =
-        "accessControlAllowDesc accessControlNotAllowDesc action_tun addressHelp addressTip allowBypass "
+        "accessControlAllowDesc accessControlNotAllowDesc action_tun addressHelp addressSchemeTip addressTip "
+        "allowBypass "
         "allowBypassDesc allowLan allowLanDesc appBrand appendSystemDns appendSystemDnsTip autoSetSystemDns "
         "backupAndRestoreDesc compatibleDesc connDiagDesc dataCollectionContent defaultNameserverDesc desc "
         "destinationIPASN detectionTip diagDeviceId diagDomainSni diagIpsCount dnsDesc dnsHijacking dnsMode "

@@ -155,8 +155,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 349);
-    EXPECT_EQ(simpleTexts, 260);
+    EXPECT_EQ(total, 350);
+    EXPECT_EQ(simpleTexts, 261);
     EXPECT_EQ(routines, 8);
 }
 
@@ -174,8 +174,8 @@ TEST(PersianLintTest, LatinLettersOnlyInTheirTerms) {
         {"QR",
          {"pleaseUploadValidQrcode", "qrSaved", "qrcode", "qrcodeDesc", "saveQrImage", "scanQrHint", "scanQrToJoin"}},
         {"WebDAV",
-         {"addressHelp", "addressTip", "backupAndRestoreDesc", "pleaseBindWebDAV", "remoteBackupDesc",
-          "restoreFromWebDAVDesc", "webDAVConfiguration"}},
+         {"addressHelp", "addressSchemeTip", "addressTip", "backupAndRestoreDesc", "pleaseBindWebDAV",
+          "remoteBackupDesc", "restoreFromWebDAVDesc", "webDAVConfiguration"}},
         {"IP", {"connDiagDesc", "intranetIP", "noResolve", "sourceIp"}},
         {"URL", {"importFromURL", "importUrl", "url", "urlDesc", "urlTip"}},
         {"Clash", {"compatibleDesc", "externalControllerDesc", "proxyPortDesc"}},
@@ -192,6 +192,7 @@ TEST(PersianLintTest, LatinLettersOnlyInTheirTerms) {
         {"Pelko VPN", {"appBrand", "scanToDownload", "shareSubtitle", "shareMsgTemplate"}},
         {"Firebase Crashlytics", {"dataCollectionContent"}},
         {"http/3", {"preferH3Desc"}},
+        {"https://", {"addressSchemeTip"}},
         {"DOH", {"preferH3Desc"}},
         {"loopback", {"loopbackDesc"}},
         {"UWP", {"loopbackDesc"}},

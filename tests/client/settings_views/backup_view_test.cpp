@@ -233,6 +233,36 @@ TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
     EXPECT_FALSE(s.f.logged(u"s3cret"_s));
 }
 
+// The client speaks WebDAV over http and https only: another scheme is named
+// at the field, and nothing is stored.
+TEST(BackupView, TheWebDavAddressTakesHttpAndHttpsOnly) {
+    SettingsRig s;
+    const QString invalid = u"Please enter a valid WebDAV address"_s;
+    const QString scheme = u"WebDAV works over http:// and https:// only"_s;
+    struct Case {
+        QString address;
+        QString message;
+    };
+    const Case cases[] = {
+        {u"http://127.0.0.1:8080/dav"_s, {}},
+        {u"https://dav.example/remote.php/webdav"_s, {}},
+        {u"ftp://dav.example/backups"_s, scheme},
+        {u"file:///home/user/backups"_s, scheme},
+        {u"webdavs://dav.example/"_s, scheme},
+        {u"HTTP://dav.example/"_s, invalid},
+        {u"dav.example/backups"_s, invalid},
+        {u"https://"_s, invalid},
+        {QString(), invalid},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        EXPECT_EQ(BackupRestoreModel::check(c.address, u"pelko"_s, u"pass"_s).value(0), c.message);
+        s.f.c().config.davSettingProvider.set(std::nullopt);
+        EXPECT_EQ(model(s).saveTarget(c.address, u"pelko"_s, u"pass"_s), c.message.isEmpty());
+        EXPECT_EQ(s.f.c().config.davSettingProvider.value().has_value(), c.message.isEmpty());
+    }
+}
+
 TEST(BackupView, ALateAnswerOfAnEarlierCheckDoesNotPaintTheMark) {
     using namespace std::chrono_literals;
     SettingsRig s;
