@@ -54,7 +54,8 @@ public:
         // The scheduler's verdicts; none: nothing is excluded, nothing to refresh.
         std::function<bool(const QString &node)> isHardExcluded;
         std::function<void()> refreshSchedulerRuntime;
-        // The start of the proxy for a pending auto-connect intent; none: safeStart.
+        // The client's own starts of the proxy (boot, network, a pending
+        // auto-connect intent); none: SafeStartControllerExt::safeStart.
         std::function<QCoro::Task<>(StartTrigger trigger)> safeStart;
         // Runs fn after the next frame has been drawn; none: on the next turn.
         std::function<void(std::function<void()> fn)> afterNextFrame;

@@ -169,7 +169,7 @@ QCoro::Task<> _initStatus(AppController &c) {
     }
     global.firstStart = false;
     SafeStartControllerExt::noteAutoConnectIntent(c, u"boot: autoRun with cached profile"_s);
-    if (c.deps().safeStart) runDetached(c.deps().safeStart(StartTrigger::boot));
+    runDetached(SafeStartControllerExt::startAutomatically(c, StartTrigger::boot));
 }
 
 }  // namespace InitControllerExt

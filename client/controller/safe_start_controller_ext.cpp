@@ -96,12 +96,17 @@ QCoro::Task<> consumePendingAutoConnect(AppController &c, QString reason) {
         co_return;
     }
     log(u"[safe-start] consuming pending auto-connect ("_s + reason + u')');
+    QCoro::Task<> starting = startAutomatically(c, StartTrigger::autoRunPending);
+    co_await std::move(starting);
+}
+
+QCoro::Task<> startAutomatically(AppController &c, StartTrigger trigger) {
     if (c.deps().safeStart) {
-        QCoro::Task<> starting = c.deps().safeStart(StartTrigger::autoRunPending);
+        QCoro::Task<> starting = c.deps().safeStart(trigger);
         co_await std::move(starting);
         co_return;
     }
-    QCoro::Task<StartOutcome> starting = safeStart(c, StartTrigger::autoRunPending);
+    QCoro::Task<StartOutcome> starting = safeStart(c, trigger);
     (void)co_await std::move(starting);
 }
 

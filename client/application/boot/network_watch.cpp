@@ -72,11 +72,12 @@ void NetworkWatch::maybeAutoConnect(const QList<ConnectivityKind> &kinds) {
     }
     const bool online =
         std::any_of(kinds.cbegin(), kinds.cend(), [](ConnectivityKind k) { return k != ConnectivityKind::none; });
-    if (!online || !ctl.deps().safeStart) return;
+    if (!online) return;
     networkLog(u"[auto-connect] network available, retrying auto-connect"_s);
     auto retry = [](AppController *c) -> QCoro::Task<> {
         try {
-            co_await c->deps().safeStart(StartTrigger::network);
+            QCoro::Task<> starting = SafeStartControllerExt::startAutomatically(*c, StartTrigger::network);
+            co_await std::move(starting);
         } catch (...) {
             logCaught(u"[auto-connect] retry failed"_s, LogLevel::info);
         }

@@ -1,13 +1,14 @@
 // The root view's own duties around the boot, over a real controller and
 // store in a temporary home and a fake clock: the start-up records before the
 // decision, the client-report hook, the version read and the first report
-// flush, auto-run switched off during a start, and the network type the
-// heartbeat reports.
+// flush, auto-run switched off during a start, the network type the
+// heartbeat reports, and the client's own starts reaching the engine.
 
 #include "application/boot/boot_sequence.h"
 #include "boot_fakes.h"
 #include "common/completer.h"
 #include "controller/app_controller.h"
+#include "controller/attach_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/controller_fixture.h"
 #include "support/event_loop.h"
@@ -154,6 +155,48 @@ TEST(BootDuties, NetworkTypeFollowsTheConnectivityKinds) {
         if (!s.kinds.isEmpty()) boot.onConnectivityChanged(s.kinds);
         drainEvents();
         EXPECT_EQ(boot.networkType(), s.type) << s.kinds.size();
+    }
+}
+
+// The starts the client makes by itself, over a controller made as the
+// program makes it (no start of its own handed in): each brings the proxy up
+// on the stand-in engine.
+TEST(BootDuties, TheClientsOwnStartsStartTheProxy) {
+    struct Case {
+        const char *name;
+        const char *trigger;
+        std::function<void(ControllerFixture &, BootSequence &)> ask;
+    };
+    const QList<Case> cases{
+        {"auto-run at start-up", "boot",
+         [](ControllerFixture &f, BootSequence &) { f.run(InitControllerExt::_initStatus(f.ctl())); }},
+        {"a network that comes back", "network",
+         [](ControllerFixture &f, BootSequence &boot) {
+             SafeStartControllerExt::noteAutoConnectIntent(f.ctl(), u"boot: no network"_s);
+             boot.onConnectivityChanged({ConnectivityKind::wifi});
+         }},
+        {"a profile that lands", "auto-run-pending",
+         [](ControllerFixture &f, BootSequence &) {
+             SafeStartControllerExt::noteAutoConnectIntent(f.ctl(), u"boot: no profile yet"_s);
+             f.run(SafeStartControllerExt::consumePendingAutoConnect(f.ctl(), u"profile applied"_s));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        FakeBootRoles fakes;
+        BootSequence boot(*f.controller, fakes.roles(), {});
+        f.c().config.appSettingProvider.update([](AppSettingProps p) {
+            p.autoRun = true;
+            return p;
+        });
+        (void)f.addProfile(1, standardProfile());
+        ASSERT_TRUE(f.startEngine());
+        boot.start();
+        c.ask(f, boot);
+        EXPECT_TRUE(f.drive([&f] { return f.ctl().isStart(); }, 30s)) << f.logLines().join(u'\n').toStdString();
+        EXPECT_TRUE(f.logged(u"trigger="_s + QLatin1StringView(c.trigger))) << f.logLines().join(u'\n').toStdString();
+        boot.stop();
     }
 }
 
