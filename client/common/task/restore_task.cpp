@@ -29,6 +29,10 @@ QString invalidBackupFile() {
 // config.json is small; a bigger one is no settings file of this client.
 constexpr qint64 maxSettingsBytes = 16 << 20;
 
+// The largest single value a row of the archive's database may hold (a
+// profile's selections, a subscription's information): far beyond a real one.
+constexpr int maxArchiveValueBytes = 16 << 20;
+
 Result<std::optional<Json>> readSettings(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -71,6 +75,17 @@ Result<MigrationData> readArchiveDatabase(const QString &path) {
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         db.exec("PRAGMA query_only = 1");
+        // Whatever expression of the archive's schema the check or a read
+        // evaluates, no value it makes may grow past what a real row holds.
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, maxArchiveValueBytes);
+
+        // A generated column is computed at every read, by an expression the
+        // archive chose; this client's tables have none, so a table that does
+        // is refused before anything reads a row.
+        SQLite::Statement generated(db, "SELECT count(*) FROM sqlite_master AS t, pragma_table_xinfo(t.name) AS c "
+                                        "WHERE t.type = 'table' AND c.hidden IN (2, 3)");
+        if (!generated.executeStep() || generated.getColumn(0).getInt() != 0)
+            return Result<MigrationData>::error(u"the backup's database is not of this client's schema"_s);
 
         SQLite::Statement check(db, "PRAGMA quick_check");
         if (!check.executeStep() || check.getColumn(0).getString() != "ok")

@@ -1,6 +1,7 @@
 #include "common/task/restore_task.h"
 #include "file_fixture.h"
 #include "support/gcc_string_warnings.h"
+#include "support/resident_peak.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"
 
@@ -163,6 +164,47 @@ TEST_F(RestoreTaskTest, BadArchivesFailAndDamagedDatabasesAreNotUsed) {
     QFile::resize(archive, 3);
     EXPECT_TRUE(_restoreTask(archive, restore, home).isError());
     EXPECT_FALSE(QFileInfo::exists(restore));
+}
+
+// A schema whose expressions build a 100 MB text at each read or check: the
+// archive of a kilobyte never grows the client's memory by the text it asks
+// for, and a table with a generated column is refused.
+TEST_F(RestoreTaskTest, SchemasThatComputeHugeValuesDoNotGrowMemory) {
+    const std::string huge = "printf('%.*c', 100000000, 'x')";
+    const std::string rest = R"(current_group_name TEXT, url TEXT NOT NULL, last_update_date INTEGER,
+        overwrite_type TEXT NOT NULL, script_id INTEGER, auto_update_duration_millis INTEGER NOT NULL,
+        subscription_info TEXT, auto_update INTEGER NOT NULL, selected_map TEXT NOT NULL, unfold_set TEXT NOT NULL,
+        "order" INTEGER, PRIMARY KEY (id))";
+    struct Case {
+        const char *name;
+        std::string label;  // the label column's definition
+        bool refused;       // else read: the constraint's text stays with the check
+    };
+    const Case cases[] = {
+        {"a virtual generated column", "label TEXT AS (" + huge + ") VIRTUAL", true},
+        {"a check on every row", "label TEXT NOT NULL CHECK (length(" + huge + ") > 0)", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = qpath(dir / "hostile.sqlite");
+        QFile::remove(path);
+        makeDatabase(path, {}, {});
+        {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("DROP TABLE profiles; CREATE TABLE profiles (id INTEGER NOT NULL, " + c.label + ", " + rest + ")");
+            const bool generated = c.label.find(" AS (") != std::string::npos;
+            db.exec("PRAGMA ignore_check_constraints = 1");
+            db.exec(std::string("INSERT INTO profiles (id, ") + (generated ? "" : "label, ") +
+                    "url, overwrite_type, auto_update_duration_millis, auto_update, selected_map, unfold_set) VALUES "
+                    "(1, " +
+                    (generated ? "" : "'p', ") + "'', 'standard', 1, 1, '{}', '[]')");
+        }
+        const QByteArray database = readFile(path);
+        const qint64 before = pelko::testing::resetResidentPeak();
+        const auto out = run({{"config.json", R"({"version":1})"}, {"database.sqlite", database}});
+        EXPECT_LT(pelko::testing::residentPeakBytes() - before, qint64(48) << 20);
+        EXPECT_EQ(out.isError(), c.refused) << out.message.toStdString();
+    }
 }
 
 // Twenty thousand levels in 100 KB: refused while decoding, in either layout,
