@@ -59,8 +59,11 @@ def text_of(node):
 
 
 def showing(node):
+    """Visible to the user, or scrolled out of view within a visible page (a
+    user scrolls to it; the focus brings it into view). Hidden pages,
+    closed popups and folded parts are not."""
     try:
-        return node.getState().contains(atspi().STATE_SHOWING)
+        return node.getState().contains(atspi().STATE_VISIBLE)
     except Exception:  # noqa: BLE001
         return False
 
@@ -187,6 +190,19 @@ class Screen:
                     visit(kid, depth + 1)
         visit(root, 0)
         return "\n".join(lines)
+
+    def settled(self, node, limit=10):
+        """The node's place once it stops moving (a page sliding in, a sheet
+        rising): clicks and reads of places wait for it."""
+        last = [None]
+
+        def still():
+            e = node.queryComponent().getExtents(0)
+            now = (e.x, e.y, e.width, e.height)
+            same = now == last[0]
+            last[0] = now
+            return now if same else None
+        return wait_until(still, limit, "%s %r to come to rest" % (role_name(node), name_of(node)), step=0.25)
 
     # --- doing -----------------------------------------------------------------
 
