@@ -3,20 +3,9 @@
 the subscription and connects by itself; a page fetched through the engine's
 mixed port answers; the power button disconnects and the port closes."""
 import re
-import urllib.error
-import urllib.request
 
 import journey
-from stand import patient, port_open, wait_until
-
-
-def fetch_through(port, url):
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler({"http": "http://127.0.0.1:%d" % port}))
-    try:
-        with opener.open(url, timeout=patient(5)) as r:
-            return r.status
-    except urllib.error.HTTPError as e:
-        return e.code
+from stand import fetch_through, port_open, wait_until
 
 
 def steps(j):

@@ -68,6 +68,18 @@ def port_open(port, host="127.0.0.1"):
         return False
 
 
+def fetch_through(port, url):
+    """The status of a plain HTTP page fetched through a proxy on the port."""
+    import urllib.error
+    import urllib.request
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({"http": "http://127.0.0.1:%d" % port}))
+    try:
+        with opener.open(url, timeout=patient(5)) as r:
+            return r.status
+    except urllib.error.HTTPError as e:
+        return e.code
+
+
 class Stand:
     """Starts the surroundings in order; stop() ends everything it started,
     newest first. Keep the home across client starts to play a returning
@@ -237,6 +249,19 @@ class Stand:
         with open(path, "w") as f:
             json.dump({"config": json.dumps(config)}, f)
         os.chmod(path, 0o600)
+
+    def start_webdav(self, user="journey", password="dav-pass-1"):
+        """A WebDAV server on loopback over a folder of the journey's; returns
+        (address, folder)."""
+        folder = os.path.join(self.work, "webdav")
+        os.makedirs(folder, mode=0o700)
+        port = free_port()
+        log = open(os.path.join(self.work, "webdav.log"), "w")
+        self._spawn("webdav", ["rclone", "serve", "webdav", folder, "--addr", "127.0.0.1:%d" % port,
+                               "--user", user, "--pass", password, "--config", "/dev/null"],
+                    stdout=log, stderr=log)
+        wait_until(lambda: port_open(port), 20, "the WebDAV server")
+        return "http://127.0.0.1:%d" % port, folder
 
     # --- the client --------------------------------------------------------------
 

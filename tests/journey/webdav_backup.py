@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Back up to a WebDAV server and restore: the tools list's backup page binds
+a WebDAV account, a backup lands on the server (a real one, on loopback) and
+is confirmed to the user; a setting changed afterwards comes back with a
+restore of all data."""
+import os
+
+import journey
+from screen import checked
+from stand import wait_until
+
+SETTING = "Only statistics proxy"
+
+
+def acknowledge(screen, title):
+    """The result of a backup or restore is a message the user closes."""
+    message = screen.find("dialog", title, limit=30)
+    screen.press(screen.find("push button", None, within=message))
+    screen.gone("dialog", title)
+
+
+def setting_state(screen):
+    screen.press("Back")
+    screen.press("Application")
+    box = screen.find("check box", SETTING)
+    return box
+
+
+def steps(j):
+    screen = j.screen
+    address, folder = j.stand.start_webdav(user="journey", password="dav-pass-1")
+    screen.find("push button", "Connected", limit=60)
+    # The narrow layout has the tools list, where the backup page is.
+    screen.xdotool("windowsize", screen.window(), "420", "760")
+    screen.press("Tools", role="page tab")
+    screen.press("Application")
+    assert not checked(screen.find("check box", SETTING)), "a fresh home has %r on" % SETTING
+    screen.press("Back")
+
+    screen.press("Backup and Restore")
+    screen.press("Bind")
+    form = screen.find("dialog", "WebDAV configuration")
+    screen.fill(screen.find("text", "Address", within=form), address)
+    screen.fill(screen.find("text", "Account", within=form), "journey")
+    screen.fill(screen.find("password text", "", within=form), "dav-pass-1")
+    screen.press(screen.find("push button", "Save", within=form))
+    screen.find("push button", "Edit")
+
+    # The first Backup and Restore rows are the server's, the next the local file's.
+    screen.press(screen.all("push button", "Backup")[0])
+    acknowledge(screen, "Backup")
+    backup = os.path.join(folder, "Pelko VPN", "backup.zip")
+    wait_until(lambda: os.path.isfile(backup) and os.path.getsize(backup) > 0, 10, "the backup on the server")
+
+    box = setting_state(screen)
+    screen.press(box, role=None)
+    wait_until(lambda: checked(box), 10, "%r to be on" % SETTING)
+    screen.press("Back")
+
+    screen.press("Backup and Restore")
+    screen.press(screen.all("push button", "Restore")[0])
+    screen.press("Restore all data")
+    acknowledge(screen, "Restore")
+    box = setting_state(screen)
+    wait_until(lambda: not checked(box), 10, "%r to be off again after the restore" % SETTING)
+
+
+journey.run(steps)
