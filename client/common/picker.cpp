@@ -22,19 +22,26 @@ void throwIfFailed(const Result<void> &r) {
 
 Picker::Picker(FileDialogs &dialogs, QString startFolder) : _dialogs(dialogs), _startFolder(std::move(startFolder)) {}
 
-QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(bool withData) {
+QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(std::optional<qint64> readUpTo) {
     auto choosing = _dialogs.openFile(_startFolder, {});
     const std::optional<QString> path = co_await std::move(choosing);
     if (!path) co_return std::nullopt;
     std::optional<PickedFile> file = PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt};
-    if (withData) {
-        auto reading = pelko::task::runInWorker([p = *path]() -> Result<QByteArray> {
+    if (readUpTo) {
+        auto reading = pelko::task::runInWorker([p = *path, cap = *readUpTo]() -> Result<QByteArray> {
             QFile f(p);
             if (!f.open(QIODevice::ReadOnly)) return Result<QByteArray>::error(f.errorString());
-            return Result<QByteArray>::success(f.readAll());
+            // Read no further than the cap: the size on disk says nothing of
+            // a device or a file that grows while it is read.
+            QByteArray bytes = f.read(cap + 1);
+            if (bytes.size() > cap || f.size() > cap)
+                return Result<QByteArray>::error(u"%1 is larger than %2 MB, the most that can be opened here"_s.arg(
+                    QFileInfo(p).fileName(), QString::number(cap >> 20)));
+            if (f.error() != QFileDevice::NoError) return Result<QByteArray>::error(f.errorString());
+            return Result<QByteArray>::success(std::move(bytes));
         });
         const Result<QByteArray> bytes = co_await std::move(reading);
-        if (!bytes) throw std::runtime_error(bytes.error().toStdString());
+        if (!bytes) throw PickerError(bytes.error().toStdString());
         file->bytes = *bytes;
     }
     co_return file;

@@ -28,7 +28,7 @@ class Picker final : public FilePicker {
 public:
     Picker(FileDialogs &dialogs, QString startFolder);
 
-    QCoro::Task<std::optional<PickedFile>> pickerFile(bool withData = true) override;
+    QCoro::Task<std::optional<PickedFile>> pickerFile(std::optional<qint64> readUpTo) override;
     // Writes `bytes` at the chosen path (parents created); the path or none.
     QCoro::Task<std::optional<QString>> saveFile(QString fileName, QByteArray bytes);
     // Copies the file at `path` to the chosen place. `path` is a temporary

@@ -7,10 +7,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <QCoroTask>
 
 #include <optional>
+
+// The largest profile or provider file read from disk: as much as a
+// subscription's download may bring.
+inline constexpr qint64 maxProfileFileBytes = qint64(64) << 20;
 
 struct PickedFile {
     QString name;
@@ -22,7 +27,9 @@ class FilePicker {
 public:
     virtual ~FilePicker() = default;
 
-    virtual QCoro::Task<std::optional<PickedFile>> pickerFile(bool withData = true) = 0;
+    // The chosen file; its bytes are read when `readUpTo` is given, and a
+    // file larger than that throws with a message that says so.
+    virtual QCoro::Task<std::optional<PickedFile>> pickerFile(std::optional<qint64> readUpTo) = 0;
     // Copies the file at `path` to the chosen place. `path` is a temporary
     // file the caller no longer needs: it is deleted in every case.
     virtual QCoro::Task<std::optional<QString>> saveFileWithPath(QString fileName, QString path) = 0;

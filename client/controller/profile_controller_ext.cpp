@@ -86,7 +86,8 @@ QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
 
 QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker) {
     FilePicker *p = &picker;
-    auto picking = CommonControllerExt::safeRun<std::optional<PickedFile>>(c, [p]() { return p->pickerFile(true); });
+    auto picking = CommonControllerExt::safeRun<std::optional<PickedFile>>(
+        c, [p]() { return p->pickerFile(maxProfileFileBytes); });
     const std::optional<std::optional<PickedFile>> picked = co_await picking;
     if (!picked || !*picked || !(*picked)->bytes) co_return;
     const PickedFile file = **picked;

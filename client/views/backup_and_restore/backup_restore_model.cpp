@@ -182,7 +182,7 @@ QCoro::Task<> BackupRestoreModel::pickAndRestore(RestoreOption option) {
     const Lifetime::Token life = _lifetime.token();
     std::optional<PickedFile> picked;
     try {
-        picked = co_await _deps.picker.pickerFile(false);
+        picked = co_await _deps.picker.pickerFile(std::nullopt);
     } catch (const std::exception &e) {
         // The dialog itself failed: nothing was chosen, nothing is restored.
         CommonPrint::instance().log(u"restore: file dialog failed: "_s + QString::fromUtf8(e.what()),

@@ -74,7 +74,7 @@ QCoro::Task<Result<std::optional<QByteArray>>> ControllerProfileEditorActions::p
     using Outcome = Result<std::optional<QByteArray>>;
     if (!_picker) co_return Outcome::error(u"no open dialog"_s);
     try {
-        const std::optional<PickedFile> picked = co_await _picker->pickerFile(true);
+        const std::optional<PickedFile> picked = co_await _picker->pickerFile(maxProfileFileBytes);
         if (!picked || !picked->bytes) co_return Outcome::success(std::nullopt);
         co_return Outcome::success(*picked->bytes);
     } catch (...) {

@@ -123,7 +123,7 @@ QCoro::Task<> ProvidersPage::runUpload(ExternalProvider provider) {
     QCoro::Task<bool> running = CommonControllerExt::safeRunVoid(c, [&c, picker, provider]() -> QCoro::Task<> {
         std::optional<PickedFile> picked;
         if (picker) {
-            QCoro::Task<std::optional<PickedFile>> picking = picker->pickerFile(true);
+            QCoro::Task<std::optional<PickedFile>> picking = picker->pickerFile(maxProfileFileBytes);
             picked = co_await std::move(picking);
         }
         if (!picked || !picked->bytes || picked->bytes->isEmpty()) {

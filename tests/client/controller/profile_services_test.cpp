@@ -154,6 +154,20 @@ TEST(ProfileAdd, WhatCannotBeDownloadedOrValidatedStoresNothing) {
     }
 }
 
+// A file larger than any profile is not read into memory: the user hears why,
+// and nothing is stored.
+TEST(ProfileAdd, AFileLargerThanAProfileMayBeIsRefusedAndSaysSo) {
+    ControllerFixture f;
+    Dialogs dialogs;
+    Picker picker(dialogs, AppPath::instance().homeDirPath());
+    const QString path = writeProfileFile(AppPath::instance().homeDirPath() + u"/in/huge.yaml"_s, "proxies: []\n");
+    ASSERT_TRUE(QFile::resize(path, maxProfileFileBytes + 1));  // sparse: no disk taken
+    dialogs.answer = path;
+    f.run(ProfilesControllerExt::addProfileFormFile(f.ctl(), picker));
+    EXPECT_TRUE(f.c().profiles.value().isEmpty());
+    EXPECT_EQ(f.notices, QStringList{u"huge.yaml is larger than 64 MB, the most that can be opened here"_s});
+}
+
 TEST(ProfileAutoUpdate, SettingsComeFromTheStoreWithTheirDefaults) {
     ControllerFixture f;
     PreferencesStore store(AppPath::instance().sharedPreferencesPath());

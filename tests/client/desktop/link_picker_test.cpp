@@ -184,12 +184,12 @@ TEST(Picker, FilesOpenedAndSavedAndTheTemporaryFileGoesInEveryCase) {
     Picker picker(dialogs, u"/downloads"_s);
 
     dialogs.answer = at("profile.yaml");
-    auto withData = picker.pickerFile(true);
+    auto withData = picker.pickerFile(maxProfileFileBytes);
     const auto picked = awaitTask(withData);
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->name, u"profile.yaml"_s);
     EXPECT_EQ(picked->bytes, QByteArray("proxies: []\n"));
-    auto pathOnly = picker.pickerFile(false);
+    auto pathOnly = picker.pickerFile(std::nullopt);
     const auto noData = awaitTask(pathOnly);
     ASSERT_TRUE(noData.has_value());
     EXPECT_EQ(noData->path, at("profile.yaml"));
@@ -213,6 +213,46 @@ TEST(Picker, FilesOpenedAndSavedAndTheTemporaryFileGoesInEveryCase) {
     auto cancelled = picker.saveFileWithPath(u"x.log"_s, at("tmp/log2"));
     EXPECT_EQ(awaitTask(cancelled), std::nullopt);
     EXPECT_FALSE(QFile::exists(at("tmp/log2")));
+}
+
+// A chosen file is read up to the caller's cap and no further: a bigger one,
+// or a device whose size on disk says nothing, is refused with the reason.
+TEST(Picker, AFileIsReadUpToTheCallersCapAndABiggerOneIsRefused) {
+    pelko::testing::TempDir dir;
+    const auto at = [&](const char *name) { return QString::fromStdString((dir.path() / name).string()); };
+    dir.write("ten.yaml", "0123456789");
+    struct Case {
+        const char *name;
+        QString path;
+        qint64 cap;
+        std::optional<QByteArray> bytes;  // none: refused
+    };
+    const Case cases[] = {
+        {"at the cap", at("ten.yaml"), 10, QByteArray("0123456789")},
+        {"one byte over", at("ten.yaml"), 9, std::nullopt},
+        {"a device without end", u"/dev/zero"_s, 1 << 20, std::nullopt},
+    };
+    fakes::FileDialogs dialogs;
+    Picker picker(dialogs, u"/downloads"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.answer = c.path;
+        std::optional<PickedFile> picked;
+        QString refusal;
+        try {
+            auto reading = picker.pickerFile(c.cap);
+            picked = awaitTask(reading);
+        } catch (const PickerError &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        if (c.bytes) {
+            ASSERT_TRUE(picked.has_value());
+            EXPECT_EQ(picked->bytes, c.bytes);
+        } else {
+            EXPECT_FALSE(picked.has_value());
+            EXPECT_TRUE(refusal.contains(u"is larger than"_s)) << refusal.toStdString();
+        }
+    }
 }
 
 }  // namespace
