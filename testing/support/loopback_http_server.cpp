@@ -80,7 +80,8 @@ HttpReply HttpReply::ranged(const HttpRequestSeen &request, const QByteArray &re
 
 HttpReply HttpReply::redirect(const QByteArray &location) { return withStatus(302).withHeader("Location", location); }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::optional<QSslConfiguration> tls)
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::optional<QSslConfiguration> tls,
+                                       const QHostAddress &address)
     : _handler(std::move(handler)), _tls(tls.has_value()) {
     if (tls) {
         auto server = std::make_unique<QSslServer>();
@@ -89,7 +90,7 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::optional<QSslConfig
     } else {
         _server = std::make_unique<QTcpServer>();
     }
-    _server->listen(QHostAddress::LocalHost, 0);
+    _server->listen(address, 0);
     connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = _server->nextPendingConnection()) {
             socket->setParent(this);

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -64,12 +65,15 @@ class LoopbackHttpServer final : public QObject {
 public:
     using Handler = std::function<HttpReply(const HttpRequestSeen &)>;
 
-    explicit LoopbackHttpServer(Handler handler, std::optional<QSslConfiguration> tls = std::nullopt);
+    // `address` another loopback address (127.0.0.2) stands for a second host.
+    explicit LoopbackHttpServer(Handler handler, std::optional<QSslConfiguration> tls = std::nullopt,
+                                const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
 
     [[nodiscard]] quint16 port() const { return _server->serverPort(); }
     // "http://127.0.0.1:<port>" (https with TLS), to put a path behind.
     [[nodiscard]] QByteArray base() const {
-        return (_tls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port());
+        return (_tls ? "https" : "http") + QByteArray("://") + _server->serverAddress().toString().toLatin1() + ':' +
+               QByteArray::number(port());
     }
     [[nodiscard]] const QList<HttpRequestSeen> &requests() const { return _requests; }
     // Open connections on which a request still waits for its answer. Idle

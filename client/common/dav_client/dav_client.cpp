@@ -1,6 +1,11 @@
 #include "common/dav_client/dav_client.h"
 
 #include "common/app_path.h"
+#include "common/task/worker.h"
+
+#include <QFile>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -61,8 +66,20 @@ QCoro::Task<Result<bool>> DAVClient::restoreTo(QString localFilePath) {
     auto folder = ensureFolder();
     const Result<void> made = co_await folder;
     if (made.isError()) co_return Result<bool>::error(made.message);
-    auto get = _client->getToFile(backupFile(), localFilePath, _maxDownloadBytes);
+    // The download lands beside the home's archive and replaces it only once
+    // it reads as an archive: an empty or foreign answer leaves the old one.
+    const QString scratch = AppPath::instance().tempFilePath();
+    const struct RemoveScratch {
+        QString path;
+        ~RemoveScratch() { QFile::remove(path); }
+    } cleanup{scratch};
+    auto get = _client->getToFile(backupFile(), scratch, _maxDownloadBytes);
     const Result<void> got = co_await get;
     if (got.isError()) co_return Result<bool>::error(got.message);
+    auto checking = pelko::task::runInWorker([scratch] { return checkArchiveReadable(scratch); });
+    const Result<void> readable = co_await checking;
+    if (readable.isError()) co_return Result<bool>::error(u"the WebDAV backup is no archive: "_s + readable.message);
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(localFilePath).constData()) != 0)
+        co_return Result<bool>::error(u"cannot save "_s + localFilePath);
     co_return Result<bool>::success(true);
 }

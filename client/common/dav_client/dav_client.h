@@ -33,7 +33,8 @@ public:
     // Makes sure the folder exists, then replaces the remote archive with the file.
     QCoro::Task<Result<bool>> backup(QString localFilePath);
     // Makes sure the folder exists, then downloads the remote archive into the
-    // home directory's backup file.
+    // home directory's backup file. An empty or unreadable download fails and
+    // the backup file keeps what it had.
     QCoro::Task<Result<bool>> restore();
 
     // "/Pelko VPN/" + the file name.

@@ -28,6 +28,20 @@ struct LaterDeleter {
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
+// Scheme, host and port: the server the user entered. Its password goes to
+// no one else, and a redirect may not lead anywhere else.
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    const auto port = [](const QUrl &u) { return u.port(u.scheme() == u"https"_s ? 443 : 80); };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+QString originOf(const QUrl &url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+constexpr int kMaxRedirects = 5;
+
 }  // namespace
 
 struct WebDavClient::Exchange {
@@ -38,10 +52,14 @@ struct WebDavClient::Exchange {
 WebDavClient::WebDavClient(QUrl base, QString user, QString password, WebDavTimings timings)
     : _base(std::move(base)), _user(std::move(user)), _password(std::move(password)), _timings(timings),
       _nam(std::make_unique<QNetworkAccessManager>()) {
-    // The credentials are offered once per request; asked a second time means
-    // the server refused them, and the request then ends with the server's 401.
+    // Redirects are judged one by one in the exchange.
+    _nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The credentials are offered once per request, and only to the server
+    // entered; asked a second time means the server refused them, and the
+    // request then ends with the server's 401.
     QObject::connect(_nam.get(), &QNetworkAccessManager::authenticationRequired, _nam.get(),
                      [this](QNetworkReply *reply, QAuthenticator *auth) {
+                         if (!sameOrigin(reply->url(), _base)) return;
                          if (reply->property(kAuthAnswered).toBool()) return;
                          reply->setProperty(kAuthAnswered, true);
                          auth->setUser(_user);
@@ -71,6 +89,7 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     QNetworkRequest request(urlFor(remotePath));
     for (const auto &[name, value] : _headers) request.setRawHeader(name, value);
     request.setTransferTimeout(0);  // our own limits below, through the clock
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     Exchange ex;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(_nam->sendCustomRequest(request, verb, body.get()));
@@ -104,6 +123,12 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     };
     auto toSink = [r] { return isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()); };
     qint64 sunk = 0;
+    // A redirect elsewhere would take the password and the archive with it:
+    // the exchange ends there, naming only the origin asked for.
+    QObject::connect(r, &QNetworkReply::redirected, &guard, [&, r](const QUrl &target) {
+        if (sameOrigin(target, _base)) return Q_EMIT r->redirectAllowed();
+        abortWith(u"the WebDAV server redirected to another server: "_s + originOf(target));
+    });
     QObject::connect(r, &QNetworkReply::requestSent, &guard, moved);
     QObject::connect(r, &QNetworkReply::encrypted, &guard, moved);
     QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, [&] {

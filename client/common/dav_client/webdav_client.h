@@ -2,7 +2,9 @@
 
 // A minimal WebDAV client over QNetworkAccessManager: the four requests the
 // backup needs. Basic and Digest logins are answered from the credentials given
-// here, once per request, so a wrong password ends in 401 instead of a loop.
+// here, once per request, so a wrong password ends in 401 instead of a loop,
+// and only for the server of the base address: redirects are followed within
+// that scheme, host and port only.
 // Two separate limits guard every request: reaching the server (TCP and TLS)
 // and a transfer that stops moving.
 

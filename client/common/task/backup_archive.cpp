@@ -135,6 +135,15 @@ ExtractError failed(const QString &why) { return {ExtractError::Kind::failed, wh
 
 }  // namespace
 
+Result<void> checkArchiveReadable(const QString &archivePath) {
+    if (QFileInfo(archivePath).size() == 0) return Result<void>::error(u"the archive is empty"_s);
+    int code = 0;
+    ZipHandle zip(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!zip) return Result<void>::error(u"the archive cannot be read: "_s + openError(code));
+    if (zip_get_num_entries(zip.get(), 0) <= 0) return Result<void>::error(u"the archive holds nothing"_s);
+    return Result<void>::success();
+}
+
 Result<void, ExtractError> extractBackupArchive(const QString &archivePath, const QString &restoreDir,
                                                 const ExtractLimits &limits) {
     int code = 0;

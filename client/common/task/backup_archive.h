@@ -40,6 +40,10 @@ struct ExtractLimits {
     qint64 keepFreeBytes = qint64(64) << 20;
 };
 
+// Whether the file is a ZIP archive with at least one entry: what a download
+// must be before it may replace the archive a restore reads.
+Result<void> checkArchiveReadable(const QString &archivePath);
+
 // Why unpacking failed: refused (the archive is not a backup this client can
 // trust) is told apart from the other failures, which keep their own message.
 struct ExtractError {

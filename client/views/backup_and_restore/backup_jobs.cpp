@@ -94,7 +94,9 @@ QCoro::Task<bool> restoreOnLocal(Stores stores, QString source, RestoreOption op
 }
 
 QCoro::Task<bool> restoreOnWebDAV(Stores stores, std::shared_ptr<DAVClient> client, RestoreOption option) {
-    removeStaleArchive();
+    // The download replaces the archive only once it arrived whole and reads
+    // as one; a failed one ends the job here, before the restore could read
+    // the archive left in place.
     const Result<bool> fetched = co_await client->restore();
     if (!fetched.ok()) fail(fetched.error());
     co_await restoreArchive(stores, option);

@@ -5,12 +5,13 @@
 // (a cancelled save dialog, an empty archive path); a failure is thrown with
 // the text the user sees.
 //
-// Every restore reads the home's "backup.zip". A restore first removes
-// whatever an earlier one left there, so a failed copy or download can never
-// restore an old archive in its place; and after the rows are restored, the
-// current profile is settled as a deletion would: a current profile the
-// restore removed gives way to the first one left, or to none with the proxy
-// stopped.
+// Every restore reads the home's "backup.zip". A local restore first removes
+// whatever an earlier one left there, so a failed copy can never restore an
+// old archive in its place; a WebDAV download replaces it only with an
+// archive that arrived whole and reads as one, and fails otherwise. After
+// the rows are restored, the current profile is settled as a deletion would:
+// a current profile the restore removed gives way to the first one left, or
+// to none with the proxy stopped.
 
 #include "enum/enums.h"
 
@@ -44,7 +45,8 @@ QCoro::Task<bool> backupOnWebDAV(Stores stores, std::shared_ptr<DAVClient> clien
 // Copies the chosen file into place and restores it; a source that is gone
 // fails before anything is replaced.
 QCoro::Task<bool> restoreOnLocal(Stores stores, QString source, RestoreOption option);
-// Downloads the server's archive into place and restores it.
+// Downloads the server's archive into place and restores it; a download that
+// fails, is empty or is no archive keeps the archive in place.
 QCoro::Task<bool> restoreOnWebDAV(Stores stores, std::shared_ptr<DAVClient> client, RestoreOption option);
 
 }  // namespace backup_jobs

@@ -2,6 +2,7 @@
 #include "common/dav_client/dav_client.h"
 #include "common/dav_client/temporary_backup_upload.h"
 #include "rclone_webdav.h"
+#include "zip_fixture.h"
 #include "support/digest_gate.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_home.h"
@@ -34,6 +35,29 @@ std::string readFile(const fs::path &p) {
 }
 
 QString qpath(const fs::path &p) { return QString::fromStdString(p.string()); }
+
+// The bytes of a small archive a restore could read.
+QByteArray archiveBytes(const QByteArray &config = R"({"version":1})") {
+    pelko::testing::TempDir dir;
+    const QString path = qpath(dir / "made.zip");
+    EXPECT_TRUE(writeZipFixture(path, {{"config.json", config}}));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void writePreviousArchive(const pelko::testing::TempHome &home) {
+    const QString target = AppPath::instance().backupFilePath();
+    home.dir().write(fs::relative(target.toStdString(), home.path()).string(), "the previous archive");
+}
+
+// The home holds the archive in place and nothing else: no download left
+// beside it nor in the scratch folder.
+void expectOnlyTheArchiveInHome() {
+    EXPECT_EQ(QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"backup.zip"_s});
+    EXPECT_TRUE(QDir(AppPath::instance().tempDirPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
 
 DAVProps props(const QString &uri, const QString &user, const QString &password,
                const QString &fileName = u"backup.zip"_s) {
@@ -70,14 +94,15 @@ TEST_F(DavAgainstRclone, PingBackupAndRestoreRoundTripUnderABasePath) {
     EXPECT_EQ(readFile(root / "Pelko VPN" / "backup.zip"), readFile(local));
 
     // The folder exists now: MKCOL answers 405 and the upload replaces the archive.
-    home.dir().write("archive.zip", "second archive, longer than the first");
-    const auto second = QCoro::waitFor(client.backup(qpath(local)));
-    ASSERT_TRUE(second.isSuccess()) << second.message.toStdString();
-    EXPECT_EQ(readFile(root / "Pelko VPN" / "backup.zip"), "second archive, longer than the first");
+    const QByteArray second = archiveBytes(R"({"version":1,"second":"and longer than the first"})");
+    home.dir().write("archive.zip", second.toStdString());
+    const auto sent = QCoro::waitFor(client.backup(qpath(local)));
+    ASSERT_TRUE(sent.isSuccess()) << sent.message.toStdString();
+    EXPECT_EQ(readFile(root / "Pelko VPN" / "backup.zip"), second.toStdString());
 
     const auto restored = QCoro::waitFor(client.restore());
     ASSERT_TRUE(restored.isSuccess()) << restored.message.toStdString();
-    EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "second archive, longer than the first");
+    EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), second.toStdString());
 }
 
 TEST_F(DavAgainstRclone, AFileNameWithUrlSyntaxStaysOneFile) {
@@ -124,6 +149,102 @@ TEST_F(DavAgainstRclone, AFailedDownloadKeepsTheOldBackupAndLeavesNoTempFile) {
     EXPECT_EQ(readFile(target.toStdString()), "the previous archive");
     const QStringList left = QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{u"backup.zip"_s});
+}
+
+// A redirect is followed only within the scheme, host and port the user
+// entered: the password and the archive go nowhere else, and a restore from
+// elsewhere keeps the archive in place.
+TEST(DavRedirects, AreFollowedOnlyWithinTheServerEntered) {
+    const QByteArray archive = archiveBytes();
+    // Answers whatever it is sent, once it has the login it asks for.
+    const auto willing = [&](const HttpRequestSeen &req) {
+        if (!req.headers.contains("authorization"))
+            return HttpReply::withStatus(401).withHeader("WWW-Authenticate", R"(Basic realm="dav")");
+        if (req.method == "OPTIONS") return HttpReply::withStatus(200);
+        if (req.method == "MKCOL") return HttpReply::withStatus(405);
+        if (req.method == "GET") return HttpReply::ok(archive);
+        return HttpReply::withStatus(201);
+    };
+    LoopbackHttpServer otherHost(willing, std::nullopt, QHostAddress(u"127.0.0.2"_s));
+    LoopbackHttpServer otherPort(willing);
+
+    struct Case {
+        const char *name;
+        std::function<QByteArray(const LoopbackHttpServer &entered)> location;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another host", [&](const LoopbackHttpServer &) -> QByteArray { return otherHost.base() + "/dav/x"; }, false},
+        {"another port", [&](const LoopbackHttpServer &) -> QByteArray { return otherPort.base() + "/dav/x"; }, false},
+        {"another scheme",
+         [](const LoopbackHttpServer &e) -> QByteArray {
+             return "https://127.0.0.1:" + QByteArray::number(e.port()) + "/x";
+         },
+         false},
+        {"the same server", [](const LoopbackHttpServer &e) -> QByteArray { return e.base() + "/moved/backup.zip"; },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray location;
+        LoopbackHttpServer entered([&](const HttpRequestSeen &req) {
+            // A followed 302 turns MKCOL into GET: within the server only
+            // the download moves.
+            if (req.target.startsWith("/moved/") || (c.followed && req.method != "GET")) return willing(req);
+            return HttpReply::redirect(location);
+        });
+        location = c.location(entered);
+        const qsizetype seenElsewhere = otherHost.requests().size() + otherPort.requests().size();
+        pelko::testing::TempHome home;
+        writePreviousArchive(home);
+        DAVClient client(props(QString::fromLatin1(entered.base()), u"pelko"_s, u"s3cret"_s));
+
+        const auto restored = QCoro::waitFor(client.restore());
+        const auto sent = QCoro::waitFor(client.backup(qpath(home.dir().write("a.zip", archive.toStdString()))));
+        EXPECT_EQ(restored.isSuccess(), c.followed) << restored.message.toStdString();
+        EXPECT_EQ(sent.isSuccess(), c.followed) << sent.message.toStdString();
+        if (!c.followed) {
+            EXPECT_TRUE(restored.message.contains(u"redirected to another server: "_s +
+                                                  QString::fromLatin1(location).section(u'/', 0, 2)))
+                << restored.message.toStdString();
+            EXPECT_FALSE(QCoro::waitFor(client.pingCompleter()));
+        }
+        EXPECT_EQ(otherHost.requests().size() + otherPort.requests().size(), seenElsewhere);
+        EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()),
+                  c.followed ? archive.toStdString() : "the previous archive");
+    }
+}
+
+// What a restore downloads replaces the archive in place only when it reads
+// as an archive.
+TEST(DavRestore, OnlyAReadableArchiveReplacesTheOneInPlace) {
+    const QByteArray archive = archiveBytes();
+    struct Case {
+        const char *name;
+        QByteArray body;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"empty", {}, false},
+        {"an error page with 200", "<html>Service unavailable</html>", false},
+        {"an archive cut in half", archive.left(archive.size() / 2), false},
+        {"an archive", archive, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](const HttpRequestSeen &req) {
+            if (req.method == "MKCOL") return HttpReply::withStatus(405);
+            return HttpReply::ok(c.body);
+        });
+        pelko::testing::TempHome home;
+        writePreviousArchive(home);
+        DAVClient client(props(u"http://127.0.0.1:%1"_s.arg(server.port()), u"u"_s, u"p"_s));
+        const auto got = QCoro::waitFor(client.restore());
+        EXPECT_EQ(got.isSuccess(), c.restored) << got.message.toStdString();
+        EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()),
+                  c.restored ? archive.toStdString() : "the previous archive");
+        expectOnlyTheArchiveInHome();
+    }
 }
 
 // rclone offers Basic only; Digest is checked against a scripted server.

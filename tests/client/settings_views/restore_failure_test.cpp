@@ -36,8 +36,9 @@ T restoreFailureGet(QFuture<T> future) {
 }
 
 // Every file below the home by its relative path (a folder as "<dir>"), but
-// the store's own files, which are compared by their rows, and the archive a
-// restore reads, which is its input.
+// the store's own files, which are compared by their rows, the archive a
+// restore reads, which is its input, and the scratch folder itself (a file
+// left in it still counts).
 std::map<QString, QByteArray> homeFiles() {
     const QString root = AppPath::instance().homeDirPath();
     std::map<QString, QByteArray> files;
@@ -45,7 +46,9 @@ std::map<QString, QByteArray> homeFiles() {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = QDir(root).relativeFilePath(path);
-        if (name.startsWith(u"database.sqlite"_s) || name == u"backup.zip"_s || name.startsWith(u"logs"_s)) continue;
+        if (name.startsWith(u"database.sqlite"_s) || name == u"backup.zip"_s || name.startsWith(u"logs"_s) ||
+            name == u"tmp"_s)
+            continue;
         QFile file(path);
         files[name] =
             it.fileInfo().isDir() ? QByteArray("<dir>") : (file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
