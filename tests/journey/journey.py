@@ -87,9 +87,10 @@ class Journey:
         return lines
 
 
-def run(body, **stand_options):
-    """Runs body(journey) in a fresh stand; exits the process with the
-    journey's verdict."""
+def run(body, start_client=True, **stand_options):
+    """Runs body(journey) in a fresh stand, the client started first unless
+    the journey starts it itself; exits the process with the journey's
+    verdict."""
     name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
     started = time.monotonic()
     stand = Stand(bin_dir(), **stand_options)
@@ -101,7 +102,8 @@ def run(body, **stand_options):
         # own bus and display through this process's environment.
         os.environ.update(stand.tool_env())
         journey = Journey(stand)
-        journey.start_client()
+        if start_client:
+            journey.start_client()
         body(journey)
     except Exception:  # noqa: BLE001 - every failure is the journey's verdict
         failure = traceback.format_exc()

@@ -24,7 +24,9 @@ CommonDialog {
                 required property int index
                 required property string modelData
                 objectName: "languageRow_" + index
-                width: parent.width
+                // Not the parent's: a language chosen renames the rows, and the
+                // old ones are torn down without a parent while the dialog closes.
+                width: dialog.box.width
                 height: 52
                 leftPadding: 24
                 rightPadding: 24

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Switch the language live and from the system's list. Chosen on the
+dashboard, Persian renames the screens at once and mirrors them (the rail on
+the right), and stays so after a restart; English puts the rail back on the
+left. Following the system, the client takes the first language of the
+system's list it supports: a Hong Kong list gets Traditional Chinese, a list
+that starts with an unsupported language the next supported one, and Persian
+is mirrored there too."""
+import re
+
+import journey
+
+DASHBOARD = {"en": "Dashboard", "fa": "داشبورد", "zh_TW": "儀表板", "ru": "Панель управления"}
+LANGUAGE = {"en": "Language", "fa": "زبان", "zh_TW": "語言", "ru": "Язык"}
+MIRRORED = {"fa"}
+
+# (the system's list as LANGUAGE gives it, LANG, the language the screens speak)
+SYSTEM_LISTS = [
+    ("zh_HK:en_US", "zh_HK.UTF-8", "zh_TW"),
+    ("de_DE:ru_RU:en_US", "de_DE.UTF-8", "ru"),
+    ("fa_IR", "fa_IR.UTF-8", "fa"),
+]
+
+
+def speaks(screen, language):
+    """The screens are in the language, laid out in its direction."""
+    tab = screen.find("page tab", DASHBOARD[language], limit=30)
+    frame = screen.find("frame", "Pelko VPN")
+    x, _, width, _ = screen.settled(frame)
+    tx, _, tw, _ = screen.settled(tab)
+    on_right = tx + tw / 2 > x + width / 2
+    assert on_right == (language in MIRRORED), "the rail is on the %s in %s" % (
+        "right" if on_right else "left", language)
+    assert not screen.all("page tab", DASHBOARD["en"]) or language == "en", "English tabs left in %s" % language
+
+
+def choose(screen, spoken, option):
+    screen.press(DASHBOARD[spoken], role="page tab")
+    screen.press(LANGUAGE[spoken])
+    chooser = screen.find("dialog", LANGUAGE[spoken])
+    screen.press(screen.find("list item", option, within=chooser), role=None)
+    screen.gone("dialog", LANGUAGE[spoken])
+
+
+def steps(j):
+    screen = j.screen
+    screen.find("push button", "Connected", limit=60)
+    speaks(screen, "en")
+
+    choose(screen, "en", "فارسی")
+    speaks(screen, "fa")
+    j.restart_client()
+    speaks(screen, "fa")
+    choose(screen, "fa", "English")
+    speaks(screen, "en")
+
+    choose(screen, "en", "Follow system")
+    for system_list, lang, language in SYSTEM_LISTS:
+        j.restart_client({"LANGUAGE": system_list, "LANG": lang})
+        speaks(screen, language)
+
+
+journey.run(steps)
