@@ -10,6 +10,7 @@ Item {
     Component { id: checkComponent; CommonCheckBox {} }
     Component { id: chipComponent; CommonChip { label: "DIRECT" } }
     Component { id: tooltipComponent; TooltipText { text: "A fairly long node name" } }
+    Component { id: plainComponent; Text { textFormat: Text.PlainText } }
     // A chip over something pressable: a tap must reach the chip alone.
     Component {
         id: chipOverAreaComponent
@@ -150,6 +151,19 @@ Item {
             verify(!t.isCut)
             t.width = 40
             verify(t.isCut)
+        }
+
+        // Markup in the text (an outside answer, a node name) is shown as
+        // written: as wide as the same characters in plain text.
+        function test_tooltipShowsMarkupAsText() {
+            const markup = "<b>bold</b><img src=\"http://127.0.0.1:9/x.png\" width=\"300\">"
+            const t = createTemporaryObject(tooltipComponent, root, { text: markup, width: 40 })
+            const tip = findChild(t, "tooltip")
+            tip.visible = true
+            tryVerify(() => tip.opened)
+            const plain = createTemporaryObject(plainComponent, root, { text: markup, font: tip.font })
+            compare(tip.contentItem.text, markup)
+            compare(tip.contentItem.implicitWidth, plain.implicitWidth)
         }
 
         // The masked content is the same item throughout, so it keeps its state.
