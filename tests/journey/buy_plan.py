@@ -34,4 +34,5 @@ def steps(j):
     screen.shows(r"^Subscription added$", limit=30)
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

@@ -24,4 +24,5 @@ def steps(j):
     assert not screen.all("push button", "Claim"), "a claimed reward is offered again after a restart"
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

@@ -46,4 +46,5 @@ def steps(j):
         assert isinstance(json.load(f), dict), "the new store is not an object"
 
 
-journey.run(steps, start_client=False)
+if __name__ == "__main__":
+    journey.run(steps, start_client=False)

@@ -3,6 +3,8 @@
 runs a new engine and is connected again (a page answers through the mixed
 port), or shows itself disconnected with the port closed and a note saying
 why; it never keeps counting a connection that is gone."""
+import glob
+import json
 import os
 import re
 import signal
@@ -26,6 +28,14 @@ def engine_pids(stand):
         if ("HOME=" + stand.home).encode() in env or ("PELKO_HELPER_PORT=%d" % stand.helper_port).encode() in env:
             mine.append(int(pid))
     return mine
+
+
+def log_file_lines(stand):
+    lines = []
+    for path in sorted(glob.glob(os.path.join(stand.data, "logs", "*.log"))):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines += f.read().splitlines()
+    return lines
 
 
 def steps(j):
@@ -53,10 +63,20 @@ def steps(j):
         screen.find("alert", re.compile(r"\S"), limit=5)
         wait_until(lambda: not port_open(s.mixed_port), 5, "the mixed port to be closed")
         screen.find("label", "Connection 00:00:00")
+    # One line explains the loss, in the log file as on the console, and the
+    # file is not flooded with every request that found the link down.
+    lines = log_file_lines(s)
+    assert any("[CORE]" in line and "engine" in line.lower() for line in lines), \
+        "no engine line in the log file"
+    flood = [line for line in lines if "engine link is down" in line]
+    assert len(flood) <= 3, "%d lines of a link down in the log file" % len(flood)
+
     # The heartbeat tells the gateway what is true.
     s.admin("/admin/clear")
     beat = wait_until(lambda: s.requests_to("/heartbeat"), 90, "a heartbeat after the loss", step=1)
-    print(beat[-1]["body"][:300])
+    said = json.loads(beat[-1]["body"]).get("connected")
+    assert said == (verdict == "reconnected"), "the heartbeat says connected=%s when %s" % (said, verdict)
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

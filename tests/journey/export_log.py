@@ -41,4 +41,5 @@ def steps(j):
         "the export misses the connection's own line"
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

@@ -26,4 +26,5 @@ def steps(j):
     wait_until(lambda: not port_open(s.mixed_port), 15, "the mixed port to close")
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

@@ -49,4 +49,5 @@ def steps(j):
     screen.find("label", re.compile(r"^Gateway connection, Cannot reach server"), limit=30)
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

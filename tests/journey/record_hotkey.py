@@ -52,4 +52,5 @@ def steps(j):
     toggles_connection(screen)
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

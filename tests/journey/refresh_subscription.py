@@ -35,4 +35,5 @@ def steps(j):
     assert not screen.all("dialog", "Subscription update failed"), "the node page's refresh said it failed"
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

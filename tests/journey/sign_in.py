@@ -36,4 +36,5 @@ def steps(j):
     assert len(j.stand.requests_to("/login")) == 2, "the returning user signed in again"
 
 
-journey.run(steps, guest=False)
+if __name__ == "__main__":
+    journey.run(steps, guest=False)

@@ -60,4 +60,5 @@ def steps(j):
         speaks(screen, language)
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)

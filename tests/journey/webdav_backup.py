@@ -65,4 +65,5 @@ def steps(j):
     wait_until(lambda: not checked(box), 10, "%r to be off again after the restore" % SETTING)
 
 
-journey.run(steps)
+if __name__ == "__main__":
+    journey.run(steps)
