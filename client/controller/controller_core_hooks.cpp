@@ -7,7 +7,7 @@
 #include "state/global_state.h"
 
 ControllerCoreHooks::ControllerCoreHooks(AppController &controller, std::function<bool()> isForeground)
-    : _c(controller), _isForeground(std::move(isForeground)) {}
+    : _c(controller), _isForeground(std::move(isForeground)), _loss(controller) {}
 
 void ControllerCoreHooks::showNotifier(const QString &text) { _c.global().showNotifier(text); }
 
@@ -24,3 +24,5 @@ QCoro::Task<Result<void>> ControllerCoreHooks::refreshGroupsAndSyncGlobal() {
     co_await std::move(refreshing);
     co_return Result<void>::success();
 }
+
+void ControllerCoreHooks::engineLost(const QString &reason) { _loss.onEngineLost(reason); }

@@ -4,6 +4,7 @@
 // controller's operations. The listener debounces before it calls, so the
 // calls here run the operations at once.
 
+#include "controller/engine_loss_recovery.h"
 #include "core/core_app_hooks.h"
 
 #include <functional>
@@ -20,8 +21,10 @@ public:
     void updateConfig() override;
     void updateGroups() override;
     QCoro::Task<Result<void>> refreshGroupsAndSyncGlobal() override;
+    void engineLost(const QString &reason) override;
 
 private:
     AppController &_c;
     std::function<bool()> _isForeground;
+    EngineLossRecovery _loss;
 };

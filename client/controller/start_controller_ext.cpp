@@ -182,7 +182,12 @@ QCoro::Task<> updateStatus(AppController &c, bool isStart) {
         (void)co_await std::move(starting);
         co_return;
     }
-    SafeStartControllerExt::invalidateStartEpoch(c, u"stop requested (trigger=manual)"_s);
+    QCoro::Task<> stopping = stopProxy(c, u"stop requested (trigger=manual)"_s);
+    co_await std::move(stopping);
+}
+
+QCoro::Task<> stopProxy(AppController &c, QString reason) {
+    SafeStartControllerExt::invalidateStartEpoch(c, reason);
     if (ConnectFlowPort *f = flow(c)) f->markIdle();
     QCoro::Task<> stopping = c.global().handleStop([&c]() -> QCoro::Task<> {
         QCoro::Task<bool> stoppingListener = c.core().stopListener();

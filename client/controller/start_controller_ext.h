@@ -45,5 +45,8 @@ namespace SetupControllerExt {
 // true: a start by the user; false: the proxy stops and any running start
 // is superseded.
 QCoro::Task<> updateStatus(AppController &c, bool isStart);
+// The proxy stops: the running start superseded with `reason`, the connect
+// flow idle, the listeners, traffic and run time gone, an address check.
+QCoro::Task<> stopProxy(AppController &c, QString reason);
 
 }  // namespace SetupControllerExt

@@ -24,4 +24,8 @@ public:
     virtual void updateGroups() = 0;
     // Reads the groups again, then aligns the global-mode selection.
     virtual QCoro::Task<Result<void>> refreshGroupsAndSyncGlobal() = 0;
+    // The engine died under a connected link and has been shut down; what the
+    // user is left with (a restart, or a proxy stopped with a notice) is the
+    // application's to decide. `reason`: the crash event's message.
+    virtual void engineLost(const QString &reason) = 0;
 };

@@ -77,13 +77,15 @@ void CoreManager::onLoaded(const QString &providerName) { loadProvider(providerN
 
 void CoreManager::onCrash(const QString &message) {
     if (_cells.app.coreStatusProvider.value() != CoreStatus::connected) return;
-    CommonPrint::instance().log(u"[CORE] engine lost while connected ("_s + message + u"), shutting it down"_s,
+    // Not tagged as the link's own chatter: this line is what a support
+    // request's log file must show, and "[CORE]" lines stay on the console.
+    CommonPrint::instance().log(u"[engine] engine lost while connected ("_s + message + u"), shutting it down"_s,
                                 LogLevel::warning);
     _cells.app.coreStatusProvider.set(CoreStatus::disconnected);
     // The link's own end is no news to the user; the engine's reason is,
     // but only while someone is looking.
     if (message != socketDone && _hooks.isForeground()) _hooks.showNotifier(message);
-    shutdownAfterCrash();
+    shutdownAfterCrash(message);
 }
 
 void CoreManager::updateGroupsDebounce() {
@@ -150,11 +152,13 @@ QCoro::Task<> CoreManager::refreshAfterLoad(QString providerName) {
         logWarning(u"onLoaded(\""_s + providerName + u"\"): refresh groups + global sync failed: "_s + failure);
 }
 
-QCoro::Task<> CoreManager::shutdownAfterCrash() {
+QCoro::Task<> CoreManager::shutdownAfterCrash(QString message) {
+    const Lifetime::Token life = _lifetime.token();
     try {
         QCoro::Task<> stopping = _controller.shutdown(false);
         co_await std::move(stopping);
     } catch (const std::exception &e) {
         logWarning(u"engine shutdown after a crash failed: "_s + QString::fromUtf8(e.what()));
     }
+    if (!life.ended()) _hooks.engineLost(message);
 }

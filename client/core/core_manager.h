@@ -64,7 +64,8 @@ public:
 private:
     QCoro::Task<> loadProvider(QString providerName);
     QCoro::Task<> refreshAfterLoad(QString providerName);
-    QCoro::Task<> shutdownAfterCrash();
+    // Shuts the engine down, then tells the application it was lost.
+    QCoro::Task<> shutdownAfterCrash(QString message);
     void setProvider(const ExternalProvider &provider);
     void applyOpenLogs(bool open);
 

@@ -1,16 +1,22 @@
 // An engine that dies under a running client, noticed by the engine-event
-// listener as the program makes it, with no status set by hand: the status
-// leaves "connected", neither the stop that follows nor a start caught in the
-// mixed-port wait sits out a request's limit, and the next press starts again.
+// listener as the program makes it, with nothing else done by the test: the
+// client restarts it once and reconnects, a second loss leaves it truly
+// disconnected with a notice; a start caught in the mixed-port wait does not
+// sit out a request's limit, and the next press starts again.
 // And an engine that leaves the traffic reads unanswered does not stop the
 // once-a-second update.
 
 #include "common/clock.h"
+#include "common/common_print.h"
 #include "controller/start_controller_ext.h"
 #include "controller_fixture.h"
+#include "l10n/app_localizations.h"
 #include "support/free_port.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -41,25 +47,63 @@ CoreStatus status(const ControllerFixture &f) { return f.c().app.coreStatusProvi
 
 std::string logs(const ControllerFixture &f) { return f.logLines().join(u'\n').toStdString(); }
 
-TEST(EngineLoss, AnEngineKilledWhileConnectedIsNoticedAndTheClientRecovers) {
+// Nothing but the engine dying: the first loss stops the proxy and brings
+// engine and proxy back; a second one soon after leaves the client honestly
+// disconnected, with the system proxy released and a notice saying why. The
+// loss is one line of the log file too.
+TEST(EngineLoss, AnEngineKilledWhileConnectedIsRestartedOnceThenLeftDisconnected) {
+    CommonPrint::instance().initFile();
     ControllerFixtureOptions options;
     options.coreManager = true;
     ControllerFixture f(options);
-    configure(f, false);
+    configure(f, true);
     (void)f.addProfile(1, standardProfile());
     ASSERT_TRUE(f.startEngine());
     ASSERT_EQ(f.run(SafeStartControllerExt::safeStart(f.ctl(), StartTrigger::manual)), StartOutcome::started);
     ASSERT_EQ(status(f), CoreStatus::connected);
+    // What the system-proxy manager follows.
+    auto proxyState = f.c().services.proxyStateProvider.watch();
+    const auto proxyStarted = [&proxyState] { return proxyState->value().isStart; };
+    ASSERT_TRUE(proxyStarted());
 
+    const std::optional<QString> file = CommonPrint::instance().filePath();
+    ASSERT_TRUE(file.has_value());
+    const qint64 fileBefore = QFileInfo(*file).size();
+
+    // The recovery ends with a notice either way.
+    const qint64 first = f.service->childProcessId();
+    f.notices.clear();
     killEngine(f);
-    ASSERT_TRUE(f.drive([&f] { return status(f) == CoreStatus::disconnected; }, 5s)) << logs(f);
-    EXPECT_TRUE(f.logged(u"[CORE] engine lost while connected (socket done)"_s)) << logs(f);
-    EXPECT_EQ(f.service->pendingCount(), 0);
+    ASSERT_TRUE(f.drive([&] { return !f.notices.isEmpty(); }, 5s)) << logs(f);
+    EXPECT_EQ(f.notices, QStringList{AppLocalizations().engineLostRestarted()});
+    EXPECT_TRUE(f.ctl().isStart());
+    EXPECT_TRUE(proxyStarted());
+    EXPECT_EQ(status(f), CoreStatus::connected);
+    EXPECT_GT(f.service->childProcessId(), 0);
+    EXPECT_NE(f.service->childProcessId(), first);
+    EXPECT_TRUE(f.logged(u"[engine] engine lost while connected (socket done), shutting it down"_s)) << logs(f);
+    EXPECT_TRUE(f.logged(u"[engine] engine restarted, connected again"_s)) << logs(f);
 
-    // The stop's request to the engine fails at once, so the stop does not
-    // wait, and the next press finds nothing running.
-    f.run(SetupControllerExt::updateStatus(f.ctl(), false), 3s);
-    EXPECT_FALSE(f.ctl().isStart());
+    f.notices.clear();
+    killEngine(f);
+    ASSERT_TRUE(f.drive([&] { return !f.notices.isEmpty(); }, 5s)) << logs(f);
+    EXPECT_EQ(f.notices, QStringList{AppLocalizations().engineLostDisconnected()});
+    EXPECT_FALSE(f.ctl().isStart()) << "heartbeats and screens read this";
+    EXPECT_FALSE(proxyStarted()) << "the system proxy is released";
+    EXPECT_EQ(status(f), CoreStatus::disconnected);
+    EXPECT_FALSE(f.c().app.runTimeProvider.value().has_value());
+    EXPECT_EQ(f.service->pendingCount(), 0);
+    // The once-a-second reads of a dead engine stop with the proxy.
+    const qsizetype lines = f.logLines().size();
+    f.drive([] { return false; }, 2500ms);
+    EXPECT_FALSE(f.logLines().mid(lines).join(u'\n').contains(u"the engine link is down"_s)) << logs(f);
+
+    QFile written(*file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(written.seek(fileBefore));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).count(u"engine lost while connected (socket done)"_s), 2);
+
+    // The next press starts again.
     EXPECT_EQ(f.run(SafeStartControllerExt::safeStart(f.ctl(), StartTrigger::manual)), StartOutcome::started)
         << logs(f);
     EXPECT_EQ(status(f), CoreStatus::connected);

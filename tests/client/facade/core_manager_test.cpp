@@ -41,7 +41,9 @@ struct FakeHooks final : CoreAppHooks {
         ++refreshes;
         co_return refreshFails ? Result<void>::error(qm("engine gone")) : Result<void>::success();
     }
+    void engineLost(const QString &reason) override { losses << reason; }
     QStringList notices;
+    QStringList losses;
     bool foreground = true;
     bool refreshFails = false;
     int fullSetups = 0, configPushes = 0, groupReads = 0, refreshes = 0;
@@ -146,6 +148,7 @@ TEST_F(CoreManagerTest, CrashHandlingByStatusMessageAndForeground) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         hooks.notices.clear();
+        hooks.losses.clear();
         shutdowns = 0;
         hooks.foreground = row.foreground;
         app.coreStatusProvider.set(row.status);
@@ -153,6 +156,9 @@ TEST_F(CoreManagerTest, CrashHandlingByStatusMessageAndForeground) {
         EXPECT_EQ(app.coreStatusProvider.value(), row.shutDown ? CoreStatus::disconnected : row.status);
         EXPECT_EQ(hooks.notices, row.shown ? QStringList{qm(row.message)} : QStringList());
         EXPECT_EQ(shutdowns, row.shutDown ? 1 : 0);
+        // The application hears of the loss once the engine is down.
+        drainEvents();
+        EXPECT_EQ(hooks.losses, row.shutDown ? QStringList{qm(row.message)} : QStringList());
     }
 }
 

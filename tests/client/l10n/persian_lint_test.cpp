@@ -155,8 +155,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 350);
-    EXPECT_EQ(simpleTexts, 261);
+    EXPECT_EQ(total, 353);
+    EXPECT_EQ(simpleTexts, 263);
     EXPECT_EQ(routines, 8);
 }
 
