@@ -1,7 +1,11 @@
-// The server in-process, with short limits: a silent peer is dropped.
+// The server in-process, with short limits: a silent peer is dropped, and
+// connections past the cap take the place of those that wait longest.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "service/hub/api_server.h"
 #include "service/hub/hub.h"
@@ -58,6 +62,60 @@ TEST_F(ServerInProcess, BodyLimitAppliesAndClosesTheConnection) {
     EXPECT_EQ(r->status, 400);
     EXPECT_EQ(r->body, "Request body read error: body limit exceeded");
     EXPECT_TRUE(c.waitForClose(3s));
+}
+
+// A server of four connections at most, whose connections wait long for
+// their requests unless more than half are open.
+class CappedServer : public ::testing::Test {
+protected:
+    void start(std::chrono::milliseconds pressuredIdle) {
+        server.emplace(hub, ServerLimits{30s, 1024, 4, pressuredIdle, 100ms});
+        ASSERT_FALSE(server->bind(0));
+        worker = std::thread([this] { server->run(2); });
+    }
+    void TearDown() override {
+        if (!server) return;
+        server->stop();
+        worker.join();
+    }
+    // Opened one after another, so the first has waited longest.
+    void open(std::vector<std::unique_ptr<pelko::testing::HttpConnection>> &into, int count) {
+        for (int i = 0; i < count; ++i) {
+            into.push_back(std::make_unique<pelko::testing::HttpConnection>());
+            ASSERT_TRUE(into.back()->connect(server->port()));
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    bool pingAnswered() {
+        const auto r = pelko::testing::httpExchange(server->port(),
+                                                    pelko::testing::buildRequest("GET", "/ping", server->port()), 3s);
+        return r && r->status == 200;
+    }
+
+    Hub hub{std::string(64, 'a')};
+    std::optional<ApiServer> server;
+    std::thread worker;
+};
+
+TEST_F(CappedServer, AtTheCapANewConnectionTakesThePlaceOfTheOneThatWaitedLongest) {
+    start(30s);
+    std::vector<std::unique_ptr<pelko::testing::HttpConnection>> idle;
+    open(idle, 4);
+    EXPECT_TRUE(pingAnswered());
+    // The ping's connection took the first one's place; the others stay.
+    EXPECT_TRUE(idle[0]->waitForClose(3s));
+    EXPECT_FALSE(idle[1]->waitForClose(300ms));
+    // Each newcomer goes on taking the oldest place: the server keeps answering.
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(pingAnswered()) << i;
+}
+
+TEST_F(CappedServer, UnderPressureAnIdleConnectionIsDroppedSooner) {
+    start(200ms);
+    std::vector<std::unique_ptr<pelko::testing::HttpConnection>> idle;
+    open(idle, 3);
+    // The third came when more than half the cap was open.
+    EXPECT_TRUE(idle[2]->waitForClose(3s));
+    EXPECT_FALSE(idle[0]->waitForClose(300ms));
 }
 
 }  // namespace

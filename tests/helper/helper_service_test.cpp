@@ -5,7 +5,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "helper_fixture.h"
 #include "support/child_process.h"
@@ -108,6 +116,55 @@ TEST(HelperService, ManagerProgramReportsAndStopsTheService) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, (pelko::testing::ExitStatus{true, 0, 0}));
     EXPECT_NE(host.stdoutText().find("ended with exit code 0"), std::string::npos) << host.stdoutText();
+}
+
+// Processor time of a process so far (user and system), from /proc.
+std::chrono::milliseconds cpuTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th of them.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+        if (i >= 12) ticks += std::stoll(field);
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// More idle connections than the service has descriptors: it neither spins on
+// the accepts it cannot take nor stops answering.
+TEST(HelperService, PingIsAnsweredDuringAFloodOfIdleConnections) {
+    HelperUnderManager helper;
+    {
+        // The service gets the usual soft limit of 1024 descriptors; the test
+        // keeps its own, since it holds the flood's ends.
+        rlimit own{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+        if (own.rlim_max < 2048) GTEST_SKIP() << "the flood needs 2048 descriptors";
+        rlimit lowered = own;
+        lowered.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const bool started = helper.start();
+        own.rlim_cur = std::max<rlim_t>(own.rlim_cur, 2048);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+        ASSERT_TRUE(started) << helper.process().stderrText();
+    }
+    ASSERT_TRUE(pelko::testing::waitForPort(helper.port(), 5s));
+
+    std::vector<std::unique_ptr<pelko::testing::HttpConnection>> flood;
+    for (int i = 0; i < 1500; ++i) {
+        flood.push_back(std::make_unique<pelko::testing::HttpConnection>());
+        ASSERT_TRUE(flood.back()->connect(helper.port())) << i;
+    }
+    const auto before = cpuTime(helper.process().pid());
+    const auto started = std::chrono::steady_clock::now();
+    const auto ping =
+        pelko::testing::httpExchange(helper.port(), pelko::testing::buildRequest("GET", "/ping", helper.port()), 3s);
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+    std::this_thread::sleep_until(started + 3s);
+    // Taking the flood in costs a little; waiting on it costs nothing.
+    EXPECT_LT(cpuTime(helper.process().pid()) - before, 1000ms);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "service/hub/api_server.h"
 #include "service/hub/caller_process.h"
 #include "service/hub/hub.h"
+#include "service/hub/session_table.h"
 
 namespace pelko::helper {
 namespace {
@@ -31,10 +32,17 @@ TcpEndpoint toEndpoint(const tcp::endpoint &e) {
     return {e.address().is_v4() ? e.address().to_v4().to_uint() : 0u, e.port()};
 }
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public Evictable, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Hub &hub, const ServerLimits &limits)
-        : _stream(std::move(socket)), _hub(hub), _limits(limits) {}
+    Session(tcp::socket socket, Hub &hub, const ServerLimits &limits, SessionTable &table)
+        : _stream(std::move(socket)), _hub(hub), _limits(limits), _table(table) {}
+    ~Session() override { _table.remove(this); }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    void evict() override {
+        asio::post(_stream.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
 
     void begin() {
         beast::error_code ec;
@@ -48,12 +56,14 @@ private:
     void readNext() {
         _parser.emplace();
         _parser->body_limit(_limits.maxBody);
-        _stream.expires_after(_limits.idle);
+        _table.waiting(this);
+        _stream.expires_after(_table.underPressure() ? std::min(_limits.idle, _limits.pressuredIdle) : _limits.idle);
         http::async_read(_stream, _buffer, *_parser,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
+        _table.busy(this);
         if (ec) {
             // A body that cannot be taken (too large, malformed framing) is
             // answered; a peer that left or fell silent is just dropped.
@@ -108,6 +118,7 @@ private:
     // destroy the reply on its way; read and drop what the peer still sends,
     // for a short while, first.
     void lingerAndClose() {
+        _table.waiting(this);
         beast::error_code ec;
         _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         _stream.expires_after(std::min<std::chrono::milliseconds>(_limits.idle, std::chrono::seconds(2)));
@@ -137,6 +148,7 @@ private:
     http::response<http::string_body> _response;
     Hub &_hub;
     const ServerLimits &_limits;
+    SessionTable &_table;
     tcp::endpoint _peer;
     tcp::endpoint _local;
 };
@@ -144,19 +156,35 @@ private:
 }  // namespace
 
 struct ApiServer::Impl {
-    Impl(Hub &h, ServerLimits l) : hub(h), limits(l) {}
+    Impl(Hub &h, ServerLimits l) : hub(h), limits(l), sessions(l.maxSessions) {}
 
     void accept() {
         acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-            if (!ec) std::make_shared<Session>(std::move(socket), hub, limits)->begin();
-            if (acceptor.is_open()) accept();
+            if (!acceptor.is_open()) return;
+            if (ec) {
+                // Out of descriptors the pending connection stays queued and
+                // the next accept fails at once: wait, or the loop spins.
+                backoff.expires_after(limits.acceptBackoff);
+                backoff.async_wait([this](beast::error_code waited) {
+                    if (!waited) accept();
+                });
+                return;
+            }
+            auto session = std::make_shared<Session>(std::move(socket), hub, limits, sessions);
+            // Refused: every open connection is handling a request; this one
+            // closes as it goes.
+            if (sessions.admit(session)) session->begin();
+            accept();
         });
     }
 
     Hub &hub;
     ServerLimits limits;
+    // Before the context: sessions that end with it still find their table.
+    SessionTable sessions;
     asio::io_context io;
     tcp::acceptor acceptor{io};
+    asio::steady_timer backoff{io};
 };
 
 ApiServer::ApiServer(Hub &hub, ServerLimits limits) : _impl(std::make_unique<Impl>(hub, limits)) {}

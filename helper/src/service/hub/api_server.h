@@ -13,10 +13,21 @@ class Hub;
 struct ServerLimits {
     std::chrono::milliseconds idle{30000};  // per read and write; a silent peer is dropped
     std::size_t maxBody = 64 * 1024;        // larger bodies: 400 "Request body read error: ..."
+    // Open connections at most, well below the process's descriptor limit.
+    // At the cap a new connection takes the place of the one that has waited
+    // longest for its request; with none waiting, it is closed at once.
+    std::size_t maxSessions = 256;
+    // Once more than half the cap is open, a connection waits this long for
+    // its next request instead of `idle`.
+    std::chrono::milliseconds pressuredIdle{2000};
+    // After a failed accept (no descriptor left, say), the next one waits this
+    // long instead of retrying at once.
+    std::chrono::milliseconds acceptBackoff{100};
 };
 
 // The HTTP/1.1 server of the hub on 127.0.0.1, with keep-alive. Each request
-// is handled to its end on the worker thread that read it.
+// is handled to its end on the worker thread that read it. A flood of idle
+// connections cannot starve it: see ServerLimits.
 class ApiServer {
 public:
     ApiServer(Hub &hub, ServerLimits limits = {});
