@@ -1,5 +1,6 @@
 #include "core/helper_client.h"
 
+#include "common/bounded_reply.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "core/core_log.h"
@@ -10,6 +11,13 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
+
+namespace {
+
+// The helper's answers are a digest, a short error or nothing.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
+}  // namespace
 
 quint16 HelperClient::portFromEnvironment() {
     bool ok = false;
@@ -48,12 +56,17 @@ QCoro::Task<HelperClient::Answer> HelperClient::call(QString path, QByteArray me
         if (guard) QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     });
     limit->start(_options.limit, false);
+    // The helper answers a digest or nothing: a longer body is no answer of it.
+    BoundedBody answerBody(*raw, kMaxAnswerBytes, BoundedBody::Keep::body, [guard] {
+        if (guard) QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     co_await raw;
     limit->stop();
+    answerBody.drain();
     Answer answer;
-    if (raw->error() == QNetworkReply::NoError) {
+    if (raw->error() == QNetworkReply::NoError && !answerBody.overCap()) {
         answer.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = raw->readAll();
+        answer.body = answerBody.takeBody();
     }
     co_return answer;
 }

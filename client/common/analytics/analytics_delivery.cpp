@@ -5,6 +5,7 @@
 #include "common/analytics/analytics_queues.h"
 #include "common/analytics/analytics_retention.h"
 #include "common/analytics/analytics_wire.h"
+#include "common/bounded_reply.h"
 #include "common/clock.h"
 #include "common/detached_task.h"
 #include "common/json_fields.h"
@@ -26,6 +27,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::size_t kBatch = 20;
+// The collector answers with a short JSON status.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 constexpr std::chrono::seconds kPeriod{8};
 
 enum class BatchKind { direct, retention, general };
@@ -104,6 +107,10 @@ QCoro::Task<Result<int>> AnalyticsDelivery::post(QByteArray body) {
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, rearm);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, rearm);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, rearm);
+    // Only the status is read; the body is counted and dropped, and a long one
+    // ends the request rather than holding it open.
+    BoundedBody answer(*raw, kMaxAnswerBytes, BoundedBody::Keep::count,
+                       [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
     co_await raw;
     timer.reset();
     QObject::disconnect(raw, nullptr, raw, nullptr);

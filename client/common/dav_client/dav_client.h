@@ -37,6 +37,11 @@ public:
     // the backup file keeps what it had.
     QCoro::Task<Result<bool>> restore();
 
+    // Ends the backup or restore under way; it fails with
+    // WebDavClient::cancelledText(), and so does every later one.
+    void cancel() { _client->cancel(); }
+    [[nodiscard]] bool cancelled() const { return _client->cancelled(); }
+
     // "/Pelko VPN/" + the file name.
     [[nodiscard]] QString backupFile() const;
 

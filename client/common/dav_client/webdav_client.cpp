@@ -1,5 +1,6 @@
 #include "common/dav_client/webdav_client.h"
 
+#include "common/bounded_reply.h"
 #include "common/clock.h"
 
 #include <QAuthenticator>
@@ -42,6 +43,10 @@ QString originOf(const QUrl &url) {
 
 constexpr int kMaxRedirects = 5;
 
+// An answer that is not the download (a status, an error page, a listing):
+// none this client reads is longer.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
 }  // namespace
 
 struct WebDavClient::Exchange {
@@ -83,30 +88,63 @@ QUrl WebDavClient::urlFor(const QString &remotePath) const {
     return url;
 }
 
+void WebDavClient::cancel() {
+    _cancelled = true;
+    // Copied first: an exchange leaves the list when it ends.
+    const auto running = _running;
+    for (const auto &abortWith : running) (*abortWith)(cancelledText());
+}
+
+QString WebDavClient::cancelledText() { return u"the WebDAV transfer was cancelled"_s; }
+
 QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QString remotePath,
                                                            std::unique_ptr<QIODevice> body, QSaveFile *sink,
                                                            qint64 maxSinkBytes) {
+    if (_cancelled) co_return Exchange{0, cancelledText()};
     QNetworkRequest request(urlFor(remotePath));
     for (const auto &[name, value] : _headers) request.setRawHeader(name, value);
     request.setTransferTimeout(0);  // our own limits below, through the clock
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
+    // The exchange may take as long as its largest body needs at the slowest
+    // rate still worth waiting for: a server that keeps the stall limit away
+    // with a byte now and then still ends.
+    const qint64 uploadBytes = body ? std::max<qint64>(body->size(), 0) : 0;
+    const qint64 expectedBytes = std::max(uploadBytes, sink != nullptr ? maxSinkBytes : kMaxAnswerBytes);
+    const auto deadline =
+        _timings.transfer + std::chrono::milliseconds(expectedBytes * 1000 / std::max<qint64>(_timings.minRate, 1));
+
     Exchange ex;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(_nam->sendCustomRequest(request, verb, body.get()));
     if (body) body.release()->setParent(reply.get());  // lives until the reply is gone
+    QNetworkReply *r = reply.get();
+    // What the server sends beyond what is taken waits in the socket.
+    boundReadBuffer(*r);
 
     // Aborts are queued: abort() finishes the reply at once, which would resume
     // this coroutine inside a timer or signal that is still running.
-    auto abortWith = [&ex, r = reply.get()](const QString &why) {
+    auto abortWith = std::make_shared<std::function<void(const QString &)>>([&ex, r](const QString &why) {
         if (!ex.failure.isEmpty()) return;
         ex.failure = why;
         QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
+    });
+    const struct Running {
+        std::vector<std::shared_ptr<std::function<void(const QString &)>>> &list;
+        std::shared_ptr<std::function<void(const QString &)>> self;
+        ~Running() { std::erase(list, self); }
+    } running{_running, abortWith};
+    _running.push_back(abortWith);
+    auto fail = [abortWith](const QString &why) { (*abortWith)(why); };
+
     Clock &clock = Clock::instance();
     auto connectTimer = clock.createTimer(
-        [&] { abortWith(u"no connection to the WebDAV server within %1 ms"_s.arg(_timings.connect.count())); });
-    auto transferTimer = clock.createTimer(
-        [&] { abortWith(u"the WebDAV transfer stalled for %1 ms"_s.arg(_timings.transfer.count())); });
+        [&] { fail(u"no connection to the WebDAV server within %1 ms"_s.arg(_timings.connect.count())); });
+    auto transferTimer =
+        clock.createTimer([&] { fail(u"the WebDAV transfer stalled for %1 ms"_s.arg(_timings.transfer.count())); });
+    auto deadlineTimer = clock.createTimer([&] {
+        fail(u"the WebDAV transfer did not end within %1 s"_s.arg(
+            std::chrono::duration_cast<std::chrono::seconds>(deadline).count()));
+    });
 
     QObject guard;  // drops every connection below when the exchange ends
     bool connected = false;
@@ -117,24 +155,43 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         }
         transferTimer->start(_timings.transfer, false);
     };
-    QNetworkReply *r = reply.get();
-    auto tooLarge = [&] {
-        abortWith(u"the download is larger than "_s + QLocale::c().formattedDataSize(maxSinkBytes, 0));
+    auto tooLarge = [&] { fail(u"the download is larger than "_s + QLocale::c().formattedDataSize(maxSinkBytes, 0)); };
+    auto toSink = [r, sink] {
+        return sink != nullptr && isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
     };
-    auto toSink = [r] { return isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()); };
     qint64 sunk = 0;
+    qint64 dropped = 0;
+    // Taken in pieces of the bounded buffer: the download goes to the file up
+    // to its cap, any other answer (an error page, a folder listing) is
+    // counted and dropped up to a small cap of its own.
+    auto take = [&] {
+        while (r->bytesAvailable() > 0) {
+            const QByteArray chunk = r->read(replyReadBufferBytes);
+            if (chunk.isEmpty() || !ex.failure.isEmpty()) return;
+            if (!toSink()) {
+                dropped += chunk.size();
+                if (dropped > kMaxAnswerBytes)
+                    return fail(u"the WebDAV server's answer is larger than "_s +
+                                QLocale::c().formattedDataSize(kMaxAnswerBytes, 0));
+                continue;
+            }
+            sunk += chunk.size();
+            if (sunk > maxSinkBytes) return tooLarge();
+            if (sink->write(chunk) != chunk.size()) return fail(u"cannot write the download: "_s + sink->errorString());
+        }
+    };
     // A redirect elsewhere would take the password and the archive with it:
     // the exchange ends there, naming only the origin asked for.
     QObject::connect(r, &QNetworkReply::redirected, &guard, [&, r](const QUrl &target) {
         if (sameOrigin(target, _base)) return Q_EMIT r->redirectAllowed();
-        abortWith(u"the WebDAV server redirected to another server: "_s + originOf(target));
+        fail(u"the WebDAV server redirected to another server: "_s + originOf(target));
     });
     QObject::connect(r, &QNetworkReply::requestSent, &guard, moved);
     QObject::connect(r, &QNetworkReply::encrypted, &guard, moved);
     QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, [&] {
         moved();
         const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
-        if (sink != nullptr && toSink() && announced.isValid() && announced.toLongLong() > maxSinkBytes) tooLarge();
+        if (toSink() && announced.isValid() && announced.toLongLong() > maxSinkBytes) tooLarge();
     });
     QObject::connect(r, &QNetworkReply::uploadProgress, &guard, [&](qint64 sent, qint64) {
         if (sent > 0) moved();
@@ -144,18 +201,16 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     });
     QObject::connect(r, &QNetworkReply::readyRead, &guard, [&] {
         moved();
-        const QByteArray chunk = r->readAll();
-        if (sink == nullptr || !ex.failure.isEmpty()) return;
-        if (!toSink()) return;  // an error page never reaches the file
-        sunk += chunk.size();
-        if (sunk > maxSinkBytes) return tooLarge();
-        if (sink->write(chunk) != chunk.size()) abortWith(u"cannot write the download: "_s + sink->errorString());
+        take();
     });
     connectTimer->start(_timings.connect, false);
+    deadlineTimer->start(deadline, false);
 
     co_await qCoro(r).waitForFinished();
+    take();
     connectTimer->stop();
     transferTimer->stop();
+    deadlineTimer->stop();
 
     if (ex.failure.isEmpty()) {
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -5,8 +5,10 @@
 // here, once per request, so a wrong password ends in 401 instead of a loop,
 // and only for the server of the base address: redirects are followed within
 // that scheme, host and port only.
-// Two separate limits guard every request: reaching the server (TCP and TLS)
-// and a transfer that stops moving.
+// Three limits guard every request: reaching the server (TCP and TLS), a
+// transfer that stops moving, and the whole exchange, which may take as long
+// as its largest body needs at the slowest rate worth waiting for. Answers
+// are read through a bounded buffer, each under a cap while it arrives.
 
 #include "models/result.h"
 
@@ -20,11 +22,16 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct WebDavTimings {
     std::chrono::milliseconds connect{8000};    // until the request is on its way
     std::chrono::milliseconds transfer{60000};  // without a byte sent or received
+    // Bytes per second: an exchange ends once `transfer` plus its largest
+    // body (the upload, or the cap of the answer) at this rate has passed.
+    qint64 minRate = 64 * 1024;
 };
 
 class WebDavClient final {
@@ -36,6 +43,12 @@ public:
     WebDavClient &operator=(const WebDavClient &) = delete;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
+
+    // Ends the exchanges under way, and fails those asked for later, with
+    // cancelledText().
+    void cancel();
+    [[nodiscard]] bool cancelled() const { return _cancelled; }
+    static QString cancelledText();
 
     // The HTTP status of the answer; an error only when none came (transport
     // failure, a limit passed).
@@ -62,4 +75,7 @@ private:
     WebDavTimings _timings;
     QList<QPair<QByteArray, QByteArray>> _headers;
     std::unique_ptr<QNetworkAccessManager> _nam;
+    bool _cancelled = false;
+    // How to end each exchange under way.
+    std::vector<std::shared_ptr<std::function<void(const QString &)>>> _running;
 };

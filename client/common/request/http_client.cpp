@@ -1,5 +1,6 @@
 #include "common/request/http_client.h"
 
+#include "common/bounded_reply.h"
 #include "common/clock.h"
 #include "common/redact.h"
 
@@ -90,8 +91,12 @@ QCoro::Task<HttpOutcome> HttpClient::get(QUrl url, GetOptions options) {
     int cancelId = 0;
     if (options.cancel) cancelId = options.cancel->onCancel([abortWith] { abortWith(Stop::cancelled); });
     const qint64 cap = options.maxBodyBytes;
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [abortWith, cap](qint64 received, qint64 total) {
-        if (cap > 0 && (received > cap || total > cap)) abortWith(Stop::tooLarge);
+    // The body is taken as it comes, so the cap holds while reading; an
+    // announced size over the cap ends the request before any of it.
+    BoundedBody body(*raw, cap, BoundedBody::Keep::body, [abortWith] { abortWith(Stop::tooLarge); });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, abortWith, cap] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (cap > 0 && announced.isValid() && announced.toLongLong() > cap) abortWith(Stop::tooLarge);
     });
 
     if (!raw->isFinished()) co_await raw;
@@ -109,6 +114,8 @@ QCoro::Task<HttpOutcome> HttpClient::get(QUrl url, GetOptions options) {
         if (it == out.response.headers.end()) out.response.headers.insert(key, text);
         else *it += u", "_s + text;
     }
+    body.drain();
+    if (body.overCap() && *stop == Stop::none) *stop = Stop::tooLarge;
     switch (*stop) {
     case Stop::cancelled:
         out.failure = HttpFailure::cancelled;
@@ -125,7 +132,7 @@ QCoro::Task<HttpOutcome> HttpClient::get(QUrl url, GetOptions options) {
     case Stop::none:
         break;
     }
-    out.response.body = raw->readAll();
+    out.response.body = body.takeBody();
     out.failure = failureOf(*raw, out.response.statusCode);
     if (out.failure == HttpFailure::badResponse)
         out.error = u"bad response: status "_s + QString::number(out.response.statusCode);

@@ -2,6 +2,7 @@
 
 #include "common/antiblock/gw_layer.h"
 #include "common/caught.h"
+#include "common/bounded_reply.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "common/request/request_targets.h"
@@ -78,6 +79,8 @@ QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, Prob
     request.setRawHeader("range", "bytes=0-32767");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = nam.get(request);
+    // What the target sends past what the probe reads stays in the socket.
+    boundReadBuffer(*reply);
 
     // Until the request is out the connect allowance runs, then the response
     // one, each whole: a target that stalls before its headers costs the

@@ -4,7 +4,8 @@ import Pelko.App
 
 // Backup and restore: the WebDAV target with its server's check, backups to
 // and restores from the server or a local file, and the restore strategy.
-// Every job runs under the page's loading indicator, one at a time.
+// Every job runs under the page's loading indicator, one at a time; a WebDAV
+// job can be cancelled while it runs.
 CommonScaffold {
     id: view
     objectName: "backupAndRestoreView"
@@ -112,6 +113,17 @@ CommonScaffold {
                 title: L10n.restore
                 subtitle: L10n.restoreFromWebDAVDesc
                 tapAction: function () { view.askRestore(true) }
+            }
+            // A WebDAV job waits on a server that may be slow or stuck: it
+            // can be stopped from here, by pointer or keyboard.
+            BackupButtonRow {
+                objectName: "webDavCancel"
+                visible: view.model.cancellable
+                width: column.width
+                leadingIcon: "cloud_off"
+                title: L10n.remote
+                buttonText: L10n.cancel
+                onActivated: view.model.cancel()
             }
             ListHeader {
                 width: column.width

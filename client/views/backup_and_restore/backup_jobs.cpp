@@ -80,6 +80,7 @@ QCoro::Task<bool> backupOnWebDAV(Stores stores, std::shared_ptr<DAVClient> clien
         co_await BackupControllerExt::backup(stores.controller, stores.preferences, stores.database);
     if (archive.isEmpty()) co_return false;
     const Result<bool> sent = co_await uploadTemporaryBackup(*client, archive);
+    if (!sent.ok() && client->cancelled()) co_return false;
     if (!sent.ok()) fail(sent.error());
     co_return sent.value();
 }
@@ -98,6 +99,7 @@ QCoro::Task<bool> restoreOnWebDAV(Stores stores, std::shared_ptr<DAVClient> clie
     // as one; a failed one ends the job here, before the restore could read
     // the archive left in place.
     const Result<bool> fetched = co_await client->restore();
+    if (!fetched.ok() && client->cancelled()) co_return false;
     if (!fetched.ok()) fail(fetched.error());
     co_await restoreArchive(stores, option);
     co_return true;

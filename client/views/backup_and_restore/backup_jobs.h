@@ -2,8 +2,8 @@
 
 // The four jobs of the backup page, each run under the page's guarded runner:
 // true when the user should hear of success, false when the user backed out
-// (a cancelled save dialog, an empty archive path); a failure is thrown with
-// the text the user sees.
+// (a cancelled save dialog, an empty archive path, a WebDAV transfer the user
+// cancelled); a failure is thrown with the text the user sees.
 //
 // Every restore reads the home's "backup.zip". A local restore first removes
 // whatever an earlier one left there, so a failed copy can never restore an

@@ -156,6 +156,7 @@ bool BackupRestoreModel::backupOnLocal() {
 bool BackupRestoreModel::backupOnWebDAV() {
     if (_busy || !_client) return false;
     _busy = true;
+    setJobClient(_client);
     const backup_jobs::Stores stores{_deps.controller, _deps.database, _deps.preferences};
     runDetached(run(false, [stores, client = _client] { return backup_jobs::backupOnWebDAV(stores, client); }));
     return true;
@@ -171,11 +172,22 @@ bool BackupRestoreModel::restoreOnLocal(int option) {
 bool BackupRestoreModel::restoreOnWebDAV(int option) {
     if (_busy || !_client || option < 0 || option > int(RestoreOption::onlyProfiles)) return false;
     _busy = true;
+    setJobClient(_client);
     const backup_jobs::Stores stores{_deps.controller, _deps.database, _deps.preferences};
     const auto chosen = static_cast<RestoreOption>(option);
     runDetached(
         run(true, [stores, client = _client, chosen] { return backup_jobs::restoreOnWebDAV(stores, client, chosen); }));
     return true;
+}
+
+void BackupRestoreModel::cancel() {
+    if (_jobClient) _jobClient->cancel();
+}
+
+void BackupRestoreModel::setJobClient(std::shared_ptr<DAVClient> client) {
+    if (_jobClient == client) return;
+    _jobClient = std::move(client);
+    Q_EMIT cancellableChanged();
 }
 
 QCoro::Task<> BackupRestoreModel::pickAndRestore(RestoreOption option) {
@@ -214,6 +226,7 @@ QCoro::Task<> BackupRestoreModel::run(bool restore, std::function<QCoro::Task<bo
     const bool ran = co_await std::move(guarded);
     if (life.ended()) co_return;
     _busy = false;
+    setJobClient(nullptr);
     if (!ran || !*succeeded) co_return;
     MessageRequest message;
     message.title = title;

@@ -43,6 +43,7 @@ class BackupRestoreModel : public QObject {
     Q_PROPERTY(QString fileName READ fileName NOTIFY targetChanged)
     Q_PROPERTY(Connectivity connectivity READ connectivity NOTIFY connectivityChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool cancellable READ cancellable NOTIFY cancellableChanged)
     Q_PROPERTY(int strategy READ strategy NOTIFY strategyChanged)
     Q_PROPERTY(QString strategyText READ strategyText NOTIFY strategyChanged)
     Q_PROPERTY(QStringList strategyTexts READ strategyTexts NOTIFY strategyChanged)
@@ -101,6 +102,11 @@ public:
     Q_INVOKABLE bool restoreOnLocal(int option);
     Q_INVOKABLE bool restoreOnWebDAV(int option);
 
+    // A WebDAV job can be stopped while it runs: its transfer ends, the
+    // archive in place stays, and no message follows.
+    [[nodiscard]] bool cancellable() const { return _jobClient != nullptr; }
+    Q_INVOKABLE void cancel();
+
     // Whether a job (or the dialog that starts one) is open.
     [[nodiscard]] bool busy() const { return _busy; }
 
@@ -108,6 +114,7 @@ Q_SIGNALS:
     void targetChanged();
     void connectivityChanged();
     void loadingChanged();
+    void cancellableChanged();
     void strategyChanged();
 
 private:
@@ -117,12 +124,14 @@ private:
     // Runs the job under the guarded runner with the title of a backup or a
     // restore, then the success message when the job says so.
     QCoro::Task<> run(bool restore, std::function<QCoro::Task<bool>()> job);
+    void setJobClient(std::shared_ptr<DAVClient> client);
     QCoro::Task<> pickAndRestore(RestoreOption option);
 
     Deps _deps;
     int _pages = 0;
     quint64 _epoch = 0;
     std::shared_ptr<DAVClient> _client;
+    std::shared_ptr<DAVClient> _jobClient;  // the running WebDAV job's
     Connectivity _connectivity = Connectivity::None;
     bool _busy = false;
     Lifetime _lifetime;

@@ -5,6 +5,8 @@
 #include "zip_fixture.h"
 #include "support/digest_gate.h"
 #include "support/loopback_http_server.h"
+#include "support/resident_peak.h"
+#include "support/streaming_server.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@ using pelko::testing::DigestGate;
 using pelko::testing::HttpReply;
 using pelko::testing::HttpRequestSeen;
 using pelko::testing::LoopbackHttpServer;
+using pelko::testing::StreamedAnswer;
+using pelko::testing::StreamingServer;
 namespace fs = std::filesystem;
 
 namespace {
@@ -389,6 +393,77 @@ TEST(DavLimits, ADownloadBiggerThanTheCapFailsAndKeepsTheOldArchive) {
         EXPECT_EQ(QDir(AppPath::instance().homeDirPath()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{u"backup.zip"_s});
     }
+}
+
+// A server faster than the client reads leaves the rest in the socket: the
+// connectivity check takes a small answer at most, a download its cap, and
+// the client's memory stays near what it keeps.
+TEST(DavBodies, AnswersAreCappedWhileTheyArrive) {
+    constexpr qint64 MiB = 1 << 20;
+    constexpr qint64 cap = 16 * MiB;
+    constexpr qint64 slack = 24 * MiB;
+    struct Case {
+        const char *name;
+        StreamedAnswer options;
+        StreamedAnswer get;
+        bool ping;
+        const char *restoreError;  // none: the restore succeeds as far as the download goes
+    };
+    const Case cases[] = {
+        {"a gigabyte answering the check", {200, 1024 * MiB, false}, {404, 0}, false, "HTTP 404"},
+        {"a gigabyte download without a length",
+         {200, 0},
+         {200, 1024 * MiB, false},
+         true,
+         "the download is larger than 16 MiB"},
+        {"an error page of a gigabyte", {200, 0}, {500, 1024 * MiB, true}, true, "answer is larger than 64 KiB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingServer server([&](const std::string &method) {
+            if (method == "OPTIONS") return c.options;
+            if (method == "MKCOL") return StreamedAnswer{405, 0};
+            return c.get;
+        });
+        pelko::testing::TempHome home;
+        writePreviousArchive(home);
+        const std::int64_t before = pelko::testing::resetResidentPeak();
+        DAVClient client(props(QString::fromStdString(server.base()), u"u"_s, u"p"_s), WebDavTimings{}, cap);
+        EXPECT_EQ(QCoro::waitFor(client.pingCompleter()), c.ping);
+        const auto got = QCoro::waitFor(client.restore());
+        const std::int64_t peak = pelko::testing::residentPeakBytes();
+        ASSERT_TRUE(got.isError());
+        EXPECT_TRUE(got.message.contains(QString::fromLatin1(c.restoreError))) << got.message.toStdString();
+        EXPECT_LT(peak - before, cap + slack) << "peak grew by " << (peak - before) / MiB << " MiB";
+        EXPECT_LT(server.sent(), 2 * 1024 * MiB);
+        EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "the previous archive");
+    }
+}
+
+// A server that keeps the stall limit away with a byte now and then still
+// meets the exchange's deadline: the transfer limit plus the cap at the
+// slowest rate worth waiting for.
+TEST(DavLimits, AServerThatDripsMeetsTheDeadlineScaledToTheCap) {
+    using namespace std::chrono_literals;
+    StreamingServer server([](const std::string &method) {
+        if (method == "MKCOL") return StreamedAnswer{405, 0};
+        // 1000 bytes at 10 a second: 100 s, each gap far under the stall limit.
+        return StreamedAnswer{200, 1000, true, 1, 100ms};
+    });
+    pelko::testing::TempHome home;
+    writePreviousArchive(home);
+    // Deadline: 500 ms + 1000 bytes at 1000 a second.
+    DAVClient client(props(QString::fromStdString(server.base()), u"u"_s, u"p"_s), WebDavTimings{5s, 500ms, 1000},
+                     1000);
+    QElapsedTimer t;
+    t.start();
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    EXPECT_TRUE(got.message.contains(u"did not end within"_s)) << got.message.toStdString();
+    EXPECT_GE(t.elapsed(), 1'400);
+    EXPECT_LT(t.elapsed(), 10'000);
+    EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "the previous archive");
+    expectOnlyTheArchiveInHome();
 }
 
 }  // namespace

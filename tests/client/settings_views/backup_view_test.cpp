@@ -13,13 +13,16 @@
 #include "common/json.h"
 #include "dashboard/pictures.h"
 #include "support/loopback_http_server.h"
+#include "support/streaming_server.h"
 #include "views/backup_and_restore/backup_restore_model.h"
 #include "views/settings/settings_services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAccessible>
 #include <QQmlProperty>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,52 @@ TEST(BackupView, TheWebDavAddressTakesHttpAndHttpsOnly) {
         EXPECT_EQ(model(s).saveTarget(c.address, u"pelko"_s, u"pass"_s), c.message.isEmpty());
         EXPECT_EQ(s.f.c().config.davSettingProvider.value().has_value(), c.message.isEmpty());
     }
+}
+
+// A WebDAV job waiting on a server that drips can be stopped from the page:
+// the Cancel button shows while the job runs, Tab reaches it, it is named for
+// assistive tools, and it ends the job with no message and the archive in place.
+TEST(BackupView, ACancelOnThePageStopsAWebDavJob) {
+    using namespace std::chrono_literals;
+    using pelko::testing::StreamedAnswer;
+    pelko::testing::StreamingServer server([](const std::string &method) {
+        if (method == "OPTIONS") return StreamedAnswer{200, 0};
+        if (method == "MKCOL") return StreamedAnswer{405, 0};
+        return StreamedAnswer{200, 100'000, true, 1, 100ms};  // hours at this rate
+    });
+    SettingsRig s;
+    const QString archive = AppPath::instance().backupFilePath();
+    ASSERT_TRUE(writeZipFixture(archive, {{"config.json", R"({"version":1})"}}));
+    const QByteArray previous = [&] {
+        QFile f(archive);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    s.f.c().config.davSettingProvider.set(target(QString::fromStdString(server.base())));
+    ASSERT_NE(openPage(s), nullptr);
+    ASSERT_TRUE(s.wait([&] { return model(s).connectivity() == BackupRestoreModel::Connectivity::Reachable; }));
+    EXPECT_EQ(s.anywhere(u"webDavCancelButton"_s), nullptr);
+
+    ASSERT_TRUE(model(s).restoreOnWebDAV(int(RestoreOption::all)));
+    QQuickItem *cancel = nullptr;
+    ASSERT_TRUE(s.wait([&] { return server.sent() > 0 && (cancel = s.anywhere(u"webDavCancelButton"_s)); }));
+    QAccessibleInterface *named = QAccessible::queryAccessibleInterface(cancel);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->text(QAccessible::Name), u"Cancel"_s);
+
+    // From the restore row, Tab walks the page to the button; Space presses it.
+    s.anywhere(u"webDavRestore"_s)->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 20 && !cancel->hasActiveFocus(); ++i) QTest::keyClick(&s.view, Qt::Key_Tab);
+    ASSERT_TRUE(cancel->hasActiveFocus());
+    QTest::keyClick(&s.view, Qt::Key_Space);
+
+    ASSERT_TRUE(s.wait([&] { return !model(s).busy(); }, 5000));
+    EXPECT_FALSE(model(s).cancellable());
+    s.settle(300);
+    EXPECT_TRUE(s.f.dialogs.isEmpty()) << shown(s).join(u'\n').toStdString();
+    QFile kept(archive);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), previous);
+    EXPECT_EQ(s.anywhere(u"webDavCancelButton"_s), nullptr);
 }
 
 TEST(BackupView, ALateAnswerOfAnEarlierCheckDoesNotPaintTheMark) {
