@@ -32,6 +32,7 @@
 #include "views/links/link_prompts.h"
 #include "views/sidebar/sidebar_state.h"
 #include "views/header/window_header_state.h"
+#include "widgets/back_block.h"
 
 #include <QQmlEngine>
 #include <QWindow>
@@ -117,7 +118,7 @@ void DesktopShell::attach(ShellController &controller,
     StateContainer &c = _deps.container;
     // In the order of the application view's wrappers, outermost first.
     _windowManager = std::make_unique<WindowManager>(WindowManager::Deps{
-        c, _deps.windowService, *_windowExt, controller, _deps.autoStart,
+        c, _deps.windowService, *_windowExt, controller, BackBlock::instance(), _deps.autoStart,
         [launch = _autoLaunch](bool wanted) { runDetached(launch->updateStatus(wanted)); }, nullptr});
     _trayManager = std::make_unique<TrayManager>(TrayManager::Deps{c, *_deps.platform.tray, *_system, controller});
     _hotkeyManager = std::make_unique<HotKeyManager>(
@@ -174,7 +175,7 @@ void DesktopShell::handleHotKeyAction(HotAction action) {
 }
 
 void DesktopShell::closeWindowIntent() {
-    if (_controller) _controller->handleBackOrExit();
+    if (_windowManager) _windowManager->onWindowClose();
     else if (_deps.closeBeforeAttach) _deps.closeBeforeAttach();
 }
 

@@ -4,6 +4,7 @@
 #include "common/debouncer.h"
 #include "controller/shell_controller.h"
 #include "providers/state_container.h"
+#include "widgets/back_block.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,11 @@ WindowManager::WindowManager(Deps deps, QObject *parent) : QObject(parent), _dep
             });
         });
 
+    // The controller reads the flag; the block itself decides below.
+    const auto mirrorBlock = [this] { _deps.container.app.backBlockProvider.set(_deps.backBlock.isBlocked()); };
+    connect(&_deps.backBlock, &BackBlock::isBlockedChanged, this, mirrorBlock);
+    mirrorBlock();
+
     _deps.windowExt.addListener(this);
     _deps.window.addListener(this);
     // A close request is this manager's to decide, never the window's own.
@@ -38,7 +44,14 @@ WindowManager::~WindowManager() {
 
 void WindowManager::log(const QString &line) const { _deps.log(line); }
 
-void WindowManager::onWindowClose() { _deps.controller.handleBackOrExit(); }
+void WindowManager::onWindowClose() {
+    // A page in search mode takes the request and only leaves its search.
+    if (_deps.backBlock.handleBack()) {
+        log(u"close request: a page leaves its search mode"_s);
+        return;
+    }
+    _deps.controller.handleBackOrExit();
+}
 
 void WindowManager::onShouldTerminate() { _deps.controller.handleExit(true); }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The main window's events and the window shell's notices, while the
-// application view exists: a close request goes to the controller (hide to
-// the tray or exit), "shouldTerminate" is a quiet exit, focus and restore
+// application view exists: a close request leaves a page's search mode when
+// one is on (the back block), else goes to the controller (hide to the tray
+// or exit), "shouldTerminate" is a quiet exit, focus and restore
 // resume rendering and count the user's daily activity (not the first focus
 // of a start from the login entry), a minimise saves the settings and pauses
 // rendering, the window's place and size are kept in the window settings
@@ -17,6 +18,7 @@
 
 #include <functional>
 
+class BackBlock;
 class Debouncer;
 class ShellController;
 class StateContainer;
@@ -31,6 +33,8 @@ public:
         WindowService &window;
         WindowExtManager &windowExt;
         ShellController &controller;
+        // Pages in search mode; mirrored into the back-block state cell.
+        BackBlock &backBlock;
         // The process was started by the login entry ("--auto-start").
         bool autoStart = false;
         // Brings the login entry in line with the setting (AutoLaunch.updateStatus).
@@ -49,6 +53,7 @@ public:
     // focused or restored.
     [[nodiscard]] bool autoStartFocusPending() const { return _autoStartFocusPending; }
 
+    // The window's close, the header's close button and a back at the root.
     void onWindowClose();
     void onShouldTerminate() override;
     void onWindowFocus() override;

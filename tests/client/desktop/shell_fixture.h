@@ -41,8 +41,11 @@ struct ShellFixture {
                                                                   .closeBeforeAttach = [this] { ++closes; }});
     }
     ~ShellFixture() {
-        shell.reset();
+        // The managers let their grabs go as they go, and the fake answers a
+        // turn later: wait for it while the shell that owns it is still there.
+        shell->detach();
         spinUntil([this] { return hotkeyService->pending == 0; });
+        shell.reset();
     }
 
     pelko::testing::TempDir dir;

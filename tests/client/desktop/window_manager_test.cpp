@@ -6,6 +6,7 @@
 #include "common/window_ext.h"
 #include "desktop_fakes.h"
 #include "manager/shell/window_manager.h"
+#include "widgets/back_block.h"
 #include "platform/file_registry.h"
 #include "platform/linux/termination_notices.h"
 #include "app/container_fixture.h"
@@ -82,12 +83,13 @@ struct WindowFixture {
     fakes::WindowExtChannel channel;
     WindowExtManager windowExt{channel};
     fakes::ShellController controller;
+    BackBlock backBlock{nullptr};
     QList<bool> autoLaunchUpdates;
     std::unique_ptr<WindowManager> manager;
 
     void make(bool autoStart) {
         manager = std::make_unique<WindowManager>(
-            WindowManager::Deps{f.c(), window, windowExt, controller, autoStart,
+            WindowManager::Deps{f.c(), window, windowExt, controller, backBlock, autoStart,
                                 [this](bool wanted) { autoLaunchUpdates.push_back(wanted); }, &f.debouncer});
     }
 };

@@ -8,6 +8,7 @@
 #include "common/window_ext.h"
 #include "controller/shell_controller.h"
 #include "manager/shell/window_manager.h"
+#include "widgets/back_block.h"
 #include "platform/window_service.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
@@ -180,6 +181,7 @@ struct Shell {
                                                                       .window = window,
                                                                       .windowExt = windowExt,
                                                                       .controller = controller,
+                                                                      .backBlock = backBlock,
                                                                       .autoStart = autoStart,
                                                                       .debouncer = &f.debouncer,
                                                                       .log = t.sink()});
@@ -195,6 +197,7 @@ struct Shell {
     fakes::WindowExtChannel channel;
     WindowExtManager windowExt{channel};
     Controller controller{render};
+    BackBlock backBlock{nullptr};
     std::unique_ptr<WindowManager> manager;
 };
 
