@@ -9,4 +9,10 @@ namespace Redact {
 QString url(const QUrl &url);
 // Rewrites every URL found in free text.
 QString urlsIn(const QString &text);
+// Scheme, host and port alone, and "/…" where a path was: for addresses whose
+// path may carry a token too (a subscription's, a payment page's) or lead to
+// the user's files (a WebDAV server's).
+QString origin(const QUrl &url);
+// Rewrites every URL found in free text to its origin.
+QString originsIn(const QString &text);
 }  // namespace Redact

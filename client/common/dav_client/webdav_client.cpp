@@ -2,6 +2,7 @@
 
 #include "common/bounded_reply.h"
 #include "common/clock.h"
+#include "common/redact.h"
 
 #include <QAuthenticator>
 #include <QFile>
@@ -217,7 +218,9 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         if (status.isValid()) {
             ex.status = status.toInt();
         } else {
-            ex.failure = u"WebDAV request failed: "_s + r->errorString();
+            // The server's address may hold the password (user info) or the
+            // user's folders: the message names its origin only.
+            ex.failure = u"WebDAV request failed: "_s + Redact::originsIn(r->errorString());
         }
     }
     co_return ex;

@@ -136,6 +136,6 @@ QCoro::Task<HttpOutcome> HttpClient::get(QUrl url, GetOptions options) {
     out.failure = failureOf(*raw, out.response.statusCode);
     if (out.failure == HttpFailure::badResponse)
         out.error = u"bad response: status "_s + QString::number(out.response.statusCode);
-    else if (out.failure != HttpFailure::none) out.error = Redact::urlsIn(raw->errorString());
+    else if (out.failure != HttpFailure::none) out.error = Redact::originsIn(raw->errorString());
     co_return out;
 }

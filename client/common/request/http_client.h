@@ -45,7 +45,7 @@ enum class HttpFailure {
 struct HttpOutcome {
     HttpFailure failure = HttpFailure::none;
     HttpResponse response;  // status, headers and body as far as they arrived
-    QString error;          // what went wrong, URLs without user info or query
+    QString error;          // what went wrong, URLs reduced to their origins
 
     [[nodiscard]] bool ok() const { return failure == HttpFailure::none; }
 };

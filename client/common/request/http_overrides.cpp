@@ -22,8 +22,8 @@ QNetworkProxy TarnvelHttpOverrides::handleFindProxy(const QUrl &url) const {
     if (isLoopbackHost(url.host())) return QNetworkProxy::NoProxy;
     if (!_env.attached()) return QNetworkProxy::NoProxy;
     const bool started = _env.started();
-    // Scheme, host, port and path only: queries carry subscription tokens.
-    CommonPrint::instance().log(u"find "_s + Redact::url(url) + u" proxy:"_s + (started ? u"true"_s : u"false"_s));
+    // Scheme, host and port only: paths and queries carry subscription tokens.
+    CommonPrint::instance().log(u"find "_s + Redact::origin(url) + u" proxy:"_s + (started ? u"true"_s : u"false"_s));
     if (!started) return QNetworkProxy::NoProxy;
     const int port = _env.port();
     if (port <= 0 || port > 65535) return QNetworkProxy::NoProxy;

@@ -84,7 +84,7 @@ void PaymentPageModel::openInBrowser() {
 
 void PaymentPageModel::log(const QString &line) const {
     // Addresses of the payment site carry the order's tokens.
-    CommonPrint::instance().log(u"[Pay] "_s + Redact::urlsIn(line));
+    CommonPrint::instance().log(u"[Pay] "_s + Redact::originsIn(line));
 }
 
 void PaymentPageModel::close(int result) {

@@ -251,6 +251,17 @@ TEST(DavRestore, OnlyAReadableArchiveReplacesTheOneInPlace) {
     }
 }
 
+// The failure's text reaches the page and the log: the server's address in
+// it keeps its origin only, never the password or the user's folders.
+TEST(DavMessages, AFailureNamesTheServerByItsOriginOnly) {
+    pelko::testing::TempHome home;
+    DAVClient client(props(u"http://me:pa55@127.0.0.1:1/remote.php/dav/files/me"_s, u"me"_s, u"pa55"_s));
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    for (const QString &secret : {u"pa55"_s, u"files/me"_s, u"me@"_s})
+        EXPECT_FALSE(got.message.contains(secret)) << got.message.toStdString();
+}
+
 // rclone offers Basic only; Digest is checked against a scripted server.
 TEST(DavDigest, DigestLoginIsAnsweredAndAWrongPasswordRefused) {
     DigestGate gate("pelko", "s3cret");

@@ -214,3 +214,24 @@ TEST(Redact, UrlsLoseUserInfoQueryAndFragment) {
     EXPECT_EQ(Redact::urlsIn(u"a http://h/x?k=v b https://me@h2:8443/y c"_s), u"a http://h/x b https://h2:8443/y c"_s);
     EXPECT_EQ(Redact::urlsIn(u"no url here"_s), u"no url here"_s);
 }
+
+// Where the path may hold a token or the user's folders, only the origin stays.
+TEST(Redact, OriginsKeepSchemeHostAndPortAlone) {
+    const struct {
+        const char *text;
+        const char *redacted;
+    } cases[] = {
+        {"Error transferring https://sub.example/s/t0ken?flag=1 - server replied: Not Found",
+         "Error transferring https://sub.example/… - server replied: Not Found"},
+        {"at https://me:pa55@dav.example:8443/remote.php/dav/files/me/", "at https://dav.example:8443/…"},
+        {"http://h.example/ and http://h.example", "http://h.example and http://h.example"},
+        {"pay at https://pay.example/order/77/t0ken#f then stop", "pay at https://pay.example/… then stop"},
+        {"odd ftp://[broken/t0ken", "odd ftp://…"},
+        {"no address", "no address"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Redact::originsIn(QString::fromUtf8(c.text)), QString::fromUtf8(c.redacted));
+    }
+    EXPECT_EQ(Redact::origin(QUrl(u"https://u:p@h.example:444/a/b?c=d"_s)), u"https://h.example:444/…"_s);
+}

@@ -218,14 +218,15 @@ TEST(CommonController, OwnRequestsGoThroughTheProxyOnlyWhileItRuns) {
         p.mixedPort = 7899;
         return p;
     });
-    const QUrl subscription(u"https://sub.example.com:8443/api/v1/client?token=s3cret"_s);
+    const QUrl subscription(u"https://sub.example.com:8443/s/t0ken/client?token=s3cret"_s);
 
     EXPECT_EQ(finder.handleFindProxy(subscription).type(), QNetworkProxy::NoProxy) << "before the attach";
     EXPECT_FALSE(f.logged(u"find "_s));
 
     f.ctl().markAttached();
     EXPECT_EQ(finder.handleFindProxy(subscription).type(), QNetworkProxy::NoProxy);
-    EXPECT_TRUE(f.logged(u"find https://sub.example.com:8443/api/v1/client proxy:false"_s));
+    EXPECT_TRUE(f.logged(u"find https://sub.example.com:8443/… proxy:false"_s));
+    EXPECT_FALSE(f.logged(u"t0ken"_s));
 
     f.c().app.runTimeProvider.set(1);
     const QNetworkProxy proxied = finder.handleFindProxy(subscription);

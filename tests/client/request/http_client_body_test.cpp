@@ -49,4 +49,15 @@ TEST(HttpClientBody, TheCapHoldsWhileTheBodyArrives) {
     }
 }
 
+// A failure's text goes to the log: the address it names keeps its origin
+// only, since a subscription's path holds its token.
+TEST(HttpClientErrors, NameTheOriginOnly) {
+    HttpClient client({}, nullptr);
+    const HttpOutcome out =
+        QCoro::waitFor(client.get(QUrl(u"http://me:pa55@127.0.0.1:1/s/t0ken/sub?key=k3y"_s), GetOptions{}));
+    ASSERT_EQ(out.failure, HttpFailure::other);
+    for (const QString &secret : {u"pa55"_s, u"t0ken"_s, u"k3y"_s, u"me@"_s})
+        EXPECT_FALSE(out.error.contains(secret)) << out.error.toStdString();
+}
+
 }  // namespace
