@@ -16,10 +16,13 @@ CommonScaffold {
     Component.onCompleted: if (model) model.start()
     Component.onDestruction: if (model) model.destroy()
 
-    // The app bar's back and the system's: a step back before an order
-    // exists, else the page closes; nothing while busy. The model decides.
+    // The app bar's back: a step back before an order exists, else the page
+    // closes; nothing while busy. The model decides.
+    function goBack() { if (view.model) view.model.back() }
+    // The system's back, which the page stack asks: the page closes only
+    // where nothing would be lost.
     function tryPop(): bool {
-        if (view.model) view.model.back()
+        if (view.model) view.model.systemBack()
         return false
     }
 

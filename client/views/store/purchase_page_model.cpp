@@ -127,6 +127,8 @@ void PurchasePageModel::primary() {
 
 void PurchasePageModel::back() { _session.back(); }
 
+void PurchasePageModel::systemBack() { _session.systemBack(); }
+
 QCoro::Task<bool> PurchasePageModel::settleOpenOrders() {
     auto orders = std::make_unique<StoreOrdersModel>(_api, _clock, _subscription, true);
     PageAnswer answer;

@@ -94,7 +94,11 @@ public:
     Q_INVOKABLE void refreshMethods();
     Q_INVOKABLE void checkCoupon();
     Q_INVOKABLE void primary();
+    // The app bar's back button.
     Q_INVOKABLE void back();
+    // The system's back (the back key or mouse button, Alt+Left): closes only
+    // where nothing would be lost, else a step back.
+    Q_INVOKABLE void systemBack();
 
 Q_SIGNALS:
     void changed();

@@ -206,6 +206,38 @@ TEST_F(StorePageTest, BackFromThePaymentPageLeavesTheOpenOrderToPayFromTheOrderT
     EXPECT_EQ(bodyOf(checkouts[1]).value("method", 0), 2);
 }
 
+// The system's back (what the home page's back key and mouse button ask the
+// page stack) and the app bar's arrow on the purchase page: before an order
+// a step back, on the first step the page closes.
+TEST_F(StorePageTest, BackKeysOnThePurchasePageStepBackBeforeAnOrderAndCloseOnTheFirstStep) {
+    show();
+    QQuickItem *stack = item("pageStack");
+    ASSERT_NE(stack, nullptr);
+    const auto systemBack = [stack] { QMetaObject::invokeMethod(stack, "back"); };
+    const auto arrowBack = [this] {
+        QQuickItem *page = item("purchaseView");
+        QList<QQuickItem *> arrows;
+        if (page) arrows = page->findChildren<QQuickItem *>(u"backButton"_s);
+        ASSERT_FALSE(arrows.isEmpty());
+        QMetaObject::invokeMethod(arrows.first(), "clicked");
+    };
+    click("plan-2-month_price");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-2") != nullptr; }));
+
+    systemBack();
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+    arrowBack();
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+    EXPECT_NE(item("purchaseView"), nullptr);
+    systemBack();
+    ASSERT_TRUE(settleUntil([this] { return item("purchaseView") == nullptr; }));
+    EXPECT_TRUE(requestsTo("/order/create").empty());
+}
+
 TEST_F(StorePageTest, OrdersComeTenAPageAndThePagerFollowsTheList) {
     for (int i = 0; i < 11; ++i) {
         const auto created = QCoro::waitFor(api->createOrder(Json{{"plan_id", 1}, {"period", "month_price"}}));
