@@ -38,11 +38,9 @@ def log_file_lines(stand):
     return lines
 
 
-def steps(j):
+def lose_engine(j, page):
+    """Kills the journey's engine; the outcome the client comes to."""
     s, screen = j.stand, j.screen
-    screen.find("push button", "Connected", limit=60)
-    page = "http://127.0.0.1:%d/generate_204" % s.admin_port
-    assert fetch_through(s.mixed_port, page) == 200
     pids = wait_until(lambda: engine_pids(s), 10, "the journey's engine process")
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
@@ -63,13 +61,30 @@ def steps(j):
         screen.find("alert", re.compile(r"\S"), limit=5)
         wait_until(lambda: not port_open(s.mixed_port), 5, "the mixed port to be closed")
         screen.find("label", "Connection 00:00:00")
+    return verdict
+
+
+def steps(j):
+    s, screen = j.stand, j.screen
+    screen.find("push button", "Connected", limit=60)
+    page = "http://127.0.0.1:%d/generate_204" % s.admin_port
+    assert fetch_through(s.mixed_port, page) == 200
+    # Lost once, and lost again: whatever the client does, it says what is true.
+    verdict = lose_engine(j, page)
+    if verdict == "reconnected":
+        verdict = lose_engine(j, page)
+
     # One line explains the loss, in the log file as on the console, and the
-    # file is not flooded with every request that found the link down.
+    # file does not keep growing with every request that finds the link down.
     lines = log_file_lines(s)
-    assert any("[CORE]" in line and "engine" in line.lower() for line in lines), \
-        "no engine line in the log file"
-    flood = [line for line in lines if "engine link is down" in line]
-    assert len(flood) <= 3, "%d lines of a link down in the log file" % len(flood)
+    assert any(re.search(r"engine (was )?(lost|died|ended|stopped)", line) for line in lines), \
+        "no line in the log file says the engine was lost"
+
+    def link_down():
+        return sum("engine link is down" in line for line in log_file_lines(s))
+    before = link_down()
+    time.sleep(3)
+    assert link_down() - before <= 1, "the log file keeps taking lines of a link down"
 
     # The heartbeat tells the gateway what is true.
     s.admin("/admin/clear")

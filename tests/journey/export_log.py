@@ -20,19 +20,21 @@ def steps(j):
     screen.press("Runtime log")
     screen.press("Export logs")
 
-    def name_field():
-        dialogs = [d for d in screen.all("dialog") if screen.all("label", "File name", within=d)]
-        for d in dialogs:
+    def suggested():
+        for d in screen.all("dialog"):
+            if not screen.all("label", "File name", within=d):
+                continue
             for field in screen.all("text", within=d):
-                if a11y.text_of(field).startswith("PelkoClient_"):
-                    return d, field
+                if re.match(r"^PelkoClient_\d{4}-\d\d-\d\d\.log$", a11y.text_of(field)):
+                    return d, a11y.text_of(field)
         return None
-    dialog, field = wait_until(name_field, 20, "the save dialog with a suggested file name")
-    target = os.path.join(downloads, "journey-export.log")
-    screen.fill(field, target)
+    dialog, name = wait_until(suggested, 20, "the save dialog with a suggested file name")
+    # The suggested name in the downloads folder, as most users take it.
     screen.press(screen.find("push button", re.compile("^(Save|Open)$"), within=dialog))
-
+    target = os.path.join(downloads, name)
     wait_until(lambda: os.path.isfile(target) and os.path.getsize(target) > 0, 20, "the exported log file")
+    tip = screen.find("dialog", "tip", limit=20)
+    screen.press(screen.find("push button", "Confirm", within=tip))
     with open(target, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
     app_lines = [line for line in lines if "[APP] " in line]

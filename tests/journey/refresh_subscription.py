@@ -11,11 +11,7 @@ import stand
 def steps(j):
     s, screen = j.stand, j.screen
     screen.find("push button", "Connected", limit=60)
-    four = stand.SUBSCRIPTION.replace(
-        '  - {name: "SG 03"',
-        '  - {name: "US 04", type: ss, server: 127.0.0.1, port: 8391, cipher: aes-128-gcm, password: standin}\n'
-        '  - {name: "SG 03"').replace('"SG 03"]', '"SG 03", "US 04"]')
-    s.configure_gateway({"subscriptionYaml": four})
+    s.configure_gateway({"subscriptionYaml": stand.subscription_with("US 04")})
     s.admin("/admin/clear")
 
     screen.press("Refresh subscription")

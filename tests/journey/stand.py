@@ -37,6 +37,14 @@ rules:
 """
 
 
+def subscription_with(node):
+    """The subscription with one more working node in its group."""
+    return SUBSCRIPTION.replace(
+        '  - {name: "SG 03"',
+        '  - {name: "%s", type: ss, server: 127.0.0.1, port: 8391, cipher: aes-128-gcm, password: standin}\n'
+        '  - {name: "SG 03"' % node).replace('"SG 03"]', '"SG 03", "%s"]' % node)
+
+
 def patient(seconds):
     return seconds * PATIENCE
 

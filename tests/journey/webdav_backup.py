@@ -13,9 +13,15 @@ SETTING = "Only statistics proxy"
 
 
 def acknowledge(screen, title):
-    """The result of a backup or restore is a message the user closes."""
-    message = screen.find("dialog", title, limit=30)
-    screen.press(screen.find("push button", None, within=message))
+    """The result of a backup or restore is a message the user closes (the
+    restore's choice, titled alike, has no Confirm)."""
+    def message():
+        for d in screen.all("dialog", title):
+            ok = screen.all("push button", "Confirm", within=d)
+            if ok:
+                return ok[0]
+        return None
+    screen.press(wait_until(message, 30, "the %s message" % title))
     screen.gone("dialog", title)
 
 
@@ -60,6 +66,7 @@ def steps(j):
     screen.press("Backup and Restore")
     screen.press(screen.all("push button", "Restore")[0])
     screen.press("Restore all data")
+    screen.gone("push button", "Restore all data")
     acknowledge(screen, "Restore")
     box = setting_state(screen)
     wait_until(lambda: not checked(box), 10, "%r to be off again after the restore" % SETTING)
