@@ -52,7 +52,10 @@ QCoro::Task<> GlobalState::handleStop(std::function<QCoro::Task<>()> stopListene
 }
 
 QCoro::Task<Json> GlobalState::handleEvaluate(QString script, Json config) const {
-    QCoro::Task<Result<Json>> running = evaluateProfileScript(std::move(script), std::move(config), scriptTimeLimit);
+    ScriptRunner runner;
+    runner.program = _deps.scriptRunner.isEmpty() ? defaultScriptRunnerProgram() : _deps.scriptRunner;
+    runner.timeLimit = scriptTimeLimit;
+    QCoro::Task<Result<Json>> running = evaluateProfileScript(std::move(script), std::move(config), std::move(runner));
     Result<Json> result = co_await std::move(running);
     if (!result) throw std::runtime_error(result.message.toStdString());
     co_return std::move(*result.data);

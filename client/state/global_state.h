@@ -78,6 +78,8 @@ public:
         // Passed on to the container.
         std::function<std::optional<QString>()> authToken;
         NavigationCells::ItemsSource navigationItems;
+        // The program that runs profile scripts; empty: the one beside this program.
+        QString scriptRunner;
     };
 
     explicit GlobalState(Deps deps);

@@ -3,11 +3,12 @@
 #include "common/clock.h"
 #include "common/task/worker.h"
 
-#include <QJSEngine>
-#include <QJSValue>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QScopeGuard>
+#include <QProcess>
 
 #include <memory>
 
@@ -15,10 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Shared by the worker that runs the script and the timer that stops it.
+// The timer of the limit (on the client's clock) tells the worker that waits
+// for the runner.
 struct Watchdog {
     QMutex mutex;
-    QJSEngine *engine = nullptr;
     bool expired = false;
 };
 
@@ -26,46 +27,68 @@ QString seconds(std::chrono::milliseconds limit) {
     return QString::number(double(limit.count()) / 1000.0, 'g', 4) + u" s"_s;
 }
 
-Result<Json> run(const QString &script, const QByteArray &configText, Watchdog &watchdog,
-                 std::chrono::milliseconds limit) {
-    // No installExtensions: no console, no Qt object, nothing of the host.
-    QJSEngine engine;
-    {
+// What comes back is the configuration again, changed: far more than that is
+// no configuration, and reading it on would move the script's memory here.
+constexpr qint64 maxOutputBytes = qint64(256) << 20;
+// Each wait for the runner is this short, so the limit is seen in time.
+constexpr int sliceMs = 20;
+
+Result<Json> runInProcess(const QString &script, const QByteArray &configText, const ScriptRunner &runner,
+                          Watchdog &watchdog) {
+    const auto expired = [&watchdog] {
         const QMutexLocker lock(&watchdog.mutex);
-        if (watchdog.expired) return Result<Json>::error(u"script did not start within "_s + seconds(limit));
-        watchdog.engine = &engine;
-    }
-    const auto release = qScopeGuard([&watchdog] {
-        const QMutexLocker lock(&watchdog.mutex);
-        watchdog.engine = nullptr;
-    });
-    const auto failure = [&watchdog, limit](const QJSValue &error) {
-        const QMutexLocker lock(&watchdog.mutex);
-        if (watchdog.expired) return Result<Json>::error(u"script stopped: it ran longer than "_s + seconds(limit));
-        return Result<Json>::error(u"script error: "_s + error.toString());
+        return watchdog.expired;
     };
+    const auto tooLong = [&runner] {
+        return Result<Json>::error(u"script stopped: it ran longer than "_s + seconds(runner.timeLimit));
+    };
+    // The system's own end for a runner whose client is gone: its processor
+    // time, a little past the limit.
+    const qint64 cpuSeconds = runner.timeLimit.count() / 1000 + 2;
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(runner.program, {QString::number(runner.memoryBytes), QString::number(cpuSeconds)});
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished(2000);
+    };
+    if (!process.waitForStarted(5000))
+        return Result<Json>::error(u"script not run: "_s + runner.program + u": "_s + process.errorString());
 
-    // Taken before the script runs: the script may replace the global JSON.
-    const QJSValue json = engine.globalObject().property(u"JSON"_s);
-    const QJSValue parse = json.property(u"parse"_s);
-    const QJSValue stringify = json.property(u"stringify"_s);
+    const QByteArray scriptText = script.toUtf8();
+    process.write(QByteArray::number(scriptText.size()) + '\n' + scriptText + configText);
+    while (process.bytesToWrite() > 0) {
+        if (expired()) {
+            stop();
+            return tooLong();
+        }
+        if (!process.waitForBytesWritten(sliceMs) && process.state() != QProcess::Running) break;
+    }
+    process.closeWriteChannel();
 
-    const QJSValue evaluated = engine.evaluate(script, u"script.js"_s);
-    if (evaluated.isError()) return failure(evaluated);
-    const QJSValue main = engine.globalObject().property(u"main"_s);
-    if (!main.isCallable()) return Result<Json>::error(u"script error: the script defines no function main"_s);
+    QByteArray output;
+    while (process.state() != QProcess::NotRunning) {
+        if (expired()) {
+            stop();
+            return tooLong();
+        }
+        process.waitForFinished(sliceMs);
+        output += process.readAllStandardOutput();
+        if (output.size() > maxOutputBytes) {
+            stop();
+            return Result<Json>::error(u"script error: the returned configuration is larger than "_s +
+                                       QString::number(maxOutputBytes >> 20) + u" MB"_s);
+        }
+    }
+    output += process.readAllStandardOutput();
 
-    const QJSValue argument = parse.call({QJSValue(QString::fromUtf8(configText))});
-    if (argument.isError()) return failure(argument);
-    const QJSValue returned = main.call({argument});
-    if (returned.isError()) return failure(returned);
-    if (!returned.isObject() || returned.isArray() || returned.isCallable())
-        return Result<Json>::error(u"script error: main must return an object, got "_s +
-                                   (returned.isUndefined() ? u"undefined"_s : returned.toString()));
-    const QJSValue text = stringify.call({returned});
-    if (text.isError()) return failure(text);
-    if (!text.isString()) return Result<Json>::error(u"script error: the returned object cannot be written as JSON"_s);
-    auto parsed = pelko::json::parse(text.toString());
+    const QString memory = QString::number(runner.memoryBytes >> 20) + u" MB"_s;
+    if (process.exitStatus() == QProcess::CrashExit || process.exitCode() == 3) {
+        if (expired()) return tooLong();
+        return Result<Json>::error(u"script stopped: it needed more memory than the "_s + memory + u" it may use"_s);
+    }
+    if (process.exitCode() != 0) return Result<Json>::error(QString::fromUtf8(output));
+    auto parsed = pelko::json::parse(output);
     if (!parsed.value || !parsed.value->is_object())
         return Result<Json>::error(u"script error: the returned object does not read back: "_s + parsed.error);
     return Result<Json>::success(std::move(*parsed.value));
@@ -73,19 +96,22 @@ Result<Json> run(const QString &script, const QByteArray &configText, Watchdog &
 
 }  // namespace
 
-QCoro::Task<Result<Json>> evaluateProfileScript(QString script, Json config, std::chrono::milliseconds limit) {
+QString defaultScriptRunnerProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"PelkoClientScript"_s);
+}
+
+QCoro::Task<Result<Json>> evaluateProfileScript(QString script, Json config, ScriptRunner runner) {
     if (!config.contains("proxy-providers")) config["proxy-providers"] = Json::object();
     auto watchdog = std::make_shared<Watchdog>();
     const auto timer = Clock::instance().createTimer([watchdog] {
         const QMutexLocker lock(&watchdog->mutex);
         watchdog->expired = true;
-        if (watchdog->engine) watchdog->engine->setInterrupted(true);
     });
-    timer->start(limit, false);
-    QCoro::Task<Result<Json>> running =
-        pelko::task::runInWorker([script = std::move(script), config = std::move(config), watchdog, limit] {
+    timer->start(runner.timeLimit, false);
+    QCoro::Task<Result<Json>> running = pelko::task::runInWorker(
+        [script = std::move(script), config = std::move(config), runner = std::move(runner), watchdog] {
             const QByteArray text = pelko::json::dump(config);
-            return run(script, text, *watchdog, limit);
+            return runInProcess(script, text, runner, *watchdog);
         });
     co_return co_await std::move(running);
 }

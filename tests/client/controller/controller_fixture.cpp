@@ -88,6 +88,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     globalDeps.preferences = prefs.get();
     globalDeps.database = db.get();
     globalDeps.debouncer = debouncer.get();
+    globalDeps.scriptRunner = pelko::testing::qTreePath(SCRIPT_RUNNER_PATH);
     global = std::make_unique<GlobalState>(std::move(globalDeps));
     global->setNotifierSink([this](const QString &text, const std::optional<MessageAction> &) { notices << text; });
     global->setMessageHost([this](MessageRequest request) -> QCoro::Task<std::optional<bool>> {

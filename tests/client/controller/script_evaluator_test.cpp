@@ -1,8 +1,11 @@
 // The user script: the configuration reaches `main` as data, the script sees
-// nothing of the host, its result must be an object, and a script that never
-// ends is stopped at the limit while the event loop keeps turning.
+// nothing of the host, its result must be an object, a script that never ends
+// is stopped at the limit while the event loop keeps turning, and one that
+// builds a huge value fails without the client's memory growing.
 
 #include "state/script_evaluator.h"
+#include "support/qt_tree_path.h"
+#include "support/resident_peak.h"
 #include "support/task_await.h"
 
 #include <QElapsedTimer>
@@ -15,8 +18,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Result<Json> evaluate(const QString &script, Json config, std::chrono::milliseconds limit = 5s) {
-    auto task = evaluateProfileScript(script, std::move(config), limit);
+Result<Json> evaluate(const QString &script, Json config, std::chrono::milliseconds limit = 5s,
+                      qint64 memoryBytes = ScriptRunner{}.memoryBytes) {
+    ScriptRunner runner;
+    runner.program = pelko::testing::qTreePath(SCRIPT_RUNNER_PATH);
+    runner.timeLimit = limit;
+    runner.memoryBytes = memoryBytes;
+    auto task = evaluateProfileScript(script, std::move(config), runner);
     return awaitTask(task, 30s);
 }
 
@@ -75,6 +83,37 @@ TEST(ScriptEvaluator, ScriptThatNeverEndsIsStoppedAtTheLimit) {
     EXPECT_GE(ticks, 5);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.message.contains(u"ran longer than 0.3 s"_s)) << r.message.toStdString();
+}
+
+// Scripts whose values grow without end, as a runaway string once reached
+// 3.2 GB: each is stopped at its memory limit, soon, and the client's own
+// memory does not follow it.
+TEST(ScriptEvaluator, AScriptThatBuildsHugeValuesIsStoppedAtItsMemoryLimit) {
+    struct Case {
+        const char *name;
+        QString script;
+    };
+    const Case cases[] = {
+        {"a string that doubles", u"function main(c) { let s = 'x'; for (;;) s = s + s; }"_s},
+        {"a list that grows",
+         u"function main(c) { const a = []; for (;;) a.push({n: a.length, s: 'x' + a.length}); }"_s},
+        {"a repeat past any length", u"function main(c) { return {s: 'x'.repeat(1 << 29)}; }"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = pelko::testing::resetResidentPeak();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Result<Json> r = evaluate(c.script, Json::object(), 20s, qint64(384) << 20);
+        EXPECT_LT(elapsed.elapsed(), 15000);
+        EXPECT_LT(pelko::testing::residentPeakBytes() - before, qint64(64) << 20);
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.message.contains(u"needed more memory than the 384 MB"_s)) << r.message.toStdString();
+    }
+    // The next script runs as ever.
+    const Result<Json> after = evaluate(u"function main(c) { return {ok: true}; }"_s, Json::object());
+    ASSERT_TRUE(after) << after.message.toStdString();
+    EXPECT_EQ(*after, (Json{{"ok", true}}));
 }
 
 }  // namespace
