@@ -1,13 +1,11 @@
 #include "common/store_purchase/payment_web_policy.h"
 
 #include "common/panel/shop_checkout.h"
+#include "common/web_page_address.h"
 
 using namespace Qt::StringLiterals;
 
-bool mayLoadInPaymentView(const QUrl &url) {
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
-}
+bool mayLoadInPaymentView(const QUrl &url) { return isWebPageAddress(url); }
 
 bool mayOpenInBrowser(const QUrl &url) {
     return url.isValid() && isSafePaymentAddress(url.toString(QUrl::FullyEncoded));

@@ -1,5 +1,7 @@
 #include "views/support_chat/support_chat_address.h"
 
+#include "common/web_page_address.h"
+
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -16,10 +18,7 @@ QUrl supportChatUrl(const QString &base, const QString &siteId) {
     return url;
 }
 
-bool mayLoadInChatView(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"https"_s || scheme == u"http"_s) && !url.host().isEmpty();
-}
+bool mayLoadInChatView(const QUrl &url) { return isWebPageAddress(url); }
 
 bool mayOpenChatInBrowser(const QUrl &url) {
     return url.isValid() && url.scheme().toLower() == u"https"_s && !url.host().isEmpty() && url.userInfo().isEmpty();

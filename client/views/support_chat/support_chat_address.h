@@ -1,7 +1,7 @@
 #pragma once
 
 // The support chat's address and what its embedded view may load. The chat
-// is a stranger's page inside the program: its frame moves between web pages
+// is a stranger's page inside the program: its frame moves between https pages
 // only, and only an https address with a host and no user-info goes to the
 // system browser.
 
@@ -15,7 +15,8 @@
 // The address built from the build's settings.
 [[nodiscard]] QUrl configuredSupportChatUrl();
 
-// A main-frame navigation or a pop-up (which opens in the same view): an http or https address with a host.
+// A main-frame navigation or a pop-up (which opens in the same view): an https
+// address with a host, or http on the loopback (isWebPageAddress).
 [[nodiscard]] bool mayLoadInChatView(const QUrl &url);
 
 // The browser hand-over: https with a host and no user-info.

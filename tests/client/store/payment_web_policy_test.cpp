@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(PaymentWebPolicy, TheViewLoadsWebPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
+TEST(PaymentWebPolicy, TheViewLoadsHttpsPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
     struct Case {
         QString url;
         bool inView;
@@ -15,7 +15,14 @@ TEST(PaymentWebPolicy, TheViewLoadsWebPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
     const Case cases[] = {
         {u"https://pay.test/o/1"_s, true, true},
         {u"HTTPS://Pay.Test/o/1"_s, true, true},
-        {u"http://pay.test/o/1"_s, true, false},
+        // Plain http would put the payment form in reach of anyone on the path;
+        // the tests' stand-ins on this machine are the exception.
+        {u"http://pay.test/o/1"_s, false, false},
+        {u"http://attacker.test/collect"_s, false, false},
+        {u"http://127.0.0.1:8080/pay"_s, true, false},
+        {u"http://localhost/pay"_s, true, false},
+        {u"http://[::1]:8080/pay"_s, true, false},
+        {u"http://127.0.0.1.attacker.test/pay"_s, false, false},
         {u"https://user:pw@pay.test/"_s, true, false},
         {u"https:///o/1"_s, false, false},
         {u"file:///etc/passwd"_s, false, false},

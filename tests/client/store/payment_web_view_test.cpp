@@ -43,8 +43,8 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000) {
     return true;
 }
 
-// The site: the payment page tries a local file and a custom scheme, then
-// returns to an order page, which asks for the user's position (left
+// The site: the payment page tries a local file, a custom scheme and plain
+// http on another host, then returns to an order page, which asks for the user's position (left
 // unanswered, the plea would leave the title as it is).
 HttpReply site(const HttpRequestSeen &request) {
     HttpReply reply = HttpReply::ok(request.target.startsWith("/order/") ? R"(<html><body><script>
@@ -55,6 +55,7 @@ HttpReply site(const HttpRequestSeen &request) {
                                                                          : R"(<html><body><script>
         setTimeout(function () { location.href = "file:///etc/hostname"; }, 100);
         setTimeout(function () { location.href = "pelkotest://open"; }, 300);
+        setTimeout(function () { location.href = "http://pay.example.test/collect"; }, 450);
         setTimeout(function () { location.href = "/order/1"; }, 600);
     </script></body></html>)");
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));

@@ -54,7 +54,7 @@ TEST(SupportChatAddress, TheEmbedPageOfTheSiteAndNothingElse) {
     EXPECT_EQ(QUrlQuery(built).queryItems().size(), 1) << "the user's details never ride along";
 }
 
-TEST(SupportChatAddress, TheViewLoadsWebPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
+TEST(SupportChatAddress, TheViewLoadsHttpsPagesOnlyAndTheBrowserGetsSafeHttpsOnly) {
     struct Case {
         QString url;
         bool inView;
@@ -63,7 +63,10 @@ TEST(SupportChatAddress, TheViewLoadsWebPagesOnlyAndTheBrowserGetsSafeHttpsOnly)
     const Case cases[] = {
         {u"https://chat.example.test/chat/embed/"_s, true, true},
         {u"HTTPS://Chat.Example.Test/"_s, true, true},
-        {u"http://chat.example.test/"_s, true, false},
+        {u"http://chat.example.test/"_s, false, false},
+        {u"http://127.0.0.1:9000/chat/embed/"_s, true, false},
+        {u"http://localhost:9000/"_s, true, false},
+        {u"http://localhost.attacker.test/"_s, false, false},
         {u"https://user:pw@chat.example.test/"_s, true, false},
         {u"https:///chat"_s, false, false},
         {u"file:///etc/passwd"_s, false, false},
