@@ -142,9 +142,20 @@ void CoreService::onNewConnection() {
 // ---- the attached socket -----------------------------------------------------
 
 void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
+    // Requests sent on a connection that is being replaced get no reply from
+    // the new one: they end at once, as on a link that went down, rather than
+    // by their limits. They are taken now and ended once the new connection
+    // stands, since ending them resumes their callers.
+    const bool replacing = _attached != nullptr;
+    auto orphaned = replacing ? std::exchange(_open, {}) : decltype(_open)();
+    if (replacing) releaseLimitsIfIdle();
+    const auto endOrphaned = [&orphaned] {
+        for (OpenRequest *request : std::exchange(orphaned, {})) endRequest(*request, std::nullopt);
+    };
     _destroySocket(true);
     if (_socketCompleter.isCompleted()) {
         connection->close();
+        endOrphaned();
         return;
     }
     _attached = connection;
@@ -162,9 +173,10 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
         [this, raw](QString error) { onConnectionError(raw, error); },
         [this, raw] { onConnectionEnded(raw); },
     });
-    if (_attached.get() != raw) return;  // it ended while its first bytes were read
+    if (_attached.get() != raw) return endOrphaned();  // it ended while its first bytes were read
     _socketCompleter.complete(true);
     if (!_down) std::exchange(_attachWait, Completer<bool>()).complete(true);
+    endOrphaned();
 }
 
 void CoreService::onConnectionError(EngineConnection *connection, const QString &error) {

@@ -261,6 +261,31 @@ TEST_F(CoreLinkTest, NewConnectionReplacesTheAttachedOneWithoutDisconnectingIt) 
     EXPECT_FALSE(service->isConnected());
 }
 
+// The clock never moves: a request sent on a connection another one replaced
+// ends because its connection went, not by its limit; the new one serves.
+TEST_F(CoreLinkTest, ARequestOnAReplacedConnectionEndsAtOnce) {
+    pelko::testing::FakeClock clock;
+    ScriptedEngine first;
+    ASSERT_TRUE(attach(first));
+    auto traffic = service->getTraffic(true);
+    auto gc = service->forceGc();
+    ASSERT_TRUE(first.readLine());
+    ASSERT_TRUE(first.readLine());
+    ScriptedEngine second;
+    ASSERT_TRUE(second.connectTo(port));
+    ASSERT_TRUE(spinUntil([&] { return traffic.isReady() && gc.isReady(); }, 2s));
+    EXPECT_EQ(QCoro::waitFor(traffic), QString());
+    EXPECT_FALSE(QCoro::waitFor(gc));
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_FALSE(service->isDown());
+
+    auto next = service->forceGc();
+    const Json r = parseLine(second.readLine());
+    ASSERT_EQ(r["method"], "forceGc");
+    second.sendLine(reply(r, true));
+    EXPECT_TRUE(QCoro::waitFor(next));
+}
+
 TEST_F(CoreLinkTest, ShutdownReleasesEveryWaiterAtOnce) {
     EXPECT_FALSE(QCoro::waitFor(service->shutdown(true)));  // nothing to shut down: no wait
     Recorder rec;
