@@ -34,9 +34,11 @@ bool setUp(QObject &profile) {
     // Order matters: a profile leaves memory-only storage only once it has a name.
     bool written = profile.setProperty("storageName", QString::fromLatin1(WebViewProfile::storageName));
     written = profile.setProperty("offTheRecord", false) && written;
-    written =
-        profile.setProperty("persistentStoragePath", QDir(AppPath::instance().homeDirPath()).filePath(u"web"_s)) &&
-        written;
+    const QDir home(AppPath::instance().homeDirPath());
+    written = profile.setProperty("persistentStoragePath", home.filePath(u"web"_s)) && written;
+    // In the home too, not the user's cache folder: clearing the client's data
+    // clears its web cache with it.
+    written = profile.setProperty("cachePath", home.filePath(u"web-cache"_s)) && written;
     written = setByKey(profile, "persistentCookiesPolicy", "AllowPersistentCookies") && written;
     // The chat's background warm-up is only worth anything with a cache on disk.
     return setByKey(profile, "httpCacheType", "DiskHttpCache") && written;

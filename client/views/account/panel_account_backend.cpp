@@ -1,7 +1,13 @@
 #include "views/account/panel_account_backend.h"
 
 #include "common/antiblock/gateway_client.h"
+#include "common/app_path.h"
+#include "common/common_print.h"
 #include "common/panel/panel_api.h"
+#include "common/task/worker.h"
+#include "common/user_files.h"
+
+using namespace Qt::StringLiterals;
 
 PanelAccountBackend::PanelAccountBackend(PanelApi &panel, GatewayClient &gateway) : _panel(panel), _gateway(gateway) {}
 
@@ -22,6 +28,11 @@ QCoro::Task<GwOutcome<Json>> PanelAccountBackend::plans() {
 QCoro::Task<> PanelAccountBackend::signOut() {
     auto clearing = _panel.clearToken();
     co_await std::move(clearing);
+    // The account's traces on disk go with its session.
+    auto removing =
+        pelko::task::runInWorker([home = AppPath::instance().homeDirPath()] { return removeAccountFiles(home); });
+    if (const Result<void> removed = co_await std::move(removing); !removed.ok())
+        CommonPrint::instance().log(u"sign-out: cannot remove "_s + removed.error(), LogLevel::warning);
 }
 
 QCoro::Task<GwOutcome<std::optional<Json>>> PanelAccountBackend::usage() {

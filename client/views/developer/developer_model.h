@@ -31,7 +31,8 @@ public:
     Q_INVOKABLE void logsTest();
     // Asks the engine to crash.
     Q_INVOKABLE void crashCore();
-    // Wipes the settings, the database and the profile files, then exits.
+    // Removes everything the client keeps for the user (see removeUserFiles),
+    // then exits.
     Q_INVOKABLE void clearData();
     // Deletes stray profile, provider and script files; a failure is logged.
     Q_INVOKABLE void pruneCache();

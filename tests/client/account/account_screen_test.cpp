@@ -5,6 +5,7 @@
 #include "antiblock/ops_fixture.h"
 #include "l10n/intl/intl_lookup.h"
 #include "app/container_fixture.h"
+#include "common/app_path.h"
 #include "common/panel/panel_api.h"
 #include "support/event_loop.h"
 #include "views/account/account_backend.h"
@@ -14,6 +15,9 @@
 #include "views/account/traffic_detail_model.h"
 #include "views/account/traffic_reset_model.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -216,10 +220,24 @@ TEST_F(AccountFlowTest, RefreshShowsTheAccountWithoutNamingACataloguePlanAndSign
     EXPECT_EQ(model.planText(), u"Subscribed"_s);
     EXPECT_TRUE(requestsTo("/plans").empty());
 
+    // What the account left on disk, and what is the user's beside it.
+    const QDir home(AppPath::instance().homeDirPath());
+    const QStringList account{u"config.yaml"_s, u"web/Network/Cookies"_s, u"web/Network/Cookies-journal"_s,
+                              u"web/Cookies"_s};
+    const QStringList kept{u"profiles/1.yaml"_s, u"scripts/2.js"_s, u"web/Local Storage/leveldb/000003.log"_s};
+    for (const QString &name : account + kept) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home.filePath(name)).absolutePath()));
+        QFile file(home.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+
     QCoro::waitFor(model.signOutNow());
     EXPECT_FALSE(panel.isLoggedIn());
     EXPECT_EQ(container.c().app.authTokenProvider.value(), std::nullopt);
     EXPECT_EQ(container.c().app.userInfoProvider.value(), std::nullopt);
+    for (const QString &name : account) EXPECT_FALSE(QFileInfo::exists(home.filePath(name))) << name.toStdString();
+    for (const QString &name : kept) EXPECT_TRUE(QFileInfo::exists(home.filePath(name))) << name.toStdString();
 }
 
 TEST_F(AccountFlowTest, AGuestSessionIsToldApart) {

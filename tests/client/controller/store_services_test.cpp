@@ -242,6 +242,36 @@ TEST(StoreMaintenance, ClearingWithoutAProfilesFolderStillReachesTheExit) {
     EXPECT_FALSE(QFile::exists(AppPath::instance().databasePath()));
 }
 
+// Everything the client stored for the user goes; only the running program's
+// lock stays until it ends.
+TEST(StoreMaintenance, ClearingRemovesEverythingTheClientKeptForTheUser) {
+    ControllerFixture f;
+    f.addProfile(1, standardProfile());
+    const QDir home(AppPath::instance().homeDirPath());
+    const QStringList stored{
+        u"config.yaml"_s,          // the engine's configuration, node passwords included
+        u"web/Network/Cookies"_s,  // the web views' sign-ins
+        u"web/Local Storage/leveldb/000003.log"_s,
+        u"web-cache/index"_s,
+        u"logs/2026-12-16.log"_s,
+        u"scripts/7.js"_s,
+        u"backup.zip"_s,
+        u"restore/config.json"_s,
+        u"crashes/marker.json"_s,
+        u"tmp/temp1"_s,
+        u"cache/icons/a.png"_s,
+        u"profiles/providers/1/set.yaml"_s,
+    };
+    for (const QString &name : stored) writeFile(home.filePath(name));
+    writeFile(AppPath::instance().lockFilePath());
+    int exits = 0;
+    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, [&exits] { ++exits; }));
+    EXPECT_EQ(exits, 1);
+    for (const QString &name : stored) EXPECT_FALSE(QFileInfo::exists(home.filePath(name))) << name.toStdString();
+    EXPECT_EQ(home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(AppPath::instance().lockFilePath()).fileName()});
+}
+
 TEST(StoreMaintenance, ClearingWithTheEngineDownDeletesTheFilesAndWritesNoSettingsBack) {
     auto saves = std::make_shared<int>(0);
     ControllerFixtureOptions options;

@@ -2,6 +2,7 @@
 // the runtime counts as missing, and the web engine's libraries kept out of
 // the process until the first profile is made (the program does not link them).
 
+#include "common/app_path.h"
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
@@ -21,6 +22,8 @@
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -87,6 +90,9 @@ TEST(WebViewSetup, EveryViewSharesOnePersistentNamedProfileMadeOnFirstUse) {
     EXPECT_EQ(profile.property("storageName").toString(), QString::fromLatin1(WebViewProfile::storageName));
     EXPECT_TRUE(profile.property("persistentStoragePath").toString().startsWith(QDir::homePath()))
         << profile.property("persistentStoragePath").toString().toStdString();
+    // The cache lies in the client's home, which clearing the client's data empties.
+    EXPECT_EQ(profile.property("cachePath").toString(),
+              QDir(AppPath::instance().homeDirPath()).filePath(u"web-cache"_s));
     EXPECT_EQ(keyOf(profile, "persistentCookiesPolicy"), "AllowPersistentCookies");
     EXPECT_EQ(keyOf(profile, "httpCacheType"), "DiskHttpCache");
 }
