@@ -8,6 +8,7 @@
 #include "common/system_operations.h"
 #include "common/tray.h"
 #include "common/window_ext.h"
+#include "l10n/app_localizations.h"
 #include "manager/shell/app_state_manager.h"
 #include "manager/shell/connectivity_manager.h"
 #include "manager/shell/hotkey_manager.h"
@@ -123,6 +124,11 @@ void DesktopShell::attach(ShellController &controller,
     _trayManager = std::make_unique<TrayManager>(TrayManager::Deps{c, *_deps.platform.tray, *_system, controller});
     _hotkeyManager = std::make_unique<HotKeyManager>(
         HotKeyManager::Deps{c, *_deps.platform.hotkeys, [this](HotAction a) { handleHotKeyAction(a); }});
+    // A binding the desktop refuses (another program holds the keys) would
+    // otherwise only be a log line: the user is told.
+    _shownHotkeyErrors.clear();
+    connect(_hotkeyManager.get(), &HotKeyManager::errorsChanged, this, &DesktopShell::showHotkeyErrors);
+    showHotkeyErrors();
     _appStateManager = std::make_unique<AppStateManager>(
         AppStateManager::Deps{c, controller, *_networkDetection, *_system, _deps.windowService});
     _connectivityManager =
@@ -177,6 +183,13 @@ void DesktopShell::handleHotKeyAction(HotAction action) {
 void DesktopShell::closeWindowIntent() {
     if (_windowManager) _windowManager->onWindowClose();
     else if (_deps.closeBeforeAttach) _deps.closeBeforeAttach();
+}
+
+void DesktopShell::showHotkeyErrors() {
+    const QStringList errors = _hotkeyManager ? _hotkeyManager->errors() : QStringList();
+    for (const QString &error : errors)
+        if (!_shownHotkeyErrors.contains(error)) showNotifier(AppLocalizations().hotkeyNotRegistered(error));
+    _shownHotkeyErrors = errors;
 }
 
 void DesktopShell::pointerHover() {

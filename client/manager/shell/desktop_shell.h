@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -134,6 +135,8 @@ Q_SIGNALS:
     void attachedChanged();
 
 private:
+    // Each binding that newly failed to register, as a notice.
+    void showHotkeyErrors();
     void handleHotKeyAction(HotAction action);
     ShellController *controller() const { return _controller; }
 
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<WindowManager> _windowManager;
     std::unique_ptr<TrayManager> _trayManager;
     std::unique_ptr<HotKeyManager> _hotkeyManager;
+    QStringList _shownHotkeyErrors;
     std::unique_ptr<AppStateManager> _appStateManager;
     std::unique_ptr<ConnectivityManager> _connectivityManager;
 };

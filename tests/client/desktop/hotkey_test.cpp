@@ -4,6 +4,9 @@
 
 #include "common/keyboard.h"
 #include "desktop_fakes.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell/status_manager.h"
+#include "shell_fixture.h"
 #include "manager/shell/hotkey_manager.h"
 #include "platform/linux/x11_keycodes.h"
 #include "platform/linux/xcb_hotkey_service.h"
@@ -130,6 +133,34 @@ TEST(HotKeyManager, AFailedBindingIsKeptForThePageAndTheOthersStillWork) {
     drainEvents();
     ASSERT_TRUE(t.idle());
     EXPECT_TRUE(t.manager->errors().isEmpty());
+}
+
+// Through the shell as the program attaches it: a binding the desktop
+// refuses is told to the user once, and not again while it stays refused.
+TEST(HotKeyManager, ARefusedBindingIsToldToTheUser) {
+    using M = KeyboardModifier;
+    ContainerFixture f;
+    ShellFixture shell(f.c());
+    shell.hotkeyService->refuseKey = kKeyP;
+    setBindings(f.c(), {binding(HotAction::view, kKeyP, {M::alt}), binding(HotAction::start, kKeyK, {M::alt})});
+    QStringList notices;
+    QObject::connect(shell.shell->status(), &StatusMessages::currentChanged, [&] {
+        const QString text = shell.shell->status()->currentText();
+        if (!text.isEmpty() && (notices.isEmpty() || notices.last() != text)) notices << text;
+    });
+    fakes::ShellController controller;
+    shell.shell->attach(controller, [](const QList<ConnectivityKind> &) {});
+    const QString told = AppLocalizations().hotkeyNotRegistered(u"view: the combination is held by another program"_s);
+    ASSERT_TRUE(spinUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices, QStringList{told});
+    EXPECT_EQ(held(*shell.hotkeyService), (QStringList{u"7000e:alt"_s}));
+
+    // Another change that leaves the same binding refused tells nothing new.
+    setBindings(f.c(), {binding(HotAction::view, kKeyP, {M::alt}), binding(HotAction::start, kKeyK, {M::control})});
+    ASSERT_TRUE(spinUntil([&] { return held(*shell.hotkeyService) == QStringList{u"7000e:control"_s}; }));
+    drainEvents();
+    EXPECT_EQ(notices, QStringList{told});
+    shell.shell->detach();
 }
 
 // While the hotkey recorder is open nothing is held; a change made meanwhile
