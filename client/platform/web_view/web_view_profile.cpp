@@ -69,7 +69,7 @@ QObject *make(QQmlEngine &engine) {
 QObject *WebViewProfile::shared(QQmlEngine &engine) {
     static QPointer<QObject> profile;
     if (profile) return profile;
-    if (QCoreApplication::instance() == nullptr || !WebViewRuntime::available()) return nullptr;
+    if (QCoreApplication::instance() == nullptr || !WebViewRuntime::mayStart()) return nullptr;
     profile = make(engine);
     return profile;
 }
@@ -95,3 +95,5 @@ WebViewProfile *WebViewProfile::create(QQmlEngine *qmlEngine, QJSEngine *jsEngin
 QObject *WebViewProfile::profile() const { return shared(_engine); }
 
 QString WebViewProfile::runtimeVersion() const { return runtimeVersion(_engine); }
+
+bool WebViewProfile::startRefused() { return WebViewRuntime::startRefused(); }

@@ -23,6 +23,9 @@ class WebViewProfile : public QObject {
     // The web engine's version; empty without the runtime, which the pages
     // take as "not installed".
     Q_PROPERTY(QString runtimeVersion READ runtimeVersion CONSTANT)
+    // The runtime is there but the engine cannot start in this process
+    // (WebViewRuntime::startRefused): the pages show their failure panel.
+    Q_PROPERTY(bool startRefused READ startRefused CONSTANT)
 
 public:
     static constexpr const char *storageName = "PelkoClient";
@@ -43,6 +46,7 @@ public:
 
     [[nodiscard]] QObject *profile() const;
     [[nodiscard]] QString runtimeVersion() const;
+    [[nodiscard]] static bool startRefused();
 
 private:
     QQmlEngine &_engine;

@@ -1,5 +1,6 @@
 #include "web_view_runtime.h"
 
+#include "common/common_print.h"
 #include "platform/linux/quick_renderer_choice.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QOpenGLContext>
 
 #include <memory>
+
+#include <unistd.h>
 
 // The OpenGL context that Qt's modules share with the windows' contexts. Qt Gui
 // exports the pair without a public header; the application object sets it
@@ -52,5 +55,38 @@ void prepareBeforeApplication() {
 }
 
 bool available() { return qgetenv(missingRuntimeSwitch) != "1"; }
+
+bool sandboxBlocksStart(const StartConditions &c) {
+    if (!c.root) return false;
+    // Turned off by whoever started the program: the variable set to anything
+    // but "0", or the engine's own switch on its flags or the command line.
+    const bool disabledByVariable = !c.disableSandbox.isEmpty() && c.disableSandbox != "0";
+    const bool disabledBySwitch =
+        c.chromiumFlags.split(' ').contains("--no-sandbox") || c.arguments.contains(QStringLiteral("--no-sandbox"));
+    return !disabledByVariable && !disabledBySwitch;
+}
+
+StartConditions currentStartConditions() {
+    StartConditions c;
+    c.root = ::getuid() == 0 || ::geteuid() == 0;
+    c.disableSandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    c.chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (QCoreApplication::instance() != nullptr) c.arguments = QCoreApplication::arguments();
+    return c;
+}
+
+bool startRefused() {
+    if (!available() || !sandboxBlocksStart(currentStartConditions())) return false;
+    static const bool logged = [] {
+        CommonPrint::instance().log(
+            QStringLiteral("[WebView] the web engine does not start as root with its sandbox on: the web pages "
+                           "stay closed; run the client as a normal user to use them"),
+            LogLevel::warning);
+        return true;
+    }();
+    return logged;
+}
+
+bool mayStart() { return available() && !startRefused(); }
 
 }  // namespace WebViewRuntime

@@ -23,6 +23,11 @@ Item {
 
     Component.onCompleted: {
         const version = WebViewProfile.runtimeVersion
+        if (WebViewProfile.startRefused) {
+            model.log("Web view runtime: cannot start here")
+            markFailed(L10n.webViewStartFailed)
+            return
+        }
         if (version === "") {
             model.log("Web view runtime: not installed")
             markFailed(L10n.webViewRuntimeMissing)

@@ -25,6 +25,11 @@ CommonScaffold {
     }
 
     Component.onCompleted: {
+        if (WebViewProfile.startRefused) {
+            page.services.log("web view runtime: cannot start here")
+            markFailed(L10n.webViewStartFailed)
+            return
+        }
         const version = WebViewProfile.runtimeVersion
         if (version === "") {
             page.services.log("web view runtime: not installed")

@@ -45,7 +45,7 @@ void logWarmUp(const QString &line) { CommonPrint::instance().log(u"[Chat] "_s +
 }  // namespace
 
 QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits) {
-    if (!WebViewRuntime::available()) co_return false;
+    if (!WebViewRuntime::mayStart()) co_return false;
     std::unique_ptr<QQmlEngine, LaterDeleter> engine(std::make_unique<QQmlEngine>().release());
     // Asking for the runtime's version makes the shared profile (and loads the
     // web engine) when no page has yet.

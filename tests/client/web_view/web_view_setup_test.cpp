@@ -1,12 +1,19 @@
 // The web view's set-up: one persistent profile for every engine, none when
-// the runtime counts as missing, and the web engine's libraries kept out of
-// the process until the first profile is made (the program does not link them).
+// the runtime counts as missing or when the engine could not start here (as
+// root with its sandbox on, where it would end the whole process), and the web
+// engine's libraries kept out of the process until the first profile is made
+// (the program does not link them).
 
 #include "common/app_path.h"
+#include "common/store_purchase/payment_watch.h"
+#include "l10n/app_localizations.h"
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
+#include "support/fake_clock.h"
 #include "support/temp_home.h"
+#include "views/store/payment_page_model.h"
+#include "views/support_chat/chat_cache_warm_up.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +21,13 @@
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <QCoroTask>
 
 #include <memory>
 
@@ -56,7 +67,60 @@ public:
     ScopedSwitch &operator=(const ScopedSwitch &) = delete;
 };
 
-// First in the file: once made, the shared profile stays for the process.
+TEST(WebViewSetup, TheSandboxStopsTheEngineOnlyForRootAndOnlyWhileOn) {
+    using WebViewRuntime::StartConditions;
+    const struct {
+        const char *name;
+        StartConditions conditions;
+        bool blocked;
+    } cases[] = {
+        {"a user", {false, {}, {}, {}}, false},
+        {"root", {true, {}, {}, {}}, true},
+        {"root, sandbox variable 1", {true, "1", {}, {}}, false},
+        {"root, sandbox variable 0", {true, "0", {}, {}}, true},
+        {"root, --no-sandbox among the engine's flags", {true, {}, "--disable-gpu --no-sandbox", {}}, false},
+        {"root, a flag that only looks like it", {true, {}, "--no-sandboxing", {}}, true},
+        {"root, --no-sandbox on the command line",
+         {true, {}, {}, {QStringLiteral("PelkoClient"), QStringLiteral("--no-sandbox")}},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WebViewRuntime::sandboxBlocksStart(c.conditions), c.blocked);
+    }
+}
+
+// Before any profile is made: run as root with the sandbox on, nothing makes
+// the engine (which would end the process), the chat's warm-up gives up, and
+// the payment page shows that the view could not start.
+TEST(WebViewSetup, AsRootWithTheSandboxOnNoEngineStartsAndThePagesSayWhy) {
+    if (!WebViewRuntime::currentStartConditions().root) GTEST_SKIP() << "the sandbox only stops root";
+    const QByteArray sandboxSwitch = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    EXPECT_TRUE(WebViewRuntime::startRefused());
+    EXPECT_FALSE(WebViewRuntime::mayStart());
+    QQmlEngine engine;
+    EXPECT_EQ(WebViewProfile::shared(engine), nullptr);
+    EXPECT_EQ(profileSeenBy(engine), nullptr);
+    EXPECT_FALSE(QCoro::waitFor(warmUpChatCache(QUrl(QStringLiteral("https://chat.example.test/")))));
+
+    pelko::testing::FakeClock clock;
+    OrderCheck check = [](QString) -> QCoro::Task<GwOutcome<Json>> { co_return GwOutcome<Json>::success(Json()); };
+    ShopCheckout checkout;
+    checkout.paymentUrl = QStringLiteral("https://pay.example.test/pay");
+    PaymentPageModel model({QStringLiteral("T1"), checkout}, check, clock);
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Pelko/App/PaymentWebView.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    EXPECT_TRUE(view.rootObject()->property("failed").toBool());
+    EXPECT_EQ(view.rootObject()->property("failure").toString(), AppLocalizations().webViewStartFailed());
+    EXPECT_FALSE(webEngineMapped());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandboxSwitch);
+}
+
+// Before the profile is made: once made, the shared profile stays for the process.
 TEST(WebViewSetup, MissingRuntimeSwitchLeavesNoProfile) {
     const ScopedSwitch missing;
     EXPECT_FALSE(WebViewRuntime::available());
