@@ -10,6 +10,7 @@
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
+#include "support/recording_messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -67,6 +68,7 @@ struct BenchClient {
     std::unique_ptr<Database> db;
     Debouncer debouncer;
     std::unique_ptr<StateContainer> container;
+    RecordingMessages messages;
     std::unique_ptr<GlobalState> global;
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> core;

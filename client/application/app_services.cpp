@@ -6,13 +6,13 @@
 #include "common/app_path.h"
 #include "common/system.h"
 #include "common/request/request.h"
-#include "common/request/request_environment.h"
 #include "common/proxy.h"
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
 #include "controller/core_manager_host.h"
 #include "manager/start/proxy_manager.h"
 #include "platform/system_proxy_channel.h"
+#include "platform/window_service.h"
 #include "core/core_controller.h"
 #include "core/core_digest.h"
 #include "core/helper_client.h"
@@ -46,8 +46,8 @@ bool applicationInFront() {
 
 }  // namespace
 
-QCoro::Task<Result<FileResponse>> fetchProfileFile(QString url) {
-    QCoro::Task<Result<HttpResponse>> fetching = Request::instance().getFileResponseForUrlDirect(url);
+QCoro::Task<Result<FileResponse>> fetchProfileFile(Request &request, QString url) {
+    QCoro::Task<Result<HttpResponse>> fetching = request.getFileResponseForUrlDirect(url);
     const Result<HttpResponse> fetched = co_await std::move(fetching);
     if (!fetched) co_return Result<FileResponse>::error(fetched.message);
     FileResponse out;
@@ -58,7 +58,8 @@ QCoro::Task<Result<FileResponse>> fetchProfileFile(QString url) {
 }
 
 struct AppServices::Parts {
-    Parts(StateContainer &container, GlobalState &global, Window *window, SystemProxyChannel *channel)
+    Parts(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
+          SystemProxyChannel *channel)
         : systemProxy(channel), serviceControl(elevation, serviceOptions()),
           helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
                                        AppPath::instance().corePath(), std::chrono::milliseconds(2000)}),
@@ -69,11 +70,12 @@ struct AppServices::Parts {
         deps.global = &global;
         deps.core = &CoreController::instance();
         deps.system = &system;
-        deps.profileFiles.fetch = [](QString url) { return fetchProfileFile(std::move(url)); };
+        deps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
         deps.profileFiles.validate = [](QString path) { return CoreController::instance().validateConfig(path); };
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
+        deps.afterNextFrame = [&windowService](std::function<void()> fn) { windowService.afterNextFrame(std::move(fn)); };
         controller = std::make_unique<AppController>(std::move(deps));
-        controller->installRequestHooks(RequestEnvironment::global());
+        request = std::make_unique<Request>(controller->requestHost(), gateway());
         // Listens to the engine from now on: a crash, log lines, delays,
         // connections and provider loads reach the state.
         coreManager = std::make_unique<CoreManagerHost>(*controller, applicationInFront);
@@ -98,13 +100,14 @@ struct AppServices::Parts {
     Windows windows;
     System system;
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<Request> request;
     std::unique_ptr<CoreManagerHost> coreManager;
     std::unique_ptr<ProxyManager> proxyManager;
 };
 
 AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window,
-                         SystemProxyChannel *systemProxy)
-    : _parts(std::make_unique<Parts>(container, global, window, systemProxy)) {}
+                         WindowService &windowService, SystemProxyChannel *systemProxy)
+    : _parts(std::make_unique<Parts>(container, global, window, windowService, systemProxy)) {}
 
 AppServices::~AppServices() = default;
 
@@ -122,3 +125,5 @@ void AppServices::setShell(ControllerShell shell) {
 AppController &AppServices::controller() const { return *_parts->controller; }
 
 System &AppServices::system() const { return _parts->system; }
+
+Request &AppServices::request() const { return *_parts->request; }

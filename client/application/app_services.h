@@ -18,22 +18,25 @@
 
 class AppController;
 class GlobalState;
+class Request;
 class StateContainer;
 class SystemProxyChannel;
 class System;
 class Window;
+class WindowService;
 struct ControllerShell;
 
 // A profile's file over plain HTTP with its headers, as the controller
 // fetches and the engine then checks it.
-[[nodiscard]] QCoro::Task<Result<FileResponse>> fetchProfileFile(QString url);
+[[nodiscard]] QCoro::Task<Result<FileResponse>> fetchProfileFile(Request &request, QString url);
 
 class AppServices {
 public:
-    // `window`: the main window the back action hides. `systemProxy`: the
+    // `window`: the main window the back action hides; `windowService` draws
+    // it (pages apply their updates one frame after). `systemProxy`: the
     // native side of the system proxy; with it, the system-proxy manager
     // keeps the proxy in line with the controller's state.
-    AppServices(StateContainer &container, GlobalState &global, Window *window,
+    AppServices(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
                 SystemProxyChannel *systemProxy = nullptr);
     ~AppServices();
     AppServices(const AppServices &) = delete;
@@ -41,6 +44,8 @@ public:
 
     [[nodiscard]] AppController &controller() const;
     [[nodiscard]] System &system() const;
+    // The client's own HTTP requests, through the controller's proxy rule.
+    [[nodiscard]] Request &request() const;
 
     // The desktop side the controller drives; the system-proxy parts are
     // filled in here.

@@ -76,6 +76,11 @@ void CommonPrint::attach(LogListTarget target) {
     _target = std::move(target);
 }
 
+void CommonPrint::detach() {
+    QMutexLocker lock(&_mutex);
+    _target.reset();
+}
+
 std::optional<QString> CommonPrint::filePath() const {
     QMutexLocker lock(&_mutex);
     return _filePath;

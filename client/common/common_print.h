@@ -41,6 +41,8 @@ public:
     void initFile();
     // From now on entries go to the list instead of the buffer.
     void attach(LogListTarget target);
+    // Back to the buffer: the list is going away.
+    void detach();
 
     [[nodiscard]] std::optional<QString> filePath() const;
     [[nodiscard]] qsizetype bufferedCount() const;

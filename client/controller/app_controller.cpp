@@ -4,7 +4,7 @@
 #include "common/debouncer.h"
 #include "common/exit_watchdog.h"
 #include "controller/exit_controller_ext.h"
-#include "common/request/request_environment.h"
+#include "controller/app_request_host.h"
 #include "core/core_controller.h"
 #include "models/core/params.h"
 #include "providers/state_container.h"
@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 AppController::AppController(Deps deps)
     : startGate([](const QString &line) { CommonPrint::instance().log(u"[safe-start] "_s + line); }),
-      _deps(std::move(deps)) {
+      _deps(std::move(deps)), _requestHost(std::make_unique<AppRequestHost>(*this)) {
     StateContainer &c = *_deps.container;
     _currentProfile = c.lookups.currentProfileProvider.watch();
     _selectedMap = c.lookups.selectedMapProvider.watch();
@@ -21,7 +21,17 @@ AppController::AppController(Deps deps)
     _updateParams = c.services.updateParamsProvider.watch();
 }
 
-AppController::~AppController() = default;
+AppController::~AppController() {
+    if (_isAttach) CommonPrint::instance().detach();
+}
+
+void AppController::markAttached() {
+    if (_isAttach) return;
+    _isAttach = true;
+    AppCells &app = ref().app;
+    CommonPrint::instance().attach(LogListTarget{[&app](const Log &l) { app.appendLogInPlace(l); },
+                                                 [&app](const Log &l) { app.appendLogInPlace(l); }});
+}
 
 void AppController::armExitWatchdog(std::chrono::milliseconds limit) {
     if (_exitWatchdog) return;
@@ -67,11 +77,4 @@ std::function<void()> AppController::guarded(std::function<void()> fn) const {
     };
 }
 
-void AppController::installRequestHooks(RequestEnvironment &env) {
-    const Lifetime::Token life = _lifetime.token();
-    env.isAttached = [this, life] { return !life.ended() && _isAttach; };
-    env.isStarted = [this, life] { return !life.ended() && isStart(); };
-    env.mixedPort = [this, life] {
-        return life.ended() ? 0 : int(ref().config.patchClashConfigProvider.value().mixedPort);
-    };
-}
+const RequestHost &AppController::requestHost() const { return *_requestHost; }

@@ -37,7 +37,8 @@ class ExitWatchdog;
 class GlobalState;
 class StateContainer;
 class System;
-struct RequestEnvironment;
+class AppRequestHost;
+class RequestHost;
 
 class AppController final : public ShellController {
 public:
@@ -109,7 +110,8 @@ public:
 
     // True once the attach sequence has run; never false again.
     [[nodiscard]] bool isAttach() const { return _isAttach; }
-    void markAttached() { _isAttach = true; }
+    // From now on the application's own log lines reach the log page.
+    void markAttached();
     // The root view's context the attach bound (none before); the attach
     // refuses another one, and binding the same one again runs it once more.
     [[nodiscard]] const void *rootContext() const { return _rootContext; }
@@ -141,14 +143,15 @@ public:
     [[nodiscard]] std::function<void()> guarded(std::function<void()> fn) const;
     [[nodiscard]] Lifetime::Token lifetime() const { return _lifetime.token(); }
 
-    // Points the HTTP proxy rule of the client's own requests at this
-    // controller: attached, started, mixed port.
-    void installRequestHooks(RequestEnvironment &env);
+    // The client's own HTTP requests as this controller sees them: proxy
+    // rule (attached, started, mixed port) and User-Agent.
+    [[nodiscard]] const RequestHost &requestHost() const;
 
 private:
     Deps _deps;
     ControllerShell _shell;
     std::unique_ptr<ExitWatchdog> _exitWatchdog;
+    std::unique_ptr<AppRequestHost> _requestHost;
     bool _isAttach = false;
     const void *_rootContext = nullptr;
     Watch<Derived<std::optional<Profile>>> _currentProfile;

@@ -83,8 +83,8 @@ QCoro::Task<DataProbeResult> AppFlowSystem::probeRealData(ProbeVia via, int port
     options.limits = _deps.probeLimits;
     options.overall = overall;
     if (via == ProbeVia::system)
-        options.systemFindProxy = [](const QUrl &url) {
-            return directiveOf(TarnvelHttpOverrides(RequestEnvironment::global()).handleFindProxy(url));
+        options.systemFindProxy = [&host = _c.requestHost()](const QUrl &url) {
+            return directiveOf(TarnvelHttpOverrides(host).handleFindProxy(url));
         };
     QCoro::Task<DataProbeResult> probing = ::probeRealData(via, std::move(options));
     co_return co_await std::move(probing);

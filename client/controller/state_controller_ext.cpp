@@ -2,6 +2,7 @@
 
 #include "common/string_ext.h"
 #include "controller/app_controller.h"
+#include "common/request/request_environment.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
@@ -11,11 +12,7 @@ bool isStart(const AppController &c) { return c.isStart(); }
 
 Config config(const AppController &c) { return c.ref().currentConfig(); }
 
-QString ua(const AppController &c) {
-    const auto &info = c.global().packageInfo();
-    const QString packageUa = info ? PackageInfoExtension::ua(info->version) : QString();
-    return StringNullExt::takeFirstValid(c.ref().config.patchClashConfigProvider.value().globalUa, {packageUa});
-}
+QString ua(const AppController &c) { return c.requestHost().appUa(); }
 
 SetupParams setupParams(const AppController &c) {
     return SetupParams{c.selectedMap(), c.ref().config.appSettingProvider.value().testUrl};

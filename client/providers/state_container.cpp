@@ -17,7 +17,6 @@ StateContainer::StateContainer(StateContainerDeps deps, const Overrides &overrid
       setup(sourcesOf(*this), lookups), _deps(std::move(deps)) {
     if (!_deps.debouncer) _deps.debouncer = &Debouncer::instance();
     for (const Override &o : overrides) o.seed(*this);
-    if (_deps.authToken) app.authTokenProvider.set(_deps.authToken());
     // Listens from the start, so no change of a setting goes unsaved.
     config.configProvider.listen(&_listeners, [this](const Config &, const Config &) { savePreferencesDebounce(); });
 }

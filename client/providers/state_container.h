@@ -46,8 +46,6 @@ struct StateContainerDeps {
     // Writes the settings document (the preferences store in the program);
     // true once written.
     std::function<QCoro::Task<bool>(Config)> saveConfig;
-    // The gateway's signed-in marker, read once for authTokenProvider.
-    std::function<std::optional<QString>()> authToken;
     NavigationCells::ItemsSource navigationItems;
     LookupCells::SystemSeed systemSeedColor;
 };

@@ -14,7 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-GlobalState::GlobalState(Deps deps) : _deps(std::move(deps)), _migration(*_deps.preferences, _deps.oldToNow) {}
+GlobalState::GlobalState(Deps deps, UserMessages &messages)
+    : _deps(std::move(deps)), _messages(messages), _migration(*_deps.preferences, _deps.oldToNow) {}
 
 bool GlobalState::isStart() const { return startTime && *startTime < Clock::instance().now(); }
 
@@ -26,13 +27,12 @@ void GlobalState::queueTelemetryEvent(Json event) {
 QList<Json> GlobalState::drainTelemetryEvents() { return std::exchange(_pendingTelemetry, {}); }
 
 void GlobalState::showNotifier(const QString &text, const std::optional<MessageAction> &action) const {
-    if (text.isEmpty() || !_notifier) return;
-    _notifier(text, action);
+    if (text.isEmpty()) return;
+    _messages.notify(text, action);
 }
 
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(MessageRequest request) const {
-    if (!_messageHost) throw std::runtime_error("no view is up to show the message");
-    QCoro::Task<std::optional<bool>> showing = _messageHost(std::move(request));
+    QCoro::Task<std::optional<bool>> showing = _messages.ask(std::move(request));
     co_return co_await std::move(showing);
 }
 
@@ -118,7 +118,6 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     deps.database = _deps.database;
     deps.debouncer = _deps.debouncer;
     deps.saveConfig = [&prefs](Config c) { return prefs.saveConfig(std::move(c)); };
-    deps.authToken = _deps.authToken;
     deps.navigationItems = _deps.navigationItems;
     deps.systemSeedColor = [this](Brightness) { return systemSeedColor(); };
     auto container = std::make_unique<StateContainer>(std::move(deps), appOverrides + buildConfigOverrides(config));

@@ -20,6 +20,7 @@
 #include "models/state/setup_state.h"
 #include "providers/state_container.h"
 #include "state/update_cycle.h"
+#include "state/user_messages.h"
 
 #include <QDateTime>
 #include <QList>
@@ -44,17 +45,6 @@ struct PackageInfo {
     bool operator==(const PackageInfo &) const = default;
 };
 
-// What the message dialog shows: the message, and the texts that replace the
-// defaults ("tip", "Cancel", "Confirm") when given.
-struct MessageRequest {
-    QString message;
-    std::optional<QString> title;
-    std::optional<QString> cancelText;
-    std::optional<QString> confirmText;
-    bool cancelable = true;
-    std::optional<bool> dismissible;
-};
-
 class GlobalState {
 public:
     // The system's accent colour where the platform has none.
@@ -75,14 +65,13 @@ public:
         std::function<void(const Locale &)> loadLocale;
         // Window.init: lock, URL schemes, window options and place.
         std::function<QCoro::Task<>(WindowProps)> initWindow;
-        // Passed on to the container.
-        std::function<std::optional<QString>()> authToken;
         NavigationCells::ItemsSource navigationItems;
         // The program that runs profile scripts; empty: the one beside this program.
         QString scriptRunner;
     };
 
-    explicit GlobalState(Deps deps);
+    // `messages` outlives the global state.
+    GlobalState(Deps deps, UserMessages &messages);
     GlobalState(const GlobalState &) = delete;
     GlobalState &operator=(const GlobalState &) = delete;
 
@@ -102,14 +91,11 @@ public:
 
     // Notices and dialogs go to the view that registered for them; before
     // one has, a notice is dropped and a dialog fails.
-    using NotifierSink = std::function<void(const QString &text, const std::optional<MessageAction> &action)>;
-    using MessageHost = std::function<QCoro::Task<std::optional<bool>>(MessageRequest)>;
-    void setNotifierSink(NotifierSink sink) { _notifier = std::move(sink); }
-    void setMessageHost(MessageHost host) { _messageHost = std::move(host); }
-    // Nothing for an empty text or while no view is up.
+    // Nothing for an empty text.
     void showNotifier(const QString &text, const std::optional<MessageAction> &action = std::nullopt) const;
-    [[nodiscard]] bool canShowMessage() const { return bool(_messageHost); }
-    // True when confirmed, false when cancelled, none when dismissed.
+    [[nodiscard]] bool canShowMessage() const { return _messages.canAsk(); }
+    // True when confirmed, false when cancelled, none when dismissed or while
+    // no view is up.
     QCoro::Task<std::optional<bool>> showMessage(MessageRequest request) const;
 
     // The start time (kept when one is set) and the update cycle with its tasks.
@@ -151,6 +137,7 @@ private:
     QCoro::Task<Migration::Handled> handleMigration(MigrationData data);
 
     Deps _deps;
+    UserMessages &_messages;
     Migration _migration;
     QString _step;
     std::optional<QString> _coreSHA256;
@@ -158,8 +145,6 @@ private:
     pelko::color::Argb _accentColor = kFallbackAccent;
     std::optional<pelko::color::Argb> _palettePrimary;
     QList<Json> _pendingTelemetry;
-    NotifierSink _notifier;
-    MessageHost _messageHost;
     UpdateCycle _updates;
     // The context of the locale setting's listener.
     std::unique_ptr<QObject> _localeWatch;

@@ -2,14 +2,22 @@ import QtQuick
 import Pelko
 
 // Asks to confirm `message`: closes with true on confirm, false on cancel
-// (and nothing when dismissed).
+// (and nothing when dismissed). Without `cancelable` it only informs.
 CommonDialog {
     id: confirm
     property string message: ""
+    property string cancelText: L10n.cancel
+    property string confirmText: L10n.confirm
+    property bool cancelable: true
     title: L10n.tip
     actions: [
-        TextButton { objectName: "cancelButton"; text: L10n.cancel; onClicked: confirm.done(false) },
-        TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: confirm.done(true) }
+        TextButton {
+            objectName: "cancelButton"
+            visible: confirm.cancelable
+            text: confirm.cancelText
+            onClicked: confirm.done(false)
+        },
+        TextButton { objectName: "confirmButton"; text: confirm.confirmText; onClicked: confirm.done(true) }
     ]
     Text {
         width: confirm.box.width

@@ -3,39 +3,76 @@
 #include "common/common_print.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
-#include <QUuid>
 
-StatusManagerState::StatusManagerState(QObject *parent) : QObject(parent) {
-    _timer = Clock::instance().createTimer([this] { showNext(); });
-}
+StatusManagerState::StatusManagerState(QObject *parent) : QObject(parent) {}
 
 StatusManagerState::~StatusManagerState() = default;
 
-void StatusManagerState::message(const QString &text, const QVariant &actionState) {
-    _queue.append({QUuid::createUuid().toString(QUuid::WithoutBraces), text, displayTime, actionState});
-    CommonPrint::instance().log(QStringLiteral("message: ") + text);
-    if (!_showing) showNext();
-    else Q_EMIT currentChanged();
+QString StatusManagerState::currentActionLabel() const {
+    const CommonMessage *m = current();
+    return m && m->actionState ? m->actionState->label : QString();
 }
 
-void StatusManagerState::showNext() {
-    if (_queue.isEmpty()) {
-        _showing = false;
-        _current = {};
-    } else {
-        _current = _queue.takeFirst();
-        _showing = true;
-        _timer->start(_current.duration, false);
-    }
+void StatusManagerState::message(const QString &text, std::optional<MessageAction> action) {
+    _messageQueue.push_back(CommonMessage::create(text, std::move(action)));
+    CommonPrint::instance().log(QStringLiteral("message: ") + text);
+    if (_isShowing) Q_EMIT currentChanged();  // the waiting count
+    processQueue();
+}
+
+void StatusManagerState::processQueue() {
+    if (_isShowing || _messageQueue.isEmpty()) return;
+    _isShowing = true;
+    const CommonMessage next = _messageQueue.takeFirst();
+    _shownMessages.push_back(next);
+    auto timer = Clock::instance().createTimer([this, id = next.id] {
+        // Out of the timer's own call: removing the message destroys the timer.
+        QTimer::singleShot(0, this, [this, id] { removeMessage(id); });
+    });
+    timer->start(next.duration, false);
+    _messageTimers[next.id] = std::move(timer);
     Q_EMIT currentChanged();
 }
 
+void StatusManagerState::removeMessage(const QString &id) {
+    _messageTimers.erase(id);
+    _shownMessages.removeIf([&id](const CommonMessage &m) { return m.id == id; });
+    _isShowing = false;
+    Q_EMIT currentChanged();
+    processQueue();
+}
+
+void StatusManagerState::cancelMessage(const QString &id) {
+    _messageQueue.removeIf([&id](const CommonMessage &m) { return m.id == id; });
+    if (_messageTimers.count(id) != 0) removeMessage(id);
+}
+
+void StatusManagerState::runAction(const QString &id) {
+    const CommonMessage *m = current();
+    if (!m || m->id != id || !m->actionState) return;
+    const MessageAction action = *m->actionState;
+    cancelMessage(id);
+    if (action.action.isSet()) action.action();
+}
+
+namespace {
+
+StatusManagerState *ownStatusManager(QQuickItem *item) {
+    return item->property("statusManagerState").value<StatusManagerState *>();
+}
+
+}  // namespace
+
 StatusManagerState *ViewContext::statusManagerOf(QQuickItem *context) {
-    for (QQuickItem *item = context; item; item = item->parentItem()) {
-        const QVariant state = item->property("statusManagerState");
-        if (auto *found = state.value<StatusManagerState *>()) return found;
-    }
+    for (QQuickItem *item = context; item; item = item->parentItem())
+        if (StatusManagerState *found = ownStatusManager(item)) return found;
+    // Dialogs and sheets live in the window's overlay, beside the root item
+    // rather than under it.
+    if (QQuickWindow *window = context ? context->window() : nullptr)
+        for (QQuickItem *root : window->contentItem()->childItems())
+            if (StatusManagerState *found = ownStatusManager(root)) return found;
     return nullptr;
 }
 
@@ -68,8 +105,9 @@ QQuickItem *ViewContext::dialogHostFor(QQuickItem *context) { return nearestMark
 
 QQuickItem *ViewContext::navigatorFor(QQuickItem *context) { return nearestMarked(context, "isNavigator"); }
 
-void ViewContext::showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState) {
-    if (StatusManagerState *state = statusManagerOf(context)) state->message(text, actionState);
+void ViewContext::showNotifier(QQuickItem *context, const QString &text) {
+    if (StatusManagerState *state = statusManagerOf(context)) state->message(text);
+    else CommonPrint::instance().log(QStringLiteral("message without a status line: ") + text, LogLevel::warning);
 }
 
 #include "moc_status_manager.cpp"

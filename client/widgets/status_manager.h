@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "models/state/message_state.h"
 
 #include <QList>
 #include <QJSValue>
@@ -9,52 +10,61 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QQuickItem;
 
-// The transient message line of a window: messages queue and show one at a
-// time, each for its display time.
+// The status messages of a window: a first-in first-out queue shown one
+// message at a time, each for its duration (3 s). A message can be taken away
+// early (cancelMessage), which shows the next one at once; a message with an
+// action shows a button that first takes the message away, then runs the
+// action. The window's root item holds one as `statusManagerState`, so every
+// screen's notice and the application's own reach the same line.
 class StatusManagerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(StatusManagerState)
-    Q_PROPERTY(QString currentText READ currentText NOTIFY currentChanged)
-    Q_PROPERTY(QVariant currentAction READ currentAction NOTIFY currentChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY currentChanged)
+    Q_PROPERTY(QString currentId READ currentId NOTIFY currentChanged)
+    Q_PROPERTY(QString currentText READ currentText NOTIFY currentChanged)
+    Q_PROPERTY(QString currentActionLabel READ currentActionLabel NOTIFY currentChanged)
     Q_PROPERTY(int pending READ pending NOTIFY currentChanged)
 
 public:
-    static constexpr std::chrono::milliseconds displayTime{3000};
-
     explicit StatusManagerState(QObject *parent = nullptr);
     ~StatusManagerState() override;
 
-    // Queues a message; it shows once the ones before it have had their time.
-    Q_INVOKABLE void message(const QString &text, const QVariant &actionState = {});
+    // Queues a message with a new id; logs "message: " and the text.
+    void message(const QString &text, std::optional<MessageAction> action);
+    Q_INVOKABLE void message(const QString &text) { message(text, std::nullopt); }
+    // Drops the message from the queue, or takes it off the screen.
+    Q_INVOKABLE void cancelMessage(const QString &id);
+    // The button of the message on screen: cancels it, then runs its action.
+    Q_INVOKABLE void runAction(const QString &id);
 
-    [[nodiscard]] QString currentText() const { return _showing ? _current.text : QString(); }
-    [[nodiscard]] QVariant currentAction() const { return _showing ? _current.actionState : QVariant(); }
-    [[nodiscard]] bool showing() const { return _showing; }
-    [[nodiscard]] int pending() const { return int(_queue.size()); }
+    [[nodiscard]] bool showing() const { return _isShowing; }
+    [[nodiscard]] QString currentId() const { return current() ? current()->id : QString(); }
+    [[nodiscard]] QString currentText() const { return current() ? current()->text : QString(); }
+    [[nodiscard]] QString currentActionLabel() const;
+    [[nodiscard]] const QList<CommonMessage> &shownMessages() const { return _shownMessages; }
+    [[nodiscard]] int pending() const { return int(_messageQueue.size()); }
 
 Q_SIGNALS:
     void currentChanged();
 
 private:
-    struct Entry {
-        QString id;
-        QString text;
-        std::chrono::milliseconds duration;
-        QVariant actionState;
-    };
-    void showNext();
+    [[nodiscard]] const CommonMessage *current() const {
+        return _shownMessages.isEmpty() ? nullptr : &_shownMessages.last();
+    }
+    void processQueue();
+    void removeMessage(const QString &id);
 
-    QList<Entry> _queue;
-    Entry _current;
-    bool _showing = false;
-    std::unique_ptr<ClockTimer> _timer;
+    QList<CommonMessage> _messageQueue;
+    QList<CommonMessage> _shownMessages;
+    bool _isShowing = false;
+    std::map<QString, std::unique_ptr<ClockTimer>> _messageTimers;
 };
 
 // The view-context operations that need the item tree.
@@ -68,7 +78,8 @@ public:
     explicit ViewContext(QObject *parent = nullptr) : QObject(parent) {}
 
     // The status manager state of the nearest enclosing status manager (an
-    // item with a `statusManagerState` property), or null.
+    // item with a `statusManagerState` property); for an item outside the
+    // window's root (a popup in the overlay), the root's; else null.
     Q_INVOKABLE static StatusManagerState *statusManagerOf(QQuickItem *context);
     // The nearest enclosing page frame (CommonScaffold), or null.
     Q_INVOKABLE static QQuickItem *commonScaffoldState(QQuickItem *context);
@@ -83,5 +94,5 @@ public:
     // frame's work), unless `owner` is gone by then.
     Q_INVOKABLE static void later(QObject *owner, const QJSValue &fn);
     // Hands the text to the nearest status manager; nothing happens outside one.
-    Q_INVOKABLE static void showNotifier(QQuickItem *context, const QString &text, const QVariant &actionState = {});
+    Q_INVOKABLE static void showNotifier(QQuickItem *context, const QString &text);
 };

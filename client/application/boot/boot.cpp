@@ -19,6 +19,7 @@
 #include "views/login/panel_login_account.h"
 #include "views/register/panel_register_account.h"
 #include "platform/keychain_secure_storage.h"
+#include "manager/shell/desktop_messages.h"
 #include "manager/shell/desktop_shell.h"
 #include "manager/shell/hotkey_manager.h"
 #include "application/system_info.h"
@@ -50,7 +51,6 @@
 #include "common/render.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request.h"
-#include "common/request/request_environment.h"
 #include "common/task/old_to_now_task.h"
 #include "common/task/worker.h"
 #include "common/window.h"
@@ -61,7 +61,7 @@
 #include "core/core_digest.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
-#include "manager/shell/status_manager.h"
+#include "widgets/status_manager.h"
 #include "pages/init_error_report.h"
 #include "platform/appearance.h"
 #include "platform/desktop_entry.h"
@@ -133,7 +133,7 @@ void registerSchemes() {
     for (const QString &scheme : Protocol::schemes()) protocol.registerScheme(scheme);
 }
 
-std::unique_ptr<GlobalState> makeGlobalState(Window &window) {
+std::unique_ptr<GlobalState> makeGlobalState(Window &window, UserMessages &messages) {
     GlobalState::Deps deps;
     deps.preferences = &Preferences::instance();
     deps.database = &Database::instance();
@@ -149,13 +149,14 @@ std::unique_ptr<GlobalState> makeGlobalState(Window &window) {
     deps.loadLocale = [](const Locale &locale) { AppLocalizations::load(locale); };
     deps.initWindow = [&window](WindowProps props) { return window.init(std::move(props)); };
     deps.navigationItems = [](const NavigationInputs &inputs) { return Navigation::getItems(inputs.openLogs); };
-    return std::make_unique<GlobalState>(std::move(deps));
+    return std::make_unique<GlobalState>(std::move(deps), messages);
 }
 
 }  // namespace
 
 Boot::Boot(QStringList arguments, QObject *parent)
-    : QObject(parent), _arguments(std::move(arguments)), _view(std::make_unique<QQuickView>()) {
+    : QObject(parent), _arguments(std::move(arguments)), _view(std::make_unique<QQuickView>()),
+      _messages(std::make_unique<DesktopMessages>()) {
     // Qt 6.4 does not look for modules in the resources by itself.
     _view->engine()->addImportPath(u"qrc:/qt/qml"_s);
     _view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -195,7 +196,8 @@ Boot::~Boot() {
     // The root view's bindings read the shell and the services: it goes before
     // them, or every binding runs once more against an object already gone.
     _view->setSource(QUrl());
-    if (_global) _global->setNotifierSink({});
+    // The process-wide proxy rule reads the controller, which goes with the services.
+    if (_services) QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
 }
 
 void Boot::start() { runDetached(run()); }
@@ -253,12 +255,13 @@ QCoro::Task<> Boot::run() {
 
         step(u"global state"_s);
         const qint64 version = systemVersion();
-        _global = makeGlobalState(*_window);
+        _global = makeGlobalState(*_window, *_messages);
         _global->autoStart = _autoStart;
         _container = co_await _global->init(version, CoreDigest::coreSHA256());
 
         step(u"controller"_s);
-        _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), _systemProxy.get());
+        _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService,
+                                                  _systemProxy.get());
         // The smart node-selection engine takes the global state's telemetry queue as its sink.
         SchedulerServices::Options scheduling;
         scheduling.gateway = &gateway();
@@ -270,7 +273,7 @@ QCoro::Task<> Boot::run() {
 
         step(u"http client factory"_s);
         QNetworkProxyFactory::setApplicationProxyFactory(
-            std::make_unique<TarnvelHttpOverrides>(RequestEnvironment::global()).release());
+            std::make_unique<TarnvelHttpOverrides>(_services->controller().requestHost()).release());
 
         step(u"desktop shell"_s);
         makeShell();
@@ -278,8 +281,8 @@ QCoro::Task<> Boot::run() {
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
         _account =
-            std::make_unique<GatewayBootAccount>(gatewayParts(), [](QString url, SubscriptionFunnelSink *funnel) {
-                return Request::instance().getFileResponseForUrlDirect(std::move(url), false, funnel);
+            std::make_unique<GatewayBootAccount>(gatewayParts(), [request = &_services->request()](QString url, SubscriptionFunnelSink *funnel) {
+                return request->getFileResponseForUrlDirect(std::move(url), false, funnel);
             });
         _accountBackend = std::make_unique<PanelAccountBackend>(_account->panel(), gateway());
         _checkinBackend = std::make_unique<GatewayCheckinBackend>(gateway(), clientReportOutbox());
@@ -307,6 +310,7 @@ QCoro::Task<> Boot::run() {
                                                                   .flow = connectFlow(),
                                                                   .smartSelect = _scheduler->smartSelect(),
                                                                   .account = *_account,
+                                                                  .request = _services->request(),
                                                                   .session = *_account,
                                                                   .picker = &_shell->picker(),
                                                                   .database = &Database::instance(),
@@ -373,6 +377,8 @@ void Boot::makeShell() {
     StateContainer &c = *_container;
     DesktopShell::Deps deps{.container = c,
                             .windowService = *_windowService,
+                            .request = _services->request(),
+                            .messages = *_messages,
                             .window = _window.get(),
                             .platform = DesktopShell::makeLinux(
                                 *_view->engine(), *_view, _links.get(),
@@ -383,10 +389,6 @@ void Boot::makeShell() {
                             .downloadDir = AppPath::instance().downloadDirPath(),
                             .closeBeforeAttach = [] { QCoreApplication::quit(); }};
     _shell = std::make_unique<DesktopShell>(std::move(deps));
-    // The controller's notices are the shell's status messages.
-    _global->setNotifierSink([this](const QString &text, const std::optional<MessageAction> &action) {
-        if (_shell && !text.isEmpty()) _shell->status()->message(text, action);
-    });
     connect(_shell->links(), &LinkPrompts::confirmationRequested, this,
             [this](int, const QString &url) { Q_EMIT linkConfirmation(url); });
 

@@ -45,6 +45,7 @@ class QQuickView;
 class QuickExitOverlayHost;
 class QuickRenderTarget;
 class QuickWindowService;
+class DesktopMessages;
 class Render;
 class StateContainer;
 class SystemProxyChannel;
@@ -97,6 +98,8 @@ private:
     std::unique_ptr<Window> _window;
     std::unique_ptr<QuickExitOverlayHost> _exitOverlayHost;
     std::unique_ptr<SystemProxyChannel> _systemProxy;
+    // Notices and questions: the global state and the shell hand them on.
+    std::unique_ptr<DesktopMessages> _messages;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
     std::unique_ptr<AppServices> _services;

@@ -88,7 +88,9 @@ BootRoad::BootRoad(Inputs in) : _container(in.container), _controller(in.control
     a.showWindow = [window] { window->show(); };
     a.hideWindow = [window] { window->hide(); };
     a.preferencesUsable = [] { return Preferences::instance().isInit(); };
-    a.confirmClearPreferences = [global]() -> QCoro::Task<bool> {
+    a.confirmClearPreferences = [global, window]() -> QCoro::Task<bool> {
+        // A silent start keeps the window hidden: the question must be seen.
+        window->show();
         MessageRequest request;
         request.title = AppLocalizations().tip();
         request.message = AppLocalizations().cacheCorrupt();

@@ -18,7 +18,7 @@
 #include "controller/profile_controller_ext.h"
 #include "l10n/intl/intl_lookup.h"
 #include "manager/heartbeat/heartbeat.h"
-#include "manager/shell/status_manager.h"
+#include "widgets/status_manager.h"
 #include "platform/preferences_store.h"
 #include "platform/quick_window_service.h"
 #include "views/support_chat/chat_cache_warm_up.h"

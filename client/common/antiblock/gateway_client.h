@@ -5,6 +5,7 @@
 #include "common/antiblock/gw_result.h"
 #include "common/antiblock/region_access.h"
 #include "common/antiblock/subscription_result.h"
+#include "common/request/request_environment.h"
 
 #include <QString>
 
@@ -31,10 +32,10 @@ class SubscriptionFunnelSink;
 // keeps them in step: a new or ended session invalidates the region context and
 // the cached subscription, and an invalidated region context drops the
 // "/config" answer. Each part is reachable for the recovery paths and tests.
-class GatewayClient {
+class GatewayClient final : public SubscriptionSource {
 public:
     GatewayClient(AntiblockTransport &transport, EndpointPool &pool, PreferencesStore &prefs, SecureStorage &secrets);
-    ~GatewayClient();
+    ~GatewayClient() override;
     GatewayClient(const GatewayClient &) = delete;
     GatewayClient &operator=(const GatewayClient &) = delete;
 
@@ -66,8 +67,8 @@ public:
 
     // The sealed subscription (20 s cache; the last good result when the
     // network fails; never the cache for "no plan").
-    QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force = false,
-                                                                 SubscriptionFunnelSink *funnel = nullptr);
+    QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force, SubscriptionFunnelSink *funnel) override;
+    QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription() { return fetchSubscription(false, nullptr); }
 
     // The operations (GatewayOperations).
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> login(QString email, QString password, bool forceReplace = false,

@@ -20,12 +20,12 @@ bool isLoopbackHost(const QString &host) {
 
 QNetworkProxy TarnvelHttpOverrides::handleFindProxy(const QUrl &url) const {
     if (isLoopbackHost(url.host())) return QNetworkProxy::NoProxy;
-    if (!_env.attached()) return QNetworkProxy::NoProxy;
-    const bool started = _env.started();
+    if (!_host.attached()) return QNetworkProxy::NoProxy;
+    const bool started = _host.started();
     // Scheme, host and port only: paths and queries carry subscription tokens.
     CommonPrint::instance().log(u"find "_s + Redact::origin(url) + u" proxy:"_s + (started ? u"true"_s : u"false"_s));
     if (!started) return QNetworkProxy::NoProxy;
-    const int port = _env.port();
+    const int port = _host.port();
     if (port <= 0 || port > 65535) return QNetworkProxy::NoProxy;
     return QNetworkProxy(QNetworkProxy::HttpProxy, QHostAddress(QHostAddress::LocalHost).toString(), quint16(port));
 }

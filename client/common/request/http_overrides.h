@@ -5,7 +5,7 @@
 #include <QNetworkProxyFactory>
 #include <QUrl>
 
-struct RequestEnvironment;
+class RequestHost;
 
 // The proxy rule of the client's proxied HTTP connections, asked for every
 // new connection: loopback is always reached directly; everything else goes
@@ -13,11 +13,11 @@ struct RequestEnvironment;
 // attached and the proxy is started, directly otherwise.
 class TarnvelHttpOverrides final : public QNetworkProxyFactory {
 public:
-    explicit TarnvelHttpOverrides(const RequestEnvironment &env) : _env(env) {}
+    explicit TarnvelHttpOverrides(const RequestHost &host) : _host(host) {}
 
     [[nodiscard]] QNetworkProxy handleFindProxy(const QUrl &url) const;
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override;
 
 private:
-    const RequestEnvironment &_env;
+    const RequestHost &_host;
 };

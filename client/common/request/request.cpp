@@ -84,17 +84,13 @@ QCoro::Task<> runIpService(HttpClient &client, QUrl url, IpReader reader, GetOpt
 
 }  // namespace
 
-Request::Request(RequestEnvironment &env) : Request(env, Timings{}) {}
+Request::Request(const RequestHost &host, SubscriptionSource &subscriptions)
+    : Request(host, subscriptions, Timings{}) {}
 
-Request::Request(RequestEnvironment &env, Timings timings)
-    : client([] { return browserUserAgent; }, std::make_unique<TarnvelHttpOverrides>(env)),
-      directClient([] { return browserUserAgent; }, nullptr), _env(env), _timings(timings),
-      _appClient([&env] { return env.appUa(); }, std::make_unique<TarnvelHttpOverrides>(env)) {}
-
-Request &Request::instance() {
-    static Request *request = new Request(RequestEnvironment::global());  // never freed
-    return *request;
-}
+Request::Request(const RequestHost &host, SubscriptionSource &subscriptions, Timings timings)
+    : client([] { return browserUserAgent; }, std::make_unique<TarnvelHttpOverrides>(host)),
+      directClient([] { return browserUserAgent; }, nullptr), _host(host), _subscriptions(subscriptions),
+      _timings(timings), _appClient([&host] { return host.appUa(); }, std::make_unique<TarnvelHttpOverrides>(host)) {}
 
 QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrl(QString url) {
     const QUrl target(url, QUrl::StrictMode);
@@ -111,15 +107,17 @@ QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrl(QString url) {
 QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrlDirect(QString url, bool force,
                                                                        SubscriptionFunnelSink *funnel) {
     if (url.startsWith(gatewayScheme)) {
-        if (!_env.fetchSubscription) co_return Result<HttpResponse>::error(u"gateway client unavailable"_s);
-        auto fetch = _env.fetchSubscription(force, funnel);
-        const Result<SubscriptionResult> answer = co_await std::move(fetch);
-        if (!answer.isSuccess() || !answer.data) co_return Result<HttpResponse>::error(answer.message);
+        auto fetch = _subscriptions.fetchSubscription(force, funnel);
+        const GwOutcome<SubscriptionResult> answer = co_await std::move(fetch);
+        if (!answer) {
+            CommonPrint::instance().log(u"getFileResponseForUrlDirect gateway "_s + answer.error().toString());
+            co_return Result<HttpResponse>::error(answer.error().message);
+        }
         HttpResponse response;
         response.url = QUrl(url);
         response.statusCode = 200;
-        response.body = answer.data->yaml.toUtf8();
-        if (answer.data->userinfo) response.headers.insert(u"subscription-userinfo"_s, *answer.data->userinfo);
+        response.body = answer->yaml.toUtf8();
+        if (answer->userinfo) response.headers.insert(u"subscription-userinfo"_s, *answer->userinfo);
         co_return Result<HttpResponse>::success(std::move(response));
     }
     const QUrl target(url, QUrl::StrictMode);
@@ -128,7 +126,7 @@ QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrlDirect(QString u
         co_return Result<HttpResponse>::error(l10nText(&AppLocalizations::unknownNetworkError));
     }
     GetOptions options;
-    options.userAgent = _env.attached() ? _env.appUa() : _env.packageUa();
+    options.userAgent = _host.attached() ? _host.appUa() : _host.packageUa();
     auto pending = directClient.get(target, options);
     HttpOutcome out = co_await std::move(pending);
     if (out.ok()) co_return Result<HttpResponse>::success(std::move(out.response));

@@ -29,14 +29,11 @@ public:
         std::chrono::milliseconds ipCheckLimit{10'000};  // per service
     };
 
-    explicit Request(RequestEnvironment &env);
-    Request(RequestEnvironment &env, Timings timings);
+    // `host` and `subscriptions` outlive the Request.
+    Request(const RequestHost &host, SubscriptionSource &subscriptions);
+    Request(const RequestHost &host, SubscriptionSource &subscriptions, Timings timings);
     Request(const Request &) = delete;
     Request &operator=(const Request &) = delete;
-
-    // The process-wide instance, created at first use on the UI thread and
-    // never freed.
-    static Request &instance();
 
     // GET with the application client (application User-Agent, proxy rule).
     QCoro::Task<Result<HttpResponse>> getFileResponseForUrl(QString url);
@@ -53,7 +50,8 @@ public:
     HttpClient directClient;  // browser User-Agent, never a proxy
 
 private:
-    RequestEnvironment &_env;
+    const RequestHost &_host;
+    SubscriptionSource &_subscriptions;
     Timings _timings;
     HttpClient _appClient;  // application User-Agent, proxy rule
 };

@@ -4,18 +4,8 @@
 
 #include <QCoreApplication>
 
-QString RequestEnvironment::packageUa() const {
-    if (packageUserAgent) return packageUserAgent();
-    return PackageInfoExtension::ua(QCoreApplication::applicationVersion());
-}
-
-QString RequestEnvironment::appUa() const { return appUserAgent ? appUserAgent() : packageUa(); }
-
-RequestEnvironment &RequestEnvironment::global() {
-    static RequestEnvironment env;
-    return env;
-}
-
 QString RequestUa::fromSettings(const std::optional<QString> &globalUa, const QString &packageUa) {
     return StringNullExt::takeFirstValid(globalUa, {packageUa});
 }
+
+QString RequestUa::ofPackage() { return PackageInfoExtension::ua(QCoreApplication::applicationVersion()); }

@@ -1,53 +1,49 @@
 #pragma once
 
-// What the HTTP requests need to know about the rest of the application, as
-// hooks the application core and the gateway client fill in when they start.
-// Every hook is read at the moment a request needs it, so a change of the
-// proxy state or of the User-Agent setting applies to the next connection.
-// A hook left empty answers as an application that is not attached yet.
+// What the client's HTTP requests need of the rest of the application, as two
+// roles the program hands the `Request` it makes. The host is asked at the
+// moment a request needs it, so a change of the proxy state or of the
+// User-Agent setting applies to the next connection.
 
+#include "common/antiblock/gw_error.h"
 #include "common/antiblock/subscription_result.h"
-#include "models/result.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <memory>
+#include <optional>
 
 // Follows the stages of one subscription download; only handed on.
 class SubscriptionFunnelSink;
 
-struct RequestEnvironment {
-    using SubscriptionFetch =
-        std::function<QCoro::Task<Result<SubscriptionResult>>(bool force, SubscriptionFunnelSink *funnel)>;
+class RequestHost {
+public:
+    virtual ~RequestHost() = default;
 
     // The application controller is attached (the engine can carry traffic).
-    std::function<bool()> isAttached;
+    [[nodiscard]] virtual bool attached() const = 0;
     // The proxy is started.
-    std::function<bool()> isStarted;
+    [[nodiscard]] virtual bool started() const = 0;
     // The mixed port of the current engine settings.
-    std::function<int()> mixedPort;
+    [[nodiscard]] virtual int port() const = 0;
     // The application User-Agent: the settings' global User-Agent when it
     // holds a text, else the package's own.
-    std::function<QString()> appUserAgent;
-    // The package's own User-Agent, from the package information.
-    std::function<QString()> packageUserAgent;
-    // The gateway client's subscription fetch (creating the client on first use).
-    SubscriptionFetch fetchSubscription;
+    [[nodiscard]] virtual QString appUa() const = 0;
+    // The package's own User-Agent.
+    [[nodiscard]] virtual QString packageUa() const = 0;
+};
 
-    [[nodiscard]] bool attached() const { return isAttached && isAttached(); }
-    [[nodiscard]] bool started() const { return isStarted && isStarted(); }
-    [[nodiscard]] int port() const { return mixedPort ? mixedPort() : 0; }
-    [[nodiscard]] QString appUa() const;
-    [[nodiscard]] QString packageUa() const;
-
-    // The process-wide hooks.
-    static RequestEnvironment &global();
+// Where "gateway://" subscription addresses are answered: the gateway client.
+class SubscriptionSource {
+public:
+    virtual ~SubscriptionSource() = default;
+    virtual QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force, SubscriptionFunnelSink *funnel) = 0;
 };
 
 namespace RequestUa {
 // The settings' global User-Agent when it is not blank, else the package's.
 QString fromSettings(const std::optional<QString> &globalUa, const QString &packageUa);
+// The User-Agent of this build's package version.
+QString ofPackage();
 }  // namespace RequestUa

@@ -13,7 +13,7 @@
 #include "manager/shell/connectivity_manager.h"
 #include "manager/shell/hotkey_manager.h"
 #include "manager/shell/network_detection.h"
-#include "manager/shell/status_manager.h"
+#include "manager/shell/desktop_messages.h"
 #include "manager/shell/theme_manager.h"
 #include "manager/shell/tray_manager.h"
 #include "manager/shell/window_manager.h"
@@ -52,11 +52,12 @@ DesktopShell::Platform DesktopShell::makeLinux(QQmlEngine &engine, QWindow &wind
     return p;
 }
 
+StatusManagerState *DesktopShell::status() const { return _deps.messages.status(); }
+
 DesktopShell::DesktopShell(Deps deps, QObject *parent) : QObject(parent), _deps(std::move(deps)) {
     _autoLaunch = _deps.autoLaunch ? _deps.autoLaunch : &AutoLaunch::instance();
     StateContainer &c = _deps.container;
     _windowExt = std::make_unique<WindowExtManager>(*_deps.platform.windowExt);
-    _status = std::make_unique<StatusMessages>();
     _system = std::make_unique<SystemOperations>(
         SystemOperations::Deps{.container = c,
                                .windowService = _deps.windowService,
@@ -96,7 +97,8 @@ DesktopShell::DesktopShell(Deps deps, QObject *parent) : QObject(parent), _deps(
     _picker = std::make_unique<Picker>(*_deps.platform.dialogs, _deps.downloadDir);
     _linkManager = std::make_unique<LinkManager>(*_deps.platform.links);
     _networkDetection = std::make_unique<NetworkDetection>(NetworkDetection::Deps{
-        c, [](std::shared_ptr<CancelToken> token) { return Request::instance().checkIp(std::move(token)); }, nullptr});
+        c, [&request = _deps.request](std::shared_ptr<CancelToken> token) { return request.checkIp(std::move(token)); },
+        nullptr});
     _header = std::make_unique<WindowHeaderState>(_deps.windowService, [this] { closeWindowIntent(); });
     _sidebar = std::make_unique<SidebarState>(
         c,
@@ -157,7 +159,7 @@ void DesktopShell::initLink() {
 }
 
 void DesktopShell::showNotifier(const QString &text) {
-    if (!text.isEmpty()) _status->message(text);
+    _deps.messages.notify(text, std::nullopt);
 }
 
 void DesktopShell::handleHotKeyAction(HotAction action) {

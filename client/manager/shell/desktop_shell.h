@@ -38,7 +38,8 @@ class NetworkDetection;
 class Picker;
 class SidebarState;
 class StateContainer;
-class StatusMessages;
+class StatusManagerState;
+class DesktopMessages;
 class SystemOperations;
 class ThemeHost;
 class ThemeManager;
@@ -51,17 +52,19 @@ class WindowExtManager;
 class WindowHeaderState;
 class WindowManager;
 class WindowService;
+class Request;
 
 class DesktopShell : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DesktopShell)
     Q_MOC_INCLUDE("manager/shell/hotkey_manager.h")
-    Q_MOC_INCLUDE("manager/shell/status_manager.h")
+    Q_MOC_INCLUDE("manager/shell/desktop_messages.h")
     Q_MOC_INCLUDE("views/header/window_header_state.h")
     Q_MOC_INCLUDE("views/links/link_prompts.h")
     Q_MOC_INCLUDE("views/sidebar/sidebar_state.h")
     Q_PROPERTY(WindowHeaderState *header READ header CONSTANT)
-    Q_PROPERTY(StatusMessages *status READ status CONSTANT)
+    Q_PROPERTY(StatusManagerState *status READ status CONSTANT)
+    Q_PROPERTY(DesktopMessages *messages READ messages CONSTANT)
     Q_PROPERTY(SidebarState *sidebar READ sidebar CONSTANT)
     Q_PROPERTY(LinkPrompts *links READ links CONSTANT)
     Q_PROPERTY(bool attached READ attached NOTIFY attachedChanged)
@@ -81,6 +84,10 @@ public:
     struct Deps {
         StateContainer &container;
         WindowService &windowService;
+        // The public-address check of the network card.
+        Request &request;
+        // Where notices and questions reach the user.
+        DesktopMessages &messages;
         Window *window = nullptr;
         Platform platform;
         AutoLaunch *autoLaunch = nullptr;  // none: the process's entry
@@ -115,7 +122,8 @@ public:
     [[nodiscard]] AutoLaunch &autoLaunch() { return *_autoLaunch; }
     [[nodiscard]] WindowExtManager &windowExt() { return *_windowExt; }
     [[nodiscard]] WindowHeaderState *header() const { return _header.get(); }
-    [[nodiscard]] StatusMessages *status() const { return _status.get(); }
+    [[nodiscard]] StatusManagerState *status() const;
+    [[nodiscard]] DesktopMessages *messages() const { return &_deps.messages; }
     [[nodiscard]] SidebarState *sidebar() const { return _sidebar.get(); }
     [[nodiscard]] LinkPrompts *links() const { return _links.get(); }
     [[nodiscard]] HotKeyManager *hotkeys() const { return _hotkeyManager.get(); }
@@ -149,7 +157,6 @@ private:
     std::unique_ptr<Picker> _picker;
     std::unique_ptr<LinkManager> _linkManager;
     std::unique_ptr<NetworkDetection> _networkDetection;
-    std::unique_ptr<StatusMessages> _status;
     std::unique_ptr<WindowHeaderState> _header;
     std::unique_ptr<SidebarState> _sidebar;
     std::unique_ptr<LinkPrompts> _links;

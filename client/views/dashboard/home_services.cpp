@@ -38,7 +38,7 @@ HomeServices::HomeServices(Deps deps, QObject *parent)
       _power(PowerButtonController::forController(deps.controller)),
       _flowSheet(ConnectFlowSheetModel::forFlow(deps.flow)),
       _selector(NodeSelectorModel::forController(deps.controller)),
-      _refresher(SubscriptionRefresher::forController(deps.controller, deps.account)),
+      _refresher(SubscriptionRefresher::forController(deps.controller, deps.request, deps.account)),
       _trouble(ConnectionTroubleModel::forGateway([this] { Q_EMIT diagnosticsRequested(); })),
       _delayTester(NodeDelayTester::forController(deps.controller)),
       _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowScreen)),

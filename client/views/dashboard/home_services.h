@@ -25,6 +25,7 @@ class FilePicker;
 class LogsServices;
 class ResourcesServices;
 class ProfilesServices;
+class Request;
 class ConnectionTroubleModel;
 class Database;
 class Preferences;
@@ -109,6 +110,8 @@ public:
         SmartSelectEngine &smartSelect;
         // Where the subscription's address comes from.
         BootAccess &account;
+        // The subscription's download.
+        Request &request;
         // Whether a session exists (the settings list's Devices row).
         BootSession &session;
         // Where exports are saved; none: the logs page exports nothing.

@@ -38,12 +38,12 @@ SubscriptionRefresher::SubscriptionRefresher(StateContainer &container, Ports po
 
 SubscriptionRefresher::~SubscriptionRefresher() = default;
 
-std::unique_ptr<SubscriptionRefresher> SubscriptionRefresher::forController(AppController &c, BootAccess &access,
-                                                                            QObject *parent) {
+std::unique_ptr<SubscriptionRefresher> SubscriptionRefresher::forController(AppController &c, Request &request,
+                                                                            BootAccess &access, QObject *parent) {
     Ports ports;
     ports.fetchSubscribeUrl = [&access] { return access.fetchSubscribeUrl(); };
     ports.isAttached = [&c] { return c.isAttach(); };
-    ports.download = [](QString url) { return Request::instance().getFileResponseForUrlDirect(std::move(url), true); };
+    ports.download = [&request](QString url) { return request.getFileResponseForUrlDirect(std::move(url), true); };
     ports.saveFile = [](Profile profile, QByteArray bytes) {
         return ProfileExtension::saveFileDirect(std::move(profile), std::move(bytes));
     };

@@ -22,6 +22,7 @@
 #include <optional>
 
 class AppController;
+class Request;
 class BootAccess;
 class StateContainer;
 template <class T>
@@ -49,7 +50,7 @@ public:
 
     SubscriptionRefresher(StateContainer &container, Ports ports, QObject *parent = nullptr);
     // The address comes from `access`, which must outlive the refresher.
-    static std::unique_ptr<SubscriptionRefresher> forController(AppController &c, BootAccess &access,
+    static std::unique_ptr<SubscriptionRefresher> forController(AppController &c, Request &request, BootAccess &access,
                                                                 QObject *parent = nullptr);
     ~SubscriptionRefresher() override;
 

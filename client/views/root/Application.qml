@@ -16,10 +16,16 @@ Item {
     property BootState bootState: null
     property LoginServices loginServices: null
     property HomeServices home: null
+    // Every screen's notice, and the dialogs' in the overlay, reach this line.
+    readonly property StatusManagerState statusManagerState: root.shell.status
 
     onWidthChanged: appState.setViewSize(width, height)
     onHeightChanged: appState.setViewSize(width, height)
-    Component.onCompleted: appState.setViewSize(width, height)
+    Component.onCompleted: {
+        appState.setViewSize(width, height)
+        root.shell.messages.attachView()
+    }
+    Component.onDestruction: root.shell.messages.detachView()
 
     Shortcut {
         sequence: "Ctrl+W"
@@ -58,6 +64,22 @@ Item {
     Component {
         id: linkDialog
         LinkConfirmDialog {}
+    }
+    Component {
+        id: messageDialog
+        ConfirmDialog {}
+    }
+    // The application's questions (a damaged store, a delete to confirm, a
+    // failure to read): the answer goes back to whoever asked.
+    Connections {
+        target: root.shell.messages
+        function onQuestionRequested(id: int, title: string, message: string, cancelText: string,
+                                     confirmText: string, cancelable: bool, dismissible: bool) {
+            dialogs.showCommonDialog(messageDialog,
+                                     { title: title, message: message, cancelText: cancelText,
+                                       confirmText: confirmText, cancelable: cancelable },
+                                     function (answer) { root.shell.messages.answer(id, answer) }, dismissible)
+        }
     }
     Connections {
         target: root.shell.links

@@ -8,7 +8,7 @@ import Pelko.App
 Item {
     id: view
     objectName: "shellStatusView"
-    required property StatusMessages status
+    required property StatusManagerState status
     // The dashboard's overlays start this far down (the window's top padding is 0 here).
     property real topOffset: 96
     anchors.fill: parent

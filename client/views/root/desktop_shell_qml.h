@@ -5,7 +5,8 @@
 
 #include "manager/shell/desktop_shell.h"
 #include "manager/shell/hotkey_manager.h"
-#include "manager/shell/status_manager.h"
+#include "manager/shell/desktop_messages.h"
+#include "widgets/status_manager.h"
 #include "views/header/window_header_state.h"
 #include "views/links/link_prompts.h"
 #include "views/sidebar/sidebar_state.h"
@@ -27,11 +28,11 @@ struct HotKeyManagerQml {
     QML_UNCREATABLE("made by the shell")
 };
 
-struct StatusMessagesQml {
+struct DesktopMessagesQml {
     Q_GADGET
-    QML_FOREIGN(StatusMessages)
-    QML_NAMED_ELEMENT(StatusMessages)
-    QML_UNCREATABLE("made by the shell")
+    QML_FOREIGN(DesktopMessages)
+    QML_NAMED_ELEMENT(DesktopMessages)
+    QML_UNCREATABLE("made at start-up")
 };
 
 struct WindowHeaderStateQml {

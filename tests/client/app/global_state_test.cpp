@@ -10,6 +10,7 @@
 #include "state/global_state.h"
 #include "state/startup_error.h"
 #include "support/memory_secure_storage.h"
+#include "support/recording_messages.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
 
@@ -67,7 +68,8 @@ struct Start {
         deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
         deps.platformLocale = [] { return Locale{u"ja"_s, std::nullopt, std::nullopt}; };
         deps.loadLocale = [this](const Locale &l) { loaded.push_back(l); };
-        GlobalState global(std::move(deps));
+        RecordingMessages messages;
+        GlobalState global(std::move(deps), messages);
         auto task = global.init(10, QString(64, u'0'));
         Outcome out;
         try {
@@ -170,7 +172,8 @@ TEST(GlobalStateInit, AChosenLanguageLoadsAtOnceAndNoneFollowsTheSystemAgain) {
     deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
     deps.platformLocale = [] { return Locale{u"ja"_s, std::nullopt, std::nullopt}; };
     deps.loadLocale = [&s](const Locale &l) { s.loaded.push_back(l); };
-    GlobalState global(std::move(deps));
+    RecordingMessages messages;
+    GlobalState global(std::move(deps), messages);
     auto task = global.init(10, QString(64, u'0'));
     std::unique_ptr<StateContainer> container = awaitTask(task);
     ASSERT_EQ(s.loaded.size(), 1U);
@@ -243,7 +246,8 @@ TEST(GlobalStateOps, PendingTelemetryKeepsTheNewest200AndStartIsAPastStartTime) 
     Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
     GlobalState::Deps deps;
     deps.preferences = &prefs;
-    GlobalState global(std::move(deps));
+    RecordingMessages messages;
+    GlobalState global(std::move(deps), messages);
     for (int i = 0; i < 205; ++i) global.queueTelemetryEvent(Json{{"n", i}});
     ASSERT_EQ(global.pendingTelemetry().size(), 200);
     EXPECT_EQ(global.pendingTelemetry().first()["n"], 5);

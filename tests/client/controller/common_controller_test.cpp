@@ -3,6 +3,7 @@
 // read, the telemetry queue's cap, the auto-connect intent, the selection
 // context, the pin that went away, and the proxy rule of our own requests.
 
+#include "common/common_print.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
 #include "controller/common_controller_ext.h"
@@ -27,10 +28,8 @@ QCoro::Task<> failWith(QString message) {
 
 TEST(CommonController, SafeRunShowsAFailureAsNoticeOrDialog) {
     ControllerFixture f;
-    QStringList notices;
-    QList<MessageRequest> dialogs;
-    f.global->setNotifierSink(
-        [&notices](const QString &text, const std::optional<MessageAction> &) { notices.push_back(text); });
+    const QStringList &notices = f.notices;
+    const QList<MessageRequest> &dialogs = f.dialogs;
     int ends = 0;
     CommonControllerExt::SafeRunOptions quiet;
     quiet.onEnd = [&ends] { ++ends; };
@@ -41,7 +40,7 @@ TEST(CommonController, SafeRunShowsAFailureAsNoticeOrDialog) {
     EXPECT_TRUE(f.logged(u"null ===> boom, "_s));
 
     // A dialog needs a view: without one the failure reaches the caller, after onEnd.
-    f.global->setMessageHost({});
+    f.messages.viewUp = false;
     CommonControllerExt::SafeRunOptions loud = quiet;
     loud.silence = false;
     EXPECT_THROW(f.run(CommonControllerExt::safeRunVoid(
@@ -49,10 +48,7 @@ TEST(CommonController, SafeRunShowsAFailureAsNoticeOrDialog) {
                  std::runtime_error);
     EXPECT_EQ(ends, 2);
 
-    f.global->setMessageHost([&dialogs](MessageRequest r) -> QCoro::Task<std::optional<bool>> {
-        dialogs.push_back(r);
-        co_return true;
-    });
+    f.messages.viewUp = true;
     loud.title = u"Import"_s;
     EXPECT_FALSE(f.run(CommonControllerExt::safeRunVoid(
         f.ctl(), [] { return failWith(u"bang"_s); }, loud)));
@@ -209,11 +205,32 @@ TEST(CommonController, PinGoneFromTheMainGroupIsCleared) {
     EXPECT_EQ(f.c().config.appSettingProvider.value().lockedNode, u"B"_s);
 }
 
+// The log page lists the application's own lines from the attach on, and
+// stops reading them when the controller goes.
+TEST(CommonController, TheApplicationsLinesReachTheLogPageOnceAttached) {
+    const auto pageHas = [](ControllerFixture &f, const QString &text) {
+        const Ring<Log> ring = f.c().app.logsProvider.value();
+        if (!ring) return false;
+        for (const Log &l : ring->list())
+            if (l.payload.contains(text)) return true;
+        return false;
+    };
+    {
+        ControllerFixture f;
+        CommonPrint::instance().log(u"before the attach"_s);
+        EXPECT_FALSE(pageHas(f, u"before the attach"_s));
+        f.ctl().markAttached();
+        CommonPrint::instance().log(u"after the attach"_s);
+        EXPECT_TRUE(pageHas(f, u"[APP] "_s));
+        EXPECT_TRUE(pageHas(f, u"after the attach"_s));
+    }
+    // Nothing is left pointing at the gone page.
+    CommonPrint::instance().log(u"after the controller"_s);
+}
+
 TEST(CommonController, OwnRequestsGoThroughTheProxyOnlyWhileItRuns) {
     ControllerFixture f;
-    RequestEnvironment env;
-    f.ctl().installRequestHooks(env);
-    TarnvelHttpOverrides finder(env);
+    TarnvelHttpOverrides finder(f.ctl().requestHost());
     f.c().config.patchClashConfigProvider.update([](ClashConfig p) {
         p.mixedPort = 7899;
         return p;

@@ -89,12 +89,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     globalDeps.database = db.get();
     globalDeps.debouncer = debouncer.get();
     globalDeps.scriptRunner = pelko::testing::qTreePath(SCRIPT_RUNNER_PATH);
-    global = std::make_unique<GlobalState>(std::move(globalDeps));
-    global->setNotifierSink([this](const QString &text, const std::optional<MessageAction> &) { notices << text; });
-    global->setMessageHost([this](MessageRequest request) -> QCoro::Task<std::optional<bool>> {
-        dialogs << request;
-        co_return true;
-    });
+    global = std::make_unique<GlobalState>(std::move(globalDeps), messages);
 
     CoreServiceOptions serviceOptions;
     serviceOptions.corePath = pelko::testing::qTreePath(ENGINE_PATH);
@@ -119,9 +114,10 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     controllerDeps.safeStart = options.safeStart;
     controllerDeps.connectFlow = options.connectFlow;
     // Profiles come over plain HTTP and the engine checks them, as in the program.
-    controllerDeps.profileFiles.fetch = [](QString url) { return fetchProfileFile(std::move(url)); };
+    controllerDeps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
     controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
     controller = std::make_unique<AppController>(std::move(controllerDeps));
+    request = std::make_unique<Request>(controller->requestHost(), subscriptions);
     if (options.coreManager) coreManager = std::make_unique<CoreManagerHost>(*controller, [] { return true; });
 }
 
@@ -133,6 +129,7 @@ ControllerFixture::~ControllerFixture() {
     run(core->destroy());
     // The killed engine is reaped before the link that owns it goes.
     spinUntil([this] { return service->findChildren<QProcess *>().isEmpty(); }, std::chrono::seconds(5));
+    request.reset();
     controller.reset();
     CommonPrint::instance().attach(LogListTarget{[](const Log &) {}, [](const Log &) {}});
     qunsetenv("PELKO_STANDIN_CONTROL");
@@ -206,8 +203,16 @@ QList<Json> ControllerFixture::traced(const QString &method) const {
 
 QString ControllerFixture::enginePath() const { return pelko::testing::qTreePath(ENGINE_PATH); }
 
+QStringList ControllerFixture::logLines() const {
+    QStringList lines = *_logs;
+    // Once the controller has attached, the lines go to the log page's list.
+    if (const Ring<Log> ring = container->app.logsProvider.value())
+        for (const Log &l : ring->list()) lines.push_back(l.payload);
+    return lines;
+}
+
 bool ControllerFixture::logged(const QString &text) const {
-    for (const QString &line : *_logs)
+    for (const QString &line : logLines())
         if (line.contains(text)) return true;
     return false;
 }

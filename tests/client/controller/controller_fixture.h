@@ -9,6 +9,7 @@
 #include "common/debouncer.h"
 #include "common/json.h"
 #include "common/preferences.h"
+#include "common/request/request.h"
 #include "common/system.h"
 #include "controller/app_controller.h"
 #include "controller/core_manager_host.h"
@@ -18,9 +19,11 @@
 #include "models/profile/profile.h"
 #include "models/script.h"
 #include "providers/state_container.h"
+#include "support/request_fakes.h"
 #include "state/global_state.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
+#include "support/recording_messages.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
 
@@ -113,7 +116,7 @@ public:
     [[nodiscard]] QString enginePath() const;
 
     [[nodiscard]] bool logged(const QString &text) const;
-    [[nodiscard]] QStringList logLines() const { return *_logs; }
+    [[nodiscard]] QStringList logLines() const;
     [[nodiscard]] std::optional<QString> engineSelection(const QString &group);
     [[nodiscard]] QList<Group> groups() const { return *c().app.groupsProvider.value(); }
     // The profile as stored.
@@ -134,6 +137,7 @@ public:
     std::unique_ptr<Database> db;
     std::unique_ptr<Debouncer> debouncer;
     std::unique_ptr<StateContainer> container;
+    RecordingMessages messages;
     std::unique_ptr<GlobalState> global;
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> core;
@@ -143,12 +147,14 @@ public:
     std::unique_ptr<Windows> windows;
     std::unique_ptr<System> system;
     std::unique_ptr<AppController> controller;
+    // The gateway's subscriptions, for "gateway://" profiles.
+    FakeSubscriptionSource subscriptions;
+    std::unique_ptr<Request> request;
     std::unique_ptr<CoreManagerHost> coreManager;
     // What the controller showed the user: notices, and message dialogs
-    // (each answered as confirmed). A test that needs no view up clears the
-    // global state's message host.
-    QStringList notices;
-    QList<MessageRequest> dialogs;
+    // (each answered as confirmed while `messages.viewUp`).
+    QStringList &notices = messages.notices;
+    QList<MessageRequest> &dialogs = messages.dialogs;
 
 private:
     // Whether a request the engine holds is one it will answer.

@@ -3,11 +3,14 @@
 // The desktop shell over a state container and the in-process stand-ins of
 // the desktop's services; the stand-ins stay reachable by the test.
 
+#include "manager/shell/desktop_messages.h"
 #include "manager/shell/desktop_shell.h"
 #include "common/launch.h"
 #include "desktop_fakes.h"
 #include "platform/file_registry.h"
 #include "providers/state_container.h"
+#include "support/request_fakes.h"
+#include "common/request/request.h"
 #include "support/temp_home.h"
 
 #include <memory>
@@ -33,6 +36,8 @@ struct ShellFixture {
         platform.links = &links;
         shell = std::make_unique<DesktopShell>(DesktopShell::Deps{.container = container,
                                                                   .windowService = window,
+                                                                  .request = request,
+                                                                  .messages = messages,
                                                                   .window = nullptr,
                                                                   .platform = std::move(platform),
                                                                   .autoLaunch = &autoLaunch,
@@ -52,6 +57,10 @@ struct ShellFixture {
     AutoLaunch autoLaunch{{std::make_shared<FileRegistry>(QString::fromStdString((dir.path() / "reg.json").string())),
                            QStringLiteral("/opt/PelkoClient"), std::nullopt}};
     fakes::WindowService window;
+    FakeRequestHost requestHost;
+    FakeSubscriptionSource subscriptions;
+    Request request{requestHost, subscriptions};
+    DesktopMessages messages;
     fakes::AppLinks links;
     fakes::TrayService *trayService = nullptr;
     fakes::HotkeyService *hotkeyService = nullptr;

@@ -6,7 +6,7 @@
 #include "common/navigation.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
-#include "manager/shell/status_manager.h"
+#include "widgets/status_manager.h"
 #include "render_support.h"
 #include "views/sidebar/sidebar_state.h"
 #include "views/header/window_header_state.h"
@@ -48,7 +48,7 @@ struct Frame {
     WindowHeaderState header{window, [this] { ++closes; }};
     SidebarState sidebar{f.c(), [this](PageLabel p) { pages.push_back(pelko::enumName(p)); },
                          [](std::function<void()> fn) { fn(); }};
-    StatusMessages status;
+    StatusManagerState status;
 
     Frame() { f.c().app.viewSizeProvider.set(QSizeF(760, 760)); }
 

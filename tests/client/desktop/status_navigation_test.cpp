@@ -2,7 +2,9 @@
 // and the home view's page list.
 
 #include "common/navigation.h"
-#include "manager/shell/status_manager.h"
+#include "manager/shell/desktop_messages.h"
+#include "support/task_await.h"
+#include "widgets/status_manager.h"
 #include "manager/shell/theme_manager.h"
 #include "models/state/navigation_state.h"
 #include "support/event_loop.h"
@@ -17,20 +19,20 @@ namespace {
 
 struct StatusFixture {
     pelko::testing::FakeClock clock;
-    StatusMessages status;
+    StatusManagerState status;
     void advance(std::chrono::milliseconds by) {
         clock.advance(by);
         drainEvents();
     }
 };
 
-TEST(StatusMessages, OneAtATimeEachForThreeSeconds) {
+TEST(StatusManagerState, OneAtATimeEachForThreeSeconds) {
     StatusFixture t;
     EXPECT_FALSE(t.status.showing());
     t.status.message(u"first"_s);
     t.status.message(u"second"_s);
     EXPECT_EQ(t.status.currentText(), u"first"_s);
-    EXPECT_EQ(t.status.waiting(), 1);
+    EXPECT_EQ(t.status.pending(), 1);
     t.advance(2999ms);
     EXPECT_EQ(t.status.currentText(), u"first"_s);
     t.advance(1ms);
@@ -40,7 +42,7 @@ TEST(StatusMessages, OneAtATimeEachForThreeSeconds) {
     EXPECT_TRUE(t.status.shownMessages().isEmpty());
 }
 
-TEST(StatusMessages, SwipingAwayShowsTheNextAtOnceAndAWaitingOneCanBeDropped) {
+TEST(StatusManagerState, SwipingAwayShowsTheNextAtOnceAndAWaitingOneCanBeDropped) {
     StatusFixture t;
     t.status.message(u"first"_s);
     t.status.message(u"second"_s);
@@ -63,6 +65,58 @@ TEST(StatusMessages, SwipingAwayShowsTheNextAtOnceAndAWaitingOneCanBeDropped) {
     t.status.runAction(t.status.currentId());
     EXPECT_TRUE(ran);
     EXPECT_FALSE(t.status.showing());
+}
+
+// A question reaches the root view once it has attached and its answer goes
+// back to the asker; without a view, or when the view goes, the question
+// counts as dismissed and never hangs.
+TEST(DesktopMessages, QuestionsGoToTheAttachedViewAndAlwaysEnd) {
+    DesktopMessages messages;
+    QList<int> asked;
+    QStringList titles;
+    QObject::connect(&messages, &DesktopMessages::questionRequested,
+                     [&](int id, const QString &title, const QString &, const QString &, const QString &, bool, bool) {
+                         asked << id;
+                         titles << title;
+                     });
+    MessageRequest request;
+    request.message = u"Delete the profile?"_s;
+
+    EXPECT_FALSE(messages.canAsk());
+    auto beforeView = messages.ask(request);
+    EXPECT_EQ(awaitTask(beforeView), std::nullopt);
+    EXPECT_TRUE(asked.isEmpty());
+
+    messages.attachView();
+    ASSERT_TRUE(messages.canAsk());
+    struct Row {
+        QVariant answer;
+        std::optional<bool> expected;
+    };
+    const Row rows[] = {{QVariant(true), true}, {QVariant(false), false}, {QVariant(), std::nullopt}};
+    for (const Row &row : rows) {
+        auto asking = messages.ask(request);
+        ASSERT_FALSE(asked.isEmpty());
+        messages.answer(asked.last(), row.answer);
+        EXPECT_EQ(awaitTask(asking), row.expected);
+    }
+    EXPECT_EQ(titles.last(), u"tip"_s);  // the default title
+
+    auto pending = messages.ask(request);
+    messages.answer(asked.last() + 100, QVariant(true));  // an unknown id changes nothing
+    messages.detachView();
+    EXPECT_EQ(awaitTask(pending), std::nullopt);
+    EXPECT_FALSE(messages.canAsk());
+}
+
+// Notices land on the status line the root view shows.
+TEST(DesktopMessages, NoticesShowOnTheStatusLine) {
+    pelko::testing::FakeClock clock;
+    DesktopMessages messages;
+    messages.notify(QString(), std::nullopt);
+    EXPECT_FALSE(messages.status()->showing());
+    messages.notify(u"Order created"_s, std::nullopt);
+    EXPECT_EQ(messages.status()->currentText(), u"Order created"_s);
 }
 
 TEST(ThemeManager, TheTextScaleComesFromTheSettingsWhenOnAndStaysWithinBounds) {

@@ -83,7 +83,6 @@ struct ViewRig : HomeRig {
             return p;
         });
         f.c().app.groupsProvider.set(makeShared<QList<Group>>(layout == ProxiesType::tab ? tabGroups() : listGroups()));
-        f.ctl().global().setNotifierSink([this](const QString &text, const auto &) { notices.push_back(text); });
         showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)));
         wait([&] {
             return shown(layout == ProxiesType::tab ? u"proxyCard_Tokyo 01"_s : u"proxiesHeader_Main"_s) != nullptr;
@@ -121,7 +120,7 @@ struct ViewRig : HomeRig {
         });
         EXPECT_TRUE(wait([dark] { return Theme::instance().isDark() == dark; }));
     }
-    QStringList notices;
+    const QStringList &notices = f.notices;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/task_await.h"
 
 #include "common/request/request.h"
+#include "support/request_fakes.h"
 #include "common/request/request_targets.h"
 #include "support/fake_clock.h"
 
@@ -52,8 +53,9 @@ protected:
     QMap<int, HttpReply> replies;
     LoopbackHttpServer server{
         [this](const HttpRequestSeen &r) { return replies.value(r.target.mid(2).toInt(), HttpReply::hang()); }};
-    RequestEnvironment env;
-    Request request{env, Request::Timings{10s}};
+    FakeRequestHost host;
+    FakeSubscriptionSource subscriptions;
+    Request request{host, subscriptions, Request::Timings{10s}};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "common/request/http_overrides.h"
 #include "common/request/request.h"
+#include "support/request_fakes.h"
 
 #include <QNetworkProxyFactory>
 
@@ -21,27 +22,15 @@ const QString kUnknownText = u"Unknown network error"_s;
 
 class RequestTest : public ::testing::Test {
 protected:
-    RequestTest() {
-        env.isAttached = [this] { return attached; };
-        env.isStarted = [this] { return started; };
-        env.mixedPort = [this] { return mixedPort; };
-        env.appUserAgent = [this] { return appUa; };
-        env.packageUserAgent = [this] { return packageUa; };
-    }
-
     QString url(const QByteArray &path) const { return QString::fromLatin1(server.base() + path); }
 
-    bool attached = false;
-    bool started = false;
-    int mixedPort = 0;
-    QString appUa = u"PelkoSettingsUA/2"_s;
-    QString packageUa = u"Tovarine/v1.0.0 clash-verge Platform/windows"_s;
-    RequestEnvironment env;
+    FakeRequestHost host;
+    FakeSubscriptionSource subscriptions;
     std::function<HttpReply(const HttpRequestSeen &)> handler = [](const HttpRequestSeen &) {
         return HttpReply::ok("body");
     };
     LoopbackHttpServer server{[this](const HttpRequestSeen &r) { return handler(r); }};
-    Request request{env};
+    Request request{host, subscriptions};
 };
 
 // A proxy that records what it is asked and answers plain requests itself.
@@ -144,22 +133,22 @@ TEST_F(RequestTest, UserAgentsOfTheThreeClients) {
     };
     const Row rows[] = {
         {"application client, detached", false, [](Request &r, QString u) { return r.getFileResponseForUrl(u); },
-         appUa},
-        {"application client, attached", true, [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, appUa},
+         host.app},
+        {"application client, attached", true, [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, host.app},
         {"direct entry point, detached: the package's", false,
-         [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, packageUa},
+         [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, host.package},
         {"direct entry point, attached: the settings'", true,
-         [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, appUa},
+         [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, host.app},
     };
     for (const Row &row : rows) {
-        attached = row.attached;
+        host.isAttached = row.attached;
         auto task = row.call(request, url("/ua"));
         ASSERT_TRUE(awaitTask(task).isSuccess()) << row.name;
         EXPECT_EQ(server.requests().last().headers.value("user-agent"), row.expected.toUtf8()) << row.name;
     }
 
     // The application User-Agent is read for every request.
-    appUa = u"Changed/3"_s;
+    host.app = u"Changed/3"_s;
     auto again = request.getFileResponseForUrl(url("/ua"));
     awaitTask(again);
     EXPECT_EQ(server.requests().last().headers.value("user-agent"), "Changed/3");
@@ -172,8 +161,8 @@ TEST_F(RequestTest, UserAgentsOfTheThreeClients) {
 }
 
 TEST_F(RequestTest, ProxyRuleTable) {
-    TarnvelHttpOverrides rule(env);
-    mixedPort = 7890;
+    TarnvelHttpOverrides rule(host);
+    host.mixedPort = 7890;
     struct Row {
         const char *url;
         bool attached;
@@ -192,8 +181,8 @@ TEST_F(RequestTest, ProxyRuleTable) {
         {.url = "http://[::1]:9090/x", .attached = true, .started = true, .proxied = false},
     };
     for (const Row &row : rows) {
-        attached = row.attached;
-        started = row.started;
+        host.isAttached = row.attached;
+        host.isStarted = row.started;
         const QNetworkProxy p = rule.handleFindProxy(QUrl(QString::fromLatin1(row.url)));
         if (row.proxied) {
             EXPECT_EQ(p.type(), QNetworkProxy::HttpProxy) << row.url;
@@ -207,9 +196,9 @@ TEST_F(RequestTest, ProxyRuleTable) {
 
 TEST_F(RequestTest, ProxiedClientsGoThroughTheMixedPortWhileStarted) {
     RecordingProxy proxy;
-    mixedPort = proxy.http.port();
-    attached = true;
-    started = true;
+    host.mixedPort = proxy.http.port();
+    host.isAttached = true;
+    host.isStarted = true;
 
     // Plain HTTP reaches the proxy as an absolute address with the client's User-Agent.
     auto viaApp = request.getFileResponseForUrl(u"http://origin.invalid/profile.yaml"_s);
@@ -218,7 +207,7 @@ TEST_F(RequestTest, ProxiedClientsGoThroughTheMixedPortWhileStarted) {
     EXPECT_EQ(a->body, "via proxy");
     ASSERT_EQ(proxy.http.requests().size(), 1);
     EXPECT_EQ(proxy.http.requests()[0].target, "http://origin.invalid/profile.yaml");
-    EXPECT_EQ(proxy.http.requests()[0].headers.value("user-agent"), appUa.toUtf8());
+    EXPECT_EQ(proxy.http.requests()[0].headers.value("user-agent"), host.app.toUtf8());
 
     // HTTPS is tunnelled with CONNECT.
     GetOptions limited;
@@ -239,7 +228,7 @@ TEST_F(RequestTest, ProxiedClientsGoThroughTheMixedPortWhileStarted) {
     EXPECT_EQ(proxy.http.requests().size(), afterTunnel);
 
     // Stopping the proxy applies to the next connection.
-    started = false;
+    host.isStarted = false;
     auto stopped = request.client.get(QUrl(url("/after-stop")));
     ASSERT_TRUE(awaitTask(stopped).ok());
     EXPECT_EQ(proxy.http.requests().size(), afterTunnel);
@@ -266,18 +255,9 @@ TEST_F(RequestTest, DirectClientIgnoresEvenAnApplicationWideProxy) {
 }
 
 TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
-    struct Call {
-        bool force;
-        SubscriptionFunnelSink *funnel;
-    };
-    QList<Call> calls;
-    std::optional<Result<SubscriptionResult>> answer;
-    env.fetchSubscription = [&](bool force, SubscriptionFunnelSink *funnel) -> QCoro::Task<Result<SubscriptionResult>> {
-        calls.append({force, funnel});
-        co_return *answer;
-    };
-
-    answer = Result<SubscriptionResult>::success({u"upload=1; download=2; total=3; expire=4"_s, u"proxies:\n- é"_s});
+    auto &calls = subscriptions.calls;
+    auto &answer = subscriptions.answer;
+    answer = SubscriptionResult{u"upload=1; download=2; total=3; expire=4"_s, u"proxies:\n- é"_s};
     // The funnel is only handed on; any address stands for one here.
     auto *funnel = reinterpret_cast<SubscriptionFunnelSink *>(&calls);
     auto withInfo = request.getFileResponseForUrlDirect(u"gateway://subscription"_s, true, funnel);
@@ -291,7 +271,7 @@ TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     EXPECT_TRUE(calls[0].force);
     EXPECT_EQ(calls[0].funnel, funnel);
 
-    answer = Result<SubscriptionResult>::success({std::nullopt, u"proxies: []"_s});
+    answer = SubscriptionResult{std::nullopt, u"proxies: []"_s};
     auto without = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
     const auto b = awaitTask(without);
     ASSERT_TRUE(b.isSuccess());
@@ -299,7 +279,7 @@ TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     EXPECT_FALSE(calls[1].force);
     EXPECT_EQ(calls[1].funnel, nullptr);
 
-    answer = Result<SubscriptionResult>::error(u"no session"_s);
+    answer = GwError::subscriptionUnavailable(u"no session"_s);
     auto failing = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
     EXPECT_EQ(awaitTask(failing).message, u"no session"_s);
 

@@ -1,6 +1,7 @@
 #include "support/task_await.h"
 
 #include "common/request/request.h"
+#include "support/request_fakes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -49,8 +50,9 @@ TEST(RequestTls, UntrustedCertificateIsRefusedByEveryClient) {
         }
     });
 
-    RequestEnvironment env;
-    Request request(env);
+    FakeRequestHost host;
+    FakeSubscriptionSource subscriptions;
+    Request request(host, subscriptions);
     const QString url = u"https://127.0.0.1:%1/sub"_s.arg(server.serverPort());
     auto viaApp = request.getFileResponseForUrl(url);
     const auto a = awaitTask(viaApp);
@@ -68,7 +70,7 @@ TEST(RequestTls, UntrustedCertificateIsRefusedByEveryClient) {
     QSslConfiguration trusting = saved;
     trusting.addCaCertificate(config.localCertificate());
     QSslConfiguration::setDefaultConfiguration(trusting);
-    Request trustingRequest(env);
+    Request trustingRequest(host, subscriptions);
     auto trusted = trustingRequest.getFileResponseForUrl(url);
     const auto t = awaitTask(trusted);
     QSslConfiguration::setDefaultConfiguration(saved);

@@ -32,6 +32,7 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
                                                              .flow = flow->flow(),
                                                              .smartSelect = scheduler->smartSelect(),
                                                              .account = access ? *access : account,
+                                                             .request = *f.request,
                                                              .session = account,
                                                              .picker = &shell.shell->picker(),
                                                              .database = f.db.get(),

@@ -8,7 +8,7 @@ Rectangle {
     id: page
     required property WindowHeaderState header
     required property SidebarState sidebar
-    required property StatusMessages status
+    required property StatusManagerState status
     color: Theme.scheme.surface
     WindowHeaderContainer {
         anchors.fill: parent
