@@ -73,7 +73,9 @@ struct AppServices::Parts {
         deps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
         deps.profileFiles.validate = [](QString path) { return CoreController::instance().validateConfig(path); };
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
-        deps.afterNextFrame = [&windowService](std::function<void()> fn) { windowService.afterNextFrame(std::move(fn)); };
+        deps.afterNextFrame = [&windowService](std::function<void()> fn) {
+            windowService.afterNextFrame(std::move(fn));
+        };
         controller = std::make_unique<AppController>(std::move(deps));
         request = std::make_unique<Request>(controller->requestHost(), gateway());
         // Listens to the engine from now on: a crash, log lines, delays,
@@ -105,8 +107,8 @@ struct AppServices::Parts {
     std::unique_ptr<ProxyManager> proxyManager;
 };
 
-AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window,
-                         WindowService &windowService, SystemProxyChannel *systemProxy)
+AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
+                         SystemProxyChannel *systemProxy)
     : _parts(std::make_unique<Parts>(container, global, window, windowService, systemProxy)) {}
 
 AppServices::~AppServices() = default;

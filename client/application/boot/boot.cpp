@@ -260,8 +260,8 @@ QCoro::Task<> Boot::run() {
         _container = co_await _global->init(version, CoreDigest::coreSHA256());
 
         step(u"controller"_s);
-        _services = std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService,
-                                                  _systemProxy.get());
+        _services =
+            std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService, _systemProxy.get());
         // The smart node-selection engine takes the global state's telemetry queue as its sink.
         SchedulerServices::Options scheduling;
         scheduling.gateway = &gateway();
@@ -280,8 +280,8 @@ QCoro::Task<> Boot::run() {
 
         step(u"root view"_s);
         _appState = std::make_unique<AppStateQml>(*_container);
-        _account =
-            std::make_unique<GatewayBootAccount>(gatewayParts(), [request = &_services->request()](QString url, SubscriptionFunnelSink *funnel) {
+        _account = std::make_unique<GatewayBootAccount>(
+            gatewayParts(), [request = &_services->request()](QString url, SubscriptionFunnelSink *funnel) {
                 return request->getFileResponseForUrlDirect(std::move(url), false, funnel);
             });
         _accountBackend = std::make_unique<PanelAccountBackend>(_account->panel(), gateway());

@@ -38,7 +38,8 @@ public:
 class SubscriptionSource {
 public:
     virtual ~SubscriptionSource() = default;
-    virtual QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force, SubscriptionFunnelSink *funnel) = 0;
+    virtual QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force,
+                                                                         SubscriptionFunnelSink *funnel) = 0;
 };
 
 namespace RequestUa {

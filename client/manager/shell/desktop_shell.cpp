@@ -158,9 +158,7 @@ void DesktopShell::initLink() {
     });
 }
 
-void DesktopShell::showNotifier(const QString &text) {
-    _deps.messages.notify(text, std::nullopt);
-}
+void DesktopShell::showNotifier(const QString &text) { _deps.messages.notify(text, std::nullopt); }
 
 void DesktopShell::handleHotKeyAction(HotAction action) {
     switch (action) {

@@ -134,7 +134,8 @@ TEST_F(RequestTest, UserAgentsOfTheThreeClients) {
     const Row rows[] = {
         {"application client, detached", false, [](Request &r, QString u) { return r.getFileResponseForUrl(u); },
          host.app},
-        {"application client, attached", true, [](Request &r, QString u) { return r.getFileResponseForUrl(u); }, host.app},
+        {"application client, attached", true, [](Request &r, QString u) { return r.getFileResponseForUrl(u); },
+         host.app},
         {"direct entry point, detached: the package's", false,
          [](Request &r, QString u) { return r.getFileResponseForUrlDirect(u); }, host.package},
         {"direct entry point, attached: the settings'", true,
