@@ -99,14 +99,20 @@ protected:
 
 TEST_F(CappedServer, AtTheCapANewConnectionTakesThePlaceOfTheOneThatWaitedLongest) {
     start(30s);
-    std::vector<std::unique_ptr<pelko::testing::HttpConnection>> idle;
-    open(idle, 4);
-    EXPECT_TRUE(pingAnswered());
-    // The ping's connection took the first one's place; the others stay.
-    EXPECT_TRUE(idle[0]->waitForClose(3s));
-    EXPECT_FALSE(idle[1]->waitForClose(300ms));
-    // Each newcomer goes on taking the oldest place: the server keeps answering.
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(pingAnswered()) << i;
+    // Silent peers, and peers that drip a request they never finish.
+    for (const char *sent : {"", "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:"}) {
+        SCOPED_TRACE(sent);
+        std::vector<std::unique_ptr<pelko::testing::HttpConnection>> idle;
+        open(idle, 4);
+        for (auto &c : idle)
+            if (*sent) ASSERT_TRUE(c->send(sent));
+        EXPECT_TRUE(pingAnswered());
+        // The ping's connection took the first one's place; the others stay.
+        EXPECT_TRUE(idle[0]->waitForClose(3s));
+        EXPECT_FALSE(idle[1]->waitForClose(300ms));
+        // Each newcomer goes on taking the oldest place: the server keeps answering.
+        for (int i = 0; i < 8; ++i) EXPECT_TRUE(pingAnswered()) << i;
+    }
 }
 
 TEST_F(CappedServer, UnderPressureAnIdleConnectionIsDroppedSooner) {

@@ -105,6 +105,23 @@ TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
     EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite-journal"_s));
 }
 
+// A link standing where a restored file goes, leading out of the home: the
+// restore is refused before anything is staged, and nothing is written
+// through the link.
+TEST_F(RestoreTaskTest, ALinkAtATargetLeadingOutOfTheHomeIsNeverWrittenThrough) {
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42}, {});
+    const QString outside = qpath(dir / "outside.yaml");
+    writeFile(outside, "outside the home");
+    QDir().mkpath(home + u"/profiles"_s);
+    ASSERT_TRUE(QFile::link(outside, home + u"/profiles/42.yaml"_s));
+
+    const auto out =
+        run({{"database.sqlite", db}, {"config.json", R"({"version":1})"}, {"profiles/42.yaml", "archived"}});
+    EXPECT_TRUE(out.isError());
+    EXPECT_EQ(readFile(outside), "outside the home");
+    EXPECT_TRUE(QFileInfo(home + u"/profiles/42.yaml"_s).isSymLink());
+}
+
 TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
     const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42}, {});
     // An old-layout object without profiles converts to empty lists: the
