@@ -14,6 +14,8 @@
 
 #include <QCoroNetworkReply>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
