@@ -104,8 +104,9 @@ TEST_F(CappedServer, AtTheCapANewConnectionTakesThePlaceOfTheOneThatWaitedLonges
         SCOPED_TRACE(sent);
         std::vector<std::unique_ptr<pelko::testing::HttpConnection>> idle;
         open(idle, 4);
-        for (auto &c : idle)
-            if (*sent) ASSERT_TRUE(c->send(sent));
+        if (*sent) {
+            for (auto &c : idle) ASSERT_TRUE(c->send(sent));
+        }
         EXPECT_TRUE(pingAnswered());
         // The ping's connection took the first one's place; the others stay.
         EXPECT_TRUE(idle[0]->waitForClose(3s));
