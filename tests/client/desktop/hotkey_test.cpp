@@ -5,7 +5,7 @@
 #include "common/keyboard.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
-#include "manager/shell/status_manager.h"
+#include "widgets/status_manager.h"
 #include "shell_fixture.h"
 #include "manager/shell/hotkey_manager.h"
 #include "platform/linux/x11_keycodes.h"
@@ -144,7 +144,7 @@ TEST(HotKeyManager, ARefusedBindingIsToldToTheUser) {
     shell.hotkeyService->refuseKey = kKeyP;
     setBindings(f.c(), {binding(HotAction::view, kKeyP, {M::alt}), binding(HotAction::start, kKeyK, {M::alt})});
     QStringList notices;
-    QObject::connect(shell.shell->status(), &StatusMessages::currentChanged, [&] {
+    QObject::connect(shell.shell->status(), &StatusManagerState::currentChanged, [&] {
         const QString text = shell.shell->status()->currentText();
         if (!text.isEmpty() && (notices.isEmpty() || notices.last() != text)) notices << text;
     });
