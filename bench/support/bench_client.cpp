@@ -47,7 +47,7 @@ BenchClient::BenchClient() {
     GlobalState::Deps globalDeps;
     globalDeps.preferences = prefs.get();
     globalDeps.database = db.get();
-    global = std::make_unique<GlobalState>(std::move(globalDeps), messages);
+    global = std::make_unique<GlobalState>(std::move(globalDeps), messages, languages);
 
     CoreServiceOptions serviceOptions;
     serviceOptions.corePath = pelko::testing::qTreePath(ENGINE_PATH);

@@ -10,6 +10,7 @@
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
+#include "support/recording_languages.h"
 #include "support/recording_messages.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,7 @@ struct BenchClient {
     Debouncer debouncer;
     std::unique_ptr<StateContainer> container;
     RecordingMessages messages;
+    RecordingLanguages languages;
     std::unique_ptr<GlobalState> global;
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> core;

@@ -69,10 +69,8 @@ Locale resolveUiLocale(const QList<Locale> &requested, const QList<Locale> &supp
     return fallback;
 }
 
-Locale startupLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales) {
-    if (auto parsed = Locale::fromSettingText(setting)) return *parsed;
-    if (!systemLocales.isEmpty()) return systemLocales.first();
-    return Locale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")};
+Locale screensLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales) {
+    return resolveUiLocale(requestedUiLocales(setting, systemLocales), supportedLocales());
 }
 
 QList<Locale> requestedUiLocales(const std::optional<QString> &setting, const QList<Locale> &systemLocales) {

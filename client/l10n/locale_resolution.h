@@ -13,9 +13,10 @@
 // compared in canonical form. An exact match returns the requested locale.
 [[nodiscard]] Locale resolveUiLocale(const QList<Locale> &requested, const QList<Locale> &supported);
 
-// What the start-up load uses: the parsed setting, else the system's first
-// preferred locale unchanged (it is not matched against the supported list).
-[[nodiscard]] Locale startupLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales);
+// The locale the screens load: the setting, or the system's preferred
+// locales, matched against the supported ones (a system list the client has
+// no catalogue for never leaves half-translated screens).
+[[nodiscard]] Locale screensLocale(const std::optional<QString> &setting, const QList<Locale> &systemLocales);
 
 // The list the screens resolve against: the parsed setting alone, else the
 // system's preferred locales.

@@ -5,6 +5,7 @@
 #include "common/preferences.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
+#include "l10n/locale_resolution.h"
 #include "state/script_evaluator.h"
 #include "state/startup_error.h"
 
@@ -14,8 +15,9 @@
 
 using namespace Qt::StringLiterals;
 
-GlobalState::GlobalState(Deps deps, UserMessages &messages)
-    : _deps(std::move(deps)), _messages(messages), _migration(*_deps.preferences, _deps.oldToNow) {}
+GlobalState::GlobalState(Deps deps, UserMessages &messages, Languages &languages)
+    : _deps(std::move(deps)), _messages(messages), _languages(languages),
+      _migration(*_deps.preferences, _deps.oldToNow) {}
 
 bool GlobalState::isStart() const { return startTime && *startTime < Clock::instance().now(); }
 
@@ -145,9 +147,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
 }
 
 void GlobalState::applyLocale(const std::optional<QString> &setting) const {
-    std::optional<Locale> locale = Locale::fromSettingText(setting);
-    if (!locale && _deps.platformLocale) locale = _deps.platformLocale();
-    if (locale && _deps.loadLocale) _deps.loadLocale(*locale);
+    _languages.load(screensLocale(setting, _languages.systemLocales()));
 }
 
 QCoro::Task<Migration::Handled> GlobalState::handleMigration(MigrationData data) {

@@ -12,6 +12,7 @@
 #include "common/color/argb.h"
 #include "common/json.h"
 #include "common/migration.h"
+#include "l10n/languages.h"
 #include "l10n/locale.h"
 #include "models/config/window_props.h"
 #include "models/result.h"
@@ -61,8 +62,6 @@ public:
         std::function<Brightness()> platformBrightness;
         std::function<std::optional<pelko::color::Argb>()> accentColor;
         std::function<std::optional<pelko::color::Argb>()> dynamicPrimary;
-        std::function<Locale()> platformLocale;
-        std::function<void(const Locale &)> loadLocale;
         // Window.init: lock, URL schemes, window options and place.
         std::function<QCoro::Task<>(WindowProps)> initWindow;
         NavigationCells::ItemsSource navigationItems;
@@ -70,8 +69,8 @@ public:
         QString scriptRunner;
     };
 
-    // `messages` outlives the global state.
-    GlobalState(Deps deps, UserMessages &messages);
+    // `messages` and `languages` outlive the global state.
+    GlobalState(Deps deps, UserMessages &messages, Languages &languages);
     GlobalState(const GlobalState &) = delete;
     GlobalState &operator=(const GlobalState &) = delete;
 
@@ -138,6 +137,7 @@ private:
 
     Deps _deps;
     UserMessages &_messages;
+    Languages &_languages;
     Migration _migration;
     QString _step;
     std::optional<QString> _coreSHA256;

@@ -20,6 +20,7 @@
 #include "views/register/panel_register_account.h"
 #include "platform/keychain_secure_storage.h"
 #include "manager/shell/desktop_messages.h"
+#include "platform/desktop_languages.h"
 #include "manager/shell/desktop_shell.h"
 #include "manager/shell/hotkey_manager.h"
 #include "application/system_info.h"
@@ -71,7 +72,6 @@
 #include "platform/tray_service.h"
 #include "platform/window_ext_channel.h"
 #include "platform/desktop_proxy_mirror.h"
-#include "platform/preferred_locales.h"
 #include "platform/quick_render_target.h"
 #include "platform/quick_window_service.h"
 #include "platform/registry.h"
@@ -133,7 +133,7 @@ void registerSchemes() {
     for (const QString &scheme : Protocol::schemes()) protocol.registerScheme(scheme);
 }
 
-std::unique_ptr<GlobalState> makeGlobalState(Window &window, UserMessages &messages) {
+std::unique_ptr<GlobalState> makeGlobalState(Window &window, UserMessages &messages, Languages &languages) {
     GlobalState::Deps deps;
     deps.preferences = &Preferences::instance();
     deps.database = &Database::instance();
@@ -142,21 +142,16 @@ std::unique_ptr<GlobalState> makeGlobalState(Window &window, UserMessages &messa
     deps.platformBrightness = Appearance::platformBrightness;
     deps.accentColor = Appearance::accentColor;
     deps.dynamicPrimary = Appearance::dynamicPrimary;
-    deps.platformLocale = [] {
-        const QList<Locale> preferred = makePreferredLocales()->preferredLocales();
-        return preferred.isEmpty() ? Locale{u"en"_s, std::nullopt, std::nullopt} : preferred.first();
-    };
-    deps.loadLocale = [](const Locale &locale) { AppLocalizations::load(locale); };
     deps.initWindow = [&window](WindowProps props) { return window.init(std::move(props)); };
     deps.navigationItems = [](const NavigationInputs &inputs) { return Navigation::getItems(inputs.openLogs); };
-    return std::make_unique<GlobalState>(std::move(deps), messages);
+    return std::make_unique<GlobalState>(std::move(deps), messages, languages);
 }
 
 }  // namespace
 
 Boot::Boot(QStringList arguments, QObject *parent)
     : QObject(parent), _arguments(std::move(arguments)), _view(std::make_unique<QQuickView>()),
-      _messages(std::make_unique<DesktopMessages>()) {
+      _messages(std::make_unique<DesktopMessages>()), _languages(std::make_unique<DesktopLanguages>()) {
     // Qt 6.4 does not look for modules in the resources by itself.
     _view->engine()->addImportPath(u"qrc:/qt/qml"_s);
     _view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -255,7 +250,7 @@ QCoro::Task<> Boot::run() {
 
         step(u"global state"_s);
         const qint64 version = systemVersion();
-        _global = makeGlobalState(*_window, *_messages);
+        _global = makeGlobalState(*_window, *_messages, *_languages);
         _global->autoStart = _autoStart;
         _container = co_await _global->init(version, CoreDigest::coreSHA256());
 

@@ -46,6 +46,7 @@ class QuickExitOverlayHost;
 class QuickRenderTarget;
 class QuickWindowService;
 class DesktopMessages;
+class DesktopLanguages;
 class Render;
 class StateContainer;
 class SystemProxyChannel;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<SystemProxyChannel> _systemProxy;
     // Notices and questions: the global state and the shell hand them on.
     std::unique_ptr<DesktopMessages> _messages;
+    std::unique_ptr<DesktopLanguages> _languages;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
     std::unique_ptr<AppServices> _services;

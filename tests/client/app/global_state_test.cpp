@@ -10,6 +10,7 @@
 #include "state/global_state.h"
 #include "state/startup_error.h"
 #include "support/memory_secure_storage.h"
+#include "support/recording_languages.h"
 #include "support/recording_messages.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
@@ -38,7 +39,12 @@ struct Start {
     TempHome home;
     QString storePath = QString::fromStdString((home.path() / "store" / "shared_preferences.json").string());
     QString dbPath = QString::fromStdString((home.path() / "database.sqlite").string());
-    std::vector<Locale> loaded;
+    RecordingLanguages languages = [] {
+        RecordingLanguages japanese;
+        japanese.system = {Locale{u"ja"_s, std::nullopt, std::nullopt}};
+        return japanese;
+    }();
+    QList<Locale> &loaded = languages.loaded;
 
     // The store file as a JSON object of the given keys (texts as they are).
     void store(const QJsonObject &keys) const {
@@ -66,10 +72,8 @@ struct Start {
         deps.database = &db;
         deps.debouncer = &debouncer;
         deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
-        deps.platformLocale = [] { return Locale{u"ja"_s, std::nullopt, std::nullopt}; };
-        deps.loadLocale = [this](const Locale &l) { loaded.push_back(l); };
         RecordingMessages messages;
-        GlobalState global(std::move(deps), messages);
+        GlobalState global(std::move(deps), messages, languages);
         auto task = global.init(10, QString(64, u'0'));
         Outcome out;
         try {
@@ -147,7 +151,7 @@ TEST(GlobalStateInit, EachStoredDataVersion) {
         EXPECT_TRUE(after.value(u"boot_defaults_applied_v2"_s).toBool());
         EXPECT_EQ(after.value(u"config"_s).toString().contains(u"sentinel"_s), !r.configRewritten);
         EXPECT_EQ(s.profiles.size(), r.profiles);
-        ASSERT_EQ(s.loaded.size(), 1u);
+        ASSERT_EQ(s.loaded.size(), 1);
         EXPECT_EQ(s.loaded[0].name(), r.locale);
         if (QString(QLatin1String(r.name)) == u"no version: the oldest layout"_s) {
             EXPECT_EQ(s.config.patchClashConfig.mixedPort, 7899);
@@ -170,13 +174,11 @@ TEST(GlobalStateInit, AChosenLanguageLoadsAtOnceAndNoneFollowsTheSystemAgain) {
     deps.database = &db;
     deps.debouncer = &debouncer;
     deps.oldToNow = [](Json settings) { return oldToNowTask(std::move(settings)); };
-    deps.platformLocale = [] { return Locale{u"ja"_s, std::nullopt, std::nullopt}; };
-    deps.loadLocale = [&s](const Locale &l) { s.loaded.push_back(l); };
     RecordingMessages messages;
-    GlobalState global(std::move(deps), messages);
+    GlobalState global(std::move(deps), messages, s.languages);
     auto task = global.init(10, QString(64, u'0'));
     std::unique_ptr<StateContainer> container = awaitTask(task);
-    ASSERT_EQ(s.loaded.size(), 1U);
+    ASSERT_EQ(s.loaded.size(), 1);
     // Listeners hear a change on the next turn of the event loop.
     const auto drain = [] {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -189,7 +191,7 @@ TEST(GlobalStateInit, AChosenLanguageLoadsAtOnceAndNoneFollowsTheSystemAgain) {
         drain();
     };
     choose(u"ru"_s);
-    ASSERT_EQ(s.loaded.size(), 2U);
+    ASSERT_EQ(s.loaded.size(), 2);
     EXPECT_EQ(s.loaded.back().name(), u"ru"_s);
     // Another setting changing loads nothing.
     container->config.appSettingProvider.update([](AppSettingProps p) {
@@ -197,9 +199,9 @@ TEST(GlobalStateInit, AChosenLanguageLoadsAtOnceAndNoneFollowsTheSystemAgain) {
         return p;
     });
     drain();
-    EXPECT_EQ(s.loaded.size(), 2U);
+    EXPECT_EQ(s.loaded.size(), 2);
     choose(std::nullopt);
-    ASSERT_EQ(s.loaded.size(), 3U);
+    ASSERT_EQ(s.loaded.size(), 3);
     EXPECT_EQ(s.loaded.back().name(), u"ja"_s);
     container.reset();
 }
@@ -247,7 +249,8 @@ TEST(GlobalStateOps, PendingTelemetryKeepsTheNewest200AndStartIsAPastStartTime) 
     GlobalState::Deps deps;
     deps.preferences = &prefs;
     RecordingMessages messages;
-    GlobalState global(std::move(deps), messages);
+    RecordingLanguages languages;
+    GlobalState global(std::move(deps), messages, languages);
     for (int i = 0; i < 205; ++i) global.queueTelemetryEvent(Json{{"n", i}});
     ASSERT_EQ(global.pendingTelemetry().size(), 200);
     EXPECT_EQ(global.pendingTelemetry().first()["n"], 5);

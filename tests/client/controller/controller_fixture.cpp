@@ -89,7 +89,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     globalDeps.database = db.get();
     globalDeps.debouncer = debouncer.get();
     globalDeps.scriptRunner = pelko::testing::qTreePath(SCRIPT_RUNNER_PATH);
-    global = std::make_unique<GlobalState>(std::move(globalDeps), messages);
+    global = std::make_unique<GlobalState>(std::move(globalDeps), messages, languages);
 
     CoreServiceOptions serviceOptions;
     serviceOptions.corePath = pelko::testing::qTreePath(ENGINE_PATH);

@@ -23,6 +23,7 @@
 #include "state/global_state.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
+#include "support/recording_languages.h"
 #include "support/recording_messages.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
@@ -138,6 +139,7 @@ public:
     std::unique_ptr<Debouncer> debouncer;
     std::unique_ptr<StateContainer> container;
     RecordingMessages messages;
+    RecordingLanguages languages;
     std::unique_ptr<GlobalState> global;
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> core;

@@ -100,9 +100,22 @@ TEST(LocaleResolutionTest, SupportedLocalesInOrder) {
 
 TEST(LocaleResolutionTest, SettingWinsOverSystemAndUnparsableSettingFollowsSystem) {
     const QList<Locale> system = {L("fr", "FR"), L("ja", "JP")};
-    EXPECT_EQ(startupLocale(S("zh_TW"), system), L("zh", "TW"));
-    EXPECT_EQ(startupLocale(std::nullopt, system), L("fr", "FR"));
-    EXPECT_EQ(startupLocale(S("a_b_c_d"), system), L("fr", "FR"));
+    struct Row {
+        const char *name;
+        std::optional<QString> setting;
+        QList<Locale> system;
+        Locale expected;
+    };
+    const Row rows[] = {
+        {"the setting", S("zh_TW"), system, L("zh", "TW")},
+        {"no setting: the first system locale the client speaks", std::nullopt, system, L("ja")},
+        {"an unparsable setting follows the system", S("a_b_c_d"), system, L("ja")},
+        {"Taiwan", std::nullopt, {L("zh", "TW"), L("en", "US")}, L("zh", "TW")},
+        {"Hong Kong: Chinese, never English with Chinese pieces", std::nullopt, {L("zh", "HK")}, L("zh", "CN")},
+        {"nothing the client speaks", std::nullopt, {L("fr", "FR")}, L("en")},
+        {"no system list", std::nullopt, {}, L("en")},
+    };
+    for (const Row &r : rows) EXPECT_EQ(screensLocale(r.setting, r.system), r.expected) << r.name;
     EXPECT_EQ(requestedUiLocales(S("de"), system), QList<Locale>{L("de")});
     EXPECT_EQ(requestedUiLocales(std::nullopt, system), system);
 }
