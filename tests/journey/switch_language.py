@@ -2,23 +2,26 @@
 """Switch the language live and from the system's list. Chosen on the
 dashboard, Persian renames the screens at once and mirrors them (the rail on
 the right), and stays so after a restart; English puts the rail back on the
-left. Following the system, the client takes the first language of the
-system's list it supports: a Hong Kong list gets Traditional Chinese, a list
-that starts with an unsupported language the next supported one, and Persian
-is mirrored there too."""
+left. Following the system, the client matches the system's list against the
+languages it has: Hong Kong then Taiwan gets Traditional Chinese, Hong Kong
+alone Simplified, a list that starts with a language it lacks the next one it
+has (or English), and Persian is mirrored there too."""
 import re
 
 import journey
 
-DASHBOARD = {"en": "Dashboard", "fa": "داشبورد", "zh_TW": "儀表板", "ru": "Панель управления"}
-LANGUAGE = {"en": "Language", "fa": "زبان", "zh_TW": "語言", "ru": "Язык"}
+DASHBOARD = {"en": "Dashboard", "fa": "داشبورد", "zh_TW": "儀表板", "zh_CN": "仪表盘", "ja": "ダッシュボード"}
+LANGUAGE = {"en": "Language", "fa": "زبان"}
 MIRRORED = {"fa"}
 
-# (the system's list as LANGUAGE gives it, LANG, the language the screens speak)
+# (the system's list as LANGUAGE gives it, the language the screens speak)
 SYSTEM_LISTS = [
-    ("zh_HK:en_US", "zh_HK.UTF-8", "zh_TW"),
-    ("de_DE:ru_RU:en_US", "de_DE.UTF-8", "ru"),
-    ("fa_IR", "fa_IR.UTF-8", "fa"),
+    ("zh_HK:zh_TW", "zh_TW"),
+    # Hong Kong alone: the supported Chinese of that language comes first.
+    ("zh_HK:en_US", "zh_CN"),
+    ("fr_FR:ja_JP", "ja"),
+    ("fr_FR", "en"),
+    ("fa_IR", "fa"),
 ]
 
 
@@ -55,8 +58,8 @@ def steps(j):
     speaks(screen, "en")
 
     choose(screen, "en", "Follow system")
-    for system_list, lang, language in SYSTEM_LISTS:
-        j.restart_client({"LANGUAGE": system_list, "LANG": lang})
+    for system_list, language in SYSTEM_LISTS:
+        j.restart_client({"LANGUAGE": system_list, "LANG": system_list.split(":")[0] + ".UTF-8"})
         speaks(screen, language)
 
 
