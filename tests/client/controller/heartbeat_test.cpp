@@ -94,8 +94,10 @@ protected:
         return d;
     }
 
+    // One per controller: a test that makes several fixtures gets a new one each.
     SessionLimit &limit(ControllerFixture &f) {
-        if (!_limit) {
+        if (!_limit || _limitOf != &f.ctl()) {
+            _limitOf = &f.ctl();
             SessionLimit::Deps d;
             d.controller = &f.ctl();
             if (!realEngine)
@@ -119,6 +121,7 @@ protected:
 
 private:
     std::unique_ptr<SessionLimit> _limit;
+    const AppController *_limitOf = nullptr;
 };
 
 TEST_F(HeartbeatTest, PayloadKeysReachTheGatewayInTheirOrder) {
