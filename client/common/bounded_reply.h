@@ -40,11 +40,16 @@ public:
 
 private:
     void take();
+    // The announced length, else the cap.
+    [[nodiscard]] qint64 room() const;
 
     QNetworkReply &_reply;
     qint64 _cap;
     Keep _keep;
     std::function<void()> _overCap;
+    // Room for the whole body is asked for once, before the first piece: a
+    // buffer grown as pieces arrive is copied whenever it moves, which held
+    // the body twice. Untouched room costs address space, not memory.
     QByteArray _body;
     qint64 _received = 0;
     bool _over = false;

@@ -169,7 +169,7 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     // counted and dropped up to a small cap of its own.
     auto take = [&] {
         while (r->bytesAvailable() > 0) {
-            const QByteArray chunk = r->read(replyReadBufferBytes);
+            const QByteArray chunk = r->read(std::min(r->bytesAvailable(), replyReadBufferBytes));
             if (chunk.isEmpty() || !ex.failure.isEmpty()) return;
             if (!toSink()) {
                 dropped += chunk.size();
