@@ -18,13 +18,21 @@ void throwIfFailed(const Result<void> &r) {
     if (!r) throw std::runtime_error(r.error().toStdString());
 }
 
+// A dialog that could not be shown is told to the user by the caller's
+// guarded runner, as every failure of the picker is.
+std::optional<QString> chosenOrThrow(const FileChoice &choice) {
+    if (!choice) throw PickerError(AppLocalizations().fileDialogUnavailable().toStdString());
+    return choice.value();
+}
+
 }  // namespace
 
 Picker::Picker(FileDialogs &dialogs, QString startFolder) : _dialogs(dialogs), _startFolder(std::move(startFolder)) {}
 
 QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(std::optional<qint64> readUpTo) {
     auto choosing = _dialogs.openFile(_startFolder, {});
-    const std::optional<QString> path = co_await std::move(choosing);
+    const FileChoice choice = co_await std::move(choosing);
+    const std::optional<QString> path = chosenOrThrow(choice);
     if (!path) co_return std::nullopt;
     std::optional<PickedFile> file = PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt};
     if (readUpTo) {
@@ -49,7 +57,8 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(std::optional<qint64> 
 
 QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes) {
     auto choosing = _dialogs.saveFile(_startFolder, fileName);
-    const std::optional<QString> path = co_await std::move(choosing);
+    const FileChoice choice = co_await std::move(choosing);
+    const std::optional<QString> path = chosenOrThrow(choice);
     if (!path) co_return std::nullopt;
     auto writing = FileExt::safeWriteAsBytesAsync(*path, std::move(bytes));
     throwIfFailed(co_await std::move(writing));
@@ -64,7 +73,8 @@ QCoro::Task<std::optional<QString>> Picker::saveFileWithPath(QString fileName, Q
             throwIfFailed(co_await std::move(creating));
         }
         auto choosing = _dialogs.saveFile(_startFolder, fileName);
-        chosen = co_await std::move(choosing);
+        const FileChoice choice = co_await std::move(choosing);
+        chosen = chosenOrThrow(choice);
         if (chosen) {
             auto copying = FileExt::safeCopyAsync(path, *chosen);
             throwIfFailed(co_await std::move(copying));
@@ -88,7 +98,8 @@ QCoro::Task<QString> Picker::readQRCode(QString imagePath) {
 
 QCoro::Task<std::optional<QString>> Picker::pickerConfigQRCode() {
     auto choosing = _dialogs.openFile(_startFolder, {u"Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.svg)"_s});
-    const std::optional<QString> path = co_await std::move(choosing);
+    const FileChoice choice = co_await std::move(choosing);
+    const std::optional<QString> path = chosenOrThrow(choice);
     if (!path) co_return std::nullopt;
     auto reading = readQRCode(*path);
     co_return co_await std::move(reading);

@@ -2,6 +2,8 @@
 
 // The desktop's file dialogs: one file to open, or a place to save one.
 
+#include "models/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,12 +11,19 @@
 
 #include <optional>
 
+// Why no dialog could be shown: its module is missing or does not load.
+struct FileDialogError {
+    QString reason;
+};
+
+// The chosen file's path, none when the user cancelled, or the failure.
+using FileChoice = Result<std::optional<QString>, FileDialogError>;
+
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // The chosen file's path, or none when the user cancelled.
     // `nameFilters` as "Images (*.png *.jpg)"; empty: any file.
-    virtual QCoro::Task<std::optional<QString>> openFile(QString startFolder, QStringList nameFilters) = 0;
-    // Where to save, starting with `suggestedName` in `startFolder`; none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> saveFile(QString startFolder, QString suggestedName) = 0;
+    virtual QCoro::Task<FileChoice> openFile(QString startFolder, QStringList nameFilters) = 0;
+    // Where to save, starting with `suggestedName` in `startFolder`.
+    virtual QCoro::Task<FileChoice> saveFile(QString startFolder, QString suggestedName) = 0;
 };

@@ -24,14 +24,14 @@ QuickFileDialogs::QuickFileDialogs(QQmlEngine &engine, QWindow *parentWindow, QO
 
 QuickFileDialogs::~QuickFileDialogs() = default;
 
-QCoro::Task<std::optional<QString>> QuickFileDialogs::openFile(QString startFolder, QStringList nameFilters) {
+QCoro::Task<FileChoice> QuickFileDialogs::openFile(QString startFolder, QStringList nameFilters) {
     QVariantMap properties{{u"fileMode"_s, kOpenFile}, {u"currentFolder"_s, QUrl::fromLocalFile(startFolder)}};
     if (!nameFilters.isEmpty()) properties.insert(u"nameFilters"_s, nameFilters);
     auto running = run(std::move(properties));
     co_return co_await std::move(running);
 }
 
-QCoro::Task<std::optional<QString>> QuickFileDialogs::saveFile(QString startFolder, QString suggestedName) {
+QCoro::Task<FileChoice> QuickFileDialogs::saveFile(QString startFolder, QString suggestedName) {
     QVariantMap properties{{u"fileMode"_s, kSaveFile},
                            {u"currentFolder"_s, QUrl::fromLocalFile(startFolder)},
                            {u"selectedFile"_s, QUrl::fromLocalFile(QDir(startFolder).filePath(suggestedName))}};
@@ -66,18 +66,37 @@ private:
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QVariantMap properties) {
+std::optional<QString> QuickFileDialogs::quickDialogFailure() {
+    if (!_quickDialogChecked) {
+        _quickDialogChecked = true;
+        QQmlComponent probe(&_engine,
+                            QUrl(u"qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml"_s));
+        if (!probe.isReady()) _quickDialogFailure = probe.errorString().trimmed();
+    }
+    return _quickDialogFailure;
+}
+
+QCoro::Task<FileChoice> QuickFileDialogs::run(QVariantMap properties) {
+    const auto failed = [](const QString &reason) {
+        CommonPrint::instance().log(u"file dialog unavailable: "_s + reason, LogLevel::warning);
+        return FileChoice(FileDialogError{reason});
+    };
+    const QUrl url(u"qrc:/pelko/file_dialog.qml"_s);
     QQmlComponent component(&_engine);
-    component.setData("import QtQuick.Dialogs\nFileDialog {}\n", QUrl(u"qrc:/pelko/file_dialog.qml"_s));
+    component.setData("import QtQuick.Dialogs\nFileDialog {}\n", url);
+    // Made only from a ready component: making one that failed to load crashes.
+    if (!component.isReady()) co_return failed(component.errorString().trimmed());
+    // Where the desktop offers no dialog of its own, Qt Quick's is shown, and
+    // opening that one when its parts do not load (its folder view missing,
+    // say) crashes inside Qt: it is loaded on its own first.
+    if (const std::optional<QString> broken = quickDialogFailure()) co_return failed(*broken);
     if (_parentWindow) properties.insert(u"parentWindow"_s, QVariant::fromValue(_parentWindow.data()));
     std::unique_ptr<QObject> dialog(component.createWithInitialProperties(properties));
-    if (!dialog) {
-        CommonPrint::instance().log(u"file dialog unavailable: "_s + component.errorString(), LogLevel::warning);
-        co_return std::nullopt;
-    }
+    if (!dialog) co_return failed(component.errorString().trimmed());
     Completer<std::optional<QString>> done;
     new DialogAnswer(dialog.get(), done);  // a child of the dialog
     QMetaObject::invokeMethod(dialog.get(), "open");
+    if (!dialog->property("visible").toBool()) co_return failed(u"the dialog did not open"_s);
     const std::optional<QString> chosen = co_await done;
     co_return chosen;
 }

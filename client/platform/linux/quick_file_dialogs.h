@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <optional>
+
 class QQmlEngine;
 class QWindow;
 
@@ -21,12 +23,18 @@ public:
     QuickFileDialogs(QQmlEngine &engine, QWindow *parentWindow, QObject *parent = nullptr);
     ~QuickFileDialogs() override;
 
-    QCoro::Task<std::optional<QString>> openFile(QString startFolder, QStringList nameFilters) override;
-    QCoro::Task<std::optional<QString>> saveFile(QString startFolder, QString suggestedName) override;
+    QCoro::Task<FileChoice> openFile(QString startFolder, QStringList nameFilters) override;
+    QCoro::Task<FileChoice> saveFile(QString startFolder, QString suggestedName) override;
 
 private:
-    QCoro::Task<std::optional<QString>> run(QVariantMap properties);
+    // A dialog that cannot be made or shown is a failure at once, never a
+    // wait for an answer that will not come.
+    QCoro::Task<FileChoice> run(QVariantMap properties);
+    // Why Qt Quick's own dialog cannot load, checked once; none when it can.
+    std::optional<QString> quickDialogFailure();
 
     QQmlEngine &_engine;
     QPointer<QWindow> _parentWindow;
+    bool _quickDialogChecked = false;
+    std::optional<QString> _quickDialogFailure;
 };

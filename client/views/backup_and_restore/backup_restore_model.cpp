@@ -193,15 +193,23 @@ void BackupRestoreModel::setJobClient(std::shared_ptr<DAVClient> client) {
 QCoro::Task<> BackupRestoreModel::pickAndRestore(RestoreOption option) {
     const Lifetime::Token life = _lifetime.token();
     std::optional<PickedFile> picked;
+    QString failure;
     try {
         picked = co_await _deps.picker.pickerFile(std::nullopt);
     } catch (const std::exception &e) {
-        // The dialog itself failed: nothing was chosen, nothing is restored.
-        CommonPrint::instance().log(u"restore: file dialog failed: "_s + QString::fromUtf8(e.what()),
-                                    LogLevel::warning);
+        // The dialog itself failed: nothing was chosen, nothing is restored,
+        // and the user is told why nothing opened.
+        failure = QString::fromUtf8(e.what());
+        CommonPrint::instance().log(u"restore: file dialog failed: "_s + failure, LogLevel::warning);
         picked.reset();
     }
     if (life.ended()) co_return;
+    if (!failure.isEmpty()) {
+        MessageRequest message;
+        message.title = AppLocalizations().restore();
+        message.message = failure;
+        runDetached(_deps.controller.global().showMessage(std::move(message)));
+    }
     if (!picked || picked->path.isEmpty()) {
         _busy = false;
         co_return;

@@ -52,8 +52,11 @@ QCoro::Task<> ShareModel::saveQrImage() {
         if (!saved || life.ended()) co_return;
         if (_deps.notify) _deps.notify(_texts->qrSaved());
     } catch (const std::exception &e) {
-        CommonPrint::instance().log(u"[Share] save QR code failed: "_s + QString::fromUtf8(e.what()),
-                                    LogLevel::warning);
+        const QString failure = QString::fromUtf8(e.what());
+        CommonPrint::instance().log(u"[Share] save QR code failed: "_s + failure, LogLevel::warning);
+        // A dialog that could not open, or a place that could not be written:
+        // the user asked for the picture and is told why there is none.
+        if (!life.ended() && _deps.notify) _deps.notify(failure);
     }
 }
 

@@ -31,12 +31,8 @@ namespace {
 
 class Dialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> openFile(QString, QStringList) override {
-        co_return std::optional<QString>(answer);
-    }
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString) override {
-        co_return std::optional<QString>(answer);
-    }
+    QCoro::Task<FileChoice> openFile(QString, QStringList) override { co_return std::optional<QString>(answer); }
+    QCoro::Task<FileChoice> saveFile(QString, QString) override { co_return std::optional<QString>(answer); }
     std::optional<QString> answer;
 };
 

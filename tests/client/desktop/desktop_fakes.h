@@ -249,19 +249,19 @@ public:
 
 class FileDialogs final : public ::FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> openFile(QString startFolder, QStringList nameFilters) override {
+    QCoro::Task<FileChoice> openFile(QString startFolder, QStringList nameFilters) override {
         const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
-        if (life.ended()) co_return std::nullopt;  // the test ended first
+        if (life.ended()) co_return std::optional<QString>();  // the test ended first
         asked.push_back(QStringLiteral("open ") + startFolder + u' ' + nameFilters.join(u';'));
         co_return std::optional<QString>(answer);  // a copy: GCC 12 moves from a member named in co_return
     }
-    QCoro::Task<std::optional<QString>> saveFile(QString startFolder, QString suggestedName) override {
+    QCoro::Task<FileChoice> saveFile(QString startFolder, QString suggestedName) override {
         const Lifetime::Token life = lifetime.token();
         auto turn = later();
         co_await std::move(turn);
-        if (life.ended()) co_return std::nullopt;  // the test ended first
+        if (life.ended()) co_return std::optional<QString>();  // the test ended first
         asked.push_back(QStringLiteral("save ") + startFolder + u' ' + suggestedName);
         co_return std::optional<QString>(answer);  // a copy: GCC 12 moves from a member named in co_return
     }

@@ -23,9 +23,9 @@ namespace {
 
 class Dialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> openFile(QString, QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString) override {
-        if (fail) throw std::runtime_error("the desktop's dialog went away");
+    QCoro::Task<FileChoice> openFile(QString, QStringList) override { co_return std::optional<QString>(); }
+    QCoro::Task<FileChoice> saveFile(QString, QString) override {
+        if (fail) co_return FileDialogError{u"the desktop's dialog went away"_s};
         co_return std::optional<QString>(answer);
     }
     std::optional<QString> answer;
@@ -50,7 +50,7 @@ TEST(LogsExport, SuccessOnlyWhenAPlaceWasChosenAndAFailureUnderTheExportsTitle) 
     const Case cases[] = {
         {"a place chosen", target, false, {texts.tip() + u": Export Success"_s}},
         {"cancelled", std::nullopt, false, {}},
-        {"the dialog failed", target, true, {u"Export logs: the desktop's dialog went away"_s}},
+        {"the dialog failed", target, true, {texts.exportLogs() + u": "_s + texts.fileDialogUnavailable()}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
