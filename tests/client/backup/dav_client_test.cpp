@@ -219,6 +219,23 @@ TEST(DavRedirects, AreFollowedOnlyWithinTheServerEntered) {
     }
 }
 
+// Redirects within the server end too: a loop fails the restore at once and
+// leaves the archive in place.
+TEST(DavRedirects, ALoopWithinTheServerEnds) {
+    LoopbackHttpServer server([](const HttpRequestSeen &req) {
+        if (req.method == "MKCOL") return HttpReply::withStatus(405);
+        return HttpReply::redirect(req.target + "x");
+    });
+    pelko::testing::TempHome home;
+    writePreviousArchive(home);
+    DAVClient client(props(QString::fromLatin1(server.base()), u"u"_s, u"p"_s));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(QCoro::waitFor(client.restore()).isError());
+    EXPECT_LT(t.elapsed(), 10'000);
+    EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "the previous archive");
+}
+
 // What a restore downloads replaces the archive in place only when it reads
 // as an archive.
 TEST(DavRestore, OnlyAReadableArchiveReplacesTheOneInPlace) {
