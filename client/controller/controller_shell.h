@@ -44,4 +44,8 @@ struct ControllerShell {
     std::function<void()> terminate{};
     // Records the daily-active event; none: the analytics' own.
     std::function<void()> trackDailyActive{};
+    // Writes the analytics queue changes still pending (true when all are
+    // written); the exit awaits it beside the pending saves. None: the
+    // process keeps no analytics queue.
+    std::function<QCoro::Task<bool>()> flushAnalytics{};
 };

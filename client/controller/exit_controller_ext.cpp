@@ -57,6 +57,12 @@ QCoro::Task<bool> destroyCore(AppController &c) {
     co_return true;
 }
 
+QCoro::Task<bool> flushAnalytics(AppController &c, std::chrono::milliseconds limit) {
+    if (!c.shell().flushAnalytics) co_return true;
+    QCoro::Task<bool> flushing = FutureExt::withTimeout<bool>(c.shell().flushAnalytics(), limit, [] { return false; });
+    co_return co_await std::move(flushing);
+}
+
 QCoro::Task<> cleanUp(AppController &c, bool quiet) {
     QCoro::Task<> first = _stopSystemProxyVerified(c);
     co_await std::move(first);
@@ -118,7 +124,9 @@ QCoro::Task<> handleExit(AppController &c, bool quiet) {
 
     // Written beside the clean-up: neither holds the other up, and both end
     // before the process does.
-    QCoro::Task<bool> flushing = flushPendingSaves(c.ref(), c.shell().database, quiet ? kQuietSavesLimit : kSavesLimit);
+    const std::chrono::milliseconds savesLimit = quiet ? kQuietSavesLimit : kSavesLimit;
+    QCoro::Task<bool> flushing = flushPendingSaves(c.ref(), c.shell().database, savesLimit);
+    QCoro::Task<bool> analytics = flushAnalytics(c, savesLimit);
     try {
         QCoro::Task<> cleaning = cleanUp(c, quiet);
         co_await std::move(cleaning);
@@ -126,6 +134,8 @@ QCoro::Task<> handleExit(AppController &c, bool quiet) {
         log(u"[exit] cleanup error: "_s + exceptionMessage(std::current_exception()), LogLevel::warning);
     }
     if (!co_await std::move(flushing)) log(u"[exit] pending saves not written within the limit"_s, LogLevel::warning);
+    if (!co_await std::move(analytics))
+        log(u"[exit] analytics queue not written within the limit"_s, LogLevel::warning);
 
     if (!quiet && c.shell().overlay) {
         QCoro::Task<> finishing = c.shell().overlay->finish();

@@ -394,6 +394,7 @@ void Boot::makeShell() {
     controller.overlay = &ExitingOverlay::instance();
     controller.database = &Database::instance();
     controller.saveConfig = [](Config config) { return Preferences::instance().saveConfig(std::move(config)); };
+    controller.flushAnalytics = [] { return Analytics::instance().flushToDisk(); };
     _services->setShell(std::move(controller));
 }
 

@@ -2,6 +2,7 @@
 // hook here): what a close request does by the settings, and an exit that
 // runs once, writes what waits to be written, and ends.
 
+#include "common/completer.h"
 #include "controller/exit_controller_ext.h"
 #include "controller/store_controller_ext.h"
 #include "controller_fixture.h"
@@ -83,6 +84,13 @@ TEST(ExitController, AQuietExitRunsOnceFlushesAndEnds) {
     ControllerShell shell;
     shell.terminate = [&ended] { ++ended; };
     shell.database = f.db.get();
+    // The analytics queue never reports back: the exit still ends, after its limit.
+    int analyticsFlushes = 0;
+    Completer<bool> never;
+    shell.flushAnalytics = [&analyticsFlushes, never]() -> QCoro::Task<bool> {
+        ++analyticsFlushes;
+        co_return co_await never;
+    };
     f.ctl().setShell(std::move(shell));
     StoreControllerExt::savePreferencesDebounce(f.ctl());
 
@@ -92,6 +100,8 @@ TEST(ExitController, AQuietExitRunsOnceFlushesAndEnds) {
 
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(saves->count, 1);
+    EXPECT_EQ(analyticsFlushes, 1);
+    EXPECT_TRUE(f.logged(u"[exit] analytics queue not written within the limit"_s));
     EXPECT_EQ(f.logLines().filter(u"[exit] begin"_s), QStringList{u"[APP] [exit] begin (quiet=true, save=false)"_s});
     EXPECT_TRUE(f.logged(u"[exit] cleanup done"_s));
     EXPECT_FALSE(f.logged(u"core destroy timed out"_s));
