@@ -39,6 +39,7 @@ struct HeartbeatOwners {
     // {"token": ...} while an observation runs; null otherwise.
     std::function<Json()> networkScope;
     // {"gw_tier", "attempt_count"} after a fallback run; an empty object otherwise.
+    // Empty: the process's fallback record (FallbackTelemetry::heartbeatFields).
     std::function<Json()> fallbackFields;
 };
 
