@@ -9,6 +9,7 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/gateway_reports.h"
 #include "common/antiblock/config_fetch.h"
+#include "common/detached_task.h"
 #include "views/checkin/checkin_backend.h"
 #include "views/checkin/checkin_texts.h"
 #include "views/checkin/daily_checkin_model.h"
@@ -540,7 +541,13 @@ TEST_F(CheckinStandInTest, AGuestClaimsOnceAndTheSecondClaimIsAlreadyDone) {
         }
         return steps;
     };
-    ASSERT_TRUE(fx.waitFor([&] { return sentSteps().size() == 4; })) << sentSteps().join(u',').toStdString();
+    // A claim that ends while the first one's flush still runs leaves its
+    // steps to the next flush (the heartbeat's), which this stands in for.
+    ASSERT_TRUE(fx.waitFor([&] {
+        if (sentSteps().size() == 4) return true;
+        runDetached(reports.outbox().flushEvents());
+        return false;
+    })) << sentSteps().join(u',').toStdString();
     EXPECT_EQ(sentSteps(),
               (QStringList{u"checkin_click"_s, u"checkin_success"_s, u"checkin_click"_s, u"checkin_already_done"_s}));
     EXPECT_TRUE(fx.waitFor([&] { return store->steps().isEmpty(); }));  // acknowledged
