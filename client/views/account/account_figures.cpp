@@ -50,17 +50,6 @@ double usageRatio(qint64 used, qint64 total) {
 
 QString percentText(double ratio) { return QString::number(ratio * 100, 'f', 1) + u'%'; }
 
-QString formatTimestamp(qint64 seconds, const QString &unknown) {
-    if (seconds <= 0) return unknown;
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone());
-    const QDate date = local.date();
-    const QTime time = local.time();
-    return QString::number(date.year()) + u'-' + QString::number(date.month()).rightJustified(2, u'0') + u'-' +
-           QString::number(date.day()).rightJustified(2, u'0') + u' ' +
-           QString::number(time.hour()).rightJustified(2, u'0') + u':' +
-           QString::number(time.minute()).rightJustified(2, u'0');
-}
-
 bool isExpired(qint64 seconds, const QDateTime &now) {
     if (seconds < 1) return false;
     return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()) < now;
@@ -72,13 +61,6 @@ qint64 remainingDays(qint64 seconds, const QDateTime &now) {
     if (left < 0) return 0;
     const qint64 hours = left / 3600;
     return (hours + 23) / 24;
-}
-
-QString formatDateTime(const Json *value, bool dateOnly, const QString &unknown) {
-    const QString text = (!value || value->is_null()) ? QString() : figureText(*value).trimmed();
-    if (text.isEmpty()) return unknown;
-    if (dateOnly && text.size() >= 10) return text.left(10);
-    return text;
 }
 
 }  // namespace account_figures

@@ -1,8 +1,8 @@
 #pragma once
 
 // How the account pages read and write the figures of the panel's answers:
-// numbers that come as integers or as texts, byte counts, expiry instants and
-// the date-time texts of the usage answer.
+// numbers that come as integers or as texts, byte counts and the days an expiry
+// leaves (views/shared/time_text.h shows the instants).
 
 #include "common/json.h"
 
@@ -25,14 +25,8 @@ namespace account_figures {
 // The ratio as a percentage with one decimal ("87.9%").
 [[nodiscard]] QString percentText(double ratio);
 
-// Seconds since 1970 as local "yyyy-MM-dd hh:mm"; `unknown` for 0, negative.
-[[nodiscard]] QString formatTimestamp(qint64 seconds, const QString &unknown);
 [[nodiscard]] bool isExpired(qint64 seconds, const QDateTime &now);
 // Whole hours left, divided by 24 and rounded up; 0 when none are left.
 [[nodiscard]] qint64 remainingDays(qint64 seconds, const QDateTime &now);
-
-// A date-time text of the gateway shown as written: trimmed, `unknown` when
-// empty, its first ten characters (the date) with `dateOnly`.
-[[nodiscard]] QString formatDateTime(const Json *value, bool dateOnly, const QString &unknown);
 
 }  // namespace account_figures

@@ -8,6 +8,7 @@
 #include "providers/state_container.h"
 #include "views/account/account_backend.h"
 #include "views/account/account_figures.h"
+#include "views/shared/time_text.h"
 
 using namespace Qt::StringLiterals;
 namespace fig = account_figures;
@@ -59,7 +60,8 @@ QString AccountScreenModel::planText() const {
 QString AccountScreenModel::expireText() const {
     const std::optional<Json> map = info();
     if (!infoHas(map, "expired_at")) return _texts->unlimited();
-    return fig::formatTimestamp(fig::intSafe(*map, "expired_at"), _texts->unknown());
+    return time_text::instantText(pelko::json::memberOf(*map, "expired_at"), time_text::Part::DateAndTime,
+                                  _texts->unknown());
 }
 
 QString AccountScreenModel::daysText() const {

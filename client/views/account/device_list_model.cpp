@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "views/account/account_backend.h"
 #include "views/account/device_texts.h"
+#include "views/shared/time_text.h"
 
 #include <QVariantMap>
 
@@ -53,8 +54,9 @@ QVariantList DeviceListModel::rows() const {
         QVariantMap row;
         row[u"title"_s] = deviceNameOr(device, t.deviceFallback);
         row[u"current"_s] = isCurrentDevice(device);
-        row[u"platformLine"_s] =
-            QString(deviceField(device, "platform") + u"  "_s + deviceField(device, "last_seen_at"));
+        row[u"platformLine"_s] = QString(deviceField(device, "platform") + u"  "_s +
+                                         time_text::instantText(pelko::json::memberOf(device, "last_seen_at"),
+                                                                time_text::Part::DateAndTime, QString()));
         row[u"ipLine"_s] = QString(t.ipLabel + u": "_s + orMissingText(deviceField(device, "ip"), t.missing));
         row[u"placeLine"_s] = QString(t.placeLabel + u": "_s + orMissingText(deviceField(device, "geo"), t.missing));
         out.push_back(row);

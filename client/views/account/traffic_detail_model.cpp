@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "views/account/account_backend.h"
 #include "views/account/account_figures.h"
+#include "views/shared/time_text.h"
 
 using namespace Qt::StringLiterals;
 namespace fig = account_figures;
@@ -64,13 +65,14 @@ QString TrafficDetailModel::uploadText() const { return fig::formatBytes(upload(
 QString TrafficDetailModel::downloadText() const { return fig::formatBytes(download(), kDetailLargestUnit); }
 
 QString TrafficDetailModel::expireText() const {
-    return fig::formatDateTime(_usage ? pelko::json::memberOf(*_usage, "expired_at") : nullptr, true,
-                               _texts->unknown());
+    return time_text::instantText(_usage ? pelko::json::memberOf(*_usage, "expired_at") : nullptr,
+                                  time_text::Part::DateOnly, _texts->unknown());
 }
 
 QString TrafficDetailModel::updatedText() const {
     return _texts->trafficUpdatedAt(
-        fig::formatDateTime(_usage ? pelko::json::memberOf(*_usage, "updated_at") : nullptr, false, _texts->unknown()));
+        time_text::instantText(_usage ? pelko::json::memberOf(*_usage, "updated_at") : nullptr,
+                               time_text::Part::DateAndTime, _texts->unknown()));
 }
 
 void TrafficDetailModel::load() { runDetached(loadNow()); }

@@ -1,6 +1,7 @@
 #include "views/login/device_limit.h"
 
 #include "common/json_fields.h"
+#include "views/shared/time_text.h"
 
 using namespace Qt::StringLiterals;
 using namespace pelko::json;
@@ -24,9 +25,11 @@ DeviceLimit DeviceLimit::fromData(const Json &data) {
             if (!device.is_object()) continue;
             const QString name = textOfField(device, "device_name");
             const QString platform = textOfField(device, "platform");
-            out.devices.push_back({name.isEmpty() ? platform : name,
-                                   platform + u"  "_s + textOfField(device, "last_seen_at"),
-                                   textOfField(device, "install_id")});
+            out.devices.push_back(
+                {name.isEmpty() ? platform : name,
+                 platform + u"  "_s +
+                     time_text::instantText(memberOf(device, "last_seen_at"), time_text::Part::DateAndTime, QString()),
+                 textOfField(device, "install_id")});
         }
     // Numbers of panel answers come as numbers or as texts.
     if (const Json *max = memberOf(data, "max"); max && !max->is_null())

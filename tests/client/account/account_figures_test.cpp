@@ -75,29 +75,4 @@ TEST(AccountFigures, DaysLeftCountWholeHoursRoundedUpToDays) {
     }
 }
 
-TEST(AccountFigures, TimestampsAreLocalWithPaddedFieldsAndUnknownForNone) {
-    const QDateTime local(QDate(2025, 3, 7), QTime(9, 5), QTimeZone::systemTimeZone());
-    EXPECT_EQ(fig::formatTimestamp(local.toSecsSinceEpoch(), u"Unknown"_s), u"2025-03-07 09:05"_s);
-    EXPECT_EQ(fig::formatTimestamp(0, u"Unknown"_s), u"Unknown"_s);
-    EXPECT_EQ(fig::formatTimestamp(-1, u"Unknown"_s), u"Unknown"_s);
-}
-
-TEST(AccountFigures, DateTimeTextsAreShownAsWrittenOrCutToTheDate) {
-    struct Case {
-        Json value;
-        bool dateOnly;
-        QString text;
-    };
-    const Case cases[] = {
-        {"2026-12-31 23:59:00", true, u"2026-12-31"_s},
-        {"  2026-12-31 23:59:00 ", false, u"2026-12-31 23:59:00"_s},
-        {"31.12.26", true, u"31.12.26"_s},
-        {"   ", true, u"Unknown"_s},
-        {nullptr, false, u"Unknown"_s},
-        {1767225600, false, u"1767225600"_s},
-    };
-    for (const auto &k : cases) EXPECT_EQ(fig::formatDateTime(&k.value, k.dateOnly, u"Unknown"_s), k.text) << k.value;
-    EXPECT_EQ(fig::formatDateTime(nullptr, true, u"Unknown"_s), u"Unknown"_s);
-}
-
 }  // namespace
