@@ -49,13 +49,16 @@ bool LinkManager::isSubscriptionUrl(const QString &url) {
     return url.startsWith(u"http://"_s) || url.startsWith(u"https://"_s);
 }
 
-QString LinkManager::confirmationTitle() {
-    const AppLocalizations l10n;
-    return l10n.add() + l10n.profile();
-}
+QString LinkManager::confirmationTitle() { return AppLocalizations().addProfile(); }
 
 QString LinkManager::confirmationText(const QString &url, const QString &accent) {
-    const AppLocalizations l10n;
-    return l10n.doYouWantToPass().toHtmlEscaped() + u" <u><font color=\""_s + accent.toHtmlEscaped() + u"\">"_s +
-           url.toHtmlEscaped() + u"</font></u> "_s + QString(l10n.create() + l10n.profile()).toHtmlEscaped();
+    // The sentence is the catalogue's, the address goes where its language
+    // puts it: a stand-in no catalogue holds marks the place.
+    const QString standIn = u"\u0001"_s;
+    const QStringList around = AppLocalizations().addProfileFromLinkAsk(standIn).split(standIn);
+    const QString address =
+        u"<u><font color=\""_s + accent.toHtmlEscaped() + u"\">"_s + url.toHtmlEscaped() + u"</font></u>"_s;
+    QStringList escaped;
+    for (const QString &part : around) escaped.push_back(part.toHtmlEscaped());
+    return escaped.join(address);
 }

@@ -35,7 +35,7 @@ public:
     // An http or https address with a host.
     [[nodiscard]] static bool isSubscriptionUrl(const QString &url);
 
-    // The confirmation's title ("Add" and "Profile" joined) and its text as
+    // The confirmation's title and its sentence as
     // rich text: the address set off, underlined in `accent`, and escaped so
     // that it reads as the characters it holds.
     [[nodiscard]] static QString confirmationTitle();

@@ -49,7 +49,7 @@ void AppController::handleBackOrExit() { runDetached(SystemControllerExt::handle
 void AppController::handleExit(bool quiet) { runDetached(SystemControllerExt::handleExit(*this, quiet)); }
 
 void AppController::addProfileFormURL(const QString &url) {
-    runDetached(ProfilesControllerExt::addProfileFormURL(*this, url));
+    runDetached(ProfilesControllerExt::addProfileFromLink(*this, url));
 }
 
 void AppController::renderResume() {

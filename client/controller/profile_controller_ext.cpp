@@ -14,10 +14,13 @@
 #include "models/profile/profile_files.h"
 #include "platform/preferences_store.h"
 #include "providers/state_container.h"
+#include "state/global_state.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -39,9 +42,11 @@ Profile valueOrThrow(const Result<Profile> &r) {
 // reads its captures from the closure, which may be gone by then. Tasks whose
 // arguments are temporaries are stored before they are awaited (GCC 12
 // destroyed such a temporary function object twice: the add crashed).
-QCoro::Task<> putMade(AppController *ctl, std::function<QCoro::Task<Profile>()> make) {
+QCoro::Task<> putMade(AppController *ctl, std::function<QCoro::Task<Profile>()> make,
+                      std::shared_ptr<std::optional<Profile>> stored) {
     const Profile profile = co_await make();
     ProfilesControllerExt::putProfile(*ctl, profile);
+    *stored = profile;
 }
 
 QCoro::Task<Profile> downloaded(QString url, ProfileFileIo io) {
@@ -53,13 +58,16 @@ QCoro::Task<Profile> saved(PickedFile file, ProfileFileIo io) {
 }
 
 // Runs the add under the profiles busy flag; the failure becomes the dialog
-// titled "Add Profile" and nothing is stored.
-QCoro::Task<> addGuarded(AppController &c, std::function<QCoro::Task<Profile>()> make) {
+// titled "Add Profile" and nothing is stored. Yields the stored profile.
+QCoro::Task<std::optional<Profile>> addGuarded(AppController &c, std::function<QCoro::Task<Profile>()> make) {
     AppController *ctl = &c;
+    auto stored = std::make_shared<std::optional<Profile>>();
     // Stored before it is awaited: its arguments are temporaries.
     QCoro::Task<bool> running = CommonControllerExt::loadingRun(
-        c, [ctl, make]() { return putMade(ctl, make); }, LoadingTag::profiles, false, addProfileTitle());
+        c, [ctl, make, stored]() { return putMade(ctl, make, stored); }, LoadingTag::profiles, false,
+        addProfileTitle());
     (void)co_await std::move(running);
+    co_return *stored;
 }
 
 }  // namespace
@@ -80,8 +88,15 @@ QCoro::Task<> putAndApplyProfile(AppController &c, Profile profile) {
 QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
     CommonControllerExt::toProfiles(c);
     const ProfileFileIo io = c.deps().profileFiles;
-    QCoro::Task<> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
-    co_await std::move(adding);
+    QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
+    (void)co_await std::move(adding);
+}
+
+QCoro::Task<> addProfileFromLink(AppController &c, QString url) {
+    const ProfileFileIo io = c.deps().profileFiles;
+    QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
+    const std::optional<Profile> added = co_await std::move(adding);
+    if (added) c.global().showNotifier(AppLocalizations().addProfileFromLinkDone(ProfileExtension::realLabel(*added)));
 }
 
 QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker) {
@@ -93,8 +108,8 @@ QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker) {
     const PickedFile file = **picked;
     CommonControllerExt::toProfiles(c);
     const ProfileFileIo io = c.deps().profileFiles;
-    QCoro::Task<> adding = addGuarded(c, [file, io]() { return saved(file, io); });
-    co_await std::move(adding);
+    QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [file, io]() { return saved(file, io); });
+    (void)co_await std::move(adding);
 }
 
 QCoro::Task<> addProfileFormQrCode(AppController &c, FilePicker &picker) {

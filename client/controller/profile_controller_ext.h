@@ -29,6 +29,9 @@ struct AutoUpdateSettings {
 QCoro::Task<> addProfileFormURL(AppController &c, QString url);
 QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker);
 QCoro::Task<> addProfileFormQrCode(AppController &c, FilePicker &picker);
+// An address a link brought, confirmed by the user: the window may show any
+// page, so the page stays and the status line says what was added.
+QCoro::Task<> addProfileFromLink(AppController &c, QString url);
 
 // Stores the profile; it becomes current only when none is.
 void putProfile(AppController &c, const Profile &profile);

@@ -119,6 +119,16 @@ TEST(ProfileAdd, EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
         // The busy flag stays up a moment for the eye, then falls.
         EXPECT_TRUE(f.drive([&] { return !f.c().view.loadingProvider(LoadingTag::profiles).value(); })) << c.name;
         EXPECT_TRUE(f.dialogs.isEmpty()) << c.name;
+        // A link may arrive over any page: it stays, and the status line says
+        // what came in. The other sources are started from the profiles page.
+        if (c.source == Source::shellLink) {
+            EXPECT_EQ(f.notices,
+                      QStringList{AppLocalizations().addProfileFromLinkDone(ProfileExtension::realLabel(added))});
+            EXPECT_EQ(f.c().app.currentPageLabelProvider.value(), PageLabel::dashboard);
+        } else {
+            EXPECT_TRUE(f.notices.isEmpty()) << c.name;
+            EXPECT_EQ(f.c().app.currentPageLabelProvider.value(), PageLabel::profiles) << c.name;
+        }
     }
 }
 
@@ -132,22 +142,28 @@ TEST(ProfileAdd, WhatCannotBeDownloadedOrValidatedStoresNothing) {
         QString message;  // empty: the engine's own words
     };
     const QList<Case> cases{{"/missing", AppLocalizations().networkException()}, {"/garbage", {}}};
-    for (const Case &c : cases) {
-        ControllerFixture f;
-        ASSERT_TRUE(f.startEngine()) << c.path;
-        f.run(ProfilesControllerExt::addProfileFormURL(f.ctl(), QString::fromLatin1(origin.base() + c.path)));
-        EXPECT_TRUE(f.c().profiles.value().isEmpty()) << c.path;
-        EXPECT_TRUE(QDir(AppPath::instance().profilesPath()).entryList({u"*.yaml"_s}, QDir::Files).isEmpty()) << c.path;
-        ASSERT_EQ(f.dialogs.size(), 1) << c.path;
-        EXPECT_EQ(f.dialogs.first().title, AppLocalizations().addProfile()) << c.path;
-        if (c.message.isEmpty()) {
-            EXPECT_FALSE(f.dialogs.first().message.isEmpty()) << c.path;
-        } else {
-            EXPECT_EQ(f.dialogs.first().message, c.message) << c.path;
+    for (const bool viaLink : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(viaLink ? "through a link" : "typed");
+            ControllerFixture f;
+            ASSERT_TRUE(f.startEngine()) << c.path;
+            const QString url = QString::fromLatin1(origin.base() + c.path);
+            f.run(viaLink ? ProfilesControllerExt::addProfileFromLink(f.ctl(), url)
+                          : ProfilesControllerExt::addProfileFormURL(f.ctl(), url));
+            EXPECT_TRUE(f.notices.isEmpty()) << c.path;  // the failure dialog says it, nothing claims success
+            EXPECT_TRUE(f.c().profiles.value().isEmpty()) << c.path;
+            EXPECT_TRUE(QDir(AppPath::instance().profilesPath()).entryList({u"*.yaml"_s}, QDir::Files).isEmpty())
+                << c.path;
+            ASSERT_EQ(f.dialogs.size(), 1) << c.path;
+            EXPECT_EQ(f.dialogs.first().title, AppLocalizations().addProfile()) << c.path;
+            if (c.message.isEmpty()) {
+                EXPECT_FALSE(f.dialogs.first().message.isEmpty()) << c.path;
+            } else {
+                EXPECT_EQ(f.dialogs.first().message, c.message) << c.path;
+            }
+            EXPECT_TRUE(f.logged(AppLocalizations().addProfile() + u" ===> "_s + f.dialogs.first().message)) << c.path;
+            EXPECT_TRUE(f.drive([&] { return !f.c().view.loadingProvider(LoadingTag::profiles).value(); })) << c.path;
         }
-        EXPECT_TRUE(f.logged(AppLocalizations().addProfile() + u" ===> "_s + f.dialogs.first().message)) << c.path;
-        EXPECT_TRUE(f.drive([&] { return !f.c().view.loadingProvider(LoadingTag::profiles).value(); })) << c.path;
-    }
 }
 
 // A file larger than any profile is not read into memory: the user hears why,

@@ -8,6 +8,8 @@
 #include "common/picker.h"
 #include "common/qr_reader.h"
 #include "desktop_fakes.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
 #include "platform/linux/local_link_channel.h"
 #include "shell_fixture.h"
 #include "support/qr_image.h"
@@ -58,11 +60,24 @@ TEST(Links, TheInstallConfigFormAndTheAddressesHandedOn) {
     EXPECT_TRUE(links.listeners.isEmpty());
 }
 
-TEST(Links, TheConfirmationShowsTheAddressAsText) {
-    EXPECT_EQ(LinkManager::confirmationTitle(), u"AddProfile"_s);
-    EXPECT_EQ(LinkManager::confirmationText(u"https://a.example/<b>x</b>&y"_s, u"#6750a4"_s),
-              u"Do you want to pass <u><font color=\"#6750a4\">https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y</font></u> "
-              "CreateProfile"_s);
+TEST(Links, TheConfirmationIsASentenceOfTheUsersLanguageWithTheAddressAsText) {
+    // The address sits where each language puts it, escaped: markup in it stays text.
+    const QString address = u"<u><font color=\"#6750a4\">https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y</font></u>"_s;
+    struct Case {
+        const char *locale;
+        QString title, text;
+    };
+    const Case cases[] = {
+        {"en", u"Add Profile"_s, u"Add a profile from "_s + address + u"?"_s},
+        {"ja", u"プロファイルを追加"_s, address + u" からプロファイルを追加しますか？"_s},
+        {"fa", u"افزودن پروفایل"_s, u"پروفایل از "_s + address + u" افزوده شود؟"_s},
+    };
+    for (const Case &k : cases) {
+        AppLocalizations::load(Locale{QString::fromLatin1(k.locale), std::nullopt, std::nullopt});
+        EXPECT_EQ(LinkManager::confirmationTitle(), k.title) << k.locale;
+        EXPECT_EQ(LinkManager::confirmationText(u"https://a.example/<b>x</b>&y"_s, u"#6750a4"_s), k.text) << k.locale;
+    }
+    AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
 }
 
 TEST(Links, AConfirmedLinkAddsItsProfileThroughTheController) {
