@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 873);
+    EXPECT_EQ(japanese()->size(), 875);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -58,15 +58,16 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {"!", ""},
         {",", ""},
         {"，", ""},
-        {"？", "cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore deleteMultipTip deleteTip "
+        {"？", "addProfileFromLinkAsk cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
+               "deleteMultipTip deleteTip "
                "doYouWantToPass fileIsUpdate forceRestartCoreTip hasCacheChange logoutConfirm noAccountRegister "
                "profileHasUpdate rescueWhenTitle resetPageChangesTip restartCoreTip saveChanges saveTip "
                "trafficResetConfirm"},
         {"！", "rescueOk"},
         {"：", "connectivity diagRefreshFail rescueAutoFail"},
-        {":",
-         "addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed fetchPlansFailed networkErrorWith "
-         "nodeListUpdatedAt planTraffic shareMsgTemplate"},
+        {":", "addProfileFromLinkDone addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed "
+              "fetchPlansFailed networkErrorWith "
+              "nodeListUpdatedAt planTraffic shareMsgTemplate"},
         {"…", "connSwitchingNode diagRefreshing provisionStepKeys rescueCodeHint rescuing settingUpLine"},
         {"...", "checking connecting loading refreshingUserInfo startVpn stopVpn"},
         // Sentences end in "。"; the only other full stops are the numbered steps.
