@@ -58,10 +58,7 @@ struct Client : pelko::bench::BenchClient {
     }
 };
 
-Client &client() {
-    static Client c;
-    return c;
-}
+Client &client() { return pelko::bench::untilApplicationEnds<Client>(); }
 
 double cpuMs(clockid_t clock) {
     timespec t{};

@@ -106,10 +106,7 @@ struct Client : pelko::bench::BenchClient {
     std::unique_ptr<ConnectFlowServices> flowServices;
 };
 
-Client &client() {
-    static Client c;
-    return c;
-}
+Client &client() { return pelko::bench::untilApplicationEnds<Client>(); }
 
 double cpuMs(clockid_t clock) {
     timespec t{};

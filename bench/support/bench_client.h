@@ -31,6 +31,20 @@ class StateContainer;
 
 namespace pelko::bench {
 
+// Made on first use and ended with the application object (its destructor
+// runs the post routines before it stops the global thread pool), never after
+// main() returns: a client kept in a plain function `static` was destroyed
+// after that pool and crashed the program on its way out, figures printed.
+template <class T>
+T &untilApplicationEnds() {
+    static std::unique_ptr<T> shared;
+    if (!shared) {
+        shared = std::make_unique<T>();
+        qAddPostRoutine([] { shared.reset(); });
+    }
+    return *shared;
+}
+
 // Turns the event loop until the task is done; the loop sleeps between
 // events (a tick wakes it to look), so the client's CPU figures count work.
 template <class T>
