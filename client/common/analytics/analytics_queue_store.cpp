@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -105,7 +106,15 @@ void AnalyticsQueueStore::changed(StoredQueue which) {
 }
 
 void AnalyticsQueueStore::armIfIdle() {
-    if (_dirty != 0 && _backgroundWrites == 0 && !_delay->isActive()) _delay->start(kWriteDelay, false);
+    if (_dirty == 0 || _backgroundWrites != 0) return;
+    const std::chrono::milliseconds now = Clock::instance().monotonic();
+    if (!_delay->isActive()) {
+        _firstChange = now;
+        _delay->start(kWriteDelay, false);
+        return;
+    }
+    const std::chrono::milliseconds left = _firstChange + kWriteCeiling - now;
+    _delay->start(std::clamp(left, std::chrono::milliseconds(0), kWriteDelay), false);
 }
 
 void AnalyticsQueueStore::writeInBackground() {

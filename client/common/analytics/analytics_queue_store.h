@@ -28,9 +28,10 @@ enum class StoredQueue : unsigned { general = 1, retention = 2, direct = 4 };
 // its own, in the order asked for, so the UI thread never waits on the disk
 // and a later write of a queue always lands after an earlier one.
 //
-// Queue writes are coalesced: a change marks its queue and the queues marked
-// within kWriteDelay go out in one write of the preferences file, from a
-// snapshot taken on the UI thread at that moment (the stored form of each
+// Queue writes are coalesced: a change marks its queue, and the queues marked
+// go out in one write of the preferences file once changes have stopped for
+// kWriteDelay (or kWriteCeiling after the first unwritten change, so a steady
+// stream is written too), from a snapshot taken on the UI thread at that moment (the stored form of each
 // general event is kept beside it, so the snapshot serialises nothing that has
 // not changed). The file is replaced atomically, so a stored queue is always
 // one whole state of the queue, never a torn one. At most one coalesced write
@@ -38,8 +39,13 @@ enum class StoredQueue : unsigned { general = 1, retention = 2, direct = 4 };
 // disk before they go on.
 class AnalyticsQueueStore final {
 public:
-    // A burst of events costs one write; a crash loses at most this much.
+    // Changes this close together are one burst and cost one write: events
+    // paced a few milliseconds apart rewrote the whole queue (hundreds of
+    // kilobytes at its cap) four times a second.
     static constexpr std::chrono::milliseconds kWriteDelay{250};
+    // The longest a change waits while others keep coming; a crash loses at
+    // most this much of the ordinary events (crash events use writeNow()).
+    static constexpr std::chrono::milliseconds kWriteCeiling{5000};
 
     AnalyticsQueueStore(std::shared_ptr<PreferencesStore> prefs, std::shared_ptr<Registry> registry,
                         const GeneralQueue &general, const EventOutbox &retention, const EventOutbox &direct);
@@ -59,7 +65,8 @@ public:
     // back: its partial copy in memory would replace what is still on disk.
     QCoro::Task<ListRead> readQueue(StoredQueue which);
 
-    // The queue changed: it is written within kWriteDelay.
+    // The queue changed: it is written kWriteDelay after the last change, at
+    // most kWriteCeiling after this one.
     void changed(StoredQueue which);
     // Writes `which` and every pending change now; true once all of them are
     // on disk (false when one of them may not be written or the write failed).
@@ -98,6 +105,8 @@ private:
     unsigned _dirty = 0;     // changed and not yet handed to a write
     int _backgroundWrites = 0;
     std::unique_ptr<ClockTimer> _delay;
+    // When the first change the armed write waits for was made (monotonic).
+    std::chrono::milliseconds _firstChange{0};
     // Writes still awaited when the store goes away touch nothing of it.
     Lifetime _lifetime;
 };

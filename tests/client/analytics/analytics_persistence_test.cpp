@@ -49,17 +49,30 @@ TEST_F(AnalyticsPersistence, ABurstOfEventsIsWrittenOnceAfterTheDelay) {
     EXPECT_EQ(storedQueue(), queued);  // the queue as it was, in order
 }
 
-TEST_F(AnalyticsPersistence, ASteadyStreamIsWrittenEveryDelayNotPostponedByEachEvent) {
+// Events closer together than the delay are one burst however long it runs:
+// the queue is written once it stops, or at the ceiling while it goes on.
+TEST_F(AnalyticsPersistence, ASteadyStreamIsOneBurstWrittenWhenItStopsOrAtTheCeiling) {
     auto a = quietClient();
+    const auto gap = 100ms;
+    const int beforeCeiling = int(AnalyticsQueueStore::kWriteCeiling / gap);
     std::vector<qsizetype> storedAfter;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < beforeCeiling + 10; ++i) {
         a->track(u"e"_s);
-        advance(*a, 100ms);
+        advance(*a, gap);
         storedAfter.push_back(storedCount());
     }
-    // The first event arms the write for 250 ms; each write's first later
-    // event arms the next (at 550 and 850 ms).
-    EXPECT_EQ(storedAfter, (std::vector<qsizetype>{0, 0, 3, 3, 3, 6, 6, 6, 9, 9}));
+    // Nothing while the stream is shorter than the ceiling; at the ceiling
+    // every event made so far, and nothing again until the next ceiling.
+    EXPECT_EQ(storedAfter[size_t(beforeCeiling) - 2], 0);
+    EXPECT_EQ(storedAfter[size_t(beforeCeiling) - 1], beforeCeiling);
+    EXPECT_EQ(storedAfter.back(), beforeCeiling);
+    EXPECT_TRUE(a->writePending());
+    // The stream stopped: the rest goes out one delay after its last event.
+    advance(*a, AnalyticsQueueStore::kWriteDelay - gap - 1ms);
+    EXPECT_EQ(storedCount(), beforeCeiling);
+    advance(*a, 1ms);
+    EXPECT_EQ(storedCount(), beforeCeiling + 10);
+    EXPECT_FALSE(a->writePending());
 }
 
 TEST_F(AnalyticsPersistence, PendingChangesReachTheDiskOnFlushAndWhenTheClientGoes) {
