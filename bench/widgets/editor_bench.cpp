@@ -1,19 +1,30 @@
-// The profile editor's engine over a generated 5 MB subscription profile: how
-// long a document takes to open coloured with its folds found, what one
-// keystroke in its middle costs, and find over the whole of it. A frame at
-// 60 Hz leaves 16.7 ms for a keystroke; the page should open within 500 ms.
-// The opening benchmark runs at several sizes to place the highlighting limit.
+// The profile editor's engine over a generated 5 MB subscription profile, as
+// the editor page runs it: the text in a document with no layout of its own,
+// each line's colour state found only as far down as the view looks, and the
+// lines on screen scanned and laid out with their colours. How long the first
+// look at the end takes (every state above it read once), what one screen and
+// one keystroke in the middle cost, folds, and find over the whole text. A
+// frame at 60 Hz leaves 16.7 ms for a keystroke; the page should open within
+// 500 ms. The first look at the end runs at several sizes to place the
+// colouring limit. bench/widgets/editor_page_bench measures the page itself.
 #include "widgets/editor/find_matches.h"
 #include "widgets/editor/fold_ranges.h"
-#include "widgets/editor/syntax_highlighter.h"
+#include "widgets/editor/line_states.h"
+#include "widgets/editor/syntax_palette.h"
+#include "widgets/editor/syntax_scan.h"
 
-#include <QGuiApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -53,56 +64,102 @@ const QString &profileOf(qsizetype kilobytes) {
 }
 
 constexpr qsizetype fiveMegabytes = 5 * 1024;
+// The lines a page of the editor shows.
+constexpr int kScreenLines = 60;
 
-// The document as the editor opens it: text in, every block coloured, folds
-// found, before the document has a layout.
-void BM_OpenHighlighted(benchmark::State &state) {
+// The view keeps the document from laying itself out: it lays out only the
+// lines it shows.
+class UnmeasuredLayout final : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+// A document as the page holds one, with the colour states it has read so far.
+struct Page {
+    explicit Page(const QString &text) {
+        document.setDocumentLayout(std::make_unique<UnmeasuredLayout>(&document).release());
+        document.setPlainText(text);
+        QObject::connect(&document, &QTextDocument::contentsChange, [this](int position, int, int) {
+            states.forgetFrom(document.findBlock(position).blockNumber());
+        });
+    }
+    [[nodiscard]] int stateBefore(int line) {
+        return states.stateBefore(line, [this](int n) { return document.findBlockByNumber(n).text(); });
+    }
+    // The view's work for the lines from `first` on: state, scan, colours, layout.
+    void showFrom(int first) {
+        QTextBlock block = document.findBlockByNumber(first);
+        for (int i = 0; i < kScreenLines && block.isValid(); ++i, block = block.next()) {
+            const QString text = block.text();
+            QTextLayout layout(text, font);
+            const editor::LineScan scan = editor::scanLine(states.language(), text, stateBefore(block.blockNumber()));
+            QList<QTextLayout::FormatRange> ranges;
+            ranges.reserve(scan.tokens.size());
+            for (const editor::Token &token : scan.tokens)
+                ranges.append({int(token.start), int(token.length), editor::formatFor(token.kind)});
+            layout.setFormats(ranges);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(800);
+            layout.endLayout();
+            benchmark::DoNotOptimize(layout.lineCount());
+        }
+    }
+
+    QTextDocument document;
+    editor::LineStates states{Language::yaml};
+    QFont font{QStringLiteral("JetBrains Mono")};
+};
+
+// The text in and its folds found: what opening the page costs before the
+// first screen.
+void BM_OpenWithFolds(benchmark::State &state) {
     const QString &text = profileOf(state.range(0));
     for (auto _ : state) {
-        QTextDocument document;
-        document.setPlainText(text);
-        editor::SyntaxHighlighter highlighter(&document, Language::yaml, text.size() + 1);
-        // The highlighter colours the whole document on the event loop's next turn.
-        QCoreApplication::processEvents();
+        Page page(text);
         const auto folds = editor::foldRanges(Language::yaml, text);
         benchmark::DoNotOptimize(folds.size());
     }
     state.counters["lines"] = double(text.count(u'\n'));
 }
-BENCHMARK(BM_OpenHighlighted)
+BENCHMARK(BM_OpenWithFolds)->Arg(fiveMegabytes)->Unit(benchmark::kMillisecond);
+
+// The first look at the end of a freshly opened text: every line's state is
+// read once. This is what grows with the size and places the colouring limit.
+void BM_FirstLookAtTheEnd(benchmark::State &state) {
+    const QString &text = profileOf(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Page page(text);
+        state.ResumeTiming();
+        page.showFrom(page.document.blockCount() - kScreenLines);
+    }
+}
+BENCHMARK(BM_FirstLookAtTheEnd)
     ->Arg(1024)
     ->Arg(2 * 1024)
     ->Arg(fiveMegabytes)
     ->Arg(10 * 1024)
     ->Unit(benchmark::kMillisecond);
 
-// The same pass over a document that already has a layout (as under a view):
-// every coloured line makes the layout work again, and the cost grows far
-// faster than the text. The page must colour before it lays out, or keep to
-// the limit.
-void BM_HighlightLaidOut(benchmark::State &state) {
-    const QString &text = profileOf(state.range(0));
-    for (auto _ : state) {
-        QTextDocument document;
-        document.documentLayout();
-        document.setPlainText(text);
-        editor::SyntaxHighlighter highlighter(&document, Language::yaml, text.size() + 1);
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(document.blockCount());
-    }
+// One screen in the middle once the states above it are known: a frame's
+// colouring work while scrolling.
+void BM_ScreenInTheMiddle(benchmark::State &state) {
+    Page page(profileOf(fiveMegabytes));
+    const int first = page.document.blockCount() / 2;
+    page.showFrom(first);
+    for (auto _ : state) page.showFrom(first);
 }
-BENCHMARK(BM_HighlightLaidOut)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
-
-// The same without colours: what is left above the highlighting limit.
-void BM_OpenPlain(benchmark::State &state) {
-    const QString &text = profileOf(state.range(0));
-    for (auto _ : state) {
-        QTextDocument document;
-        document.setPlainText(text);
-        benchmark::DoNotOptimize(document.blockCount());
-    }
-}
-BENCHMARK(BM_OpenPlain)->Arg(fiveMegabytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenInTheMiddle)->Unit(benchmark::kMicrosecond);
 
 void BM_FoldRanges(benchmark::State &state) {
     const QString &text = profileOf(fiveMegabytes);
@@ -110,69 +167,45 @@ void BM_FoldRanges(benchmark::State &state) {
 }
 BENCHMARK(BM_FoldRanges)->Unit(benchmark::kMillisecond);
 
-// One character typed into (then taken out of) a node in the middle of a
-// coloured document: the highlighter recolours that line and goes on only
-// while line states change.
+// One character typed into (then taken out of) a node in the middle of the
+// text with the view there: the edit forgets the states from its line on and
+// the screen around it is coloured again.
 void BM_KeystrokeInTheMiddle(benchmark::State &state) {
-    const QString &text = profileOf(fiveMegabytes);
-    QTextDocument document;
-    document.setPlainText(text);
-    editor::SyntaxHighlighter highlighter(&document, Language::yaml, text.size() + 16);
-    QCoreApplication::processEvents();
-    // Laid out as under a view (the document reports edits to its highlighter
-    // only then), and the whole layout done before the keystrokes count.
-    document.documentLayout()->documentSize();
-    const QTextBlock middle = document.findBlockByNumber(document.blockCount() / 2);
-    QTextCursor cursor(middle);
+    Page page(profileOf(fiveMegabytes));
+    const int line = page.document.blockCount() / 2;
+    const int first = line - kScreenLines / 2;
+    page.showFrom(first);
+    QTextCursor cursor(page.document.findBlockByNumber(line));
     cursor.movePosition(QTextCursor::EndOfBlock);
     bool typed = false;
     for (auto _ : state) {
         if (typed) cursor.deletePreviousChar();
         else cursor.insertText(QStringLiteral("x"));
         typed = !typed;
+        page.showFrom(first);
     }
 }
 BENCHMARK(BM_KeystrokeInTheMiddle)->Unit(benchmark::kMicrosecond);
 
-// The same keystroke with no highlighter: what the document's own layout costs.
-void BM_KeystrokeInTheMiddleUncoloured(benchmark::State &state) {
-    const QString &text = profileOf(fiveMegabytes);
-    QTextDocument document;
-    document.setPlainText(text);
-    document.documentLayout()->documentSize();
-    QTextCursor cursor(document.findBlockByNumber(document.blockCount() / 2));
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    bool typed = false;
-    for (auto _ : state) {
-        if (typed) cursor.deletePreviousChar();
-        else cursor.insertText(QStringLiteral("x"));
-        typed = !typed;
-    }
-}
-BENCHMARK(BM_KeystrokeInTheMiddleUncoloured)->Unit(benchmark::kMicrosecond);
-
 // The worst keystroke for YAML: "|" after "proxies: " turns the whole node
-// list into a block scalar's body (and back), recolouring most of the document.
+// list into a block scalar's body (and back). The view at the top colours
+// only its screen; the states below are read again when it goes there.
 void BM_KeystrokeOpeningABlockScalar(benchmark::State &state) {
-    const QString &text = profileOf(fiveMegabytes);
-    QTextDocument document;
-    document.setPlainText(text);
-    editor::SyntaxHighlighter highlighter(&document, Language::yaml, text.size() + 16);
-    QCoreApplication::processEvents();
-    // Laid out as under a view (the document reports edits to its highlighter
-    // only then), and the whole layout done before the keystrokes count.
-    document.documentLayout()->documentSize();
-    QTextCursor cursor = document.find(QStringLiteral("proxies:"));
+    Page page(profileOf(fiveMegabytes));
+    QTextCursor cursor = page.document.find(QStringLiteral("proxies:"));
     cursor.clearSelection();
     cursor.insertText(QStringLiteral(" "));
+    const int first = std::max(0, cursor.blockNumber() - kScreenLines / 2);
+    page.showFrom(first);
     bool typed = false;
     for (auto _ : state) {
         if (typed) cursor.deletePreviousChar();
         else cursor.insertText(QStringLiteral("|"));
         typed = !typed;
+        page.showFrom(first);
     }
 }
-BENCHMARK(BM_KeystrokeOpeningABlockScalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOpeningABlockScalar)->Unit(benchmark::kMicrosecond);
 
 void BM_FindPlain(benchmark::State &state) {
     const QString &text = profileOf(fiveMegabytes);

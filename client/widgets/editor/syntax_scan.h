@@ -1,7 +1,7 @@
 #pragma once
 
 // The pieces of one line of configuration text that the editor colours, found
-// without Qt Gui so the highlighter, the folding and the benchmarks share them.
+// without Qt Gui so the view's colours, the folding and the benchmarks share them.
 // A line is read with the state the previous line ended in, since block
 // scalars, block comments and template texts run over several lines.
 

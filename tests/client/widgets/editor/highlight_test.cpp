@@ -1,16 +1,10 @@
 // Each case is a short text; the table gives the coloured pieces of its last
-// line. The scanner must find exactly those pieces, and the highlighter must
-// lay exactly their formats over a document holding the text, the lines
-// before feeding the last one their multi-line state.
-#include "widgets/editor/syntax_highlighter.h"
+// line. The scanner must find exactly those pieces, the lines before feeding
+// the last one their multi-line state.
 #include "widgets/editor/syntax_palette.h"
 #include "widgets/editor/syntax_scan.h"
 
-#include <QCoreApplication>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -57,22 +51,6 @@ QList<Token> scanLast(Language language, const QString &text) {
         tokens = scan.tokens;
     }
     return tokens;
-}
-
-// The format of every character of the document's last block, as laid by the highlighter.
-std::vector<QTextCharFormat> laidFormats(const QTextBlock &block) {
-    std::vector<QTextCharFormat> chars(std::size_t(block.length()));
-    for (const QTextLayout::FormatRange &range : block.layout()->formats())
-        for (int i = range.start; i < range.start + range.length; ++i) chars[std::size_t(i)] = range.format;
-    return chars;
-}
-
-std::vector<QTextCharFormat> expectedFormats(const QTextBlock &block, const QList<Token> &tokens) {
-    std::vector<QTextCharFormat> chars(std::size_t(block.length()));
-    for (const Token &token : tokens)
-        for (qsizetype i = token.start; i < token.start + token.length; ++i)
-            chars[std::size_t(i)] = editor::formatFor(token.kind);
-    return chars;
 }
 
 const std::vector<HighlightCase> &cases() {
@@ -197,51 +175,6 @@ TEST(EditorHighlightTest, ScannerFindsThePiecesOfTheLastLine) {
     }
 }
 
-TEST(EditorHighlightTest, HighlighterLaysThePiecesFormats) {
-    for (const HighlightCase &c : cases()) {
-        const QString text = QString::fromUtf8(c.text);
-        QTextDocument document(text);
-        editor::SyntaxHighlighter highlighter(&document, c.language);
-        // The highlighter colours the document on the event loop's next turn.
-        QCoreApplication::processEvents();
-        const QTextBlock last = document.lastBlock();
-        const auto expected = expectedFormats(last, tokensOf(last.text(), c.lastLine));
-        const auto laid = laidFormats(last);
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(laid[i], expected[i]) << c.name << ": character " << i;
-    }
-}
-
-// Typing that opens or closes a multi-line construct recolours the lines after it.
-TEST(EditorHighlightTest, EditsCarryStateToTheFollowingLines) {
-    QTextDocument document(QStringLiteral("proxies:\n  - name: a\n    port: 1\nmode: rule"));
-    // A document reports its edits to the highlighter only once it has a
-    // layout, as it always has under a view.
-    document.documentLayout();
-    editor::SyntaxHighlighter highlighter(&document, Language::yaml);
-    QCoreApplication::processEvents();
-    const auto colourAt = [&](int line, int column) {
-        const QTextBlock block = document.findBlockByNumber(line);
-        for (const QTextLayout::FormatRange &r : block.layout()->formats())
-            if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
-        return QColor();
-    };
-    const QColor key = editor::formatFor(K::key).foreground().color();
-    const QColor text = editor::formatFor(K::string).foreground().color();
-    ASSERT_EQ(colourAt(2, 4), key);
-
-    QTextCursor cursor(document.firstBlock());
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(QStringLiteral(" |"));
-    EXPECT_EQ(colourAt(1, 4), text);
-    EXPECT_EQ(colourAt(2, 4), text);
-    EXPECT_EQ(colourAt(3, 0), key);
-
-    cursor.deletePreviousChar();
-    EXPECT_EQ(colourAt(1, 4), key);
-    EXPECT_EQ(colourAt(2, 4), key);
-}
-
 TEST(EditorHighlightTest, PaletteIsTheFixedLightOne) {
     EXPECT_EQ(editor::editorForeground(), QColor(0x383a42));
     EXPECT_EQ(editor::editorBackground(), QColor(0xfafafa));
@@ -249,27 +182,6 @@ TEST(EditorHighlightTest, PaletteIsTheFixedLightOne) {
     EXPECT_FALSE(editor::formatFor(K::string).fontItalic());
     EXPECT_EQ(editor::formatFor(K::string).foreground().color(), QColor(0x50a14f));
     EXPECT_EQ(editor::formatFor(K::literal).foreground().color(), QColor(0x0184bb));
-}
-
-TEST(EditorHighlightTest, DocumentAboveTheLimitStaysPlainAndRecoloursBelowIt) {
-    QTextDocument document(QStringLiteral("a: 1\nb: 2"));
-    document.documentLayout();
-    editor::SyntaxHighlighter highlighter(&document, Language::yaml, 12);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(highlighter.active());
-    EXPECT_FALSE(document.firstBlock().layout()->formats().isEmpty());
-
-    QTextCursor cursor(&document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\nc: 3"));
-    EXPECT_FALSE(highlighter.active());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(document.firstBlock().layout()->formats().isEmpty());
-
-    for (int i = 0; i < 5; ++i) cursor.deletePreviousChar();
-    EXPECT_TRUE(highlighter.active());
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(document.firstBlock().layout()->formats().isEmpty());
 }
 
 }  // namespace
