@@ -51,6 +51,7 @@ Item {
         target: web.item
         ignoreUnknownSignals: true
         function onLoaded() { pane.loading = false }
+        function onUnreachable() { pane.markFailed(L10n.networkException) }
     }
 
     // A page that never reports its end still ends the spinner.

@@ -68,6 +68,7 @@ CommonScaffold {
             target: web.item
             ignoreUnknownSignals: true
             function onLoaded() { page.loading = false }
+            function onUnreachable() { page.markFailed(L10n.networkException) }
         }
 
         // A page that never reports its end still ends the spinner.

@@ -9,10 +9,14 @@ WebEngineView {
     id: web
     required property SupportChatServices services
     signal loaded()
+    // The site could not be reached: the page shows its own panel in place of
+    // the engine's error page.
+    signal unreachable()
     objectName: "supportChatWeb"
     // Handed over as a plain object: the program itself does not link the engine.
     profile: WebViewProfile.profile as WebEngineProfile
     backgroundColor: "white"
+    settings.errorPageEnabled: false
     Component.onCompleted: web.url = services.chatUrl
 
     onNavigationRequested: (request) => {
@@ -23,11 +27,20 @@ WebEngineView {
         if (web.services.mayLoad(String(request.requestedUrl))) web.url = request.requestedUrl
     }
     onFeaturePermissionRequested: (securityOrigin, feature) => web.grantFeaturePermission(securityOrigin, feature, false)
+    // Only the main frame reports here: a failure leaves no page at all. An
+    // aborted load gave way to the next one; an HTTP error status still
+    // brought the site's own page.
+    function reachedNothing(info) {
+        if (info.status !== WebEngineView.LoadFailedStatus) return false
+        if (info.errorDomain === WebEngineView.HttpStatusCodeDomain) return false
+        return !(info.errorDomain === WebEngineView.InternalErrorDomain && info.errorCode === -3)
+    }
     onLoadingChanged: (info) => {
         web.services.log("loadingState: " + ["started", "stopped", "succeeded", "failed"][info.status])
         if (info.status === WebEngineView.LoadFailedStatus)
-            web.services.log("loadError (non-fatal, usually sub-resource): " + info.errorCode + " " + info.errorString)
-        if (info.status !== WebEngineView.LoadStartedStatus) web.loaded()
+            web.services.log("loadError: " + info.errorDomain + " " + info.errorCode + " " + info.errorString)
+        if (web.reachedNothing(info)) web.unreachable()
+        else if (info.status !== WebEngineView.LoadStartedStatus) web.loaded()
     }
 
     Connections {

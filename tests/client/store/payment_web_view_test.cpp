@@ -146,6 +146,44 @@ TEST(PaymentWebView, AReturnToAnOrderPageChecksAndNothingLeavesTheWeb) {
         << web->property("title").toString().toStdString();
 }
 
+QQuickItem *findVisible(QQuickItem *from, const QString &name) {
+    if (from->objectName() == name && from->isVisible()) return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = findVisible(child, name)) return found;
+    return nullptr;
+}
+
+TEST(PaymentWebView, ASiteThatCannotBeReachedShowsThePanelNotTheEnginesErrorPage) {
+    QByteArray closed;
+    {
+        pelko::testing::LoopbackHttpServer gone([](const HttpRequestSeen &) { return HttpReply::withStatus(404); });
+        closed = gone.base();
+    }
+    pelko::testing::FakeClock clock;
+    OrderCheck check = [](QString) -> QCoro::Task<GwOutcome<Json>> {
+        co_return GwOutcome<Json>::success(Json{{"success", true}, {"data", {{"status", 0}}}});
+    };
+    ShopCheckout checkout;
+    checkout.paymentUrl = QString::fromLatin1(closed + "/pay");
+    checkout.state = u"pending"_s;
+    PaymentPageModel model({u"T1"_s, checkout}, check, clock);
+
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
+    view.resize(400, 400);
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/PaymentWebView.qml"_s));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    QQuickItem *root = view.rootObject();
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"webFailed"_s) != nullptr; }, 8000))
+        << "the failure waits for no spinner timeout";
+    EXPECT_EQ(findVisible(root, u"paymentWeb"_s), nullptr);
+    EXPECT_EQ(findVisible(root, u"webLoading"_s), nullptr);
+    EXPECT_NE(findVisible(root, u"openInBrowserFailed"_s), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {

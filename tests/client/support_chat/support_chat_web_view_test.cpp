@@ -3,7 +3,8 @@
 // gives true; one that never answers gives false once the first load's limit
 // has run out. The page shows the chat once it loaded, denies the chat's
 // pleas for a permission, keeps its frame on the web, and a chat that never
-// loads shows its spinner for 10 s only.
+// loads shows its spinner for 10 s only; one that cannot be reached shows the
+// failure panel.
 
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_runtime.h"
@@ -142,6 +143,24 @@ TEST(SupportChatPage, AChatThatNeverLoadsShowsItsSpinnerForTenSecondsOnly) {
     // A QML timer is a coarse one: it may end up to 5 % early.
     EXPECT_GE(timer.elapsed(), 9400);
     EXPECT_EQ(findVisible(root, u"supportChatFailed"_s), nullptr) << "a slow chat is no failure";
+}
+
+// An address on this machine where nothing listens any more.
+QByteArray closedBase() {
+    pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &) { return HttpReply::withStatus(404); });
+    return server.base();
+}
+
+TEST(SupportChatPage, AChatSiteThatCannotBeReachedShowsThePanelNotTheEnginesErrorPage) {
+    SupportChatServices services(QUrl(QString::fromLatin1(closedBase() + "/chat/embed/?website_id=site")), nullptr);
+    const auto view = showPage(services);
+    ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+    QQuickItem *root = view->rootObject();
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"supportChatFailed"_s) != nullptr; }, 8000))
+        << "the failure waits for no spinner timeout";
+    EXPECT_EQ(findVisible(root, u"supportChatWeb"_s), nullptr);
+    EXPECT_EQ(findVisible(root, u"supportChatLoading"_s), nullptr);
+    EXPECT_NE(findVisible(root, u"supportChatOpenInBrowserFailed"_s), nullptr);
 }
 
 }  // namespace
