@@ -300,7 +300,10 @@ Rectangle {
 
     NodePinSheet {
         id: pinSheet
-        parent: root
+        // The window's own item: a drawer measures its edge from the window but
+        // places itself in its parent, so a page below the header would push
+        // the sheet past the bottom edge by the header's height.
+        parent: root.Window.contentItem
         page: root.page
         rightToLeft: root.rightToLeft
     }

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
@@ -132,13 +134,19 @@ void click(QQuickView &view, QQuickItem *item) {
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
 }
 
-// `scoped`: inside the interface's direction scope, as the root view holds it.
-std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model, bool scoped = false) {
+// `scoped`: inside the interface's direction scope, as the root view holds it,
+// `offset` from the window's top left corner.
+std::unique_ptr<QQuickView> showPage(NodeSelectionPageModel &model, bool scoped = false, QPointF offset = {}) {
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(u"qrc:/qt/qml"_s);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(760, 760);
-    view->setInitialProperties({{u"page"_s, QVariant::fromValue(&model)}});
+    QVariantMap properties{{u"page"_s, QVariant::fromValue(&model)}};
+    if (scoped) {
+        properties[u"pageTop"_s] = offset.y();
+        properties[u"pageLeft"_s] = offset.x();
+    }
+    view->setInitialProperties(properties);
     view->setSource(scoped ? QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_NODE_PAGE))
                            : QUrl(u"qrc:/qt/qml/Pelko/App/NodeSelectionPage.qml"_s));
     for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
@@ -300,6 +308,43 @@ TEST(NodeSelectionPage, ThePinSheetOwnsTheKeyboard) {
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(fx.f.waitFor([&] { return fx.selected.size() == selections + 1; }));
     EXPECT_EQ(fx.selected.last(), std::make_pair(u"Main"_s, u"JP 1 Tokyo"_s));
+}
+
+// The page sits below the window's header and beside its rail; the sheet
+// still rises from the window's bottom edge, whole.
+TEST(NodeSelectionPage, ThePinSheetOpensInsideTheWindowWhereverThePageSits) {
+    const QPointF offsets[] = {{0, 0}, {0, 80}, {80, 80}};
+    for (const QPointF offset : offsets) {
+        SCOPED_TRACE(testing::Message() << offset.x() << "," << offset.y());
+        PageFixture fx;
+        NodeSelectionPageModel model(*fx.work);
+        auto view = showPage(model, true, offset);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        view->requestActivate();
+        QQuickItem *root = view->rootObject();
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(fx.f.waitFor([&] {
+            QQuickItem *all = findItem(root, u"nodeList_All"_s);
+            return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
+        }));
+        QMetaObject::invokeMethod(row, "longPressed");
+        QQuickItem *action = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (action = findItem(view->contentItem(), u"pinAction"_s)) != nullptr; },
+                              std::chrono::seconds(5)));
+        // The drawer itself, in the window's overlay.
+        QQuickItem *sheet = action;
+        while (sheet->parentItem() && sheet->parentItem()->parentItem() &&
+               sheet->parentItem()->parentItem() != view->contentItem())
+            sheet = sheet->parentItem();
+        const auto sheetRect = [&] { return sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height())); };
+        // Risen all the way: its bottom on the window's bottom edge.
+        EXPECT_TRUE(
+            spinUntil([&] { return std::abs(sheetRect().bottom() - view->height()) < 0.5; }, std::chrono::seconds(3)))
+            << "the sheet ends at " << sheetRect().bottom() << " in a window " << view->height() << " high";
+        EXPECT_GE(sheetRect().top(), 0);
+        const QRectF actionRect = action->mapRectToScene(QRectF(0, 0, action->width(), action->height()));
+        EXPECT_TRUE(QRectF(0, 0, view->width(), view->height()).contains(actionRect)) << "the pin action is cut off";
+    }
 }
 
 TEST(NodeSelectionPage, TapSelectsTheRowAndTheDelayCellTestsOnly) {
