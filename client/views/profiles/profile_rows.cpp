@@ -3,6 +3,9 @@
 #include "common/date_time_ext.h"
 #include "common/num_ext.h"
 #include "models/common/display_texts.h"
+#include "views/shared/time_text.h"
+
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -19,9 +22,10 @@ ProfileRow ProfileRow::of(const Profile &profile, const std::optional<qint64> &c
     if (row.subscription && info && info->total != 0) {
         const qint64 used = info->upload + info->download;
         row.usage = double(used) / double(info->total);
-        const QString expiry = info->expire == 0
-                                   ? infiniteTime
-                                   : DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(info->expire)).left(10);
+        const QString expiry =
+            info->expire == 0 ? infiniteTime
+                              : time_text::instantText(QDateTime::fromSecsSinceEpoch(info->expire, QTimeZone::utc()),
+                                                       time_text::Part::DateOnly, infiniteTime);
         row.usageText = TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
                         TrafficShowExt::show(NumExt::traffic(double(info->total))) + u" · "_s + expiry;
     }

@@ -1,9 +1,9 @@
 #include "views/subscription/subscription_info_text.h"
 
-#include "common/date_time_ext.h"
 #include "common/num_ext.h"
 #include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
+#include "views/shared/time_text.h"
 
 #include <QTimeZone>
 #include <QVariantMap>
@@ -34,9 +34,9 @@ QString SubscriptionInfoText::line() const {
 }
 
 QString SubscriptionInfoText::lineFor(qint64 used, qint64 total, qint64 expire, const QString &noEnd) {
-    const QString end =
-        expire != 0 ? DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(expire, QTimeZone::systemTimeZone()))
-                    : noEnd;
+    const QString end = expire != 0 ? time_text::instantText(QDateTime::fromSecsSinceEpoch(expire, QTimeZone::utc()),
+                                                             time_text::Part::DateOnly, noEnd)
+                                    : noEnd;
     return TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
            TrafficShowExt::show(NumExt::traffic(double(total))) + u" · "_s + end;
 }
