@@ -65,7 +65,7 @@ void BM_BackupThenRestore200Profiles(benchmark::State &state) {
         QFile::remove(AppPath::instance().backupFilePath());
         QFile::rename(*archive, AppPath::instance().backupFilePath());
         const auto restored = QCoro::waitFor(restoreTask());
-        if (restored.isError() || restored->profiles.size() != profileCount) {
+        if (restored.isError() || restored->data.profiles.size() != profileCount) {
             state.SkipWithError("restore failed");
             break;
         }
