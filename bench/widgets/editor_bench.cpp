@@ -12,6 +12,7 @@
 #include "widgets/editor/line_states.h"
 #include "widgets/editor/syntax_palette.h"
 #include "widgets/editor/syntax_scan.h"
+#include "widgets/editor/unmeasured_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -66,22 +67,6 @@ const QString &profileOf(qsizetype kilobytes) {
 constexpr qsizetype fiveMegabytes = 5 * 1024;
 // The lines a page of the editor shows.
 constexpr int kScreenLines = 60;
-
-// The view keeps the document from laying itself out: it lays out only the
-// lines it shows.
-class UnmeasuredLayout final : public QAbstractTextDocumentLayout {
-public:
-    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
-    void draw(QPainter *, const PaintContext &) override {}
-    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
-    int pageCount() const override { return 1; }
-    QSizeF documentSize() const override { return {}; }
-    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
-    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
-
-protected:
-    void documentChanged(int, int, int) override {}
-};
 
 // A document as the page holds one, with the colour states it has read so far.
 struct Page {
