@@ -155,8 +155,22 @@ void BM_BuildOnly(benchmark::State &state) {
 }
 BENCHMARK(BM_BuildOnly)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
-// Writer throughput in bytes of YAML per second, with and without the
-// conversion of the text to QString.
+// Writer throughput in bytes of YAML per second: into a std::string, into the
+// QByteArray the client writes for the engine, and with the conversion of the
+// text to QString. The anchor beside them: the JSON library's own writer over
+// the same value, in bytes of its text per second.
+void BM_JsonDumpAnchor(benchmark::State &state) {
+    const Json config = *makeRealProfile(benchState()).data;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = config.dump();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_JsonDumpAnchor)->Unit(benchmark::kMillisecond);
+
 void BM_YamlWriterUtf8(benchmark::State &state) {
     const Json config = *makeRealProfile(benchState()).data;
     size_t bytes = 0;
@@ -169,6 +183,18 @@ void BM_YamlWriterUtf8(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(BM_YamlWriterUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_YamlWriterBytes(benchmark::State &state) {
+    const Json config = *makeRealProfile(benchState()).data;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const Result<QByteArray> yaml = Yaml::instance().encodeUtf8(config);
+        bytes = size_t(yaml->size());
+        benchmark::DoNotOptimize(yaml->constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_YamlWriterBytes)->Unit(benchmark::kMillisecond);
 
 void BM_YamlWriterQString(benchmark::State &state) {
     const Json config = *makeRealProfile(benchState()).data;

@@ -2,18 +2,34 @@
 
 #include "common/yaml/yaml_scalar.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_view_literals;
 
 namespace {
 
 using pelko::yaml::appendQuoted;
 
+// A line feed and the deepest indentation the nesting limit allows, so that
+// a new line is one append.
+constexpr size_t maxIndent = 2 * (size_t(pelko::json::maxNestingDepth) + 1);
+constexpr std::array<char, maxIndent + 1> lineStarts = [] {
+    std::array<char, maxIndent + 1> text{};
+    text.fill(' ');
+    text[0] = '\n';
+    return text;
+}();
+
 template <class Out>
 void newLine(Out &out, int indent) {
+    if (size_t(indent) <= maxIndent) {
+        out.append(std::string_view(lineStarts.data(), size_t(indent) + 1));
+        return;
+    }
     out += '\n';
     out.append(size_t(indent), ' ');
 }
@@ -31,15 +47,15 @@ template <class Out>
 void appendFloat(Out &out, const Json &v) {
     const double d = v.get<double>();
     // JSON has no text for these; the YAML forms keep them numbers.
-    if (std::isnan(d)) out += ".nan";
-    else if (std::isinf(d)) out += d > 0 ? ".inf" : "-.inf";
+    if (std::isnan(d)) out += ".nan"sv;
+    else if (std::isinf(d)) out += d > 0 ? ".inf"sv : "-.inf"sv;
     else out += v.dump();  // shortest round-trip text, "1.0" stays a float
 }
 
 template <class Out>
 void appendText(Out &out, const std::string &t, int indent) {
     if (t.empty()) {
-        out += "\"\"";
+        out += "\"\""sv;
         return;
     }
     // A block at the left margin (a text that is the whole document) is read
@@ -93,10 +109,10 @@ void appendValue(Out &out, const Json &v, int indent, int depth) {
     switch (v.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
-        out += "null";
+        out += "null"sv;
         return;
     case Json::value_t::boolean:
-        out += v.get<bool>() ? "true" : "false";
+        out += v.get<bool>() ? "true"sv : "false"sv;
         return;
     case Json::value_t::number_integer:
         appendInt(out, v.get<std::int64_t>());
@@ -113,33 +129,33 @@ void appendValue(Out &out, const Json &v, int indent, int depth) {
     case Json::value_t::binary: {
         const auto &bytes = v.get_binary();
         if (bytes.empty()) {
-            out += "[]";
+            out += "[]"sv;
             return;
         }
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (i > 0) newLine(out, indent);
-            out += "- ";
+            out += "- "sv;
             appendInt(out, unsigned(bytes[i]));
         }
         return;
     }
     case Json::value_t::array: {
         if (v.empty()) {
-            out += "[]";
+            out += "[]"sv;
             return;
         }
         bool first = true;
         for (const Json &e : v) {
             if (!first) newLine(out, indent);
             first = false;
-            out += "- ";
+            out += "- "sv;
             appendValue(out, e, indent + 2, depth + 1);
         }
         return;
     }
     case Json::value_t::object: {
         if (v.empty()) {
-            out += "{}";
+            out += "{}"sv;
             return;
         }
         bool first = true;
@@ -152,7 +168,7 @@ void appendValue(Out &out, const Json &v, int indent, int depth) {
                 out += ':';
                 newLine(out, indent + 2);
             } else {
-                out += ": ";
+                out += ": "sv;
             }
             appendValue(out, value, indent + 2, depth + 1);
         }
@@ -169,14 +185,17 @@ const Yaml &Yaml::instance() {
 }
 
 Result<void> Yaml::encodeTo(const Json &value, std::string &out) const {
-    const size_t before = out.size();
+    pelko::yaml::StringSink sink(out);
+    const size_t before = sink.size();
     try {
-        appendValue(out, value, 0, 0);
+        appendValue(sink, value, 0, 0);
     } catch (const TooDeep &) {
-        out.resize(before);
+        sink.cut(before);
+        sink.finish();
         return Result<void>::error(tooDeepMessage());
     }
-    out += '\n';
+    sink += '\n';
+    sink.finish();
     return Result<void>::success();
 }
 
@@ -189,6 +208,7 @@ Result<QByteArray> Yaml::encodeUtf8(const Json &value) const {
         return Result<QByteArray>::error(tooDeepMessage());
     }
     out += '\n';
+    out.finish();
     return Result<QByteArray>::success(std::move(bytes));
 }
 

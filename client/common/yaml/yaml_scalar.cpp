@@ -22,6 +22,24 @@ size_t escapeLength(std::string_view text, size_t i) {
     return 0;
 }
 
+// What the quoting loop must look at more closely: most texts are printable
+// ASCII and are copied in one piece without a call per byte.
+enum class ByteKind : std::uint8_t { plain, quoteMark, maybeEscaped };
+
+constexpr std::array<ByteKind, 256> makeByteKinds() {
+    std::array<ByteKind, 256> kinds{};
+    for (unsigned b = 0; b < 0x20; ++b) kinds[b] = b == '\t' ? ByteKind::plain : ByteKind::maybeEscaped;
+    kinds[0x7F] = ByteKind::maybeEscaped;
+    kinds['"'] = ByteKind::quoteMark;
+    kinds['\\'] = ByteKind::quoteMark;
+    // The lead bytes of the escaped characters above U+007F.
+    kinds[0xC2] = ByteKind::maybeEscaped;
+    kinds[0xE2] = ByteKind::maybeEscaped;
+    kinds[0xEF] = ByteKind::maybeEscaped;
+    return kinds;
+}
+constexpr std::array<ByteKind, 256> byteKinds = makeByteKinds();
+
 template <class Out>
 void appendHexByte(Out &out, unsigned v) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -66,19 +84,46 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Words a reader resolves to a boolean, null or a special float rather
 // than a text, across both schema versions engines read.
+constexpr std::array<std::string_view, 44> reservedWords{
+    "true",  "True",  "TRUE",  "false", "False", "FALSE", "null", "Null", "NULL", "~",    "yes",
+    "Yes",   "YES",   "no",    "No",    "NO",    "on",    "On",   "ON",   "off",  "Off",  "OFF",
+    "y",     "Y",     "n",     "N",     "?",     ":",     "-",    "<<",   ".inf", ".Inf", ".INF",
+    "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan", ".NaN", ".NAN", "=",    "---"};
+
+// The first bytes of the reserved words: a key that starts otherwise is none.
+constexpr std::array<bool, 256> makeReservedStarts() {
+    std::array<bool, 256> starts{};
+    for (const std::string_view w : reservedWords) starts[static_cast<unsigned char>(w.front())] = true;
+    return starts;
+}
+constexpr std::array<bool, 256> reservedStarts = makeReservedStarts();
+
 bool isReservedWord(std::string_view k) {
-    static constexpr std::array<std::string_view, 44> words{
-        "true",  "True",  "TRUE",  "false", "False", "FALSE", "null", "Null", "NULL", "~",    "yes",
-        "Yes",   "YES",   "no",    "No",    "NO",    "on",    "On",   "ON",   "off",  "Off",  "OFF",
-        "y",     "Y",     "n",     "N",     "?",     ":",     "-",    "<<",   ".inf", ".Inf", ".INF",
-        "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan", ".NaN", ".NAN", "=",    "---"};
-    if (k.size() > 6) return false;
-    for (auto w : words)
-        if (w == k) return true;
-    return false;
+    if (k.empty() || k.size() > 6 || !reservedStarts[static_cast<unsigned char>(k.front())]) return false;
+    // Byte by byte: the words are too short for a library compare to pay.
+    const auto same = [k](std::string_view w) {
+        if (w.size() != k.size()) return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (w[i] != k[i]) return false;
+        return true;
+    };
+    return std::any_of(reservedWords.begin(), reservedWords.end(), same);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A letter followed by letters, digits, dashes and underscores: the shape of
+// nearly every key an engine configuration has. No number, date, indicator or
+// structure starts with a letter or holds none of ": #", so such a key is
+// misread only when it is one of the reserved words.
+bool isPlainWord(std::string_view k) {
+    if (k.empty() || !isAsciiLetter(k.front())) return false;
+    for (const char c : k)
+        if (!isAsciiLetter(c) && !isDigit(c) && c != '-' && c != '_') return false;
+    return true;
+}
 
 // A cursor over a key, for the number and date shapes below.
 struct Cursor {
@@ -173,8 +218,11 @@ bool isTimestamp(std::string_view k) {
 }  // namespace
 
 bool needsEscape(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '\n' && escapeLength(text, i) != 0) return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const ByteKind kind = byteKinds[static_cast<unsigned char>(text[i])];
+        if (kind == ByteKind::plain || kind == ByteKind::quoteMark || text[i] == '\n') continue;
+        if (escapeLength(text, i) != 0) return true;
+    }
     return false;
 }
 
@@ -184,7 +232,12 @@ void appendQuoted(Out &out, std::string_view text) {
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
-        size_t len = (c == '\\' || c == '"') ? 1 : escapeLength(text, i);
+        const ByteKind kind = byteKinds[static_cast<unsigned char>(c)];
+        if (kind == ByteKind::plain) {
+            ++i;
+            continue;
+        }
+        const size_t len = kind == ByteKind::quoteMark ? 1 : escapeLength(text, i);
         if (len == 0) {
             ++i;
             continue;
@@ -200,10 +253,11 @@ void appendQuoted(Out &out, std::string_view text) {
     out += '"';
 }
 
-template void appendQuoted<std::string>(std::string &, std::string_view);
+template void appendQuoted<StringSink>(StringSink &, std::string_view);
 template void appendQuoted<ByteSink>(ByteSink &, std::string_view);
 
 bool keyNeedsQuotes(std::string_view k) {
+    if (isPlainWord(k)) return isReservedWord(k);
     if (k.empty()) return true;
     if (isReservedWord(k)) return true;
     const char first = k.front();

@@ -26,10 +26,11 @@ TEST(YamlWriter, ExamplesMatchGoldenText) {
     const Json input = Json::parse(readGolden("writer_examples.json").toStdString());
     EXPECT_EQ(encode(input), readGolden("writer_examples.yaml").toStdString());
     // The bytes for the engine and the text appended to a string come from
-    // two outputs of one writer: they must not drift apart.
-    std::string appended;
+    // two outputs of one writer: they must not drift apart, and appending
+    // keeps what the string held.
+    std::string appended = "# kept\n";
     ASSERT_TRUE(Yaml::instance().encodeTo(input, appended).isSuccess());
-    EXPECT_EQ(encode(input), appended);
+    EXPECT_EQ("# kept\n" + encode(input), appended);
 }
 
 struct FormCase {
