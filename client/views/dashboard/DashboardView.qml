@@ -99,82 +99,103 @@ CommonScaffold {
             radius: 0.5
         }
 
-        ColumnLayout {
-            id: column
-            objectName: "dashboardColumn"
+        // The column fills the page while its parts fit; once they need more
+        // (large text, the check-in card and both banners at once) it keeps
+        // their own heights and scrolls, so the traffic figures stay reachable.
+        Flickable {
+            id: scroller
+            objectName: "dashboardScroller"
             anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
-            anchors.topMargin: 8
-            anchors.bottomMargin: 16
-            spacing: 0
-            // What the parts leave of the height.
-            readonly property real free: Math.max(0, height - selectorCard.implicitHeight - powerButton.implicitHeight
-                                                  - 4 - connectionTime.implicitHeight - checkinCard.height
-                                                  - stuckBanner.height
-                                                  - enhancedBanner.height - 10 - controls.implicitHeight - 12
-                                                  - trafficBar.implicitHeight)
+            contentWidth: width
+            contentHeight: column.height + 8 + 16
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: interactive
+            ScrollBar.vertical: CommonScrollBar {}
 
-            NodeSelectorCard {
-                id: selectorCard
-                Layout.fillWidth: true
-                model: view.home.selector
-                refresher: view.home.refresher
-                trouble: view.home.trouble
-                tester: view.home.delayTester
-                opacity: view.enter(0, 0.5)
-                transform: Translate { y: 20 * (1 - view.enter(0, 0.5)) }
-            }
-            // The free height goes 4 to 5 above and below the button group.
-            Item { Layout.preferredHeight: column.free * 4 / 9 }
-            PowerButton {
-                id: powerButton
-                Layout.alignment: Qt.AlignHCenter
-                controller: view.home.power
-                opacity: view.enter(0.08, 0.6)
-                transform: Translate { y: 24 * (1 - view.enter(0.08, 0.6)) }
-            }
-            Item { Layout.preferredHeight: 4 }
-            ConnectionTime {
-                id: connectionTime
-                Layout.alignment: Qt.AlignHCenter
-                controller: view.home.power
-                flowSheet: view.home.flowSheet
-                opacity: view.enter(0.18, 0.68)
-                transform: Translate { y: 20 * (1 - view.enter(0.18, 0.68)) }
-            }
-            DailyCheckinCard {
-                id: checkinCard
-                Layout.fillWidth: true
-                Layout.preferredHeight: height
-                services: view.home.checkin
-            }
-            Item { Layout.preferredHeight: column.free * 5 / 9; Layout.fillHeight: true }
-            DataStuckHintBanner {
-                id: stuckBanner
-                Layout.fillWidth: true
-                hints: view.home.hints
-            }
-            EnhancedHintBanner {
-                id: enhancedBanner
-                Layout.fillWidth: true
-                hints: view.home.hints
-            }
-            SecondaryControls {
-                id: controls
-                Layout.fillWidth: true
-                Layout.topMargin: 10
-                model: view.home.controls
-                opacity: view.enter(0.3, 0.84)
-                transform: Translate { y: 20 * (1 - view.enter(0.3, 0.84)) }
-            }
-            Item { Layout.preferredHeight: 12 }
-            TrafficBar {
-                id: trafficBar
-                Layout.fillWidth: true
-                model: view.home.traffic
-                opacity: view.enter(0.4, 0.94)
-                transform: Translate { y: 20 * (1 - view.enter(0.4, 0.94)) }
+            ColumnLayout {
+                id: column
+                objectName: "dashboardColumn"
+                x: 20
+                y: 8
+                width: scroller.width - 40
+                // Its height follows the parts a turn later: the layout's own
+                // pass resizes the node card, whose height is one of them.
+                Binding on height {
+                    value: Math.max(scroller.height, column.parts + 8 + 16) - 8 - 16
+                    delayed: true
+                }
+                spacing: 0
+                // The parts' own heights, without the flexible spaces.
+                readonly property real parts: selectorCard.implicitHeight + powerButton.implicitHeight
+                                              + 4 + connectionTime.implicitHeight + checkinCard.implicitHeight
+                                              + stuckBanner.implicitHeight
+                                              + enhancedBanner.implicitHeight + 10 + controls.implicitHeight + 12
+                                              + trafficBar.implicitHeight
+                // What the parts leave of the height.
+                readonly property real free: Math.max(0, scroller.height - 8 - 16 - parts)
+
+                NodeSelectorCard {
+                    id: selectorCard
+                    Layout.fillWidth: true
+                    model: view.home.selector
+                    refresher: view.home.refresher
+                    trouble: view.home.trouble
+                    tester: view.home.delayTester
+                    opacity: view.enter(0, 0.5)
+                    transform: Translate { y: 20 * (1 - view.enter(0, 0.5)) }
+                }
+                // The free height goes 4 to 5 above and below the button group.
+                Item { Layout.preferredHeight: column.free * 4 / 9 }
+                PowerButton {
+                    id: powerButton
+                    Layout.alignment: Qt.AlignHCenter
+                    controller: view.home.power
+                    opacity: view.enter(0.08, 0.6)
+                    transform: Translate { y: 24 * (1 - view.enter(0.08, 0.6)) }
+                }
+                Item { Layout.preferredHeight: 4 }
+                ConnectionTime {
+                    id: connectionTime
+                    Layout.alignment: Qt.AlignHCenter
+                    controller: view.home.power
+                    flowSheet: view.home.flowSheet
+                    opacity: view.enter(0.18, 0.68)
+                    transform: Translate { y: 20 * (1 - view.enter(0.18, 0.68)) }
+                }
+                DailyCheckinCard {
+                    id: checkinCard
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    services: view.home.checkin
+                }
+                Item { Layout.preferredHeight: column.free * 5 / 9; Layout.fillHeight: true }
+                DataStuckHintBanner {
+                    id: stuckBanner
+                    Layout.fillWidth: true
+                    hints: view.home.hints
+                }
+                EnhancedHintBanner {
+                    id: enhancedBanner
+                    Layout.fillWidth: true
+                    hints: view.home.hints
+                }
+                SecondaryControls {
+                    id: controls
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    model: view.home.controls
+                    opacity: view.enter(0.3, 0.84)
+                    transform: Translate { y: 20 * (1 - view.enter(0.3, 0.84)) }
+                }
+                Item { Layout.preferredHeight: 12 }
+                TrafficBar {
+                    id: trafficBar
+                    Layout.fillWidth: true
+                    model: view.home.traffic
+                    opacity: view.enter(0.4, 0.94)
+                    transform: Translate { y: 20 * (1 - view.enter(0.4, 0.94)) }
+                }
             }
         }
 

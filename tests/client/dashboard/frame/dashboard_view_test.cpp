@@ -6,6 +6,8 @@
 
 #include "controller/safe_start_controller_ext.h"
 #include "home_rig.h"
+#include "shown_checkin.h"
+#include "state/global_state.h"
 #include "views/dashboard/dashboard_hints.h"
 #include "widgets/theme.h"
 
@@ -28,8 +30,10 @@ namespace {
 
 struct Dashboard : HomeRig {
     // With nodes: a stored profile applied to the stand-in engine. In its
-    // direction scope: the home page as the root view holds it.
-    explicit Dashboard(bool withNodes = true, bool inScope = false) {
+    // direction scope: the home page as the root view holds it. With
+    // `checkin`, the check-in card shows.
+    explicit Dashboard(bool withNodes = true, bool inScope = false, CheckinBackend *checkin = nullptr)
+        : HomeRig({760, 760}, {}, nullptr, checkin) {
         if (withNodes) {
             f.addProfile(1, standardProfile());
             EXPECT_TRUE(f.startEngine());
@@ -87,6 +91,38 @@ TEST(DashboardView, PicturesOffConnectingAndLive) {
             setLook(d, look);
             dashboard_pictures::check(d.view, u"dashboard_"_s + QString::fromLatin1(name));
         }
+    }
+}
+
+// The largest text a user can pick with every optional card shown: the
+// column keeps the parts' heights and scrolls rather than squeezing them.
+TEST(DashboardView, PicturesAtLargeTextWithEveryCard) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        ShownCheckin checkin;
+        Dashboard d(true, false, &checkin);
+        ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        useBrightness(d, dark);
+        d.f.c().config.themeSettingProvider.update([](ThemeProps p) {
+            p.textScale.enable = true;
+            p.textScale.scale = 1.4;
+            return p;
+        });
+        ASSERT_TRUE(d.wait([] { return Theme::instance().textScaleFactor() == 1.4; }));
+        d.f.ctl().global().dataStuckHint.set(true);
+        d.f.ctl().global().enhancedHint.set(true);
+        setLook(d, RunLook::live);
+        ASSERT_TRUE(d.wait([&d] {
+            const QQuickItem *card = d.find(u"dailyCheckinCard"_s);
+            return card && card->property("shown").toBool();
+        }));
+        dashboard_pictures::check(d.view, u"dashboard_large_text_cards"_s);
+        // Scrolled to its end: the mode controls and the traffic figures.
+        QQuickItem *scroller = d.find(u"dashboardScroller"_s);
+        ASSERT_NE(scroller, nullptr);
+        ASSERT_TRUE(scroller->property("interactive").toBool());
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+        dashboard_pictures::check(d.view, u"dashboard_large_text_cards_end"_s);
     }
 }
 

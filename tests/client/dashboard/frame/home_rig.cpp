@@ -14,7 +14,7 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
-HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access)
+HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access, CheckinBackend *checkin)
     : size(viewSize), f(std::move(fixture)), state(f.c()), shell(f.c()), account(gatewayParts()) {
     scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
     ConnectFlowDeps deps;
@@ -43,6 +43,7 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
                                                                          m->setSuspended(on);
                                                                  },
                                                              .accountBackend = nullptr,
+                                                             .checkinBackend = checkin,
                                                              .diagnosticsProbes = &diagnosticsProbes});
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);

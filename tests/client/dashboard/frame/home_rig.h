@@ -17,6 +17,8 @@
 #include "views/dashboard/home_services.h"
 #include "views/diagnostics/diagnostics_probes.h"
 
+class CheckinBackend;
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -45,7 +47,9 @@ public:
 struct HomeRig {
     // `access`: where the subscription's address comes from (the subscription
     // refresh, the account pages); the process's gateway client by default.
-    explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {}, BootAccess *access = nullptr);
+    // `checkin`: what the dashboard's check-in card asks; none: no card.
+    explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {}, BootAccess *access = nullptr,
+                     CheckinBackend *checkin = nullptr);
     ~HomeRig();
 
     // Shows `file` of the application's module with the rig's objects.

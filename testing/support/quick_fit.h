@@ -1,0 +1,18 @@
+#pragma once
+
+// What of a page a user cannot reach: texts and controls that lie, wholly or
+// in part, beyond the area shown, beyond an ancestor that clips them, or
+// beyond what a scrolling ancestor can bring into view. A page that grew
+// past the window without scrolling hid its last figures this way.
+
+#include <QQuickItem>
+#include <QStringList>
+
+namespace pelko::testing::quick {
+
+// One line per item that cannot be seen whole (its object name or class, its
+// text, where it lies), empty when everything below `area` fits or scrolls
+// into view. Hidden and fully transparent items are passed over.
+[[nodiscard]] QStringList cutOff(const QQuickItem &area);
+
+}  // namespace pelko::testing::quick
