@@ -9,7 +9,28 @@ import Pelko.App
 Rectangle {
     id: root
     required property NodeSelectionPageModel page
-    property int currentTab: 0
+    // The chosen region; tabs come and go with the nodes, and the chosen one
+    // stays chosen while it has a tab ("All" once it has none).
+    property string currentRegion: "All"
+    readonly property int currentTab: tabOf(currentRegion)
+    function tabOf(region: string): int {
+        const tabs = root.page.tabs
+        for (let i = 0; i < tabs.length; ++i)
+            if (tabs[i] === region) return i
+        return 0
+    }
+    readonly property NodeListModel shownList: currentTab < page.lists.length ? page.lists[currentTab] : null
+    function choose(index: int) {
+        const tabs = root.page.tabs
+        root.currentRegion = tabs[Math.max(0, Math.min(tabs.length - 1, index))]
+    }
+    // The strip and the pages follow the chosen tab, also after their models
+    // were made anew (which puts a view back on its first item).
+    function followTab() {
+        tabRow.currentIndex = root.currentTab
+        pages.currentIndex = root.currentTab
+    }
+    onCurrentTabChanged: followTab()
     signal back()
 
     objectName: "nodeSelectionPage"
@@ -106,7 +127,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: root.page.tabs
-        currentIndex: root.currentTab
+        onCountChanged: root.followTab()
         highlightFollowsCurrentItem: false
         keyNavigationEnabled: false
         activeFocusOnTab: true
@@ -123,13 +144,13 @@ Rectangle {
 
         function pick(by: int) {
             const forward = effectiveLayoutDirection === Qt.LeftToRight ? by : -by
-            root.currentTab = Math.max(0, Math.min(count - 1, root.currentTab + forward))
+            root.choose(root.currentTab + forward)
         }
         Keys.onLeftPressed: pick(-1)
         Keys.onRightPressed: pick(1)
         Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Home) root.currentTab = 0
-            else if (event.key === Qt.Key_End) root.currentTab = count - 1
+            if (event.key === Qt.Key_Home) root.choose(0)
+            else if (event.key === Qt.Key_End) root.choose(count - 1)
             else return
             event.accepted = true
         }
@@ -188,10 +209,11 @@ Rectangle {
                 border.width: 2
                 border.color: Theme.scheme.primary
             }
-            TapHandler { onTapped: root.currentTab = tab.index }
+            TapHandler { onTapped: root.choose(tab.index) }
         }
     }
-    // More tabs beyond the strip's start or end: the strip fades out there.
+    // More tabs beyond the strip's start or end: the strip fades out there,
+    // and a chevron in the fade scrolls the hidden tabs in.
     Rectangle {
         objectName: "regionTabsMoreStart"
         // Under right to left the strip's start is at its right.
@@ -199,11 +221,18 @@ Rectangle {
         anchors.top: tabRow.top
         anchors.bottom: tabRow.bottom
         anchors.left: tabRow.left
-        width: 32
+        width: 56
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: root.rightToLeft ? "transparent" : Theme.scheme.surface }
-            GradientStop { position: 1; color: root.rightToLeft ? Theme.scheme.surface : "transparent" }
+            GradientStop { position: root.rightToLeft ? 0 : 0.5; color: root.rightToLeft ? "transparent" : Theme.scheme.surface }
+            GradientStop { position: root.rightToLeft ? 0.5 : 1; color: root.rightToLeft ? Theme.scheme.surface : "transparent" }
+        }
+        RegionTabsChevron {
+            objectName: "regionTabsToStart"
+            anchors.left: parent.left
+            strip: tabRow
+            towardStart: true
+            rightToLeft: root.rightToLeft
         }
     }
     Rectangle {
@@ -212,11 +241,18 @@ Rectangle {
         anchors.top: tabRow.top
         anchors.bottom: tabRow.bottom
         anchors.right: tabRow.right
-        width: 32
+        width: 56
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: root.rightToLeft ? Theme.scheme.surface : "transparent" }
-            GradientStop { position: 1; color: root.rightToLeft ? "transparent" : Theme.scheme.surface }
+            GradientStop { position: root.rightToLeft ? 0.5 : 0; color: root.rightToLeft ? Theme.scheme.surface : "transparent" }
+            GradientStop { position: root.rightToLeft ? 1 : 0.5; color: root.rightToLeft ? "transparent" : Theme.scheme.surface }
+        }
+        RegionTabsChevron {
+            objectName: "regionTabsToEnd"
+            anchors.right: parent.right
+            strip: tabRow
+            towardStart: false
+            rightToLeft: root.rightToLeft
         }
     }
     Rectangle {
@@ -262,8 +298,10 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: root.page.lists
-        currentIndex: root.currentTab
-        onCurrentIndexChanged: root.currentTab = currentIndex
+        onCountChanged: root.followTab()
+        // A swipe chooses where it comes to rest (the index also moves while
+        // the tabs are made anew).
+        onMovementEnded: root.choose(currentIndex)
         delegate: NodeList {
             required property NodeListModel modelData
             required property int index
@@ -275,6 +313,14 @@ Rectangle {
             list: modelData
             onNodeActions: (group, node, pinned) => pinSheet.openFor(group, node, pinned)
         }
+    }
+
+    NullStatus {
+        objectName: "nodeListEmpty"
+        anchors.fill: pages
+        visible: root.shownList !== null && root.shownList.empty
+        label: L10n.noNodesAvailable
+        illustration: Qt.createComponent("qrc:/qt/qml/Pelko/ProxyEmptyIllustration.qml")
     }
 
     Rectangle {

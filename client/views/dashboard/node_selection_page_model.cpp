@@ -16,8 +16,11 @@ QString nodeListUpdatedTime(const QDateTime &updated, const QDateTime &now) {
 
 NodeSelectionPageModel::NodeSelectionPageModel(NodeSelectionWork &work, QObject *parent)
     : QObject(parent), _work(work), _profile(work.container().lookups.currentProfileProvider.watch()) {
-    for (const QString &label : regionLabels())
+    for (const QString &label : regionLabels()) {
         _lists.push_back(std::make_unique<NodeListModel>(work.container(), label, work.ports().rank));
+        connect(_lists.back().get(), &NodeListModel::emptyChanged, this, &NodeSelectionPageModel::readOffered);
+    }
+    readOffered();
     _ranking = connect(&work, &NodeSelectionWork::rankingInputsChanged, this, [this] {
         for (auto &l : _lists) l->rankingInputsChanged();
     });
@@ -27,22 +30,31 @@ NodeSelectionPageModel::NodeSelectionPageModel(NodeSelectionWork &work, QObject 
 
 NodeSelectionPageModel::~NodeSelectionPageModel() = default;
 
-QStringList NodeSelectionPageModel::tabs() const { return regionLabels(); }
+void NodeSelectionPageModel::readOffered() {
+    std::vector<NodeListModel *> next;
+    for (const auto &l : _lists)
+        if (l->region() == u"All"_s || !l->empty()) next.push_back(l.get());
+    if (next == _offered) return;
+    _offered = std::move(next);
+    Q_EMIT tabsChanged();
+}
 
-QList<NodeListModel *> NodeSelectionPageModel::lists() const {
-    QList<NodeListModel *> out;
-    for (const auto &l : _lists) out.append(l.get());
+QStringList NodeSelectionPageModel::tabs() const {
+    QStringList out;
+    for (const NodeListModel *l : _offered) out.append(l->region());
     return out;
 }
 
+QList<NodeListModel *> NodeSelectionPageModel::lists() const { return {_offered.begin(), _offered.end()}; }
+
 QQmlListProperty<NodeListModel> NodeSelectionPageModel::listProperty() {
     return QQmlListProperty<NodeListModel>(
-        this, &_lists,
+        this, &_offered,
         [](QQmlListProperty<NodeListModel> *p) -> qsizetype {
-            return qsizetype(static_cast<std::vector<std::unique_ptr<NodeListModel>> *>(p->data)->size());
+            return qsizetype(static_cast<std::vector<NodeListModel *> *>(p->data)->size());
         },
         [](QQmlListProperty<NodeListModel> *p, qsizetype i) -> NodeListModel * {
-            return static_cast<std::vector<std::unique_ptr<NodeListModel>> *>(p->data)->at(size_t(i)).get();
+            return static_cast<std::vector<NodeListModel *> *>(p->data)->at(size_t(i));
         });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The node selection page: the 15 region tabs each with its node list, the
-// line saying when the node list was last updated, and the page's two
-// actions with their busy flags. Made per opening of the page; the work it
+// The node selection page: a tab for "All" and for each region that lists a
+// node, each with its node list, the line saying when the node list was last
+// updated, and the page's two actions with their busy flags. Made per opening of the page; the work it
 // starts runs in NodeSelectionWork and outlives it.
 
 #include "common/lifetime.h"
@@ -30,8 +30,8 @@ class NodeSelectionPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application for each opening of the page")
-    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
-    Q_PROPERTY(QQmlListProperty<NodeListModel> lists READ listProperty CONSTANT)
+    Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(QQmlListProperty<NodeListModel> lists READ listProperty NOTIFY tabsChanged)
     Q_PROPERTY(QString updatedAt READ updatedAt NOTIFY updatedAtChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY testingChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
@@ -40,7 +40,11 @@ public:
     explicit NodeSelectionPageModel(NodeSelectionWork &work, QObject *parent = nullptr);
     ~NodeSelectionPageModel() override;
 
+    // The tabs offered, in the region table's order: "All" always, a region
+    // only while its list has rows (fifteen tabs, most of them blank, hid
+    // the few that mattered beyond the strip's edge).
     [[nodiscard]] QStringList tabs() const;
+    // The lists of those tabs, in the same order.
     [[nodiscard]] QList<NodeListModel *> lists() const;
     [[nodiscard]] QQmlListProperty<NodeListModel> listProperty();
     // The time text of the updated-at line; "" hides the line.
@@ -60,6 +64,7 @@ public:
     Q_INVOKABLE void unpin();
 
 Q_SIGNALS:
+    void tabsChanged();
     void updatedAtChanged();
     void testingChanged();
     void refreshingChanged();
@@ -75,9 +80,12 @@ private:
     void setTesting(bool on);
     void setRefreshing(bool on);
     void readUpdatedAt();
+    void readOffered();
 
     NodeSelectionWork &_work;
+    // Every region's list, in table order, and the ones offered as tabs.
     std::vector<std::unique_ptr<NodeListModel>> _lists;
+    std::vector<NodeListModel *> _offered;
     Watch<Derived<std::optional<Profile>>> _profile;
     QPropertyNotifier _profileChanged;
     QMetaObject::Connection _ranking;

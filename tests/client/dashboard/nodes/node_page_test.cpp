@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <QtQml/QQmlExtensionPlugin>
@@ -250,6 +251,29 @@ TEST(NodeSelectionPage, PicturesLightAndDark) {
     Theme::instance().setDark(false);
 }
 
+// No group at all (no profile yet, or direct mode): "All" alone, with the
+// empty state where its list would be.
+TEST(NodeSelectionPage, PicturesWithoutNodes) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        Theme::instance().setDark(dark);
+        PageFixture fx;
+        fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{}));
+        fx.f.drain();
+        NodeSelectionPageModel model(*fx.work);
+        ASSERT_EQ(model.tabs(), QStringList{u"All"_s});
+        auto view = showPage(model);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeListEmpty"_s) != nullptr; }));
+        // The test of all that the page starts once shown is over (its
+        // receipt stays: its timer waits on the stepped clock).
+        QSignalSpy receipts(&model, &NodeSelectionPageModel::receipt);
+        ASSERT_TRUE(fx.f.waitFor([&] { return !receipts.isEmpty() && !model.testing(); }));
+        dashboard_pictures::check(*view, u"node_page_empty"_s);
+    }
+    Theme::instance().setDark(false);
+}
+
 // Right to left under Persian: the tabs from the right, each row's name at
 // its right and its delay at its left.
 TEST(NodeSelectionPage, PicturesInPersian) {
@@ -424,7 +448,8 @@ TEST(NodeSelectionPage, TheKeyboardWalksTheTabsAndTheList) {
     QTest::keyClick(view.get(), Qt::Key_Right);
     EXPECT_EQ(root->property("currentTab").toInt(), 1);
     QTest::keyClick(view.get(), Qt::Key_End);
-    EXPECT_EQ(root->property("currentTab").toInt(), 14);
+    EXPECT_EQ(root->property("currentTab").toInt(), model.tabs().size() - 1);
+    EXPECT_EQ(root->property("currentRegion").toString(), u"Other"_s);
     QTest::keyClick(view.get(), Qt::Key_Home);
     QTest::keyClick(view.get(), Qt::Key_Left);  // stays on the first
     EXPECT_EQ(root->property("currentTab").toInt(), 0);
@@ -474,8 +499,56 @@ TEST(NodeSelectionPage, TheKeyboardWalksTheTabsAndTheList) {
     EXPECT_FALSE(all->isAncestorOf(view->activeFocusItem())) << focusName(*view).toStdString();
 }
 
-// The strip of fifteen tabs is wider than the page: the wheel scrolls it, and
-// a fade marks the side where more tabs lie.
+// A tab for "All" and for each region that lists a node: the fixture's nodes
+// leave Spain, France, Sweden and Smart without one. The chosen region stays chosen
+// as tabs come and go; with no node at all, "All" shows the empty state.
+TEST(NodeSelectionPage, OnlyRegionsWithNodesHaveTabs) {
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    const QStringList offered{u"All"_s,           u"Germany"_s, u"Netherlands"_s, u"UK"_s,
+                              u"United States"_s, u"Taiwan"_s,  u"Hong Kong"_s,   u"Japan"_s,
+                              u"Singapore"_s,     u"Korea"_s,   u"Other"_s};
+    EXPECT_EQ(model.tabs(), offered);
+    ASSERT_EQ(model.lists().size(), offered.size());
+    for (qsizetype i = 0; i < offered.size(); ++i) EXPECT_EQ(model.lists().at(i)->region(), offered.at(i));
+
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    QQuickItem *japan = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] { return (japan = findItem(root, u"regionTab_Japan"_s)) != nullptr; }));
+    EXPECT_EQ(findItem(root, u"regionTab_Spain"_s), nullptr);
+    EXPECT_EQ(findItem(root, u"nodeListEmpty"_s), nullptr);
+    root->setProperty("currentRegion", u"Japan"_s);
+    ASSERT_EQ(root->property("currentTab").toInt(), offered.indexOf(u"Japan"_s));
+
+    // Frankfurt goes: Germany's tab with it, Japan stays chosen at its new place.
+    QSignalSpy tabsChanged(&model, &NodeSelectionPageModel::tabsChanged);
+    auto groups = *fx.f.c().app.groupsProvider.value();
+    groups[0].all.removeIf([](const Proxy &p) { return p.name == u"DE 1 Frankfurt"_s; });
+    fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(groups));
+    ASSERT_TRUE(fx.f.waitFor([&] { return !model.tabs().contains(u"Germany"_s); }));
+    EXPECT_EQ(tabsChanged.size(), 1);
+    EXPECT_EQ(model.tabs().size(), offered.size() - 1);
+    EXPECT_TRUE(fx.f.waitFor([&] { return findItem(root, u"regionTab_Germany"_s) == nullptr; }));
+    EXPECT_EQ(root->property("currentRegion").toString(), u"Japan"_s);
+    EXPECT_EQ(root->property("currentTab").toInt(), model.tabs().indexOf(u"Japan"_s));
+    QQuickItem *pages = findItem(root, u"regionPages"_s);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(
+        fx.f.waitFor([&] { return pages->property("currentIndex").toInt() == model.tabs().indexOf(u"Japan"_s); }));
+
+    // No group at all: "All" alone, chosen, and the empty state over its list.
+    fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{}));
+    ASSERT_TRUE(fx.f.waitFor([&] { return model.tabs() == QStringList{u"All"_s}; }));
+    EXPECT_EQ(root->property("currentTab").toInt(), 0);
+    QQuickItem *empty = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] { return (empty = findItem(root, u"nodeListEmpty"_s)) != nullptr; }));
+    EXPECT_TRUE(empty->isVisible());
+}
+
+// The strip is wider than the page: the wheel scrolls it, a fade marks the
+// side where more tabs lie, and the chevron in a fade scrolls toward it.
 TEST(NodeSelectionPage, TheWheelScrollsTheRegionTabs) {
     PageFixture fx;
     NodeSelectionPageModel model(*fx.work);
@@ -499,4 +572,15 @@ TEST(NodeSelectionPage, TheWheelScrollsTheRegionTabs) {
     EXPECT_GT(strip->property("contentX").toDouble(), startX);
     EXPECT_NE(findItem(root, u"regionTabsMoreStart"_s), nullptr);
     EXPECT_EQ(findItem(root, u"regionTabsMoreEnd"_s), nullptr);
+
+    // The chevrons: back to the start, then on toward the end.
+    QQuickItem *toStart = findItem(root, u"regionTabsToStart"_s);
+    ASSERT_NE(toStart, nullptr);
+    for (int i = 0; i < 10 && findItem(root, u"regionTabsToStart"_s); ++i) click(*view, toStart);
+    EXPECT_DOUBLE_EQ(strip->property("contentX").toDouble(), startX);
+    QQuickItem *toEnd = findItem(root, u"regionTabsToEnd"_s);
+    ASSERT_NE(toEnd, nullptr);
+    click(*view, toEnd);
+    EXPECT_GT(strip->property("contentX").toDouble(), startX);
+    EXPECT_NE(findItem(root, u"regionTabsMoreStart"_s), nullptr);
 }
