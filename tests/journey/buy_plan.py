@@ -3,9 +3,11 @@
 three-step purchase (period, review, payment method); confirming creates the
 order ("Order created") and opens its payment page; "I've paid" asks the
 gateway, which still has it pending; once the payment lands the page says so,
-and once the operator delivers the plan the subscription is downloaded and the
-user is told it was added."""
+and once the operator delivers the plan the subscription is downloaded, added
+as a profile named after the plan, and the user is told it was added."""
+import os
 import re
+import sqlite3
 import time
 
 import journey
@@ -44,6 +46,12 @@ def steps(j):
     screen.find("alert", "Payment received. Activating your plan; do not pay again.", limit=20)
     screen.shows(r"^Subscription added$", limit=30)
     assert s.requests_to("/subscribe"), "the subscription was not asked of the gateway after the purchase"
+    store = sqlite3.connect("file:%s?mode=ro" % os.path.join(s.data, "database.sqlite"), uri=True)
+    try:
+        labels = [row[0] for row in store.execute('SELECT "label" FROM "profiles"')]
+    finally:
+        store.close()
+    assert "Basic" in labels, "the bought plan's profile is not named after the plan: %s" % labels
     screen.press("Dashboard", role="page tab")
     screen.press(re.compile("^Current node"))
     nodes = screen.find("list", "All", limit=30)
