@@ -31,6 +31,7 @@ QCoro::Task<> showDetached(QCoro::Task<std::optional<bool>> showing) {
 }  // namespace
 
 QCoro::Task<bool> safeRunVoid(AppController &c, std::function<QCoro::Task<>()> operation, SafeRunOptions options) {
+    const Lifetime::Token life = c.lifetime();
     std::exception_ptr failure;
     try {
         if (options.onStart) options.onStart();
@@ -39,6 +40,9 @@ QCoro::Task<bool> safeRunVoid(AppController &c, std::function<QCoro::Task<>()> o
     } catch (...) {
         failure = std::current_exception();
     }
+    // The controller went while the work waited on the engine (the engine's
+    // link ends its calls as it goes): there is no one left to tell.
+    if (life.ended()) co_return false;
     if (!failure) {
         if (options.onEnd) options.onEnd();
         co_return true;

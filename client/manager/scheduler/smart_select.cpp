@@ -300,6 +300,7 @@ QCoro::Task<NodeProbeVerdict> SmartSelectEngine::probeNodeDetailed(QString node,
 
     const milliseconds startedAt = Clock::instance().monotonic();
     const qint64 token = ++_attempts[node];
+    const Lifetime::Token life = _lifetime.token();
     QList<DataProbeResult> results;
     QMap<QString, int> reasons;
     int started = 0;
@@ -321,6 +322,7 @@ QCoro::Task<NodeProbeVerdict> SmartSelectEngine::probeNodeDetailed(QString node,
             logCaught(u"[smart-select] data probe"_s, LogLevel::info);
             result = DataProbeResult{false, -1, -1, classifyGwLayer(nullptr), gwErrCodeOf(nullptr)};
         }
+        if (life.ended()) co_return NodeProbeVerdict{std::nullopt, u"stale"_s, GwLayer::none, true};
         if (_attempts.value(node) != token || !current()) {
             dropped = true;
             break;
@@ -413,11 +415,14 @@ QCoro::Task<SmartPickResult> SmartSelectEngine::pickBest(QStringList candidates,
     if (list.isEmpty()) co_return SmartPickResult{};
 
     const std::optional<Json> snapshot = _ports.beginObservation ? _ports.beginObservation() : std::optional<Json>();
+    const Lifetime::Token life = _lifetime.token();
     QCoro::Task<DelayPool> primary = probeDelayPool(list, testUrl);
     DelayPool delays = co_await std::move(primary);
+    if (life.ended()) co_return SmartPickResult{};
     if (delays.pool.isEmpty()) {
         QCoro::Task<DelayPool> secondary = probeDelayPool(list.mid(0, 4), _ports.reachTarget);
         DelayPool reach = co_await std::move(secondary);
+        if (life.ended()) co_return SmartPickResult{};
         if (!reach.pool.isEmpty()) {
             CommonPrint::instance().log(u"[smart-select] primary 204 target failed for the full pool; "_s +
                                         QString::number(reach.pool.size()) +
@@ -476,6 +481,7 @@ QCoro::Task<SmartPickResult> SmartSelectEngine::pickBest(QStringList candidates,
             proxyTypes.contains(node) ? std::optional<QString>(proxyTypes.value(node)) : std::nullopt);
         QCoro::Task<std::optional<bool>> probing = probeNode(node, {}, u"pick"_s, transport);
         const std::optional<bool> passed = co_await std::move(probing);
+        if (life.ended()) co_return SmartPickResult{};
         if (passed == true && !_selection.isHardExcluded(node)) co_return SmartPickResult{node, fallback};
     }
     co_return SmartPickResult{std::nullopt, fallback};
@@ -498,13 +504,15 @@ QCoro::Task<> SmartSelectEngine::exploreOne(QStringList candidates, QHash<QStrin
     const NodeTransport transport =
         transportOfProxyType(proxyTypes.contains(node) ? std::optional<QString>(proxyTypes.value(node)) : std::nullopt);
     std::optional<bool> passed;
+    const Lifetime::Token life = _lifetime.token();
     try {
         QCoro::Task<std::optional<bool>> probing = probeNode(node, {}, u"explore"_s, transport);
         passed = co_await std::move(probing);
     } catch (...) {
-        _exploring = false;
+        if (!life.ended()) _exploring = false;
         throw;
     }
+    if (life.ended()) co_return;
     const QString outcome = !passed ? u"inconclusive"_s : (*passed ? u"pass"_s : u"frozen"_s);
     CommonPrint::instance().log(u"[smart-select] explore \""_s + node + u"\" \u2192 "_s + outcome);
     _exploring = false;
@@ -519,7 +527,9 @@ QCoro::Task<> SmartSelectEngine::recheckBlocked(QStringList names) {
         const auto known = freshRecord(n);
         if (known && !known->success) blocked.append(n);
     }
+    const Lifetime::Token life = _lifetime.token();
     for (qsizetype start = 0; start < blocked.size(); start += kRecheckBatch) {
+        if (life.ended()) co_return;
         std::vector<QCoro::Task<std::optional<bool>>> batch;
         for (qsizetype i = start; i < std::min(start + kRecheckBatch, blocked.size()); ++i)
             batch.push_back(probeNode(blocked.at(i), {}, u"pick"_s, NodeTransport::unknown));

@@ -10,6 +10,7 @@
 #include "common/antiblock/gw_error.h"
 #include "common/clock.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 #include "core/data_probe_result.h"
 
 #include <QDateTime>
@@ -154,4 +155,7 @@ private:
     std::function<void(qint64)> _onChanged;
     qint64 _changes = 0;
     bool _exploring = false;
+    // Probes wait on the engine, whose link may outlive this engine and end
+    // their calls as it goes (the program's teardown, a test's rig).
+    Lifetime _lifetime;
 };

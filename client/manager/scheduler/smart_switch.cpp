@@ -93,7 +93,9 @@ SmartSwitch::SmartSwitch(Ports ports, SmartSelectEngine &smartSelect)
     : _ports(std::move(ports)), _smartSelect(smartSelect) {}
 
 SmartSwitch::IsCurrent SmartSwitch::currentFor(qint64 token) const {
-    return [this, token] { return _ports.flowToken() == token && _ports.viewPresent(); };
+    return [this, token, life = _lifetime.token()] {
+        return !life.ended() && _ports.flowToken() == token && _ports.viewPresent();
+    };
 }
 
 QString SmartSwitch::mainGroupName() const {
@@ -112,6 +114,7 @@ void SmartSwitch::reset() {
 QCoro::Task<bool> SmartSwitch::maybeSwitch(bool dataFrozen) {
     const qint64 token = _ports.flowToken();
     const IsCurrent isCurrent = currentFor(token);
+    const Lifetime::Token life = _lifetime.token();
     if (!_ports.smartSwitchEnabled()) co_return false;
     if (_suspended) {
         switchLog(u"[smart-switch] suspended by user undo this session"_s);
@@ -137,7 +140,7 @@ QCoro::Task<bool> SmartSwitch::maybeSwitch(bool dataFrozen) {
     QCoro::Task<SmartPickResult> picking =
         _smartSelect.pickBest(candidates, _tried, switch_groups::candidateTypes(groups), _ports.testUrl());
     const SmartPickResult pick = co_await std::move(picking);
-    if (!isCurrent()) co_return false;
+    if (life.ended() || !isCurrent()) co_return false;
 
     std::optional<QString> target = pick.picked;
     const bool verified = target.has_value();
@@ -161,13 +164,16 @@ QCoro::Task<bool> SmartSwitch::maybeSwitch(bool dataFrozen) {
     if (!automaticGroup) {
         _pendingTarget = *target;
         QCoro::Task<bool> changing = _ports.changeProxyUnified(mainGroupName(), *target, isCurrent);
-        if (!co_await std::move(changing)) {
+        const bool changed = co_await std::move(changing);
+        if (life.ended()) co_return false;
+        if (!changed) {
             _pendingTarget.reset();
             co_return false;
         }
     } else {
         QCoro::Task<bool> changing = _ports.changeProxyCoreOnly(*automaticGroup, *target, isCurrent);
-        if (!co_await std::move(changing)) co_return false;
+        const bool changed = co_await std::move(changing);
+        if (life.ended() || !changed) co_return false;
         _ports.updateGroupsDebounce();
     }
     if (!isCurrent()) co_return false;
@@ -189,6 +195,7 @@ QCoro::Task<bool> SmartSwitch::maybeSwitch(bool dataFrozen) {
 QCoro::Task<> SmartSwitch::undo(ConnectSwitchInfo info) {
     const qint64 token = _ports.flowToken();
     const IsCurrent isCurrent = currentFor(token);
+    const Lifetime::Token life = _lifetime.token();
     _suspended = true;
     switchLog(u"[smart-switch] user undo: back to \""_s + info.from + u"\", auto-switch suspended"_s);
     if (info.from.isEmpty()) co_return;
@@ -197,12 +204,15 @@ QCoro::Task<> SmartSwitch::undo(ConnectSwitchInfo info) {
             switch_groups::autoGroupName(_ports.groups(), _ports.selectedMap());
         if (!automaticGroup) co_return;
         QCoro::Task<bool> changing = _ports.changeProxyCoreOnly(*automaticGroup, info.from, isCurrent);
-        if (!co_await std::move(changing)) co_return;
+        const bool changed = co_await std::move(changing);
+        if (life.ended() || !changed) co_return;
         _ports.updateGroupsDebounce();
     } else {
         _pendingTarget = info.from;
         QCoro::Task<bool> changing = _ports.changeProxyUnified(mainGroupName(), info.from, isCurrent);
-        if (!co_await std::move(changing)) {
+        const bool changed = co_await std::move(changing);
+        if (life.ended()) co_return;
+        if (!changed) {
             _pendingTarget.reset();
             co_return;
         }

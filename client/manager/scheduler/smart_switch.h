@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/connect_flow/connect_flow_state.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 #include "manager/scheduler/smart_select.h"
 #include "models/group.h"
 
@@ -117,4 +118,6 @@ private:
     int _switchCount = 0;
     std::optional<QString> _pendingTarget;
     bool _suspended = false;
+    // Switches wait on the engine, whose link may outlive this switch.
+    Lifetime _lifetime;
 };

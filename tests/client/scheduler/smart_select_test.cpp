@@ -37,31 +37,36 @@ struct FakeNet {
     int inFlight = 0;
     int maxInFlight = 0;
 
+    // Member coroutines, not capturing coroutine lambdas: a probe's frame must
+    // not refer to a closure that goes with the engine's ports.
+    QCoro::Task<DataProbeResult> probeAnswer(QString node) {
+        probed.append(node);
+        maxInFlight = std::max(maxInFlight, ++inFlight);
+        co_await sleepFor(10ms);
+        --inFlight;
+        auto &queue = probes[node];
+        if (queue.empty()) co_return pass();
+        const DataProbeResult r = queue.front();
+        queue.pop_front();
+        co_return r;
+    }
+    QCoro::Task<std::optional<qint64>> delayAnswer(QString url, QString node) {
+        delayCalls.append(node);
+        co_await sleepFor(10ms);
+        if (url == u"http://reach/204"_s) {
+            if (reach.contains(node)) co_return reach.value(node);
+            co_return std::optional<qint64>(-1);
+        }
+        if (!delays.contains(node)) throw std::runtime_error("no delay");
+        co_return delays.value(node);
+    }
+
     SmartSelectPorts ports() {
         SmartSelectPorts p;
         p.downloadTargets = {u"https://a/1mb"_s, u"http://b/10mb"_s, u"https://c/32k"_s};
         p.reachTarget = u"http://reach/204"_s;
-        p.dataProbe = [this](QString, QString node) -> QCoro::Task<DataProbeResult> {
-            probed.append(node);
-            maxInFlight = std::max(maxInFlight, ++inFlight);
-            co_await sleepFor(10ms);
-            --inFlight;
-            auto &queue = probes[node];
-            if (queue.empty()) co_return pass();
-            const DataProbeResult r = queue.front();
-            queue.pop_front();
-            co_return r;
-        };
-        p.delay = [this](QString url, QString node) -> QCoro::Task<std::optional<qint64>> {
-            delayCalls.append(node);
-            co_await sleepFor(10ms);
-            if (url == u"http://reach/204"_s) {
-                if (reach.contains(node)) co_return reach.value(node);
-                co_return std::optional<qint64>(-1);
-            }
-            if (!delays.contains(node)) throw std::runtime_error("no delay");
-            co_return delays.value(node);
-        };
+        p.dataProbe = [this](QString, QString node) { return probeAnswer(std::move(node)); };
+        p.delay = [this](QString url, QString node) { return delayAnswer(std::move(url), std::move(node)); };
         p.beginObservation = [] { return std::optional<Json>(Json{{"token", "t"}}); };
         p.finishObservation = [](const Json &) { return std::optional<Json>(Json{{"obs", 1}}); };
         return p;
@@ -283,6 +288,28 @@ TEST_F(SmartSelectTest, newerProbeSupersedesARunningOne) {
     EXPECT_EQ(run(first), (NodeProbeVerdict{std::nullopt, u"superseded"_s, GwLayer::none, true}));
     EXPECT_EQ(run(second).ok, true);
     EXPECT_EQ(events.size(), 1);
+}
+
+// The engine's link can outlive the selection engine and end its calls as it
+// goes (the program's teardown): work in flight then ends without touching it.
+TEST_F(SmartSelectTest, workInFlightWhenTheEngineGoesEndsWithoutResults) {
+    sample(u"blocked"_s, false);
+    sample(u"blocked"_s, false);  // a second failure marks it bad
+    net.delays = {{u"a"_s, 40}};
+    auto probing = engine->probeNodeDetailed(u"n"_s, {}, u"pick"_s, NodeTransport::unknown);
+    auto picking = engine->pickBest({u"a"_s}, {}, {}, u"http://t/204"_s);
+    auto exploring = engine->exploreOne({u"x"_s}, {});
+    auto rechecking = engine->recheckBlocked({u"blocked"_s});
+    clock.advance(1ms);
+    ASSERT_FALSE(probing.isReady() || picking.isReady() || exploring.isReady() || rechecking.isReady());
+    engine.reset();
+    events.clear();
+
+    EXPECT_EQ(run(probing), (NodeProbeVerdict{std::nullopt, u"stale"_s, GwLayer::none, true}));
+    EXPECT_EQ(run(picking).picked, std::nullopt);
+    run(exploring);
+    run(rechecking);
+    EXPECT_TRUE(events.isEmpty()) << "no event from an engine that has gone";
 }
 
 struct RankCase {
