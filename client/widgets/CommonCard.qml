@@ -46,7 +46,10 @@ T.AbstractButton {
                       : (isSelected ? root.scheme.primary : root.scheme.surfaceContainerHighest)
 
     hoverEnabled: pressable
-    focusPolicy: pressable ? Qt.StrongFocus : Qt.NoFocus
+    // A card that holds the keyboard keeps taking it until it lets go: a
+    // focused item cannot be taken out of the Tab chain (a list row lifted
+    // for a drag stops being pressable while it has the focus).
+    focusPolicy: pressable || activeFocus ? Qt.StrongFocus : Qt.NoFocus
     padding: 0
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight

@@ -87,7 +87,10 @@ Item {
                         objectName: "popupEntry_" + row.index
                         width: parent.width
                         enabled: row.actionable
-                        implicitWidth: Math.max(200, 16 + content.implicitWidth + 64)
+                        // From the label's width on one line, measured apart: the
+                        // label is clamped to the menu, which is as wide as this,
+                        // and a wrapping text's own width moves with its width.
+                        implicitWidth: Math.max(200, 16 + (row.modelData.icon ? 35 : 0) + labelWidth.whole + 64)
                         implicitHeight: 16 + content.implicitHeight + 16
                         onClicked: root.press(row.modelData, button)
                         Keys.onReturnPressed: button.clicked()
@@ -117,6 +120,15 @@ Item {
                             }
                         }
                         contentItem: Item {}
+                        // The label's width on one line, laid out as the label is.
+                        Text {
+                            id: labelWidth
+                            readonly property real whole: implicitWidth
+                            visible: false
+                            text: label.text
+                            textFormat: Text.PlainText
+                            font: label.font
+                        }
                         Row {
                             id: content
                             anchors.left: parent.left; anchors.leftMargin: 16; y: 16
@@ -131,8 +143,9 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                id: label
                                 objectName: "popupEntryLabel"
-                                width: Math.min(implicitWidth, content.width - (row.modelData.icon ? 35 : 0))
+                                width: Math.min(labelWidth.whole, content.width - (row.modelData.icon ? 35 : 0))
                                 text: row.modelData.label
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap

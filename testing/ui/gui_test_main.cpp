@@ -1,4 +1,7 @@
-// Text layout needs the font database, so these tests run in a Gui application.
+// Text layout needs the font database, so these tests run in a Gui application;
+// a QML warning fails the test that raised it.
+#include "qml_warning_guard.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -6,5 +9,6 @@
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

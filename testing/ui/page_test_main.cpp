@@ -1,6 +1,8 @@
 // main() of the page tests (pelko_add_page_test): the packaged fonts fixed
-// before the application object exists, the software renderer, English texts.
+// before the application object exists, the software renderer, English texts;
+// a QML warning fails the test that raised it.
 #include "l10n/app_localizations.h"
+#include "qml_warning_guard.h"
 #include "render_support.h"
 #include "support/tree_path.h"
 
@@ -14,5 +16,6 @@ int main(int argc, char **argv) {
     pelko::testing::render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

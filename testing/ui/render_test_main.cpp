@@ -12,6 +12,7 @@
 // same moment of its animations whatever the machine's speed.
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "qml_warning_guard.h"
 #include "render_support.h"
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
@@ -86,5 +87,6 @@ int main(int argc, char **argv) {
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

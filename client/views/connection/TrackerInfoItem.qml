@@ -90,7 +90,9 @@ T.AbstractButton {
                     delegate: CommonChip {
                         required property string modelData
                         objectName: "chainChip_" + modelData
-                        anchors.verticalCenter: parent.verticalCenter
+                        // The row's, not the parent's: a chip a new chain
+                        // list lets go of has no parent before it is destroyed.
+                        anchors.verticalCenter: chips.verticalCenter
                         label: modelData
                         onChipPressed: root.keywordPicked(modelData)
                     }

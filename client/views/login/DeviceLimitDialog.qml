@@ -37,7 +37,9 @@ CommonDialog {
                 required property int index
                 required property var modelData
                 objectName: "deviceLimitRow_" + index
-                width: parent.width
+                // Not the parent's: a row the repeater lets go of has none
+                // before it is destroyed, and its binding would run on null.
+                width: dialog.box.width
                 height: 56
                 Icon {
                     id: deviceIcon

@@ -4,6 +4,7 @@
 // application, as every other Gui test has.
 #include "l10n/app_localizations.h"
 #include "pictures.h"
+#include "qml_warning_guard.h"
 #include "render_support.h"
 #include "support/tree_path.h"
 #include "views/dashboard/ambient_motion.h"
@@ -24,5 +25,6 @@ int main(int argc, char **argv) {
         AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     }
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // menu is a widget, with the English catalogue loaded as the program loads
 // its language (mode and page names are looked up by key).
 #include "l10n/app_localizations.h"
+#include "qml_warning_guard.h"
 
 #include <QApplication>
 
@@ -11,5 +12,6 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 #include "widgets/theme.h"
 #include "app/container_fixture.h"
 #include "support/qt_tree_path.h"
+#include "qml_warning_guard.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -315,5 +316,6 @@ int main(int argc, char **argv) {
     render::start();
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

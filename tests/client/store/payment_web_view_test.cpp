@@ -10,6 +10,7 @@
 #include "support/loopback_http_server.h"
 #include "support/temp_home.h"
 #include "views/store/payment_page_model.h"
+#include "qml_warning_guard.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -195,5 +196,6 @@ int main(int argc, char **argv) {
     // As the program chooses (QSG_RHI_BACKEND in the environment keeps OpenGL).
     (void)applyQuickRendererChoice();
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

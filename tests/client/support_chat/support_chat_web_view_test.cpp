@@ -12,6 +12,7 @@
 #include "support/temp_home.h"
 #include "views/support_chat/chat_cache_warm_up.h"
 #include "views/support_chat/support_chat_services.h"
+#include "qml_warning_guard.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -174,5 +175,6 @@ int main(int argc, char **argv) {
     // As the program chooses.
     (void)applyQuickRendererChoice();
     ::testing::InitGoogleTest(&argc, argv);
+    pelko::testing::failOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

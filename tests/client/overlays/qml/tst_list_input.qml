@@ -26,6 +26,9 @@ Item {
         property Item page: null
 
         function init() {
+            // Whatever the page does, it does without a warning (a lifted
+            // row once dropped the focus policy of the card holding focus).
+            failOnWarning(/.*/)
             root.returned = "unset"; root.calls = 0
             page = nav.open(pageComponent, { title: "Bypass", items: ["a.com", "b.com", "c.com"],
                                              navigator: nav, dialogHost: dialogs },
