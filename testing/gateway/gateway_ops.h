@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -142,12 +143,14 @@ private:
         std::string hmac, aes, email;
         bool guest = false;
         std::string installId;
-        bool checkedIn = false;
         std::string resetStatus = "can_request";
     };
     std::map<long long, Session> _sessions;
     long long _nextUid = 1000;
     std::map<std::string, std::vector<Device>> _devices;  // by account (e-mail, or "uid:<n>" for guests)
+    // Accounts that claimed today's reward: a claim belongs to the account,
+    // so signing in again the same day finds it claimed.
+    std::set<std::string> _checkedIn;
     std::map<std::string, std::vector<Order>> _orders;
     std::map<std::string, std::string> _emailCodes;
     long long _nextOrder = 1;

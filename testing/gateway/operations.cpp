@@ -282,19 +282,22 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
     if (op == "/checkin/status" || op == "/checkin/do") {
         // A reward of 100 MiB a day, a streak of 3 before today, no period cap.
         constexpr long long kReward = 100LL << 20;
-        const auto status = [&session] {
+        const std::string account = accountKey(uid, session.email);
+        const auto status = [this, &account] {
+            const bool done = _checkedIn.count(account) > 0;
             return json{{"enabled", true},
-                        {"checked_in_today", session.checkedIn},
-                        {"streak", session.checkedIn ? 4 : 3},
+                        {"checked_in_today", done},
+                        {"streak", done ? 4 : 3},
                         {"period", "month"},
-                        {"period_granted_bytes", session.checkedIn ? kReward : 0},
+                        {"period_granted_bytes", done ? kReward : 0},
                         {"period_cap_bytes", 0},
-                        {"next_reward_bytes", session.checkedIn ? 0 : kReward},
-                        {"reward_bytes", session.checkedIn ? kReward : 0}};
+                        {"next_reward_bytes", done ? 0 : kReward},
+                        {"reward_bytes", done ? kReward : 0}};
         };
         if (op == "/checkin/status") return ok(status());
-        if (session.checkedIn) return {{"code", 4202}, {"msg", "already checked in today"}, {"data", status()}};
-        session.checkedIn = true;
+        if (_checkedIn.count(account) > 0)
+            return {{"code", 4202}, {"msg", "already checked in today"}, {"data", status()}};
+        _checkedIn.insert(account);
         return ok(status());
     }
     handled = false;

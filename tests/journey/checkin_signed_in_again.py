@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+"""A claimed reward stays claimed for the account: signed in with e-mail and
+password, the user claims today's reward, logs out and signs in again the same
+day; the check-in card shows it claimed and offers no second claim."""
+import journey
+import stand
+from sign_in import sign_in
+from stand import wait_until
+
+
+def steps(j):
+    s, screen = j.stand, j.screen
+    j.wait_console("startup: isLoggedIn=false")
+    sign_in(screen, stand.ACCOUNT_PASSWORD)
+    screen.find("push button", "Connected", limit=60)
+    screen.press("Claim", limit=30)
+    wait_until(lambda: s.requests_to("/checkin/do"), 20, "the claim at the gateway")
+    screen.find("push button", "Claimed")
+
+    screen.press("Account", role="page tab")
+    # The action sits at the foot of the account page, below the window's edge.
+    screen.find("push button", "Data details", limit=30)
+    screen.activate_window()
+    screen.xdotool("mousemove", "--window", screen.window(), "420", "400")
+    screen.xdotool("click", "--repeat", "15", "--delay", "40", "5")
+    screen.press("Log out")
+    screen.press("Confirm")
+    screen.find("push button", "Sign in", limit=30)
+
+    s.admin("/admin/clear")
+    sign_in(screen, stand.ACCOUNT_PASSWORD)
+    screen.press("Dashboard", role="page tab", limit=30)
+    wait_until(lambda: s.requests_to("/checkin/status"), 30, "the check-in status after signing in again")
+    screen.find("push button", "Claimed", limit=30)
+    assert not screen.all("push button", "Claim"), "a reward claimed today is offered again after signing in again"
+    assert not s.requests_to("/checkin/do"), "signing in again claimed the reward a second time"
+
+
+if __name__ == "__main__":
+    journey.run(steps, guest=False)
