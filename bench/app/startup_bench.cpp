@@ -1,8 +1,8 @@
 // The program's start: from spawning PelkoClient to the first frame of its
-// root view (offscreen), with an empty home and with a home of 200 profiles,
-// and the process's peak resident set size; beside it, in the same run, the
-// same figure of a minimal Qt Quick window (the machine is shared, so the
-// ratio to that anchor is the steadier figure). The crash-marker pass has
+// root view (offscreen), with an empty home and with homes of 200 and 1,000
+// profiles, and the process's peak resident set size; beside it, in the same
+// run, the same figure of a minimal Qt Quick window (the machine is shared,
+// so the ratio to that anchor is the steadier figure). The crash-marker pass has
 // nothing to report on these homes, so its budget is not in the figures.
 // The client's network targets point at the stand-in gateway on loopback.
 
@@ -126,14 +126,14 @@ void prepare(const QString &home) {
 }
 
 // A home whose client has started before: settings at version 1, defaults
-// applied, and 200 profiles in the database.
-void prepareWithProfiles(const QString &home) {
+// applied, and `count` profiles in the database.
+void prepareWithProfiles(const QString &home, int count) {
     prepare(home);
     const QString appHome = home + QStringLiteral("/data/PelkoClient");
     QDir().mkpath(appHome);
     Database db(appHome + QStringLiteral("/database.sqlite"));
     QList<Profile> profiles;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < count; ++i) {
         Profile p =
             Profile::normal(QStringLiteral("Profile %1").arg(i), QStringLiteral("https://sub.example/%1").arg(i));
         p.order = i;
@@ -177,15 +177,20 @@ void BM_StartToFirstFrame_EmptyHome(benchmark::State &state) {
 }
 BENCHMARK(BM_StartToFirstFrame_EmptyHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_StartToFirstFrame_200Profiles(benchmark::State &state) {
+void BM_StartToFirstFrame_Profiles(benchmark::State &state) {
     QTemporaryDir dir;
-    prepareWithProfiles(dir.path());
+    prepareWithProfiles(dir.path(), int(state.range(0)));
     startOnce(dir.path());  // settles the home (markers, registry) once
     double peak = 0;
     for (auto _ : state) report(state, startOnce(dir.path()), peak);
     state.counters["peak_rss_MB"] = peak;
 }
-BENCHMARK(BM_StartToFirstFrame_200Profiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame_Profiles)
+    ->Arg(200)
+    ->Arg(1'000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstFrame_MinimalWindowAnchor(benchmark::State &state) {
     double peak = 0;

@@ -11,6 +11,14 @@
 // included) as a share of one core, and its resident memory at the end. The
 // first connection's own work (the guest's warm-up, the address check, a
 // node switch whose notice counts down 5 s at display rate) is over by then.
+// The third idles on the home view past the support chat's warm-up (a minute
+// after the home view) and reads, at 45 s and at two minutes after the start,
+// the memory of the client and of every process it started: resident each,
+// and their proportional sizes added up (shared pages counted once). The
+// engine's sandbox is off for it, as root cannot start it: else the warm-up
+// would not load the chat at all. Beside it, in the same run, the anchors: a
+// Qt Quick window in a program that loads the client's Qt libraries, and the
+// same with the web engine linked but not started.
 
 #include "proc_figures.h"
 #include "support/child_process.h"
@@ -24,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,8 +66,54 @@ struct Folder {
     fs::path path;
 };
 
+// What the client and the processes below it hold at one moment.
+struct TreeMemory {
+    double clientRssMb = 0;
+    double rssSumMb = 0;
+    double pssSumMb = 0;
+    std::string processes;  // "name rss/pss" of each
+};
+
+// The crash guard the client starts leaves the client's tree at once; it
+// names the client's process on its command line.
+std::vector<int> guardsOf(int client) {
+    std::vector<int> found;
+    const std::string mark = std::string("--spawn") + '\0' + std::to_string(client) + '\0';
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline");
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find("PelkoClientGuard") != std::string::npos && cmdline.find(mark) != std::string::npos)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+TreeMemory treeMemory(int client) {
+    TreeMemory m;
+    m.clientRssMb = pelko::bench::rssMb(client);
+    std::vector<int> tree{client};
+    for (const int pid : pelko::bench::descendants(client)) tree.push_back(pid);
+    for (const int pid : guardsOf(client)) tree.push_back(pid);
+    char line[160];
+    for (const int pid : tree) {
+        const double rss = pelko::bench::rssMb(pid);
+        const double pss = pelko::bench::pssMb(pid);
+        m.rssSumMb += rss;
+        m.pssSumMb += pss;
+        std::snprintf(line, sizeof line, " %s %.1f/%.1f", pelko::bench::processName(pid).c_str(), rss, pss);
+        m.processes += line;
+    }
+    return m;
+}
+
 struct Run {
     std::string error;
+    // The long idle only: at 45 s, before any web page, and at two minutes.
+    TreeMemory early{};
+    TreeMemory late{};
+    bool warmUpRan = false;
     double attachMs = -1;
     double homeMs = -1;
     double rssMb = 0;
@@ -82,7 +138,10 @@ void printLargest(const char *name, const Run &run) {
         std::fprintf(stderr, "  %7.2f MB  %s\n", run.largest[i].rssMb, run.largest[i].name.c_str());
 }
 
-Run bootOnce(bool connected) {
+enum class Idle { home, connected, twoMinutes };
+
+Run bootOnce(Idle idle) {
+    const bool connected = idle == Idle::connected;
     Run run;
     Folder dir;
     if (dir.path.empty()) return Run{"no temporary folder"};
@@ -98,6 +157,7 @@ Run bootOnce(bool connected) {
                    "XDG_CACHE_HOME=" + home + "/cache",
                    "QT_QPA_PLATFORM=offscreen",
                    gateway.overridesEnv()};
+    if (idle == Idle::twoMinutes) options.env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
     // PELKO_BENCH_DISPLAY: an X display (a virtual one, Xvfb) to draw on
     // instead of the offscreen platform, as a desktop session would.
@@ -126,6 +186,18 @@ Run bootOnce(bool connected) {
     }
     if (run.attachMs < 0 || run.homeMs < 0) {
         run.error = "no home view within 60 s; client output:\n" + client.stdoutText() + client.stderrText();
+    } else if (idle == Idle::twoMinutes) {
+        if (const auto pid = clientPid(client.pid())) {
+            std::this_thread::sleep_until(start + 45s);
+            run.early = treeMemory(*pid);
+            std::this_thread::sleep_until(start + 120s);
+            run.late = treeMemory(*pid);
+            readResident(*pid, run);
+            const std::string out = client.stdoutText() + client.stderrText();
+            run.warmUpRan = out.find("[Chat] cache warmup") != std::string::npos;
+        } else {
+            run.error = "the client's process was not found";
+        }
     } else if (!connected) {
         std::this_thread::sleep_for(5s);  // idle on the home view
         if (const auto pid = clientPid(client.pid())) {
@@ -168,7 +240,7 @@ void BM_BootToHome(benchmark::State &state) {
     double rss = 0;
     Run most;
     for (auto _ : state) {
-        Run run = bootOnce(false);
+        Run run = bootOnce(Idle::home);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -198,7 +270,7 @@ void BM_IdleConnectedOnDashboard(benchmark::State &state) {
     double cpu = 0;
     Run most;
     for (auto _ : state) {
-        Run run = bootOnce(true);
+        Run run = bootOnce(Idle::connected);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -214,6 +286,66 @@ void BM_IdleConnectedOnDashboard(benchmark::State &state) {
     state.counters["rss_file_MB"] = most.parts.fileMb;
 }
 BENCHMARK(BM_IdleConnectedOnDashboard)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+// An anchor program started offscreen; its memory 5 s after its first frame.
+TreeMemory anchorMemory(const char *program, std::string &error) {
+    pelko::testing::ChildProcess anchor;
+    pelko::testing::ChildOptions options;
+    options.env = {"QT_QPA_PLATFORM=offscreen"};
+    if (!anchor.start(pelko::testing::treePath(program), {}, options)) {
+        error = "anchor did not start: " + anchor.error();
+        return {};
+    }
+    bool ready = false;
+    for (const auto until = Clock::now() + 30s; Clock::now() < until && !ready && anchor.running();) {
+        ready = anchor.stdoutText().find("ready") != std::string::npos;
+        std::this_thread::sleep_for(10ms);
+    }
+    TreeMemory m;
+    if (ready) {
+        std::this_thread::sleep_for(5s);
+        m = treeMemory(anchor.pid());
+    } else {
+        error = std::string("anchor drew no frame: ") + anchor.stderrText();
+    }
+    anchor.terminate(5s);
+    return m;
+}
+
+void BM_IdleAtTwoMinutes(benchmark::State &state) {
+    Run most;
+    TreeMemory bare;
+    TreeMemory web;
+    bool warmUpRan = true;
+    for (auto _ : state) {
+        std::string error;
+        bare = anchorMemory(PELKO_MEMORY_ANCHOR, error);
+        web = anchorMemory(PELKO_MEMORY_ANCHOR_WEB, error);
+        Run run = bootOnce(Idle::twoMinutes);
+        if (!run.error.empty()) error = run.error;
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(120.0);
+        warmUpRan = warmUpRan && run.warmUpRan;
+        if (run.late.pssSumMb >= most.late.pssSumMb) most = std::move(run);
+    }
+    std::fprintf(stderr, "before any web page (45 s):%s\n", most.early.processes.c_str());
+    std::fprintf(stderr, "two minutes, warm-up %s:%s\n", warmUpRan ? "done" : "NOT RUN", most.late.processes.c_str());
+    std::fprintf(stderr, "anchors: Qt libraries %.1f MB, with the web engine linked %.1f MB resident\n",
+                 bare.clientRssMb, web.clientRssMb);
+    printLargest("idle on the home view at two minutes", most);
+    state.counters["early_client_rss_MB"] = most.early.clientRssMb;
+    state.counters["early_all_rss_MB"] = most.early.rssSumMb;
+    state.counters["early_all_pss_MB"] = most.early.pssSumMb;
+    state.counters["late_client_rss_MB"] = most.late.clientRssMb;
+    state.counters["late_all_rss_MB"] = most.late.rssSumMb;
+    state.counters["late_all_pss_MB"] = most.late.pssSumMb;
+    state.counters["anchor_qt_rss_MB"] = bare.clientRssMb;
+    state.counters["anchor_web_linked_rss_MB"] = web.clientRssMb;
+}
+BENCHMARK(BM_IdleAtTwoMinutes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -51,6 +51,20 @@ double cpuPercentOfOneCore(long long ticks, double seconds) {
 }
 
 double rssMb(int pid) { return statusMb(pid, "VmRSS:"); }
+
+double pssMb(int pid) {
+    std::istringstream rollup(readProc(pid, "smaps_rollup"));
+    const std::string key = "Pss:";
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+    return 0;
+}
+
+std::string processName(int pid) {
+    std::string comm = readProc(pid, "comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    return comm;
+}
 double peakRssMb(int pid) { return statusMb(pid, "VmHWM:"); }
 
 ResidentParts residentParts(int pid) {
@@ -100,11 +114,8 @@ std::vector<int> descendants(int root) {
 }
 
 std::optional<int> descendantNamed(int root, const std::string &name) {
-    for (const int pid : descendants(root)) {
-        std::string comm = readProc(pid, "comm");
-        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-        if (comm == name) return pid;
-    }
+    for (const int pid : descendants(root))
+        if (processName(pid) == name) return pid;
     return std::nullopt;
 }
 

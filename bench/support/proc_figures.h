@@ -21,6 +21,12 @@ namespace pelko::bench {
 // be read.
 [[nodiscard]] double rssMb(int pid);
 [[nodiscard]] double peakRssMb(int pid);
+// The proportional set size: resident pages, each shared one divided among
+// the processes that map it, so that figures of several processes add up.
+[[nodiscard]] double pssMb(int pid);
+
+// The process's name (its comm); empty when it cannot be read.
+[[nodiscard]] std::string processName(int pid);
 
 // The parts of VmRSS: anonymous memory (heap, stacks, private copies),
 // pages of mapped files (libraries, the program, fonts) and shared memory,

@@ -12,17 +12,22 @@
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/native_crash_host.h"
 #include "platform/web_view/web_view_runtime.h"
+#include "views/support_chat/chat_warm_up_process.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstring>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 int main(int argc, char **argv) {
+    // The support chat's warm-up, started by a running instance: a web page
+    // and nothing else, so it takes no lock and writes nothing of the client's.
+    if (argc > 1 && std::strcmp(argv[1], chatWarmUpArgument) == 0) return runChatWarmUpChild(argc, argv);
     // Before anything that writes where a running instance writes (its log,
     // store, crash markers, analytics queues): a second instance ends here,
     // handing the running one the link it was started with, if any.

@@ -21,7 +21,7 @@
 #include "widgets/status_manager.h"
 #include "platform/preferences_store.h"
 #include "platform/quick_window_service.h"
-#include "views/support_chat/chat_cache_warm_up.h"
+#include "views/support_chat/chat_warm_up_process.h"
 #include "views/support_chat/support_chat_address.h"
 
 #include <QCoreApplication>
@@ -110,7 +110,7 @@ QCoro::Task<> ProgramBootServices::autoUpdateProfiles() {
 QCoro::Task<> ProgramBootServices::warmChatCache() {
     // Without a web view runtime the warm-up gives false: the day's attempt
     // is kept, the success stamp is not.
-    const auto warmUp = []() -> QCoro::Task<bool> { return warmUpChatCache(configuredSupportChatUrl()); };
+    const auto warmUp = []() -> QCoro::Task<bool> { return warmUpChatCacheApart(configuredSupportChatUrl()); };
     ChatWarmUpSchedule schedule(gatewayParts().prefs, warmUp);
     auto run = schedule.run();
     co_await std::move(run);

@@ -2,6 +2,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "web_storage_holders.h"
 #include "web_view_runtime.h"
 
 #include <QCoreApplication>
@@ -66,10 +67,22 @@ QObject *make(QQmlEngine &engine) {
 
 }  // namespace
 
-QObject *WebViewProfile::shared(QQmlEngine &engine) {
+namespace {
+
+QPointer<QObject> &sharedProfile() {
     static QPointer<QObject> profile;
+    return profile;
+}
+
+}  // namespace
+
+bool WebViewProfile::made() { return !sharedProfile().isNull(); }
+
+QObject *WebViewProfile::shared(QQmlEngine &engine) {
+    QPointer<QObject> &profile = sharedProfile();
     if (profile) return profile;
     if (QCoreApplication::instance() == nullptr || !WebViewRuntime::mayStart()) return nullptr;
+    WebStorageHolders::endAll();
     profile = make(engine);
     return profile;
 }

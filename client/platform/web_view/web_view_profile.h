@@ -40,6 +40,10 @@ public:
     // there is none.
     [[nodiscard]] static QString runtimeVersion(QQmlEngine &engine);
 
+    // Whether this process has made the profile, and so has the web engine
+    // loaded.
+    [[nodiscard]] static bool made();
+
     explicit WebViewProfile(QQmlEngine &engine);
 
     static WebViewProfile *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

@@ -44,13 +44,14 @@ void logWarmUp(const QString &line) { CommonPrint::instance().log(u"[Chat] "_s +
 
 }  // namespace
 
-QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits) {
-    if (!WebViewRuntime::mayStart()) co_return false;
+QCoro::Task<ChatWarmUpOutcome> loadChatHidden(QUrl chatUrl, ChatWarmUpLimits limits) {
+    using Kind = ChatWarmUpOutcome::Kind;
+    if (!WebViewRuntime::mayStart()) co_return ChatWarmUpOutcome{Kind::noRuntime, {}};
     std::unique_ptr<QQmlEngine, LaterDeleter> engine(std::make_unique<QQmlEngine>().release());
     // Asking for the runtime's version makes the shared profile (and loads the
     // web engine) when no page has yet.
-    if (WebViewProfile::runtimeVersion(*engine).isEmpty()) co_return false;
-    bool warmed = false;
+    if (WebViewProfile::runtimeVersion(*engine).isEmpty()) co_return ChatWarmUpOutcome{Kind::noRuntime, {}};
+    ChatWarmUpOutcome outcome;
     try {
         Completer<QString> loaded;
         auto watch = std::make_unique<ChatLoadWatch>();
@@ -75,13 +76,32 @@ QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits) {
         const QString failure = co_await std::move(limited);
         if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
         co_await sleepFor(limits.settle);
-        logWarmUp(u"cache warmup done"_s);
-        warmed = true;
+        outcome.kind = Kind::done;
     } catch (const std::exception &e) {
-        logWarmUp(u"cache warmup failed (harmless): "_s + QString::fromUtf8(e.what()));
+        outcome.failure = QString::fromUtf8(e.what());
     } catch (...) {
-        logCaught(u"[Chat] cache warmup failed (harmless)"_s);
+        logCaught(u"[Chat] cache warmup"_s);
+        outcome.failure = u"an unknown error"_s;
     }
     engine.reset();
-    co_return warmed;
+    co_return outcome;
+}
+
+bool logChatWarmUp(const ChatWarmUpOutcome &outcome) {
+    switch (outcome.kind) {
+    case ChatWarmUpOutcome::Kind::done:
+        logWarmUp(u"cache warmup done"_s);
+        return true;
+    case ChatWarmUpOutcome::Kind::noRuntime:
+        return false;
+    case ChatWarmUpOutcome::Kind::failed:
+        logWarmUp(u"cache warmup failed (harmless): "_s + outcome.failure);
+        return false;
+    }
+    return false;
+}
+
+QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits) {
+    const ChatWarmUpOutcome outcome = co_await loadChatHidden(std::move(chatUrl), limits);
+    co_return logChatWarmUp(outcome);
 }

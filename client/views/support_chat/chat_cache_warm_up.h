@@ -18,7 +18,24 @@ struct ChatWarmUpLimits {
     std::chrono::milliseconds settle{8'000};
 };
 
-// True after a complete warm-up; false without a web view runtime (nothing
-// logged) or after any failure ("[Chat] cache warmup failed (harmless): ...").
-// The hidden view is always disposed of at the end. Never throws.
+#include <QString>
+
+struct ChatWarmUpOutcome {
+    enum class Kind { done, noRuntime, failed };
+    Kind kind = Kind::failed;
+    // Why it failed.
+    QString failure;
+};
+
+// Loads the chat in a hidden view of this process and logs nothing. The view
+// and its page are destroyed at the next turn of the event loop after the
+// end. Never throws.
+QCoro::Task<ChatWarmUpOutcome> loadChatHidden(QUrl chatUrl, ChatWarmUpLimits limits = {});
+
+// The outcome as the client logs it: true after a complete warm-up; false
+// without a web view runtime (nothing logged) or after any failure
+// ("[Chat] cache warmup failed (harmless): ...").
+bool logChatWarmUp(const ChatWarmUpOutcome &outcome);
+
+// loadChatHidden(), logged.
 QCoro::Task<bool> warmUpChatCache(QUrl chatUrl, ChatWarmUpLimits limits = {});

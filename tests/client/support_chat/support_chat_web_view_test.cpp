@@ -1,10 +1,10 @@
 // The support chat in a real web view. The warm-up's view is never shown: a
 // chat site that answers is loaded into the shared profile and the warm-up
-// gives true; one that never answers gives false once the first load's limit
-// has run out. The page shows the chat once it loaded, denies the chat's
-// pleas for a permission, keeps its frame on the web, and a chat that never
-// loads shows its spinner for 10 s only; one that cannot be reached shows the
-// failure panel.
+// gives true and leaves no page behind; one that never answers gives false
+// once the first load's limit has run out. The page shows the chat once it
+// loaded, denies the chat's pleas for a permission, keeps its frame on the
+// web, and a chat that never loads shows its spinner for 10 s only; one that
+// cannot be reached shows the failure panel.
 
 #include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_runtime.h"
@@ -13,6 +13,7 @@
 #include "views/support_chat/chat_cache_warm_up.h"
 #include "views/support_chat/support_chat_services.h"
 #include "qml_warning_guard.h"
+#include "web_processes.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -37,6 +38,15 @@ namespace {
 using pelko::testing::HttpReply;
 using pelko::testing::HttpRequestSeen;
 
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
 ChatWarmUpLimits shortLimits() {
     ChatWarmUpLimits limits;
     limits.firstLoad = std::chrono::milliseconds(3000);
@@ -55,6 +65,10 @@ TEST(ChatWarmUp, AChatSiteThatAnswersIsLoadedOnce) {
     const QUrl url(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site"));
     EXPECT_TRUE(QCoro::waitFor(warmUpChatCache(url, shortLimits())));
     EXPECT_EQ(pages.load(), 1);
+    // Its hidden view and page are gone once it ended: the page's renderer
+    // process ends with them.
+    EXPECT_TRUE(waitFor([] { return pelko::testing::descendantsWith("--type=renderer").isEmpty(); }, 10'000))
+        << pelko::testing::descendantsWith("--type=renderer").join(u'\n').toStdString();
 }
 
 TEST(ChatWarmUp, AChatSiteThatNeverAnswersGivesFalseAtTheLimit) {
@@ -65,15 +79,6 @@ TEST(ChatWarmUp, AChatSiteThatNeverAnswersGivesFalseAtTheLimit) {
     EXPECT_FALSE(QCoro::waitFor(warmUpChatCache(url, shortLimits())));
     EXPECT_GE(timer.elapsed(), 2900);
     EXPECT_LT(timer.elapsed(), 10000);
-}
-
-bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 QQuickItem *findVisible(QQuickItem *from, const QString &name) {
