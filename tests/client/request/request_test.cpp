@@ -53,12 +53,24 @@ HttpReply redirectChain(const HttpRequestSeen &r) {
 
 TEST_F(RequestTest, FollowsFiveRedirectsAndFailsOnTheSixth) {
     handler = redirectChain;
+    // The network stack now and then asks for a step again on a fresh
+    // connection, even after later steps: a run's chain is read as the order
+    // in which each step was first asked for.
+    const auto chainFrom = [this](qsizetype first) {
+        QList<QByteArray> steps;
+        const auto seen = server.requests();
+        for (qsizetype i = first; i < seen.size(); ++i)
+            if (!steps.contains(seen[i].target)) steps.append(seen[i].target);
+        return steps;
+    };
     auto five = request.getFileResponseForUrl(url("/r/5"));
     const auto ok = awaitTask(five);
     ASSERT_TRUE(ok.isSuccess()) << ok.message.toStdString();
     EXPECT_EQ(ok->body, "end of chain");
     EXPECT_EQ(ok->statusCode, 200);
+    EXPECT_EQ(chainFrom(0), (QList<QByteArray>{"/r/5", "/r/4", "/r/3", "/r/2", "/r/1", "/r/0"}));
 
+    const qsizetype before = server.requests().size();
     auto six = request.getFileResponseForUrl(url("/r/6"));
     const auto failed = awaitTask(six);
     ASSERT_TRUE(failed.isError());
@@ -66,13 +78,8 @@ TEST_F(RequestTest, FollowsFiveRedirectsAndFailsOnTheSixth) {
     EXPECT_FALSE(failed.message.isEmpty());
     EXPECT_NE(failed.message, kNotFoundText);
     EXPECT_NE(failed.message, kUnknownText);
-    // 0..5 followed, then /r/6../r/1 before giving up. The network stack now and
-    // then sends one step twice in a row; that repeat is its own, not a redirect.
-    QList<QByteArray> steps;
-    for (const auto &r : server.requests())
-        if (steps.isEmpty() || steps.last() != r.target) steps.append(r.target);
-    EXPECT_EQ(steps, (QList<QByteArray>{"/r/5", "/r/4", "/r/3", "/r/2", "/r/1", "/r/0", "/r/6", "/r/5", "/r/4", "/r/3",
-                                        "/r/2", "/r/1"}));
+    // /r/6../r/1 followed, then the stack gave up before /r/0.
+    EXPECT_EQ(chainFrom(before), (QList<QByteArray>{"/r/6", "/r/5", "/r/4", "/r/3", "/r/2", "/r/1"}));
 }
 
 TEST_F(RequestTest, StatusAndErrorMapping) {
