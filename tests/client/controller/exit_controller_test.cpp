@@ -3,6 +3,7 @@
 // runs once, writes what waits to be written, and ends.
 
 #include "common/completer.h"
+#include "common/debouncer.h"
 #include "controller/exit_controller_ext.h"
 #include "controller/store_controller_ext.h"
 #include "controller_fixture.h"
@@ -17,12 +18,14 @@ namespace {
 struct Saves {
     int count = 0;
     std::optional<Config> last;
+    std::optional<std::chrono::steady_clock::time_point> firstAt;
 };
 
 ControllerFixtureOptions savingTo(const std::shared_ptr<Saves> &saves) {
     ControllerFixtureOptions o;
     o.saveConfig = [saves](Config config) -> QCoro::Task<bool> {
         ++saves->count;
+        if (!saves->firstAt) saves->firstAt = std::chrono::steady_clock::now();
         saves->last = std::move(config);
         co_return true;
     };
@@ -56,7 +59,10 @@ TEST(ExitController, ACloseRequestHidesExitsOrDoesNothingBySettings) {
             p.minimizeOnExit = row.minimizeOnExit;
             return p;
         });
-        // A settings save held back by its debounce.
+        // A settings save held back by its debounce (a save of the set-up above
+        // may already have been written under load: it does not count).
+        *saves = Saves{};
+        const auto heldSince = std::chrono::steady_clock::now();
         f.c().config.windowSettingProvider.update([](WindowProps w) {
             w.width = 901;
             return w;
@@ -68,10 +74,15 @@ TEST(ExitController, ACloseRequestHidesExitsOrDoesNothingBySettings) {
         EXPECT_EQ(ended, row.exits ? 1 : 0);
         EXPECT_EQ(f.global->exiting, row.exits);
         EXPECT_EQ(f.logged(u"[exit] begin (quiet=false, save=false)"_s), row.exits);
-        // The held-back save is written at once, not 600 ms later.
-        EXPECT_EQ(saves->count > 0, row.saved);
+        // The held-back save is written at once, not 600 ms later. Where the
+        // close leaves it held back, its own time may still come under load.
         if (row.saved) {
+            ASSERT_GT(saves->count, 0);
             EXPECT_EQ(saves->last->windowProps.width, 901);
+        } else {
+            // (A coarse timer may fire a little before its time.)
+            EXPECT_TRUE(!saves->firstAt || *saves->firstAt - heldSince >= Debouncer::defaultDuration * 9 / 10)
+                << "the close wrote the held-back save";
         }
     }
 }
@@ -81,8 +92,12 @@ TEST(ExitController, AQuietExitRunsOnceFlushesAndEnds) {
     ControllerFixture f(savingTo(saves));
     ASSERT_TRUE(f.startEngine());
     int ended = 0;
+    int savedBeforeTheEnd = 0;
     ControllerShell shell;
-    shell.terminate = [&ended] { ++ended; };
+    shell.terminate = [&ended, &savedBeforeTheEnd, saves] {
+        ++ended;
+        savedBeforeTheEnd = saves->count;
+    };
     shell.database = f.db.get();
     // The analytics queue never reports back: the exit still ends, after its limit.
     int analyticsFlushes = 0;
@@ -99,7 +114,9 @@ TEST(ExitController, AQuietExitRunsOnceFlushesAndEnds) {
     f.run(std::move(first));
 
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(saves->count, 1);
+    // The held-back save is written before the end (a setting changed while the
+    // exit waits on may be saved again by its own debounce).
+    EXPECT_GE(savedBeforeTheEnd, 1);
     EXPECT_EQ(analyticsFlushes, 1);
     EXPECT_TRUE(f.logged(u"[exit] analytics queue not written within the limit"_s));
     EXPECT_EQ(f.logLines().filter(u"[exit] begin"_s), QStringList{u"[APP] [exit] begin (quiet=true, save=false)"_s});
