@@ -455,10 +455,9 @@ TEST(FlowHost, AnEngineThatGoesAwayMidRoundLeavesNoResultAndNoCoolDown) {
     ASSERT_TRUE(spinUntil([&] { return rig.f.c().app.coreStatusProvider.value() == CoreStatus::disconnected; }, 5s));
     spinFor(200ms);
     answer.complete(true);  // a pass that comes too late to act on
-    spinFor(2s);
     EXPECT_TRUE(spinUntil([&] { return stored->steps().contains(u"conn_start"_s); }));
     // The late pass found the round gone: the probe round ended stale, nothing was switched.
-    EXPECT_TRUE(rig.f.logged(u"step=probe_end id=\"f3\""_s));
+    EXPECT_TRUE(spinUntil([&] { return rig.f.logged(u"step=probe_end id=\"f3\""_s); }));
     EXPECT_TRUE(spinUntil([&] { return rig.f.logged(u" stale=1"_s); }));
     EXPECT_FALSE(rig.f.logged(u"step=switch_start"_s));
     EXPECT_FALSE(rig.services->force().inCooldown(u"f3"_s, u"M"_s));

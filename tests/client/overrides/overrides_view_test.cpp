@@ -22,6 +22,7 @@
 
 #include "dashboard/pictures.h"
 #include "support/event_loop.h"
+#include "support/quick_motion.h"
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
 
@@ -151,7 +152,7 @@ TEST(OverridesView, TheCardMenuOpensThePageAndBackLeavesIt) {
         return entry != nullptr;
     }));
     EXPECT_EQ(pelko::testing::quick::findItem(entry, u"popupEntryLabel"_s)->property("text").toString(), u"Override"_s);
-    QTest::qWait(300);
+    waitUntilStill(entry);  // the sub-menu slides in
     QTest::mouseClick(view.get(), Qt::LeftButton, {},
                       entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
     ASSERT_TRUE(appears(*view, u"overridesView"_s));
@@ -250,7 +251,8 @@ TEST(OverridesView, ALiftedRowHeldAtTheEdgeScrollsThePage) {
     EXPECT_TRUE(spinUntil([&] { return body->property("contentY").toReal() > 0; }));
     EXPECT_TRUE(spinUntil([&] { return body->property("contentY").toReal() == end; }));
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, edge);
-    QTest::qWait(200);
+    // Whatever the release sets moving (a drop, a return of the list) ends first.
+    ASSERT_TRUE(spinUntil([&] { return !pelko::testing::quick::inMotion(*view); }));
     EXPECT_EQ(body->property("contentY").toReal(), end);
     EXPECT_TRUE(body->property("interactive").toBool());
     EXPECT_EQ(find(*view, u"ruleEditorDialog"_s), nullptr);
