@@ -57,6 +57,7 @@ T.AbstractButton {
     onPressAndHold: if (holdAction) holdAction.call(root)
     Keys.onReturnPressed: if (pressable) root.clicked()
     Keys.onEnterPressed: if (pressable) root.clicked()
+    Accessible.onPressAction: if (pressable && root.enabled) root.clicked()
 
     // A card without a press action is no control: screen readers skip it
     // and reach what it holds.

@@ -29,6 +29,7 @@ Rectangle {
         onClicked: root.chipPressed()
         Keys.onReturnPressed: body.clicked()
         Keys.onEnterPressed: body.clicked()
+        Accessible.onPressAction: if (body.enabled) body.clicked()
         Accessible.name: root.label
         Accessible.ignored: !visible
         background: Item {
@@ -66,6 +67,7 @@ Rectangle {
             onClicked: root.chipPressed()
             Keys.onReturnPressed: deleteButton.clicked()
             Keys.onEnterPressed: deleteButton.clicked()
+            Accessible.onPressAction: if (deleteButton.enabled) deleteButton.clicked()
             Accessible.name: L10n.delete + " " + root.label
             Accessible.ignored: !visible
             contentItem: Icon { name: "close"; size: 18; color: Theme.scheme.onSurfaceVariant }

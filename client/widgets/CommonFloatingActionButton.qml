@@ -17,6 +17,7 @@ T.AbstractButton {
     padding: 16
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Accessible.name: label
     Accessible.ignored: !visible
     // Floats at elevation 6, over whatever scrolls beneath it.

@@ -19,6 +19,7 @@ T.RadioButton {
     }
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Accessible.name: accessibleName
     Accessible.ignored: !visible
     indicator: null

@@ -21,6 +21,7 @@ T.Switch {
     }
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Accessible.name: accessibleName
     Accessible.ignored: !visible
     indicator: null

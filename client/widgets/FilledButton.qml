@@ -25,6 +25,7 @@ T.Button {
     readonly property color labelColor: tonal ? Theme.scheme.onSecondaryContainer : Theme.scheme.onPrimary
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     background: Rectangle {
         radius: height / 2
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary

@@ -24,6 +24,7 @@ T.AbstractButton {
     Accessible.ignored: !visible
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     background: Item {
         Rectangle { anchors.fill: parent; radius: width / 2; color: root.iconColor
                     opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }

@@ -121,6 +121,7 @@ Item {
         onClicked: root.tap()
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
+        Accessible.onPressAction: if (button.enabled) button.clicked()
         Accessible.name: root.title
         Accessible.description: root.subtitle
         background: null
@@ -139,6 +140,7 @@ Item {
         }
         Keys.onReturnPressed: toggle.clicked()
         Keys.onEnterPressed: toggle.clicked()
+        Accessible.onPressAction: if (toggle.enabled) toggle.clicked()
         Accessible.name: root.title
         Accessible.ignored: !visible
         Accessible.description: root.subtitle
@@ -160,6 +162,7 @@ Item {
         }
         Keys.onReturnPressed: radio.clicked()
         Keys.onEnterPressed: radio.clicked()
+        Accessible.onPressAction: if (radio.enabled) radio.clicked()
         Accessible.name: root.title
         Accessible.ignored: !visible
         Accessible.description: root.subtitle

@@ -95,6 +95,7 @@ Item {
                         onClicked: root.press(row.modelData, button)
                         Keys.onReturnPressed: button.clicked()
                         Keys.onEnterPressed: button.clicked()
+                        Accessible.onPressAction: if (button.enabled) button.clicked()
                         Keys.onUpPressed: root.moveFocus(button, false)
                         Keys.onDownPressed: root.moveFocus(button, true)
                         Accessible.role: Accessible.MenuItem
@@ -190,6 +191,7 @@ Item {
                     Keys.onDownPressed: root.moveFocus(backButton, true)
                     Keys.onReturnPressed: backButton.clicked()
                     Keys.onEnterPressed: backButton.clicked()
+                    Accessible.onPressAction: if (backButton.enabled) backButton.clicked()
                     Accessible.name: L10n.back
                     Accessible.ignored: !visible
                     contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }

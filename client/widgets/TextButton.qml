@@ -12,6 +12,7 @@ T.Button {
     implicitWidth: Math.max(48, implicitContentWidth + 24)
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     background: Item {
         Rectangle { anchors.fill: parent; radius: 20; color: root.contentColor
                     opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }

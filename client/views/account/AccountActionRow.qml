@@ -17,6 +17,7 @@ T.AbstractButton {
     implicitHeight: Math.max(56, texts.implicitHeight + 20)
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
+    Accessible.onPressAction: if (row.enabled) row.clicked()
 
     background: Item {
         Rectangle {

@@ -10,6 +10,10 @@ Item {
     property string value: ""
     property color valueColor: Theme.scheme.onSurface
     implicitHeight: Math.max(labelRow.implicitHeight, valueText.implicitHeight)
+    // Read as one text: the label, then its value.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: row.label + ": " + row.value
+    Accessible.ignored: !visible
 
     Row {
         id: labelRow

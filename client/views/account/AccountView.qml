@@ -126,8 +126,12 @@ CommonScaffold {
                 iconName: "data_usage"
                 title: L10n.trafficUsage
                 Item {
+                    objectName: "accountUsageSummary"
                     width: parent.width
                     implicitHeight: Math.max(usage.implicitHeight, ratioChip.height)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: L10n.trafficUsage + ": " + usage.text + ", " + ratioText.text
+                    Accessible.ignored: !visible
                     Text {
                         id: usage
                         objectName: "accountUsage"

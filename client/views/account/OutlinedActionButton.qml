@@ -11,6 +11,7 @@ T.Button {
     implicitWidth: Math.max(64, implicitContentWidth + 48)
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
+    Accessible.onPressAction: if (button.enabled) button.clicked()
     background: Rectangle {
         radius: 20
         color: button.down ? ColorExt.opacity10(Theme.scheme.primary) : "transparent"

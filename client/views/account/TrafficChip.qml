@@ -11,6 +11,9 @@ Rectangle {
     implicitHeight: content.implicitHeight + 20
     radius: 12
     color: Qt.rgba(tone.r, tone.g, tone.b, 0.08)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: chip.label + ": " + chip.value
+    Accessible.ignored: !visible
 
     Row {
         id: content

@@ -45,6 +45,7 @@ Item {
         Accessible.ignored: !visible
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
+        Accessible.onPressAction: if (button.enabled) button.clicked()
         onClicked: block.confirmSubmit()
         background: Rectangle {
             radius: 22

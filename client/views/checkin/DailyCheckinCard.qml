@@ -28,6 +28,10 @@ Item {
     Behavior on opacity {
         NumberAnimation { duration: 240; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOutCubic }
     }
+    // A named group: its headline, then the reward it offers or gave.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: model ? model.headline : ""
+    Accessible.description: model ? model.subtitle : ""
     Accessible.ignored: !shown
 
     Connections {
@@ -84,6 +88,9 @@ Item {
                 Text {
                     objectName: "dailyCheckinSubtitle"
                     Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.ignored: !visible
                     text: card.model ? card.model.subtitle : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -25,6 +25,7 @@ Item {
         onClicked: root.toggled()
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
+        Accessible.onPressAction: if (button.enabled) button.clicked()
         background: FocusRing { control: button; controlRadius: 16 }
         contentItem: Item {}
     }

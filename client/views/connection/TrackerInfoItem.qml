@@ -22,6 +22,7 @@ T.AbstractButton {
     implicitHeight: 12 + titleText.height + 6 + subtitleText.height + 8 + strip.height + 12
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     background: Rectangle {
         color: Theme.scheme.onSurface

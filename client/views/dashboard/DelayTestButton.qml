@@ -28,6 +28,7 @@ T.AbstractButton {
     ToolTip.delay: 500
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Keys.onSpacePressed: root.clicked()
     onClicked: if (!busy) tester.test()
 

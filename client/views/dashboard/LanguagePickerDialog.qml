@@ -38,6 +38,7 @@ CommonDialog {
                 Accessible.checked: index === dialog.marked
                 Keys.onReturnPressed: row.clicked()
                 Keys.onEnterPressed: row.clicked()
+                Accessible.onPressAction: if (row.enabled) row.clicked()
                 onClicked: {
                     dialog.frame.chooseLanguage(index)
                     dialog.done(index)

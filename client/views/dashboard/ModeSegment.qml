@@ -25,6 +25,7 @@ T.RadioButton {
     Accessible.ignored: !visible
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     indicator: null
     background: Rectangle {
         radius: 9

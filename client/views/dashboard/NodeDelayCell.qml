@@ -19,11 +19,12 @@ T.AbstractButton {
     // The node, then what the cell shows of it: the delay, "Timeout", or
     // that a test runs.
     Accessible.name: L10n.testLatency + " " + root.node
-    Accessible.ignored: !visible
                      + (root.spinning ? ", " + L10n.loading : label.visible ? ", " + label.text : "")
+    Accessible.ignored: !visible
     onClicked: root.cell.test()
     Keys.onReturnPressed: root.cell.test()
     Keys.onEnterPressed: root.cell.test()
+    Accessible.onPressAction: root.cell.test()
 
     background: Item {
         Rectangle { anchors.fill: parent; radius: 8; color: Theme.scheme.onSurface

@@ -85,6 +85,7 @@ Drawer {
             Accessible.ignored: !visible
             Keys.onReturnPressed: action.clicked()
             Keys.onEnterPressed: action.clicked()
+            Accessible.onPressAction: if (action.enabled) action.clicked()
             onClicked: {
                 const group = sheet.group
                 const node = sheet.node

@@ -35,6 +35,7 @@ T.AbstractButton {
     Accessible.selected: selected
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
+    Accessible.onPressAction: if (row.enabled) row.clicked()
     // The context-menu key or Shift+F10 does what a long press does.
     Keys.onPressed: (event) => {
         const menu = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))

@@ -140,6 +140,7 @@ Item {
             Accessible.ignored: !visible
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Keys.onSpacePressed: clicked()
             onClicked: root.model.openNodePage()
             background: Item {

@@ -46,6 +46,7 @@ CommonCard {
                     Accessible.ignored: !visible
                     Keys.onReturnPressed: row.clicked()
                     Keys.onEnterPressed: row.clicked()
+                    Accessible.onPressAction: if (row.enabled) row.clicked()
                     onClicked: root.model.tapRow(row.modelData)
                     background: null
                     contentItem: Row {

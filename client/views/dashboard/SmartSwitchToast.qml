@@ -171,6 +171,7 @@ Item {
                     onClicked: root._switchBack()
                     Keys.onReturnPressed: root._switchBack()
                     Keys.onEnterPressed: root._switchBack()
+                    Accessible.onPressAction: root._switchBack()
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     background: Item {
                         FocusRing { control: link; controlRadius: 8 }

@@ -38,6 +38,7 @@ Rectangle {
                 onClicked: bar.sidebar.select(index)
                 Keys.onReturnPressed: entry.clicked()
                 Keys.onEnterPressed: entry.clicked()
+                Accessible.onPressAction: if (entry.enabled) entry.clicked()
                 background: FocusRing { control: entry; controlRadius: 16 }
                 contentItem: Column {
                     topPadding: 12

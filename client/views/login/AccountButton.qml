@@ -11,8 +11,10 @@ T.Button {
     property bool busy: false
     implicitHeight: 50
     Accessible.name: text
+    Accessible.ignored: !visible
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     readonly property color labelColor: outlined ? Theme.scheme.primary : Theme.scheme.onPrimary
     opacity: enabled || busy ? 1 : 0.5
     background: Rectangle {

@@ -40,6 +40,7 @@ Item {
         font: Theme.bodyLarge
         background: null
         Accessible.name: row.hint
+        Accessible.ignored: !visible
         onAccepted: row.accepted()
     }
     Row {

@@ -13,6 +13,10 @@ Rectangle {
     required property LoginServices services
     readonly property LoginScreenModel model: services.login
     property bool passwordHidden: true
+    // Once a page stands over the sign-in (register, recovery, diagnostics),
+    // the sign-in's controls leave the screen reader's tree and the Tab
+    // chain; they stay drawn while a page slides in or out over them.
+    readonly property bool covered: registerLoader.status === Loader.Ready || (pages.depth > 1 && !pages.busy)
     gradient: Gradient {
         GradientStop { position: 0; color: Theme.scheme.surface }
         GradientStop { position: 1; color: Theme.scheme.surfaceContainerLow }
@@ -56,7 +60,9 @@ Rectangle {
     }
 
     Flickable {
+        objectName: "loginContent"
         anchors.fill: parent
+        visible: !page.covered
         contentHeight: Math.max(height, column.implicitHeight + 96)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -148,7 +154,8 @@ Rectangle {
                         IconButton {
                             objectName: "loginPasswordEye"
                             iconName: page.passwordHidden ? "visibility_off" : "visibility"
-                            Accessible.name: L10n.password
+                            // Named for what a press does.
+                            text: page.passwordHidden ? L10n.showPassword : L10n.hidePassword
                             onClicked: page.passwordHidden = !page.passwordHidden
                         }
                     }
@@ -233,6 +240,7 @@ Rectangle {
     }
     IconButton {
         objectName: "loginLanguage"
+        visible: !page.covered
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8

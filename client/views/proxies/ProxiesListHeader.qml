@@ -131,6 +131,7 @@ CommonCard {
                 Accessible.ignored: !visible
                 Keys.onReturnPressed: fold.clicked()
                 Keys.onEnterPressed: fold.clicked()
+                Accessible.onPressAction: if (fold.enabled) fold.clicked()
                 onClicked: header.foldToggled()
                 background: Rectangle {
                     radius: width / 2

@@ -17,6 +17,7 @@ T.Button {
     opacity: enabled || busy ? 1 : 0.5
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
+    Accessible.onPressAction: if (button.enabled) button.clicked()
     readonly property color labelColor: filled ? Theme.scheme.onPrimary : Theme.scheme.primary
     background: Rectangle {
         radius: 22

@@ -16,6 +16,7 @@ T.Button {
     implicitWidth: Math.max(64, implicitContentWidth + leftPadding + rightPadding)
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
+    Accessible.onPressAction: if (button.enabled) button.clicked()
     background: Rectangle {
         radius: 20
         color: button.filled ? Theme.scheme.primary : "transparent"

@@ -18,6 +18,7 @@ T.TabButton {
     Accessible.ignored: !visible
     Keys.onReturnPressed: destination.clicked()
     Keys.onEnterPressed: destination.clicked()
+    Accessible.onPressAction: if (destination.enabled) destination.clicked()
 
     TextMetrics {
         id: labelMetrics

@@ -14,6 +14,7 @@ T.Button {
     rightPadding: 8
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
+    Accessible.onPressAction: if (button.enabled) button.clicked()
     background: Rectangle {
         radius: 22
         color: button.down ? ColorExt.opacity10(Theme.scheme.primary) : "transparent"

@@ -8,6 +8,7 @@
 #include "l10n/toolkit_localizations.h"
 #include "render_settle.h"
 #include "render_support.h"
+#include "support/accessible_tree.h"
 #include "support/event_loop.h"
 #include "views/account/account_backend.h"
 #include "views/account/account_screen_model.h"
@@ -170,6 +171,38 @@ TEST_F(AccountPageTest, LogOutAsksFirstAndAGuestSignsInWithoutAsking) {
     click("accountSignIn");
     ASSERT_TRUE(settleUntil([this] { return backend.signOuts == 2; }));
     EXPECT_EQ(item("cancelButton"), nullptr);
+}
+
+// A screen reader hears each figure with what it is: the plan, expiry, days
+// left and usage are texts of the tree, labelled, not bare pictures of text.
+TEST_F(AccountPageTest, TheFiguresAreReadWithTheirLabels) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    show();
+    const QList<a11y::Node> nodes = a11y::tree(*view);
+    const auto model = services.screen();
+    struct Case {
+        const char *item;
+        QString label, value;
+    };
+    const Case cases[] = {
+        {"accountPlan", u"Current plan"_s, model->planText()},
+        {"accountExpiry", u"Expires"_s, model->expireText()},
+        {"accountDays", u"Days left"_s, model->daysText()},
+        {"accountUsageSummary", u"Traffic usage"_s, model->usageText()},
+        {"accountUsageSummary", u"Traffic usage"_s, model->ratioText()},
+        {"accountUpload", u"Upload"_s, model->uploadText()},
+        {"accountDownload", u"Download"_s, model->downloadText()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.item);
+        ASSERT_FALSE(k.value.isEmpty());
+        const a11y::Node *node = a11y::byObjectName(nodes, QString::fromLatin1(k.item));
+        ASSERT_NE(node, nullptr) << a11y::describe(nodes);
+        EXPECT_EQ(node->role, QAccessible::StaticText);
+        EXPECT_TRUE(node->name.startsWith(k.label)) << node->name.toStdString();
+        EXPECT_TRUE(node->name.contains(k.value)) << node->name.toStdString();
+    }
 }
 
 TEST_F(AccountPageTest, ADeviceIsSignedOutOnlyAfterTheDialogSaysSo) {

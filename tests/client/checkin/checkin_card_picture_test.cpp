@@ -8,6 +8,7 @@
 #include "l10n/toolkit_localizations.h"
 #include "render_settle.h"
 #include "render_support.h"
+#include "support/accessible_tree.h"
 #include "views/checkin/checkin_backend.h"
 #include "views/checkin/checkin_services.h"
 #include "views/checkin/daily_checkin_model.h"
@@ -95,23 +96,7 @@ protected:
         QQuickItem *c = item(u"checkinCard_"_s + QString::number(i));
         return c ? qobject_cast<DailyCheckinModel *>(c->property("model").value<QObject *>()) : nullptr;
     }
-
-    ContainerFixture fx;
-    PictureCheckin toClaim{statusJson(false, 3, 0, 0, 100 * kMiB, 0)};
-    PictureCheckin claiming{statusJson(false, 3, 0, 0, 1610612736, 0), true};
-    PictureCheckin failed{statusJson(false, 6, 0, 0, 2147483648, 0)};
-    PictureCheckin claimed{statusJson(true, 12, 0, 0, 0, 300 * kMiB)};
-    PictureCheckin limit{statusJson(false, 30, 3221225472, 3221225472, 0, 0)};
-    std::vector<std::unique_ptr<CheckinServices>> services;
-    std::unique_ptr<QQuickView> view;
-};
-
-TEST_F(CheckinPictureTest, Pictures) {
-    const std::pair<const char *, QString> cases[] = {{"light", u"en"_s}, {"dark", u"en"_s}, {"fa", u"fa"_s}};
-    for (const auto &[name, setting] : cases) {
-        SCOPED_TRACE(name);
-        Theme::instance().setDark(QString::fromLatin1(name) == u"dark"_s);
-        language(setting);
+    void show() {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         QList<QObject *> cards;
@@ -126,6 +111,50 @@ TEST_F(CheckinPictureTest, Pictures) {
                 if (!card(i) || !card(i)->shown()) return false;
             return true;
         }));
+    }
+
+    ContainerFixture fx;
+    PictureCheckin toClaim{statusJson(false, 3, 0, 0, 100 * kMiB, 0)};
+    PictureCheckin claiming{statusJson(false, 3, 0, 0, 1610612736, 0), true};
+    PictureCheckin failed{statusJson(false, 6, 0, 0, 2147483648, 0)};
+    PictureCheckin claimed{statusJson(true, 12, 0, 0, 0, 300 * kMiB)};
+    PictureCheckin limit{statusJson(false, 30, 3221225472, 3221225472, 0, 0)};
+    std::vector<std::unique_ptr<CheckinServices>> services;
+    std::unique_ptr<QQuickView> view;
+};
+
+// A screen reader hears the card as a group named by its headline that says
+// the reward, with its button beside, in each of its looks.
+TEST_F(CheckinPictureTest, TheCardIsANamedGroupThatSaysItsReward) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    show();
+    const QList<a11y::Node> nodes = a11y::tree(*view);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const a11y::Node *group = a11y::byObjectName(nodes, u"checkinCard_"_s + QString::number(i));
+        ASSERT_NE(group, nullptr) << a11y::describe(nodes);
+        EXPECT_EQ(group->role, QAccessible::Grouping);
+        EXPECT_EQ(group->name, card(i)->headline());
+        EXPECT_EQ(group->description, card(i)->subtitle());
+        ASSERT_FALSE(card(i)->subtitle().isEmpty());
+        EXPECT_NE(a11y::byRoleAndName(nodes, QAccessible::StaticText, card(i)->subtitle()), nullptr);
+    }
+    // The first offers 100 MB, the fourth gave 300 MB.
+    const a11y::Node *offer = a11y::byObjectName(nodes, u"checkinCard_0"_s);
+    const a11y::Node *given = a11y::byObjectName(nodes, u"checkinCard_3"_s);
+    ASSERT_TRUE(offer && given);
+    EXPECT_TRUE(QString(offer->name + offer->description).contains(u"100"_s)) << offer->name.toStdString();
+    EXPECT_TRUE(QString(given->name + given->description).contains(u"300"_s)) << given->name.toStdString();
+}
+
+TEST_F(CheckinPictureTest, Pictures) {
+    const std::pair<const char *, QString> cases[] = {{"light", u"en"_s}, {"dark", u"en"_s}, {"fa", u"fa"_s}};
+    for (const auto &[name, setting] : cases) {
+        SCOPED_TRACE(name);
+        Theme::instance().setDark(QString::fromLatin1(name) == u"dark"_s);
+        language(setting);
+        show();
         card(1)->press();
         card(2)->press();
         ASSERT_TRUE(settleUntil([this] { return card(2)->subtitleIsError() && card(1)->claiming(); }));

@@ -33,7 +33,7 @@ protected:
         const auto loaded = loadCatalogue(GetParam());
         ASSERT_TRUE(loaded.has_value()) << "the catalogue is registered but cannot be read";
         catalogue = *loaded;
-        ASSERT_EQ(englishCatalogue().keys().size(), 875);
+        ASSERT_EQ(englishCatalogue().keys().size(), 877);
     }
 
     Catalogue catalogue;

@@ -10,6 +10,7 @@
 #include "l10n/toolkit_localizations.h"
 #include "render_settle.h"
 #include "render_support.h"
+#include "support/accessible_tree.h"
 #include "support/event_loop.h"
 #include "support/memory_secure_storage.h"
 #include "support/temp_home.h"
@@ -423,6 +424,59 @@ TEST_F(LoginPageTest, AnUnreachableGatewayIsRepairedAndTriedOnceMoreThenTheTroub
     account.answers = {kSignedIn};
     model.retryAfterRepair();
     ASSERT_TRUE(spinUntil([this] { return successes == 1; }));
+}
+
+// A screen reader hears both fields by name and the eye button by what it
+// does; while a page stands over the sign-in, none of the sign-in's controls
+// are in the tree (a reader would walk them under the page), and they come
+// back when the page goes.
+TEST_F(LoginPageTest, TheTreeNamesTheFieldsAndHoldsOnlyThePageOnTop) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    show();
+    const auto nodes = [this] { return a11y::tree(*view); };
+    const auto has = [&](const char *name) {
+        return a11y::byObjectName(nodes(), QString::fromLatin1(name)) != nullptr;
+    };
+    const auto nameOf = [&](const char *name) {
+        const QList<a11y::Node> all = nodes();
+        const a11y::Node *n = a11y::byObjectName(all, QString::fromLatin1(name));
+        return n ? n->name : u"<missing>"_s;
+    };
+    EXPECT_EQ(nameOf("loginEmailInput"), u"Email"_s);
+    EXPECT_EQ(nameOf("loginPasswordInput"), u"Password"_s);
+    EXPECT_EQ(nameOf("loginPasswordEye"), u"Show password"_s);
+    QMetaObject::invokeMethod(item("loginPasswordEye"), "clicked");
+    EXPECT_EQ(nameOf("loginPasswordEye"), u"Hide password"_s);
+
+    const char *signInControls[] = {"loginEmailInput", "loginPasswordInput", "loginSubmit",  "loginGuest",
+                                    "loginRegister",   "loginRescue",        "loginLanguage"};
+    for (const char *control : signInControls) EXPECT_TRUE(has(control)) << control << a11y::describe(nodes());
+
+    struct Over {
+        const char *name;
+        std::function<void()> open, close;
+        const char *page;
+    };
+    const Over overs[] = {
+        {"register", [this] { QMetaObject::invokeMethod(item("loginRegister"), "clicked"); },
+         [this] { QMetaObject::invokeMethod(item("registerBack"), "clicked"); }, "registerPage"},
+        {"recovery", [this] { QMetaObject::invokeMethod(item("loginRescue"), "clicked"); },
+         [this] { QMetaObject::invokeMethod(item("loginPages"), "back"); }, "rescueImportView"},
+        {"diagnostics", [this] { services.trouble()->openDiagnostics(); },
+         [this] { QMetaObject::invokeMethod(item("loginPages"), "back"); }, "systemDiagnosticsView"},
+    };
+    for (const Over &o : overs) {
+        SCOPED_TRACE(o.name);
+        o.open();
+        ASSERT_TRUE(
+            settleUntil([&] { return item(o.page) != nullptr && !item("loginPages")->property("busy").toBool(); }));
+        pelko::testing::render::advance(600);
+        for (const char *control : signInControls) EXPECT_FALSE(has(control)) << control;
+        o.close();
+        ASSERT_TRUE(settleUntil([&] { return item(o.page) == nullptr; }));
+        for (const char *control : signInControls) EXPECT_TRUE(has(control)) << control;
+    }
 }
 
 TEST_F(LoginPageTest, Pictures) {

@@ -170,4 +170,56 @@ Column {
     EXPECT_TRUE(find("switchRow")->findChild<QQuickItem *>(S("listItemArea"))->activeFocusOnTab());
 }
 
+// A screen reader's "Press" does what a click does, once, and nothing on a
+// disabled control; a button that shows only an icon still has a name.
+TEST_F(AccessibilityTest, PressActionActsAsAClickOnEveryKitControl) {
+    load(R"(
+import QtQuick
+import Pelko
+Column {
+    objectName: "root"
+    property var hits: ({})
+    function hit(name) { const h = hits; h[name] = (h[name] || 0) + 1; hits = h }
+    FilledButton { objectName: "filled"; text: "Retry"; onClicked: parent.hit(objectName) }
+    FilledButton { objectName: "disabled"; text: "Later"; enabled: false; onClicked: parent.hit(objectName) }
+    TextButton { objectName: "textButton"; text: "Ignore"; onClicked: parent.hit(objectName) }
+    IconButton { objectName: "icon"; iconName: "more_vert"; text: "More"; onClicked: parent.hit(objectName) }
+    CommonCard { objectName: "card"; width: 100; height: 40; info: ({ label: "Profile" })
+                 pressAction: function () { parent.hit(objectName) } }
+    CommonFloatingActionButton { objectName: "fab"; iconName: "add"; label: "Add"; onClicked: parent.hit(objectName) }
+    CommonChip { objectName: "chip"; label: "Tag"; type: "action"; onChipPressed: parent.hit(objectName) }
+    CommonSwitch { objectName: "switch"; accessibleName: "Allow LAN"; onToggledTo: parent.hit(objectName) }
+    CommonCheckBox { objectName: "check"; accessibleName: "Pick"; onChanged: parent.hit(objectName) }
+    ListItem { objectName: "row"; width: 300; title: "Theme"; tapAction: function () { parent.hit(objectName) } }
+}
+)");
+    struct Case {
+        const char *item;
+        const char *name;
+        int hits;
+    };
+    const Case cases[] = {
+        {"filled", "Retry", 1},      {"disabled", "Later", 0},
+        {"textButton", "Ignore", 1}, {"icon", "More", 1},
+        {"card", "Profile", 1},      {"fab", "Add", 1},
+        {"chip/chipBody", "Tag", 1}, {"switch", "Allow LAN", 1},
+        {"check", "Pick", 1},        {"row/listItemArea", "Theme", 1},
+    };
+    for (const Case &k : cases) {
+        const QStringList path = S(k.item).split(u'/');
+        QQuickItem *item = find(path.first().toUtf8().constData());
+        if (item && path.size() > 1) item = item->findChild<QQuickItem *>(path.last());
+        ASSERT_NE(item, nullptr) << k.item;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(a, nullptr) << k.item;
+        EXPECT_EQ(a->text(QAccessible::Name), S(k.name)) << k.item;
+        QAccessibleActionInterface *actions = a->actionInterface();
+        ASSERT_NE(actions, nullptr) << k.item;
+        EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction())) << k.item;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        const QString key = path.first();
+        EXPECT_EQ(view->rootObject()->property("hits").toMap().value(key).toInt(), k.hits) << k.item;
+    }
+}
+
 }  // namespace
