@@ -135,6 +135,19 @@ Item {
             property int dragFrom: -1
             property real grabY: 0
             interactive: dragFrom < 0
+            // Where the dragged row is now (its centre, in the list's content)
+            // and its height: the rows it passed move aside into the gap it
+            // left, so the list shows where it will land.
+            property real dragCentre: 0
+            property real dragHeight: 0
+            readonly property int dragTo: dragFrom < 0 ? -1 : dropIndex(dragFrom, dragCentre)
+            // How far the row at `index` stands aside for the dragged one.
+            function shiftOf(index: int): real {
+                if (dragFrom < 0 || index === dragFrom) return 0
+                if (dragTo > dragFrom && index > dragFrom && index < dragTo) return -dragHeight
+                if (dragTo <= dragFrom && index >= dragTo && index < dragFrom) return dragHeight
+                return 0
+            }
 
             // Where a row dropped with its centre at `centerY` goes, counted
             // with the dragged row still in place.
@@ -176,6 +189,13 @@ Item {
                     value: tracker.point.scenePosition.y - list.grabY
                     restoreMode: Binding.RestoreNone
                 }
+                Binding {
+                    target: list
+                    property: "dragCentre"
+                    when: slot.lifted
+                    value: slot.y + row.y + row.height / 2
+                    restoreMode: Binding.RestoreNone
+                }
 
                 CommonProxyDecorator {
                     id: row
@@ -184,6 +204,16 @@ Item {
                     height: card.height
                     lift: slot.lifted ? 1 : 0
                     Behavior on lift { NumberAnimation { duration: 200 } }
+                    // Standing aside for the dragged row; at the drop the list
+                    // takes its new order at once, so the rows jump with it.
+                    transform: Translate {
+                        objectName: "entryShift"
+                        y: list.shiftOf(slot.index)
+                        Behavior on y {
+                            enabled: list.dragFrom >= 0
+                            NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOut }
+                        }
+                    }
 
                     // A tap edits the entry, or toggles it while entries are
                     // selected; the checkbox always toggles; a long press
@@ -201,8 +231,13 @@ Item {
                         selectedAction: function () { entries.toggleSelected(slot.text) }
                         openAction: function () { page.handleAddOrEdit(slot.text) }
                         holdAction: function () {
-                            list.dragFrom = slot.index
+                            // Where the pointer and the row stand before the
+                            // row is lifted: lifted first, it jumped by the
+                            // last grab's offset and the rows stood aside for it.
                             list.grabY = tracker.point.scenePosition.y
+                            list.dragCentre = slot.y + row.height / 2
+                            list.dragHeight = slot.height
+                            list.dragFrom = slot.index
                         }
                     }
                 }

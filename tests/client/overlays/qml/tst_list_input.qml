@@ -119,13 +119,33 @@ Item {
             compare(page.model.selectedCount, 0)
         }
 
+        // Where a row stands on the page, as drawn.
+        function drawnY(name) { return findChild(page, name).mapToItem(page, 0, 0).y }
+
+        // The rows a dragged row passes move up into the gap it left, and stay
+        // where they were until it passes them.
         function test_dragFirstOntoLast() {
             const first = findChild(page, "entry_a.com")
-            mousePress(first, 50, 28)
+            const rowHeight = first.height
+            const aAt = drawnY("entry_a.com"), bAt = drawnY("entry_b.com"), cAt = drawnY("entry_c.com")
+            // Pointer positions on the page, which stays put while the row moves.
+            const at = first.mapToItem(page, 50, 28)
+            mousePress(page, at.x, at.y)
             tryCompare(page, "draggedIndex", 0)  // a long press lifts the row
-            for (let dy = 10; dy <= 150; dy += 10) mouseMove(first, 50, 28 + dy)
-            mouseRelease(first, 50, 28 + 150)
+            compare(drawnY("entry_b.com"), bAt)
+            for (let dy = 10; dy <= 70; dy += 10) mouseMove(page, at.x, at.y + dy)
+            // Past b's middle: b stands in a's place, c stays.
+            tryVerify(function () { return Math.abs(drawnY("entry_b.com") - (bAt - rowHeight)) < 0.5 })
+            compare(drawnY("entry_c.com"), cAt)
+            for (let dy = 80; dy <= 150; dy += 10) mouseMove(page, at.x, at.y + dy)
+            tryVerify(function () { return Math.abs(drawnY("entry_c.com") - (cAt - rowHeight)) < 0.5 })
+            mouseRelease(page, at.x, at.y + 150)
             tryCompare(page.model, "items", ["b.com", "c.com", "a.com"])
+            // In their new order, where the drag showed them, nothing left
+            // standing aside.
+            tryVerify(function () {
+                return drawnY("entry_b.com") === aAt && drawnY("entry_c.com") === bAt && drawnY("entry_a.com") === cAt
+            })
             verify(visibleButton("resetButton"))
             page.model.reorder(2, 0)
             verify(!visibleButton("resetButton"))
