@@ -73,11 +73,46 @@ Item {
         case "open": {
             const nav = _navigator()
             if (!nav) { console.warn("ListItem: no navigator for", title); break }
-            nav.open(d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
+            openPage(nav, d.page, {}, function (result) { if (d.changedAction) d.changedAction(result) })
             break
         }
         default: if (tapAction) tapAction()
         }
+    }
+
+    // A row that opens a page is the closed face of its open container: in a
+    // navigator with container transitions the page grows out of the row,
+    // drawn from a copy of it, and shrinks back into it; the row itself stays
+    // in its place, hidden, while the page is open. Made at the first opening.
+    property OpenContainer _opener: null
+    opacity: _opener && _opener.closedHidden ? 0 : 1
+
+    // Opens `page` (a component, or a file made with `properties`) on `nav`:
+    // out of this row where the navigator grows pages from their rows, else
+    // pushed as a full page; `closed` (may be null) gets the value it closed with.
+    function openPage(nav, page, properties, closed) {
+        if (!nav.containerTransitions) {
+            nav.open(page, properties, closed)
+            return
+        }
+        if (!_opener)
+            _opener = Qt.createComponent("OpenContainer.qml").createObject(root, {
+                objectName: "listItemOpener", width: Qt.binding(() => root.width),
+                height: Qt.binding(() => root.height), enabled: false, drawsClosed: false })
+        const isComponent = !!page && typeof page.createObject === "function"
+        _opener.navigator = nav
+        _opener.openSource = isComponent ? "" : page
+        _opener.openProperties = properties || {}
+        _opener.openBuilder = isComponent ? page : null
+        // The copy the route draws while it grows and shrinks: a row of its own.
+        _opener.closedBuilder = Qt.createComponent("ListItem.qml")
+        _opener.closedProperties = {
+            title: root.title, subtitle: root.subtitle, subtitleColor: root.subtitleColor,
+            leading: root.leading, leadingIcon: root.leadingIcon, trailing: root.trailing,
+            leftInset: root.leftInset, rightInset: root.rightInset, horizontalTitleGap: root.horizontalTitleGap,
+            minVerticalPadding: root.minVerticalPadding, minTileHeight: root.minTileHeight }
+        _opener.closedAction = function (value) { if (closed) closed(value) }
+        _opener.openContainer()
     }
 
     // Loaded by URL: the options dialog is itself made of list rows.

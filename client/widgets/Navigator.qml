@@ -9,6 +9,9 @@ StackView {
     id: root
     // Found by components that were given no navigator (ViewContext.navigatorFor).
     readonly property bool isNavigator: true
+    // Pages of list rows grow out of their row (the narrow layout) instead of
+    // sliding in as a full page.
+    property bool containerTransitions: false
     property var _callbacks: []
 
     function open(component, props, callback) {

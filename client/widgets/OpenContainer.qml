@@ -11,7 +11,13 @@ import Pelko
 Item {
     id: container
     property Component closedBuilder
+    // Given to each closed view made, after it is made.
+    property var closedProperties: ({})
     property Component openBuilder
+    // Or the page by its file, made with these properties (a page with
+    // required properties).
+    property url openSource
+    property var openProperties: ({})
     // Receives the page's result (undefined when left without one) at the pop.
     property var closedAction: null
     property var navigator: null
@@ -19,6 +25,11 @@ Item {
     // The open route, while there is one.
     property Item route: null
     property bool _hidden: false
+    // False: the closed view stands in its place already (a row that lays
+    // itself over the container), and the container draws its copy only in
+    // the route; that row hides itself while `closedHidden`.
+    property bool drawsClosed: true
+    readonly property bool closedHidden: _hidden
 
     implicitWidth: closed.item ? (closed.item as Item).implicitWidth : 0
     implicitHeight: closed.item ? (closed.item as Item).implicitHeight : 0
@@ -33,9 +44,17 @@ Item {
         Loader {
             id: closed
             width: parent.width
+            active: container.drawsClosed
             sourceComponent: container.closedBuilder
-            onLoaded: if (item.hasOwnProperty("openAction")) item.openAction = function () { container.openContainer() }
+            onLoaded: {
+                container._give(item, container.closedProperties)
+                if (item.hasOwnProperty("openAction")) item.openAction = function () { container.openContainer() }
+            }
         }
+    }
+
+    function _give(item, properties) {
+        for (const key in properties) item[key] = properties[key]
     }
 
     function openContainer() {
@@ -103,8 +122,14 @@ Item {
                 anim.duration = container.transitionDuration * Math.abs(to - tr.value)
                 anim.start()
             }
-            // The page's pop guard: a back request closes the container.
-            function tryPop() { close(undefined); return false }
+            // The page's pop guard: a back request closes the container, once
+            // the page's own guard (when it has one) lets it go.
+            function tryPop() {
+                if (pageLoader.item && !r._lets(pageLoader.item)) return false
+                close(undefined)
+                return false
+            }
+            function _lets(page): bool { return typeof page.tryPop !== "function" || page.tryPop() }
             // A second close continues the closing run.
             function close(value) {
                 if (popping) { _run(0); return }
@@ -153,7 +178,10 @@ Item {
                     transformOrigin: Item.TopLeft
                     opacity: tr.closedOpacity
                     sourceComponent: container.closedBuilder
-                    onLoaded: if (item.hasOwnProperty("openAction")) item.openAction = function () {}
+                    onLoaded: {
+                        container._give(item, container.closedProperties)
+                        if (item.hasOwnProperty("openAction")) item.openAction = function () {}
+                    }
                 }
                 Item {
                     id: pageItem
@@ -164,7 +192,9 @@ Item {
                     Loader {
                         id: pageLoader
                         anchors.fill: parent
-                        sourceComponent: container.openBuilder
+                        sourceComponent: container.openSource == "" ? container.openBuilder : null
+                        Component.onCompleted: if (container.openSource != "")
+                                                   pageLoader.setSource(container.openSource, container.openProperties)
                         onLoaded: if (item.hasOwnProperty("closeContainer"))
                                       item.closeContainer = function (value) { r.close(value) }
                     }

@@ -24,6 +24,8 @@ Item {
         id: homeRoute
         objectName: "homeRoute"
         anchors.fill: parent
+        // The narrow layout's rows open their pages out of themselves.
+        containerTransitions: root.sidebar.isMobile
         initialItem: homeBody
     }
     Component {

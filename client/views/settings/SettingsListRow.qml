@@ -21,8 +21,8 @@ ListItem {
     tapAction: modelData === "language" ? null : function () {
         const navigator = ViewContext.navigatorFor(row) as Navigator
         if (!navigator) return
-        navigator.open(Qt.resolvedUrl(row.list.viewFile(row.rowView(row.modelData))),
-                       { appState: row.appState, home: row.home, page: row.modelData, label: row.title }, null)
+        row.openPage(navigator, Qt.resolvedUrl(row.list.viewFile(row.rowView(row.modelData))),
+                     { appState: row.appState, home: row.home, page: row.modelData, label: row.title }, null)
     }
 
     function rowTitle(name: string): string {

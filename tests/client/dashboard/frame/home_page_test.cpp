@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+#include "support/quick_motion.h"
+#include "support/quick_view.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -106,4 +109,36 @@ TEST(HomePage, BackOnAPageWithNothingOpenAsksTheWindowToClose) {
     // Before the controller is attached, the shell's close exits.
     QMetaObject::invokeMethod(h.view.rootObject(), "back");
     EXPECT_EQ(h.shell.closes, 1);
+}
+
+// The narrow layout's rows open their pages out of themselves: the tools
+// list's theme row grows into the theme page over the home route, and back
+// shrinks it into the row again. The wide layouts push the page as it is.
+TEST(HomePage, TheNarrowLayoutsRowsOpenTheirPagesOutOfTheRow) {
+    for (const bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        HomeView h(narrow ? QSize(480, 760) : QSize(760, 760));
+        ASSERT_EQ(h.view.status(), QQuickView::Ready);
+        h.f.c().app.currentPageLabelProvider.set(narrow ? PageLabel::tools : PageLabel::settings);
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(h.wait([&] {
+            row = pelko::testing::quick::findItem(h.view.rootObject(), u"settingsRow_theme"_s, true);
+            return row != nullptr && !pelko::testing::quick::inMotion(h.view);
+        }));
+        const QPointF centre = row->mapToScene({row->width() / 2, row->height() / 2});
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, centre.toPoint());
+        QQuickItem *theme = nullptr;
+        ASSERT_TRUE(h.wait([&] { return (theme = h.find(u"themeView"_s)) != nullptr; }));
+        QQuickItem *route = h.find(u"containerRoute"_s);
+        EXPECT_EQ(route != nullptr, narrow);
+        if (!narrow) continue;
+        EXPECT_TRUE(route->isAncestorOf(theme));
+        EXPECT_EQ(h.find(u"homeRoute"_s)->property("depth").toInt(), 2);
+        ASSERT_TRUE(h.wait([&] { return row->opacity() == 0; }));
+
+        QMetaObject::invokeMethod(h.view.rootObject(), "back");
+        ASSERT_TRUE(h.wait([&] { return h.find(u"containerRoute"_s) == nullptr; }));
+        EXPECT_EQ(h.find(u"homeRoute"_s)->property("depth").toInt(), 1);
+        EXPECT_EQ(row->opacity(), 1);
+    }
 }

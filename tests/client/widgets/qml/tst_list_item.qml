@@ -8,6 +8,24 @@ Item {
 
     DialogHost { id: host }
     Navigator { id: nav; anchors.fill: parent; z: -1; initialItem: Item {} }
+    // The narrow layout's navigator: a row's page grows out of the row. One
+    // level down, so the other rows do not take it for theirs.
+    Item {
+        anchors.fill: parent
+        z: -1
+        Navigator {
+            id: narrowNav
+            objectName: "narrowNav"
+            anchors.fill: parent
+            visible: false
+            containerTransitions: true
+            initialItem: Item {
+                ListItem { id: narrowRow; objectName: "narrowRow"; y: 120; width: 400; title: "Theme"; subtitle: "Colours" }
+            }
+        }
+    }
+    Delegate { id: noDelegate }
+    Component { id: closingPage; Rectangle { objectName: "grownPage"; property var closeContainer: null; color: "red" } }
     Component { id: rowComponent; ListItem { width: 400; dialogHost: host } }
     Component { id: hostlessRow; ListItem { width: 400 } }
     Component { id: openDelegate; OpenDelegate { page: Component { Item {} } } }
@@ -111,6 +129,56 @@ Item {
             mouseClick(submit)
             tryCompare(seen, "length", 1)
             compare(seen[0], "backup.zip")
+        }
+
+        // In the narrow layout the page grows out of the row: the row is the
+        // closed face of a container route, hidden in its place while the page
+        // is open, back when the page closes (with the page's value).
+        function test_narrowLayoutOpensThePageOutOfTheRow() {
+            narrowNav.visible = true
+            const seen = []
+            const opened = createTemporaryObject(openDelegate, root, { page: closingPage,
+                changedAction: function (v) { seen.push(v) } })
+            narrowRow.delegate = opened
+            mouseClick(narrowRow, 20, narrowRow.height / 2)
+            compare(narrowNav.depth, 2)
+            const route = narrowNav.currentItem
+            compare(route.objectName, "containerRoute")
+            // It starts at the row's rectangle and ends filling the navigator.
+            compare(route.beginRect.y, 120)
+            compare(route.beginRect.height, narrowRow.height)
+            tryCompare(route.transition, "status", ContainerTransition.Completed)
+            const surface = findChild(route, "containerSurface")
+            compare(surface.height, narrowNav.height)
+            compare(narrowRow.opacity, 0)
+            const page = findChild(route, "grownPage")
+            verify(page !== null)
+
+            page.closeContainer("dark")
+            tryCompare(narrowNav, "depth", 1)
+            compare(seen, ["dark"])
+            compare(narrowRow.opacity, 1)
+
+            // Back from the open page closes it the same way, with no value.
+            mouseClick(narrowRow, 20, narrowRow.height / 2)
+            compare(narrowNav.depth, 2)
+            tryCompare(narrowNav.currentItem.transition, "status", ContainerTransition.Completed)
+            narrowNav.back()
+            tryCompare(narrowNav, "depth", 1)
+            compare(seen, ["dark", undefined])
+            narrowRow.delegate = noDelegate
+            narrowNav.visible = false
+        }
+
+        // Elsewhere an open row pushes its page as it is, no container.
+        function test_wideLayoutPushesThePage() {
+            const opened = createTemporaryObject(openDelegate, root, { page: closingPage })
+            const row = createTemporaryObject(hostlessRow, root, { y: 100, title: "Theme", delegate: opened })
+            mouseClick(row, 20, row.height / 2)
+            compare(nav.depth, 2)
+            compare(nav.currentItem.objectName, "grownPage")
+            nav.popWith(undefined)
+            compare(nav.depth, 1)
         }
     }
 }
