@@ -2,9 +2,9 @@
 
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
-#include "l10n/app_localizations.h"
 #include "manager/connect_flow/connect_flow_model.h"
 #include "manager/scheduler/smart_select.h"
+#include "manager/scheduler/switch_groups.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,42 +23,8 @@ QCoro::Task<std::optional<bool>> probeForRecheck(SmartSelectEngine *engine, QStr
 
 ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppController &controller, Roles roles,
                                        ConnectFlow &flow)
-    : _engine(engine), _controller(controller), _roles(roles), _flow(flow) {
-    const FlowEngine *e = &roles.engine;
-    const FlowNodes *n = &roles.nodes;
-    FlowNodeSwitch *s = &roles.switcher;
-    FlowScreen *screen = &roles.screen;
-    FlowReports *reports = &roles.reports;
-    FlowRounds *rounds = &roles.rounds;
-    ConnectFlow *f = &flow;
-    SmartSwitch::Ports p;
-    p.smartSwitchEnabled = [n] { return n->smartSwitchNode(); };
-    p.lockedNode = [n] { return n->lockedNode(); };
-    p.groups = [n] { return n->groups(); };
-    p.selectedMap = [n] { return n->selectedMap(); };
-    p.testUrl = [e] { return e->testUrl(); };
-    p.flowToken = [f] { return qint64(f->token()); };
-    // The flow lives as long as this adapter.
-    p.viewPresent = [] { return true; };
-    p.changeProxyUnified = [this](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
-        return changeUnified(std::move(group), std::move(node), std::move(isCurrent));
-    };
-    p.changeProxyCoreOnly = [s](QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
-        return s->changeProxyCoreOnly(std::move(group), std::move(node), std::move(isCurrent));
-    };
-    p.updateGroupsDebounce = [s] { s->updateGroupsDebounce(); };
-    p.setNotifier = [screen](std::optional<ConnectSwitchInfo> info) { screen->setSwitchNotice(std::move(info)); };
-    p.queueTelemetry = [reports](Json event) { reports->queueTelemetryEvent(std::move(event)); };
-    p.recordNodeSwitch = [rounds](bool entry, QString from, int hop, bool dataFrozen, QString to, bool verified) {
-        rounds->recordNodeSwitch(entry, from, hop,
-                                 dataFrozen ? ConnectFailReason::dataFrozen : ConnectFailReason::nodeUnreachable, to,
-                                 verified);
-    };
-    p.beginRound = [rounds](const ConnectSwitchInfo &info) { rounds->beginSwitchRound(info); };
-    p.scheduleChecks = [rounds] { rounds->scheduleChecks(); };
-    p.showSwitchedBack = [screen] { screen->showNotifier(AppLocalizations().switchedBackReceipt()); };
-    _switch = std::make_unique<SmartSwitch>(std::move(p), engine);
-}
+    : _engine(engine), _controller(controller), _roles(roles), _flow(flow),
+      _switch(std::make_unique<SmartSwitch>(roles, flow, engine)) {}
 
 void ProgramSmartSelect::takeUndoButton() {
     SmartSwitch *sw = _switch.get();
@@ -72,18 +38,6 @@ ProgramSmartSelect::~ProgramSmartSelect() {
     _flow.onUndoSwitch = [screen = &_roles.screen](const ConnectSwitchInfo &) {
         screen->setSwitchNotice(std::nullopt);
     };
-}
-
-QCoro::Task<bool> ProgramSmartSelect::changeUnified(QString group, QString node, SmartSwitch::IsCurrent isCurrent) {
-    // The flow must see the selection change this causes as its own.
-    const Lifetime::Token alive = _lifetime.token();
-    FlowRounds *rounds = &_roles.rounds;
-    rounds->noteSwitchTarget(node);
-    QCoro::Task<bool> changing =
-        _roles.switcher.changeProxyUnified(std::move(group), node, std::move(isCurrent), false);
-    const bool changed = co_await std::move(changing);
-    if (!changed && !alive.ended()) rounds->noteSwitchTarget(std::nullopt);
-    co_return changed;
 }
 
 NodeTransport ProgramSmartSelect::transportOf(const QString &node) const {

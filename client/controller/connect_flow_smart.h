@@ -8,7 +8,8 @@
 
 #include "manager/connect_flow/flow_roles.h"
 #include "common/lifetime.h"
-#include "manager/scheduler/smart_switch.h"
+#include "manager/connect_flow/smart_switch.h"
+#include "manager/scheduler/node_recheck_budget.h"
 
 #include <memory>
 
@@ -18,14 +19,7 @@ class SmartSelectEngine;
 
 class ProgramSmartSelect final : public FlowSmart {
 public:
-    struct Roles {
-        const FlowEngine &engine;
-        const FlowNodes &nodes;
-        FlowNodeSwitch &switcher;
-        FlowScreen &screen;
-        FlowReports &reports;
-        FlowRounds &rounds;
-    };
+    using Roles = SmartSwitch::Roles;
 
     // `controller`: the scheduler identity a recheck stays current with.
     ProgramSmartSelect(SmartSelectEngine &engine, AppController &controller, Roles roles, ConnectFlow &flow);
@@ -52,7 +46,6 @@ public:
 
 private:
     [[nodiscard]] NodeTransport transportOf(const QString &node) const;
-    QCoro::Task<bool> changeUnified(QString group, QString node, SmartSwitch::IsCurrent isCurrent);
 
     SmartSelectEngine &_engine;
     AppController &_controller;
