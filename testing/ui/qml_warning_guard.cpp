@@ -38,15 +38,15 @@ public:
             const QMutexLocker lock(&s_mutex);
             seen.swap(s_seen);
         }
-        if (!seen.isEmpty())
-            ADD_FAILURE() << "QML warnings while the test ran:\n" << seen.join(u'\n').toStdString();
+        if (!seen.isEmpty()) ADD_FAILURE() << "QML warnings while the test ran:\n" << seen.join(u'\n').toStdString();
     }
 };
 
 }  // namespace
 
 bool isQmlWarning(const QString &message) {
-    static const QRegularExpression document(QStringLiteral(R"(^(?:(?:qrc|file):/\S*\.qml:\d+(?::\d+)?: |<Unknown File>: ))"));
+    static const QRegularExpression document(
+        QStringLiteral(R"(^(?:(?:qrc|file):/\S*\.qml:\d+(?::\d+)?: |<Unknown File>: ))"));
     return document.match(message).hasMatch();
 }
 
