@@ -48,7 +48,7 @@ DeviceListModel::DeviceListModel(AccountBackend &backend, QObject *parent)
 DeviceListModel::~DeviceListModel() = default;
 
 QVariantList DeviceListModel::rows() const {
-    const DeviceTexts &t = deviceTexts();
+    const DeviceTexts t = deviceTexts();
     QVariantList out;
     for (const Json &device : _devices) {
         QVariantMap row;
@@ -66,10 +66,7 @@ QVariantList DeviceListModel::rows() const {
 
 QString DeviceListModel::title() const { return deviceTexts().title; }
 
-QString DeviceListModel::countText() const {
-    const DeviceTexts &t = deviceTexts();
-    return t.countBefore + QString::number(_devices.size()) + t.countAfter;
-}
+QString DeviceListModel::countText() const { return deviceCountText(qint64(_devices.size())); }
 
 QString DeviceListModel::emptyText() const { return deviceTexts().empty; }
 QString DeviceListModel::failedText() const { return deviceTexts().loadFailed; }
@@ -103,10 +100,10 @@ bool DeviceListModel::canRevoke(int row) const {
 
 QString DeviceListModel::revokeText(int row) const {
     if (row < 0 || std::size_t(row) >= _devices.size()) return {};
-    const DeviceTexts &t = deviceTexts();
+    const DeviceTexts t = deviceTexts();
     const Json &device = _devices[std::size_t(row)];
     if (isCurrentDevice(device)) return t.dialogThisDevice;
-    return u"\""_s + deviceNameOr(device, t.nameFallback) + u"\""_s + t.dialogOtherAfter;
+    return deviceSignOutOtherText(deviceNameOr(device, t.nameFallback));
 }
 
 void DeviceListModel::revoke(int row) { runDetached(revokeNow(row)); }

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/debouncer.h"
 #include "common/detached_task.h"
+#include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 #include "views/checkin/checkin_backend.h"
 #include "views/checkin/checkin_texts.h"
@@ -21,7 +22,8 @@ constexpr int kPeriodCap = 4203;
 DailyCheckinModel::DailyCheckinModel(CheckinBackend &backend, StateContainer &container, Debouncer &debouncer,
                                      Road road, QObject *parent)
     : QObject(parent), _backend(backend), _container(container), _debouncer(debouncer), _road(std::move(road)),
-      _isStart(container.layout.isStartProvider.watch()) {
+      _isStart(container.layout.isStartProvider.watch()), _texts(std::make_unique<AppLocalizations>()) {
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, &DailyCheckinModel::changed);
     _isStart->cell.listen(this, [this](bool, bool) { Q_EMIT changed(); });
     container.app.coreStatusProvider.listen(this, [this](CoreStatus, CoreStatus) { Q_EMIT changed(); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -49,25 +51,25 @@ DailyCheckinModel::Link DailyCheckinModel::link() const {
 
 QString DailyCheckinModel::headline() const {
     if (!_status) return {};
-    const CheckinTexts &t = checkinTexts();
+    const CheckinTexts t = checkinTexts();
     if (limitReached()) return t.limitHeadline;
     if (claimedToday()) {
         const QString r2 = _status->rewardBytes < 1 ? QString() : u" "_s + checkin::formatReward(_status->rewardBytes);
-        return t.claimedToday(r2, _status->streak);
+        return checkinClaimedTodayText(r2, _status->streak);
     }
-    return t.dailyReward(checkin::formatReward(_status->nextRewardBytes));
+    return checkinDailyRewardText(checkin::formatReward(_status->nextRewardBytes));
 }
 
 QString DailyCheckinModel::subtitle() const {
-    const CheckinTexts &t = checkinTexts();
-    if (_message) return *_message;
+    const CheckinTexts t = checkinTexts();
+    if (_claimFailed) return t.claimFailed;
     if (limitReached()) return t.limitSubtitle;
     if (claimedToday() && link() != Link::connected) return t.connectToUse;
     return t.streakSubtitle;
 }
 
 QString DailyCheckinModel::buttonText() const {
-    const CheckinTexts &t = checkinTexts();
+    const CheckinTexts t = checkinTexts();
     if (_claiming) return {};
     if (limitReached()) return t.limit;
     if (claimedToday()) {
@@ -167,10 +169,9 @@ QCoro::Task<> DailyCheckinModel::reportClaimStep(QString flowId, QString step, R
 QCoro::Task<> DailyCheckinModel::claim() {
     if (_claiming) co_return;
     const Lifetime::Token life = _lifetime.token();
-    const CheckinTexts &t = checkinTexts();
     const QString flowId = _backend.newFlowId();
     _claiming = true;
-    _message.reset();
+    _claimFailed = false;
     Q_EMIT changed();
     try {
         auto click = reportClaimStep(flowId, u"checkin_click"_s, ReportOutcome::ok, Json::object(), std::nullopt);
@@ -191,13 +192,13 @@ QCoro::Task<> DailyCheckinModel::claim() {
             step = u"checkin_failed"_s;
             outcome = ReportOutcome::fail;
             errCode = u"transport"_s;
-            _message = t.claimFailed;
+            _claimFailed = true;
         } else if (answer->code == 0) {
             step = u"checkin_success"_s;
             outcome = ReportOutcome::ok;
             extra = Json{{"reward_bytes", parsed ? parsed->rewardBytes : 0}, {"streak", parsed ? parsed->streak : 0}};
             if (parsed) _status = parsed;
-            Q_EMIT notice(t.rewardAdded(checkin::formatReward(parsed ? parsed->rewardBytes : 0)));
+            Q_EMIT notice(checkinRewardAddedText(checkin::formatReward(parsed ? parsed->rewardBytes : 0)));
         } else if (answer->code == kDisabled) {
             step = u"checkin_disabled"_s;
             _visible = false;
@@ -208,7 +209,7 @@ QCoro::Task<> DailyCheckinModel::claim() {
             step = u"checkin_failed"_s;
             outcome = ReportOutcome::fail;
             errCode = u"code_"_s + QString::number(answer->code);
-            _message = t.claimFailed;
+            _claimFailed = true;
         }
         Q_EMIT changed();
         auto result = reportClaimStep(flowId, step, outcome, std::move(extra), std::move(errCode));
@@ -219,7 +220,7 @@ QCoro::Task<> DailyCheckinModel::claim() {
         logCaught(u"[checkin] claim"_s);
         if (life.ended()) co_return;
         _claiming = false;
-        _message = t.claimFailed;
+        _claimFailed = true;
         Q_EMIT changed();
     }
 }

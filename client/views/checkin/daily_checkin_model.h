@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+class AppLocalizations;
 class CheckinBackend;
 class ClockTimer;
 class Debouncer;
@@ -64,7 +65,7 @@ public:
     [[nodiscard]] const std::optional<DailyCheckinStatus> &status() const { return _status; }
     [[nodiscard]] QString headline() const;
     [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] bool subtitleIsError() const { return _message.has_value(); }
+    [[nodiscard]] bool subtitleIsError() const { return _claimFailed; }
     [[nodiscard]] QString buttonText() const;
     [[nodiscard]] bool buttonEnabled() const;
 
@@ -102,7 +103,9 @@ private:
     std::optional<DailyCheckinStatus> _status;
     bool _loading = false;
     bool _claiming = false;
-    std::optional<QString> _message;
+    // The last claim failed; its text is read in the current language.
+    bool _claimFailed = false;
+    std::unique_ptr<AppLocalizations> _texts;
     std::unique_ptr<ClockTimer> _reload;
     std::vector<QPropertyNotifier> _notifiers;
     Lifetime _lifetime;

@@ -139,8 +139,11 @@ Rectangle {
         // stale until the strip first moves).
         readonly property real firstX: originX - leftMargin
         readonly property real lastX: Math.max(firstX, originX + contentWidth + rightMargin - width)
-        readonly property bool moreLeft: contentX > firstX + 1
-        readonly property bool moreRight: contentX < lastX - 1
+        // Tabs that fit hide nothing: right to left they sit at the strip's
+        // right, which leaves contentX below firstX.
+        readonly property bool overflows: contentWidth + leftMargin + rightMargin > width + 1
+        readonly property bool moreLeft: overflows && contentX > firstX + 1
+        readonly property bool moreRight: overflows && contentX < lastX - 1
 
         function pick(by: int) {
             const forward = effectiveLayoutDirection === Qt.LeftToRight ? by : -by
@@ -175,13 +178,13 @@ Rectangle {
             width: label.implicitWidth + 24
             height: tabRow.height
             Accessible.role: Accessible.PageTab
-            Accessible.name: modelData
+            Accessible.name: label.text
             Accessible.ignored: !visible
             Accessible.selected: selected
             Text {
                 id: label
                 anchors.centerIn: parent
-                text: tab.modelData
+                text: root.page.tabTitles[tab.index] ?? tab.modelData
                 textFormat: Text.PlainText
                 font.family: Theme.titleSmall.family
                 font.pixelSize: 14

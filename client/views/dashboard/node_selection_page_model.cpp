@@ -3,6 +3,7 @@
 #include "common/caught.h"
 #include "common/clock.h"
 #include "common/detached_task.h"
+#include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 #include "views/dashboard/node_selection_work.h"
 
@@ -15,7 +16,10 @@ QString nodeListUpdatedTime(const QDateTime &updated, const QDateTime &now) {
 }
 
 NodeSelectionPageModel::NodeSelectionPageModel(NodeSelectionWork &work, QObject *parent)
-    : QObject(parent), _work(work), _profile(work.container().lookups.currentProfileProvider.watch()) {
+    : QObject(parent), _work(work), _profile(work.container().lookups.currentProfileProvider.watch()),
+      _texts(std::make_unique<AppLocalizations>()) {
+    connect(this, &NodeSelectionPageModel::tabsChanged, this, &NodeSelectionPageModel::tabTitlesChanged);
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, &NodeSelectionPageModel::tabTitlesChanged);
     for (const QString &label : regionLabels()) {
         _lists.push_back(std::make_unique<NodeListModel>(work.container(), label, work.ports().rank));
         connect(_lists.back().get(), &NodeListModel::emptyChanged, this, &NodeSelectionPageModel::readOffered);
@@ -42,6 +46,12 @@ void NodeSelectionPageModel::readOffered() {
 QStringList NodeSelectionPageModel::tabs() const {
     QStringList out;
     for (const NodeListModel *l : _offered) out.append(l->region());
+    return out;
+}
+
+QStringList NodeSelectionPageModel::tabTitles() const {
+    QStringList out;
+    for (const NodeListModel *l : _offered) out.append(regionTitle(l->region()));
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class AppLocalizations;
 class NodeSelectionWork;
 
 // "HH:mm" on today's date (local time), else "MM-dd HH:mm".
@@ -31,6 +32,8 @@ class NodeSelectionPageModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application for each opening of the page")
     Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
+    // The tabs' names in the current language, in the same order.
+    Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY tabTitlesChanged)
     Q_PROPERTY(QQmlListProperty<NodeListModel> lists READ listProperty NOTIFY tabsChanged)
     Q_PROPERTY(QString updatedAt READ updatedAt NOTIFY updatedAtChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY testingChanged)
@@ -44,6 +47,7 @@ public:
     // only while its list has rows (fifteen tabs, most of them blank, hid
     // the few that mattered beyond the strip's edge).
     [[nodiscard]] QStringList tabs() const;
+    [[nodiscard]] QStringList tabTitles() const;
     // The lists of those tabs, in the same order.
     [[nodiscard]] QList<NodeListModel *> lists() const;
     [[nodiscard]] QQmlListProperty<NodeListModel> listProperty();
@@ -65,6 +69,7 @@ public:
 
 Q_SIGNALS:
     void tabsChanged();
+    void tabTitlesChanged();
     void updatedAtChanged();
     void testingChanged();
     void refreshingChanged();
@@ -93,5 +98,6 @@ private:
     bool _testing = false;
     bool _refreshing = false;
     bool _shown = false;
+    std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;
 };

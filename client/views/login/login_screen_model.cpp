@@ -16,7 +16,13 @@ using namespace pelko::json;
 
 LoginScreenModel::LoginScreenModel(LoginAccount &account, SavedCredentials &credentials,
                                    std::function<void()> onLoginSuccess, QObject *parent)
-    : QObject(parent), _account(account), _credentials(credentials), _onLoginSuccess(std::move(onLoginSuccess)) {}
+    : QObject(parent), _account(account), _credentials(credentials), _onLoginSuccess(std::move(onLoginSuccess)),
+      _texts(std::make_unique<AppLocalizations>()) {
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, [this] {
+        Q_EMIT textsChanged();
+        Q_EMIT deviceLimitChanged();
+    });
+}
 
 LoginScreenModel::~LoginScreenModel() = default;
 
@@ -28,7 +34,7 @@ void LoginScreenModel::setRememberCredentials(bool remember) {
 
 QString LoginScreenModel::guestText() const { return loginTexts().guestButton; }
 QString LoginScreenModel::deviceLimitTitle() const { return loginTexts().deviceLimitTitle; }
-QString LoginScreenModel::deviceLimitBody() const { return loginTexts().deviceLimitBody(_deviceLimit.limit); }
+QString LoginScreenModel::deviceLimitBody() const { return deviceLimitBodyText(_deviceLimit.limit); }
 QString LoginScreenModel::signOutText() const { return loginTexts().signOutDevice; }
 QString LoginScreenModel::cancelText() const { return loginTexts().cancel; }
 

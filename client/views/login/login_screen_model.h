@@ -17,7 +17,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
+class AppLocalizations;
 class LoginAccount;
 class SavedCredentials;
 
@@ -29,12 +31,12 @@ class LoginScreenModel : public QObject {
     Q_PROPERTY(bool repairing READ repairing NOTIFY repairingChanged)
     Q_PROPERTY(bool rememberCredentials READ rememberCredentials WRITE setRememberCredentials NOTIFY
                    rememberCredentialsChanged)
-    Q_PROPERTY(QString guestText READ guestText CONSTANT)
-    Q_PROPERTY(QString deviceLimitTitle READ deviceLimitTitle CONSTANT)
+    Q_PROPERTY(QString guestText READ guestText NOTIFY textsChanged)
+    Q_PROPERTY(QString deviceLimitTitle READ deviceLimitTitle NOTIFY textsChanged)
     Q_PROPERTY(QString deviceLimitBody READ deviceLimitBody NOTIFY deviceLimitChanged)
     Q_PROPERTY(QVariantList devices READ devices NOTIFY deviceLimitChanged)
-    Q_PROPERTY(QString signOutText READ signOutText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
+    Q_PROPERTY(QString signOutText READ signOutText NOTIFY textsChanged)
+    Q_PROPERTY(QString cancelText READ cancelText NOTIFY textsChanged)
 
 public:
     LoginScreenModel(LoginAccount &account, SavedCredentials &credentials, std::function<void()> onLoginSuccess,
@@ -68,6 +70,8 @@ Q_SIGNALS:
     void repairingChanged();
     void rememberCredentialsChanged();
     void deviceLimitChanged();
+    // The language changed: every text above reads anew.
+    void textsChanged();
     void credentialsLoaded(const QString &email, const QString &password);
     // A message for the snack bar.
     void message(const QString &text);
@@ -93,5 +97,6 @@ private:
     bool _remember = false;
     DeviceLimit _deviceLimit;
     QString _pendingEmail, _pendingPassword;  // of the device-limit dialog and the trouble retry
+    std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;
 };

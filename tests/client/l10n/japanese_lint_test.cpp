@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 877);
+    EXPECT_EQ(japanese()->size(), 920);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -58,11 +58,12 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {"!", ""},
         {",", ""},
         {"，", ""},
-        {"？", "addProfileFromLinkAsk cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
-               "deleteMultipTip deleteTip "
-               "doYouWantToPass fileIsUpdate forceRestartCoreTip hasCacheChange logoutConfirm noAccountRegister "
-               "profileHasUpdate rescueWhenTitle resetPageChangesTip restartCoreTip saveChanges saveTip "
-               "trafficResetConfirm"},
+        {"？",
+         "addProfileFromLinkAsk cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
+         "deleteMultipTip deleteTip "
+         "doYouWantToPass fileIsUpdate forceRestartCoreTip hasCacheChange logoutConfirm noAccountRegister "
+         "deviceSignOutTitle profileHasUpdate rescueWhenTitle resetPageChangesTip restartCoreTip saveChanges saveTip "
+         "trafficResetConfirm"},
         {"！", "rescueOk"},
         {"：", "connectivity diagRefreshFail rescueAutoFail"},
         {":", "addProfileFromLinkDone addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed "
@@ -76,7 +77,7 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {")", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
         {"（", "autoUpdateInterval couponHint detectionTip diagBootstrapSet diagControlChannel diagNoCallYet "
                "diagNoneBootstrap diagRefreshFail inviteCodeOptional rescueAutoHint respectRulesDesc"},
-        {"·", "autoPausedPinned connPhaseDegraded pinnedReceipt"},
+        {"·", "autoPausedPinned checkinClaimedToday checkinDailyReward connPhaseDegraded pinnedReceipt"},
         {"—", "trafficResetApproved"},
     };
     for (const MarkCase &c : cases) {

@@ -113,7 +113,7 @@ TEST(PersianLintTest, EachRuleHoldsInExactlyItsTexts) {
          keySet({"checking", "connecting", "loading", "refreshingUserInfo", "startVpn", "stopVpn"}),
          {}},
         {"em dash", containsAny(S("\u2014")), {}, 9},
-        {"middle dot", containsAny(S("\u00B7")), {}, 3},
+        {"middle dot", containsAny(S("\u00B7")), {}, 5},
         {"single right angle quote", containsAny(S("\u203A")), keySet({"viewDetails"}), {}},
         {"exclamation mark", containsAny(S("!")), keySet({"rescueOk"}), {}},
         {"equals sign", containsAny(S("=")), keySet({"blockedLegend"}), {}},
@@ -155,9 +155,9 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 353);
-    EXPECT_EQ(simpleTexts, 263);
-    EXPECT_EQ(routines, 8);
+    EXPECT_EQ(total, 360);
+    EXPECT_EQ(simpleTexts, 269);
+    EXPECT_EQ(routines, 9);
 }
 
 // Latin letters stand only where the catalogue keeps a name or technical term,

@@ -7,6 +7,7 @@
 #include "antiblock/ops_fixture.h"
 #include "app/container_fixture.h"
 #include "common/panel/panel_api.h"
+#include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
 #include "support/event_loop.h"
 #include "views/login/login_screen_model.h"
@@ -156,13 +157,13 @@ TEST_F(LoginFlowTest, EachRefusalHasItsOwnTextAndNoSuccess) {
         {"wrong password", "en", 4010, u"Wrong email or password"_s},
         {"clock", "en", 4006, u"Device clock is wrong: turn on automatic date & time, then try again"_s},
         {"local store", "en", -1001, u"Local storage unavailable: restart the app and try again"_s},
-        {"clock under Persian is English", "fa", 4006,
-         u"Device clock is wrong: turn on automatic date & time, then try again"_s},
+        {"clock under Persian", "fa", 4006,
+         u"ساعت دستگاه نادرست است: تاریخ و ساعت خودکار را روشن کنید و دوباره تلاش کنید"_s},
         {"clock under Russian", "ru", 4006, u"Часы устройства неверны: включите автоматическую дату и время"_s},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        l10n::setCurrentLocaleName(QString::fromLatin1(k.locale));
+        AppLocalizations::load(*Locale::fromSettingText(QString::fromLatin1(k.locale)));
         script("/login", k.code);
         signIn(kAnn, kPassword);
         // The server's own text is never shown for a refused sign-in.
@@ -170,7 +171,7 @@ TEST_F(LoginFlowTest, EachRefusalHasItsOwnTextAndNoSuccess) {
         EXPECT_EQ(successes, 0);
         EXPECT_FALSE(model.busy());
     }
-    l10n::setCurrentLocaleName(u"en"_s);
+    AppLocalizations::load(*Locale::fromSettingText(u"en"_s));
     gw.configure({{"answers", Json::object()}});
     signIn(kAnn, u"wrong"_s);
     EXPECT_EQ(lastMessage(), u"Wrong email or password"_s);
