@@ -128,14 +128,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     container->profiles.setAndReorder(*profiles);
 
     _step = u"locale"_s;
-    applyLocale(config.appSettingProps.locale);
-    // A language chosen later (the dashboard's picker) switches the texts at
-    // once; none follows the system's language again.
-    _localeWatch = std::make_unique<QObject>();
-    container->config.appSettingProvider.listen(_localeWatch.get(),
-                                                [this](const AppSettingProps &previous, const AppSettingProps &next) {
-                                                    if (previous.locale != next.locale) applyLocale(next.locale);
-                                                });
+    followLocale(*container);
 
     _step = u"window"_s;
     if (_deps.initWindow) {
@@ -144,6 +137,17 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     }
     _step.clear();
     co_return container;
+}
+
+void GlobalState::followLocale(StateContainer &container) {
+    applyLocale(container.config.appSettingProvider.value().locale);
+    // A language chosen later (the dashboard's picker) switches the texts at
+    // once; none follows the system's language again.
+    _localeWatch = std::make_unique<QObject>();
+    container.config.appSettingProvider.listen(_localeWatch.get(),
+                                               [this](const AppSettingProps &previous, const AppSettingProps &next) {
+                                                   if (previous.locale != next.locale) applyLocale(next.locale);
+                                               });
 }
 
 void GlobalState::applyLocale(const std::optional<QString> &setting) const {

@@ -77,6 +77,10 @@ public:
     // Once per process. Throws StartupError when the settings are damaged or
     // the database cannot be read or restored.
     QCoro::Task<std::unique_ptr<StateContainer>> init(qint64 version, QString coreSHA256);
+    // The screens' language: the container's setting (the system's without
+    // one) now, and every later choice at once. Part of init; a test that
+    // makes its container itself calls it to draw through the same road.
+    void followLocale(StateContainer &container);
 
     // The step init is in, for the start-up error's trace.
     [[nodiscard]] const QString &currentStep() const { return _step; }

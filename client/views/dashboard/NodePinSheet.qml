@@ -70,6 +70,9 @@ Drawer {
             bottomPadding: 12
             text: sheet.node
             textFormat: Text.PlainText
+            // At the reading start, as the rows keep node names: a Latin name
+            // would otherwise stand at the left under right to left.
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             font: Theme.titleMedium
             color: Theme.scheme.onSurface
@@ -132,6 +135,7 @@ Drawer {
                         width: parent.width
                         text: sheet.pinned ? L10n.unpinNode : L10n.lockUseOnly
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         font: Theme.bodyLarge
                         color: Theme.scheme.onSurface
                     }
@@ -139,6 +143,7 @@ Drawer {
                         width: parent.width
                         text: sheet.pinned ? L10n.unpinNodeDesc : L10n.lockUseOnlyDesc
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         wrapMode: Text.Wrap
                         font: Theme.bodySmall
                         color: Theme.scheme.onSurfaceVariant

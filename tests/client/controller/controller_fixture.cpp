@@ -89,7 +89,9 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     globalDeps.database = db.get();
     globalDeps.debouncer = debouncer.get();
     globalDeps.scriptRunner = pelko::testing::qTreePath(SCRIPT_RUNNER_PATH);
-    global = std::make_unique<GlobalState>(std::move(globalDeps), messages, languages);
+    global = std::make_unique<GlobalState>(std::move(globalDeps), messages,
+                                           options.languages ? *options.languages : languages);
+    if (options.languages) global->followLocale(*container);
 
     CoreServiceOptions serviceOptions;
     serviceOptions.corePath = pelko::testing::qTreePath(ENGINE_PATH);

@@ -73,6 +73,10 @@ struct ControllerFixtureOptions {
     // Listens to the engine's events as the program does (a crash marks the
     // engine disconnected and shuts it down).
     bool coreManager = false;
+    // The languages the global state loads the texts with, following the
+    // language setting as the program does (the program's DesktopLanguages
+    // for pictures in another language); none: loads are only recorded.
+    Languages *languages = nullptr;
 
     [[nodiscard]] static ControllerFixtureOptions engineControl(Json control, bool fakeClock = false) {
         ControllerFixtureOptions o;

@@ -20,6 +20,7 @@
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
+#include "dashboard/program_look.h"
 #include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,40 @@ TEST(NodeSelectionPage, PicturesWithoutNodes) {
         dashboard_pictures::check(*view, u"node_page_empty"_s);
     }
     Theme::instance().setDark(false);
+}
+
+// The pin sheet over the page, in the look and language the program sets up
+// from the user's settings: light, dark, and Persian from the right.
+TEST(NodeSelectionPage, PicturesOfThePinSheet) {
+    PELKO_PICTURES_ONLY();
+    struct Case {
+        const char *name;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {
+        {"pin_sheet", false, u"en"_s}, {"pin_sheet", true, u"en"_s}, {"pin_sheet_fa", false, u"fa"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        PageFixture fx;
+        ProgramLook look(fx.f.c());
+        look.brightness(k.dark);
+        look.language(k.language);
+        NodeSelectionPageModel model(*fx.work);
+        auto view = showPage(model, /*scoped=*/true);
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        QQuickItem *root = view->rootObject();
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(fx.f.waitFor([&] {
+            QQuickItem *all = findItem(root, u"nodeList_All"_s);
+            return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
+        }));
+        QSignalSpy receipts(&model, &NodeSelectionPageModel::receipt);
+        ASSERT_TRUE(fx.f.waitFor([&] { return !receipts.isEmpty() && !model.testing(); }));
+        QMetaObject::invokeMethod(row, "longPressed");
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->contentItem(), u"pinAction"_s) != nullptr; }));
+        dashboard_pictures::check(*view, QString::fromLatin1(k.name));
+    }
 }
 
 // Right to left under Persian: the tabs from the right, each row's name at
