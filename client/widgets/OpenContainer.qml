@@ -59,6 +59,10 @@ Item {
 
     function openContainer() {
         if (route || !navigator) return
+        // Another row's page still shrinking back ends now: its removal pops
+        // the navigator's top, which would otherwise be this new page.
+        const top = navigator.currentItem
+        if (top && top.objectName === "containerRoute" && top.popping) top.finishClosing()
         _hidden = true
         const nav = navigator
         const saved = [nav.pushEnter, nav.pushExit]
@@ -141,6 +145,12 @@ Item {
                 tr.reverse()
                 _run(0)
                 if (container.closedAction) container.closedAction.call(container, value)
+            }
+            // Ends a closing run at once.
+            function finishClosing() {
+                anim.stop()
+                container._hidden = false
+                _remove()
             }
             function _remove() {
                 const nav = container.navigator

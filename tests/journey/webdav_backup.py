@@ -25,6 +25,12 @@ def acknowledge(screen, title):
     screen.gone("dialog", title)
 
 
+def server_row(screen, name):
+    """The server's row of the two named so (the page grows out of its row
+    first, so its rows come a moment after the press that opened it)."""
+    return wait_until(lambda: screen.all("push button", name), 10, "the %r rows" % name)[0]
+
+
 def setting_state(screen):
     screen.press("Back")
     screen.press("Application")
@@ -53,7 +59,7 @@ def steps(j):
     screen.find("push button", "Edit")
 
     # The first Backup and Restore rows are the server's, the next the local file's.
-    screen.press(screen.all("push button", "Backup")[0])
+    screen.press(server_row(screen, "Backup"))
     acknowledge(screen, "Backup")
     backup = os.path.join(folder, "Pelko VPN", "backup.zip")
     wait_until(lambda: os.path.isfile(backup) and os.path.getsize(backup) > 0, 10, "the backup on the server")
@@ -64,7 +70,7 @@ def steps(j):
     screen.press("Back")
 
     screen.press("Backup and Restore")
-    screen.press(screen.all("push button", "Restore")[0])
+    screen.press(server_row(screen, "Restore"))
     screen.press("Restore all data")
     screen.gone("push button", "Restore all data")
     acknowledge(screen, "Restore")

@@ -21,6 +21,7 @@ Item {
             containerTransitions: true
             initialItem: Item {
                 ListItem { id: narrowRow; objectName: "narrowRow"; y: 120; width: 400; title: "Theme"; subtitle: "Colours" }
+                ListItem { id: nextRow; objectName: "nextRow"; y: 240; width: 400; title: "Backup"; subtitle: "Files" }
             }
         }
     }
@@ -167,6 +168,35 @@ Item {
             tryCompare(narrowNav, "depth", 1)
             compare(seen, ["dark", undefined])
             narrowRow.delegate = noDelegate
+            narrowNav.visible = false
+        }
+
+        // A row tapped while another row's page still shrinks back opens its
+        // own page on top; the closing one is gone, not the new one.
+        function test_aRowTappedWhileAnotherPageClosesOpensItsOwn() {
+            narrowNav.visible = true
+            const first = createTemporaryObject(openDelegate, root, { page: closingPage })
+            const second = createTemporaryObject(openDelegate, root, { page: plainPage })
+            narrowRow.delegate = first
+            nextRow.delegate = second
+            mouseClick(narrowRow, 20, narrowRow.height / 2)
+            tryCompare(narrowNav.currentItem.transition, "status", ContainerTransition.Completed)
+            narrowNav.back()
+            verify(narrowNav.currentItem.popping)
+            mouseClick(nextRow, 20, nextRow.height / 2)
+            compare(narrowNav.depth, 2)
+            const route = narrowNav.currentItem
+            compare(route.objectName, "containerRoute")
+            compare(route.beginRect.y, 240)
+            tryCompare(route.transition, "status", ContainerTransition.Completed)
+            compare(narrowNav.depth, 2)
+            compare(narrowRow.opacity, 1)
+            compare(nextRow.opacity, 0)
+            narrowNav.back()
+            tryCompare(narrowNav, "depth", 1)
+            tryCompare(nextRow, "opacity", 1)
+            narrowRow.delegate = noDelegate
+            nextRow.delegate = noDelegate
             narrowNav.visible = false
         }
 
