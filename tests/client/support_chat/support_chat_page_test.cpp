@@ -1,10 +1,13 @@
 // The support chat: its address carries the operator's site and nothing of
 // the user, its view loads web pages only and only safe https addresses go to
-// the browser; without the web view runtime the page shows the failure panel
-// with the browser hand-over (pictures: light, dark, Persian right to left).
+// the browser; without the web view runtime, or when the site cannot be
+// reached, the page shows the failure panel with the browser hand-over
+// (pictures: light, dark, Persian right to left, in the look and language the
+// program sets up from the settings).
 
+#include "app/container_fixture.h"
+#include "dashboard/program_look.h"
 #include "l10n/app_localizations.h"
-#include "l10n/toolkit_localizations.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "render_settle.h"
 #include "render_support.h"
@@ -84,17 +87,7 @@ TEST(SupportChatAddress, TheViewLoadsHttpsPagesOnlyAndTheBrowserGetsSafeHttpsOnl
 
 class SupportChatPageTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        view.reset();
-        Theme::instance().setDark(false);
-        language(u"en"_s);
-    }
-    static void language(const QString &setting) {
-        const auto locale = Locale::fromSettingText(setting);
-        ASSERT_TRUE(locale);
-        AppLocalizations::load(*locale);
-        ToolkitLocalizations::load(*locale);
-    }
+    void TearDown() override { view.reset(); }
     void show() {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
@@ -127,23 +120,37 @@ TEST_F(SupportChatPageTest, WithoutTheRuntimeThePanelHandsTheChatToTheBrowser) {
     ASSERT_NE(item("supportChatOpenInBrowser"), nullptr) << "the top bar's hand-over stays";
 }
 
+// The panel without the runtime, and as a site that cannot be reached leaves
+// it (the engine's failed main frame hands the page the network text; the
+// engine itself cannot draw in these pictures).
 TEST_F(SupportChatPageTest, Pictures) {
     struct Case {
         const char *name;
         bool dark;
         QString language;
+        bool unreachable;
     };
-    const Case cases[] = {{"light", false, u"en"_s}, {"dark", true, u"en"_s}, {"fa", false, u"fa"_s}};
+    const Case cases[] = {{"failed_light", false, u"en"_s, false},   {"failed_dark", true, u"en"_s, false},
+                          {"failed_fa", false, u"fa"_s, false},      {"unreachable_light", false, u"en"_s, true},
+                          {"unreachable_dark", true, u"en"_s, true}, {"unreachable_fa", false, u"fa"_s, true}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        Theme::instance().setDark(k.dark);
-        language(k.language);
+        ContainerFixture fx;
+        ProgramLook look(fx.c());
+        look.brightness(k.dark);
+        look.language(k.language);
         show();
         ASSERT_TRUE(settleUntil([this] { return item("supportChatFailed") != nullptr; }));
+        if (k.unreachable) {
+            QQuickItem *page = item("supportChatPage");
+            ASSERT_NE(page, nullptr);
+            QMetaObject::invokeMethod(page, "markFailed", Q_ARG(QString, AppLocalizations().networkException()));
+        }
         pelko::testing::render::advance(400);
         pelko::testing::render::check(
-            u"chat_failed_"_s + QString::fromLatin1(k.name) + u".png"_s, pelko::testing::render::grab(*view),
+            u"chat_"_s + QString::fromLatin1(k.name) + u".png"_s, pelko::testing::render::grab(*view),
             pelko::testing::qTreePath(PELKO_CHAT_REFERENCE), pelko::testing::qTreePath(PELKO_CHAT_ARTIFACTS));
+        view.reset();
     }
 }
 
