@@ -8,7 +8,9 @@
 // the screens change them; nothing is set on the catalogues or the theme by
 // hand, so a picture shows what a user of that setting sees.
 
+#include "common/debouncer.h"
 #include "common/preferences.h"
+#include "database/database.h"
 #include "manager/shell/theme_manager.h"
 #include "platform/desktop_languages.h"
 #include "providers/state_container.h"
@@ -78,4 +80,23 @@ private:
     GlobalState _global;
     std::unique_ptr<ThemeHost> _host;
     ThemeManager _theme;
+};
+
+// Settings of their own for a page that reads none (the store, the chat):
+// a container over a database in a folder of its own, on the real clock, so
+// the page's own fakes and clocks stay as the test set them.
+struct LookSettings {
+    LookSettings() {
+        StateContainerDeps deps;
+        deps.database = &db;
+        deps.debouncer = &debouncer;
+        deps.saveConfig = [](Config) -> QCoro::Task<bool> { co_return true; };
+        container = std::make_unique<StateContainer>(std::move(deps), Overrides{});
+    }
+    StateContainer &c() { return *container; }
+
+    QTemporaryDir dir;
+    Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+    Debouncer debouncer;
+    std::unique_ptr<StateContainer> container;
 };

@@ -7,8 +7,8 @@
 #include "antiblock/ops_fixture.h"
 #include "common/panel/panel_api.h"
 #include "common/store_purchase/store_subscription.h"
+#include "dashboard/program_look.h"
 #include "l10n/app_localizations.h"
-#include "l10n/toolkit_localizations.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "render_settle.h"
 #include "render_support.h"
@@ -79,17 +79,9 @@ protected:
         services.reset();
         api.reset();
         client.reset();
-        Theme::instance().setDark(false);
-        language(u"en"_s);
         OpsTest::TearDown();
     }
 
-    static void language(const QString &setting) {
-        const auto locale = Locale::fromSettingText(setting);
-        ASSERT_TRUE(locale);
-        AppLocalizations::load(*locale);
-        ToolkitLocalizations::load(*locale);
-    }
     void show() {
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/qt/qml"_s);
@@ -270,8 +262,11 @@ TEST_F(StorePageTest, Pictures) {
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         const QString suffix = u"_"_s + QString::fromLatin1(k.name);
-        Theme::instance().setDark(k.dark);
-        language(k.language);
+        // The look and language as the program sets them up from the settings.
+        LookSettings settings;
+        ProgramLook look(settings.c());
+        look.brightness(k.dark);
+        look.language(k.language);
         gw.configure({{"walletBalance", 500}, {"orderCreatedAt", 1765800000}});
         show();
         picture(u"store_plans"_s + suffix);
@@ -289,6 +284,11 @@ TEST_F(StorePageTest, Pictures) {
         click("checkout-primary");
         ASSERT_TRUE(settleUntil([this] { return item("webFailed") != nullptr; }));
         picture(u"payment_web"_s + suffix);
+        // The site cannot be reached: the engine's failed main frame hands the
+        // pane the network text (the engine itself cannot draw here).
+        QMetaObject::invokeMethod(item("webFailed")->parentItem(), "markFailed",
+                                  Q_ARG(QString, AppLocalizations().networkException()));
+        picture(u"payment_unreachable"_s + suffix);
         item("paymentView")->setProperty("tab", 1);
         ASSERT_TRUE(settleUntil([this] { return item("paymentQr") != nullptr; }));
         picture(u"payment_qr"_s + suffix);

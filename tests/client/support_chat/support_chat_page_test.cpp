@@ -5,7 +5,6 @@
 // (pictures: light, dark, Persian right to left, in the look and language the
 // program sets up from the settings).
 
-#include "app/container_fixture.h"
 #include "dashboard/program_look.h"
 #include "l10n/app_localizations.h"
 #include "platform/web_view/web_view_runtime.h"
@@ -135,8 +134,8 @@ TEST_F(SupportChatPageTest, Pictures) {
                           {"unreachable_dark", true, u"en"_s, true}, {"unreachable_fa", false, u"fa"_s, true}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        ContainerFixture fx;
-        ProgramLook look(fx.c());
+        LookSettings settings;
+        ProgramLook look(settings.c());
         look.brightness(k.dark);
         look.language(k.language);
         show();
