@@ -41,12 +41,12 @@ CommonCard {
             id: lead
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: header.page.iconStyle === 1 ? content.height
-                 : header.page.iconStyle === 2 ? Math.max(0, content.height - 8) : 0
+            width: header.page.iconStyle === ProxiesPage.IconOnTile ? content.height
+                 : header.page.iconStyle === ProxiesPage.IconAlone ? Math.max(0, content.height - 8) : 0
             height: width
             Rectangle {
                 objectName: "proxiesHeaderTile_" + header.groupName
-                visible: header.page.iconStyle === 1
+                visible: header.page.iconStyle === ProxiesPage.IconOnTile
                 anchors.fill: parent
                 radius: 12
                 color: Theme.scheme.secondaryContainer
@@ -58,7 +58,7 @@ CommonCard {
             }
             CommonTargetIcon {
                 objectName: "proxiesHeaderIcon_" + header.groupName
-                visible: header.page.iconStyle === 2
+                visible: header.page.iconStyle === ProxiesPage.IconAlone
                 anchors.fill: parent
                 size: lead.width
                 src: header.groupIcon
@@ -68,7 +68,7 @@ CommonCard {
         // 2: name, then type and the node the group uses.
         Column {
             anchors.left: lead.right
-            anchors.leftMargin: header.page.iconStyle !== 0 ? 16 : 0
+            anchors.leftMargin: header.page.iconStyle !== ProxiesPage.IconNone ? 16 : 0
             anchors.right: trailing.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4

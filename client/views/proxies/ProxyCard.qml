@@ -33,19 +33,19 @@ CommonCard {
         Text {
             objectName: "proxyName_" + card.view.name
             width: parent.width
-            height: card.page.bodyMediumLine * (card.page.cardType === 2 ? 1 : 2)
+            height: card.page.bodyMediumLine * (card.page.cardType === ProxiesPage.CardMin ? 1 : 2)
             text: card.view.name
             font: Theme.bodyMedium
             color: card.foregroundColor
             textFormat: Text.PlainText
-            maximumLineCount: card.page.cardType === 2 ? 1 : 2
+            maximumLineCount: card.page.cardType === ProxiesPage.CardMin ? 1 : 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight
         }
         Item { width: 1; height: 8 }
         // The standard card: description line, then the delay.
         Column {
-            visible: card.page.cardType === 0
+            visible: card.page.cardType === ProxiesPage.CardExpand
             width: parent.width
             Text {
                 width: parent.width
@@ -66,7 +66,7 @@ CommonCard {
         }
         // The smaller cards: type and delay on one row.
         Item {
-            visible: card.page.cardType !== 0
+            visible: card.page.cardType !== ProxiesPage.CardExpand
             width: parent.width
             height: card.page.bodySmallLine
             Text {

@@ -83,7 +83,12 @@ void ProxiesPage::follow() {
 
 QString ProxiesPage::currentGroupName() const { return _current.value_or(QString()); }
 int ProxiesPage::columns() const { return int(tab().columns); }
-int ProxiesPage::cardType() const { return int(tab().proxyCardType); }
+static_assert(int(ProxiesPage::CardMin) == int(ProxyCardType::min) &&
+              int(ProxiesPage::CardShrink) == int(ProxyCardType::shrink));
+static_assert(int(ProxiesPage::IconAlone) == int(ProxiesIconStyle::icon) &&
+              int(ProxiesPage::IconOnTile) == int(ProxiesIconStyle::standard));
+
+ProxiesPage::CardType ProxiesPage::cardType() const { return CardType(int(tab().proxyCardType)); }
 
 double ProxiesPage::cellHeight() const { return proxyCellHeight(tab().proxyCardType, lines(_c)); }
 
@@ -202,8 +207,8 @@ void ProxiesPage::keepScrollPosition(const QString &group, double position) {
     ProxyTabScrollPositions::instance().put(ProxyTabScrollPositions::key(profileId(_c), group), position);
 }
 
-int ProxiesPage::iconStyle() const {
-    return static_cast<int>(_c.ref().config.proxiesStyleSettingProvider.value().iconStyle);
+ProxiesPage::IconStyle ProxiesPage::iconStyle() const {
+    return IconStyle(int(_c.ref().config.proxiesStyleSettingProvider.value().iconStyle));
 }
 
 void ProxiesPage::toggleFold(const QString &group) {

@@ -41,7 +41,7 @@ class ProxiesPage : public QObject {
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY groupNamesChanged FINAL)
     Q_PROPERTY(QString currentGroupName READ currentGroupName NOTIFY currentGroupNameChanged FINAL)
     Q_PROPERTY(int columns READ columns NOTIFY measureChanged FINAL)
-    Q_PROPERTY(int cardType READ cardType NOTIFY measureChanged FINAL)
+    Q_PROPERTY(CardType cardType READ cardType NOTIFY measureChanged FINAL)
     Q_PROPERTY(double cellHeight READ cellHeight NOTIFY measureChanged FINAL)
     // One line of each of the card's text styles.
     Q_PROPERTY(double bodyMediumLine READ bodyMediumLine NOTIFY measureChanged FINAL)
@@ -55,8 +55,8 @@ class ProxiesPage : public QObject {
     Q_PROPERTY(QString query READ query NOTIFY queryChanged FINAL)
     // The list layout's items, kept up to date while the page shows that layout.
     Q_PROPERTY(ProxyListModel *list READ list CONSTANT FINAL)
-    // The list layout's header icons: 0 none, 1 on a tile, 2 the icon alone.
-    Q_PROPERTY(int iconStyle READ iconStyle NOTIFY styleChanged FINAL)
+    // The list layout's header icons.
+    Q_PROPERTY(IconStyle iconStyle READ iconStyle NOTIFY styleChanged FINAL)
     // Groups whose header started a delay test that has not ended.
     // {name: true} for each.
     Q_PROPERTY(QVariantMap testingGroups READ testingGroups NOTIFY testingGroupsChanged FINAL)
@@ -65,6 +65,12 @@ class ProxiesPage : public QObject {
     Q_PROPERTY(int testingVersion READ testingVersion NOTIFY testingGroupsChanged FINAL)
 
 public:
+    // The stored card and header-icon styles, by name for the views.
+    enum CardType { CardExpand, CardShrink, CardMin };
+    Q_ENUM(CardType)
+    enum IconStyle { IconNone, IconOnTile, IconAlone };
+    Q_ENUM(IconStyle)
+
     // Provider files are picked through `picker` (none: nothing is picked).
     explicit ProxiesPage(AppController &controller, FilePicker *picker = nullptr, QObject *parent = nullptr);
     ~ProxiesPage() override;
@@ -73,7 +79,7 @@ public:
     [[nodiscard]] int initialIndex() const { return _initialIndex; }
     [[nodiscard]] QString currentGroupName() const;
     [[nodiscard]] int columns() const;
-    [[nodiscard]] int cardType() const;
+    [[nodiscard]] CardType cardType() const;
     [[nodiscard]] double cellHeight() const;
     [[nodiscard]] double bodyMediumLine() const;
     [[nodiscard]] double bodySmallLine() const;
@@ -83,7 +89,7 @@ public:
     [[nodiscard]] bool hasProviders() const;
     [[nodiscard]] QString query() const;
     [[nodiscard]] ProxyListModel *list() const { return _list.get(); }
-    [[nodiscard]] int iconStyle() const;
+    [[nodiscard]] IconStyle iconStyle() const;
     [[nodiscard]] QVariantMap testingGroups() const;
     [[nodiscard]] int testingVersion() const { return _testingVersion; }
     Q_INVOKABLE bool isTestingGroup(const QString &group) const { return _testingGroups.contains(group); }

@@ -23,18 +23,18 @@ CommonScaffold {
         model.open()
         ViewContext.later(view, function () { if (view.model && view.visible) view.model.firstFrame() })
     }
-    Component.onDestruction: if (model) { model.close(-1); model.destroy() }
+    Component.onDestruction: if (model) { model.close(PaymentPageModel.ClosedOtherwise); model.destroy() }
 
     function leave(result: int) {
         if (view.model) view.model.close(result)
         const navigator = ViewContext.navigatorFor(view) as Navigator
-        if (navigator) navigator.popWith(result === 1)
+        if (navigator) navigator.popWith(result === PaymentPageModel.ClosedComplete)
     }
 
     Connections {
         target: view.model
         function onMessage(text: string) { if (text !== "") ViewContext.showNotifier(view, text) }
-        function onCompleted() { view.leave(1) }
+        function onCompleted() { view.leave(PaymentPageModel.ClosedComplete) }
     }
 
     CommonTabBar {
@@ -160,7 +160,7 @@ CommonScaffold {
             objectName: "paymentBack"
             width: (parent.width - 12) / 2
             text: L10n.back
-            onClicked: view.leave(0)
+            onClicked: view.leave(PaymentPageModel.ClosedByBack)
         }
         FilledButton {
             objectName: "paymentCheck"

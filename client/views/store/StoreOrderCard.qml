@@ -98,7 +98,7 @@ CommonCard {
         }
         Text {
             width: parent.width
-            visible: card.order !== null && card.order.status === 1
+            visible: card.order !== null && card.order.status === StoreOrdersModel.OrderProvisioning
             text: L10n.processingOrderHelp
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -107,7 +107,7 @@ CommonCard {
         }
         TextButton {
             objectName: "orderRefresh"
-            visible: card.order !== null && card.order.status === 1
+            visible: card.order !== null && card.order.status === StoreOrdersModel.OrderProvisioning
             enabled: !card.busy
             text: L10n.refresh
             onClicked: card.refresh()
@@ -115,7 +115,7 @@ CommonCard {
         Row {
             width: parent.width
             spacing: 12
-            visible: card.order !== null && card.order.status === 0
+            visible: card.order !== null && card.order.status === StoreOrdersModel.OrderPendingPayment
             OutlinedActionButton {
                 objectName: "orderCancel"
                 width: (parent.width - 12) / 2

@@ -77,7 +77,9 @@ public:
     Q_INVOKABLE void openInBrowser();
     // A line of the payment view's own log, "[Pay] " before it.
     Q_INVOKABLE void log(const QString &line) const;
-    // The page closed: 1 complete, 0 Back, -1 any other way.
+    // How the page closed.
+    enum CloseResult { ClosedOtherwise = -1, ClosedByBack = 0, ClosedComplete = 1 };
+    Q_ENUM(CloseResult)
     Q_INVOKABLE void close(int result);
 
 Q_SIGNALS:

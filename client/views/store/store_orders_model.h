@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/lifetime.h"
 #include "common/store_lists/order_history.h"
+#include "common/store_catalog/store_orders.h"
 #include "common/store_lists/order_history_screen.h"
 
 #include <QObject>
@@ -31,6 +32,17 @@ class StoreOrdersModel : public QObject, private OrderHistoryScreen {
     Q_PROPERTY(bool openOnly READ openOnly CONSTANT)
 
 public:
+    // A row's `status`: the order's state, by name for the views (-1 unknown).
+    enum OrderStatus {
+        OrderUnknown = -1,
+        OrderPendingPayment = int(OrderState::pendingPayment),
+        OrderProvisioning = int(OrderState::provisioning),
+        OrderCancelled = int(OrderState::cancelled),
+        OrderCompleted = int(OrderState::completed),
+        OrderDeducted = int(OrderState::deducted),
+    };
+    Q_ENUM(OrderStatus)
+
     StoreOrdersModel(PanelApi &api, Clock &clock, StoreSubscriptionRoles &subscription, bool openOnly,
                      QObject *parent = nullptr);
     ~StoreOrdersModel() override;
