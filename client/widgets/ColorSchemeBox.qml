@@ -12,6 +12,8 @@ PrimaryColorBox {
     property var holdAction: null
     readonly property bool down: card.down
     property bool isSelected: false
+    // What screen readers call the tile.
+    property string accessibleName: ""
     // primaryColor: a colour, or undefined for the system colour.
     ignoreConfig: true
     implicitWidth: 88
@@ -26,6 +28,7 @@ PrimaryColorBox {
         type: "plain"
         isSelected: root.isSelected
         pressAction: root.selectedAction
+        accessibleName: root.accessibleName
         holdAction: root.holdAction
         Item {
             width: card.width

@@ -55,7 +55,14 @@ Rectangle {
             contentHeight: contentColumn.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            Column { id: contentColumn; width: scroller.width }
+            Column {
+                id: contentColumn
+                width: scroller.width
+                // The arrows walk a dialog's options as Tab does, and stop at
+                // the first and the last.
+                Keys.onUpPressed: (event) => { event.accepted = root._step(false) }
+                Keys.onDownPressed: (event) => { event.accepted = root._step(true) }
+            }
             ScrollBar.vertical: ScrollBar { width: 6 }
             function ensureVisible(item) {
                 const p = item.mapToItem(contentColumn, 0, 0)
@@ -72,4 +79,22 @@ Rectangle {
         }
     }
     function scrollIntoView(item) { scroller.ensureVisible(item) }
+    function _inContent(item): bool {
+        for (let p = item; p; p = p.parent) if (p === contentColumn) return true
+        return false
+    }
+    function _step(forward: bool): bool {
+        const from = root.Window.activeFocusItem
+        if (!from || !root._inContent(from)) return false
+        const next = from.nextItemInFocusChain(forward)
+        // The chain wraps round at its ends; the options do not.
+        const fromY = from.mapToItem(contentColumn, 0, 0).y
+        const ahead = next && (forward ? next.mapToItem(contentColumn, 0, 0).y > fromY
+                                       : next.mapToItem(contentColumn, 0, 0).y < fromY)
+        if (next && next !== from && ahead && root._inContent(next)) {
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            scroller.ensureVisible(next)
+        }
+        return true
+    }
 }

@@ -12,6 +12,8 @@ Item {
     property string leadingIcon: ""
     property string title: ""
     property string subtitle: ""
+    // What screen readers call the row: its title unless the row says more.
+    property string accessibleName: title
     property color subtitleColor: Theme.scheme.onSurfaceVariant
     property Component trailing
     property Delegate delegate: Delegate {}
@@ -157,7 +159,7 @@ Item {
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
         Accessible.onPressAction: if (button.enabled) button.clicked()
-        Accessible.name: root.title
+        Accessible.name: root.accessibleName
         Accessible.description: root.subtitle
         background: null
         contentItem: Item {}
@@ -176,7 +178,7 @@ Item {
         Keys.onReturnPressed: toggle.clicked()
         Keys.onEnterPressed: toggle.clicked()
         Accessible.onPressAction: if (toggle.enabled) toggle.clicked()
-        Accessible.name: root.title
+        Accessible.name: root.accessibleName
         Accessible.ignored: !visible
         Accessible.description: root.subtitle
         background: null
@@ -198,7 +200,7 @@ Item {
         Keys.onReturnPressed: radio.clicked()
         Keys.onEnterPressed: radio.clicked()
         Accessible.onPressAction: if (radio.enabled) radio.clicked()
-        Accessible.name: root.title
+        Accessible.name: root.accessibleName
         Accessible.ignored: !visible
         Accessible.description: root.subtitle
         background: null

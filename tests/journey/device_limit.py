@@ -15,7 +15,7 @@ DEVICES = [
 
 def sign_in(screen):
     screen.fill(screen.find("text", "Email", limit=60), stand.ACCOUNT_EMAIL)
-    screen.fill(screen.find("password text", ""), stand.ACCOUNT_PASSWORD)
+    screen.fill(screen.find("password text", "", within=screen.find("panel", "Password")), stand.ACCOUNT_PASSWORD)
     screen.press("Sign in")
 
 

@@ -4,8 +4,10 @@ the keys pressed in the recorder are saved with the action, and pressing them
 anywhere on the desktop stops and starts the connection."""
 import json
 import os
+import re
 
 import journey
+from screen import focused
 from stand import wait_until
 
 
@@ -30,11 +32,15 @@ def steps(j):
     screen.find("push button", "Connected", limit=60)
     screen.press("Settings", role="page tab")
     screen.press("Hotkey Management")
-    screen.press("Start/Stop")
+    # The row is heard with its keys ("No HotKey" while there are none).
+    screen.press(re.compile(r"^Start/Stop, "))
     recorder = screen.find("dialog", "Start/Stop")
-    # The recorder holds the keyboard: the keys go to it, not to the page.
+    # The recorder holds the keyboard: the keys go to it, not to the page;
+    # once they are let go, the keyboard moves on to Confirm.
     screen.xdotool("key", "ctrl+alt+k")
-    screen.press(screen.find("push button", "Confirm", within=recorder))
+    confirm = screen.find("push button", "Confirm", within=recorder)
+    wait_until(lambda: focused(confirm), 10, "the focus on Confirm once the keys are let go")
+    screen.press(confirm)
     screen.gone("dialog", "Start/Stop")
 
     # K is usage 0x0E of the keyboard page (7) of USB HID.

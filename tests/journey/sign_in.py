@@ -9,7 +9,7 @@ import stand
 
 def sign_in(screen, password):
     screen.fill(screen.find("text", "Email", limit=60), stand.ACCOUNT_EMAIL)
-    screen.fill(screen.find("password text", ""), password)
+    screen.fill(screen.find("password text", "", within=screen.find("panel", "Password")), password)
     screen.press("Sign in")
 
 

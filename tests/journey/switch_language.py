@@ -9,6 +9,7 @@ has (or English), and Persian is mirrored there too."""
 import re
 
 import journey
+from screen import checked
 
 DASHBOARD = {"en": "Dashboard", "fa": "داشبورد", "zh_TW": "儀表板", "zh_CN": "仪表盘", "ja": "ダッシュボード"}
 LANGUAGE = {"en": "Language", "fa": "زبان"}
@@ -41,7 +42,11 @@ def choose(screen, spoken, option):
     screen.press(DASHBOARD[spoken], role="page tab")
     screen.press(LANGUAGE[spoken])
     chooser = screen.find("dialog", LANGUAGE[spoken])
-    screen.press(screen.find("list item", option, within=chooser), role=None)
+    # Heard as radio buttons, the language in use checked.
+    row = screen.find("radio button", option, within=chooser)
+    assert len([r for r in screen.all("radio button", within=chooser) if checked(r)]) == 1, \
+        "not exactly one language checked"
+    screen.press(row, role=None)
     screen.gone("dialog", LANGUAGE[spoken])
 
 

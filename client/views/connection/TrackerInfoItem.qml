@@ -19,6 +19,8 @@ T.AbstractButton {
     objectName: "trackerRow_" + entryId
     hoverEnabled: true
     Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.ignored: !visible
     implicitHeight: 12 + titleText.height + 6 + subtitleText.height + 8 + strip.height + 12
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()

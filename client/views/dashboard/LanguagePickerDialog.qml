@@ -19,7 +19,8 @@ CommonDialog {
         width: dialog.box.width
         Repeater {
             model: dialog.frame.languageNames
-            delegate: T.ItemDelegate {
+            // A radio button, so that screen readers hear which is chosen.
+            delegate: T.RadioButton {
                 id: row
                 required property int index
                 required property string modelData
@@ -31,11 +32,11 @@ CommonDialog {
                 leftPadding: 24
                 rightPadding: 24
                 focusPolicy: Qt.StrongFocus
+                autoExclusive: false
+                checked: index === dialog.marked
                 text: index === 0 ? L10n.followSystemLang : modelData
-                Accessible.role: Accessible.RadioButton
                 Accessible.name: text
                 Accessible.ignored: !visible
-                Accessible.checked: index === dialog.marked
                 Keys.onReturnPressed: row.clicked()
                 Keys.onEnterPressed: row.clicked()
                 Accessible.onPressAction: if (row.enabled) row.clicked()
@@ -43,6 +44,7 @@ CommonDialog {
                     dialog.frame.chooseLanguage(index)
                     dialog.done(index)
                 }
+                indicator: null
                 background: Rectangle {
                     color: Theme.scheme.onSurface
                     opacity: row.down ? 0.1 : row.hovered ? 0.06 : 0

@@ -12,7 +12,7 @@ CommonDialog {
     required property HotKeyModel model
     actions: [
         TextButton { objectName: "removeButton"; text: L10n.remove; onClicked: dialog.done("remove") },
-        TextButton { objectName: "confirmButton"; text: L10n.confirm; onClicked: dialog.done("confirm") }
+        TextButton { id: confirmButton; objectName: "confirmButton"; text: L10n.confirm; onClicked: dialog.done("confirm") }
     ]
 
     Item {
@@ -23,13 +23,22 @@ CommonDialog {
         // The dialog host focuses the first stop: this one, not a button.
         activeFocusOnTab: true
         focus: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: dialog.model.pendingKey === "" ? L10n.pressKeyboard : dialog.model.pendingText
+        Accessible.focusable: true
+        Accessible.ignored: !visible
         Keys.onPressed: (event) => {
             dialog.model.press(event.nativeScanCode)
             event.accepted = true
         }
+        // Every key is recorded here, Tab and Escape too: once a combination
+        // has its key and the keys are let go, the keyboard moves on to
+        // Confirm, from where Tab and Escape work as everywhere else.
         Keys.onReleased: (event) => {
             dialog.model.release(event.nativeScanCode)
             event.accepted = true
+            if (!event.isAutoRepeat && dialog.model.pendingKey !== "" && !dialog.model.holding)
+                confirmButton.forceActiveFocus(Qt.TabFocusReason)
         }
         Keys.onShortcutOverride: (event) => { event.accepted = true }
 

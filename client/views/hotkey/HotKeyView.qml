@@ -54,6 +54,8 @@ CommonScaffold {
                     width: rows.width
                     title: modelData
                     subtitle: view.model.texts[index] ?? ""
+                    // The keys are what the row is about: heard with its name.
+                    accessibleName: subtitle !== "" ? title + ", " + subtitle : title
                     subtitleColor: Theme.scheme.primary
                     tapAction: function () { view.record(row.index) }
                 }

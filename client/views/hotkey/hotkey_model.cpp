@@ -76,6 +76,10 @@ QString HotKeyModel::pendingKey() const {
     return _pending && _pending->key ? KeyboardKeyExt::label(*_pending->key) : QString();
 }
 
+QString HotKeyModel::pendingText() const {
+    return _pending && _pending->key ? hotkey_bindings::bindingText(*_pending, QString()) : QString();
+}
+
 void HotKeyModel::seedHeld(QSet<qint64> held) { _seed = std::move(held); }
 
 void HotKeyModel::beginRecording(int row) {
@@ -97,7 +101,8 @@ void HotKeyModel::press(quint32 keycode) {
 }
 
 void HotKeyModel::release(quint32 keycode) {
-    if (const std::optional<qint64> key = X11Keycodes::toUsage(keycode)) _held.remove(*key);
+    const std::optional<qint64> key = X11Keycodes::toUsage(keycode);
+    if (key && _held.remove(*key)) Q_EMIT pendingChanged();
 }
 
 QString HotKeyModel::confirm() {

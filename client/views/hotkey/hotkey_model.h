@@ -32,6 +32,10 @@ class HotKeyModel : public QObject {
     // ("" while there is no key).
     Q_PROPERTY(QStringList pendingModifiers READ pendingModifiers NOTIFY pendingChanged)
     Q_PROPERTY(QString pendingKey READ pendingKey NOTIFY pendingChanged)
+    // The binding being recorded as one text ("CTRL+K"), "" while there is no key.
+    Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingChanged)
+    // Whether any key the recorder saw go down is still held.
+    Q_PROPERTY(bool holding READ holding NOTIFY pendingChanged)
 
 public:
     // `suspendHotKeys` (may be empty) holds the global hotkeys off while recording.
@@ -42,6 +46,8 @@ public:
     [[nodiscard]] QStringList texts() const;
     [[nodiscard]] QStringList pendingModifiers() const;
     [[nodiscard]] QString pendingKey() const;
+    [[nodiscard]] QString pendingText() const;
+    [[nodiscard]] bool holding() const { return !_held.isEmpty(); }
 
     // Starts recording for the row's action, from its stored binding and the
     // modifiers held now.

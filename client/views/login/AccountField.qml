@@ -15,6 +15,11 @@ Item {
     default property alias trailing: end.data
     signal accepted()
     implicitHeight: 52
+    // The desktop's accessibility bridge gives a hidden password field no
+    // name of its own, so such a row is a group named for it around it.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: row.hint
+    Accessible.ignored: !row.hidden || !visible
     Icon {
         id: icon
         anchors.left: parent.left

@@ -168,6 +168,9 @@ CommonScaffold {
                             anchors.fill: parent
                             primaryColor: cell.modelData === undefined ? undefined : view.model.colorOf(cell.modelData)
                             isSelected: view.model.primaryColor === cell.modelData
+                            // The system's colour by that name, the others by their code.
+                            accessibleName: cell.modelData === undefined ? L10n.system
+                                : String(view.model.colorOf(cell.modelData)).toUpperCase()
                             scale: box.down ? 0.95 : 1
                             Behavior on scale { NumberAnimation { duration: 200 } }
                             selectedAction: function () {

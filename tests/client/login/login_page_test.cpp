@@ -448,6 +448,10 @@ TEST_F(LoginPageTest, TheTreeNamesTheFieldsAndHoldsOnlyThePageOnTop) {
     EXPECT_EQ(nameOf("loginPasswordEye"), u"Show password"_s);
     QMetaObject::invokeMethod(item("loginPasswordEye"), "clicked");
     EXPECT_EQ(nameOf("loginPasswordEye"), u"Hide password"_s);
+    QMetaObject::invokeMethod(item("loginPasswordEye"), "clicked");
+    // The desktop's bridge withholds a hidden password field's own name: its
+    // row is a group of that name around it.
+    EXPECT_EQ(nameOf("loginPassword"), u"Password"_s);
 
     const char *signInControls[] = {"loginEmailInput", "loginPasswordInput", "loginSubmit",  "loginGuest",
                                     "loginRegister",   "loginRescue",        "loginLanguage"};

@@ -6,6 +6,7 @@
 
 #include "dashboard/pictures.h"
 #include "views/hotkey/hotkey_model.h"
+#include "support/accessible_tree.h"
 #include "views/settings/settings_services.h"
 
 #include <QKeyEvent>
@@ -92,6 +93,38 @@ TEST(HotKeyView, ARecordedCombinationIsStoredAndGrabbedAtOnce) {
     EXPECT_TRUE(s.wait([&] { return s.grabbed(kShiftUsage); }));
     ASSERT_EQ(s.shell.hotkeyService->held.size(), 1);
     EXPECT_EQ(s.shell.hotkeyService->held[0].hotKey.modifiers, QList<KeyboardModifier>{KeyboardModifier::control});
+}
+
+// A screen reader hears the keys: in the recorder as they are pressed, on the
+// row once stored. Every key is recorded, Tab and Escape too, so the keyboard
+// leaves the keys for Confirm once a combination is let go.
+TEST(HotKeyView, TheKeysAreHeardAndAKeyboardUserGetsOutOfTheRecorder) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    HotKeyRig s;
+    s.record(0);
+    const auto nameOf = [&](const QString &objectName) {
+        const QList<a11y::Node> nodes = a11y::tree(s.view);
+        const a11y::Node *n = a11y::byObjectName(nodes, objectName);
+        return n ? n->name : u"<missing>"_s;
+    };
+    EXPECT_EQ(nameOf(u"hotKeyKeys"_s), u"Please press the keyboard."_s);
+    EXPECT_EQ(s.view.activeFocusItem()->objectName(), u"hotKeyKeys"_s);
+    s.key(QEvent::KeyPress, Qt::Key_Control, kCtrlLeft);
+    s.key(QEvent::KeyPress, Qt::Key_K, kK, Qt::ControlModifier);
+    s.key(QEvent::KeyRelease, Qt::Key_K, kK, Qt::ControlModifier);
+    EXPECT_EQ(nameOf(u"hotKeyKeys"_s), u"CTRL+K"_s);
+    EXPECT_EQ(s.view.activeFocusItem()->objectName(), u"hotKeyKeys"_s) << "Control is still held";
+    s.key(QEvent::KeyRelease, Qt::Key_Control, kCtrlLeft, Qt::ControlModifier);
+    ASSERT_NE(s.view.activeFocusItem(), nullptr);
+    EXPECT_EQ(s.view.activeFocusItem()->objectName(), u"confirmButton"_s);
+    QTest::keyClick(&s.view, Qt::Key_Space);
+    EXPECT_TRUE(s.wait([&] { return s.anywhere(u"hotKeyRecorder"_s) == nullptr; }));
+    EXPECT_EQ(s.tip(), QString());
+    EXPECT_TRUE(s.wait([&] {
+        const QList<a11y::Node> nodes = a11y::tree(s.view);
+        return a11y::byRoleAndName(nodes, QAccessible::Button, u", CTRL+K"_s) != nullptr;
+    })) << a11y::describe(a11y::tree(s.view));
 }
 
 // Control already down when the recorder opens: no press of it reaches the

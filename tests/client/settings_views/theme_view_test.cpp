@@ -6,6 +6,7 @@
 #include "settings_rig.h"
 
 #include "dashboard/pictures.h"
+#include "support/accessible_tree.h"
 #include "views/theme/theme_colors.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,25 @@ TEST(ThemeView, ALongPressEntersDeleteModeWhichBackLeavesFirst) {
     ASSERT_TRUE(s.wait([&] { return theme(s).primaryColors.size() == 6; }));
     EXPECT_EQ(theme(s).primaryColor, std::nullopt);
     EXPECT_FALSE(page->property("deleteMode").toBool());
+}
+
+// A screen reader names each colour tile: the system's colour by that word,
+// the others by their colour code, and hears which one is chosen.
+TEST(ThemeView, TheColourTilesAreNamed) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    SettingsRig s;
+    ASSERT_NE(openTheme(s), nullptr);
+    s.wait([] { return false; }, 400);
+    const QList<a11y::Node> nodes = a11y::tree(s.view);
+    QStringList names;
+    for (const a11y::Node &n : nodes)
+        if (n.objectName == u"colorSchemeCard"_s) names.append(n.name);
+    const QList<qint64> colours = theme(s).primaryColors;
+    ASSERT_EQ(names.size(), colours.size() + 1) << a11y::describe(nodes);
+    EXPECT_EQ(names.first(), u"System"_s);
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        EXPECT_EQ(names[i + 1], QColor::fromRgba(QRgb(quint32(colours[i]))).name().toUpper()) << i;
 }
 
 TEST(ThemeView, ThePalettesColourIsAddedOpaqueAndOnlyOnce) {

@@ -17,6 +17,7 @@
 
 #include "support/event_loop.h"
 #include "support/free_port.h"
+#include "support/accessible_tree.h"
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
@@ -184,6 +185,48 @@ TEST(DashboardView, TheTitleBarsDialogsOwnTheKeyboard) {
         dashboard_keys::expectOwnsTheKeyboard(
             d.view, dialog->parentItem(), [&] { return anywhere(dialogName) == nullptr; }, delay);
     }
+}
+
+// The language dialog's rows are heard as radio buttons, the chosen one
+// checked, and the arrows move between them.
+TEST(DashboardView, TheLanguageRowsAreRadioButtonsAndTheArrowsWalkThem) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    Dashboard d(true, true);
+    ASSERT_EQ(d.view.status(), QQuickView::Ready);
+    d.view.requestActivate();
+    d.settle(600);
+    const auto anywhere = [&](const QString &name) {
+        return pelko::testing::quick::findItem(d.view.contentItem(), name, /*visibleOnly=*/true);
+    };
+    QMetaObject::invokeMethod(anywhere(u"dashboardLanguage"_s), "clicked");
+    ASSERT_TRUE(d.wait([&] { return anywhere(u"languageRow_6"_s) != nullptr; }));
+    d.settle(400);
+    const int marked = anywhere(u"languagePickerDialog"_s)->property("marked").toInt();
+    const QList<a11y::Node> nodes = a11y::tree(d.view);
+    for (int row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        const a11y::Node *node = a11y::byObjectName(nodes, u"languageRow_"_s + QString::number(row));
+        ASSERT_NE(node, nullptr) << a11y::describe(nodes);
+        EXPECT_EQ(node->role, QAccessible::RadioButton);
+        EXPECT_EQ(node->checked, row == marked);
+        EXPECT_FALSE(node->name.isEmpty());
+    }
+
+    anywhere(u"languageRow_0"_s)->forceActiveFocus(Qt::TabFocusReason);
+    const auto focusedRow = [&] {
+        QQuickItem *item = d.view.activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    QTest::keyClick(&d.view, Qt::Key_Down);
+    EXPECT_EQ(focusedRow(), u"languageRow_1"_s);
+    QTest::keyClick(&d.view, Qt::Key_Down);
+    EXPECT_EQ(focusedRow(), u"languageRow_2"_s);
+    QTest::keyClick(&d.view, Qt::Key_Up);
+    EXPECT_EQ(focusedRow(), u"languageRow_1"_s);
+    QTest::keyClick(&d.view, Qt::Key_Up);
+    QTest::keyClick(&d.view, Qt::Key_Up);
+    EXPECT_EQ(focusedRow(), u"languageRow_0"_s) << "the first row stays first";
 }
 
 TEST(DashboardView, ThePowerButtonTakesTheKeyboardFirst) {
