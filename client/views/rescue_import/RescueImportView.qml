@@ -7,10 +7,14 @@ import Pelko.App
 // the recovery code from support with its paste button, the import, and the
 // outcome. While a recovery runs every control waits.
 CommonScaffold {
-    id: page
+    id: view
     objectName: "rescueImportView"
-    // From the settings list; or the services alone.
+    // From the settings list, with what every page of the home screen
+    // receives; or the services alone.
+    property AppState appState: null
     property HomeServices home: null
+    property string page: ""
+    property string label: ""
     property RescueServices services: home ? home.rescue : null
     readonly property RescueImportModel model: services ? services.createPage() : null
     readonly property bool busy: model !== null && model.busy
@@ -70,8 +74,8 @@ CommonScaffold {
                 width: parent.width
                 iconName: "cloud_download"
                 text: L10n.rescueAutoBtn
-                enabled: !page.busy && page.model !== null
-                onClicked: page.model.autoRescue()
+                enabled: !view.busy && view.model !== null
+                onClicked: view.model.autoRescue()
             }
             Text {
                 width: parent.width
@@ -111,9 +115,9 @@ CommonScaffold {
                     C.TextArea {
                         id: code
                         objectName: "rescueCode"
-                        text: page.model ? page.model.code : ""
-                        onTextChanged: if (page.model && text !== page.model.code) page.model.code = text
-                        enabled: !page.busy
+                        text: view.model ? view.model.code : ""
+                        onTextChanged: if (view.model && text !== view.model.code) view.model.code = text
+                        enabled: !view.busy
                         placeholderText: L10n.rescueCodeHint
                         placeholderTextColor: Theme.scheme.onSurfaceVariant
                         wrapMode: TextEdit.WrapAnywhere
@@ -132,10 +136,10 @@ CommonScaffold {
                     anchors.verticalCenter: parent.verticalCenter
                     iconName: "content_paste"
                     text: L10n.pasteFromClipboard
-                    enabled: !page.busy && page.model !== null
+                    enabled: !view.busy && view.model !== null
                     C.ToolTip.visible: hovered
                     C.ToolTip.text: L10n.pasteFromClipboard
-                    onClicked: page.model.paste()
+                    onClicked: view.model.paste()
                 }
             }
 
@@ -143,18 +147,18 @@ CommonScaffold {
                 objectName: "rescueImport"
                 width: parent.width
                 filled: true
-                busy: page.busy
+                busy: view.busy
                 iconName: "restart_alt"
-                text: page.busy ? L10n.rescuing : L10n.rescuePasteRecover
-                enabled: !page.busy && page.model !== null
-                onClicked: page.model.importCode()
+                text: view.busy ? L10n.rescuing : L10n.rescuePasteRecover
+                enabled: !view.busy && view.model !== null
+                onClicked: view.model.importCode()
             }
 
             Rectangle {
                 id: result
                 objectName: "rescueResult"
-                visible: page.model !== null && page.model.outcome !== RescueImportModel.NoOutcome
-                readonly property bool ok: page.model !== null && page.model.outcome === RescueImportModel.Success
+                visible: view.model !== null && view.model.outcome !== RescueImportModel.NoOutcome
+                readonly property bool ok: view.model !== null && view.model.outcome === RescueImportModel.Success
                 width: parent.width
                 height: resultRow.implicitHeight + 28
                 radius: 12
@@ -173,7 +177,7 @@ CommonScaffold {
                     Text {
                         objectName: "rescueResultText"
                         width: parent.width - 32
-                        text: page.model ? page.model.resultText : ""
+                        text: view.model ? view.model.resultText : ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Theme.bodyMedium

@@ -10,6 +10,7 @@
 
 #include "support/quick_fit.h"
 #include "support/quick_motion.h"
+#include "support/quick_view.h"
 
 #include <gtest/gtest.h>
 
@@ -92,5 +93,46 @@ TEST(PageFit, EveryHomePageFitsOrScrollsAtEachTextScaleWithEveryCardShown) {
                 EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
             }
         }
+    }
+}
+
+// The pages the settings list opens, at the largest text: each fits or
+// scrolls too.
+TEST(PageFit, EverySettingsPageFitsOrScrollsAtTheLargestText) {
+    FitRig rig(QSize(760, 760), 1.4);
+    ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+    ASSERT_NE(rig.open({PageLabel::settings, "settingsView"}), nullptr);
+    // Every row the list shows that opens a page (the language row opens a dialog).
+    QStringList names;
+    QList<QQuickItem *> pending{rig.view.rootObject()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (item->isVisible() && item->objectName().startsWith(u"settingsRow_"_s) &&
+            item->objectName() != u"settingsRow_language"_s)
+            names.append(item->objectName());
+        pending.append(item->childItems());
+    }
+    ASSERT_GE(names.size(), 3) << names.join(u", "_s).toStdString();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(rig.wait([&] {
+            row = pelko::testing::quick::findItem(rig.view.rootObject(), name, true);
+            return row != nullptr && !pelko::testing::quick::inMotion(rig.view);
+        }));
+        QMetaObject::invokeMethod(row, "tap");
+        QQuickItem *stack = nullptr;
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(rig.wait([&] {
+            stack = row->parentItem();
+            while (stack && !stack->property("isNavigator").toBool()) stack = stack->parentItem();
+            page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+            return page && page->objectName() != u"settingsView"_s && !pelko::testing::quick::inMotion(rig.view);
+        }));
+        const QStringList cut = pelko::testing::quick::cutOff(*page);
+        EXPECT_TRUE(cut.isEmpty()) << page->objectName().toStdString() << "\n" << cut.join(u'\n').toStdString();
+        QMetaObject::invokeMethod(stack, "back");
+        ASSERT_TRUE(rig.wait(
+            [&] { return stack->property("depth").toInt() == 1 && !pelko::testing::quick::inMotion(rig.view); }));
     }
 }
