@@ -27,22 +27,32 @@ Item {
         onLoaded: if (item.hasOwnProperty("openAction")) item.openAction = function (offset) { box.open(offset) }
     }
 
-    function open(offset) {
+    // `items`, when given, are the popup's entries: set before the keyboard
+    // goes in, since the first entry takes it.
+    function open(offset, items) {
         extraShift = offset ? Qt.point(offset.x || 0, offset.y || 0) : Qt.point(0, 0)
         updateAnchor()
+        // Whatever had the keyboard in the box (the target, or a button
+        // placed in the box) gets it back when the popup closes.
+        const focused = box.Window.activeFocusItem
+        const opener = focused && box._holds(focused) ? focused : (target.item as Item)
+        const fromKeyboard = opener !== null && opener.activeFocus && (opener["visualFocus"] ?? false)
         isOpen = true
-        route = routeComponent.createObject(_layer())
+        route = routeComponent.createObject(_layer(), { opener: opener, fromKeyboard: fromKeyboard })
         _lastRoute = route
         const content = box.popup.createObject(route.slot)
         if (content.hasOwnProperty("closePopup")) content.closePopup = function () { route.close() }
+        if (items !== undefined && content.hasOwnProperty("items")) content.items = items
         route.content = content
-        // The keyboard goes into the menu (Escape closes it) and comes back
-        // to the target when it closes; the first entry shows it has the
-        // keyboard only when the menu was opened from the keyboard.
-        const fromKeyboard = target.item !== null && (target.item as Item).activeFocus
-                             && (target.item["visualFocus"] ?? false)
+        // The keyboard goes into the menu (Escape closes it); the first
+        // entry shows it has the keyboard only when the menu was opened from
+        // the keyboard.
         route.forceActiveFocus()
         if (typeof content.focusFirst === "function") content.focusFirst(fromKeyboard)
+    }
+    function _holds(item: Item): bool {
+        for (let p = item; p; p = p.parent) if (p === box) return true
+        return false
     }
     // The popup never outlives its box: when the box goes (its page is
     // popped, its row removed), so does the popup, at once.
@@ -81,6 +91,8 @@ Item {
             anchors.fill: parent
             z: 10000
             property Item content: null
+            property Item opener: null
+            property bool fromKeyboard: false
             property alias slot: holder
             // Linear value over 250 ms each way.
             property real t: 0
@@ -98,8 +110,10 @@ Item {
                 box.route = null
                 enter.stop()
                 leave.restart()
-                if (target.item) (target.item as Item).forceActiveFocus()
+                if (route.opener)
+                    route.opener.forceActiveFocus(route.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
             }
+
             Component.onCompleted: enter.start()
             NumberAnimation { id: enter; target: route; property: "t"; to: 1; duration: 250 }
             NumberAnimation { id: leave; target: route; property: "t"; to: 0; duration: 250 * route.t

@@ -22,6 +22,23 @@ Item {
         const next = from.nextItemInFocusChain(forward)
         if (next) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
+    // Tab and Shift+Tab go round the entries on screen and never out of the
+    // open menu (the page's controls lie beyond them in the chain).
+    function cycle(from, forward: bool) {
+        let next = from
+        for (let i = 0; i < 500; ++i) {
+            next = next.nextItemInFocusChain(forward)
+            if (!next || next === from) return
+            if (root._holds(next) && next.visible && next.enabled && next.width > 0) {
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+    function _holds(item: Item): bool {
+        for (let p = item; p; p = p.parent) if (p === root) return true
+        return false
+    }
     function focusFirst(visibly: bool) {
         const first = rep.itemAt(0)
         if (first) first.children[0].forceActiveFocus(visibly ? Qt.TabFocusReason : Qt.OtherFocusReason)
@@ -98,6 +115,8 @@ Item {
                         Accessible.onPressAction: if (button.enabled) button.clicked()
                         Keys.onUpPressed: root.moveFocus(button, false)
                         Keys.onDownPressed: root.moveFocus(button, true)
+                        Keys.onTabPressed: root.cycle(button, true)
+                        Keys.onBacktabPressed: root.cycle(button, false)
                         Accessible.role: Accessible.MenuItem
                         Accessible.name: row.modelData.label
                         Accessible.ignored: !visible
@@ -189,6 +208,8 @@ Item {
                     implicitWidth: 34; implicitHeight: 34
                     onClicked: root.leaveSubMenu()
                     Keys.onDownPressed: root.moveFocus(backButton, true)
+                    Keys.onTabPressed: root.cycle(backButton, true)
+                    Keys.onBacktabPressed: root.cycle(backButton, false)
                     Keys.onReturnPressed: backButton.clicked()
                     Keys.onEnterPressed: backButton.clicked()
                     Accessible.onPressAction: if (backButton.enabled) backButton.clicked()

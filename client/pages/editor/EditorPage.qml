@@ -73,11 +73,7 @@ CommonPopScope {
                     anchors.fill: parent
                     iconName: "more_vert"
                     text: L10n.more
-                    onClicked: {
-                        menuBox.open(undefined)
-                        const menu = menuBox.route ? menuBox.route.content : null
-                        if (menu) menu.items = page.menuItems()
-                    }
+                    onClicked: menuBox.open(undefined, page.menuItems())
                 }
             }
         ]

@@ -110,11 +110,7 @@ CommonCard {
                     anchors.fill: parent
                     iconName: "more_vert"
                     text: L10n.more
-                    onClicked: {
-                        menuBox.open(undefined)
-                        const menu = menuBox.route ? menuBox.route.content : null
-                        if (menu) menu.items = card.menuItems
-                    }
+                    onClicked: menuBox.open(undefined, card.menuItems)
                 }
             }
         }

@@ -50,11 +50,8 @@ CommonScaffold {
                     anchors.fill: parent
                     iconName: "more_vert"
                     text: L10n.more
-                    onClicked: {
-                        menuBox.open(view.appState.isMobileView ? { x: 0, y: 0 } : { x: 0, y: 20 })
-                        const menu = menuBox.route ? menuBox.route.content : null
-                        if (menu) menu.items = view.menuItems()
-                    }
+                    onClicked: menuBox.open(view.appState.isMobileView ? { x: 0, y: 0 } : { x: 0, y: 20 },
+                                            view.menuItems())
                 }
             }
         }

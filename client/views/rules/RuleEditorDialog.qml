@@ -138,13 +138,10 @@ CommonDialog {
                     iconName: "arrow_drop_down"
                     text: L10n.ruleTarget
                     onClicked: {
-                        targetMenu.open(undefined)
-                        const menu = targetMenu.route ? targetMenu.route.content : null
-                        if (!menu) return
                         const form = root.form
-                        menu.items = form.targets.map(function (t) {
+                        targetMenu.open(undefined, form.targets.map(function (t) {
                             return { label: t, onPressed: function () { form.target = t } }
-                        })
+                        }))
                     }
                 }
             }

@@ -222,6 +222,39 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     EXPECT_NE(find(*view, u"profilesAdd"_s), nullptr);
 }
 
+// From the keyboard: the menu opens with its first entry focused, the
+// arrows and Tab walk the entries and never leave the open menu (Return then
+// opened a second one), Escape closes it and the keyboard is back on the
+// card's menu button.
+TEST(ProfilesView, TheCardMenuWorksFromTheKeyboard) {
+    const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+    Rig r;
+    auto view = r.show();
+    ASSERT_TRUE(appears(*view, u"profileMenu_Home"_s));
+    view->requestActivate();
+    QQuickItem *button = find(*view, u"profileMenu_Home"_s);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(menuOpen(*view));
+    const auto focused = [&] {
+        QQuickItem *item = view->activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    EXPECT_EQ(focused(), u"popupEntry_0"_s);
+    EXPECT_TRUE(view->activeFocusItem()->property("visualFocus").toBool());
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(focused(), u"popupEntry_1"_s);
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        EXPECT_TRUE(focused().startsWith(u"popupEntry_"_s)) << i << " " << focused().toStdString();
+    }
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    EXPECT_TRUE(focused().startsWith(u"popupEntry_"_s)) << focused().toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return find(*view, u"popupRoute"_s) == nullptr; }));
+    EXPECT_EQ(focused(), u"profileMenu_Home"_s);
+}
+
 TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     Rig r;
