@@ -138,6 +138,19 @@ Item {
         opacity: !root.tappable ? 0
                : root._control.down || root._control.visualFocus ? 0.12 : root._control.hovered ? 0.08 : 0
     }
+    // The keyboard's place: a ring in the primary colour inside the row's
+    // edge (the tint alone is too faint to find), drawn inside so that no
+    // list or dialog that clips its rows cuts it off.
+    Rectangle {
+        objectName: "listItemFocusRing"
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: Math.max(4, Math.min(root.topLeftRadius, root.bottomRightRadius))
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.scheme.primary
+        visible: root.tappable && root._control.visualFocus
+    }
 
     // The row as one control: the mouse, Tab, Space and Enter reach it, and
     // screen readers hear it as what its delegate makes it (a switch row is a

@@ -29,6 +29,17 @@ Item {
         size: 20
         color: Theme.scheme.onSurfaceVariant
     }
+    // Where the keyboard is: more than the caret, inside the box's edge.
+    Rectangle {
+        objectName: row.objectName + "FocusRing"
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 12
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.scheme.primary
+        visible: input.activeFocus
+    }
     C.TextField {
         id: input
         objectName: row.objectName + "Input"

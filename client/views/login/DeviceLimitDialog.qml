@@ -78,6 +78,8 @@ CommonDialog {
                     id: signOut
                     objectName: "deviceLimitSignOut_" + device.index
                     anchors.right: parent.right
+                    // The focus ring stands 3 px outside the button: inside the dialog's clip.
+                    anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter
                     text: dialog.model.signOutText
                     enabled: device.modelData.installId.length > 0

@@ -272,6 +272,7 @@ CommonScaffold {
                         height: 36
                         radius: 2
                         color: Theme.scheme.primary
+                        FocusRing { control: slider; controlRadius: 2 }
                     }
                 }
                 Text {

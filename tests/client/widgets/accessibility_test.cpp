@@ -1,7 +1,10 @@
 // What a screen reader finds in the kit: roles, names, states and actions,
 // read through QAccessible as the platform's bridge reads them.
+#include "widgets/theme.h"
+
 #include <QAccessible>
 #include <QFile>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -11,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -19,6 +24,10 @@ Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
+
+// Pictures of the offscreen windows are drawn by the software renderer, as
+// in the render tests; chosen before any window exists.
+const bool kSoftwareRenderer = [] { return qputenv("QT_QUICK_BACKEND", "software"); }();
 
 class AccessibilityTest : public ::testing::Test {
 protected:
@@ -220,6 +229,60 @@ Column {
         const QString key = path.first();
         EXPECT_EQ(view->rootObject()->property("hits").toMap().value(key).toInt(), k.hits) << k.item;
     }
+}
+
+// WCAG's contrast of two opaque colours.
+double contrast(QColor a, QColor b) {
+    const auto lum = [](QColor c) {
+        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// An option of a dialog with the keyboard on it stands out from the row
+// around it and from the dialog at 3:1 or more, in both themes, and its mark
+// is not cut off by the dialog's edges.
+TEST_F(AccessibilityTest, TheFocusedOptionOfADialogShowsAtThreeToOne) {
+    load(R"(
+import QtQuick
+import Pelko
+Rectangle {
+    objectName: "root"
+    width: 400
+    height: 200
+    color: Theme.scheme.surfaceContainerHigh
+    Column {
+        y: 20
+        width: 400
+        ListItem { objectName: "first"; width: 400; title: "Rule"; tapAction: function () {} }
+        ListItem { objectName: "second"; width: 400; title: "Global"; tapAction: function () {} }
+    }
+}
+)");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        QQuickItem *row = find("second")->findChild<QQuickItem *>(S("listItemArea"));
+        ASSERT_NE(row, nullptr);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage picture = view->grabWindow();
+        const QPointF origin = row->mapToScene(QPointF(0, 0));
+        const int y = int(origin.y() + row->height() / 2);
+        const QColor dialog = picture.pixelColor(int(origin.x() + row->width() / 2), int(origin.y()) - 30);
+        const QColor inside = picture.pixelColor(int(origin.x() + row->width() - 8), y);
+        // The ring's columns at the start and the end edge: both drawn.
+        for (const int x : {int(origin.x()) + 2, int(origin.x() + row->width()) - 3}) {
+            const QColor ring = picture.pixelColor(x, y);
+            EXPECT_GE(contrast(ring, inside), 3.0)
+                << x << " " << ring.name().toStdString() << " on " << inside.name().toStdString();
+            EXPECT_GE(contrast(ring, dialog), 3.0)
+                << x << " " << ring.name().toStdString() << " on " << dialog.name().toStdString();
+        }
+    }
+    Theme::instance().setDark(false);
 }
 
 }  // namespace
