@@ -36,24 +36,42 @@ Item {
         onPointChanged: root.shell.pointerHover()
     }
 
-    WindowHeaderContainer {
+    // The header and the root view are made once the first frame is on the
+    // screen: for its first second the splash covers them anyway, and the
+    // first frame comes sooner without them. Their own file, so that nothing
+    // of theirs loads with this one.
+    Loader {
         id: frame
         anchors.fill: parent
-        headerState: root.shell.header
-        RootView {
-            anchors.fill: parent
-            bootState: root.bootState
-            loginServices: root.loginServices
-            appState: root.appState
-            shell: root.shell
-            home: root.home
+    }
+    // Made a turn after the first frame, so that what else waits for that
+    // frame goes first; and after half a second in a window that starts
+    // hidden (a silent start to the tray) and draws no frame.
+    Timer {
+        id: frameTimer
+        interval: 500
+        running: frame.status === Loader.Null
+        onTriggered: root.makeFrame()
+    }
+    Connections {
+        target: root.Window.window
+        enabled: frame.status === Loader.Null
+        function onFrameSwapped() {
+            frameTimer.interval = 0
+            frameTimer.restart()
         }
+    }
+    function makeFrame() {
+        if (frame.status !== Loader.Null) return
+        frame.setSource("ApplicationFrame.qml", { appState: root.appState, shell: root.shell, bootState: root.bootState,
+                                                  loginServices: root.loginServices, home: root.home })
     }
     BootSplash {
         anchors.fill: parent
         z: 100
-        // Its column over the boot view's, which is centred below the header.
-        columnOffset: frame.headerHeight / 2
+        // Its column over the boot view's, which is centred below the
+        // header's 40 px strip (WindowHeaderContainer).
+        columnOffset: 20
     }
     ShellStatusView {
         status: root.shell.status

@@ -78,6 +78,25 @@ TEST(RootView, ShowsTheBootViewAndTellsTheStateItsSize) {
     EXPECT_EQ(splashIcon->size(), bootIcon->size());
 }
 
+// The header and the root view come after the first frame; a window that
+// starts hidden (a silent start to the tray) draws none and has them too.
+TEST(RootView, AWindowThatStartsHiddenHasItsViewsAllTheSame) {
+    ContainerFixture f;
+    AppStateQml state(f.c());
+    ShellFixture shell(f.c());
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(760, 760);
+    view.setInitialProperties(
+        {{u"appState"_s, QVariant::fromValue(&state)}, {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/Application.qml"_s));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    settle(1'000);
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_NE(view.rootObject()->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
+}
+
 TEST(InitErrorScreen, ShowsTheErrorAndItsTraceAndCopiesBoth) {
     InitErrorReport report(u"Local data is damaged. A reset is required to fix this issue."_s,
                            u"#0      GlobalState._initData (migration)\n#1     main (global state)"_s);
