@@ -3,6 +3,8 @@
 #include "l10n/intl/messages_all.h"
 #include "l10n/plural_rules.h"
 
+#include <QLocale>
+
 #include <optional>
 
 namespace l10n {
@@ -44,5 +46,11 @@ QString pluralForKey(qint64 count, const QString &key, const QStringList &args, 
 }
 
 QString messageForText(const QString &text) { return messageForKey(text, text); }
+
+QString countText(qint64 count) {
+    QLocale locale(currentLocaleName());
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(count);
+}
 
 }  // namespace l10n

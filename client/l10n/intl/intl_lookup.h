@@ -21,6 +21,10 @@ void setCurrentLocaleName(const QString &name);
 [[nodiscard]] QString pluralForKey(qint64 count, const QString &key, const QStringList &args, const QString &oneForm,
                                    const QString &otherForm);
 
+// A count put into a message: the current language's digits (Persian reads
+// ۳, not 3), no grouping.
+[[nodiscard]] QString countText(qint64 count);
+
 // A text that is its own key and default: names of enumerated values.
 [[nodiscard]] QString messageForText(const QString &text);
 

@@ -163,7 +163,7 @@ def generate(schema, english, header_path, source_path):
             if a["type"] == "int":
                 params.append(f"int {a['name']}")
                 var = f"{a['name']}Text"
-                prelude.append(f"const QString {var} = QString::number({a['name']});")
+                prelude.append(f"const QString {var} = l10n::countText({a['name']});")
                 arg_vars[a["name"]] = var
             else:
                 params.append(f"const QString &{a['name']}")

@@ -1,6 +1,7 @@
 #include "views/account/account_figures.h"
 
 #include "common/json_fields.h"
+#include "views/shared/number_text.h"
 
 #include <QTimeZone>
 
@@ -33,14 +34,14 @@ qint64 intSafe(const Json &object, std::string_view key) { return intSafe(pelko:
 
 QString formatBytes(qint64 bytes, int largestUnit) {
     static const std::array<QString, 6> units{u"B"_s, u"KB"_s, u"MB"_s, u"GB"_s, u"TB"_s, u"PB"_s};
-    if (bytes < 1) return u"0 B"_s;
+    if (bytes < 1) return ::figureText(0, 0) + u" B"_s;
     auto value = double(bytes);
     int index = 0;
     while (value >= 1024 && index < largestUnit) {
         value /= 1024;
         ++index;
     }
-    return QString::number(value, 'f', 2) + u' ' + units.at(std::size_t(index));
+    return ::figureText(value, 2) + u' ' + units.at(std::size_t(index));
 }
 
 double usageRatio(qint64 used, qint64 total) {
@@ -48,7 +49,7 @@ double usageRatio(qint64 used, qint64 total) {
     return std::clamp(double(used) / double(total), 0.0, 1.0);
 }
 
-QString percentText(double ratio) { return QString::number(ratio * 100, 'f', 1) + u'%'; }
+QString percentText(double ratio) { return ::percentText(ratio * 100); }
 
 bool isExpired(qint64 seconds, const QDateTime &now) {
     if (seconds < 1) return false;

@@ -5,6 +5,7 @@
 #include "common/num_ext.h"
 #include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
+#include "views/shared/number_text.h"
 
 #include <QVariantMap>
 
@@ -12,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString size(qint64 bytes) { return TrafficShowExt::show(NumExt::traffic(double(bytes))); }
+QString size(qint64 bytes) { return localDigits(TrafficShowExt::show(NumExt::traffic(double(bytes)))); }
 
 QString withSuffix(const QString &text, const QString &open, const QString &suffix, const QString &close = {}) {
     return suffix.isEmpty() ? text : text + open + suffix + close;

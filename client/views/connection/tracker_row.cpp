@@ -2,6 +2,7 @@
 
 #include "common/date_time_ext.h"
 #include "models/common/display_texts.h"
+#include "views/shared/number_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +12,7 @@ QString TrackerRowText::title(const TrackerInfo &info) { return TrackerInfoExt::
 
 QString TrackerRowText::usage(const TrackerInfo &info) {
     const QString process = TrackerInfoExt::progressText(info);
-    const QString traffic = TrafficExt::desc(Traffic{info.upload, info.download});
+    const QString traffic = localDigits(TrafficExt::desc(Traffic{info.upload, info.download}));
     if (process.isEmpty()) return traffic;
     return process + u" · "_s + traffic;
 }

@@ -2,6 +2,7 @@
 
 #include "common/num_ext.h"
 #include "models/common/display_texts.h"
+#include "views/shared/number_text.h"
 
 #include <QFile>
 
@@ -13,7 +14,9 @@ namespace {
 
 Traffic newest(const QList<Traffic> &samples) { return samples.isEmpty() ? Traffic{} : samples.last(); }
 
-QString shown(const pelko::json::Number &bytes) { return TrafficShowExt::show(NumExt::traffic(bytes.toDouble())); }
+QString shown(const pelko::json::Number &bytes) {
+    return localDigits(TrafficShowExt::show(NumExt::traffic(bytes.toDouble())));
+}
 
 }  // namespace
 
@@ -33,7 +36,7 @@ QList<QPointF> speedPoints(const QList<Traffic> &samples) {
     return points;
 }
 
-QString speedHeader(const QList<Traffic> &samples) { return TrafficExt::speedText(newest(samples)); }
+QString speedHeader(const QList<Traffic> &samples) { return localDigits(TrafficExt::speedText(newest(samples))); }
 
 qint64 memorySum(qint64 ownRss, std::optional<qint64> engineMemory) {
     return ownRss + std::max<qint64>(0, engineMemory.value_or(0));

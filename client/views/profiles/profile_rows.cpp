@@ -3,6 +3,7 @@
 #include "common/date_time_ext.h"
 #include "common/num_ext.h"
 #include "models/common/display_texts.h"
+#include "views/shared/number_text.h"
 #include "views/shared/time_text.h"
 
 #include <QTimeZone>
@@ -26,8 +27,9 @@ ProfileRow ProfileRow::of(const Profile &profile, const std::optional<qint64> &c
             info->expire == 0 ? infiniteTime
                               : time_text::instantText(QDateTime::fromSecsSinceEpoch(info->expire, QTimeZone::utc()),
                                                        time_text::Part::DateOnly, infiniteTime);
-        row.usageText = TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
-                        TrafficShowExt::show(NumExt::traffic(double(info->total))) + u" · "_s + expiry;
+        row.usageText = localDigits(TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
+                                    TrafficShowExt::show(NumExt::traffic(double(info->total)))) +
+                        u" · "_s + expiry;
     }
     return row;
 }

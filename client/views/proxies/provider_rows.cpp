@@ -1,6 +1,7 @@
 #include "views/proxies/provider_rows.h"
 
 #include "common/date_time_ext.h"
+#include "views/shared/number_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +17,7 @@ ProviderSections providerSections(const QList<ExternalProvider> &providers) {
 QString providerUpdateLine(const ExternalProvider &provider, const AgeTexts &ages, const QString &entriesText) {
     if (!provider.updateAt.isValid() || provider.updateAt.toMSecsSinceEpoch() <= 0) return {};
     QString line = DateTimeExtension::lastUpdateTimeDesc(provider.updateAt, ages);
-    if (provider.count != 0) line += u"  ·  "_s + QString::number(provider.count) + entriesText;
+    if (provider.count != 0) line += u"  ·  "_s + numberText(provider.count) + entriesText;
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include "common/detached_task.h"
 #include "models/common/display_texts.h"
 #include "views/connection/catalogue_age_texts.h"
+#include "views/shared/number_text.h"
 #include "views/resources/geo_data_source.h"
 
 #include <QFileInfo>
@@ -73,7 +74,7 @@ QVariant ResourcesPage::data(const QModelIndex &index, int role) const {
         const QFileInfo file(_homeDir + u'/' + item.fileName);
         if (!file.isFile()) return QString();
         const CatalogueAgeTexts ages;
-        return FileInfoExt::desc(FileInfo{file.size(), file.lastModified()}, ages);
+        return localDigits(FileInfoExt::desc(FileInfo{file.size(), file.lastModified()}, ages));
     }
     case BusyRole:
         return _busy.at(index.row());

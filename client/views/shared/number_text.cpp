@@ -6,8 +6,37 @@
 
 QString numberText(qint64 value) { return QLocale(l10n::currentLocaleName()).toString(value); }
 
-QString figureText(double value, int decimals) {
+namespace {
+
+QLocale userLocale() {
     QLocale locale(l10n::currentLocaleName());
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', decimals);
+    return locale;
+}
+
+}  // namespace
+
+QString figureText(double value, int decimals) { return userLocale().toString(value, 'f', decimals); }
+
+QString percentText(double percent) {
+    const QLocale locale = userLocale();
+    return locale.toString(percent, 'f', 1) + locale.percent();
+}
+
+QString localDigits(const QString &text) {
+    const QLocale locale = userLocale();
+    const QString zero = locale.zeroDigit();
+    if (zero == u"0" && locale.decimalPoint() == u".") return text;
+    const auto isDigit = [&text](qsizetype i) { return i >= 0 && i < text.size() && text.at(i).isDigit(); };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= u'0' && c <= u'9')
+            out += zero.size() == 1 ? QString(QChar(zero.at(0).unicode() + (c.unicode() - u'0')))
+                                    : locale.toString(c.unicode() - u'0');
+        else if (c == u'.' && isDigit(i - 1) && isDigit(i + 1)) out += locale.decimalPoint();
+        else out += c;
+    }
+    return out;
 }

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
 #include "views/shared/time_text.h"
+#include "views/shared/number_text.h"
 
 #include <QTimeZone>
 #include <QVariantMap>
@@ -37,6 +38,7 @@ QString SubscriptionInfoText::lineFor(qint64 used, qint64 total, qint64 expire, 
     const QString end = expire != 0 ? time_text::instantText(QDateTime::fromSecsSinceEpoch(expire, QTimeZone::utc()),
                                                              time_text::Part::DateOnly, noEnd)
                                     : noEnd;
-    return TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
-           TrafficShowExt::show(NumExt::traffic(double(total))) + u" · "_s + end;
+    return localDigits(TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
+                       TrafficShowExt::show(NumExt::traffic(double(total)))) +
+           u" · "_s + end;
 }

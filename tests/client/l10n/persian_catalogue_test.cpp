@@ -194,21 +194,22 @@ TEST(PersianCatalogueTest, RoutinesJoinTheirPiecesInPersianOrder) {
 }
 
 // Through the accessors under the Persian locale: the plural form the Persian
-// rules pick, counts in ASCII digits without grouping, empty arguments.
+// rules pick, counts in Persian digits (as the one forms write them) without
+// grouping, empty arguments.
 TEST(PersianCatalogueTest, AccessorsUnderPersian) {
     AppLocalizations::load(Locale{S("fa"), std::nullopt, std::nullopt});
     const AppLocalizations tr;
     const std::pair<std::function<QString()>, const char *> rows[] = {
         {[&] { return tr.minutesAgo(1); }, "۱ دقیقه پیش"},
-        {[&] { return tr.minutesAgo(5); }, "5 دقیقه پیش"},
+        {[&] { return tr.minutesAgo(5); }, "۵ دقیقه پیش"},
         {[&] { return tr.hoursAgo(1); }, "۱ ساعت پیش"},
-        {[&] { return tr.hoursAgo(23); }, "23 ساعت پیش"},
+        {[&] { return tr.hoursAgo(23); }, "۲۳ ساعت پیش"},
         {[&] { return tr.daysAgo(1); }, "۱ روز پیش"},
-        {[&] { return tr.daysAgo(21); }, "21 روز پیش"},
-        {[&] { return tr.monthsAgo(12); }, "12 ماه پیش"},
+        {[&] { return tr.daysAgo(21); }, "۲۱ روز پیش"},
+        {[&] { return tr.monthsAgo(12); }, "۱۲ ماه پیش"},
         {[&] { return tr.yearsAgo(1); }, "۱ سال پیش"},
-        {[&] { return tr.yearsAgo(1000); }, "1000 سال پیش"},
-        {[&] { return tr.paymentMethodN(1000); }, "روش 1000"},
+        {[&] { return tr.yearsAgo(1000); }, "۱۰۰۰ سال پیش"},
+        {[&] { return tr.paymentMethodN(1000); }, "روش ۱۰۰۰"},
         {[&] { return tr.details(tr.connection()); }, "جزئیات اتصال"},
         {[&] { return tr.existsTip(S("x")); }, "x فعلی از قبل وجود دارد"},
         {[&] { return tr.fetchOrdersFailed(QString()); }, "بارگذاری سفارش\u200Cها ناموفق بود: "},
