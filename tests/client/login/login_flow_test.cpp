@@ -61,7 +61,11 @@ protected:
         model.login(email, password);
         ASSERT_TRUE(spinUntil([this] { return !model.busy(); }));
     }
+    // What the page shows of the last failure: the error at its field or
+    // under the form, else the last note.
     [[nodiscard]] QString lastMessage() const {
+        for (const QString &shown : {model.emailError(), model.passwordError(), model.formError()})
+            if (!shown.isEmpty()) return shown;
         return messages.isEmpty() ? QString() : messages.last().at(0).toString();
     }
     void script(const char *op, int code, Json data = nullptr) {
@@ -241,7 +245,7 @@ TEST_F(LoginFlowTest, TheDeviceLimitListsTheDevicesAndATransferTakesOnesPlace) {
     // A refused transfer says so, with the clock's text where it is the clock.
     script("/login", 4006);
     model.transfer(u"inst-1"_s);
-    ASSERT_TRUE(spinUntil([this] { return !messages.isEmpty() && !model.busy(); }));
+    ASSERT_TRUE(spinUntil([this] { return !lastMessage().isEmpty() && !model.busy(); }));
     EXPECT_EQ(lastMessage(), u"Device clock is wrong: turn on automatic date & time, then try again"_s);
 }
 
