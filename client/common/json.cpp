@@ -130,6 +130,7 @@ public:
     bool string(std::string &v) { return put(Json(std::move(v))); }
     bool binary(Json::binary_t &v) { return put(Json(std::move(v))); }
     bool start_object(std::size_t) {
+        if (!enter()) return false;
         _open.push_back(Open{true, {}, {}, {}});
         return true;
     }
@@ -143,6 +144,7 @@ public:
         return put(std::move(object));
     }
     bool start_array(std::size_t) {
+        if (!enter()) return false;
         _open.push_back(Open{false, {}, {}, {}});
         return true;
     }
@@ -159,6 +161,7 @@ public:
 
     Json result;
     [[nodiscard]] const QString &error() const { return _error; }
+    [[nodiscard]] bool tooDeep() const { return _tooDeep; }
 
 private:
     using Entries = std::vector<std::pair<std::string, Json>>;
@@ -171,6 +174,14 @@ private:
 
     // Up to this many keys a duplicate is looked for among the keys before it.
     static constexpr size_t kKeysWithoutIndex = 16;
+
+    // The bound is kept as the parser descends: a separate pass over the text
+    // cost every engine line a second scan.
+    bool enter() {
+        if (_open.size() < size_t(maxNestingDepth)) return true;
+        _tooDeep = true;
+        return false;
+    }
 
     bool put(Json value) {
         if (_open.empty()) {
@@ -211,14 +222,14 @@ private:
 
     std::vector<Open> _open;
     QString _error;
+    bool _tooDeep = false;
 };
 }  // namespace
 
 ParseOutcome parse(std::string_view utf8) {
-    if (nestsDeeperThan(utf8)) return {std::nullopt, tooDeep()};
     DocumentBuilder builder;
     try {
-        if (!Json::sax_parse(utf8, &builder)) return {std::nullopt, builder.error()};
+        if (!Json::sax_parse(utf8, &builder)) return {std::nullopt, builder.tooDeep() ? tooDeep() : builder.error()};
     } catch (const std::exception &e) {
         return {std::nullopt, QString::fromUtf8(e.what())};
     }

@@ -61,8 +61,9 @@ QString kindName(const Json &value);
 
 // The deepest nesting of arrays and objects the client reads. Real
 // configurations and wire bodies stay below twenty levels; what lies deeper is
-// refused before it is decoded, because copying, comparing, dumping or writing
-// a value recurses once per level and would exhaust the stack.
+// refused as it is read, before a value that deep exists, because copying,
+// comparing, dumping or writing a value recurses once per level and would
+// exhaust the stack.
 inline constexpr int maxNestingDepth = 128;
 
 // True when arrays and objects in the text nest deeper than `limit`; brackets
