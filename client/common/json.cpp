@@ -129,29 +129,21 @@ public:
     bool number_float(Json::number_float_t v, const std::string &) { return put(Json(v)); }
     bool string(std::string &v) { return put(Json(std::move(v))); }
     bool binary(Json::binary_t &v) { return put(Json(std::move(v))); }
-    bool start_object(std::size_t) {
-        if (!enter()) return false;
-        _open.push_back(Open{true, {}, {}, {}});
-        return true;
-    }
+    bool start_object(std::size_t) { return enter(true); }
     bool key(std::string &k) {
-        _open.back().key = std::move(k);
+        top().key = std::move(k);
         return true;
     }
     bool end_object() {
-        Json object = mapOf(_open.back().entries);
-        _open.pop_back();
+        Json object = mapOf(top().entries);
+        --_depth;
         return put(std::move(object));
     }
-    bool start_array(std::size_t) {
-        if (!enter()) return false;
-        _open.push_back(Open{false, {}, {}, {}});
-        return true;
-    }
+    bool start_array(std::size_t) { return enter(false); }
     bool end_array() {
         Json array(Json::value_t::array);
-        array.get_ref<Json::array_t &>() = std::move(_open.back().items);
-        _open.pop_back();
+        array.get_ref<Json::array_t &>() = std::move(top().items);
+        --_depth;
         return put(std::move(array));
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) {
@@ -174,21 +166,36 @@ private:
 
     // Up to this many keys a duplicate is looked for among the keys before it.
     static constexpr size_t kKeysWithoutIndex = 16;
+    // A map's first list of entries has room for this many: a reply's few
+    // keys then gather without the list growing under them.
+    static constexpr size_t kFirstEntries = 8;
 
     // The bound is kept as the parser descends: a separate pass over the text
-    // cost every engine line a second scan.
-    bool enter() {
-        if (_open.size() < size_t(maxNestingDepth)) return true;
-        _tooDeep = true;
-        return false;
+    // cost every engine line a second scan. A level keeps its lists when it
+    // closes, emptied, for the next map or list at its depth: a list of ten
+    // thousand small maps gathers them all in one buffer instead of growing
+    // one for each.
+    bool enter(bool isMap) {
+        if (_depth >= size_t(maxNestingDepth)) {
+            _tooDeep = true;
+            return false;
+        }
+        if (_depth == _open.size()) _open.emplace_back();
+        Open &level = _open[_depth++];
+        level.isMap = isMap;
+        level.entries.clear();
+        level.items.clear();
+        if (isMap && level.entries.capacity() == 0) level.entries.reserve(kFirstEntries);
+        return true;
     }
+    Open &top() { return _open[_depth - 1]; }
 
     bool put(Json value) {
-        if (_open.empty()) {
+        if (_depth == 0) {
             result = std::move(value);
             return true;
         }
-        Open &into = _open.back();
+        Open &into = top();
         if (into.isMap) into.entries.emplace_back(std::move(into.key), std::move(value));
         else into.items.push_back(std::move(value));
         return true;
@@ -220,7 +227,10 @@ private:
         return object;
     }
 
+    // The levels open now are the first `_depth`; those after them are kept
+    // for their lists.
     std::vector<Open> _open;
+    size_t _depth = 0;
     QString _error;
     bool _tooDeep = false;
 };

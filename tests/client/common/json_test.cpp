@@ -106,14 +106,17 @@ std::string manyKeys(int count, const std::string &last) {
 
 // parse builds its documents itself: each is the library's own reading of the
 // same text, kinds, key order and repeated keys (first place, last value)
-// alike, small maps and maps large enough to be indexed; a text it refuses
-// gets the library's message.
+// alike, small maps and maps large enough to be indexed, maps and lists one
+// after another at the same depth (none keeps what the one before it held); a
+// text it refuses gets the library's message.
 TEST(Json, ParseGivesTheLibrarysDocumentAndMessages) {
     const std::string texts[] = {
         R"({"zeta":1,"alpha":[true,false,null],"m":{"b":"x","a":{}},"e":[]})",
         R"([1,-2,18446744073709551615,-9223372036854775808,2.5,-0.0,1e300,"\u00e9\n\"",[[]],{}])",
         R"({"a":1,"b":2,"a":{"c":3},"b":[4]})",
         manyKeys(40, R"("k7":"again","k39":[1,{"k1":2,"k1":3}])"),
+        R"([{"a":1,"b":2},{"c":3},[4,5],{"a":[6]},[{"x":1},{"y":2}],{},[]])",
+        R"({"m":{"a":1,"b":{"c":2}},"n":{"b":3},"l":[1,{"d":4}],"o":{}})",
         R"("a lone text")",
         "  42  ",
     };
