@@ -15,10 +15,24 @@ StackView {
     property var _callbacks: []
 
     function open(component, props, callback) {
+        const before = root.Window.activeFocusItem
         const item = root.push(component, props || {})
         _callbacks.push({ item: item, callback: callback })
+        // The page takes the keyboard on its first control, unless it put it
+        // somewhere itself (the stack focuses the page only after the page's
+        // own start, so this waits a turn too).
+        if (item) ViewContext.later(item, function () { root._focusPage(item, before) })
         return item
     }
+    function _focusPage(page: Item, before: Item) {
+        if (root.currentItem !== page) return
+        const focused = page.Window.activeFocusItem
+        let inside = false
+        for (let p = focused; p; p = p.parent) if (p === page) { inside = focused !== page; break }
+        if (!inside) FocusTrap.focusFirst(page, before)
+    }
+    // Escape goes back from a pushed page (a page may still say no).
+    Keys.onEscapePressed: (event) => { event.accepted = root.depth > 1 && root.back() }
     function popWith(result) {
         if (depth <= 1) return
         const last = _callbacks.length > 0 ? _callbacks[_callbacks.length - 1] : null

@@ -340,6 +340,31 @@ TEST_F(LoginPageTest, TheRecoveryButtonAndTheTroubleDialogOpenTheirPages) {
     EXPECT_TRUE(pages->isVisible());
 }
 
+// From the keyboard: a pushed page takes the keyboard on its first control,
+// and Escape goes back from it.
+TEST_F(LoginPageTest, APushedPageTakesTheKeyboardAndEscapeGoesBack) {
+    show();
+    const auto inside = [this](const char *page) {
+        QQuickItem *focused = view->activeFocusItem();
+        QQuickItem *scope = item(page);
+        for (QQuickItem *p = focused; p && scope; p = p->parentItem())
+            if (p == scope) return focused != scope;
+        return false;
+    };
+    item("loginRescue")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(settleUntil([&] { return item("rescueImportView") != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return inside("rescueImportView"); }))
+        << (view->activeFocusItem() ? view->activeFocusItem()->objectName().toStdString() : "none");
+    EXPECT_TRUE(view->activeFocusItem()->property("activeFocusOnTab").toBool());
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item("rescueImportView") == nullptr; }));
+    EXPECT_FALSE(item("loginPages")->isVisible());
+    // Escape on the sign-in itself, with nothing pushed, goes nowhere.
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_NE(item("loginEmailInput"), nullptr);
+}
+
 TEST_F(LoginPageTest, TheDeviceLimitDialogSignsTheChosenDeviceOut) {
     account.answers = {GwOutcome<Json>::success(
         Json{{"success", false},
