@@ -1,7 +1,7 @@
 """What the user sees and does, read and done through the accessibility tree
 (AT-SPI) and the keyboard of the journey's display.
 
-The kit's buttons announce a "Press" action that may do nothing; a button is
+The kit's controls answer the accessible "Press" action, but a button is
 pressed as a keyboard user presses it: focus on it, then Space, sent only
 once the focus is seen there.
 """
