@@ -3,18 +3,15 @@
 // its pleas for a permission are denied, and its tries to leave the web for a
 // local file or another program are refused.
 
+#include "../web_view/web_view_test_main.h"
 #include "common/store_purchase/payment_watch.h"
-#include "platform/linux/quick_renderer_choice.h"
-#include "platform/web_view/web_view_runtime.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_home.h"
 #include "views/store/payment_page_model.h"
 #include "qml_warning_guard.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QQmlEngine>
@@ -188,14 +185,5 @@ TEST(PaymentWebView, ASiteThatCannotBeReachedShowsThePanelNotTheEnginesErrorPage
 }  // namespace
 
 int main(int argc, char **argv) {
-    // The engine refuses to start its sandbox as root; only tests switch it off.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const pelko::testing::TempHome home;
-    WebViewRuntime::prepareBeforeApplication();
-    QGuiApplication app(argc, argv);
-    // As the program chooses (QSG_RHI_BACKEND in the environment keeps OpenGL).
-    (void)applyQuickRendererChoice();
-    ::testing::InitGoogleTest(&argc, argv);
-    pelko::testing::failOnQmlWarnings();
-    return RUN_ALL_TESTS();
+    return runWebViewTests(argc, argv, WebViewTestRenderer::program, [] { pelko::testing::failOnQmlWarnings(); });
 }

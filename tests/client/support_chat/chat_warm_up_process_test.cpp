@@ -4,10 +4,9 @@
 // that hangs is stopped at its limit, and the client opening the shared
 // profile ends a child that holds it.
 
+#include "../web_view/web_view_test_main.h"
 #include "platform/web_view/web_view_profile.h"
-#include "platform/web_view/web_view_runtime.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_home.h"
 #include "support/tree_path.h"
 #include "views/support_chat/chat_warm_up_process.h"
 #include "web_processes.h"
@@ -15,7 +14,6 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -133,13 +131,4 @@ TEST(ChatWarmUpApart, TheClientOpeningTheProfileEndsTheChildThatHoldsIt) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    // The engine refuses to start its sandbox as root; only tests switch it
-    // off (the child inherits the switch).
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const pelko::testing::TempHome home;
-    WebViewRuntime::prepareBeforeApplication();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char **argv) { return runWebViewTests(argc, argv, WebViewTestRenderer::untouched); }

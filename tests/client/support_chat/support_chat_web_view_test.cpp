@@ -6,10 +6,8 @@
 // web, and a chat that never loads shows its spinner for 10 s only; one that
 // cannot be reached shows the failure panel.
 
-#include "platform/linux/quick_renderer_choice.h"
-#include "platform/web_view/web_view_runtime.h"
+#include "../web_view/web_view_test_main.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_home.h"
 #include "views/support_chat/chat_cache_warm_up.h"
 #include "views/support_chat/support_chat_services.h"
 #include "qml_warning_guard.h"
@@ -18,7 +16,6 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -172,14 +169,5 @@ TEST(SupportChatPage, AChatSiteThatCannotBeReachedShowsThePanelNotTheEnginesErro
 }  // namespace
 
 int main(int argc, char **argv) {
-    // The engine refuses to start its sandbox as root; only tests switch it off.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const pelko::testing::TempHome home;
-    WebViewRuntime::prepareBeforeApplication();
-    QGuiApplication app(argc, argv);
-    // As the program chooses.
-    (void)applyQuickRendererChoice();
-    ::testing::InitGoogleTest(&argc, argv);
-    pelko::testing::failOnQmlWarnings();
-    return RUN_ALL_TESTS();
+    return runWebViewTests(argc, argv, WebViewTestRenderer::program, [] { pelko::testing::failOnQmlWarnings(); });
 }

@@ -4,20 +4,18 @@
 // engine's libraries kept out of the process until the first profile is made
 // (the program does not link them).
 
+#include "web_view_test_main.h"
 #include "common/app_path.h"
 #include "common/store_purchase/payment_watch.h"
 #include "l10n/app_localizations.h"
-#include "platform/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/fake_clock.h"
-#include "support/temp_home.h"
 #include "views/store/payment_page_model.h"
 #include "views/support_chat/chat_cache_warm_up.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -163,14 +161,4 @@ TEST(WebViewSetup, EveryViewSharesOnePersistentNamedProfileMadeOnFirstUse) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    // The engine refuses to start its sandbox as root; only tests switch it off.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const pelko::testing::TempHome home;
-    WebViewRuntime::prepareBeforeApplication();
-    QGuiApplication app(argc, argv);
-    // As the program chooses: the engine draws the way the windows do.
-    (void)applyQuickRendererChoice();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char **argv) { return runWebViewTests(argc, argv, WebViewTestRenderer::program); }
