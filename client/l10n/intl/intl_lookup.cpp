@@ -47,10 +47,12 @@ QString pluralForKey(qint64 count, const QString &key, const QStringList &args, 
 
 QString messageForText(const QString &text) { return messageForKey(text, text); }
 
-QString countText(qint64 count) {
+QLocale figuresLocale() {
     QLocale locale(currentLocaleName());
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(count);
+    return locale;
 }
+
+QString countText(qint64 count) { return figuresLocale().toString(count); }
 
 }  // namespace l10n

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,10 @@ void setCurrentLocaleName(const QString &name);
 [[nodiscard]] QString pluralForKey(qint64 count, const QString &key, const QStringList &args, const QString &oneForm,
                                    const QString &otherForm);
 
-// A count put into a message: the current language's digits (Persian reads
-// ۳, not 3), no grouping.
+// Figures as the current language writes them: its digits (Persian reads ۳,
+// not 3) and decimal mark, no grouping.
+[[nodiscard]] QLocale figuresLocale();
+// A count put into a message, written so.
 [[nodiscard]] QString countText(qint64 count);
 
 // A text that is its own key and default: names of enumerated values.

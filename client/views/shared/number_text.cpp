@@ -6,25 +6,15 @@
 
 QString numberText(qint64 value) { return QLocale(l10n::currentLocaleName()).toString(value); }
 
-namespace {
-
-QLocale userLocale() {
-    QLocale locale(l10n::currentLocaleName());
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-}  // namespace
-
-QString figureText(double value, int decimals) { return userLocale().toString(value, 'f', decimals); }
+QString figureText(double value, int decimals) { return l10n::figuresLocale().toString(value, 'f', decimals); }
 
 QString percentText(double percent) {
-    const QLocale locale = userLocale();
+    const QLocale locale = l10n::figuresLocale();
     return locale.toString(percent, 'f', 1) + locale.percent();
 }
 
 QString localDigits(const QString &text) {
-    const QLocale locale = userLocale();
+    const QLocale locale = l10n::figuresLocale();
     const QString zero = locale.zeroDigit();
     if (zero == u"0" && locale.decimalPoint() == u".") return text;
     const auto isDigit = [&text](qsizetype i) { return i >= 0 && i < text.size() && text.at(i).isDigit(); };

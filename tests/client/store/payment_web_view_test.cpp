@@ -41,6 +41,19 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000) {
     return true;
 }
 
+// The payment pane `file` (of the app's module) over `model`, shown at 400 by 400.
+::testing::AssertionResult showPayment(QQuickView &view, PaymentPageModel &model, const QString &file) {
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
+    view.resize(400, 400);
+    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file + u".qml"_s));
+    if (view.status() != QQuickView::Ready)
+        return ::testing::AssertionFailure() << view.errors().value(0).toString().toStdString();
+    view.show();
+    return ::testing::AssertionSuccess();
+}
+
 // The site: the payment page tries a local file, a custom scheme and plain
 // http on another host, then returns to an order page, which asks for the user's position (left
 // unanswered, the plea would leave the title as it is).
@@ -81,13 +94,7 @@ TEST(PaymentWebView, TheSiteIsDrawnInTheWindow) {
     PaymentPageModel model({u"T1"_s, checkout}, check, clock);
 
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
-    view.resize(400, 400);
-    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/PaymentWebEngine.qml"_s));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
+    ASSERT_TRUE(showPayment(view, model, u"PaymentWebEngine"_s));
     QRgb seen = 0;
     EXPECT_TRUE(waitFor([&] {
         const QImage frame = view.grabWindow();
@@ -167,13 +174,7 @@ TEST(PaymentWebView, ASiteThatCannotBeReachedShowsThePanelNotTheEnginesErrorPage
     PaymentPageModel model({u"T1"_s, checkout}, check, clock);
 
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
-    view.resize(400, 400);
-    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/PaymentWebView.qml"_s));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
+    ASSERT_TRUE(showPayment(view, model, u"PaymentWebView"_s));
     QQuickItem *root = view.rootObject();
     ASSERT_TRUE(waitFor([&] { return findVisible(root, u"webFailed"_s) != nullptr; }, 8000))
         << "the failure waits for no spinner timeout";

@@ -131,6 +131,12 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return pelko::testing::quick::findItem(root, name, /*visibleOnly=*/true);
 }
 
+// A node's row on the tab "All", once its list is made.
+QQuickItem *rowInAll(QQuickItem *root, const QString &node) {
+    QQuickItem *all = findItem(root, u"nodeList_All"_s);
+    return all ? findItem(all, u"nodeRow_"_s + node) : nullptr;
+}
+
 void click(QQuickView &view, QQuickItem *item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
@@ -297,10 +303,7 @@ TEST(NodeSelectionPage, PicturesOfThePinSheet) {
         ASSERT_EQ(view->status(), QQuickView::Ready);
         QQuickItem *root = view->rootObject();
         QQuickItem *row = nullptr;
-        ASSERT_TRUE(fx.f.waitFor([&] {
-            QQuickItem *all = findItem(root, u"nodeList_All"_s);
-            return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
-        }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return (row = rowInAll(root, u"JP 1 Tokyo"_s)) != nullptr; }));
         QSignalSpy receipts(&model, &NodeSelectionPageModel::receipt);
         ASSERT_TRUE(fx.f.waitFor([&] { return !receipts.isEmpty() && !model.testing(); }));
         QMetaObject::invokeMethod(row, "longPressed");
@@ -339,10 +342,7 @@ TEST(NodeSelectionPage, ThePinSheetOwnsTheKeyboard) {
     QQuickItem *root = view->rootObject();
     QQuickItem *row = nullptr;
     // The tab "All" (the neighbouring tab's list, made ahead, lists the node too).
-    ASSERT_TRUE(fx.f.waitFor([&] {
-        QQuickItem *all = findItem(root, u"nodeList_All"_s);
-        return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
-    }));
+    ASSERT_TRUE(fx.f.waitFor([&] { return (row = rowInAll(root, u"JP 1 Tokyo"_s)) != nullptr; }));
     const QPointer<QQuickItem> kept = row;
     const auto openSheet = [&] {
         EXPECT_FALSE(kept.isNull()) << "the row was made anew";
@@ -382,10 +382,7 @@ TEST(NodeSelectionPage, ThePinSheetOpensInsideTheWindowWhereverThePageSits) {
         view->requestActivate();
         QQuickItem *root = view->rootObject();
         QQuickItem *row = nullptr;
-        ASSERT_TRUE(fx.f.waitFor([&] {
-            QQuickItem *all = findItem(root, u"nodeList_All"_s);
-            return all && (row = findItem(all, u"nodeRow_JP 1 Tokyo"_s)) != nullptr;
-        }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return (row = rowInAll(root, u"JP 1 Tokyo"_s)) != nullptr; }));
         QMetaObject::invokeMethod(row, "longPressed");
         QQuickItem *action = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (action = findItem(view->contentItem(), u"pinAction"_s)) != nullptr; },
