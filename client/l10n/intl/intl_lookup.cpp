@@ -48,8 +48,15 @@ QString pluralForKey(qint64 count, const QString &key, const QStringList &args, 
 QString messageForText(const QString &text) { return messageForKey(text, text); }
 
 QLocale figuresLocale() {
-    QLocale locale(currentLocaleName());
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Asked for by every figure a list of connections or profiles shows:
+    // looked up once per language (and thread), then shared.
+    thread_local std::optional<QString> name;
+    thread_local QLocale locale;
+    if (const QString current = currentLocaleName(); current != name) {
+        locale = QLocale(current);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        name = current;
+    }
     return locale;
 }
 
