@@ -1,6 +1,7 @@
 #include "application/boot/boot.h"
 
-#include "views/dashboard/home_services.h"
+#include "application/screens/program_screens.h"
+#include "views/home/home_services.h"
 
 #include "application/app_services.h"
 #include "common/picker.h"
@@ -299,7 +300,8 @@ QCoro::Task<> Boot::run() {
         UpdateChecker *checker = _updateChecker.get();
         const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
         const auto startupCheck = [checker] { runDetached(checker->maybeCheckOnStartup()); };
-        _home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = _services->controller(),
+        _screens =
+            std::make_unique<ProgramScreens>(ProgramScreens::Deps{.controller = _services->controller(),
                                                                   .system = _shell->system(),
                                                                   .flowScreen = _connectFlow->screen(),
                                                                   .flow = connectFlow(),
@@ -307,18 +309,18 @@ QCoro::Task<> Boot::run() {
                                                                   .account = *_account,
                                                                   .request = _services->request(),
                                                                   .session = *_account,
-                                                                  .picker = &_shell->picker(),
-                                                                  .database = &Database::instance(),
-                                                                  .preferences = &Preferences::instance(),
+                                                                  .picker = _shell->picker(),
+                                                                  .database = Database::instance(),
+                                                                  .preferences = Preferences::instance(),
                                                                   .suspendHotKeys =
                                                                       [shell = _shell.get()](bool on) {
                                                                           if (HotKeyManager *m = shell->hotkeys())
                                                                               m->setSuspended(on);
                                                                       },
+                                                                  .checkUpdate = checkUpdate,
                                                                   .accountBackend = _accountBackend.get(),
                                                                   .storePanel = &_account->panel(),
                                                                   .checkinBackend = _checkinBackend.get(),
-                                                                  .checkUpdate = checkUpdate,
                                                                   .updateDialogs = _updateDialogs.get(),
                                                                   .rescueBackend = _rescueBackend.get(),
                                                                   .diagnosticsProbes = _diagnosticsProbes.get()});
@@ -352,7 +354,7 @@ QCoro::Task<> Boot::run() {
                {u"shell"_s, QVariant::fromValue(_shell.get())},
                {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
                {u"loginServices"_s, QVariant::fromValue(_login.get())},
-               {u"home"_s, QVariant::fromValue(_home.get())}});
+               {u"home"_s, QVariant::fromValue(&_screens->home())}});
         startShell();
         _bootRoad->start();
         // Until the attach sequence exists, the window is shown here, and kept

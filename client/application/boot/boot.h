@@ -28,8 +28,8 @@ class GatewayDiagnosticsProbes;
 class SchedulerServices;
 class BootRoad;
 class DesktopShell;
-class HomeServices;
 class PanelAccountBackend;
+class ProgramScreens;
 class GatewayCheckinBackend;
 class UpdateChecker;
 class UpdateDialogs;
@@ -120,7 +120,8 @@ private:
     std::unique_ptr<UpdateChecker> _updateChecker;
     std::unique_ptr<GatewayRescueBackend> _rescueBackend;
     std::unique_ptr<GatewayDiagnosticsProbes> _diagnosticsProbes;
-    std::unique_ptr<HomeServices> _home;
+    // Every screen's services, which the home page hands its pages.
+    std::unique_ptr<ProgramScreens> _screens;
     std::unique_ptr<InitErrorReport> _report;
     std::unique_ptr<LocalLinkChannel> _links;
     std::unique_ptr<DesktopShell> _shell;

@@ -14,6 +14,7 @@ CommonScaffold {
     objectName: "dashboardView"
     required property AppState appState
     required property HomeServices home
+    readonly property DashboardServices dashboard: home.dashboard
     required property string page
     required property string label
     title: L10n.appBrand
@@ -33,7 +34,7 @@ CommonScaffold {
             text: L10n.share
             ToolTip.visible: hovered
             ToolTip.text: L10n.share
-            onClicked: view.showLink("share", L10n.share, "", true, view.home.frame.siteLink)
+            onClicked: view.showLink("share", L10n.share, "", true, view.dashboard.frame.siteLink)
         },
         IconButton {
             objectName: "dashboardSupport"
@@ -52,7 +53,7 @@ CommonScaffold {
             text: L10n.telegramGroup
             ToolTip.visible: hovered
             ToolTip.text: L10n.telegramGroup
-            onClicked: view.showLink("send", L10n.telegramGroup, L10n.scanQrToJoin, false, view.home.frame.telegramLink)
+            onClicked: view.showLink("send", L10n.telegramGroup, L10n.scanQrToJoin, false, view.dashboard.frame.telegramLink)
         },
         IconButton {
             objectName: "dashboardLanguage"
@@ -62,7 +63,7 @@ CommonScaffold {
             ToolTip.text: L10n.language
             onClicked: {
                 const host = ViewContext.dialogHostFor(view) as DialogHost
-                if (host) host.showCommonDialog(languagePicker, { frame: view.home.frame })
+                if (host) host.showCommonDialog(languagePicker, { frame: view.dashboard.frame })
             }
         }
     ]
@@ -70,7 +71,7 @@ CommonScaffold {
     function showLink(icon: string, title: string, subtitle: string, canCopy: bool, link: string) {
         const host = ViewContext.dialogHostFor(view) as DialogHost
         if (!host) return
-        host.showCommonDialog(linkSheet, { frame: view.home.frame, iconName: icon, title: title, subtitle: subtitle,
+        host.showCommonDialog(linkSheet, { frame: view.dashboard.frame, iconName: icon, title: title, subtitle: subtitle,
                                            canCopy: canCopy, link: link })
     }
     Component { id: languagePicker; LanguagePickerDialog {} }
@@ -93,7 +94,7 @@ CommonScaffold {
             id: glow
             objectName: "dashboardGlow"
             anchors.fill: parent
-            color: view.home.power.live ? Theme.status.live : Theme.scheme.primary
+            color: view.dashboard.power.live ? Theme.status.live : Theme.scheme.primary
             strength: Theme.scheme.isDark ? 0.10 : 0.07
             centreY: 0.42
             radius: 0.5
@@ -138,10 +139,10 @@ CommonScaffold {
                 NodeSelectorCard {
                     id: selectorCard
                     Layout.fillWidth: true
-                    model: view.home.selector
-                    refresher: view.home.refresher
-                    trouble: view.home.trouble
-                    tester: view.home.delayTester
+                    model: view.dashboard.selector
+                    refresher: view.dashboard.refresher
+                    trouble: view.dashboard.trouble
+                    tester: view.dashboard.delayTester
                     opacity: view.enter(0, 0.5)
                     transform: Translate { y: 20 * (1 - view.enter(0, 0.5)) }
                 }
@@ -150,7 +151,7 @@ CommonScaffold {
                 PowerButton {
                     id: powerButton
                     Layout.alignment: Qt.AlignHCenter
-                    controller: view.home.power
+                    controller: view.dashboard.power
                     opacity: view.enter(0.08, 0.6)
                     transform: Translate { y: 24 * (1 - view.enter(0.08, 0.6)) }
                 }
@@ -158,8 +159,8 @@ CommonScaffold {
                 ConnectionTime {
                     id: connectionTime
                     Layout.alignment: Qt.AlignHCenter
-                    controller: view.home.power
-                    flowSheet: view.home.flowSheet
+                    controller: view.dashboard.power
+                    flowSheet: view.dashboard.flowSheet
                     opacity: view.enter(0.18, 0.68)
                     transform: Translate { y: 20 * (1 - view.enter(0.18, 0.68)) }
                 }
@@ -173,18 +174,18 @@ CommonScaffold {
                 DataStuckHintBanner {
                     id: stuckBanner
                     Layout.fillWidth: true
-                    hints: view.home.hints
+                    hints: view.dashboard.hints
                 }
                 EnhancedHintBanner {
                     id: enhancedBanner
                     Layout.fillWidth: true
-                    hints: view.home.hints
+                    hints: view.dashboard.hints
                 }
                 SecondaryControls {
                     id: controls
                     Layout.fillWidth: true
                     Layout.topMargin: 10
-                    model: view.home.controls
+                    model: view.dashboard.controls
                     opacity: view.enter(0.3, 0.84)
                     transform: Translate { y: 20 * (1 - view.enter(0.3, 0.84)) }
                 }
@@ -192,7 +193,7 @@ CommonScaffold {
                 TrafficBar {
                     id: trafficBar
                     Layout.fillWidth: true
-                    model: view.home.traffic
+                    model: view.dashboard.traffic
                     opacity: view.enter(0.4, 0.94)
                     transform: Translate { y: 20 * (1 - view.enter(0.4, 0.94)) }
                 }
@@ -204,7 +205,7 @@ CommonScaffold {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 24
-            hints: view.home.hints
+            hints: view.dashboard.hints
         }
     }
     // The main action takes the keyboard first (Space connects), once the
@@ -216,9 +217,9 @@ CommonScaffold {
         const nav = ViewContext.navigatorFor(view) as Navigator
         if (nav) nav.open(nodePage, {})
     }
-    Component { id: nodePage; NodeSelectionRoute { home: view.home } }
+    Component { id: nodePage; NodeSelectionRoute { dashboard: view.dashboard } }
     Connections {
-        target: view.home
+        target: view.dashboard
         function onNodeSelectionRequested() { view.openNodeSelection() }
     }
 }

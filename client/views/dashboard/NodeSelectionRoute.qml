@@ -3,13 +3,13 @@ import Pelko
 import Pelko.App
 
 // The node selection page as pushed over the dashboard: it takes a fresh
-// page model from the home services and destroys it when it closes; a failed
+// page model from the dashboard's services and destroys it when it closes; a failed
 // refresh offers the connection-trouble dialog, whose repair refreshes again.
 Item {
     id: route
     objectName: "nodeSelectionRoute"
-    required property HomeServices home
-    readonly property NodeSelectionPageModel model: home.createNodePage()
+    required property DashboardServices dashboard
+    readonly property NodeSelectionPageModel model: dashboard.createNodePage()
     signal done(var result)
     Component.onDestruction: if (route.model) route.model.destroy()
 
@@ -27,7 +27,7 @@ Item {
     }
     TroubleFlow {
         id: trouble
-        trouble: route.home.trouble
+        trouble: route.dashboard.trouble
         onRetry: route.model.refresh()
     }
 }

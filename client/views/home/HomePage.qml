@@ -58,7 +58,7 @@ Item {
     }
     // The diagnostics page, from the connection-trouble dialog.
     Connections {
-        target: root.home
+        target: root.home.dashboard
         function onDiagnosticsRequested() {
             if (root.home.diagnostics)
                 homeRoute.open(Qt.resolvedUrl("SystemDiagnosticsView.qml"), { services: root.home.diagnostics }, null)

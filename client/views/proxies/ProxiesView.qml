@@ -12,7 +12,7 @@ CommonScaffold {
     required property HomeServices home
     required property string page
     required property string label
-    readonly property ProxiesPage model: home ? home.createProxiesPage() : null
+    readonly property ProxiesPage model: home ? home.proxies.createProxiesPage() : null
     readonly property bool isTab: model !== null && model.isTab
     objectName: "proxiesView"
     title: L10n.proxies

@@ -167,14 +167,14 @@ CommonScaffold {
                     filled: true
                     iconName: "send"
                     text: L10n.shareToTelegram
-                    onClicked: view.home.frame.openLink(view.model.telegramUrl)
+                    onClicked: view.home.dashboard.frame.openLink(view.model.telegramUrl)
                 }
                 ShareActionButton {
                     id: browser
                     objectName: "shareBrowser"
                     iconName: "open_in_browser"
                     text: L10n.openInBrowser
-                    onClicked: view.home.frame.openLink(view.model.link)
+                    onClicked: view.home.dashboard.frame.openLink(view.model.link)
                 }
                 ShareActionButton {
                     id: copyText

@@ -9,6 +9,7 @@
 #include "shown_checkin.h"
 #include "state/global_state.h"
 #include "views/dashboard/dashboard_hints.h"
+#include "views/dashboard/dashboard_services.h"
 #include "widgets/theme.h"
 
 #include <QAccessible>
@@ -256,7 +257,7 @@ TEST(DashboardView, TheNodeCardAndTheStuckBannerOpenTheNodePageOverTheDashboard)
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) == nullptr; }));
 
     // The banner's "Select node" leads to the same page.
-    Q_EMIT d.home->hints()->nodeSelectionRequested();
+    Q_EMIT d.home->dashboard()->hints()->nodeSelectionRequested();
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
 }
 
@@ -404,7 +405,7 @@ TEST(DashboardView, TheAccessibleTreeHoldsWhatIsShownAndNamesEveryControl) {
     }
     SCOPED_TRACE("the node page over the dashboard");
     Dashboard d;
-    Q_EMIT d.home->hints()->nodeSelectionRequested();
+    Q_EMIT d.home->dashboard()->hints()->nodeSelectionRequested();
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
     d.settle(1200);
     check(d);

@@ -26,25 +26,25 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
     options.forceStore = std::make_shared<MemoryForceStore>();
     options.smartSelect = &scheduler->smartSelect();
     flow = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);
-    home = std::make_unique<HomeServices>(HomeServices::Deps{.controller = f.ctl(),
-                                                             .system = shell.shell->system(),
-                                                             .flowScreen = flow->screen(),
-                                                             .flow = flow->flow(),
-                                                             .smartSelect = scheduler->smartSelect(),
-                                                             .account = access ? *access : account,
-                                                             .request = *f.request,
-                                                             .session = account,
-                                                             .picker = &shell.shell->picker(),
-                                                             .database = f.db.get(),
-                                                             .preferences = f.prefs.get(),
-                                                             .suspendHotKeys =
-                                                                 [desktop = shell.shell.get()](bool on) {
-                                                                     if (HotKeyManager *m = desktop->hotkeys())
-                                                                         m->setSuspended(on);
-                                                                 },
-                                                             .accountBackend = nullptr,
-                                                             .checkinBackend = checkin,
-                                                             .diagnosticsProbes = &diagnosticsProbes});
+    screens = std::make_unique<ProgramScreens>(ProgramScreens::Deps{.controller = f.ctl(),
+                                                                    .system = shell.shell->system(),
+                                                                    .flowScreen = flow->screen(),
+                                                                    .flow = flow->flow(),
+                                                                    .smartSelect = scheduler->smartSelect(),
+                                                                    .account = access ? *access : account,
+                                                                    .request = *f.request,
+                                                                    .session = account,
+                                                                    .picker = shell.shell->picker(),
+                                                                    .database = *f.db,
+                                                                    .preferences = *f.prefs,
+                                                                    .suspendHotKeys =
+                                                                        [desktop = shell.shell.get()](bool on) {
+                                                                            if (HotKeyManager *m = desktop->hotkeys())
+                                                                                m->setSuspended(on);
+                                                                        },
+                                                                    .checkinBackend = checkin,
+                                                                    .diagnosticsProbes = &diagnosticsProbes});
+    home = &screens->home();
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);
@@ -53,7 +53,8 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
 
 HomeRig::~HomeRig() {
     view.setSource({});
-    home.reset();
+    home = nullptr;
+    screens.reset();
     flow.reset();
     scheduler.reset();
 }
@@ -63,7 +64,7 @@ void HomeRig::show(const QString &file) { showUrl(QUrl(u"qrc:/qt/qml/Pelko/App/"
 void HomeRig::showUrl(const QUrl &url) {
     view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
                                {u"shell"_s, QVariant::fromValue(shell.shell.get())},
-                               {u"home"_s, QVariant::fromValue(home.get())}});
+                               {u"home"_s, QVariant::fromValue(home)}});
     view.setSource(url);
     for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
     view.show();

@@ -14,7 +14,8 @@
 #include "platform/file_registry.h"
 #include "plugins/proxy/proxy.h"
 #include "desktop/shell_fixture.h"
-#include "views/dashboard/home_services.h"
+#include "application/screens/program_screens.h"
+#include "views/home/home_services.h"
 #include "views/diagnostics/diagnostics_probes.h"
 
 class CheckinBackend;
@@ -71,6 +72,8 @@ struct HomeRig {
     // The process's gateway client, as the application's account is.
     GatewayBootAccount account;
     RigDiagnosticsProbes diagnosticsProbes;
-    std::unique_ptr<HomeServices> home;
+    std::unique_ptr<ProgramScreens> screens;
+    // What the home page receives, as the application hands it over.
+    HomeServices *home = nullptr;
     QQuickView view;
 };

@@ -1,0 +1,3 @@
+#include "views/home/home_services.h"
+
+HomeServices::HomeServices(Screens screens, QObject *parent) : QObject(parent), _screens(screens) {}
