@@ -30,7 +30,7 @@ KNOWN = {
     "client/application/boot/guest_warm_up.cpp",
     "client/common/update/update_checker.cpp",
     "client/views/boot/region_texts.cpp",
-    "client/views/dashboard/connection_trouble_model.cpp",
+    "client/views/dashboard/selector/connection_trouble_model.cpp",
     "client/views/diagnostics/diagnostics_texts.cpp",
 }
 

@@ -7,9 +7,9 @@
 #include "common/debouncer.h"
 #include "database/database.h"
 #include "providers/state_container.h"
-#include "views/dashboard/dashboard_hints.h"
-#include "views/dashboard/secondary_controls_model.h"
-#include "views/dashboard/traffic_bar_model.h"
+#include "views/dashboard/hints/dashboard_hints.h"
+#include "views/dashboard/hints/secondary_controls_model.h"
+#include "views/dashboard/hints/traffic_bar_model.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -3,7 +3,7 @@
 // Must stay well inside one 60 Hz frame (16 ms) at 5,000 nodes; the sizes
 // show how the cost grows (the fitted order is printed last).
 
-#include "views/dashboard/node_rows.h"
+#include "views/dashboard/nodes/node_rows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "views/account/account_services.h"
 #include "views/checkin/checkin_services.h"
 #include "views/connection/connection_services.h"
-#include "views/dashboard/dashboard_services.h"
+#include "views/dashboard/frame/dashboard_services.h"
 #include "views/diagnostics/diagnostics_services.h"
 #include "views/home/home_services.h"
 #include "views/logs/logs_services.h"

@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
-#include "views/dashboard/connection_trouble_model.h"
+#include "views/dashboard/selector/connection_trouble_model.h"
 #include "views/diagnostics/diagnostics_probes.h"
 #include "views/diagnostics/diagnostics_texts.h"
 

@@ -28,7 +28,7 @@ class HomeServices : public QObject {
     Q_MOC_INCLUDE("views/account/account_services.h")
     Q_MOC_INCLUDE("views/checkin/checkin_services.h")
     Q_MOC_INCLUDE("views/connection/connection_services.h")
-    Q_MOC_INCLUDE("views/dashboard/dashboard_services.h")
+    Q_MOC_INCLUDE("views/dashboard/frame/dashboard_services.h")
     Q_MOC_INCLUDE("views/diagnostics/diagnostics_services.h")
     Q_MOC_INCLUDE("views/logs/logs_services.h")
     Q_MOC_INCLUDE("views/profiles/profiles_services.h")

@@ -1,7 +1,7 @@
 #include "views/login/login_services.h"
 
-#include "views/dashboard/connection_trouble_model.h"
-#include "views/dashboard/dashboard_frame_model.h"
+#include "views/dashboard/selector/connection_trouble_model.h"
+#include "views/dashboard/frame/dashboard_frame_model.h"
 #include "views/diagnostics/diagnostics_services.h"
 #include "views/login/login_screen_model.h"
 #include "views/login/saved_credentials.h"

@@ -7,7 +7,7 @@
 #include "l10n/intl/intl_lookup.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
-#include "views/proxies/delay_test.h"
+#include "views/shared/delay_test.h"
 #include "views/proxies/providers_page.h"
 #include "views/proxies/proxy_card_rules.h"
 #include "views/proxies/proxy_list_feed.h"

@@ -5,7 +5,7 @@
 #include "views/about/about_model.h"
 #include "views/application_setting/application_setting_model.h"
 #include "views/backup_and_restore/backup_restore_model.h"
-#include "views/dashboard/dashboard_frame_model.h"
+#include "views/dashboard/frame/dashboard_frame_model.h"
 #include "views/developer/developer_model.h"
 #include "views/hotkey/hotkey_model.h"
 #include "views/network_setting/network_setting_model.h"

@@ -18,7 +18,7 @@
 #include "manager/scheduler/scheduler_receipts.h"
 #include "manager/scheduler/scheduler_session.h"
 #include "manager/heartbeat/session_limit.h"
-#include "views/dashboard/dashboard_hints.h"
+#include "views/dashboard/hints/dashboard_hints.h"
 #include "support/event_loop.h"
 #include "support/origin_server.h"
 

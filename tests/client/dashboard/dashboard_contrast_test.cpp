@@ -3,7 +3,7 @@
 // others; and the background glow drawn without visible rings.
 #include "common/color/color_scheme.h"
 #include "models/config/theme_props.h"
-#include "views/dashboard/dithered_glow.h"
+#include "views/dashboard/frame/dithered_glow.h"
 #include "widgets/status_colors.h"
 
 #include <QColor>

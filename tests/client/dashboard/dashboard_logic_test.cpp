@@ -1,7 +1,7 @@
 #include "common/utils.h"
-#include "views/dashboard/dashboard_figures.h"
-#include "views/dashboard/node_selection.h"
-#include "views/dashboard/power_button_logic.h"
+#include "views/dashboard/frame/dashboard_figures.h"
+#include "views/dashboard/selector/node_selection.h"
+#include "views/dashboard/power/power_button_logic.h"
 
 #include <gtest/gtest.h>
 

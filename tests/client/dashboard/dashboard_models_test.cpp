@@ -1,7 +1,7 @@
 #include "app/container_fixture.h"
 
-#include "views/dashboard/node_list_model.h"
-#include "views/dashboard/power_button_controller.h"
+#include "views/dashboard/nodes/node_list_model.h"
+#include "views/dashboard/power/power_button_controller.h"
 
 #include <gtest/gtest.h>
 

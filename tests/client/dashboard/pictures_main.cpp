@@ -7,7 +7,7 @@
 #include "qml_warning_guard.h"
 #include "render_support.h"
 #include "support/tree_path.h"
-#include "views/dashboard/ambient_motion.h"
+#include "views/dashboard/power/ambient_motion.h"
 
 #include <QGuiApplication>
 

@@ -17,7 +17,7 @@
 #include "common/completer.h"
 #include "views/login/login_account.h"
 #include "views/login/login_screen_model.h"
-#include "views/dashboard/connection_trouble_model.h"
+#include "views/dashboard/selector/connection_trouble_model.h"
 #include "views/diagnostics/diagnostics_probes.h"
 #include "views/login/login_services.h"
 #include "views/register/register_account.h"

@@ -15,7 +15,7 @@
 #include "support/loopback_http_server.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
-#include "views/proxies/delay_test.h"
+#include "views/shared/delay_test.h"
 #include "views/support_chat/support_chat_address.h"
 
 #include <gtest/gtest.h>

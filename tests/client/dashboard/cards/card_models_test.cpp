@@ -5,9 +5,9 @@
 #include "app/container_fixture.h"
 
 #include "common/completer.h"
-#include "views/dashboard/memory_info_model.h"
-#include "views/dashboard/mode_card_models.h"
-#include "views/dashboard/status_card_models.h"
+#include "views/dashboard/cards/memory_info_model.h"
+#include "views/dashboard/cards/mode_card_models.h"
+#include "views/dashboard/cards/status_card_models.h"
 
 #include <QSignalSpy>
 

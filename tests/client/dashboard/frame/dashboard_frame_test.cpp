@@ -3,8 +3,8 @@
 // and that the link dialog's QR code reads back as the link.
 
 #include "common/qr_reader.h"
-#include "views/dashboard/dashboard_frame_model.h"
-#include "views/dashboard/qr_code_item.h"
+#include "views/dashboard/frame/dashboard_frame_model.h"
+#include "views/dashboard/frame/qr_code_item.h"
 #include "app/container_fixture.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "home_rig.h"
 #include "shown_checkin.h"
 #include "state/global_state.h"
-#include "views/dashboard/dashboard_hints.h"
-#include "views/dashboard/dashboard_services.h"
+#include "views/dashboard/hints/dashboard_hints.h"
+#include "views/dashboard/frame/dashboard_services.h"
 #include "widgets/theme.h"
 
 #include <QAccessible>

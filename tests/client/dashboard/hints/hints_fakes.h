@@ -3,8 +3,8 @@
 // The hints' outside world in memory: the preferences store (which can be
 // made to fail), the takeover switch, the mode change and the undo.
 
-#include "views/dashboard/dashboard_hints.h"
-#include "views/dashboard/secondary_controls_model.h"
+#include "views/dashboard/hints/dashboard_hints.h"
+#include "views/dashboard/hints/secondary_controls_model.h"
 
 #include <QHash>
 #include <QList>

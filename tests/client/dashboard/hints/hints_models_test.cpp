@@ -1,7 +1,7 @@
 #include "app/container_fixture.h"
 #include "hints_fakes.h"
 
-#include "views/dashboard/traffic_bar_model.h"
+#include "views/dashboard/hints/traffic_bar_model.h"
 
 #include <QSignalSpy>
 

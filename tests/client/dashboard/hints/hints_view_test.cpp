@@ -5,7 +5,7 @@
 #include "app/container_fixture.h"
 #include "hints_fakes.h"
 
-#include "views/dashboard/traffic_bar_model.h"
+#include "views/dashboard/hints/traffic_bar_model.h"
 #include "widgets/color_scheme_object.h"
 #include "widgets/theme.h"
 

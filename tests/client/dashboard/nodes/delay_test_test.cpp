@@ -1,5 +1,5 @@
 #include "common/future_ext.h"
-#include "views/proxies/delay_test.h"
+#include "views/shared/delay_test.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>

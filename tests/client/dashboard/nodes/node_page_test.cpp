@@ -3,8 +3,8 @@
 #include <QCoroTimer>
 #include <QTimer>
 
-#include "views/dashboard/node_selection_page_model.h"
-#include "views/dashboard/node_selection_work.h"
+#include "views/dashboard/nodes/node_selection_page_model.h"
+#include "views/dashboard/nodes/node_selection_work.h"
 #include "widgets/theme.h"
 
 #include <QDir>

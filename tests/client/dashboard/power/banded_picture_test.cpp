@@ -3,7 +3,7 @@
 // drawn again only when asked to or when the size changes.
 
 #include "support/event_loop.h"
-#include "views/dashboard/banded_picture.h"
+#include "views/dashboard/power/banded_picture.h"
 
 #include <QImage>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "manager/connect_flow/connect_flow_model.h"
-#include "views/dashboard/ambient_motion.h"
-#include "views/dashboard/connect_flow_sheet_model.h"
-#include "views/dashboard/connect_flow_texts.h"
-#include "views/dashboard/ripple_rings.h"
+#include "views/dashboard/power/ambient_motion.h"
+#include "views/dashboard/power/connect_flow_sheet_model.h"
+#include "views/dashboard/power/connect_flow_texts.h"
+#include "views/dashboard/power/ripple_rings.h"
 #include "flow_steps.h"
 
 #include <QAbstractItemModelTester>

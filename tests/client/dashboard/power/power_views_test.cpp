@@ -5,8 +5,8 @@
 #include "app/container_fixture.h"
 #include "manager/connect_flow/connect_flow_model.h"
 #include "support/event_loop.h"
-#include "views/dashboard/connect_flow_sheet_model.h"
-#include "views/dashboard/power_button_controller.h"
+#include "views/dashboard/power/connect_flow_sheet_model.h"
+#include "views/dashboard/power/power_button_controller.h"
 #include "widgets/theme.h"
 #include "flow_steps.h"
 

@@ -5,10 +5,10 @@
 
 #include "common/completer.h"
 #include "support/task_await.h"
-#include "views/dashboard/node_delay_tester.h"
-#include "views/dashboard/node_selector_model.h"
+#include "views/dashboard/selector/node_delay_tester.h"
+#include "views/dashboard/selector/node_selector_model.h"
 #include "widgets/status_colors.h"
-#include "views/dashboard/subscription_refresher.h"
+#include "views/dashboard/selector/subscription_refresher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "app/container_fixture.h"
 
-#include "views/dashboard/connection_trouble_model.h"
-#include "views/dashboard/node_delay_tester.h"
-#include "views/dashboard/node_selector_model.h"
-#include "views/dashboard/subscription_refresher.h"
+#include "views/dashboard/selector/connection_trouble_model.h"
+#include "views/dashboard/selector/node_delay_tester.h"
+#include "views/dashboard/selector/node_selector_model.h"
+#include "views/dashboard/selector/subscription_refresher.h"
 #include "widgets/theme.h"
 
 #include <QDir>
