@@ -3,8 +3,8 @@
 // read back through the guarded unpacking, database rows read, files copied.
 
 #include "common/app_path.h"
-#include "common/task/backup_task.h"
-#include "common/task/restore_task.h"
+#include "common/task/store/backup_task.h"
+#include "common/task/store/restore_task.h"
 #include "database/database.h"
 #include "support/temp_home.h"
 

@@ -6,7 +6,7 @@
 // build and encoding add is printed beside it.
 
 #include "common/json.h"
-#include "common/task/make_real_profile_task.h"
+#include "common/task/engine/make_real_profile_task.h"
 #include "large_profile.h"
 #include "common/yaml/yaml.h"
 #include "models/clash_config/tun_ext.h"

@@ -1,8 +1,8 @@
 // Settings document load and save through the preferences store, and the
 // delay sort of one large proxy group.
 
-#include "common/compute.h"
-#include "common/preferences.h"
+#include "models/compute.h"
+#include "models/preferences.h"
 #include "models/config/config.h"
 #include "support/memory_secure_storage.h"
 

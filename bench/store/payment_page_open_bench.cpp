@@ -7,7 +7,7 @@
 // ones after it reuse them, as a second payment in one session does.
 
 #include "common/store_purchase/payment_watch.h"
-#include "platform/linux/quick_renderer_choice.h"
+#include "platform/desktop/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/fake_clock.h"

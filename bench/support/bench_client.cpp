@@ -1,7 +1,7 @@
 #include "bench_client.h"
 
 #include "common/app_path.h"
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "controller/core_controller_ext.h"
 #include "database/database.h"
 #include "models/profile/profile.h"

@@ -6,7 +6,7 @@
 // with no helper service (TUN stays off). Made once per benchmark program.
 
 #include "common/debouncer.h"
-#include "common/system.h"
+#include "common/desktop/system.h"
 #include "controller/app_controller.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"

@@ -9,7 +9,7 @@
 // the global state.
 
 #include "models/profile/profile_files.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "enum/enums.h"
-#include "models/log.h"
+#include "common/log.h"
 
 #include <QFile>
 #include <QList>

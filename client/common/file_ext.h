@@ -7,7 +7,7 @@
 // credentials and subscription texts. Failures come back as outcomes with the
 // file system's message.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 // channel that has none fails, as a call to a missing plugin does. Calls and
 // handlers live on the UI thread; a handler does its work elsewhere.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 #include <QVariant>

@@ -10,7 +10,7 @@
 // one malformed address refuses it whole, and the start stops with that
 // reason; a refused file never lets a target fall back to its public address.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -14,8 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Larger files are not read into memory: they are not a store of ours.
-constexpr qint64 kMaxStoreBytes = 64LL * 1024 * 1024;
 constexpr int kBriefLimit = 160;
 
 // The decoder's message without its "[json.exception.parse_error.101] " tag.
@@ -63,7 +61,7 @@ bool PrefsGuard::isStoreReadable(const QByteArray &bytes) {
     return !pelko::json::parseOrDiscarded(bytes).is_discarded();
 }
 
-QString PrefsGuard::brief(const StoreError &error) {
+QString PrefsGuard::brief(const PrefsStoreError &error) {
     QString text = error.type + u": "_s + error.message;
     if (error.format && error.offset) text += u" at "_s + QString::number(*error.offset);
     if (text.size() > kBriefLimit) text = text.left(kBriefLimit) + u'\u2026';
@@ -77,10 +75,11 @@ QString PrefsGuard::quarantineName(const QString &file, const QDateTime &localTi
     return file + u".corrupt-"_s + stamp;
 }
 
-StoreError PrefsGuard::describeFailure(const QString &file) {
+PrefsStoreError PrefsGuard::describeFailure(const QString &file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {u"FileSystemException"_s, f.errorString(), std::nullopt, false};
-    if (f.size() > kMaxStoreBytes) return {u"FileSystemException"_s, u"store file too large"_s, std::nullopt, false};
+    if (f.size() > PreferencesStore::kMaxFileBytes)
+        return {u"FileSystemException"_s, u"store file too large"_s, std::nullopt, false};
     const QByteArray bytes = f.readAll();
     const pelko::json::ParseOutcome parsed = pelko::json::parse(bytes);
     if (!parsed.value) {
@@ -97,7 +96,7 @@ StoreError PrefsGuard::describeFailure(const QString &file) {
 Result<QuarantineOutcome> PrefsGuard::quarantineIfCorrupt(const QString &file) const {
     QFile f(file);
     if (!f.exists()) return Result<QuarantineOutcome>::success({});
-    if (f.size() <= kMaxStoreBytes) {
+    if (f.size() <= PreferencesStore::kMaxFileBytes) {
         if (!f.open(QIODevice::ReadOnly))
             return Result<QuarantineOutcome>::error(u"cannot read the store file: "_s + f.errorString());
         if (isStoreReadable(f.readAll())) return Result<QuarantineOutcome>::success({});

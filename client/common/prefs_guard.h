@@ -14,7 +14,7 @@
 #include "common/enum_meta.h"
 #include "common/json.h"
 #include "enum/enums.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,7 +39,7 @@ struct QuarantineOutcome {
 };
 
 // Why the store did not open.
-struct StoreError {
+struct PrefsStoreError {
     QString type;  // "FormatException" for malformed input
     QString message;
     std::optional<qint64> offset;  // of malformed input, when known
@@ -74,10 +74,10 @@ public:
     [[nodiscard]] static bool isStoreReadable(const QByteArray &bytes);
     // "<type>: <message>[ at <offset>]" for malformed input, else the error's
     // text; longer than 160 characters: the first 160 and "…".
-    [[nodiscard]] static QString brief(const StoreError &error);
+    [[nodiscard]] static QString brief(const PrefsStoreError &error);
     [[nodiscard]] static QString quarantineName(const QString &file, const QDateTime &localTime, int microseconds = 0);
     // What is wrong with the store file (read and parsed again).
-    [[nodiscard]] static StoreError describeFailure(const QString &file);
+    [[nodiscard]] static PrefsStoreError describeFailure(const QString &file);
 
 private:
     QString _path;

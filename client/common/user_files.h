@@ -3,7 +3,7 @@
 // What the client keeps for its user in the home folder, removed whole (the
 // developer page's "clear data") or for the account alone (signing out).
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
-#include "common/exit_watchdog.h"
+#include "common/lifecycle/exit_watchdog.h"
 #include "controller/exit_controller_ext.h"
 #include "controller/app_request_host.h"
 #include "core/core_controller.h"

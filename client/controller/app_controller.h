@@ -18,7 +18,7 @@
 #include "manager/start/start_gate.h"
 #include "models/core/params.h"
 #include "models/profile/profile_files.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QCoroTask>
 #include <QMap>

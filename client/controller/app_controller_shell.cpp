@@ -6,7 +6,7 @@
 #include "common/analytics/analytics.h"
 #include "common/caught.h"
 #include "common/detached_task.h"
-#include "common/render.h"
+#include "common/desktop/render.h"
 #include "controller/app_controller.h"
 #include "controller/common_controller_ext.h"
 #include "controller/exit_controller_ext.h"

@@ -5,7 +5,7 @@
 // address, the delay test and the restart.
 
 #include "manager/connect_flow/flow_roles.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 class AppController;
 

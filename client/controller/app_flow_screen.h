@@ -5,7 +5,7 @@
 // floating notice and the proxies page.
 
 #include "manager/connect_flow/flow_roles.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 class AppController;
 

@@ -4,7 +4,7 @@
 #include "common/detached_task.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
-#include "common/system.h"
+#include "common/desktop/system.h"
 #include "common/task/worker.h"
 #include "controller/app_controller.h"
 #include "plugins/proxy/proxy.h"

@@ -10,7 +10,7 @@
 #include "controller/core_controller_ext.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/setup_controller_ext.h"
-#include "platform/linux/own_processes.h"
+#include "platform/services/linux/own_processes.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 

@@ -9,7 +9,7 @@
 #include "common/json.h"
 #include "common/antiblock/region_access.h"
 #include "common/request/http_client.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

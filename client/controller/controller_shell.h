@@ -7,7 +7,7 @@
 // the operations then skip that step.
 
 #include "models/config/config.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "platform/system_proxy_registry.h"
 
 #include <QCoroTask>

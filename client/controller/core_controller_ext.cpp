@@ -3,7 +3,7 @@
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
-#include "common/system.h"
+#include "common/desktop/system.h"
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "controller/setup_controller_ext.h"

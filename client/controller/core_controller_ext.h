@@ -4,7 +4,7 @@
 // the engine, restarting it, and making the TUN state really in force follow
 // the requested one (through the helper service, which TUN needs).
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 

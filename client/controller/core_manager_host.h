@@ -6,8 +6,8 @@
 
 #include "core/core_event_manager.h"
 #include "models/core/params.h"
-#include "providers/derived_cell.h"
-#include "providers/keyed_cells.h"
+#include "providers/cells/derived_cell.h"
+#include "providers/cells/keyed_cells.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "common/file_ext.h"
 #include "controller/file_picker.h"
-#include "common/task/encode_logs_task.h"
+#include "common/task/engine/encode_logs_task.h"
 #include "common/utils.h"
 #include "controller/app_controller.h"
 #include "providers/state_container.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/log.h"
+#include "common/log.h"
 
 #include <QCoroTask>
 

@@ -8,7 +8,7 @@
 #include "common/debouncer.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
-#include "common/locked_node.h"
+#include "models/locked_node.h"
 #include "common/task/freed_in_worker.h"
 #include "controller/app_controller.h"
 #include "core/core_controller.h"

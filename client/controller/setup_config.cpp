@@ -9,7 +9,7 @@
 #include "common/common_print.h"
 #include "common/file_ext.h"
 #include "common/string_ext.h"
-#include "common/task/make_real_profile_task.h"
+#include "common/task/engine/make_real_profile_task.h"
 #include "common/task/freed_in_worker.h"
 #include "common/task/worker.h"
 #include "common/yaml/yaml.h"

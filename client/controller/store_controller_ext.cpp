@@ -3,7 +3,7 @@
 #include "common/app_path.h"
 #include "common/caught.h"
 #include "common/common_print.h"
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "common/task/worker.h"
 #include "common/user_files.h"
 #include "controller/app_controller.h"

@@ -3,7 +3,7 @@
 // What the engine-event handling asks of the application core. The core
 // implements it; tests give a recording double.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -16,7 +16,7 @@
 #include "models/core/params.h"
 #include "models/core/proxies_data.h"
 #include "models/group.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "models/state/compute_groups_state.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"

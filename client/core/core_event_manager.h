@@ -8,7 +8,7 @@
 #ifndef Q_MOC_RUN
 #include "models/core/core_event.h"
 #include "models/core/delay.h"
-#include "models/log.h"
+#include "common/log.h"
 #include "models/tracker_info.h"
 #endif
 

@@ -11,7 +11,7 @@
 #include "models/core/action.h"
 #include "models/core/params.h"
 #include "models/core/proxies_data.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -15,7 +15,7 @@
 #include "models/core/params.h"
 #include "models/state/setup_state.h"
 #include "providers/app/app_cells.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 #endif
 
 #include <QCoroTask>

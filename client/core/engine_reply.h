@@ -7,7 +7,7 @@
 
 #include "models/core/action.h"
 #include "models/core/proxies_data.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArrayView>
 

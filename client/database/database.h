@@ -4,7 +4,7 @@
 #include "database/db_tables.h"
 #include "database/schema.h"
 #ifndef Q_MOC_RUN
-#include "models/result.h"
+#include "common/result.h"
 #endif
 
 #include <QFuture>

@@ -3,7 +3,7 @@
 #include "database/db_batch.h"
 #include "database/rows.h"
 #include "models/profile/profile.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QFuture>
 #include <QList>

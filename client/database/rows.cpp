@@ -1,6 +1,6 @@
 #include "database/rows.h"
 
-#include "common/column_converters.h"
+#include "models/column_converters.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -4,7 +4,7 @@
 #include "enum/enums.h"
 #include "models/clash_config/rule.h"
 #include "models/profile/profile_rule_link.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QFuture>
 #include <QList>

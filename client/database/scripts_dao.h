@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/db_batch.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "models/script.h"
 
 #include <QFuture>

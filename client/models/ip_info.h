@@ -2,7 +2,7 @@
 
 #include "common/json.h"
 #include "common/record.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

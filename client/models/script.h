@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/record.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QDateTime>
 #include <QList>

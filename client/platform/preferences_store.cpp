@@ -18,7 +18,6 @@ struct PreferencesStore::Shared {
 };
 
 namespace {
-constexpr qint64 kMaxStoreBytes = 64LL * 1024 * 1024;
 // A write takes milliseconds; a copy older than this belongs to no live writer.
 constexpr std::chrono::seconds kLeftoverAge{60};
 
@@ -76,7 +75,7 @@ void PreferencesStore::reload() {
         _shared->available = true;
         return;
     }
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStoreBytes) {
+    if (!f.open(QIODevice::ReadOnly) || f.size() > PreferencesStore::kMaxFileBytes) {
         _shared->available = false;
         return;
     }

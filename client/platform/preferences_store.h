@@ -22,6 +22,9 @@
 // thread.
 class PreferencesStore {
 public:
+    // Larger files are not read into memory: they are not a store of ours.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+
     explicit PreferencesStore(QString filePath);
 
     [[nodiscard]] bool available() const;

@@ -9,7 +9,7 @@
 // guard that outlives the client can put it back too. A setting that is not
 // the client's own (someone changed it meanwhile) is never touched on release.
 
-#include "models/result.h"
+#include "common/result.h"
 #include "platform/registry.h"
 
 #include <QList>

@@ -24,7 +24,7 @@
 #include "providers/derived/service_state_cells.h"
 #include "providers/derived/setup_state_cells.h"
 #include "providers/overrides.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 
 #include "common/completer.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/caught.h"
 #include "common/clock.h"
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "l10n/locale_resolution.h"

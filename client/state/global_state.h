@@ -11,11 +11,11 @@
 
 #include "common/color/argb.h"
 #include "common/json.h"
-#include "common/migration.h"
+#include "common/lifecycle/migration.h"
 #include "l10n/languages.h"
 #include "l10n/locale.h"
 #include "models/config/window_props.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "models/state/brightness.h"
 #include "models/state/message_state.h"
 #include "models/state/setup_state.h"

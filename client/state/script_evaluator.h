@@ -9,7 +9,7 @@
 // the language's own objects.
 
 #include "common/json.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

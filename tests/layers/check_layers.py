@@ -7,10 +7,23 @@ usage: check_layers.py <layers.txt written by the build> <client source folder>
 A project header ("folder/file.h" under the client folder) that belongs to no
 layer, or to a layer the including one does not use, is a finding. Headers
 generated into the build tree are left out.
+
+A folder says its layer: every file of one folder (not counting its
+sub-folders) belongs to the same layer, except in the folders of SHARED_FOLDERS.
 """
 import os
 import re
 import sys
+
+# Folders whose files feed two layers, and why.
+SHARED_FOLDERS = {
+    # The desktop shell owns the state these views show (it outlives the views
+    # and the shell's managers write it); each state sits beside the QML that
+    # shows it.
+    "views/header": {"pelko_shell", "pelko_screens"},
+    "views/links": {"pelko_shell", "pelko_screens"},
+    "views/sidebar": {"pelko_shell", "pelko_screens"},
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -51,6 +64,13 @@ def main():
         return seen
 
     findings = []
+    folders = {}
+    for rel, name in owner.items():
+        folders.setdefault(os.path.dirname(rel), set()).add(name)
+    for folder, names in sorted(folders.items()):
+        if len(names) > 1 and names != SHARED_FOLDERS.get(folder):
+            findings.append(f"{folder}/: files of {len(names)} layers ({', '.join(sorted(names))}); "
+                            "a folder holds one layer's files")
     for rel, name in sorted(owner.items()):
         allowed = reachable(name)
         with open(os.path.join(client, rel), encoding="utf-8", errors="replace") as f:

@@ -9,7 +9,7 @@
 
 #include "common/antiblock/gw_error.h"
 #include "common/antiblock/region_access.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

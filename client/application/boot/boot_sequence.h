@@ -24,7 +24,7 @@
 #include "common/request/request_targets.h"
 #include "manager/start/stale_proxy_cleanup.h"
 #include "controller/attach_controller_ext.h"
-#include "platform/connectivity.h"
+#include "platform/services/connectivity.h"
 
 #include <QObject>
 #include <QString>

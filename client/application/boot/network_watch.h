@@ -6,7 +6,7 @@
 // of a network is tried again once one is there; and the medium is kept for
 // the heartbeat.
 
-#include "platform/connectivity.h"
+#include "platform/services/connectivity.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "common/analytics/analytics_retention.h"
 #include "common/analytics/analytics_settings.h"
 #include "common/json.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "common/clock.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "platform/native_crash_host.h"
+#include "platform/crash/native_crash_host.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/json.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QList>
 #include <QString>

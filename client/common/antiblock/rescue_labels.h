@@ -5,7 +5,7 @@
 // label of another length could never open a bundle sealed to the format, so
 // a build setting or a run-time override that names one is refused.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -7,9 +7,9 @@
 
 #include "common/completer.h"
 #include "common/dav_client/webdav_client.h"
-#include "common/task/backup_archive.h"
+#include "common/task/store/backup_archive.h"
 #include "models/config/dav_props.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // holding the user's profiles and settings; it must not stay behind in the
 // temporary folder once sent, nor when the upload failed.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 // as its largest body needs at the slowest rate worth waiting for. Answers
 // are read through a bounded buffer, each under a cap while it arrives.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QList>

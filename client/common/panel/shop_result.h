@@ -6,7 +6,7 @@
 
 #include "common/antiblock/gw_result.h"
 #include "common/json.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

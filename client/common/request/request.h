@@ -9,7 +9,7 @@
 #include "common/request/http_client.h"
 #include "common/request/request_environment.h"
 #include "models/ip_info.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 #include "common/store_catalog/store_error.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

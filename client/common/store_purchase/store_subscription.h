@@ -6,7 +6,7 @@
 
 #include "common/request/http_client.h"
 #include "models/profile/profile.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QCoroTask>

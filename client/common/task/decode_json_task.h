@@ -2,7 +2,7 @@
 
 #include "common/json.h"
 #include "common/task/worker.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 // before the job runs: Qt's pools offer no hook at thread start.
 
 #include "common/caught.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "platform/alt_signal_stack.h"
 
 #include <QCoroFuture>

@@ -5,7 +5,7 @@
 // reader would take them for something else, one line feed at the end.
 
 #include "common/json.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "manager/connect_flow/flow_node_reads.h"
 
 #include "common/caught.h"
-#include "common/locked_node.h"
+#include "models/locked_node.h"
 #include "manager/connect_flow/flow_roles.h"
 #include "manager/start/global_selection.h"
 

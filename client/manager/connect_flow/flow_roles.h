@@ -14,7 +14,7 @@
 #include "manager/scheduler/smart_select.h"
 #include "models/core/delay.h"
 #include "models/group.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "manager/connect_flow/smart_switch.h"
 
 #include "common/common_print.h"
-#include "common/locked_node.h"
+#include "models/locked_node.h"
 #include "l10n/app_localizations.h"
 #include "manager/connect_flow/connect_flow_model.h"
 #include "manager/scheduler/smart_select.h"

@@ -15,7 +15,7 @@
 #include "manager/heartbeat/heartbeat_payload.h"
 #include "manager/heartbeat/heartbeat_sampler.h"
 #include "manager/heartbeat/session_limit.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include "common/antiblock/scheduler_ticket.h"
 #include "common/json.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "manager/shell/app_state_manager.h"
 
 #include "common/common_print.h"
-#include "common/system_operations.h"
+#include "common/desktop/system_operations.h"
 #include "manager/shell/network_detection.h"
 #include "controller/shell_controller.h"
-#include "platform/window_service.h"
+#include "platform/services/window_service.h"
 #include "providers/state_container.h"
 
 #include <QCoreApplication>

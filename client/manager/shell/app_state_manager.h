@@ -8,7 +8,7 @@
 // (The settings are saved by the state container itself after each change.)
 
 #include "common/lifetime.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "providers/derived/service_state_cells.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 // Hands every change of the system's connectivity (the kinds active now) to
 // the root view's handler while the application view exists.
 
-#include "platform/connectivity.h"
+#include "platform/services/connectivity.h"
 
 #include <functional>
 #include <memory>

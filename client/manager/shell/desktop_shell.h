@@ -15,7 +15,7 @@
 // operations it owns through the accessors below.
 
 #include "controller/shell_controller.h"
-#include "platform/connectivity.h"
+#include "platform/services/connectivity.h"
 
 #include <QList>
 #include <QObject>

@@ -10,7 +10,7 @@
 
 #include "common/lifetime.h"
 #include "models/config/hot_key_action.h"
-#include "platform/hotkey_service.h"
+#include "platform/desktop/hotkey_service.h"
 
 #include <QList>
 #include <QObject>

@@ -10,7 +10,7 @@
 #include "common/lifetime.h"
 #include "common/request/cancel_token.h"
 #include "models/ip_info.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QCoroTask>
 

@@ -1,5 +1,5 @@
 #include "manager/shell/theme_manager.h"
-#include "platform/appearance.h"
+#include "platform/desktop/appearance.h"
 #include "state/global_state.h"
 #include "widgets/theme.h"
 

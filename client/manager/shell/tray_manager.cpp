@@ -1,6 +1,6 @@
 #include "manager/shell/tray_manager.h"
 
-#include "common/system_operations.h"
+#include "common/desktop/system_operations.h"
 #include "controller/shell_controller.h"
 #include "providers/state_container.h"
 

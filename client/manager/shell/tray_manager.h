@@ -6,8 +6,8 @@
 // pops the menu up, a clicked item lets rendering resume for a while.
 
 #include "models/state/tray_state.h"
-#include "platform/tray_service.h"
-#include "providers/derived_cell.h"
+#include "platform/services/tray_service.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QObject>
 

@@ -10,8 +10,8 @@
 // (saved by the settings' debounced save). A change of the run at login
 // setting reaches the login entry 600 ms after the last change.
 
-#include "common/window_ext.h"
-#include "platform/window_service.h"
+#include "common/shell/window_ext.h"
+#include "platform/services/window_service.h"
 
 #include <QObject>
 #include <QString>

@@ -11,10 +11,10 @@
 
 #include "common/clock.h"
 #include "enum/enums.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "models/state/proxy_state.h"
 #include "platform/system_proxy_registry.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "common/record.h"
 #include "enum/enums.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // filters that decide which entries those screens list.
 
 #include "common/record.h"
-#include "models/log.h"
+#include "common/log.h"
 #include "models/tracker_info.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // returns the changed profile; storing the record is the caller's business.
 
 #include "models/profile/profile.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QCoroTask>

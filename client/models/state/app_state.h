@@ -9,7 +9,7 @@
 #include "models/common/delay_state.h"
 #include "models/core/external_provider.h"
 #include "models/group.h"
-#include "models/log.h"
+#include "common/log.h"
 #include "models/state/brightness.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"

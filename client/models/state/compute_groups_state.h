@@ -2,7 +2,7 @@
 
 // The single input of the background job that builds the sorted proxy groups.
 
-#include "common/compute.h"
+#include "models/compute.h"
 #include "common/record.h"
 #include "enum/enums.h"
 #include "models/common/delay_state.h"

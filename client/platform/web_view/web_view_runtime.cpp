@@ -1,7 +1,7 @@
 #include "web_view_runtime.h"
 
 #include "common/common_print.h"
-#include "platform/linux/quick_renderer_choice.h"
+#include "platform/desktop/linux/quick_renderer_choice.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // native side. The process-wide implementation sends the two methods of the
 // "proxy" channel unless a test or platform replaces it.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QList>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "models/core/delay.h"
 #include "models/core/external_provider.h"
 #include "models/state/app_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <optional>
 

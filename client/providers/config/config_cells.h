@@ -5,7 +5,7 @@
 // (and saved) only when the rebuilt document is not equal to the previous one.
 
 #include "models/config/config.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QList>
 

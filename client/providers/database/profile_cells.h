@@ -8,8 +8,8 @@
 #include "database/watched_query.h"
 #include "models/profile/profile.h"
 #include "models/script.h"
-#include "providers/async_cell.h"
-#include "providers/state_cell.h"
+#include "providers/cells/async_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QList>
 

@@ -8,7 +8,7 @@
 
 #include "database/watched_query.h"
 #include "models/clash_config/rule.h"
-#include "providers/async_cell.h"
+#include "providers/cells/async_cell.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,7 @@
 // back in line with the table.
 
 #include "common/common_print.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QFuture>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "providers/derived/layout_cells.h"
 #include "providers/derived/lookup_cells.h"
 #include "providers/derived/view_logic.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 
 namespace {
 template <class T>

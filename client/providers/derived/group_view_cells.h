@@ -9,7 +9,7 @@
 #include "models/state/profiles_state.h"
 #include "models/state/vm.h"
 #include "providers/derived/cell_sources.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 
 #include "enum/enums.h"
 #include "providers/derived/cell_sources.h"
-#include "providers/derived_cell.h"
-#include "providers/state_cell.h"
+#include "providers/cells/derived_cell.h"
+#include "providers/cells/state_cell.h"
 
 class LayoutCells {
 public:

@@ -1,6 +1,6 @@
 #include "providers/derived/lookup_cells.h"
 
-#include "common/compute.h"
+#include "models/compute.h"
 #include "models/common/group_ext.h"
 #include "models/config/theme_props.h"
 #include "models/state/vm.h"

@@ -16,7 +16,7 @@
 #include "models/state/selected_proxy_state.h"
 #include "models/state/string_set.h"
 #include "providers/derived/cell_sources.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QMap>
 #include <QString>

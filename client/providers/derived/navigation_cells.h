@@ -6,7 +6,7 @@
 #include "models/common/navigation_item.h"
 #include "models/state/navigation_state.h"
 #include "providers/derived/cell_sources.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QList>
 

@@ -8,7 +8,7 @@
 #include "models/common/delay_state.h"
 #include "models/group.h"
 #include "providers/derived/view_logic.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QList>
 #include <QMap>

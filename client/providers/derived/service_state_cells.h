@@ -10,7 +10,7 @@
 #include "models/state/tray_state.h"
 #include "models/state/vm.h"
 #include "providers/derived/cell_sources.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 class GroupViewCells;
 class LookupCells;

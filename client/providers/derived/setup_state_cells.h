@@ -11,11 +11,11 @@
 #include "models/profile/profile.h"
 #include "models/script.h"
 #include "models/state/setup_state.h"
-#include "providers/async_cell.h"
-#include "providers/async_derived_cell.h"
+#include "providers/cells/async_cell.h"
+#include "providers/cells/async_derived_cell.h"
 #include "providers/derived/cell_sources.h"
 #include "providers/derived/lookup_cells.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QList>
 #include <QObject>

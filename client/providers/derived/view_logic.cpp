@@ -1,6 +1,6 @@
 #include "providers/derived/view_logic.h"
 
-#include "common/compute.h"
+#include "models/compute.h"
 #include "common/string_ext.h"
 #include "models/clash_config/tun_ext.h"
 #include "models/common/group_ext.h"

@@ -9,7 +9,7 @@
 #include "common/analytics/client_report_records.h"
 #include "common/lifetime.h"
 #include "manager/start/start_outcome.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "views/checkin/daily_checkin_status.h"
 
 #include <QCoroTask>

@@ -4,9 +4,9 @@
 // screen: each opening of a page gets a page object of its own, which ends
 // with the page.
 
-#include "models/result.h"
+#include "common/result.h"
 #include "models/state/app_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 #include "views/connection/connections_source.h"
 
 #include <QObject>

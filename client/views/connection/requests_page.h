@@ -7,7 +7,7 @@
 
 #include "common/lifetime.h"
 #include "models/state/app_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 #include "views/connection/tracker_filter_state.h"
 
 #include <QObject>

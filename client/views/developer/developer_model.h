@@ -4,7 +4,7 @@
 // of test lines in the in-memory log, a forced crash of the engine, clearing
 // all data (then the client ends) and pruning files nothing refers to.
 
-#include "models/log.h"
+#include "common/log.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "views/exit/quick_exit_overlay_host.h"
 
 #include "common/common_print.h"
-#include "platform/window_service.h"
+#include "platform/services/window_service.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #include "views/header/window_header_state.h"
 
-#include "platform/window_service.h"
+#include "platform/services/window_service.h"
 
 WindowHeaderState::WindowHeaderState(WindowService &window, std::function<void()> close, QObject *parent)
     : QObject(parent), _window(window), _close(std::move(close)) {

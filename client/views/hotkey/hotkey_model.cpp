@@ -2,9 +2,9 @@
 
 #include "views/hotkey/hotkey_bindings.h"
 
-#include "common/keyboard.h"
+#include "common/shell/keyboard.h"
 #include "l10n/intl/intl_lookup.h"
-#include "platform/linux/x11_keycodes.h"
+#include "platform/desktop/linux/x11_keycodes.h"
 #include "providers/derived/view_logic.h"
 #include "providers/state_container.h"
 

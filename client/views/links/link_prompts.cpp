@@ -1,7 +1,7 @@
 #include "views/links/link_prompts.h"
 
 #include "common/caught.h"
-#include "common/link.h"
+#include "common/shell/link.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 // the oldest at the bottom and inserts the new ones on top, so rows already
 // on screen are not built again.
 
-#include "models/log.h"
+#include "common/log.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "common/lifetime.h"
 #include "models/common/view_lists.h"
 #include "models/state/app_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 #include "views/logs/log_rows_model.h"
 
 #include <QObject>

@@ -5,7 +5,7 @@
 // is gone.
 
 #include "models/state/app_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "models/profile/profile_files.h"
 #include "providers/database/profile_cells.h"
 #include "providers/database/rule_cells.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 #include "views/profiles/profile_actions.h"
 
 #include <QVariantMap>

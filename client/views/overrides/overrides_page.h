@@ -9,8 +9,8 @@
 
 #include "common/lifetime.h"
 #include "common/record_list_model.h"
-#include "providers/keyed_cells.h"
-#include "providers/state_cell.h"
+#include "providers/cells/keyed_cells.h"
+#include "providers/cells/state_cell.h"
 #include "views/overrides/added_rule_row.h"
 
 #include <QCoroTask>

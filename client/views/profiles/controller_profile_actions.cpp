@@ -1,7 +1,7 @@
 #include "views/profiles/controller_profile_actions.h"
 
 #include "common/caught.h"
-#include "common/task/encode_yaml_task.h"
+#include "common/task/engine/encode_yaml_task.h"
 #include "common/file_ext.h"
 #include "controller/app_controller.h"
 #include "controller/common_controller_ext.h"

@@ -6,7 +6,7 @@
 // answer with a fake.
 
 #include "models/profile/profile.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QCoroTask>

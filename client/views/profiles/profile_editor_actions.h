@@ -7,7 +7,7 @@
 
 #include "models/common/display_texts.h"
 #include "models/profile/profile.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QCoroTask>

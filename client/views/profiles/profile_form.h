@@ -3,7 +3,7 @@
 // The profile editor's field checks, run when the user saves: each gives ""
 // when its text passes, else the message shown under the field.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "models/common/dialog_records.h"
 #include "models/profile/profile_files.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 #include "views/connection/catalogue_age_texts.h"
 #include "views/profiles/export_name.h"
 #include "views/profiles/profile_actions.h"

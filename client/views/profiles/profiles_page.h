@@ -8,8 +8,8 @@
 
 #include "common/lifetime.h"
 #include "common/record_list_model.h"
-#include "providers/keyed_cells.h"
-#include "providers/state_cell.h"
+#include "providers/cells/keyed_cells.h"
+#include "providers/cells/state_cell.h"
 #include "views/profiles/profile_rows.h"
 
 #include <QCoroTask>

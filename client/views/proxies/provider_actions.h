@@ -9,7 +9,7 @@
 
 #include "models/common/dialog_records.h"
 #include "models/core/external_provider.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QList>

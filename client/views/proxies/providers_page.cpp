@@ -10,7 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "models/core/external_provider.h"
 #include "providers/state_container.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 #include "state/global_state.h"
 #include "views/connection/catalogue_age_texts.h"
 #include "views/proxies/provider_actions.h"

@@ -6,8 +6,8 @@
 // sheet started runs on after it closes; only its dialogs are dropped then.
 
 #include "common/lifetime.h"
-#include "providers/keyed_cells.h"
-#include "providers/state_cell.h"
+#include "providers/cells/keyed_cells.h"
+#include "providers/cells/state_cell.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -7,8 +7,8 @@
 
 #include "common/lifetime.h"
 #include "models/state/groups_state.h"
-#include "providers/derived_cell.h"
-#include "providers/state_cell.h"
+#include "providers/cells/derived_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QColor>
 #include <QCoroTask>

@@ -9,8 +9,8 @@
 #include "common/lifetime.h"
 #include "models/state/groups_state.h"
 #include "providers/derived/row_lookups.h"
-#include "providers/derived_cell.h"
-#include "providers/state_cell.h"
+#include "providers/cells/derived_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QMap>
 #include <QPropertyNotifier>

@@ -10,7 +10,7 @@
 #include "common/record_list_model.h"
 #include "models/state/groups_state.h"
 #include "providers/derived/row_lookups.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -6,7 +6,7 @@
 
 #include "common/lifetime.h"
 #include "models/clash_config/clash_config.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>

@@ -5,7 +5,7 @@
 // it as its `appState`. Per-row lookups come from the row models instead.
 
 #include "enum/enums.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QObject>
 #include <QProperty>

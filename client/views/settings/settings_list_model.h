@@ -7,7 +7,7 @@
 
 #include "common/lifetime.h"
 #include "models/state/navigation_state.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "views/settings/settings_rows.h"
 
 #include <QObject>

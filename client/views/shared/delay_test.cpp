@@ -2,7 +2,7 @@
 
 #include "common/caught.h"
 #include "common/common_print.h"
-#include "common/compute.h"
+#include "models/compute.h"
 #include "common/future_ext.h"
 #include "common/request/request_targets.h"
 #include "controller/app_controller.h"

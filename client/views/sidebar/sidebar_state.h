@@ -9,7 +9,7 @@
 #include "common/lifetime.h"
 #include "common/record_list_model.h"
 #include "models/state/navigation_state.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // Find over the editor's text: every match of a query, plain or a regular
 // expression, with or without case, and the wrap-around step between them.
 
-#include "models/result.h"
+#include "common/result.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "container_fixture.h"
 
-#include "providers/async_derived_cell.h"
+#include "providers/cells/async_derived_cell.h"
 #include "support/task_await.h"
 
 #include <QTimer>

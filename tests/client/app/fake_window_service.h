@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window_service.h"
+#include "platform/services/window_service.h"
 
 #include <optional>
 

@@ -3,8 +3,8 @@
 // order of the writes when a migration cannot finish.
 
 #include "common/debouncer.h"
-#include "common/preferences.h"
-#include "common/task/old_to_now_task.h"
+#include "models/preferences.h"
+#include "common/task/store/old_to_now_task.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "state/global_state.h"

@@ -168,14 +168,14 @@ TEST(PrefsGuard, AFormatErrorNamesTheByteWhereTheTextBreaks) {
     TempDir dir;
     // The text breaks at the "x" of the second line, offset 7 of the file.
     const auto file = dir.write("shared_preferences.json", "{\n\"a\": x}");
-    const StoreError e = PrefsGuard::describeFailure(QString::fromStdString(file.string()));
+    const PrefsStoreError e = PrefsGuard::describeFailure(QString::fromStdString(file.string()));
     EXPECT_TRUE(e.format);
     EXPECT_EQ(e.type, u"FormatException"_s);
     EXPECT_EQ(e.offset, 7);
     EXPECT_FALSE(e.message.startsWith(u'['));
 
     const auto list = dir.write("list.json", "[1, 2]");
-    const StoreError notAStore = PrefsGuard::describeFailure(QString::fromStdString(list.string()));
+    const PrefsStoreError notAStore = PrefsGuard::describeFailure(QString::fromStdString(list.string()));
     EXPECT_FALSE(notAStore.format);
     EXPECT_EQ(PrefsGuard::brief(notAStore), u"TypeError: the store holds a JSON array, not an object"_s);
 }

@@ -1,8 +1,8 @@
 // URL-scheme registration in the registry stand-in and the desktop entries
 // that mirror it.
 
-#include "common/protocol.h"
-#include "platform/desktop_entry.h"
+#include "common/shell/protocol.h"
+#include "platform/desktop/desktop_entry.h"
 #include "platform/file_registry.h"
 #include "support/temp_home.h"
 

@@ -4,8 +4,8 @@
 
 #include "views/root/app_state_qml.h"
 #include "widgets/theme.h"
-#include "common/window.h"
-#include "platform/quick_window_service.h"
+#include "common/desktop/window.h"
+#include "platform/desktop/quick_window_service.h"
 #include "support/task_await.h"
 #include "container_fixture.h"
 #include "desktop/shell_fixture.h"

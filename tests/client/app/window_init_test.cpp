@@ -1,7 +1,7 @@
 // The window's start before the first view: the single-instance check, the URL
 // schemes (written in the background, never waited for) and the window's options.
 
-#include "common/window.h"
+#include "common/desktop/window.h"
 #include "fake_window_service.h"
 #include "support/event_loop.h"
 

@@ -1,7 +1,7 @@
 // Where the window goes before it is first shown, over fake displays.
 
 #include "fake_window_service.h"
-#include "common/window.h"
+#include "common/desktop/window.h"
 
 #include <gtest/gtest.h>
 

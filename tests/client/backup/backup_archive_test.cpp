@@ -1,6 +1,6 @@
 #include "common/app_path.h"
-#include "common/task/backup_archive.h"
-#include "common/task/backup_task.h"
+#include "common/task/store/backup_archive.h"
+#include "common/task/store/backup_task.h"
 #include "file_fixture.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"

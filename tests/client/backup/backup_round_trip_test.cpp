@@ -3,8 +3,8 @@
 // exactly what was committed when the backup started.
 
 #include "common/app_path.h"
-#include "common/task/backup_task.h"
-#include "common/task/restore_task.h"
+#include "common/task/store/backup_task.h"
+#include "common/task/store/restore_task.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "database/rules_dao.h"

@@ -1,5 +1,5 @@
-#include "common/task/old_to_now_task.h"
-#include "common/task/restore_task.h"
+#include "common/task/store/old_to_now_task.h"
+#include "common/task/store/restore_task.h"
 #include "file_fixture.h"
 #include "support/temp_home.h"
 #include "zip_fixture.h"

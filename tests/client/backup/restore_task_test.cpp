@@ -1,4 +1,4 @@
-#include "common/task/restore_task.h"
+#include "common/task/store/restore_task.h"
 #include "file_fixture.h"
 #include "support/gcc_string_warnings.h"
 #include "support/resident_peak.h"

@@ -1,5 +1,5 @@
 #include "common/app_path.h"
-#include "common/task/shaking_profile_task.h"
+#include "common/task/store/shaking_profile_task.h"
 #include "support/temp_home.h"
 
 #include <QDir>

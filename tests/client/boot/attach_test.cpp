@@ -6,7 +6,7 @@
 #include "controller/attach_controller_ext.h"
 #include "common/app_path.h"
 #include "controller/controller_fixture.h"
-#include "platform/linux/own_processes.h"
+#include "platform/services/linux/own_processes.h"
 
 #include <QFile>
 #include <QHostAddress>

@@ -5,8 +5,8 @@
 
 #include "boot_fixture.h"
 
-#include "common/preferences.h"
-#include "common/window.h"
+#include "models/preferences.h"
+#include "common/desktop/window.h"
 #include "controller/app_controller.h"
 #include "desktop/desktop_fakes.h"
 #include "providers/state_container.h"

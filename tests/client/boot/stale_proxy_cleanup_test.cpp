@@ -7,7 +7,7 @@
 #include "manager/start/stale_proxy_cleanup.h"
 #include "common/common_print.h"
 #include "platform/file_registry.h"
-#include "platform/system_proxy_channel.h"
+#include "platform/proxy_channel/system_proxy_channel.h"
 #include "platform/system_proxy_registry.h"
 #include "support/event_loop.h"
 #include "support/free_port.h"

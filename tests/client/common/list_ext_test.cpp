@@ -1,4 +1,4 @@
-#include "common/column_converters.h"
+#include "models/column_converters.h"
 #include "common/list_ext.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Group computations on small group fixtures.
 
-#include "common/compute.h"
-#include "common/locked_node.h"
+#include "models/compute.h"
+#include "models/locked_node.h"
 #include "models/common/group_ext.h"
 
 #include <gtest/gtest.h>

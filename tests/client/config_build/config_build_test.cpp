@@ -1,7 +1,7 @@
 // The final engine configuration of a profile: golden builds through every
 // step, and the rules each step follows, on small fixtures.
 
-#include "common/task/make_real_profile_task.h"
+#include "common/task/engine/make_real_profile_task.h"
 #include "common/yaml/yaml.h"
 #include "golden_files.h"
 #include "models/clash_config/tun_ext.h"

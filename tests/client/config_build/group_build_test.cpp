@@ -1,7 +1,7 @@
 // Proxy groups built from the engine's proxy list, and the log export text.
 
-#include "common/task/encode_logs_task.h"
-#include "common/task/to_groups_task.h"
+#include "common/task/engine/encode_logs_task.h"
+#include "common/task/engine/to_groups_task.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>

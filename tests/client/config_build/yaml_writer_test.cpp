@@ -2,7 +2,7 @@
 // and for every other value a text that a YAML reader reads back as the same
 // value.
 
-#include "common/task/encode_yaml_task.h"
+#include "common/task/engine/encode_yaml_task.h"
 #include "common/yaml/yaml.h"
 #include "golden_files.h"
 

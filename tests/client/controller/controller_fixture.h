@@ -8,9 +8,9 @@
 
 #include "common/debouncer.h"
 #include "common/json.h"
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "common/request/request.h"
-#include "common/system.h"
+#include "common/desktop/system.h"
 #include "controller/app_controller.h"
 #include "controller/core_manager_host.h"
 #include "core/core_controller.h"

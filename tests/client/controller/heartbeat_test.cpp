@@ -4,7 +4,7 @@
 // unchanged, and a failing engine read that only leaves fields out.
 
 #include "antiblock/ops_fixture.h"
-#include "application/boot/program_boot_roles.h"
+#include "application/program_boot_roles.h"
 #include "client_report/report_fakes.h"
 #include "common/analytics/analytics_store.h"
 #include "common/analytics/gateway_reports.h"

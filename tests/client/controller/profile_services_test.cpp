@@ -4,13 +4,13 @@
 // pruning files no row refers to; and the log export.
 
 #include "common/app_path.h"
-#include "common/picker.h"
+#include "common/shell/picker.h"
 #include "controller/backup_controller_ext.h"
 #include "controller/logs_controller_ext.h"
 #include "controller/profile_controller_ext.h"
 #include "controller_fixture.h"
 #include "l10n/app_localizations.h"
-#include "platform/file_dialogs.h"
+#include "platform/desktop/file_dialogs.h"
 #include "platform/preferences_store.h"
 #include "support/qr_image.h"
 #include "support/loopback_http_server.h"

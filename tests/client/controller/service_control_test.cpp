@@ -7,11 +7,11 @@
 // helper as its service.
 
 #include "common/common_print.h"
-#include "common/system.h"
+#include "common/desktop/system.h"
 #include "core/core_digest.h"
 #include "core/helper_client.h"
-#include "platform/linux/systemd_service_control.h"
-#include "platform/linux/trusted_program.h"
+#include "platform/desktop/linux/systemd_service_control.h"
+#include "platform/desktop/linux/trusted_program.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/task_await.h"

@@ -10,7 +10,7 @@
 #include "common/future_ext.h"
 #include "common/task/worker.h"
 #include "database/sql_worker.h"
-#include "platform/native_crash_host.h"
+#include "platform/crash/native_crash_host.h"
 
 #include <QCoreApplication>
 #include <QEvent>

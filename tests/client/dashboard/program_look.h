@@ -9,10 +9,10 @@
 // hand, so a picture shows what a user of that setting sees.
 
 #include "common/debouncer.h"
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "database/database.h"
 #include "manager/shell/theme_manager.h"
-#include "platform/desktop_languages.h"
+#include "platform/locales/desktop_languages.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 #include "support/memory_secure_storage.h"

@@ -1,8 +1,8 @@
 // Run at login: the registry values, the autostart entry that mirrors them,
 // and when an update writes.
 
-#include "common/launch.h"
-#include "platform/desktop_entry.h"
+#include "common/shell/launch.h"
+#include "platform/desktop/desktop_entry.h"
 #include "platform/file_registry.h"
 #include "support/event_loop.h"
 #include "support/task_await.h"

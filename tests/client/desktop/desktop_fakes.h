@@ -5,13 +5,13 @@
 
 #include "common/lifetime.h"
 #include "controller/shell_controller.h"
-#include "platform/app_links.h"
-#include "platform/connectivity.h"
-#include "platform/file_dialogs.h"
-#include "platform/hotkey_service.h"
-#include "platform/tray_service.h"
-#include "platform/window_ext_channel.h"
-#include "platform/window_service.h"
+#include "platform/desktop/app_links.h"
+#include "platform/services/connectivity.h"
+#include "platform/desktop/file_dialogs.h"
+#include "platform/desktop/hotkey_service.h"
+#include "platform/services/tray_service.h"
+#include "platform/desktop/window_ext_channel.h"
+#include "platform/services/window_service.h"
 #include "support/event_loop.h"
 
 #include <QCoroTimer>

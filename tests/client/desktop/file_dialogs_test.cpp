@@ -5,9 +5,9 @@
 // an ask ends at once as a failure, which the picker turns into an error its
 // caller shows, and the scratch copy of a save is removed.
 
-#include "common/picker.h"
+#include "common/shell/picker.h"
 #include "l10n/app_localizations.h"
-#include "platform/linux/quick_file_dialogs.h"
+#include "platform/desktop/linux/quick_file_dialogs.h"
 #include "support/event_loop.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"

@@ -2,14 +2,14 @@
 // with the last list's grabs, failures kept for the hotkey page, the key
 // labels, and real grabs on a virtual X display pressed through XTEST.
 
-#include "common/keyboard.h"
+#include "common/shell/keyboard.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
 #include "widgets/status_manager.h"
 #include "shell_fixture.h"
 #include "manager/shell/hotkey_manager.h"
-#include "platform/linux/x11_keycodes.h"
-#include "platform/linux/xcb_hotkey_service.h"
+#include "platform/desktop/linux/x11_keycodes.h"
+#include "platform/desktop/linux/xcb_hotkey_service.h"
 #include "support/child_process.h"
 #include "support/task_await.h"
 #include "app/container_fixture.h"

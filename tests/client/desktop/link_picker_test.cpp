@@ -4,13 +4,13 @@
 // images made here).
 
 #include "manager/shell/desktop_shell.h"
-#include "common/link.h"
-#include "common/picker.h"
-#include "common/qr_reader.h"
+#include "common/shell/link.h"
+#include "common/shell/picker.h"
+#include "common/shell/qr_reader.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
-#include "platform/linux/local_link_channel.h"
+#include "platform/desktop/linux/local_link_channel.h"
 #include "shell_fixture.h"
 #include "support/qr_image.h"
 #include "support/task_await.h"

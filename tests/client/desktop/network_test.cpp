@@ -4,13 +4,13 @@
 // system operations that change the takeover settings.
 
 #include "common/completer.h"
-#include "common/network.h"
-#include "common/system_operations.h"
+#include "common/desktop/network.h"
+#include "common/desktop/system_operations.h"
 #include "desktop_fakes.h"
 #include "manager/shell/app_state_manager.h"
 #include "manager/shell/connectivity_manager.h"
 #include "manager/shell/network_detection.h"
-#include "platform/linux/network_connectivity.h"
+#include "platform/desktop/linux/network_connectivity.h"
 #include "app/container_fixture.h"
 
 #include <gtest/gtest.h>

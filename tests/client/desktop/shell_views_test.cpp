@@ -3,7 +3,7 @@
 // controls do from the pointer and the keyboard, with the names screen
 // readers hear.
 
-#include "common/navigation.h"
+#include "common/shell/navigation.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
 #include "widgets/status_manager.h"

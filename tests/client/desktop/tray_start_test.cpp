@@ -6,7 +6,7 @@
 #include "controller/connect_flow_double.h"
 #include "controller/controller_fixture.h"
 #include "shell_fixture.h"
-#include "common/system_operations.h"
+#include "common/desktop/system_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // updates never mix two states, the manager's reactions, and the Linux
 // service's menu without a notification area.
 
-#include "common/system_operations.h"
-#include "common/tray.h"
+#include "common/desktop/system_operations.h"
+#include "common/desktop/tray.h"
 #include "desktop_fakes.h"
 #include "manager/shell/tray_manager.h"
-#include "platform/linux/system_tray_service.h"
+#include "platform/desktop/linux/system_tray_service.h"
 #include "support/event_loop.h"
 #include "support/task_await.h"
 #include "app/container_fixture.h"

@@ -2,13 +2,13 @@
 // first focus of a start from the login entry, the debounced login entry,
 // and "shouldTerminate" from the termination signals.
 
-#include "common/launch.h"
-#include "common/window_ext.h"
+#include "common/shell/launch.h"
+#include "common/shell/window_ext.h"
 #include "desktop_fakes.h"
 #include "manager/shell/window_manager.h"
 #include "widgets/back_block.h"
 #include "platform/file_registry.h"
-#include "platform/linux/termination_notices.h"
+#include "platform/desktop/linux/termination_notices.h"
 #include "app/container_fixture.h"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 // it; "quiet-stuck": the quiet exit, with the UI thread stuck right after it
 // began. Prints the application log; the process's end is the exit's own.
 
-#include "common/proxy.h"
+#include "common/system_proxy/proxy.h"
 #include "controller/exit_controller_ext.h"
 #include "controller/controller_fixture.h"
 #include "platform/file_registry.h"
-#include "platform/system_proxy_channel.h"
+#include "platform/proxy_channel/system_proxy_channel.h"
 #include "plugins/proxy/proxy.h"
 #include "support/free_port.h"
 

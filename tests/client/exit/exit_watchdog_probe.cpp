@@ -1,7 +1,7 @@
 // Arms the exit watchdog for the given milliseconds and then blocks its main
 // thread far longer, as a stuck UI thread would.
 
-#include "common/exit_watchdog.h"
+#include "common/lifecycle/exit_watchdog.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // 0, after one last request to let go of the system proxy; disarmed, it does
 // nothing.
 
-#include "common/exit_watchdog.h"
+#include "common/lifecycle/exit_watchdog.h"
 #include "support/child_process.h"
 #include "support/tree_path.h"
 

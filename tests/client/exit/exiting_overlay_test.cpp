@@ -1,8 +1,8 @@
 // The exit overlay: its phases and timings on the fake clock, and the view in
 // a real window above the page, taking every click, following the phase.
 
-#include "common/window.h"
-#include "platform/quick_window_service.h"
+#include "common/desktop/window.h"
+#include "platform/desktop/quick_window_service.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"

@@ -2,7 +2,7 @@
 // holds back is written now, and queued database writes have committed.
 
 #include "app/container_fixture.h"
-#include "common/pending_saves.h"
+#include "common/lifecycle/pending_saves.h"
 #include "support/task_await.h"
 
 #include <gtest/gtest.h>

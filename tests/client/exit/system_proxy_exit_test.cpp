@@ -2,7 +2,7 @@
 // lines on the fake clock, and an unreadable registry that proves nothing.
 
 #include "common/completer.h"
-#include "common/system_proxy_exit.h"
+#include "common/system_proxy/system_proxy_exit.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"
 

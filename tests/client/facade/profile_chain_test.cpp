@@ -4,8 +4,8 @@
 // groups read back (getProxies and the group building).
 
 #include "common/app_path.h"
-#include "common/task/encode_yaml_task.h"
-#include "common/task/make_real_profile_task.h"
+#include "common/task/engine/encode_yaml_task.h"
+#include "common/task/engine/make_real_profile_task.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "models/clash_config/tun_ext.h"

@@ -2,7 +2,7 @@
 // are copied, present ones are never touched, and a copy that fails half-way
 // leaves nothing a later start would mistake for a good file.
 
-#include "common/task/seeding.h"
+#include "common/task/engine/seeding.h"
 #include "support/temp_home.h"
 #include "support/qt_tree_path.h"
 

@@ -2,7 +2,7 @@
 #include "l10n/locale.h"
 #include "l10n/locale_name.h"
 #include "l10n/locale_resolution.h"
-#include "platform/linux/env_preferred_locales.h"
+#include "platform/locales/linux/env_preferred_locales.h"
 #include "l10n_test_text.h"
 
 #include <gtest/gtest.h>

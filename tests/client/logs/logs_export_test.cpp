@@ -3,11 +3,11 @@
 // under the export's title; no scratch file left in any case.
 
 #include "common/app_path.h"
-#include "common/picker.h"
+#include "common/shell/picker.h"
 #include "controller/logs_controller_ext.h"
 #include "l10n/app_localizations.h"
 #include "controller/controller_fixture.h"
-#include "platform/file_dialogs.h"
+#include "platform/desktop/file_dialogs.h"
 #include "views/logs/logs_page.h"
 #include "views/logs/logs_services.h"
 

@@ -1,5 +1,5 @@
 #include "models/ip_info.h"
-#include "models/log.h"
+#include "common/log.h"
 #include "models/script.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"

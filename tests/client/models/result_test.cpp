@@ -1,5 +1,5 @@
 #include "models/group.h"
-#include "models/result.h"
+#include "common/result.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "database/rules_dao.h"
 #include "providers/database/profile_cells.h"
 #include "providers/database/rule_cells.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 

@@ -6,7 +6,7 @@
 #include "fake_profile_actions.h"
 
 #include "common/date_time_ext.h"
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 #include "support/event_loop.h"
 #include "views/profiles/export_name.h"
 #include "views/profiles/profile_order.h"

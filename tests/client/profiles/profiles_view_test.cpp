@@ -8,7 +8,7 @@
 #include "fake_profile_actions.h"
 #include "fake_profile_editor_actions.h"
 
-#include "providers/view_cells.h"
+#include "providers/app/view_cells.h"
 #include "support/fake_clock.h"
 #include "views/profiles/profiles_page.h"
 #include "views/profiles/profiles_services.h"

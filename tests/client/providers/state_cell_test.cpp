@@ -4,9 +4,9 @@
 #include "models/clash_config/rule.h"
 #include "models/group.h"
 #include "providers/app/app_cells.h"
-#include "providers/async_cell.h"
+#include "providers/cells/async_cell.h"
 #include "providers/config/config_cells.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QCoreApplication>
 #include <QObject>

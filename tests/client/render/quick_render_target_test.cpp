@@ -1,7 +1,7 @@
 // Holding a real Qt Quick window's frames: its running animations stand still
 // and go on afterwards; animations their owners drive are left to them.
 
-#include "platform/quick_render_target.h"
+#include "platform/desktop/quick_render_target.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // by their OpenGL names, graphics devices found among device nodes, and the
 // choice from both (OpenGL asked only where a graphics device is there).
 
-#include "platform/linux/quick_renderer_choice.h"
+#include "platform/desktop/linux/quick_renderer_choice.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 
 #include "app/container_fixture.h"
 #include "desktop/desktop_fakes.h"
-#include "common/render.h"
-#include "common/window.h"
-#include "common/window_ext.h"
+#include "common/desktop/render.h"
+#include "common/desktop/window.h"
+#include "common/shell/window_ext.h"
 #include "controller/shell_controller.h"
 #include "manager/shell/window_manager.h"
 #include "widgets/back_block.h"
-#include "platform/window_service.h"
+#include "platform/services/window_service.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 

@@ -2,7 +2,7 @@
 // of this session. Exit 0: passed; 1: failed (reason on stdout); 77: the
 // secure storage service is not usable here.
 
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "platform/keychain_secure_storage.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Preferences on a real store file in a temporary home.
 
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "platform/preferences_store.h"
 #include "support/child_process.h"
 #include "support/memory_secure_storage.h"

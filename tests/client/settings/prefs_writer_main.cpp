@@ -1,7 +1,7 @@
 // Writes the settings document through Preferences again and again until it is
 // killed; prints "writing" once the first write is on disk.
 
-#include "common/preferences.h"
+#include "models/preferences.h"
 #include "support/memory_secure_storage.h"
 
 #include <QCoreApplication>

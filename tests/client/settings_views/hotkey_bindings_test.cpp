@@ -4,7 +4,7 @@
 
 #include "views/hotkey/hotkey_bindings.h"
 
-#include "platform/linux/x11_keycodes.h"
+#include "platform/desktop/linux/x11_keycodes.h"
 
 #include <gtest/gtest.h>
 

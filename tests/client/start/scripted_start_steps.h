@@ -11,7 +11,7 @@
 #include "manager/start/safe_start_transaction.h"
 #include "manager/start/wait_for_listening.h"
 #include "models/state/proxy_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QString>
 

@@ -4,14 +4,14 @@
 // system proxy never points at the dead port; one whose port opens ends
 // started with the system proxy on it.
 
-#include "common/proxy.h"
+#include "common/system_proxy/proxy.h"
 #include "core/core_service.h"
 #include "manager/start/proxy_manager.h"
 #include "manager/start/safe_start_transaction.h"
 #include "manager/start/wait_for_listening.h"
 #include "scripted_start_steps.h"
 #include "platform/file_registry.h"
-#include "platform/system_proxy_channel.h"
+#include "platform/proxy_channel/system_proxy_channel.h"
 #include "support/event_loop.h"
 #include "support/free_port.h"
 #include "support/task_await.h"

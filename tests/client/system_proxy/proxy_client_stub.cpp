@@ -13,14 +13,14 @@
 // connected" once the registry holds its proxy (or "proxy stopped" once it
 // has let go), and runs until it is killed.
 
-#include "common/proxy.h"
+#include "common/system_proxy/proxy.h"
 #include "core/core_service.h"
 #include "manager/start/proxy_manager.h"
 #include "start/scripted_start_steps.h"
 #include "manager/start/safe_start_transaction.h"
 #include "manager/start/wait_for_listening.h"
 #include "platform/file_registry.h"
-#include "platform/system_proxy_channel.h"
+#include "platform/proxy_channel/system_proxy_channel.h"
 
 #include <QCoreApplication>
 #include <QProcess>

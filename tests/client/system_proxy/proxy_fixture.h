@@ -3,9 +3,9 @@
 // The "proxy" channel's native side over a registry file in a temporary
 // folder, and helpers to read and set that registry from a test.
 
-#include "common/proxy.h"
+#include "common/system_proxy/proxy.h"
 #include "platform/file_registry.h"
-#include "platform/system_proxy_channel.h"
+#include "platform/proxy_channel/system_proxy_channel.h"
 #include "platform/system_proxy_registry.h"
 #include "support/temp_home.h"
 

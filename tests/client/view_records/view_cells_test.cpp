@@ -1,5 +1,5 @@
-#include "providers/async_cell.h"
-#include "providers/view_cells.h"
+#include "providers/cells/async_cell.h"
+#include "providers/app/view_cells.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 // its own. The engine refuses to start its sandbox as root; only tests switch
 // it off (a child the test starts inherits the switch).
 
-#include "platform/linux/quick_renderer_choice.h"
+#include "platform/desktop/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "support/temp_home.h"
 

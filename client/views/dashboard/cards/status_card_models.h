@@ -7,7 +7,7 @@
 
 #include "common/num_ext.h"
 #include "models/state/app_state.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 #include "state/global_state.h"
 #include "views/dashboard/frame/dashboard_figures.h"
 

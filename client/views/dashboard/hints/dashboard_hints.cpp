@@ -4,7 +4,7 @@
 #include "common/caught.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
-#include "common/system_operations.h"
+#include "common/desktop/system_operations.h"
 #include "controller/app_controller.h"
 #include "controller/app_flow_screen.h"
 #include "manager/connect_flow/connect_flow_model.h"

@@ -7,7 +7,7 @@
 
 #include "common/connect_flow/connect_flow_state.h"
 #include "controller/connection_check_controller_ext.h"
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 
 #include <QCoroTask>
 #include <QObject>

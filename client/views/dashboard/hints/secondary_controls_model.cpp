@@ -1,6 +1,6 @@
 #include "views/dashboard/hints/secondary_controls_model.h"
 
-#include "common/system_operations.h"
+#include "common/desktop/system_operations.h"
 #include "controller/app_controller.h"
 #include "controller/setup_controller_ext.h"
 #include "providers/state_container.h"

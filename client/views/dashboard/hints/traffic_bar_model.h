@@ -4,7 +4,7 @@
 // connected; each text notifies on its own and only when it changed, so a
 // sample re-evaluates only the bar's bindings whose figure moved.
 
-#include "providers/state_cell.h"
+#include "providers/cells/state_cell.h"
 #include "views/dashboard/frame/dashboard_figures.h"
 
 #include <QObject>

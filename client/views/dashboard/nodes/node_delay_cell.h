@@ -6,7 +6,7 @@
 // still stores its result; the cell only stops showing its spinner.
 
 #include "common/lifetime.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 
 #include <QCoroTask>
 #include <QColor>

@@ -9,7 +9,7 @@
 
 #include "common/record_list_model.h"
 #include "models/state/groups_state.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "views/dashboard/nodes/node_rows.h"
 
 #include <QAbstractListModel>

@@ -1,6 +1,6 @@
 #include "views/dashboard/nodes/node_rows.h"
 
-#include "common/locked_node.h"
+#include "models/locked_node.h"
 #include "manager/scheduler/node_ranking.h"
 
 using namespace Qt::StringLiterals;

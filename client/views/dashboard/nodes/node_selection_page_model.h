@@ -7,7 +7,7 @@
 
 #include "common/lifetime.h"
 #include "models/profile/profile.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "views/dashboard/nodes/node_list_model.h"
 
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "common/connect_flow/connect_flow_state.h"
 #include "common/lifetime.h"
 #include "manager/start/start_outcome.h"
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "l10n/app_localizations.h"
 #include "views/dashboard/power/ambient_motion.h"
 #include "views/dashboard/power/power_button_logic.h"

@@ -1,6 +1,6 @@
 #include "views/dashboard/selector/node_selection.h"
 
-#include "common/locked_node.h"
+#include "models/locked_node.h"
 #include "l10n/intl/intl_lookup.h"
 
 #include <QHash>

@@ -8,7 +8,7 @@
 // An automatic selection resolved through the lowest delay follows the
 // delays of the members it looked at, and no others.
 
-#include "providers/derived_cell.h"
+#include "providers/cells/derived_cell.h"
 #include "providers/derived/lookup_cells.h"
 #include "models/state/groups_state.h"
 #include "views/dashboard/selector/node_selection.h"

@@ -10,7 +10,7 @@
 #include "common/lifetime.h"
 #include "common/request/http_client.h"
 #include "models/profile/profile.h"
-#include "models/result.h"
+#include "common/result.h"
 #include "views/dashboard/selector/refresh_result.h"
 
 #include <QCoroTask>

@@ -30,12 +30,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A connect round that begins and never gets to its checks: they would reach
+// the network, so the pill would read what the machine's network answered
+// and when. Pictures show the round as it begins ("Connecting…").
+ConnectCheckTiming checksHeld() {
+    ConnectCheckTiming timing;
+    timing.debounce = std::chrono::hours(1);
+    return timing;
+}
+
 struct Dashboard : HomeRig {
     // With nodes: a stored profile applied to the stand-in engine. In its
     // direction scope: the home page as the root view holds it. With
     // `checkin`, the check-in card shows.
     explicit Dashboard(bool withNodes = true, bool inScope = false, CheckinBackend *checkin = nullptr)
-        : HomeRig({760, 760}, {}, nullptr, checkin) {
+        : HomeRig({760, 760}, {}, nullptr, checkin, checksHeld()) {
         if (withNodes) {
             f.addProfile(1, standardProfile());
             EXPECT_TRUE(f.startEngine());

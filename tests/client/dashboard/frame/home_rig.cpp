@@ -1,7 +1,7 @@
 #include "home_rig.h"
 
 #include "common/antiblock/gateway_service.h"
-#include "common/picker.h"
+#include "common/shell/picker.h"
 #include "manager/shell/hotkey_manager.h"
 #include "support/quick_view.h"
 
@@ -14,7 +14,8 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
-HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access, CheckinBackend *checkin)
+HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access, CheckinBackend *checkin,
+                 ConnectCheckTiming checks)
     : size(viewSize), f(std::move(fixture)), state(f.c()), shell(f.c()), account(gatewayParts()) {
     scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
     ConnectFlowDeps deps;
@@ -23,6 +24,7 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
     deps.system.proxy = &proxy;
     deps.system.interfaces = [] { return QList<InterfaceInfo>(); };
     ConnectFlowOptions options;
+    options.timing = checks;
     options.forceStore = std::make_shared<MemoryForceStore>();
     options.smartSelect = &scheduler->smartSelect();
     flow = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);

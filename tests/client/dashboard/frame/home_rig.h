@@ -49,8 +49,9 @@ struct HomeRig {
     // `access`: where the subscription's address comes from (the subscription
     // refresh, the account pages); the process's gateway client by default.
     // `checkin`: what the dashboard's check-in card asks; none: no card.
+    // `checks`: the connect flow's timing (its checks reach the network).
     explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {}, BootAccess *access = nullptr,
-                     CheckinBackend *checkin = nullptr);
+                     CheckinBackend *checkin = nullptr, ConnectCheckTiming checks = {});
     ~HomeRig();
 
     // Shows `file` of the application's module with the rig's objects.

@@ -1,0 +1,64 @@
+#include "common/shell/link.h"
+
+#include "common/common_print.h"
+#include "common/redact.h"
+#include "l10n/app_localizations.h"
+#include "platform/desktop/app_links.h"
+
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+void log(const QString &line) { CommonPrint::instance().log(line); }
+}  // namespace
+
+LinkManager::LinkManager(AppLinks &links) : _links(links) {}
+
+LinkManager::~LinkManager() = default;
+
+void LinkManager::initAppLinksListen(std::function<void(const QString &)> handler) {
+    log(u"initAppLinksListen"_s);
+    destroy();
+    _subscription = _links.subscribe([handler = std::move(handler)](const QString &uri) {
+        const QUrl link(uri);
+        log(u"onAppLink: "_s + Redact::url(link));
+        const auto url = installConfigUrl(link);
+        if (!url) return;
+        if (!isSubscriptionUrl(*url)) {
+            log(u"onAppLink: not an http(s) address, ignored"_s);
+            return;
+        }
+        if (handler) handler(*url);
+    });
+}
+
+void LinkManager::destroy() { _subscription.reset(); }
+
+std::optional<QString> LinkManager::installConfigUrl(const QUrl &link) {
+    if (link.host() != u"install-config"_s) return std::nullopt;
+    const QUrlQuery query(link);
+    if (!query.hasQueryItem(u"url"_s)) return std::nullopt;
+    return query.queryItemValue(u"url"_s, QUrl::FullyDecoded);
+}
+
+bool LinkManager::isSubscriptionUrl(const QString &url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+    // Case-sensitive, as typed: "HTTPS://" is no subscription address here.
+    return url.startsWith(u"http://"_s) || url.startsWith(u"https://"_s);
+}
+
+QString LinkManager::confirmationTitle() { return AppLocalizations().addProfile(); }
+
+QString LinkManager::confirmationText(const QString &url, const QString &accent) {
+    // The sentence is the catalogue's, the address goes where its language
+    // puts it: a stand-in no catalogue holds marks the place.
+    const QString standIn = u"\u0001"_s;
+    const QStringList around = AppLocalizations().addProfileFromLinkAsk(standIn).split(standIn);
+    const QString address =
+        u"<u><font color=\""_s + accent.toHtmlEscaped() + u"\">"_s + url.toHtmlEscaped() + u"</font></u>"_s;
+    QStringList escaped;
+    for (const QString &part : around) escaped.push_back(part.toHtmlEscaped());
+    return escaped.join(address);
+}
