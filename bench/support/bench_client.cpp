@@ -58,13 +58,9 @@ BenchClient::BenchClient() {
     core = std::make_unique<CoreController>(*service, coreOptions);
     windows = std::make_unique<Windows>(Windows::Deps{&none, &none, {}});
     system = std::make_unique<System>(*windows);
-    AppController::Deps controllerDeps;
-    controllerDeps.container = container.get();
-    controllerDeps.global = global.get();
-    controllerDeps.core = core.get();
-    controllerDeps.system = system.get();
+    AppController::Options controllerDeps;
     controllerDeps.debouncer = &debouncer;
-    controller = std::make_unique<AppController>(std::move(controllerDeps));
+    controller = std::make_unique<AppController>(*container, *global, *core, *system, std::move(controllerDeps));
 }
 
 BenchClient::~BenchClient() {

@@ -65,18 +65,15 @@ struct AppServices::Parts {
                                        AppPath::instance().corePath(), std::chrono::milliseconds(2000)}),
           windows(Windows::Deps{&serviceControl, &elevation, [this] { return helper.pingHelper(); }}),
           system(windows, window) {
-        AppController::Deps deps;
-        deps.container = &container;
-        deps.global = &global;
-        deps.core = &CoreController::instance();
-        deps.system = &system;
+        AppController::Options deps;
         deps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
         deps.profileFiles.validate = [](QString path) { return CoreController::instance().validateConfig(path); };
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
         deps.afterNextFrame = [&windowService](std::function<void()> fn) {
             windowService.afterNextFrame(std::move(fn));
         };
-        controller = std::make_unique<AppController>(std::move(deps));
+        controller =
+            std::make_unique<AppController>(container, global, CoreController::instance(), system, std::move(deps));
         request = std::make_unique<Request>(controller->requestHost(), gateway());
         // Listens to the engine from now on: a crash, log lines, delays,
         // connections and provider loads reach the state.

@@ -11,10 +11,12 @@
 
 using namespace Qt::StringLiterals;
 
-AppController::AppController(Deps deps)
-    : startGate([](const QString &line) { CommonPrint::instance().log(u"[safe-start] "_s + line); }),
-      _deps(std::move(deps)), _requestHost(std::make_unique<AppRequestHost>(*this)) {
-    StateContainer &c = *_deps.container;
+AppController::AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system,
+                             Options options)
+    : _container(container), _global(global), _core(core), _system(system), _options(std::move(options)),
+      _startGate([](const QString &line) { CommonPrint::instance().log(u"[safe-start] "_s + line); }),
+      _requestHost(std::make_unique<AppRequestHost>(*this)) {
+    StateContainer &c = _container;
     _currentProfile = c.lookups.currentProfileProvider.watch();
     _selectedMap = c.lookups.selectedMapProvider.watch();
     _isStart = c.layout.isStartProvider.watch();
@@ -40,10 +42,10 @@ void AppController::armExitWatchdog(std::chrono::milliseconds limit) {
 }
 
 Debouncer &AppController::debouncer() const {
-    return _deps.debouncer != nullptr ? *_deps.debouncer : Debouncer::instance();
+    return _options.debouncer != nullptr ? *_options.debouncer : Debouncer::instance();
 }
 
-std::function<bool()> AppController::_captureSelectionContext(std::function<bool()> isCurrent) const {
+std::function<bool()> AppController::captureSelectionContext(std::function<bool()> isCurrent) const {
     std::function<bool()> epoch = core().selectionEpoch.capture();
     const std::optional<qint64> profileId = ref().config.currentProfileIdProvider.value();
     StateCell<std::optional<qint64>> *currentId = &ref().config.currentProfileIdProvider;
@@ -56,11 +58,11 @@ std::function<bool()> AppController::_captureSelectionContext(std::function<bool
 }
 
 bool AppController::isHardExcluded(const QString &node) const {
-    return _deps.isHardExcluded && _deps.isHardExcluded(node);
+    return _options.isHardExcluded && _options.isHardExcluded(node);
 }
 
 void AppController::refreshSchedulerRuntime() const {
-    if (_deps.refreshSchedulerRuntime) _deps.refreshSchedulerRuntime();
+    if (_options.refreshSchedulerRuntime) _options.refreshSchedulerRuntime();
 }
 
 std::optional<Profile> AppController::currentProfile() const { return _currentProfile->value(); }

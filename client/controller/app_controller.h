@@ -42,12 +42,9 @@ class RequestHost;
 
 class AppController final : public ShellController {
 public:
-    struct Deps {
-        StateContainer *container = nullptr;  // required
-        GlobalState *global = nullptr;        // required
-        CoreController *core = nullptr;       // required
-        System *system = nullptr;             // required
-        Debouncer *debouncer = nullptr;       // none: the process-wide one
+    // What the controller can do without: each has a stated fallback.
+    struct Options {
+        Debouncer *debouncer = nullptr;  // none: the process-wide one
         // Downloads a subscription whose file went missing, checked by the engine.
         ProfileFileIo profileFiles;
         // The engine rules that keep the gateway's traffic off the proxy.
@@ -66,26 +63,28 @@ public:
         ConnectFlowPort *connectFlow = nullptr;
     };
 
-    explicit AppController(Deps deps);
+    AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system,
+                  Options options);
     ~AppController() override;
     AppController(const AppController &) = delete;
     AppController &operator=(const AppController &) = delete;
 
-    [[nodiscard]] StateContainer &ref() const { return *_deps.container; }
-    [[nodiscard]] GlobalState &global() const { return *_deps.global; }
-    [[nodiscard]] CoreController &core() const { return *_deps.core; }
-    [[nodiscard]] System &system() const { return *_deps.system; }
+    [[nodiscard]] StateContainer &ref() const { return _container; }
+    [[nodiscard]] GlobalState &global() const { return _global; }
+    [[nodiscard]] CoreController &core() const { return _core; }
+    [[nodiscard]] System &system() const { return _system; }
     [[nodiscard]] Debouncer &debouncer() const;
-    [[nodiscard]] const Deps &deps() const { return _deps; }
+    [[nodiscard]] const Options &options() const { return _options; }
 
-    // The connect flow, once the program has made it.
-    void setConnectFlow(ConnectFlowPort *flow) { _deps.connectFlow = flow; }
-    // The scheduler's verdicts and refresh, once the program has made them.
+    // The parts made after the controller, from it: the connect flow, the
+    // scheduler and the desktop side each take the controller, so they are
+    // handed back once the program has made them (until then they are absent,
+    // as the options say).
+    void setConnectFlow(ConnectFlowPort *flow) { _options.connectFlow = flow; }
     void setScheduler(std::function<bool(const QString &node)> isHardExcluded, std::function<void()> refresh) {
-        _deps.isHardExcluded = std::move(isHardExcluded);
-        _deps.refreshSchedulerRuntime = std::move(refresh);
+        _options.isHardExcluded = std::move(isHardExcluded);
+        _options.refreshSchedulerRuntime = std::move(refresh);
     }
-    // The desktop side, once the program has made it.
     void setShell(ControllerShell shell) { _shell = std::move(shell); }
     [[nodiscard]] ControllerShell &shell() { return _shell; }
     [[nodiscard]] const ControllerShell &shell() const { return _shell; }
@@ -117,18 +116,23 @@ public:
     [[nodiscard]] const void *rootContext() const { return _rootContext; }
     void bindRootContext(const void *context) { _rootContext = context; }
 
-    SerialChain applyChain;
-    ProxySelectionQueue selectionQueue;
+    // The profile applies, one after another.
+    [[nodiscard]] SerialChain &applyChain() { return _applyChain; }
+    // The one queue of proxy-selection steps.
+    [[nodiscard]] ProxySelectionQueue &selectionQueue() { return _selectionQueue; }
     // Group → node choices waiting for the debounced engine change; every
     // group's last choice is sent, not only the last group's.
-    QMap<QString, QString> pendingProxyChoices;
-    StartGate startGate;
-    SchedulerIdentityState schedulerIdentity;
+    [[nodiscard]] QMap<QString, QString> &pendingProxyChoices() { return _pendingProxyChoices; }
+    [[nodiscard]] StartGate &startGate() { return _startGate; }
+    [[nodiscard]] const StartGate &startGate() const { return _startGate; }
+    // The scheduler's record of the applied configuration.
+    [[nodiscard]] SchedulerIdentityState &schedulerIdentity() { return _schedulerIdentity; }
+    [[nodiscard]] const SchedulerIdentityState &schedulerIdentity() const { return _schedulerIdentity; }
 
     // A test, taken now, of whether a proxy-selection step is still current:
     // no engine configuration replaced since (or running now), the profile
     // current now still current, and `isCurrent` (when given) true.
-    [[nodiscard]] std::function<bool()> _captureSelectionContext(std::function<bool()> isCurrent = {}) const;
+    [[nodiscard]] std::function<bool()> captureSelectionContext(std::function<bool()> isCurrent = {}) const;
 
     [[nodiscard]] bool isHardExcluded(const QString &node) const;
     void refreshSchedulerRuntime() const;
@@ -148,7 +152,16 @@ public:
     [[nodiscard]] const RequestHost &requestHost() const;
 
 private:
-    Deps _deps;
+    StateContainer &_container;
+    GlobalState &_global;
+    CoreController &_core;
+    System &_system;
+    Options _options;
+    SerialChain _applyChain;
+    ProxySelectionQueue _selectionQueue;
+    QMap<QString, QString> _pendingProxyChoices;
+    StartGate _startGate;
+    SchedulerIdentityState _schedulerIdentity;
     ControllerShell _shell;
     std::unique_ptr<ExitWatchdog> _exitWatchdog;
     std::unique_ptr<AppRequestHost> _requestHost;

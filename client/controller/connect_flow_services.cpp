@@ -46,7 +46,7 @@ ConnectFlowServices::ConnectFlowServices(AppController &controller, ConnectFlowD
 }
 
 ConnectFlowServices::~ConnectFlowServices() {
-    if (_controller.deps().connectFlow == &_startPort) _controller.setConnectFlow(nullptr);
+    if (_controller.options().connectFlow == &_startPort) _controller.setConnectFlow(nullptr);
     // The smart selection goes first: it hands the undo button back to the
     // manager's, which the manager then takes away.
     _ownSmart.reset();

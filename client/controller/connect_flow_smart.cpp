@@ -77,8 +77,8 @@ QCoro::Task<bool> ProgramSmartSelect::maybeSmartSwitch(ConnectFailReason reason)
 void ProgramSmartSelect::recheckNode(QString node, QString source) {
     if (node.isEmpty()) return;
     const AppController *c = &_controller;
-    const qint64 generation = c->schedulerIdentity.generation();
-    const std::optional<QString> digest = c->schedulerIdentity.appliedConfigSha256();
+    const qint64 generation = c->schedulerIdentity().generation();
+    const std::optional<QString> digest = c->schedulerIdentity().appliedConfigSha256();
     if (!digest) return;
     const FlowEngine *engineState = &_roles.engine;
     ConnectFlow *flow = &_flow;
@@ -88,7 +88,8 @@ void ProgramSmartSelect::recheckNode(QString node, QString source) {
     auto allowed = [c, engineState, flow, token, generation, digest] {
         return !engineState->exiting() && engineState->isStarted() &&
                engineState->coreStatus() == CoreStatus::connected && flow->token() == token &&
-               c->schedulerIdentity.generation() == generation && c->schedulerIdentity.appliedConfigSha256() == digest;
+               c->schedulerIdentity().generation() == generation &&
+               c->schedulerIdentity().appliedConfigSha256() == digest;
     };
     SmartSelectEngine *engine = &_engine;
     const NodeTransport transport = transportOf(node);

@@ -34,7 +34,7 @@ constexpr std::chrono::milliseconds kQuietSavesLimit{1'500};
 QCoro::Task<> afterNextFrame(AppController &c) {
     Completer<bool> drawn;
     auto done = [drawn]() mutable { drawn.complete(true); };
-    if (c.deps().afterNextFrame) c.deps().afterNextFrame(done);
+    if (c.options().afterNextFrame) c.options().afterNextFrame(done);
     else QTimer::singleShot(0, done);
     (void)co_await drawn;
 }

@@ -87,13 +87,13 @@ QCoro::Task<> putAndApplyProfile(AppController &c, Profile profile) {
 
 QCoro::Task<> addProfileFormURL(AppController &c, QString url) {
     CommonControllerExt::toProfiles(c);
-    const ProfileFileIo io = c.deps().profileFiles;
+    const ProfileFileIo io = c.options().profileFiles;
     QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
     (void)co_await std::move(adding);
 }
 
 QCoro::Task<> addProfileFromLink(AppController &c, QString url) {
-    const ProfileFileIo io = c.deps().profileFiles;
+    const ProfileFileIo io = c.options().profileFiles;
     QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
     const std::optional<Profile> added = co_await std::move(adding);
     if (added) c.global().showNotifier(AppLocalizations().addProfileFromLinkDone(ProfileExtension::realLabel(*added)));
@@ -107,7 +107,7 @@ QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker) {
     if (!picked || !*picked || !(*picked)->bytes) co_return;
     const PickedFile file = **picked;
     CommonControllerExt::toProfiles(c);
-    const ProfileFileIo io = c.deps().profileFiles;
+    const ProfileFileIo io = c.options().profileFiles;
     QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [file, io]() { return saved(file, io); });
     (void)co_await std::move(adding);
 }
@@ -125,7 +125,7 @@ QCoro::Task<> updateProfile(AppController &c, Profile profile, bool showLoading)
     if (showLoading) c.ref().view.isUpdatingProvider(key).set(true);
     std::exception_ptr failure;
     try {
-        const Profile updated = valueOrThrow(co_await ProfileExtension::update(profile, c.deps().profileFiles));
+        const Profile updated = valueOrThrow(co_await ProfileExtension::update(profile, c.options().profileFiles));
         // A profile deleted while its download ran stays deleted.
         const QList<Profile> stored = c.ref().profiles.value();
         const bool kept =

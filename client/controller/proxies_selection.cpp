@@ -158,9 +158,9 @@ QCoro::Task<> changeUnifiedThenRefresh(AppController &c, QString group, QString 
 }  // namespace
 
 QCoro::Task<GlobalSyncResult> syncGlobalSelection(AppController &c) {
-    Context ctx = c._captureSelectionContext();
+    Context ctx = c.captureSelectionContext();
     QCoro::Task<GlobalSyncResult> queued =
-        c.selectionQueue.run<GlobalSyncResult>([&c, ctx] { return syncGlobalTask(c, ctx); });
+        c.selectionQueue().run<GlobalSyncResult>([&c, ctx] { return syncGlobalTask(c, ctx); });
     co_return co_await std::move(queued);
 }
 
@@ -175,38 +175,38 @@ QCoro::Task<GlobalSyncResult> syncGlobalSelectionEnsured(AppController &c) {
 }
 
 QCoro::Task<bool> changeProxy(AppController &c, QString group, QString node) {
-    Context ctx = c._captureSelectionContext();
+    Context ctx = c.captureSelectionContext();
     QCoro::Task<bool> queued =
-        c.selectionQueue.run<bool>([&c, ctx, group, node] { return changeProxyTask(c, ctx, group, node); });
+        c.selectionQueue().run<bool>([&c, ctx, group, node] { return changeProxyTask(c, ctx, group, node); });
     co_return co_await std::move(queued);
 }
 
 QCoro::Task<bool> changeProxyUnified(AppController &c, QString group, QString node, std::function<bool()> isCurrent,
                                      bool keepConnections) {
-    Context ctx = c._captureSelectionContext(std::move(isCurrent));
-    QCoro::Task<bool> queued = c.selectionQueue.run<bool>([&c, ctx, group, node, keepConnections] {
+    Context ctx = c.captureSelectionContext(std::move(isCurrent));
+    QCoro::Task<bool> queued = c.selectionQueue().run<bool>([&c, ctx, group, node, keepConnections] {
         return changeProxyUnifiedTask(c, ctx, group, node, keepConnections);
     });
     co_return co_await std::move(queued);
 }
 
 QCoro::Task<bool> changeProxyCoreOnly(AppController &c, QString group, QString node, std::function<bool()> isCurrent) {
-    Context ctx = c._captureSelectionContext(std::move(isCurrent));
+    Context ctx = c.captureSelectionContext(std::move(isCurrent));
     QCoro::Task<bool> queued =
-        c.selectionQueue.run<bool>([&c, ctx, group, node] { return commitOneGroup(c, ctx, group, node, false); });
+        c.selectionQueue().run<bool>([&c, ctx, group, node] { return commitOneGroup(c, ctx, group, node, false); });
     co_return co_await std::move(queued);
 }
 
 void changeProxyDebounce(AppController &c, QString group, QString node) {
-    c.pendingProxyChoices.insert(group, node);
+    c.pendingProxyChoices().insert(group, node);
     c.debouncer().call(FunctionTag::changeProxy, c.guarded([&c] {
-        runDetached(changePendingThenRefresh(c, std::exchange(c.pendingProxyChoices, {})));
+        runDetached(changePendingThenRefresh(c, std::exchange(c.pendingProxyChoices(), {})));
     }));
 }
 
 void changeProxyUnifiedDebounce(AppController &c, QString group, QString node) {
     // The unified change supersedes plain choices still waiting.
-    c.pendingProxyChoices.clear();
+    c.pendingProxyChoices().clear();
     c.debouncer().call(FunctionTag::changeProxy,
                        c.guarded([&c, group, node] { runDetached(changeUnifiedThenRefresh(c, group, node)); }));
 }

@@ -75,15 +75,15 @@ QCoro::Task<ProfileApplyResult> applyProfileChecked(AppController &c) {
 }
 
 QCoro::Task<ProfileApplyResult> applyProfileCheckedSerial(AppController &c) {
-    QCoro::Task<ProfileApplyResult> link = c.applyChain.run<ProfileApplyResult>([&c] { return checkedLink(c); });
+    QCoro::Task<ProfileApplyResult> link = c.applyChain().run<ProfileApplyResult>([&c] { return checkedLink(c); });
     co_return co_await std::move(link);
 }
 
-void noteAutoConnectIntent(AppController &c, const QString &reason) { c.startGate.noteIntent(reason); }
+void noteAutoConnectIntent(AppController &c, const QString &reason) { c.startGate().noteIntent(reason); }
 
-void cancelAutoConnectIntent(AppController &c, const QString &reason) { c.startGate.cancelIntent(reason); }
+void cancelAutoConnectIntent(AppController &c, const QString &reason) { c.startGate().cancelIntent(reason); }
 
-bool hasPendingAutoConnect(const AppController &c) { return c.startGate.hasPendingIntent(); }
+bool hasPendingAutoConnect(const AppController &c) { return c.startGate().hasPendingIntent(); }
 
 QCoro::Task<> consumePendingAutoConnect(AppController &c, QString reason) {
     if (!hasPendingAutoConnect(c) || c.global().exiting) co_return;
@@ -101,8 +101,8 @@ QCoro::Task<> consumePendingAutoConnect(AppController &c, QString reason) {
 }
 
 QCoro::Task<> startAutomatically(AppController &c, StartTrigger trigger) {
-    if (c.deps().safeStart) {
-        QCoro::Task<> starting = c.deps().safeStart(trigger);
+    if (c.options().safeStart) {
+        QCoro::Task<> starting = c.options().safeStart(trigger);
         co_await std::move(starting);
         co_return;
     }

@@ -47,7 +47,7 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
     SchedulerRefresh::Parts parts;
     parts.session = &s;
     parts.selection = &sel;
-    parts.identity = &controller.schedulerIdentity;
+    parts.identity = &controller.schedulerIdentity();
     parts.runtime = runtime;
     parts.outbox = &_outbox;
     parts.setEngineHooks = [&core](std::function<void()> invalidateCore, std::function<void()> coreReady) {

@@ -102,7 +102,7 @@ QCoro::Task<std::optional<QString>> readScript(Script script) {
 
 QCoro::Task<SetupState> currentSetupState(AppController &c, std::optional<qint64> id) {
     auto member = c.ref().setup.setupStateProvider.watch(id);
-    QCoro::Task<Result<SetupState>> reading = member->next(c.deps().setupStateLimit);
+    QCoro::Task<Result<SetupState>> reading = member->next(c.options().setupStateLimit);
     const Result<SetupState> state = co_await std::move(reading);
     if (!state) fail(u"set-up state not read: "_s + state.message);
     co_return *state.data;
@@ -156,7 +156,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     if (profile) {
         QCoro::Task<Result<std::optional<Profile>>> checking =
-            ProfileExtension::checkAndUpdateAndCopy(*profile, c.deps().profileFiles);
+            ProfileExtension::checkAndUpdateAndCopy(*profile, c.options().profileFiles);
         const Result<std::optional<Profile>> checked = co_await std::move(checking);
         if (!checked) fail(checked.message);
         if (*checked.data) {
@@ -181,7 +181,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
     const SetupState state = co_await std::move(stating);
     c.global().lastAppliedSetupState = state;
 
-    const qint64 generation = c.schedulerIdentity.beginApply();
+    const qint64 generation = c.schedulerIdentity().beginApply();
     c.refreshSchedulerRuntime();
     std::optional<QString> subscriptionPath;
     if (state.profileId) subscriptionPath = AppPath::instance().getProfilePath(QString::number(*state.profileId));
@@ -213,7 +213,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
     if (!message.isEmpty()) fail(message);
 
     const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
-    c.schedulerIdentity.commit(generation, manifest, encoded.sha256);
+    c.schedulerIdentity().commit(generation, manifest, encoded.sha256);
     c.refreshSchedulerRuntime();
     addCheckIp(c);
 }
@@ -239,7 +239,7 @@ QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState st
     log(u"getConfig keys: "_s + keysOf(config) + u", proxies count: "_s + countOf(config, "proxies") +
         u", proxy-groups count: "_s + countOf(config, "proxy-groups"));
 
-    const QStringList direct = c.deps().gatewayDirectRules ? c.deps().gatewayDirectRules() : QStringList();
+    const QStringList direct = c.options().gatewayDirectRules ? c.options().gatewayDirectRules() : QStringList();
     if (!direct.isEmpty()) {
         const int injected = injectDirectRules(config, direct);
         log(u"getProfile: injected "_s + QString::number(injected) + u" gateway DIRECT rules"_s);

@@ -91,7 +91,7 @@ QCoro::Task<bool> needSetup(AppController &c) {
     const auto id = c.ref().config.currentProfileIdProvider.value();
     if (!id) co_return false;
     auto member = c.ref().setup.setupStateProvider.watch(id);
-    QCoro::Task<Result<SetupState>> reading = member->next(c.deps().setupStateLimit);
+    QCoro::Task<Result<SetupState>> reading = member->next(c.options().setupStateLimit);
     const Result<SetupState> state = co_await std::move(reading);
     if (!state) {
         log(u"needSetup: set-up state not read: "_s + state.message, LogLevel::warning);
@@ -112,7 +112,7 @@ QCoro::Task<> applyProfile(AppController &c, bool force, bool silence) {
 }
 
 QCoro::Task<> applyProfileSerial(AppController &c) {
-    QCoro::Task<bool> link = c.applyChain.run<bool>([&c] { return forcedApplyIgnoringErrors(c); });
+    QCoro::Task<bool> link = c.applyChain().run<bool>([&c] { return forcedApplyIgnoringErrors(c); });
     co_await std::move(link);
 }
 
@@ -122,7 +122,7 @@ void applyProfileDebounce(AppController &c) {
 
 void autoApplyProfile(AppController &c) {
     auto run = c.guarded([&c] { runDetached(applyProfile(c, false, false)); });
-    if (c.deps().afterNextFrame) c.deps().afterNextFrame(std::move(run));
+    if (c.options().afterNextFrame) c.options().afterNextFrame(std::move(run));
     else QTimer::singleShot(0, std::move(run));
 }
 

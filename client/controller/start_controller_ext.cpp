@@ -26,7 +26,7 @@ void log(const QString &line, LogLevel level = LogLevel::info) { CommonPrint::in
 
 void safeStartLog(const QString &line) { log(u"[safe-start] "_s + line); }
 
-ConnectFlowPort *flow(const AppController &c) { return c.deps().connectFlow; }
+ConnectFlowPort *flow(const AppController &c) { return c.options().connectFlow; }
 
 // A start's steps on the controller: its engine, profile, configuration
 // cells and the global state's start bookkeeping.
@@ -115,12 +115,12 @@ namespace SafeStartControllerExt {
 QCoro::Task<StartOutcome> safeStart(AppController &c, StartTrigger trigger) {
     if (trigger == StartTrigger::manual) CommonControllerExt::captureConnectClick(c);
     QCoro::Task<StartOutcome> guarded = guardedSafeStart(
-        c.startGate, [&c] { return c.global().exiting; },
+        c.startGate(), [&c] { return c.global().exiting; },
         [&c, trigger](std::function<bool()> isStale) { return startBody(c, trigger, std::move(isStale)); }, trigger);
     co_return co_await std::move(guarded);
 }
 
-void invalidateStartEpoch(AppController &c, const QString &reason) { c.startGate.invalidate(reason); }
+void invalidateStartEpoch(AppController &c, const QString &reason) { c.startGate().invalidate(reason); }
 
 QCoro::Task<bool> ensureCoreConnectedForStart(AppController &c) {
     if (c.core().isCompleted()) co_return true;

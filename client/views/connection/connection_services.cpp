@@ -62,7 +62,7 @@ ConnectionServices::ConnectionServices(ConnectionsSource &source, StateCell<Ring
 
 std::unique_ptr<ConnectionServices> ConnectionServices::forController(AppController &c, QObject *parent) {
     auto source = std::make_unique<EngineConnections>(c.core());
-    AfterNextFrame afterNextFrame = c.deps().afterNextFrame;
+    AfterNextFrame afterNextFrame = c.options().afterNextFrame;
     if (!afterNextFrame) afterNextFrame = [](std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); };
     auto services =
         std::make_unique<ConnectionServices>(*source, c.ref().app.requestsProvider, std::move(afterNextFrame), parent);

@@ -43,7 +43,7 @@ LogsServices::LogsServices(StateCell<Ring<Log>> &ring, Throttler &throttler, Aft
       _export(std::move(exportLogs)) {}
 
 std::unique_ptr<LogsServices> LogsServices::forController(AppController &c, FilePicker *picker, QObject *parent) {
-    AfterNextFrame afterNextFrame = c.deps().afterNextFrame;
+    AfterNextFrame afterNextFrame = c.options().afterNextFrame;
     if (!afterNextFrame) afterNextFrame = [](std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); };
     std::function<void()> exportLogs;
     if (picker) exportLogs = [&c, picker] { runDetached(exportWithMessages(c, *picker)); };

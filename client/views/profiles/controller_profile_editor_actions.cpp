@@ -45,7 +45,7 @@ QCoro::Task<QString> ControllerProfileEditorActions::update(Profile profile) {
 }
 
 QCoro::Task<Result<Profile>> ControllerProfileEditorActions::saveFile(Profile profile, QByteArray bytes) {
-    co_return co_await ProfileExtension::saveFile(std::move(profile), std::move(bytes), _c.deps().profileFiles);
+    co_return co_await ProfileExtension::saveFile(std::move(profile), std::move(bytes), _c.options().profileFiles);
 }
 
 QCoro::Task<std::optional<FileInfo>> ControllerProfileEditorActions::fileInfo(Profile profile) {

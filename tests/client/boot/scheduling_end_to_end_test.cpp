@@ -141,7 +141,7 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     f.addProfile(1, subscriptionWithManifest());
     ASSERT_TRUE(f.startEngine());
     f.run(SetupControllerExt::applyProfile(f.ctl(), true));
-    ASSERT_TRUE(f.ctl().schedulerIdentity.manifest()) << "the applied profile keeps its bindings";
+    ASSERT_TRUE(f.ctl().schedulerIdentity().manifest()) << "the applied profile keeps its bindings";
     ASSERT_TRUE(f.run(f.ctl().core().startListener()));
 
     // The heartbeat carries the bound account's context; its answer brings the policy.

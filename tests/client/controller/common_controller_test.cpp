@@ -168,12 +168,12 @@ TEST(CommonController, SelectionContextTurnsStale) {
         SCOPED_TRACE(c.name);
         f.c().config.currentProfileIdProvider.set(1);
         bool current = true;
-        const auto ctx = f.ctl()._captureSelectionContext([&current] { return current; });
+        const auto ctx = f.ctl().captureSelectionContext([&current] { return current; });
         c.change(f, current);
         EXPECT_EQ(ctx(), std::string(c.name) == "nothing changed");
     }
     f.c().config.currentProfileIdProvider.set(std::nullopt);
-    EXPECT_FALSE(f.ctl()._captureSelectionContext()()) << "without a profile nothing is current";
+    EXPECT_FALSE(f.ctl().captureSelectionContext()()) << "without a profile nothing is current";
 }
 
 TEST(CommonController, PinGoneFromTheMainGroupIsCleared) {

@@ -106,11 +106,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
         Windows::Deps{&serviceControl, &elevation, [this]() -> QCoro::Task<bool> { co_return helperAnswers; }});
     system = std::make_unique<System>(*windows);
 
-    AppController::Deps controllerDeps;
-    controllerDeps.container = container.get();
-    controllerDeps.global = global.get();
-    controllerDeps.core = core.get();
-    controllerDeps.system = system.get();
+    AppController::Options controllerDeps;
     controllerDeps.debouncer = debouncer.get();
     controllerDeps.gatewayDirectRules = [rules = options.directRules] { return rules; };
     controllerDeps.safeStart = options.safeStart;
@@ -118,7 +114,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     // Profiles come over plain HTTP and the engine checks them, as in the program.
     controllerDeps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
     controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
-    controller = std::make_unique<AppController>(std::move(controllerDeps));
+    controller = std::make_unique<AppController>(*container, *global, *core, *system, std::move(controllerDeps));
     request = std::make_unique<Request>(controller->requestHost(), subscriptions);
     if (options.coreManager) coreManager = std::make_unique<CoreManagerHost>(*controller, [] { return true; });
 }
@@ -126,7 +122,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
 ControllerFixture::~ControllerFixture() {
     coreManager.reset();
     // Whatever still runs finishes before the parts it uses go.
-    spinUntil([this] { return controller->selectionQueue.isIdle() && controller->applyChain.isIdle(); },
+    spinUntil([this] { return controller->selectionQueue().isIdle() && controller->applyChain().isIdle(); },
               std::chrono::seconds(10));
     run(core->destroy());
     // The killed engine is reaped before the link that owns it goes.

@@ -63,7 +63,7 @@ std::unique_ptr<MemoryInfoModel> MemoryInfoModel::forController(AppController &c
     ports.engineAttached = [&c] { return c.core().isCompleted(); };
     ports.engineMemory = [&c] { return c.core().getMemory(); };
     ports.requestGc = [&c] { runDetached(c.core().requestGc()); };
-    ports.afterNextFrame = c.deps().afterNextFrame;
+    ports.afterNextFrame = c.options().afterNextFrame;
     return std::make_unique<MemoryInfoModel>(std::move(ports), parent);
 }
 
