@@ -10,17 +10,21 @@ Item {
     // The header's strip; the views below it are centred in the rest.
     readonly property real headerHeight: 40
 
-    Item {
-        id: body
-        objectName: "windowHeaderBody"
-        anchors.fill: parent
-        anchors.topMargin: container.headerHeight
-    }
+    // Declared first: the keyboard's walk follows the order of the items, and
+    // the header's buttons come before the page in reading order. Drawn over
+    // the body all the same.
     WindowHeader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: container.headerHeight
         headerState: container.headerState
+        z: 1
+    }
+    Item {
+        id: body
+        objectName: "windowHeaderBody"
+        anchors.fill: parent
+        anchors.topMargin: container.headerHeight
     }
 }

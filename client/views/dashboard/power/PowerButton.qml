@@ -177,6 +177,20 @@ Item {
     function focusQuietly() {
         root.mouseFocused = true
         root.forceActiveFocus(Qt.OtherFocusReason)
+        root.givenFocus = true
     }
-    onActiveFocusChanged: if (!activeFocus) mouseFocused = false
+    // The page handed it the keyboard: the user has no place along the
+    // window yet, so the first Tab starts at the window's beginning (its
+    // header) and Shift+Tab at its end, as in a window nobody has moved in.
+    property bool givenFocus: false
+    Keys.onTabPressed: (event) => { event.accepted = root.givenFocus && root.walkFromEdge(true) }
+    Keys.onBacktabPressed: (event) => { event.accepted = root.givenFocus && root.walkFromEdge(false) }
+    function walkFromEdge(forward: bool): bool {
+        const content = root.Window.contentItem
+        const target = content ? content.nextItemInFocusChain(forward) : null
+        if (!target || target === root) return false
+        target.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
+    onActiveFocusChanged: if (!activeFocus) { mouseFocused = false; givenFocus = false }
 }
