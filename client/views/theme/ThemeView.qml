@@ -256,10 +256,14 @@ CommonScaffold {
                         height: 16
                         radius: 8
                         color: Theme.scheme.secondaryContainer
-                        // The filled part grows from the start edge, whichever side that is.
+                        // The filled part grows from the start edge, whichever side that is,
+                        // and stops clear of the handle's focus ring, which is drawn in
+                        // the same colour.
                         Rectangle {
+                            readonly property real handleStart: slider.handle.x - slider.leftPadding
                             x: slider.mirrored ? parent.width - width : 0
-                            width: Math.max(0, slider.position * parent.width - 6)
+                            width: Math.max(0, slider.mirrored ? parent.width - handleStart - slider.handle.width - 6
+                                                               : handleStart - 6)
                             height: parent.height
                             radius: 8
                             color: Theme.scheme.primary

@@ -22,6 +22,7 @@
 #include "views/login/login_services.h"
 #include "views/register/register_account.h"
 #include "views/rescue_import/rescue_backend.h"
+#include "widgets/status_colors.h"
 #include "widgets/theme.h"
 #include "platform/preferences_store.h"
 #include "support/qt_tree_path.h"
@@ -551,6 +552,61 @@ TEST_F(LoginPageTest, ErrorsStandAtTheirFieldsUntilAFieldChanges) {
         EXPECT_FALSE(item(k.shownAt)->isVisible()) << "a changed field clears it";
     }
     EXPECT_EQ(notes.size(), 0) << "no sign-in failure is a passing note";
+}
+
+// The ring of a field with the keyboard in it stands out at 3:1 or more from
+// the field's box on both of its sides (the box's edge outside, the field
+// inside), in both themes, along each of its four sides.
+TEST_F(LoginPageTest, TheFocusedFieldsRingShowsAtThreeToOne) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance().setDark(dark);
+        show();
+        for (const char *field : {"loginEmail", "loginPassword"}) {
+            SCOPED_TRACE(field);
+            item((std::string(field) + "Input").c_str())->forceActiveFocus(Qt::TabFocusReason);
+            QQuickItem *ring = item((std::string(field) + "FocusRing").c_str());
+            ASSERT_NE(ring, nullptr);
+            ASSERT_TRUE(settleUntil([&] { return ring->isVisible(); }));
+            pelko::testing::render::advance(100);
+            const QImage picture = pelko::testing::render::grab(*view);
+            const QRect r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toAlignedRect();
+            const int border = ring->property("border").value<QObject *>()->property("width").toInt();
+            const QPoint middle = r.center();
+            // Each side: a pixel in the ring's line, one just outside it and
+            // one just inside (clear of the rounded corners).
+            struct Side {
+                const char *name;
+                QPoint line, outside, inside;
+            };
+            const Side sides[] = {
+                {"start",
+                 {r.left() + border / 2, middle.y()},
+                 {r.left() - 1, middle.y()},
+                 {r.left() + border + 2, middle.y()}},
+                {"end",
+                 {r.right() - border / 2, middle.y()},
+                 {r.right() + 1, middle.y()},
+                 {r.right() - border - 2, middle.y()}},
+                {"top",
+                 {middle.x(), r.top() + border / 2},
+                 {middle.x(), r.top() - 1},
+                 {middle.x(), r.top() + border + 2}},
+                {"bottom",
+                 {middle.x(), r.bottom() - border / 2},
+                 {middle.x(), r.bottom() + 1},
+                 {middle.x(), r.bottom() - border - 2}},
+            };
+            for (const Side &side : sides) {
+                const QColor line = picture.pixelColor(side.line);
+                for (const QPoint around : {side.outside, side.inside}) {
+                    const QColor next = picture.pixelColor(around);
+                    EXPECT_GE(StatusColors::contrast(line, next), 3.0)
+                        << side.name << " " << line.name().toStdString() << " on " << next.name().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LoginPageTest, Pictures) {

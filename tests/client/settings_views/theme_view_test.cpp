@@ -8,8 +8,12 @@
 #include "dashboard/pictures.h"
 #include "support/accessible_tree.h"
 #include "views/theme/theme_colors.h"
+#include "widgets/status_colors.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -154,4 +158,58 @@ TEST(ThemeView, Pictures) {
     EXPECT_TRUE(s.wait([] { return Theme::instance().textScaleFactor() > 1.39; }));
     ASSERT_NE(openTheme(s), nullptr);
     dashboard_pictures::check(s.view, u"theme_scale140"_s);
+}
+
+// The text-scale handle's ring, with the keyboard on the slider, stands out
+// at 3:1 or more from what lies around it on each side (the page above and
+// below, the track or its filled part beside it), at the scale's start,
+// middle and end, in both themes and both directions. Drawn by the pictures run, whose renderer
+// gives grabs.
+TEST(ThemeView, PicturesOfTheFocusedTextScaleHandleShowItsRingAtThreeToOne) {
+    PELKO_PICTURES_ONLY();
+    for (const bool dark : {false, true}) {
+        for (const double scale : {0.8, 1.0, 1.4}) {
+            for (const bool persian : {false, true}) {
+                SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(scale) + (persian ? " fa" : ""));
+                std::optional<dashboard_pictures::Language> language;
+                if (persian) language.emplace(u"fa"_s);
+                SettingsRig s;
+                s.useBrightness(dark);
+                s.f.c().config.themeSettingProvider.update([scale](ThemeProps p) {
+                    p.textScale.enable = true;
+                    p.textScale.scale = scale;
+                    return p;
+                });
+                ASSERT_NE(openTheme(s), nullptr);
+                QQuickItem *slider = s.anywhere(u"themeTextScaleSlider"_s);
+                ASSERT_NE(slider, nullptr);
+                ASSERT_TRUE(s.wait([&] { return slider->isEnabled(); }));
+                slider->forceActiveFocus(Qt::TabFocusReason);
+                dashboard_pictures::advance(400);
+                const auto *handle = slider->property("handle").value<QQuickItem *>();
+                ASSERT_NE(handle, nullptr);
+                const QImage picture = pelko::testing::render::grab(s.view);
+                // The ring: 3 outside the handle, 2 wide.
+                const QRect r =
+                    handle->mapRectToScene(QRectF(-3, -3, handle->width() + 6, handle->height() + 6)).toAlignedRect();
+                const QPoint middle = r.center();
+                struct Side {
+                    const char *name;
+                    QPoint line, outside;
+                };
+                const Side sides[] = {
+                    {"start", {r.left() + 1, middle.y()}, {r.left() - 1, middle.y()}},
+                    {"end", {r.right() - 1, middle.y()}, {r.right() + 1, middle.y()}},
+                    {"top", {middle.x(), r.top() + 1}, {middle.x(), r.top() - 1}},
+                    {"bottom", {middle.x(), r.bottom() - 1}, {middle.x(), r.bottom() + 1}},
+                };
+                for (const Side &side : sides) {
+                    const QColor line = picture.pixelColor(side.line);
+                    const QColor around = picture.pixelColor(side.outside);
+                    EXPECT_GE(StatusColors::contrast(line, around), 3.0)
+                        << side.name << " " << line.name().toStdString() << " on " << around.name().toStdString();
+                }
+            }
+        }
+    }
 }
