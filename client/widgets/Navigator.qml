@@ -17,7 +17,7 @@ StackView {
     function open(component, props, callback) {
         const before = root.Window.activeFocusItem
         const item = root.push(component, props || {})
-        _callbacks.push({ item: item, callback: callback })
+        _callbacks.push({ item: item, callback: callback, opener: before })
         // The page takes the keyboard on its first control, unless it put it
         // somewhere itself (the stack focuses the page only after the page's
         // own start, so this waits a turn too).
@@ -37,8 +37,29 @@ StackView {
         if (depth <= 1) return
         const last = _callbacks.length > 0 ? _callbacks[_callbacks.length - 1] : null
         const top = last && last.item === currentItem ? _callbacks.pop() : null
+        // The keyboard was on the page that goes: it goes back to the control
+        // that opened the page (the stack itself would keep it, on no control).
+        const focused = root.Window.activeFocusItem
+        const held = root._within(focused, root)
+        const fromKeyboard = held && focused.visualFocus === true
         root.pop()
+        if (held) {
+            const opener = top ? top.opener : null
+            ViewContext.later(root, function () { root._focusBack(opener, fromKeyboard) })
+        }
         if (top && top.callback) top.callback(result)
+    }
+    function _within(item: Item, scope: Item): bool {
+        for (let p = item; p; p = p.parent) if (p === scope) return true
+        return false
+    }
+    function _focusBack(opener: Item, fromKeyboard: bool) {
+        const page = root.currentItem
+        if (!page) return
+        if (opener && opener.visible && opener.enabled && root._within(opener, page))
+            opener.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        else
+            FocusTrap.focusFirst(page, null)
     }
     // A page guards leaving with its own tryPop(), when it has one.
     function _mayLeave(page): bool { return typeof page.tryPop !== "function" || page.tryPop() }
