@@ -76,6 +76,7 @@ Item {
     ShellStatusView {
         status: root.shell.status
     }
+    FocusInView {}
     DialogHost {
         id: dialogs
     }
