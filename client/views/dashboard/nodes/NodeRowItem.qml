@@ -197,6 +197,10 @@ T.AbstractButton {
                 id: delay
                 // A stop only after its own row, so Tab leaves the list after it.
                 activeFocusOnTab: row.activeFocus || activeFocus
+                // Shift+Tab goes back to the row, and once the keyboard left
+                // the list, coming back (either way) finds the row again.
+                Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
+                onActiveFocusChanged: if (!activeFocus && !row.activeFocus) row.focus = true
                 visible: !row.isAuto && !row.blocked
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.right: parent.right
