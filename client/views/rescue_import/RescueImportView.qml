@@ -126,6 +126,10 @@ CommonScaffold {
                         font: Theme.bodyMedium
                         background: null
                         Accessible.name: L10n.rescueCodeLabel
+                        // A code holds no tab: Tab moves on, as from a one-line
+                        // field, instead of keeping the keyboard in the box.
+                        Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     }
                 }
                 IconButton {
