@@ -3,8 +3,8 @@
 the dashboard, Tab and Shift+Tab go round every screen the navigation rail
 leads to, the dialogs of the dashboard's title bar and the node page, and
 each stop is a control with a role and a name; the focus is never lost, and
-Escape leaves each dialog and pushed page with the focus on a visible
-control."""
+Escape leaves each dialog and pushed page (the node page, the account's
+data details) with the focus on a visible control."""
 import re
 
 import journey
@@ -62,6 +62,15 @@ def steps(j):
         screen.key("Return")
         walk_both_ways(screen, "the %s page" % tab)
         kb.focus_on(screen, "page tab", tab, "the %s page" % tab)
+
+    # The account page's own page, and back to the row that opened it.
+    kb.focus_on(screen, "page tab", "Account", "the Settings page")
+    screen.key("Return")
+    press_focused(screen, "push button", "Data details", "the Account page")
+    screen.find("heading", "Data details")
+    walk_both_ways(screen, "the Data details page")
+    back = kb.escape(screen, "the Data details page", "heading", "Data details")
+    assert kb.a11y.name_of(back) == "Data details", "Escape left the keyboard on %s" % kb.describe(back)
 
 
 if __name__ == "__main__":
