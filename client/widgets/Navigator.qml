@@ -16,8 +16,10 @@ StackView {
 
     function open(component, props, callback) {
         const before = root.Window.activeFocusItem
+        // Read before the push, which takes the focus away.
+        const byKeyboard = before !== null && before.visualFocus === true
         const item = root.push(component, props || {})
-        _callbacks.push({ item: item, callback: callback, opener: before })
+        _callbacks.push({ item: item, callback: callback, opener: before, byKeyboard: byKeyboard })
         // The page takes the keyboard on its first control, unless it put it
         // somewhere itself (the stack focuses the page only after the page's
         // own start, so this waits a turn too).
@@ -41,7 +43,7 @@ StackView {
         // that opened the page (the stack itself would keep it, on no control).
         const focused = root.Window.activeFocusItem
         const held = root._within(focused, root)
-        const fromKeyboard = held && focused.visualFocus === true
+        const fromKeyboard = held && (focused.visualFocus === true || (top !== null && top.byKeyboard))
         root.pop()
         if (held) {
             const opener = top ? top.opener : null

@@ -1,0 +1,68 @@
+import QtQuick
+import QtTest
+import Pelko
+
+// A pushed page hands the keyboard back when it goes: to the control that
+// opened it while that control still shows on the page below, else to that
+// page's first control; never to the page stack itself, where no control
+// has it and Tab starts from nowhere.
+Item {
+    id: root
+    width: 800; height: 600
+
+    Navigator {
+        id: nav
+        anchors.fill: parent
+        initialItem: Column {
+            property alias opener: openerButton
+            TextButton { objectName: "first"; text: "First" }
+            TextButton { id: openerButton; objectName: "opener"; text: "Open" }
+        }
+    }
+    Component {
+        id: pushed
+        Column {
+            TextButton { objectName: "inside"; text: "Inside" }
+        }
+    }
+
+    TestCase {
+        name: "PageKeyboard"
+        when: windowShown
+
+        function opener() { return nav.get(0).opener }
+        function openFromOpener() {
+            opener().visible = true
+            opener().forceActiveFocus(Qt.TabFocusReason)
+            const page = nav.open(pushed, {})
+            tryVerify(() => findChild(page, "inside").activeFocus, 2000, "the page takes the keyboard")
+            return page
+        }
+        function cleanup() {
+            while (nav.depth > 1) nav.popWith(undefined)
+            opener().visible = true
+        }
+
+        function test_escapeGivesTheKeyboardBackToTheOpener() {
+            openFromOpener()
+            keyClick(Qt.Key_Escape)
+            tryCompare(nav, "depth", 1)
+            tryVerify(() => opener().activeFocus, 2000, "back on the control that opened the page")
+            verify(opener().visualFocus, "with its ring: the page was left from the keyboard")
+        }
+
+        function test_aPageLeftByItsResultAlsoGivesItBack() {
+            openFromOpener()
+            nav.popWith("done")
+            tryVerify(() => opener().activeFocus, 2000)
+        }
+
+        function test_anOpenerNoLongerShownLeavesItToThePagesFirstControl() {
+            openFromOpener()
+            opener().visible = false
+            keyClick(Qt.Key_Escape)
+            tryCompare(nav, "depth", 1)
+            tryVerify(() => findChild(nav.get(0), "first").activeFocus, 2000)
+        }
+    }
+}
