@@ -44,10 +44,11 @@ StackView {
         const focused = root.Window.activeFocusItem
         const held = root._within(focused, root)
         const fromKeyboard = held && (focused.visualFocus === true || (top !== null && top.byKeyboard))
+        const leaving = currentItem
         root.pop()
         if (held) {
             const opener = top ? top.opener : null
-            ViewContext.later(root, function () { root._focusBack(opener, fromKeyboard) })
+            ViewContext.later(root, function () { root._focusBack(opener, fromKeyboard, leaving) })
         }
         if (top && top.callback) top.callback(result)
     }
@@ -55,9 +56,13 @@ StackView {
         for (let p = item; p; p = p.parent) if (p === scope) return true
         return false
     }
-    function _focusBack(opener: Item, fromKeyboard: bool) {
+    function _focusBack(opener: Item, fromKeyboard: bool, leaving: Item) {
         const page = root.currentItem
         if (!page) return
+        // Only while no control has it yet: the user (or a reader) may have
+        // put it somewhere in the meantime.
+        const now = root.Window.activeFocusItem
+        if (now && now !== root && now !== page && !(leaving && root._within(now, leaving))) return
         if (opener && opener.visible && opener.enabled && root._within(opener, page))
             opener.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         else
