@@ -25,14 +25,7 @@ FOREIGN_TEXT = re.compile(r'"[^"\n]*[\u0400-\u04ff\u0600-\u06ff\u3040-\u30ff\u4e
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 CATALOGUES = os.path.join("client", "l10n")
-KNOWN = {
-    "client/application/boot/device_revocation.cpp",
-    "client/application/boot/guest_warm_up.cpp",
-    "client/common/update/update_checker.cpp",
-    "client/views/boot/region_texts.cpp",
-    "client/views/dashboard/selector/connection_trouble_model.cpp",
-    "client/views/diagnostics/diagnostics_texts.cpp",
-}
+KNOWN: set[str] = set()
 
 
 # A function defined at a file's top level: its name before the parameters.

@@ -36,6 +36,8 @@
 #include <memory>
 #include <optional>
 
+class AppLocalizations;
+
 class AppController;
 
 class BootSequence final : public QObject {
@@ -45,10 +47,10 @@ class BootSequence final : public QObject {
     Q_DISABLE_COPY_MOVE(BootSequence)
     Q_PROPERTY(HomeView view READ view NOTIFY viewChanged)
     Q_PROPERTY(bool regionChecking READ regionChecking NOTIFY viewChanged)
-    Q_PROPERTY(QString regionTitle READ regionTitle NOTIFY viewChanged)
-    Q_PROPERTY(QString regionBody READ regionBody NOTIFY viewChanged)
-    Q_PROPERTY(QString regionButton READ regionButton NOTIFY viewChanged)
-    Q_PROPERTY(bool regionRightToLeft READ regionRightToLeft NOTIFY viewChanged)
+    Q_PROPERTY(QString regionTitle READ regionTitle NOTIFY regionTextsChanged)
+    Q_PROPERTY(QString regionBody READ regionBody NOTIFY regionTextsChanged)
+    Q_PROPERTY(QString regionButton READ regionButton NOTIFY regionTextsChanged)
+    Q_PROPERTY(bool regionRightToLeft READ regionRightToLeft NOTIFY regionTextsChanged)
 
 public:
     enum class HomeView { Booting, Login, Home, Region };
@@ -111,6 +113,8 @@ public:
 
 Q_SIGNALS:
     void viewChanged();
+    // The region gate's texts: its country changed, or the language did.
+    void regionTextsChanged();
     // The boot decision has ended (whatever it chose).
     void bootDecided();
     // Home was entered: the home view shows.
@@ -120,7 +124,10 @@ Q_SIGNALS:
     void bootSettled();
 
 private:
-    void rebuild() { Q_EMIT viewChanged(); }
+    void rebuild() {
+        Q_EMIT viewChanged();
+        Q_EMIT regionTextsChanged();
+    }
     // Home: the region gate, the attach, then everything that follows it.
     QCoro::Task<> enterHome();
     QCoro::Task<> attachAndEnter();
@@ -144,5 +151,6 @@ private:
     PeriodicDuties _periodic;
     DeviceRevocation _revocation;
     NetworkWatch _network;
+    std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;
 };

@@ -33,7 +33,7 @@ CommonScaffold {
         objectName: "connectionsEmpty"
         anchors.fill: parent
         visible: !view.model || view.model.rows.count === 0
-        label: L10n.nullTip(L10n.connections)
+        label: L10n.connectionsEmpty
         illustration: Component { ConnectionEmptyIllustration {} }
     }
     TrackerList {

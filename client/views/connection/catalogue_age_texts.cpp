@@ -1,6 +1,8 @@
 #include "views/connection/catalogue_age_texts.h"
 
 #include "l10n/app_localizations.h"
+#include "models/common/display_texts.h"
+#include "views/shared/number_text.h"
 
 namespace {
 const AppLocalizations &texts() {
@@ -15,3 +17,5 @@ QString CatalogueAgeTexts::hoursAgo(qint64 n) const { return texts().hoursAgo(in
 QString CatalogueAgeTexts::daysAgo(qint64 n) const { return texts().daysAgo(int(n)); }
 QString CatalogueAgeTexts::monthsAgo(qint64 n) const { return texts().monthsAgo(int(n)); }
 QString CatalogueAgeTexts::yearsAgo(qint64 n) const { return texts().yearsAgo(int(n)); }
+
+QString fileInfoText(const FileInfo &info) { return localDigits(FileInfoExt::desc(info, CatalogueAgeTexts())); }

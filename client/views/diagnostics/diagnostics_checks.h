@@ -1,9 +1,11 @@
 #pragma once
 
 // What each check of the diagnostics page makes of what it read: the row's
-// state, its detail text in the current language and the fix it offers.
+// state, what it found (worded in the current language by diagDetail) and
+// the fix it offers.
 
 #include "views/diagnostics/diagnostics_probes.h"
+#include "views/diagnostics/diagnostics_texts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,12 +26,18 @@ enum class DiagFix {
     refresh,    // the endpoint table again, its failure ignored
 };
 
+// The detail is kept as what was found, not as words, so that the page
+// words it again in a language chosen while it is open.
 struct DiagResult {
     DiagState state = DiagState::checking;
-    QString detail;
+    DiagNote note = DiagNote::none;
+    // Figures that follow the note as they are ("  (cdn host ip)", " 2 IP").
+    QString figures;
     DiagFix fix = DiagFix::none;
     friend bool operator==(const DiagResult &, const DiagResult &) = default;
 };
+// The row's detail in the current language: the note's words, then its figures.
+[[nodiscard]] QString diagDetail(const DiagResult &result);
 
 namespace diag_check {
 

@@ -20,7 +20,7 @@ public:
     explicit LinkPrompts(QObject *parent = nullptr);
     ~LinkPrompts() override;
 
-    // "Add" and "Profile" joined.
+    // The question's title: adding a profile.
     [[nodiscard]] QString title() const;
     // The question, with the address escaped and set off in `accent`.
     Q_INVOKABLE QString text(const QString &url, const QColor &accent) const;

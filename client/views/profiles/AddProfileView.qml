@@ -9,7 +9,7 @@ AdaptiveSheetScaffold {
     property ProfilesServices services: null
     property Item dialogHost: null
     objectName: "addProfileView"
-    title: L10n.add + L10n.profile
+    title: L10n.addProfile
 
     function openUrlDialog() {
         const dialogs = view.dialogHost ? view.dialogHost : ViewContext.dialogHostFor(view)

@@ -31,12 +31,10 @@ Item {
                                   function (result) { dialogs.answer(id, result === true ? 1 : result === false ? 0 : -1) },
                                   dismissible)
         }
-        function onProgressOpened(id: int, title: string, cancelText: string) {
+        function onProgressOpened(id: int) {
             const host = ViewContext.dialogHostFor(layer) as DialogHost
             if (!host) return
-            const item = host.showCommonDialog(progressDialog, { title: title, cancelText: cancelText,
-                                                                 dialogs: layer.dialogs, dialogId: id },
-                                               null, false)
+            const item = host.showCommonDialog(progressDialog, { dialogs: layer.dialogs, dialogId: id }, null, false)
             layer.progressItems[id] = item
         }
         function onProgressClosed(id: int) {

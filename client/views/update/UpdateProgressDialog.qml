@@ -10,12 +10,12 @@ CommonDialog {
     objectName: "updateProgressDialog"
     required property UpdateDialogs dialogs
     required property int dialogId
-    property string cancelText: ""
+    title: L10n.downloadingUpdate
     readonly property bool known: dialogs.progressValue >= 0
     actions: [
         TextButton {
             objectName: "updateProgressCancel"
-            text: dialog.cancelText
+            text: L10n.cancel
             onClicked: dialog.dialogs.cancelProgress(dialog.dialogId)
         }
     ]

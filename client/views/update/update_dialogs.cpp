@@ -92,15 +92,14 @@ void UpdateDialogs::notify(const QString &text) {
     if (_deps.notify) _deps.notify(text);
 }
 
-std::unique_ptr<UpdateProgressView> UpdateDialogs::showProgress(const QString &title, const QString &cancelText,
-                                                                std::function<void()> onCancel) {
+std::unique_ptr<UpdateProgressView> UpdateDialogs::showProgress(std::function<void()> onCancel) {
     if (!_attached) return nullptr;
     const int id = _nextId++;
     _cancels[id] = std::move(onCancel);
     _progressId = id;
     _progressValue = 0;
     Q_EMIT progressValueChanged();
-    Q_EMIT progressOpened(id, title, cancelText);
+    Q_EMIT progressOpened(id);
     return std::make_unique<Progress>(*this, id);
 }
 

@@ -53,8 +53,7 @@ public:
     [[nodiscard]] QString localeName() const override;
     QCoro::Task<std::optional<bool>> ask(UpdateQuestion question) override;
     void notify(const QString &text) override;
-    [[nodiscard]] std::unique_ptr<UpdateProgressView> showProgress(const QString &title, const QString &cancelText,
-                                                                   std::function<void()> onCancel) override;
+    [[nodiscard]] std::unique_ptr<UpdateProgressView> showProgress(std::function<void()> onCancel) override;
     [[nodiscard]] QString newScratchFolder() override;
     [[nodiscard]] bool startDetached(const QString &program) override;
     void exitApplication() override;
@@ -62,7 +61,7 @@ public:
 Q_SIGNALS:
     void questionRequested(int id, const QString &title, const QString &body, const QString &confirmText,
                            const QString &cancelText, bool hasCancel, bool dismissible);
-    void progressOpened(int id, const QString &title, const QString &cancelText);
+    void progressOpened(int id);
     // Closes exactly the progress dialog `id`, whatever else is open.
     void progressClosed(int id);
     void progressValueChanged();

@@ -1,5 +1,6 @@
 // What each diagnostics check makes of what it read: states, details with
-// their figures, the fixes offered, and the texts' language.
+// their figures, the fixes offered, and the words in the language current
+// when the row is read.
 
 #include "l10n/app_localizations.h"
 #include "views/diagnostics/diagnostics_checks.h"
@@ -7,9 +8,25 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A row as the page shows it: its state, its words in the current language and its fix.
+struct Shown {
+    DiagState state;
+    QString detail;
+    DiagFix fix = DiagFix::none;
+    friend bool operator==(const Shown &, const Shown &) = default;
+    friend void PrintTo(const Shown &s, std::ostream *os) {
+        *os << diagStateName(s.state).toStdString() << " \"" << s.detail.toStdString() << "\" fix "
+            << static_cast<int>(s.fix);
+    }
+};
+
+Shown shown(const DiagResult &r) { return {r.state, diagDetail(r), r.fix}; }
 
 TEST(DiagnosticsChecks, ClockOffsetsAgainstTheLimit) {
     struct Case {
@@ -28,7 +45,7 @@ TEST(DiagnosticsChecks, ClockOffsetsAgainstTheLimit) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.offsetMs);
-        EXPECT_EQ(diag_check::clock(c.offsetMs), (DiagResult{c.state, c.detail}));
+        EXPECT_EQ(shown(diag_check::clock(c.offsetMs)), (Shown{c.state, c.detail}));
     }
 }
 
@@ -37,7 +54,7 @@ TEST(DiagnosticsChecks, RowsOfTheEndpointPoolAndTheSession) {
     struct Case {
         const char *name;
         DiagResult got;
-        DiagResult want;
+        Shown want;
     };
     const Case cases[] = {
         {"gateway answered, with its last good endpoint",
@@ -77,19 +94,23 @@ TEST(DiagnosticsChecks, RowsOfTheEndpointPoolAndTheSession) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.got, c.want);
+        EXPECT_EQ(shown(c.got), c.want);
     }
 }
 
-TEST(DiagnosticsChecks, TextsFollowTheBeginningOfTheLocale) {
+TEST(DiagnosticsChecks, ARowIsWordedInTheLanguageCurrentWhenItIsRead) {
+    const DiagResult row = diag_check::login({true, 4711});
     const std::pair<const char *, QString> cases[] = {
-        {"en", u"Online"_s},    {"fa", u"Online"_s},     {"zh_CN", u"已联网"_s},
-        {"zh_TW", u"已联网"_s}, {"ja", u"オンライン"_s}, {"ru", u"В сети"_s},
+        {"zh_CN", u"已登录 (uid=4711)"_s},     {"zh_TW", u"已登入 (uid=4711)"_s}, {"ja", u"ログイン済み (uid=4711)"_s},
+        {"ru", u"Выполнен вход (uid=4711)"_s}, {"fa", u"وارد شده (uid=4711)"_s},  {"en", u"Logged in (uid=4711)"_s},
     };
     for (const auto &[locale, text] : cases) {
         SCOPED_TRACE(locale);
-        EXPECT_EQ(diagTextFor(diag_text::online, QString::fromLatin1(locale)), text);
+        AppLocalizations::load(Locale{QString::fromLatin1(locale), std::nullopt, std::nullopt});
+        EXPECT_EQ(diagDetail(row), text);
     }
+    EXPECT_EQ(diagRowTitle(u"net"_s), u"Device network"_s);
+    EXPECT_EQ(diagRowTitle(u"nope"_s), QString());
 }
 
 }  // namespace

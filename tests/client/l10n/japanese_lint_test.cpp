@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 920);
+    EXPECT_EQ(japanese()->size(), 976);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -69,14 +69,16 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {":", "addProfileFromLinkDone addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed "
               "fetchPlansFailed networkErrorWith "
               "nodeListUpdatedAt planTraffic shareMsgTemplate"},
-        {"…", "connSwitchingNode diagRefreshing provisionStepKeys rescueCodeHint rescuing settingUpLine"},
+        {"…", "connSwitchingNode diagCoreConnecting diagRefreshing downloadingUpdate provisionStepKeys rescueCodeHint "
+              "rescuing repairReconnectedRetrying repairReconnecting settingUpLine"},
         {"...", "checking connecting loading refreshingUserInfo startVpn stopVpn"},
         // Sentences end in "。"; the only other full stops are the numbered steps.
         {".", "checking connecting loading refreshingUserInfo rescueWhenBody startVpn stopVpn"},
         {"(", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
         {")", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
         {"（", "autoUpdateInterval couponHint detectionTip diagBootstrapSet diagControlChannel diagNoCallYet "
-               "diagNoneBootstrap diagRefreshFail inviteCodeOptional rescueAutoHint respectRulesDesc"},
+               "diagNoneBootstrap diagRefreshFail inviteCodeOptional regionUnavailableTitleIn rescueAutoHint "
+               "respectRulesDesc"},
         {"·", "autoPausedPinned checkinClaimedToday checkinDailyReward connPhaseDegraded pinnedReceipt"},
         {"—", "trafficResetApproved"},
     };
@@ -89,7 +91,8 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
 TEST(JapaneseLintTest, EllipsesEndTheirTexts) {
     ASSERT_NE(japanese(), nullptr);
     for (const char *key :
-         {"connSwitchingNode", "diagRefreshing", "provisionStepKeys", "rescueCodeHint", "rescuing", "settingUpLine"})
+         {"connSwitchingNode", "diagCoreConnecting", "diagRefreshing", "downloadingUpdate", "provisionStepKeys",
+          "rescueCodeHint", "rescuing", "repairReconnectedRetrying", "repairReconnecting", "settingUpLine"})
         EXPECT_TRUE(fixedText(S(key)).endsWith(u'…')) << key;
     for (const char *key : {"checking", "connecting", "loading", "refreshingUserInfo", "startVpn", "stopVpn"})
         EXPECT_TRUE(fixedText(S(key)).endsWith(S("..."))) << key;
@@ -117,12 +120,15 @@ TEST(JapaneseLintTest, LatinLettersOnlyInTextsWithTechnicalTermsOrNames) {
         "allowBypass "
         "allowBypassDesc allowLan allowLanDesc appBrand appendSystemDns appendSystemDnsTip autoSetSystemDns "
         "backupAndRestoreDesc compatibleDesc connDiagDesc dataCollectionContent defaultNameserverDesc desc "
-        "destinationIPASN detectionTip diagDeviceId diagDomainSni diagIpsCount dnsDesc dnsHijacking dnsMode "
+        "destinationIPASN detectionTip diagDeviceId diagDomainSni diagIpsCount diagNoInternet diagSubscriptionOk "
+        "dnsDesc dnsHijacking dnsMode "
         "enhancedMode externalControllerDesc fakeipFilter fakeipRange fallbackDesc geodataLoader geodataLoaderDesc "
-        "geoipCode importFromURL importUrl intranetIP ipcidr ipv6Desc ipv6InboundDesc keepAliveIntervalDesc "
+        "geoInvalidUrl geoUnsupportedUrl geoipCode importFromURL importUrl intranetIP ipcidr ipv6Desc ipv6InboundDesc "
+        "keepAliveIntervalDesc "
         "loopbackDesc noResolve noTrafficHint overrideDns overrideDnsDesc pleaseBindWebDAV pleaseUploadValidQrcode "
         "preferH3Desc profileUrlInvalidValidationDesc profileUrlNullValidationDesc providerCloudflare providerVps "
-        "proxyPortDesc qrSaved qrcode qrcodeDesc redirPort remoteBackupDesc respectRulesDesc restoreFromWebDAVDesc "
+        "providerFileNotText proxyPortDesc qrSaved qrcode qrcodeDesc redirPort remoteBackupDesc respectRulesDesc "
+        "restoreFromWebDAVDesc "
         "saveQrImage scanQrHint scanQrToJoin scanToDownload scanToPay shareSubtitle shareToTelegram socksPort "
         "sourceIp startVpn statusDesc stopVpn systemProxyDesc tcpConcurrent tcpConcurrentDesc telegramGroup testUrl "
         "tproxyPort tun url urlDesc vpnConfigChangeDetected vpnDesc vpnEnableDesc vpnSystemProxyDesc vpnTip "

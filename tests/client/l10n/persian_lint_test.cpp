@@ -94,9 +94,13 @@ TEST(PersianLintTest, EachRuleHoldsInExactlyItsTexts) {
              .unite(pluralKeys),
          {}},
         // Digits 0-9 belong to the Latin terms alone; counts come in as arguments.
-        {"ASCII digits outside IPv6 and http/3",
+        {"ASCII digits outside IPv6, http/3 and UTF-8",
          [](const QString &t) {
-             return QString(t).remove(S("IPv6")).remove(S("http/3")).contains(QRegularExpression(S("[0-9]")));
+             return QString(t)
+                 .remove(S("IPv6"))
+                 .remove(S("http/3"))
+                 .remove(S("UTF-8"))
+                 .contains(QRegularExpression(S("[0-9]")));
          },
          none,
          {}},
@@ -105,8 +109,8 @@ TEST(PersianLintTest, EachRuleHoldsInExactlyItsTexts) {
         {"fathatan not on a word-final alef", matches("[^\u0627]\u064B|\u064B[\u0600-\u06FF]"), none, {}},
         {"ellipsis character",
          containsAny(S("\u2026")),
-         keySet({"connSwitchingNode", "diagRefreshing", "provisionStepKeys", "rescueCodeHint", "rescuing",
-                 "settingUpLine"}),
+         keySet({"connSwitchingNode", "diagCoreConnecting", "diagRefreshing", "downloadingUpdate", "provisionStepKeys",
+                 "repairReconnectedRetrying", "repairReconnecting", "rescueCodeHint", "rescuing", "settingUpLine"}),
          {}},
         {"three full stops",
          matches("\\.\\.\\."),
@@ -155,8 +159,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 360);
-    EXPECT_EQ(simpleTexts, 269);
+    EXPECT_EQ(total, 386);
+    EXPECT_EQ(simpleTexts, 286);
     EXPECT_EQ(routines, 9);
 }
 
@@ -177,7 +181,11 @@ TEST(PersianLintTest, LatinLettersOnlyInTheirTerms) {
          {"addressHelp", "addressSchemeTip", "addressTip", "backupAndRestoreDesc", "pleaseBindWebDAV",
           "remoteBackupDesc", "restoreFromWebDAVDesc", "webDAVConfiguration"}},
         {"IP", {"connDiagDesc", "intranetIP", "noResolve", "sourceIp"}},
-        {"URL", {"importFromURL", "importUrl", "url", "urlDesc", "urlTip"}},
+        {"URL", {"importFromURL", "importUrl", "url", "urlDesc", "urlTip", "geoInvalidUrl", "geoUnsupportedUrl"}},
+        {"https", {"geoUnsupportedUrl"}},
+        {"Wi-Fi", {"diagNoInternet"}},
+        {"UTF-8", {"providerFileNotText"}},
+        {"CF", {"diagRowCf"}},
         {"Clash", {"compatibleDesc", "externalControllerDesc", "proxyPortDesc"}},
         {"Hosts", {"hostsDesc", "useHosts", "useSystemHosts"}},
         {"TCP", {"keepAliveIntervalDesc", "tcpConcurrent", "tcpConcurrentDesc"}},

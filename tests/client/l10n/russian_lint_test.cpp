@@ -121,6 +121,11 @@ QSet<QString> keysWithLatin() {
         "vpnSystemProxyDesc",
         "vpnTip",
         "webDAVConfiguration",
+        "diagNoInternet",
+        "geoInvalidUrl",
+        "geoUnsupportedUrl",
+        "providerFileNotText",
+        "diagSubscriptionOk",
         // Wholly Latin.
         "action_tun",
         "tun",
@@ -130,6 +135,7 @@ QSet<QString> keysWithLatin() {
         "appBrand",
         "ipcidr",
         "diagIpsCount",
+        "diagClockOk",
         // Templates.
         "otherVpnDetected",
         "shareMsgTemplate",
@@ -149,7 +155,7 @@ QStringList wordsOf(const QString &text) {
 // surely as an English word left in a Russian sentence.
 TEST_F(RussianLintTest, LatinLettersOnlyInTheTextsThatKeepTerms) {
     const QSet<QString> expected = keysWithLatin();
-    ASSERT_EQ(expected.size(), 96);
+    ASSERT_EQ(expected.size(), 102);
     QSet<QString> found;
     for (const CatalogueText &t : ru.texts) {
         const QString text = withoutPlaceholders(t.text);
