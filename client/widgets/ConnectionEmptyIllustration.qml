@@ -4,6 +4,6 @@ import Pelko
 EmptyIllustration {
     asset: "assets/images/empty/connection.svg"
     fill: Theme.scheme.secondaryContainer
-    points: 4; innerRadiusRatio: 0.1; pointRounding: 1.0; valleyRounding: 0
-    starRotation: 45; squash: 1.0
+    points: 10; innerRadiusRatio: 0.88; pointRounding: 1.0; valleyRounding: 1.0
+    starRotation: 0; squash: 0
 }

@@ -249,4 +249,11 @@ TEST(ConnectionViews, Pictures) {
         ASSERT_TRUE(spinUntil([&] { return find(*view, u"trackerRow_conn-0"_s) != nullptr; }));
         dashboard_pictures::check(*view, u"connections_rtl"_s);
     }
+    {
+        dashboard_pictures::Language persian(u"fa"_s);
+        Rig r;
+        auto view = r.show(u"qrc:/qt/qml/Pelko/App/ConnectionsView.qml"_s);
+        ASSERT_TRUE(answerWhenAsked(r.engine, QList<TrackerInfo>{}));
+        dashboard_pictures::check(*view, u"connections_empty_rtl"_s);
+    }
 }
