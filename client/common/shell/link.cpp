@@ -56,8 +56,10 @@ QString LinkManager::confirmationText(const QString &url, const QString &accent)
     // puts it: a stand-in no catalogue holds marks the place.
     const QString standIn = u"\u0001"_s;
     const QStringList around = AppLocalizations().addProfileFromLinkAsk(standIn).split(standIn);
+    // Isolated left to right: inside a Persian sentence the address's own
+    // slashes and question mark would otherwise be reordered with the words.
     const QString address =
-        u"<u><font color=\""_s + accent.toHtmlEscaped() + u"\">"_s + url.toHtmlEscaped() + u"</font></u>"_s;
+        u"<u><font color=\""_s + accent.toHtmlEscaped() + u"\">\u2066"_s + url.toHtmlEscaped() + u"\u2069</font></u>"_s;
     QStringList escaped;
     for (const QString &part : around) escaped.push_back(part.toHtmlEscaped());
     return escaped.join(address);

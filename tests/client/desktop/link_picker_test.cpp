@@ -61,8 +61,10 @@ TEST(Links, TheInstallConfigFormAndTheAddressesHandedOn) {
 }
 
 TEST(Links, TheConfirmationIsASentenceOfTheUsersLanguageWithTheAddressAsText) {
-    // The address sits where each language puts it, escaped: markup in it stays text.
-    const QString address = u"<u><font color=\"#6750a4\">https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y</font></u>"_s;
+    // The address sits where each language puts it, escaped (markup in it stays
+    // text) and isolated left to right.
+    const QString address =
+        u"<u><font color=\"#6750a4\">\u2066https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y\u2069</font></u>"_s;
     struct Case {
         const char *locale;
         QString title, text;

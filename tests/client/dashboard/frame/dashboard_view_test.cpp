@@ -1,7 +1,7 @@
 // The dashboard as the home page shows it, over a real controller: its
 // pictures off, connecting and live in the light and the dark theme at the
 // window's size, the keyboard's first stop on the power button, the title
-// bar's dialogs, the node selection page it opens, and the diagnostics page
+// bar's dialogs and a profile link's question (pictured too), the node selection page it opens, and the diagnostics page
 // that the trouble dialog of a failed refresh opens.
 
 #include "controller/safe_start_controller_ext.h"
@@ -10,9 +10,12 @@
 #include "state/global_state.h"
 #include "views/dashboard/hints/dashboard_hints.h"
 #include "views/dashboard/frame/dashboard_services.h"
+#include "views/links/link_prompts.h"
+#include "widgets/status_manager.h"
 #include "widgets/theme.h"
 
 #include <QAccessible>
+#include <QQmlComponent>
 #include <QDir>
 #include <QTest>
 
@@ -22,6 +25,7 @@
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
+#include "dashboard/program_look.h"
 #include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +155,55 @@ TEST(DashboardView, PicturesInPersian) {
         setLook(d, RunLook::live);
         d.f.c().app.totalTrafficProvider.set(Traffic{52'428'800, 1'288'490'189});
         dashboard_pictures::check(d.view, u"dashboard_fa"_s);
+    }
+}
+
+// The language picker and the question a profile link asks, over the
+// dashboard at the window's size, in the look the program sets up from the
+// user's settings: light, dark, and Persian from the right.
+TEST(DashboardView, PicturesOfTheLanguageAndLinkDialogs) {
+    PELKO_PICTURES_ONLY();
+    struct Case {
+        const char *suffix;
+        bool dark;
+        QString language;
+    };
+    const Case cases[] = {{"", false, u"en"_s}, {"", true, u"en"_s}, {"_fa", false, u"fa"_s}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
+        Dashboard d(true, true);
+        ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        ProgramLook look(d.f.c());
+        look.brightness(k.dark);
+        look.language(k.language);
+        setLook(d, RunLook::off);
+        const auto anywhere = [&](const QString &name) {
+            return pelko::testing::quick::findItem(d.view.contentItem(), name, /*visibleOnly=*/true);
+        };
+        QMetaObject::invokeMethod(anywhere(u"dashboardLanguage"_s), "clicked");
+        QQuickItem *picker = nullptr;
+        ASSERT_TRUE(d.wait([&] { return (picker = anywhere(u"languagePickerDialog"_s)) != nullptr; }));
+        dashboard_pictures::check(d.view, u"language_dialog"_s + QString::fromLatin1(k.suffix));
+        QMetaObject::invokeMethod(picker, "done", Q_ARG(QVariant, QVariant()));
+        // Its exit runs on the pictures' stepped clock.
+        ASSERT_TRUE(d.wait([&] {
+            dashboard_pictures::advance(50);
+            return anywhere(u"languagePickerDialog"_s) == nullptr;
+        }));
+
+        // Opened as the root view opens it for a link the desktop handed over.
+        QQuickItem *host = ViewContext::dialogHostFor(anywhere(u"dashboardView"_s));
+        ASSERT_NE(host, nullptr);
+        QQmlComponent dialog(d.view.engine(), QUrl(u"qrc:/qt/qml/Pelko/App/LinkConfirmDialog.qml"_s));
+        ASSERT_TRUE(dialog.isReady()) << dialog.errorString().toStdString();
+        const QVariantMap props{{u"url"_s, u"https://sub.example.com/profile?token=8f2c"_s},
+                                {u"prompts"_s, QVariant::fromValue(d.shell.shell->links())}};
+        QVariant opened;
+        QMetaObject::invokeMethod(host, "showCommonDialog", Q_RETURN_ARG(QVariant, opened),
+                                  Q_ARG(QVariant, QVariant::fromValue(&dialog)), Q_ARG(QVariant, props),
+                                  Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+        ASSERT_TRUE(d.wait([&] { return anywhere(u"linkConfirmDialog"_s) != nullptr; }));
+        dashboard_pictures::check(d.view, u"link_dialog"_s + QString::fromLatin1(k.suffix));
     }
 }
 
