@@ -91,4 +91,10 @@ QStringList cutOff(const QQuickItem &area) {
     return out;
 }
 
+QStringList cutOff(const QQuickItem &area, const QQuickItem &part) {
+    QStringList out;
+    walk(part, area, out);
+    return out;
+}
+
 }  // namespace pelko::testing::quick

@@ -14,5 +14,9 @@ namespace pelko::testing::quick {
 // text, where it lies), empty when everything below `area` fits or scrolls
 // into view. Hidden and fully transparent items are passed over.
 [[nodiscard]] QStringList cutOff(const QQuickItem &area);
+// The same for `part` and what it holds, measured against `area`, an ancestor
+// of it: a dialog or sheet (a popup of the window's overlay, or an item over
+// the page) against the window's content.
+[[nodiscard]] QStringList cutOff(const QQuickItem &area, const QQuickItem &part);
 
 }  // namespace pelko::testing::quick

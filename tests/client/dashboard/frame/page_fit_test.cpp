@@ -1,16 +1,22 @@
 // Every home page at the window's size, at the text scales a user can pick,
-// with every optional card of the dashboard shown (check-in, both banners):
-// what it holds fits or scrolls into view. The dashboard once pushed its
-// traffic figures off the bottom of a 760 px window and did not scroll.
+// with every optional card of the dashboard shown (check-in, both banners),
+// the pages the settings and tools lists push, and the dialogs and sheets
+// over them: what each holds fits or scrolls into view. The dashboard once
+// pushed its traffic figures off the bottom of a 760 px window and did not
+// scroll.
 
 #include "home_rig.h"
 #include "state/global_state.h"
 #include "shown_checkin.h"
+#include "widgets/status_manager.h"
 #include "widgets/theme.h"
 
 #include "support/quick_fit.h"
 #include "support/quick_motion.h"
+#include "support/qt_tree_path.h"
 #include "support/quick_view.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +45,8 @@ struct FitRig : CheckinFirst, HomeRig {
         GlobalState &global = f.ctl().global();
         global.dataStuckHint.set(true);
         global.enhancedHint.set(true);
-        show(u"HomePage.qml"_s);
+        // With the application's dialog host over it, as the root view has it.
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
     }
     // The page once built, shown and at rest, every card in; found again
     // after the wait, since a page left behind goes while another comes.
@@ -96,43 +103,145 @@ TEST(PageFit, EveryHomePageFitsOrScrollsAtEachTextScaleWithEveryCardShown) {
     }
 }
 
-// The pages the settings list opens, at the largest text: each fits or
-// scrolls too.
-TEST(PageFit, EverySettingsPageFitsOrScrollsAtTheLargestText) {
-    FitRig rig(QSize(760, 760), 1.4);
-    ASSERT_EQ(rig.view.status(), QQuickView::Ready);
-    ASSERT_NE(rig.open({PageLabel::settings, "settingsView"}), nullptr);
-    // Every row the list shows that opens a page (the language row opens a dialog).
-    QStringList names;
-    QList<QQuickItem *> pending{rig.view.rootObject()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (item->isVisible() && item->objectName().startsWith(u"settingsRow_"_s) &&
-            item->objectName() != u"settingsRow_language"_s)
-            names.append(item->objectName());
-        pending.append(item->childItems());
+namespace {
+
+// The navigator that holds `item`, or null.
+QQuickItem *navigatorOf(QQuickItem *item) {
+    QQuickItem *at = item ? item->parentItem() : nullptr;
+    while (at && !at->property("isNavigator").toBool()) at = at->parentItem();
+    return at;
+}
+
+// What of `part` (a dialog, a sheet, a page over the list) a user cannot
+// reach in the window.
+QStringList cutInWindow(FitRig &rig, const QQuickItem &part) {
+    return pelko::testing::quick::cutOff(*rig.view.contentItem(), part);
+}
+
+// The dialog last opened on the window's dialog host once it is at rest; null
+// when none opened.
+QQuickItem *openedDialog(FitRig &rig, QQuickItem *context) {
+    QQuickItem *host = ViewContext::dialogHostFor(context);
+    if (!host) return nullptr;
+    QQuickItem *dialog = nullptr;
+    rig.wait([&] {
+        dialog = host->property("openCount").toInt() > 0 ? host->property("lastDialog").value<QQuickItem *>() : nullptr;
+        return dialog && dialog->isVisible() && !pelko::testing::quick::inMotion(rig.view);
+    });
+    return dialog;
+}
+
+void closeDialog(FitRig &rig, QQuickItem *context, QQuickItem *dialog) {
+    QQuickItem *host = ViewContext::dialogHostFor(context);
+    QMetaObject::invokeMethod(dialog, "done", Q_ARG(QVariant, QVariant()));
+    const bool closed = rig.wait([&] { return host->property("openCount").toInt() == 0; });
+    EXPECT_TRUE(closed) << "open: " << host->property("openCount").toInt()
+                        << ", moving: " << pelko::testing::quick::inMotion(rig.view);
+}
+
+}  // namespace
+
+// The pages the settings list (wide) and the tools list (narrow) open, at
+// each text scale: each fits or scrolls too, and so does the dialog of the
+// language row.
+TEST(PageFit, EveryPageTheListsOpenFitsOrScrollsAtEachTextScale) {
+    const std::pair<QSize, Page> lists[] = {{QSize(760, 760), {PageLabel::settings, "settingsView"}},
+                                            {QSize(480, 760), {PageLabel::tools, "toolsView"}}};
+    for (const auto &[size, list] : lists) {
+        for (const double scale : {1.0, 1.4}) {
+            SCOPED_TRACE(std::string(list.view) + " at " + std::to_string(size.width()) + " px, scale " +
+                         std::to_string(scale));
+            FitRig rig(size, scale);
+            ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+            ASSERT_NE(rig.open(list), nullptr);
+            // Every row the list shows.
+            QStringList names;
+            QList<QQuickItem *> pending{rig.view.rootObject()};
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (item->isVisible() && item->objectName().startsWith(u"settingsRow_"_s))
+                    names.append(item->objectName());
+                pending.append(item->childItems());
+            }
+            ASSERT_GE(names.size(), 3) << names.join(u", "_s).toStdString();
+            for (const QString &name : names) {
+                SCOPED_TRACE(name.toStdString());
+                QQuickItem *row = nullptr;
+                ASSERT_TRUE(rig.wait([&] {
+                    row = pelko::testing::quick::findItem(rig.view.rootObject(), name, true);
+                    return row != nullptr && !pelko::testing::quick::inMotion(rig.view);
+                }));
+                QMetaObject::invokeMethod(row, "tap");
+                if (name == u"settingsRow_language"_s) {
+                    QQuickItem *dialog = openedDialog(rig, row);
+                    ASSERT_NE(dialog, nullptr);
+                    const QStringList cut = cutInWindow(rig, *dialog);
+                    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                    closeDialog(rig, row, dialog);
+                    continue;
+                }
+                QQuickItem *stack = nullptr;
+                QQuickItem *page = nullptr;
+                ASSERT_TRUE(rig.wait([&] {
+                    stack = navigatorOf(row);
+                    page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+                    return page && page->objectName() != QString::fromLatin1(list.view) &&
+                           !pelko::testing::quick::inMotion(rig.view);
+                }));
+                const QStringList cut = pelko::testing::quick::cutOff(*page);
+                EXPECT_TRUE(cut.isEmpty()) << page->objectName().toStdString() << "\n" << cut.join(u'\n').toStdString();
+                QMetaObject::invokeMethod(stack, "back");
+                ASSERT_TRUE(rig.wait([&] {
+                    return stack->property("depth").toInt() == 1 && !pelko::testing::quick::inMotion(rig.view);
+                }));
+            }
+        }
     }
-    ASSERT_GE(names.size(), 3) << names.join(u", "_s).toStdString();
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        QQuickItem *row = nullptr;
-        ASSERT_TRUE(rig.wait([&] {
-            row = pelko::testing::quick::findItem(rig.view.rootObject(), name, true);
-            return row != nullptr && !pelko::testing::quick::inMotion(rig.view);
-        }));
-        QMetaObject::invokeMethod(row, "tap");
-        QQuickItem *stack = nullptr;
-        QQuickItem *page = nullptr;
-        ASSERT_TRUE(rig.wait([&] {
-            stack = row->parentItem();
-            while (stack && !stack->property("isNavigator").toBool()) stack = stack->parentItem();
-            page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-            return page && page->objectName() != u"settingsView"_s && !pelko::testing::quick::inMotion(rig.view);
-        }));
-        const QStringList cut = pelko::testing::quick::cutOff(*page);
-        EXPECT_TRUE(cut.isEmpty()) << page->objectName().toStdString() << "\n" << cut.join(u'\n').toStdString();
-        QMetaObject::invokeMethod(stack, "back");
-        ASSERT_TRUE(rig.wait(
-            [&] { return stack->property("depth").toInt() == 1 && !pelko::testing::quick::inMotion(rig.view); }));
+}
+
+// The dashboard's dialogs and sheets (the language picker, the link sheet,
+// the connect flow's sheet, a dialog in the wide layout) at each layout and
+// text scale: what they hold fits the window or scrolls into view.
+TEST(PageFit, TheDashboardsDialogsAndSheetsFitOrScrollAtEachTextScale) {
+    for (const QSize size : {QSize(760, 760), QSize(480, 760)}) {
+        for (const double scale : {1.0, 1.4}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " px, scale " + std::to_string(scale));
+            FitRig rig(size, scale);
+            ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+            QQuickItem *dashboard = rig.open({PageLabel::dashboard, "dashboardView"});
+            ASSERT_NE(dashboard, nullptr);
+            for (const char *opener : {"dashboardLanguage", "dashboardTelegram"}) {
+                SCOPED_TRACE(opener);
+                QQuickItem *button = rig.find(QString::fromLatin1(opener));
+                ASSERT_NE(button, nullptr);
+                QMetaObject::invokeMethod(button, "clicked");
+                QQuickItem *dialog = openedDialog(rig, button);
+                ASSERT_NE(dialog, nullptr);
+                const QStringList cut = cutInWindow(rig, *dialog);
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                closeDialog(rig, button, dialog);
+            }
+            // The connect flow's steps: a sheet when narrow, a dialog when wide.
+            QQuickItem *time = rig.find(u"connectionTime"_s);
+            ASSERT_NE(time, nullptr);
+            QVariant shown;
+            QMetaObject::invokeMethod(time, "showConnectFlowSheet", Q_RETURN_ARG(QVariant, shown));
+            const QString name = size.width() < 600 ? u"connectFlowSheet"_s : u"connectFlowDialog"_s;
+            // At rest once it stands still for a few looks (its spinner keeps
+            // the window in motion).
+            QQuickItem *flow = nullptr;
+            QPointF last(-1, -1);
+            QElapsedTimer still;
+            ASSERT_TRUE(rig.wait([&] {
+                flow = pelko::testing::quick::findItem(rig.view.contentItem(), name, true);
+                if (!flow) return false;
+                const QPointF at = flow->mapToScene(QPointF(0, 0));
+                if (at != last || !still.isValid()) still.start();
+                last = at;
+                return still.elapsed() >= 500;
+            }));
+            const QStringList cut = cutInWindow(rig, *flow);
+            EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << "\n" << cut.join(u'\n').toStdString();
+        }
     }
 }
