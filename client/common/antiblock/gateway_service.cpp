@@ -4,6 +4,7 @@
 #include "common/antiblock/endpoint_pool.h"
 #include "common/antiblock/endpoint_refresh.h"
 #include "common/antiblock/gateway_client.h"
+#include "common/antiblock/log.h"
 #include "common/antiblock/rescue_bundle.h"
 #include "common/antiblock/transport.h"
 #include "common/antiblock/trusted_roots.h"
@@ -35,7 +36,11 @@ QCoro::Task<> refreshWithRescue(GatewayParts parts) {
     const auto refreshed = co_await refresh;
     // Only a refusal leads to the rescue: an unreachable gateway is the
     // repair's business, not start-up's.
-    if (!refreshed || refreshed.value()) co_return;
+    if (!refreshed) {
+        gwLog(u"start-up refresh failed, left to the repair: "_s + refreshed.error().toString());
+        co_return;
+    }
+    if (refreshed.value()) co_return;
     auto rescue = autoRescue(parts);
     if (!(co_await rescue)) co_return;
     auto again = refreshEndpoints(parts.client);

@@ -103,7 +103,12 @@ QCoro::Task<> CheckPipeline::run(int token) {
         // No std::exception: a fault of something the round called.
         reportCaught(u"[connect-flow] pipeline exception"_s);
     }
-    if (!alive.ended()) flow.finish(token);
+    if (alive.ended()) co_return;
+    // A dropped round touches nothing more; the line tells a support log why
+    // its steps stopped where they did.
+    if (_session.stale(token))
+        pipelineLog(u"[connect-flow] round "_s + QString::number(token) + u" dropped: stopped or replaced"_s);
+    else flow.finish(token);
 }
 
 QCoro::Task<bool> CheckPipeline::fallbackChain(int token, std::optional<QString> node, ConnectFailReason reason) {

@@ -117,10 +117,10 @@ TEST_F(StartupTest, UnreachableRefreshDoesNotRescue) {
                                    .dump())));
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
     EXPECT_FALSE(logged(u"CF pick: "_s));
-    // The refresh ends once every endpoint and resolver has failed.
-    ASSERT_TRUE(spinUntil([&] { return logged(u"all endpoints failed "_s); }, 20s));
-    // A window, not a wait: start-up must not turn to the rescue within it.
-    spinFor(1s);
+    // The refresh ends once every endpoint and resolver has failed, and
+    // start-up's part ends with it: no rescue follows.
+    ASSERT_TRUE(spinUntil([&] { return logged(u"start-up refresh failed, left to the repair: "_s); }, 20s));
+    EXPECT_TRUE(logged(u"all endpoints failed "_s));
     EXPECT_FALSE(logged(u"auto-recover"_s));
     EXPECT_EQ(c.pool.listVersion(), QString());
     EXPECT_EQ(c.pool.cfPrefIps(), QStringList{u"127.0.0.9"_s});

@@ -300,7 +300,8 @@ TEST(FlowHost, AMissingSystemProxyIsReclaimedUnlessTheClientStopsFirst) {
         ASSERT_TRUE(spinUntil([&] { return rig.step(Id::proxyApply).status == S::running; }));
         if (stopDuringWait) {
             rig.stop();
-            spinFor(2s);
+            // Once the round is dropped its wait is over: no reclaim can follow.
+            ASSERT_TRUE(spinUntil([&] { return rig.f.logged(u" dropped: stopped or replaced"_s); }, 5s));
             EXPECT_EQ(*FlowRig::proxyStarts(), 0);
             EXPECT_EQ(rig.flow.state().phase, P::idle);
             continue;
