@@ -300,30 +300,29 @@ QCoro::Task<> Boot::run() {
         UpdateChecker *checker = _updateChecker.get();
         const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
         const auto startupCheck = [checker] { runDetached(checker->maybeCheckOnStartup()); };
-        _screens =
-            std::make_unique<ProgramScreens>(ProgramScreens::Deps{.controller = _services->controller(),
-                                                                  .system = _shell->system(),
-                                                                  .flowScreen = _connectFlow->screen(),
-                                                                  .flow = connectFlow(),
-                                                                  .smartSelect = _scheduler->smartSelect(),
-                                                                  .account = *_account,
-                                                                  .request = _services->request(),
-                                                                  .session = *_account,
-                                                                  .picker = _shell->picker(),
-                                                                  .database = Database::instance(),
-                                                                  .preferences = Preferences::instance(),
-                                                                  .suspendHotKeys =
-                                                                      [shell = _shell.get()](bool on) {
-                                                                          if (HotKeyManager *m = shell->hotkeys())
-                                                                              m->setSuspended(on);
-                                                                      },
-                                                                  .checkUpdate = checkUpdate,
-                                                                  .accountBackend = _accountBackend.get(),
-                                                                  .storePanel = &_account->panel(),
-                                                                  .checkinBackend = _checkinBackend.get(),
-                                                                  .updateDialogs = _updateDialogs.get(),
-                                                                  .rescueBackend = _rescueBackend.get(),
-                                                                  .diagnosticsProbes = _diagnosticsProbes.get()});
+        _screens = std::make_unique<ProgramScreens>(
+            ProgramScreens::Deps{.dashboard = {.controller = _services->controller(),
+                                               .system = _shell->system(),
+                                               .flowScreen = _connectFlow->screen(),
+                                               .flow = connectFlow(),
+                                               .smartSelect = _scheduler->smartSelect(),
+                                               .account = *_account,
+                                               .request = _services->request()},
+                                 .session = *_account,
+                                 .picker = _shell->picker(),
+                                 .database = Database::instance(),
+                                 .preferences = Preferences::instance(),
+                                 .suspendHotKeys =
+                                     [shell = _shell.get()](bool on) {
+                                         if (HotKeyManager *m = shell->hotkeys()) m->setSuspended(on);
+                                     },
+                                 .checkUpdate = checkUpdate,
+                                 .accountBackend = _accountBackend.get(),
+                                 .storePanel = &_account->panel(),
+                                 .checkinBackend = _checkinBackend.get(),
+                                 .updateDialogs = _updateDialogs.get(),
+                                 .rescueBackend = _rescueBackend.get(),
+                                 .diagnosticsProbes = _diagnosticsProbes.get()});
         _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
                                                                 .global = _global.get(),
                                                                 .controller = &_services->controller(),

@@ -19,34 +19,31 @@
 #include "views/store/store_services.h"
 
 ProgramScreens::ProgramScreens(Deps deps)
-    : _dashboard(std::make_unique<DashboardServices>(DashboardServices::Deps{.controller = deps.controller,
-                                                                             .system = deps.system,
-                                                                             .flowScreen = deps.flowScreen,
-                                                                             .flow = deps.flow,
-                                                                             .smartSelect = deps.smartSelect,
-                                                                             .account = deps.account,
-                                                                             .request = deps.request})),
+    : _dashboard(std::make_unique<DashboardServices>(deps.dashboard)),
       _settings(std::make_unique<SettingsServices>(
-          SettingsServices::Deps{.container = deps.controller.ref(),
+          SettingsServices::Deps{.container = deps.dashboard.controller.ref(),
                                  .loggedIn = [session = &deps.session] { return session->isLoggedIn(); },
                                  .suspendHotKeys = deps.suspendHotKeys,
                                  .checkUpdate = deps.checkUpdate,
-                                 .controller = &deps.controller,
+                                 .controller = &deps.dashboard.controller,
                                  .database = &deps.database,
                                  .preferences = &deps.preferences,
                                  .picker = &deps.picker})),
-      _connections(ConnectionServices::forController(deps.controller)),
-      _logs(LogsServices::forController(deps.controller, &deps.picker)),
-      _resources(ResourcesServices::forController(deps.controller)),
-      _profiles(ProfilesServices::forController(deps.controller, &deps.picker)),
-      _proxies(std::make_unique<ProxiesServices>(deps.controller, &deps.picker)),
-      _account(deps.accountBackend ? std::make_unique<AccountServices>(*deps.accountBackend, deps.controller.ref())
-                                   : nullptr),
-      _store(deps.storePanel ? std::make_unique<StoreServices>(*deps.storePanel, Clock::instance(),
-                                                               std::make_unique<ProgramStoreSubscription>(
-                                                                   deps.controller, *deps.storePanel, deps.account))
+      _connections(ConnectionServices::forController(deps.dashboard.controller)),
+      _logs(LogsServices::forController(deps.dashboard.controller, &deps.picker)),
+      _resources(ResourcesServices::forController(deps.dashboard.controller)),
+      _profiles(ProfilesServices::forController(deps.dashboard.controller, &deps.picker)),
+      _proxies(std::make_unique<ProxiesServices>(deps.dashboard.controller, &deps.picker)),
+      _account(deps.accountBackend
+                   ? std::make_unique<AccountServices>(*deps.accountBackend, deps.dashboard.controller.ref())
+                   : nullptr),
+      _store(deps.storePanel ? std::make_unique<StoreServices>(
+                                   *deps.storePanel, Clock::instance(),
+                                   std::make_unique<ProgramStoreSubscription>(deps.dashboard.controller,
+                                                                              *deps.storePanel, deps.dashboard.account))
                              : nullptr),
-      _checkin(deps.checkinBackend ? CheckinServices::forController(deps.controller, *deps.checkinBackend) : nullptr),
+      _checkin(deps.checkinBackend ? CheckinServices::forController(deps.dashboard.controller, *deps.checkinBackend)
+                                   : nullptr),
       _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr),
       _diagnostics(deps.diagnosticsProbes ? std::make_unique<DiagnosticsServices>(*deps.diagnosticsProbes) : nullptr),
       _home(std::make_unique<HomeServices>(HomeServices::Screens{.dashboard = *_dashboard,

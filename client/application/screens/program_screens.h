@@ -4,6 +4,8 @@
 // home page's view of them. The start-up makes one; the tests that show the
 // home page make one the same way over their stand-ins.
 
+#include "views/dashboard/frame/dashboard_services.h"
+
 #include <functional>
 #include <memory>
 
@@ -17,7 +19,6 @@ class CheckinBackend;
 class CheckinServices;
 class ConnectFlow;
 class ConnectionServices;
-class DashboardServices;
 class Database;
 class DiagnosticsProbes;
 class DiagnosticsServices;
@@ -41,15 +42,9 @@ class UpdateDialogs;
 class ProgramScreens {
 public:
     struct Deps {
-        AppController &controller;
-        SystemOperations &system;
-        AppFlowScreen &flowScreen;
-        ConnectFlow &flow;
-        SmartSelectEngine &smartSelect;
-        // Where the subscription's address comes from.
-        BootAccess &account;
-        // The subscription's download.
-        Request &request;
+        // The dashboard's parts; the other screens take the controller and
+        // the subscription's address from them too.
+        DashboardServices::Deps dashboard;
         // Whether a session exists (the settings list's Devices row).
         BootSession &session;
         // Where exports are saved and imports picked.

@@ -28,24 +28,25 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
     options.forceStore = std::make_shared<MemoryForceStore>();
     options.smartSelect = &scheduler->smartSelect();
     flow = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);
-    screens = std::make_unique<ProgramScreens>(ProgramScreens::Deps{.controller = f.ctl(),
-                                                                    .system = shell.shell->system(),
-                                                                    .flowScreen = flow->screen(),
-                                                                    .flow = flow->flow(),
-                                                                    .smartSelect = scheduler->smartSelect(),
-                                                                    .account = access ? *access : account,
-                                                                    .request = *f.request,
-                                                                    .session = account,
-                                                                    .picker = shell.shell->picker(),
-                                                                    .database = *f.db,
-                                                                    .preferences = *f.prefs,
-                                                                    .suspendHotKeys =
-                                                                        [desktop = shell.shell.get()](bool on) {
-                                                                            if (HotKeyManager *m = desktop->hotkeys())
-                                                                                m->setSuspended(on);
-                                                                        },
-                                                                    .checkinBackend = checkin,
-                                                                    .diagnosticsProbes = &diagnosticsProbes});
+    screens =
+        std::make_unique<ProgramScreens>(ProgramScreens::Deps{.dashboard = {.controller = f.ctl(),
+                                                                            .system = shell.shell->system(),
+                                                                            .flowScreen = flow->screen(),
+                                                                            .flow = flow->flow(),
+                                                                            .smartSelect = scheduler->smartSelect(),
+                                                                            .account = access ? *access : account,
+                                                                            .request = *f.request},
+                                                              .session = account,
+                                                              .picker = shell.shell->picker(),
+                                                              .database = *f.db,
+                                                              .preferences = *f.prefs,
+                                                              .suspendHotKeys =
+                                                                  [desktop = shell.shell.get()](bool on) {
+                                                                      if (HotKeyManager *m = desktop->hotkeys())
+                                                                          m->setSuspended(on);
+                                                                  },
+                                                              .checkinBackend = checkin,
+                                                              .diagnosticsProbes = &diagnosticsProbes});
     home = &screens->home();
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
