@@ -56,8 +56,7 @@ TEST(ShellBack, ACloseWhileAPageSearchesOnlyLeavesTheSearch) {
         EXPECT_TRUE(f.c().app.backBlockProvider.value());
 
         c.close(shell);
-        f.drive([] { return false; }, 200ms);
-        EXPECT_EQ(searchesLeft, 1);
+        EXPECT_TRUE(f.drive([&] { return searchesLeft == 1; }, 5s));
         EXPECT_EQ(hides, 0) << "the window stays";
         EXPECT_FALSE(block.isBlocked());
         EXPECT_FALSE(f.c().app.backBlockProvider.value());

@@ -24,7 +24,7 @@ struct SettingRig : HomeRig {
         showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_SETTING_HOST)));
         wait([&] { return shown(u"proxiesSetting"_s) != nullptr; });
         // Until the positioners ran, every card reads as placed at the top.
-        wait([] { return false; }, 400);
+        arrive();
     }
     QQuickItem *shown(const QString &name) const {
         return pelko::testing::quick::findItem(view.contentItem(), name, /*visibleOnly=*/true);
@@ -32,7 +32,7 @@ struct SettingRig : HomeRig {
     void tap(const QString &name) {
         // Cards made anew (the sections follow the layout type) are placed
         // by their positioners on the next frame.
-        wait([] { return false; }, 150);
+        arrive();
         QQuickItem *item = shown(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
         const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QStyleHints>
 
 #include <gtest/gtest.h>
@@ -20,11 +22,17 @@ namespace {
 
 bool developerMode(SettingsRig &s) { return s.f.c().config.appSettingProvider.value().developerMode; }
 
+// A tap is counted as it is released: nothing to wait for between taps.
 void tapTimes(SettingsRig &s, QQuickItem *item, int times) {
-    for (int i = 0; i < times; ++i) {
-        s.click(item);
-        s.wait([] { return false; }, 100);
-    }
+    for (int i = 0; i < times; ++i) s.click(item);
+}
+
+// The page's count of quick header taps so far.
+int headerTaps(QQuickItem *page) {
+    QQmlExpression count(qmlContext(page), page, u"detector.count"_s);
+    const int n = count.evaluate().toInt();
+    if (count.hasError()) ADD_FAILURE() << count.error().toString().toStdString();
+    return n;
 }
 
 // SHA-256 of "open sesame".
@@ -34,7 +42,8 @@ const QString kGateDigest = u"41ef4bb0b23661e66301aac36066912dac037827b4ae63a7b1
 
 TEST(AboutView, FiveQuickHeaderTapsTurnDeveloperModeOnAndASlowTapStartsOver) {
     SettingsRig s;
-    ASSERT_NE(s.openRow(u"about"_s, u"aboutView"_s), nullptr);
+    QQuickItem *page = s.openRow(u"about"_s, u"aboutView"_s);
+    ASSERT_NE(page, nullptr);
     QQuickItem *header = s.anywhere(u"aboutHeader"_s);
     QQuickItem *brand = s.anywhere(u"aboutBrandLine"_s);
     ASSERT_NE(header, nullptr);
@@ -44,14 +53,15 @@ TEST(AboutView, FiveQuickHeaderTapsTurnDeveloperModeOnAndASlowTapStartsOver) {
     // The brand line belongs to another gate: its taps do not count here.
     tapTimes(s, brand, 3);
     tapTimes(s, header, 2);
-    s.wait([] { return false; }, 300);
+    EXPECT_EQ(headerTaps(page), 2);
     EXPECT_FALSE(developerMode(s));
 
     // Four quick taps, then a pause past the window: the next tap is a first.
     tapTimes(s, header, 2);
-    s.wait([] { return false; }, 1300);
+    EXPECT_EQ(headerTaps(page), 4);
+    EXPECT_TRUE(s.wait([&] { return headerTaps(page) == 0; }, 3000)) << "the one-second window never closed";
     tapTimes(s, header, 4);
-    s.wait([] { return false; }, 300);
+    EXPECT_EQ(headerTaps(page), 4);
     EXPECT_FALSE(developerMode(s));
 
     s.click(header);
@@ -70,28 +80,31 @@ TEST(AboutView, TheBrandLinesGateOpensDiagnosticsOnlyForThePassPhrase) {
     QQuickItem *gate = s.below(brand, u"secretTapGate"_s);
     ASSERT_NE(gate, nullptr);
     gate->setProperty("digest", kGateDigest);
+    // Whether the gate holds its prompt open; a tap decides it at once.
+    const auto prompting = [&] { return gate->property("model").value<QObject *>()->property("promptOpen").toBool(); };
     const auto answer = [&](const QString &entry) {
         QQuickItem *field = nullptr;
         ASSERT_TRUE(s.wait([&] { return (field = s.anywhere(u"secretPromptEntry"_s)) != nullptr; }));
         ASSERT_TRUE(s.wait([&] { return field->hasActiveFocus(); }));
         for (const QChar c : entry) QTest::keyClick(&s.view, c.toLatin1());
         QTest::keyClick(&s.view, Qt::Key_Return);
-        ASSERT_TRUE(s.wait([&] { return s.anywhere(u"secretPrompt"_s) == nullptr; }));
+        ASSERT_TRUE(s.wait([&] { return s.anywhere(u"secretPrompt"_s) == nullptr && !prompting(); }));
     };
     // The prompt's field would blink on real time.
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     QGuiApplication::styleHints()->setCursorFlashTime(0);
 
     tapTimes(s, brand, 6);
-    s.wait([] { return false; }, 300);
+    EXPECT_FALSE(prompting());
     EXPECT_EQ(s.anywhere(u"secretPrompt"_s), nullptr);
     tapTimes(s, brand, 1);
     answer(u"open sesam"_s);
-    s.wait([] { return false; }, 400);
+    // The gate turned the phrase away once the prompt closed; an opening
+    // page would already be on the stack.
     EXPECT_EQ(s.find(u"systemDiagnosticsView"_s), nullptr);
 
     tapTimes(s, brand, 6);
-    s.wait([] { return false; }, 300);
+    EXPECT_FALSE(prompting());
     EXPECT_EQ(s.anywhere(u"secretPrompt"_s), nullptr);
     tapTimes(s, brand, 1);
     answer(u"open sesame"_s);

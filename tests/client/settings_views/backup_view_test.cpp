@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QAccessible>
 #include <QQmlProperty>
 #include <QTest>
@@ -56,8 +58,7 @@ bool waitShown(SettingsRig &s, qsizetype count) {
 void clickWhenShown(SettingsRig &s, const QString &name) {
     QQuickItem *item = nullptr;
     ASSERT_TRUE(s.wait([&] { return (item = s.anywhere(name)) != nullptr; })) << name.toStdString();
-    // Past the dialog's entrance.
-    s.wait([] { return false; }, 400);
+    s.arrive();
     s.click(item);
 }
 
@@ -187,7 +188,7 @@ TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
     // Refused: a scheme in capitals, an empty account; nothing is stored.
     s.click(s.anywhere(u"webDavBindButton"_s));
     ASSERT_TRUE(s.wait([&] { return s.anywhere(u"webDavForm"_s) != nullptr; }));
-    s.wait([] { return false; }, 400);
+    s.arrive();
     type(s, u"webDavAddress"_s, u"HTTP://127.0.0.1/dav"_s);
     type(s, u"webDavPassword"_s, u"s3cret pass"_s);
     s.click(s.anywhere(u"webDavSave"_s));
@@ -204,11 +205,11 @@ TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
 
     // Saving the form again puts the default file name back.
     model(s).setFileName(u"other.zip"_s);
-    s.wait([] { return false; }, 400);
+    s.arrive();
     s.click(s.anywhere(u"webDavEdit"_s));
     clickWhenShown(s, u"webDavSave"_s);
     EXPECT_TRUE(s.wait([&] { return s.f.c().config.davSettingProvider.value()->fileName == u"backup.zip"_s; }));
-    s.wait([] { return false; }, 600);
+    s.arrive();
 
     s.click(s.anywhere(u"webDavBackup"_s));
     ASSERT_TRUE(waitShown(s, 1));
@@ -228,7 +229,7 @@ TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
     EXPECT_EQ(s.f.c().config.davSettingProvider.value()->password, u"s3cret pass"_s);
 
     // Delete unbinds.
-    s.wait([] { return false; }, 600);
+    s.arrive();
     s.click(s.anywhere(u"webDavEdit"_s));
     clickWhenShown(s, u"webDavDelete"_s);
     EXPECT_TRUE(s.wait([&] { return !s.f.c().config.davSettingProvider.value().has_value(); }));
@@ -343,7 +344,7 @@ TEST(BackupView, Pictures) {
         s.f.c().config.davSettingProvider.set(target(u"http://127.0.0.1:1"_s));
         ASSERT_NE(openPage(s), nullptr);
         ASSERT_TRUE(s.wait([&] { return model(s).connectivity() == BackupRestoreModel::Connectivity::Unreachable; }));
-        s.wait([] { return false; }, 300);
+        s.arrive();
     };
     for (const bool dark : {false, true}) {
         SettingsRig s;
@@ -378,8 +379,13 @@ TEST(BackupView, Pictures) {
     // The page's own action, as Edit runs it.
     QQuickItem *page = s.anywhere(u"backupAndRestoreView"_s);
     ASSERT_NE(page, nullptr);
+    // The focused address field's caret blinks on real time: held steady,
+    // the picture does not depend on when it is taken.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     QQmlExpression(qmlContext(page), page, u"view.openForm()"_s).evaluate();
     ASSERT_TRUE(s.wait([&] { return s.anywhere(u"webDavForm"_s) != nullptr; }));
-    s.wait([] { return false; }, 600);
+    s.arrive();
     dashboard_pictures::check(s.view, u"backup_form"_s);
+    QGuiApplication::styleHints()->setCursorFlashTime(flash);
 }

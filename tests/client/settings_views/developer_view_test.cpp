@@ -35,7 +35,7 @@ QQuickItem *openDeveloper(SettingsRig &s) {
         QQmlProperty::write(p, u"contentY"_s, std::max<qreal>(0, end));
         break;
     }
-    s.wait([] { return false; }, 200);
+    s.arrive();
     return s.openRow(u"developer"_s, u"developerView"_s);
 }
 
@@ -67,9 +67,10 @@ TEST(DeveloperView, TheLogsTestAppendsNumberedLinesAndSwitchingOffKeepsThePage) 
 
     s.click(s.anywhere(u"developerModeSwitch"_s));
     ASSERT_TRUE(s.wait([&] { return !s.f.c().config.appSettingProvider.value().developerMode; }));
-    s.wait([] { return false; }, 500);
+    // The list drops the row; a page leaving would keep the stack busy.
+    EXPECT_TRUE(s.wait([&] { return !s.home->settings()->list()->otherRows().contains(u"developer"_s); }));
+    s.arrive();
     EXPECT_NE(s.anywhere(u"developerView"_s), nullptr);
-    EXPECT_FALSE(s.home->settings()->list()->otherRows().contains(u"developer"_s));
 }
 
 TEST(DeveloperView, ACancelledConfirmationChangesNothing) {
@@ -79,11 +80,12 @@ TEST(DeveloperView, ACancelledConfirmationChangesNothing) {
         s.click(s.anywhere(row));
         QQuickItem *cancel = nullptr;
         ASSERT_TRUE(s.wait([&] { return (cancel = s.anywhere(u"cancelButton"_s)) != nullptr; })) << row.toStdString();
-        s.wait([] { return false; }, 400);
+        s.arrive();
         s.click(cancel);
         ASSERT_TRUE(s.wait([&] { return s.anywhere(u"cancelButton"_s) == nullptr; }));
+        // Past the dialog's exit: its answer has been given.
+        s.arrive();
     }
-    s.wait([] { return false; }, 500);
     EXPECT_TRUE(s.f.traced(u"crash"_s).isEmpty());
     EXPECT_TRUE(QFile::exists(AppPath::instance().databasePath()));
     EXPECT_TRUE(s.f.c().config.appSettingProvider.value().developerMode);

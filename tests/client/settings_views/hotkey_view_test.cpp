@@ -45,7 +45,7 @@ struct HotKeyRig : SettingsRig {
     void record(int row) {
         click(anywhere(u"hotKeyRow_"_s + QString::number(row)));
         EXPECT_TRUE(wait([&] { return anywhere(u"hotKeyRecorder"_s) != nullptr; }));
-        wait([] { return false; }, 400);
+        arrive();
     }
     void pressCtrlShift() {
         key(QEvent::KeyPress, Qt::Key_Control, kCtrlLeft);
@@ -61,7 +61,7 @@ struct HotKeyRig : SettingsRig {
     QString tip() {
         if (!wait([&] { return anywhere(u"hotKeyTipText"_s) != nullptr; }, 1500)) return {};
         const QString text = anywhere(u"hotKeyTipText"_s)->property("text").toString();
-        wait([] { return false; }, 400);
+        arrive();
         click(anywhere(u"tipConfirmButton"_s));
         EXPECT_TRUE(wait([&] { return anywhere(u"hotKeyTip"_s) == nullptr; }));
         return text;
@@ -208,7 +208,7 @@ TEST(HotKeyView, Pictures) {
         dashboard_pictures::check(s.view, u"hotkeys"_s);
         s.click(s.anywhere(u"hotKeyRow_0"_s));
         ASSERT_TRUE(s.wait([&] { return s.anywhere(u"hotKeyRecorder"_s) != nullptr; }));
-        s.wait([] { return false; }, 1000);
+        s.arrive();
         dashboard_pictures::check(s.view, u"hotkeys_recorder"_s);
     }
     {

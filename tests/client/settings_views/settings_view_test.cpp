@@ -53,7 +53,7 @@ TEST(SettingsView, DismissingTheLanguageDialogKeepsTheLanguageAndAChoiceStoresIt
         if (escape) QTest::keyClick(&s.view, Qt::Key_Escape);
         else QTest::mouseClick(&s.view, Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_TRUE(s.wait([&] { return s.anywhere(u"option_3"_s) == nullptr; }));
-        s.wait([] { return false; }, 100);
+        s.arrive();
         EXPECT_EQ(s.locale(), u"ja"_s);
     }
 
@@ -97,7 +97,7 @@ TEST(SettingsView, TheToolsListInTheNarrowLayoutHasTheMoreBlock) {
     ASSERT_TRUE(s.wait([&] { return s.anywhere(u"moreRow_logs"_s) != nullptr; }));
 
     // A More row opens its page over the list (once the rows are laid out anew).
-    s.wait([] { return false; }, 300);
+    s.arrive();
     s.click(s.anywhere(u"moreRow_settings"_s));
     QQuickItem *route = s.find(u"homeRoute"_s);
     ASSERT_NE(route, nullptr);

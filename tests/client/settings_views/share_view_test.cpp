@@ -26,7 +26,7 @@ QQuickItem *openShare(SettingsRig &s) {
     s.f.c().app.currentPageLabelProvider.set(PageLabel::share);
     QQuickItem *page = nullptr;
     s.wait([&] { return (page = s.anywhere(u"shareView"_s)) != nullptr; });
-    s.wait([] { return false; }, 600);
+    s.arrive();
     return page;
 }
 
@@ -87,7 +87,7 @@ TEST(ShareView, SavingTheCodeWritesAPngAndOnlyAChosenPlaceIsAnnounced) {
     s.shell.fileDialogs->answer = std::nullopt;
     s.click(s.anywhere(u"shareSaveQr"_s));
     ASSERT_TRUE(s.wait([&] { return !s.shell.fileDialogs->asked.isEmpty(); }));
-    s.wait([] { return false; }, 300);
+    // The save ends with the cancelled choice, in the same turn.
     EXPECT_TRUE(s.f.notices.isEmpty());
 
     const QString saved = QString::fromStdString((s.f.home.path() / "qr.png").string());

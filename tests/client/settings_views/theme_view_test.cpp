@@ -60,14 +60,14 @@ TEST(ThemeView, ALongPressEntersDeleteModeWhichBackLeavesFirst) {
     // Back leaves delete mode and stays on the page; a second back leaves it.
     QMetaObject::invokeMethod(s.find(u"homePage"_s), "back");
     ASSERT_TRUE(s.wait([&] { return !page->property("deleteMode").toBool(); }));
-    s.wait([] { return false; }, 300);
+    s.arrive();
     EXPECT_NE(s.find(u"themeView"_s), nullptr);
 
     // Delete the selected preset itself: none is left selected.
     QTest::mousePress(&s.view, Qt::LeftButton, {}, centre);
     ASSERT_TRUE(s.wait([&] { return page->property("deleteMode").toBool(); }));
     QTest::mouseRelease(&s.view, Qt::LeftButton, {}, centre);
-    s.wait([] { return false; }, 300);
+    s.arrive();
     s.click(s.anywhere(u"themeDeleteButton"_s));
     QQuickItem *confirm = nullptr;
     ASSERT_TRUE(s.wait([&] { return (confirm = s.anywhere(u"confirmButton"_s)) != nullptr; }));
@@ -84,7 +84,7 @@ TEST(ThemeView, TheColourTilesAreNamed) {
     a11y::activate();
     SettingsRig s;
     ASSERT_NE(openTheme(s), nullptr);
-    s.wait([] { return false; }, 400);
+    s.arrive();
     const QList<a11y::Node> nodes = a11y::tree(s.view);
     QStringList names;
     for (const a11y::Node &n : nodes)
@@ -108,7 +108,7 @@ TEST(ThemeView, ThePalettesColourIsAddedOpaqueAndOnlyOnce) {
         ASSERT_TRUE(s.wait([&] { return (confirm = s.anywhere(u"confirmButton"_s)) != nullptr; }));
         s.click(confirm);
         ASSERT_TRUE(s.wait([&] { return s.anywhere(u"themePaletteDialog"_s) == nullptr; }));
-        s.wait([] { return false; }, 300);
+        s.arrive();
         EXPECT_EQ(theme(s).primaryColors.size(), before + 1);
         EXPECT_EQ(theme(s).primaryColors.last(), 0xFF000000LL);
     }

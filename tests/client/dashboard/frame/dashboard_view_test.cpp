@@ -357,7 +357,7 @@ TEST(DashboardView, TheTroubleDialogsDiagnosticsButtonOpensTheDiagnosticsPage) {
     h.f.ctl().markAttached();
     h.showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
     ASSERT_TRUE(h.wait([&] { return h.find(u"dashboardView"_s) != nullptr; }));
-    h.wait([] { return false; }, 1200);
+    h.arrive();
     const auto shown = [&](const QString &name) {
         return pelko::testing::quick::findItem(h.view.contentItem(), name, /*visibleOnly=*/true);
     };
@@ -375,7 +375,7 @@ TEST(DashboardView, TheTroubleDialogsDiagnosticsButtonOpensTheDiagnosticsPage) {
     ASSERT_TRUE(h.wait([&] { return (diagnostics = shown(u"troubleDiagnostics"_s)) != nullptr; }, 15000));
     EXPECT_EQ(h.find(u"systemDiagnosticsView"_s), nullptr);
     // Past the dialog's entrance: it takes no press while it runs.
-    h.wait([] { return false; }, 400);
+    h.arrive();
     click(diagnostics);
     ASSERT_TRUE(h.wait([&] { return h.find(u"systemDiagnosticsView"_s) != nullptr; }));
     EXPECT_EQ(shown(u"connectionTroubleDialog"_s), nullptr);

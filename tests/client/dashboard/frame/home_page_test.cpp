@@ -50,7 +50,7 @@ TEST(HomePage, ThePagerFollowsTheCurrentPageAndStaysForAPageNoLayoutOffers) {
 
     // No layout offers the proxies page: the pager stays on the store.
     h.f.c().app.currentPageLabelProvider.set(PageLabel::proxies);
-    h.wait([] { return false; }, 200);
+    h.arrive();
     EXPECT_EQ(pager->property("shownIndex").toInt(), 2);
     EXPECT_NE(h.pageOf(u"store"_s), nullptr);
 
@@ -96,7 +96,7 @@ TEST(HomePage, TheNarrowLayoutsBarChangesThePageAndTheWideOnesHaveNone) {
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->height(), 72);
     QQuickItem *store = narrow.find(u"navigationBarEntry_2"_s);
-    QTest::qWait(50);
+    narrow.arrive();
     const QPointF centre = store->mapToScene({store->width() / 2, store->height() / 2});
     QTest::mouseClick(&narrow.view, Qt::LeftButton, {}, centre.toPoint());
     ASSERT_TRUE(narrow.wait([&] { return narrow.f.c().app.currentPageLabelProvider.value() == PageLabel::store; }));
@@ -105,7 +105,7 @@ TEST(HomePage, TheNarrowLayoutsBarChangesThePageAndTheWideOnesHaveNone) {
 TEST(HomePage, BackOnAPageWithNothingOpenAsksTheWindowToClose) {
     HomeView h;
     ASSERT_EQ(h.view.status(), QQuickView::Ready);
-    h.wait([] { return false; }, 200);
+    h.arrive();
     // Before the controller is attached, the shell's close exits.
     QMetaObject::invokeMethod(h.view.rootObject(), "back");
     EXPECT_EQ(h.shell.closes, 1);

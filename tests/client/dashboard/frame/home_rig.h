@@ -17,6 +17,8 @@
 #include "application/screens/program_screens.h"
 #include "views/home/home_services.h"
 #include "views/diagnostics/diagnostics_probes.h"
+#include "support/event_loop.h"
+#include "support/quick_motion.h"
 
 class CheckinBackend;
 
@@ -62,6 +64,18 @@ struct HomeRig {
     static QQuickItem *below(QQuickItem *item, const QString &name);
     [[nodiscard]] QQuickItem *find(const QString &name) const;
     bool wait(const std::function<bool()> &done, int ms = 5000) { return f.drive(done, std::chrono::milliseconds(ms)); }
+    // Until nothing in the window is on its way, a dialog's or page's
+    // entrance included: a tap during an entrance lands where the control
+    // passes, not where it stays. The pictures' stepped clock holds every
+    // animation until the picture, so there only layouts and stacks count.
+    bool arrive(int ms = 3000) {
+        static const bool stepped = qEnvironmentVariableIntValue("PELKO_PICTURES") == 1;
+        const pelko::testing::quick::Motion motion{.animations = !stepped};
+        // What the last input queued runs first, as the window's loop runs it
+        // between two inputs (items a model change let go are deleted then).
+        drainEvents();
+        return wait([&] { return !pelko::testing::quick::inMotion(view, motion); }, ms);
+    }
 
     QSize size;
     ControllerFixture f;

@@ -102,7 +102,7 @@ TEST(TabOrder, TheWindowIsWalkedFromTheHeaderDownThePageAndBackTheSameWay) {
             const auto onPower = [&] { return stopOf(rig.view).name == u"powerButton"_s; };
             ASSERT_TRUE(rig.wait(onPower));
             // Past the entrance, where every part stands in its place.
-            rig.wait([] { return false; }, 1200);
+            rig.arrive();
 
             const std::vector<Stop> forward = walk(rig.view, Qt::Key_Tab);
             EXPECT_EQ(names(forward), c.order);
