@@ -14,28 +14,23 @@
 #include "views/theme/theme_model.h"
 
 SettingsServices::SettingsServices(Deps deps, QObject *parent)
-    : QObject(parent), _list(std::make_unique<SettingsListModel>(deps.container, std::move(deps.loggedIn))),
-      _application(std::make_unique<ApplicationSettingModel>(deps.container)),
-      _theme(std::make_unique<ThemeModel>(deps.container)),
-      _network(std::make_unique<NetworkSettingModel>(deps.container)),
-      _hotkeys(std::make_unique<HotKeyModel>(deps.container, std::move(deps.suspendHotKeys))),
-      _about(std::make_unique<AboutModel>(deps.container)), _checkUpdate(std::move(deps.checkUpdate)) {
-    if (deps.controller && deps.database && deps.preferences && deps.picker)
-        _backup = std::make_unique<BackupRestoreModel>(BackupRestoreModel::Deps{.controller = *deps.controller,
-                                                                                .database = *deps.database,
-                                                                                .preferences = *deps.preferences,
-                                                                                .picker = *deps.picker,
-                                                                                .timings = {}});
-    if (deps.controller && deps.database && deps.preferences)
-        _developer = std::make_unique<DeveloperModel>(*deps.controller, *deps.database, *deps.preferences);
-    if (deps.controller && deps.picker) {
-        GlobalState *global = &deps.controller->global();
-        _share = std::make_unique<ShareModel>(
-            ShareModel::Deps{.site = DashboardFrameModel::deploymentLinks().site,
-                             .picker = *deps.picker,
-                             .notify = [global](const QString &text) { global->showNotifier(text); }});
-    }
-}
+    : QObject(parent), _list(std::make_unique<SettingsListModel>(deps.controller.ref(), std::move(deps.loggedIn))),
+      _application(std::make_unique<ApplicationSettingModel>(deps.controller.ref())),
+      _theme(std::make_unique<ThemeModel>(deps.controller.ref())),
+      _network(std::make_unique<NetworkSettingModel>(deps.controller.ref())),
+      _hotkeys(std::make_unique<HotKeyModel>(deps.controller.ref(), std::move(deps.suspendHotKeys))),
+      _about(std::make_unique<AboutModel>(deps.controller.ref())),
+      _backup(std::make_unique<BackupRestoreModel>(BackupRestoreModel::Deps{.controller = deps.controller,
+                                                                            .database = deps.database,
+                                                                            .preferences = deps.preferences,
+                                                                            .picker = deps.picker,
+                                                                            .timings = {}})),
+      _developer(std::make_unique<DeveloperModel>(deps.controller, deps.database, deps.preferences)),
+      _share(std::make_unique<ShareModel>(ShareModel::Deps{
+          .site = DashboardFrameModel::deploymentLinks().site,
+          .picker = deps.picker,
+          .notify = [global = &deps.controller.global()](const QString &text) { global->showNotifier(text); }})),
+      _checkUpdate(std::move(deps.checkUpdate)) {}
 
 void SettingsServices::checkUpdate() const {
     if (_checkUpdate) _checkUpdate();

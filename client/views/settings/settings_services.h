@@ -54,7 +54,12 @@ class SettingsServices : public QObject {
 
 public:
     struct Deps {
-        StateContainer &container;
+        // The backup, developer and share pages' work; the rest read the
+        // controller's state container.
+        AppController &controller;
+        Database &database;
+        Preferences &preferences;
+        FilePicker &picker;
         // Whether a gateway session exists now.
         std::function<bool()> loggedIn;
         // Suspends the global hotkeys while the recorder is open, then resumes them.
@@ -62,12 +67,6 @@ public:
         // The update check started by the user, which reports its own result;
         // empty while the client has no update checker.
         std::function<void()> checkUpdate;
-        // The backup, developer and share pages' work; a page whose parts are
-        // missing has no model.
-        AppController *controller = nullptr;
-        Database *database = nullptr;
-        Preferences *preferences = nullptr;
-        FilePicker *picker = nullptr;
     };
     explicit SettingsServices(Deps deps, QObject *parent = nullptr);
     ~SettingsServices() override;
