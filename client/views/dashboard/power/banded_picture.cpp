@@ -31,12 +31,11 @@ QSGNode *BandedPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         delete old;
         return nullptr;
     }
-    auto *root = old ? old : new QSGNode;
     const auto filtering = smooth() ? QSGTexture::Linear : QSGTexture::Nearest;
     if (!_stale && old) {
-        for (QSGNode *band = root->firstChild(); band; band = band->nextSibling())
+        for (QSGNode *band = old->firstChild(); band; band = band->nextSibling())
             static_cast<QSGImageNode *>(band)->setFiltering(filtering);
-        return root;
+        return old;
     }
     _stale = false;
     const QImage picture = draw(pixels, scale);
@@ -44,14 +43,18 @@ QSGNode *BandedPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     const int bandRows = software ? kBandRows : pixels.height();
     const int bands = (pixels.height() + bandRows - 1) / bandRows;
-    while (root->childCount() > bands) {
-        const std::unique_ptr<QSGNode> extra(root->lastChild());
-        root->removeChildNode(extra.get());
-    }
-    while (root->childCount() < bands) {
-        QSGImageNode *band = window()->createImageNode();
-        band->setOwnsTexture(true);
-        root->appendChildNode(band);
+    // Another number of bands makes a new root: bands added under a root the
+    // software renderer already draws crashed it while empty, and once whole
+    // were drawn without the item's offset.
+    QSGNode *root = old;
+    if (!root || root->childCount() != bands) {
+        delete old;
+        root = new QSGNode;
+        for (int i = 0; i < bands; ++i) {
+            QSGImageNode *band = window()->createImageNode();
+            band->setOwnsTexture(true);
+            root->appendChildNode(band);
+        }
     }
     int top = 0;
     for (QSGNode *node = root->firstChild(); node; node = node->nextSibling(), top += bandRows) {

@@ -245,3 +245,77 @@ TEST(PageFit, TheDashboardsDialogsAndSheetsFitOrScrollAtEachTextScale) {
         }
     }
 }
+
+namespace {
+
+// The visible item `name` once it stands still for a few looks (a page's
+// spinner keeps the window in motion); null when it never does.
+QQuickItem *atRest(FitRig &rig, const QString &name) {
+    QQuickItem *item = nullptr;
+    QPointF last(-1, -1);
+    QElapsedTimer still;
+    const bool rested = rig.wait([&] {
+        item = pelko::testing::quick::findItem(rig.view.contentItem(), name, true);
+        if (!item) return false;
+        const QPointF at = item->mapToScene(QPointF(0, 0));
+        if (at != last || !still.isValid()) still.start();
+        last = at;
+        return still.elapsed() >= 500;
+    });
+    return rested ? item : nullptr;
+}
+
+}  // namespace
+
+// The pages with no place in the rail or bar (profiles, proxies), opened over
+// the home page as it opens a page by its file, and the sheets their app bars
+// open (the profiles' new order, the proxies' display settings), at each
+// layout and text scale: a side sheet when wide, a bottom sheet when narrow.
+TEST(PageFit, TheProfilesAndProxiesSheetsFitOrScrollAtEachTextScale) {
+    struct Sheet {
+        const char *view;
+        const char *page;
+        const char *opener;
+        const char *sheet;
+    };
+    const Sheet sheets[] = {{"ProfilesView", "profilesView", "openReorder", "reorderProfilesSheet"},
+                            {"ProxiesView", "proxiesView", "openSettings", "proxiesSettingSheet"}};
+    for (const QSize size : {QSize(760, 760), QSize(480, 760)}) {
+        for (const double scale : {1.0, 1.4}) {
+            FitRig rig(size, scale);
+            ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+            ASSERT_NE(rig.open({PageLabel::dashboard, "dashboardView"}), nullptr);
+            QQuickItem *route = rig.find(u"homeRoute"_s);
+            ASSERT_NE(route, nullptr);
+            for (const Sheet &k : sheets) {
+                SCOPED_TRACE(std::string(k.sheet) + " at " + std::to_string(size.width()) + " px, scale " +
+                             std::to_string(scale));
+                const QVariantMap props{{u"appState"_s, QVariant::fromValue(static_cast<QObject *>(&rig.state))},
+                                        {u"home"_s, QVariant::fromValue(static_cast<QObject *>(rig.home))},
+                                        {u"page"_s, QString::fromLatin1(k.page)},
+                                        {u"label"_s, QString::fromLatin1(k.view)}};
+                const QVariant file(u"qrc:/qt/qml/Pelko/App/"_s + QString::fromLatin1(k.view) + u".qml"_s);
+                QVariant pushed;
+                ASSERT_TRUE(QMetaObject::invokeMethod(route, "open", Q_RETURN_ARG(QVariant, pushed),
+                                                      Q_ARG(QVariant, file), Q_ARG(QVariant, props),
+                                                      Q_ARG(QVariant, QVariant())));
+                QQuickItem *page = atRest(rig, QString::fromLatin1(k.page));
+                ASSERT_NE(page, nullptr);
+                const QStringList pageCut = pelko::testing::quick::cutOff(*page);
+                EXPECT_TRUE(pageCut.isEmpty()) << pageCut.join(u'\n').toStdString();
+                QVariant opened;
+                ASSERT_TRUE(QMetaObject::invokeMethod(page, k.opener, Q_RETURN_ARG(QVariant, opened)));
+                const QString name = QString::fromLatin1(k.sheet);
+                QQuickItem *sheet = atRest(rig, name);
+                ASSERT_NE(sheet, nullptr);
+                const QStringList cut = cutInWindow(rig, *sheet);
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                QMetaObject::invokeMethod(sheet, "done", Q_ARG(QVariant, QVariant()));
+                ASSERT_TRUE(
+                    rig.wait([&] { return !pelko::testing::quick::findItem(rig.view.contentItem(), name, true); }));
+                QMetaObject::invokeMethod(route, "back");
+                ASSERT_TRUE(rig.wait([&] { return route->property("depth").toInt() == 1; }));
+            }
+        }
+    }
+}

@@ -100,4 +100,17 @@ TEST(BandedPicture, DrawsAgainOnlyWhenAskedOrResized) {
     EXPECT_EQ(scene.rows->bands.size(), 2);
 }
 
+// A picture on the screen that grows by bands: bands added under its drawn
+// root once crashed the software renderer, and were drawn off the item's
+// place once they came whole.
+TEST(BandedPicture, GrowsByWholeBandsWhileShown) {
+    Scene scene(40);
+    scene.rows->setHeight(250);
+    ASSERT_TRUE(scene.nextFrame());
+    EXPECT_EQ(scene.rows->bands.size(), 4);
+    const QImage shown = scene.window.grabWindow();
+    ASSERT_FALSE(shown.isNull());
+    for (int y = 0; y < 250; ++y) ASSERT_EQ(shown.pixel(3, y + 5), rowColour(y)) << "row " << y;
+}
+
 }  // namespace
