@@ -3,8 +3,9 @@ import Pelko
 import Pelko.App
 
 // The strip across the top of the window that stands in for its title bar:
-// drag it to move the window, double-click it to maximise; at its right edge
-// the pin, minimise, maximise and close buttons.
+// drag it to move the window, double-click it to maximise; at its end edge
+// (the right, or the left in a right-to-left language) the pin, minimise,
+// maximise and close buttons, close outermost.
 Rectangle {
     id: header
     objectName: "windowHeader"

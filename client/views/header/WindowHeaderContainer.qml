@@ -1,9 +1,12 @@
 import QtQuick
+import Pelko
 import Pelko.App
 
 // Keeps the header's strip free at the top of the window and lays the
-// header over it; the application view fills the rest.
-Item {
+// header over it; the application view fills the rest. The header mirrors
+// with the interface language, as a desktop mirrors a right-to-left window's
+// title bar: its buttons go to the left edge, close outermost.
+LayoutDirectionScope {
     id: container
     required property WindowHeaderState headerState
     default property alias content: body.data

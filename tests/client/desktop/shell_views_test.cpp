@@ -4,6 +4,7 @@
 // readers hear.
 
 #include "common/shell/navigation.h"
+#include "dashboard/program_look.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
 #include "widgets/status_manager.h"
@@ -14,6 +15,10 @@
 #include "app/container_fixture.h"
 #include "support/qt_tree_path.h"
 #include "qml_warning_guard.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <QAccessible>
 #include <QApplication>
@@ -191,6 +196,72 @@ TEST(WindowHeader, ButtonsReadTheWindowBackAndWorkFromTheKeyboard) {
     EXPECT_EQ(accessibleName(pin), u"Keep on top"_s);
     EXPECT_EQ(accessibleName(close), u"Close"_s);
     EXPECT_EQ(accessibleName(item(*view, u"minimizeButton"_s)), u"Minimize"_s);
+}
+
+// The header in Persian, set up as the program sets a language up: mirrored,
+// its buttons at the left edge.
+TEST(ShellPictures, HeaderInPersian) {
+    Frame frame;
+    ProgramLook look(frame.f.c());
+    look.brightness(false);
+    look.language(u"fa"_s);
+    auto view = frame.load(u"window_header"_s);
+    render::check(u"window_header_fa_light.png"_s, render::grab(*view),
+                  pelko::testing::qTreePath(PELKO_SHELL_REFERENCE),
+                  pelko::testing::qTreePath(PELKO_ARTIFACTS "/shell"));
+}
+
+// As a desktop mirrors a right-to-left window's title bar: in Persian the
+// buttons sit at the left edge in the mirrored order, close outermost and the
+// set kept together; the keyboard still walks them from pin to close, which
+// is their reading order there.
+TEST(WindowHeader, TheButtonsMirrorWithTheLanguage) {
+    struct Case {
+        QString language;
+        QStringList fromTheLeft;
+        bool atLeftEdge;
+    };
+    const Case cases[] = {
+        {u"en"_s, {u"pinButton"_s, u"minimizeButton"_s, u"maximizeButton"_s, u"closeButton"_s}, false},
+        {u"fa"_s, {u"closeButton"_s, u"maximizeButton"_s, u"minimizeButton"_s, u"pinButton"_s}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.language.toStdString());
+        Frame frame;
+        ProgramLook look(frame.f.c());
+        look.language(k.language);
+        auto view = frame.load(u"window_header"_s);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        drainEvents();
+        std::vector<std::pair<qreal, QString>> placed;
+        for (const QString &name : k.fromTheLeft) {
+            QQuickItem *button = item(*view, name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            placed.emplace_back(button->mapToScene(QPointF(0, 0)).x(), name);
+        }
+        std::sort(placed.begin(), placed.end());
+        QStringList order;
+        for (const auto &[x, name] : placed) order.push_back(name);
+        EXPECT_EQ(order, k.fromTheLeft);
+        // At the edge, 8 px in, and together: each 4 px from the next.
+        QQuickItem *first = item(*view, order.first());
+        QQuickItem *last = item(*view, order.last());
+        const qreal left = first->mapToScene(QPointF(0, 0)).x();
+        const qreal right = last->mapToScene(QPointF(last->width(), 0)).x();
+        EXPECT_EQ(k.atLeftEdge ? left : 760 - right, 8);
+        qreal widths = 0;
+        for (const QString &name : order) widths += item(*view, name)->width();
+        EXPECT_EQ(right - left, widths + 3 * 4);
+
+        item(*view, u"pinButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QStringList walk;
+        for (int i = 0; i < 4; ++i) {
+            walk.push_back(view->activeFocusItem()->objectName());
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(walk, (QStringList{u"pinButton"_s, u"minimizeButton"_s, u"maximizeButton"_s, u"closeButton"_s}));
+    }
 }
 
 TEST(NavigationRail, DestinationsLabelsSideWidthAndKeyboard) {
