@@ -24,7 +24,7 @@ CommonScaffold {
         IconButton {
             objectName: "closeAllConnections"
             iconName: "delete_sweep"
-            text: L10n.close + " " + L10n.connections
+            text: L10n.closeAllConnections
             onClicked: if (view.model) view.model.closeAll()
         }
     ]

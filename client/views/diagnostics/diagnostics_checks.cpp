@@ -24,7 +24,7 @@ QString diagStateName(DiagState state) {
 
 QString diagDetail(const DiagResult &result) {
     if (result.note == DiagNote::none) return {};
-    return diagNoteText(result.note) + result.figures;
+    return diagNoteText(result.note) + result.figures + diagAmountText(result.unit, result.amount);
 }
 
 namespace diag_check {
@@ -45,7 +45,7 @@ DiagResult cf(const DiagnosticsCfPick &pick, const QDateTime &now) {
     if (pick.ips.isEmpty()) return {DiagState::warn, DiagNote::notOptimized, {}, DiagFix::optimize};
     if (!pick.at || pick.at->msecsTo(now) > kCfStaleMs)
         return {DiagState::warn, DiagNote::optimizationStale, {}, DiagFix::optimize};
-    return {DiagState::ok, DiagNote::optimized, u" "_s + QString::number(pick.ips.size()) + u" IP"_s};
+    return {DiagState::ok, DiagNote::optimized, {}, DiagFix::none, DiagUnit::addresses, double(pick.ips.size())};
 }
 
 DiagResult table(const QString &listVersion) {
@@ -81,9 +81,9 @@ DiagResult clock(qint64 offsetMs) {
     if (offsetMs == 0) return {DiagState::na, DiagNote::clockNoData, {}};
     const qint64 magnitude = std::llabs(offsetMs);
     if (magnitude >= kClockSkewLimitMs)
-        return {DiagState::fail, DiagNote::clockSkew,
-                u" ("_s + QString::number(double(magnitude) / 60'000.0, 'f', 1) + u" min)"_s};
-    return {DiagState::ok, DiagNote::clockOk, u" ("_s + QString::number(double(offsetMs) / 1000.0, 'f', 1) + u"s)"_s};
+        return {DiagState::fail, DiagNote::clockSkew, {},
+                DiagFix::none,   DiagUnit::minutes,   double(magnitude) / 60'000.0};
+    return {DiagState::ok, DiagNote::clockOk, {}, DiagFix::none, DiagUnit::seconds, double(offsetMs) / 1000.0};
 }
 
 }  // namespace diag_check

@@ -31,12 +31,16 @@ enum class DiagFix {
 struct DiagResult {
     DiagState state = DiagState::checking;
     DiagNote note = DiagNote::none;
-    // Figures that follow the note as they are ("  (cdn host ip)", " 2 IP").
+    // Names that follow the note as they are ("  (cdn host ip)", " (uid=7)").
     QString figures;
     DiagFix fix = DiagFix::none;
+    // A measured figure, written in the language current when it is read.
+    DiagUnit unit = DiagUnit::none;
+    double amount = 0;
     friend bool operator==(const DiagResult &, const DiagResult &) = default;
 };
-// The row's detail in the current language: the note's words, then its figures.
+// The row's detail in the current language: the note's words, then its
+// names and its figure.
 [[nodiscard]] QString diagDetail(const DiagResult &result);
 
 namespace diag_check {

@@ -1,6 +1,7 @@
 #include "views/diagnostics/diagnostics_texts.h"
 
 #include "l10n/app_localizations.h"
+#include "views/shared/number_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,21 @@ QString diagNoteText(DiagNote note) {
         return texts.diagClockSkew();
     case DiagNote::clockOk:
         return texts.diagClockOk();
+    }
+    return {};
+}
+
+QString diagAmountText(DiagUnit unit, double amount) {
+    const AppLocalizations texts;
+    switch (unit) {
+    case DiagUnit::none:
+        break;
+    case DiagUnit::seconds:
+        return u" "_s + texts.diagClockSeconds(figureText(amount, 1));
+    case DiagUnit::minutes:
+        return u" "_s + texts.diagClockMinutes(figureText(amount, 1));
+    case DiagUnit::addresses:
+        return u" "_s + numberText(qint64(amount)) + texts.diagIpsCount();
     }
     return {};
 }

@@ -4,13 +4,24 @@
 
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 QString numberText(qint64 value) { return QLocale(l10n::currentLocaleName()).toString(value); }
 
 QString figureText(double value, int decimals) { return l10n::figuresLocale().toString(value, 'f', decimals); }
 
-QString percentText(double percent) {
+QString percentText(double percent, int decimals) {
     const QLocale locale = l10n::figuresLocale();
-    return locale.toString(percent, 'f', 1) + locale.percent();
+    return locale.toString(percent, 'f', decimals) + locale.percent();
+}
+
+QString unitText(const QString &figure, const QString &unit) {
+    if (l10n::figuresLocale().textDirection() != Qt::RightToLeft) return localDigits(figure) + unit;
+    // Digits are weak in the bidirectional order: glued to a Latin unit they
+    // join its left-to-right run and the unit comes first in the reading. A
+    // space parts them, and the opening mark makes a text that holds only the
+    // figure read right to left.
+    return u"\u200F"_s + localDigits(figure) + u" "_s + unit;
 }
 
 QString localDigits(const QString &text) {

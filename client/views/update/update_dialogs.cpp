@@ -2,7 +2,9 @@
 
 #include "common/antiblock/gateway_client.h"
 #include "common/completer.h"
+#include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
+#include "views/shared/number_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,11 @@ struct UpdateDialogs::Questions {
 };
 
 UpdateDialogs::UpdateDialogs(Deps deps, QObject *parent)
-    : QObject(parent), _deps(std::move(deps)), _questions(std::make_unique<Questions>()) {}
+    : QObject(parent), _deps(std::move(deps)), _questions(std::make_unique<Questions>()),
+      _texts(std::make_unique<AppLocalizations>()) {
+    connect(this, &UpdateDialogs::progressValueChanged, this, &UpdateDialogs::progressTextChanged);
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, &UpdateDialogs::progressTextChanged);
+}
 
 UpdateDialogs::~UpdateDialogs() { _questions->dismissAll(); }
 
@@ -73,7 +79,7 @@ QCoro::Task<GwOutcome<GwResult>> UpdateDialogs::checkVersion(QString locale) {
 
 QString UpdateDialogs::progressText() const {
     if (!(_progressValue >= 0)) return u"…"_s;  // negative or not a number
-    return QString::number(std::lround(std::clamp(_progressValue * 100, 0.0, 100.0))) + u"%"_s;
+    return percentText(double(std::lround(std::clamp(_progressValue * 100, 0.0, 100.0))), 0);
 }
 
 QString UpdateDialogs::localeName() const { return l10n::currentLocaleName(); }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+class AppLocalizations;
 class GatewayClient;
 
 class UpdateDialogs final : public QObject, public UpdateHost {
@@ -24,8 +25,9 @@ class UpdateDialogs final : public QObject, public UpdateHost {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(double progressValue READ progressValue NOTIFY progressValueChanged)
-    // "…" while no total is known, else the share as a whole percentage.
-    Q_PROPERTY(QString progressText READ progressText NOTIFY progressValueChanged)
+    // "…" while no total is known, else the share as a whole percentage in
+    // the language's digits (read again on a language switch).
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressTextChanged)
 
 public:
     struct Deps {
@@ -65,6 +67,7 @@ Q_SIGNALS:
     // Closes exactly the progress dialog `id`, whatever else is open.
     void progressClosed(int id);
     void progressValueChanged();
+    void progressTextChanged();
 
 private:
     class Progress;
@@ -80,4 +83,5 @@ private:
     struct Questions;
     std::unique_ptr<Questions> _questions;
     std::map<int, std::function<void()>> _cancels;
+    std::unique_ptr<AppLocalizations> _texts;
 };

@@ -22,23 +22,26 @@ protected:
 TEST_F(NumberText, EachLanguageWritesItsOwnDigitsAndMarks) {
     struct Case {
         const char *locale;
-        QString count, figure, percent, composed;
+        QString count, figure, negative, percent, wholePercent, composed;
     };
     // The composed text keeps addresses' and names' letters; only its
-    // figures change.
+    // figures change. A Persian sign is held left to right with its figure, so
+    // a right-to-left line cannot move it behind the digits.
     const Case cases[] = {
-        {"en", u"12,345"_s, u"1.5"_s, u"92.8%"_s, u"4.2MB  ·  v1.10 · 3 days"_s},
-        {"fa", u"۱۲٬۳۴۵"_s, u"۱٫۵"_s, u"۹۲٫۸٪"_s, u"۴٫۲MB  ·  v۱٫۱۰ · ۳ days"_s},
-        {"ru", u"12\u00A0345"_s, u"1,5"_s, u"92,8%"_s, u"4,2MB  ·  v1,10 · 3 days"_s},
-        {"zh_CN", u"12,345"_s, u"1.5"_s, u"92.8%"_s, u"4.2MB  ·  v1.10 · 3 days"_s},
-        {"ja", u"12,345"_s, u"1.5"_s, u"92.8%"_s, u"4.2MB  ·  v1.10 · 3 days"_s},
+        {"en", u"12,345"_s, u"1.5"_s, u"-3.2"_s, u"92.8%"_s, u"50%"_s, u"4.2MB  ·  v1.10 · 3 days"_s},
+        {"fa", u"۱۲٬۳۴۵"_s, u"۱٫۵"_s, u"\u200E−۳٫۲"_s, u"۹۲٫۸٪"_s, u"۵۰٪"_s, u"۴٫۲MB  ·  v۱٫۱۰ · ۳ days"_s},
+        {"ru", u"12\u00A0345"_s, u"1,5"_s, u"-3,2"_s, u"92,8%"_s, u"50%"_s, u"4,2MB  ·  v1,10 · 3 days"_s},
+        {"zh_CN", u"12,345"_s, u"1.5"_s, u"-3.2"_s, u"92.8%"_s, u"50%"_s, u"4.2MB  ·  v1.10 · 3 days"_s},
+        {"ja", u"12,345"_s, u"1.5"_s, u"-3.2"_s, u"92.8%"_s, u"50%"_s, u"4.2MB  ·  v1.10 · 3 days"_s},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.locale);
         speak(k.locale);
         EXPECT_EQ(numberText(12345), k.count);
         EXPECT_EQ(figureText(1.5, 1), k.figure);
+        EXPECT_EQ(figureText(-3.2, 1), k.negative);
         EXPECT_EQ(percentText(92.8), k.percent);
+        EXPECT_EQ(percentText(50, 0), k.wholePercent);
         EXPECT_EQ(localDigits(u"4.2MB  ·  v1.10 · 3 days"_s), k.composed);
         // A trailing full stop stays one: it stands between no two digits.
         EXPECT_EQ(localDigits(u"3."_s).right(1), u"."_s);

@@ -49,6 +49,35 @@ TEST(DiagnosticsChecks, ClockOffsetsAgainstTheLimit) {
     }
 }
 
+// A row's figure in each language: its digits, decimal mark, sign and unit.
+// In Persian the sign stays with the digits (held left to right by a mark),
+// and the unit is a word that follows the figure in the right-to-left line.
+TEST(DiagnosticsChecks, FiguresAreWrittenInTheLanguageOfTheRow) {
+    const DiagResult behind = diag_check::clock(-3'200);
+    const DiagResult skewed = diag_check::clock(90'000);
+    const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+    const DiagResult fresh = diag_check::cf({{u"104.16.1.1"_s, u"172.64.1.1"_s}, now}, now);
+    struct Case {
+        const char *locale;
+        QString behind, skewed, fresh;
+    };
+    const Case cases[] = {
+        {"en", u"OK (-3.2s)"_s, u"Clock skew too large; enable auto time sync (1.5 min)"_s, u"Optimized 2 IPs"_s},
+        {"fa", u"درست (\u200E−۳٫۲ ثانیه)"_s, u"اختلاف ساعت زیاد است؛ تنظیم خودکار زمان را روشن کنید (۱٫۵ دقیقه)"_s,
+         u"بهینه شد ۲ IP"_s},
+        {"ru", u"OK (-3,2 с)"_s, u"Большое смещение часов (1,5 мин)"_s, u"Оптимизировано 2 IP"_s},
+        {"ja", u"正常 (-3.2秒)"_s, u"時刻ずれ大 (1.5分)"_s, u"最適化済み 2 個のIP"_s},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.locale);
+        AppLocalizations::load(Locale{QString::fromLatin1(k.locale), std::nullopt, std::nullopt});
+        EXPECT_EQ(diagDetail(behind), k.behind);
+        EXPECT_EQ(diagDetail(skewed), k.skewed);
+        EXPECT_EQ(diagDetail(fresh), k.fresh);
+    }
+    AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
+}
+
 TEST(DiagnosticsChecks, RowsOfTheEndpointPoolAndTheSession) {
     const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
     struct Case {
@@ -73,7 +102,7 @@ TEST(DiagnosticsChecks, RowsOfTheEndpointPoolAndTheSession) {
          {DiagState::warn, u"Optimization is stale"_s, DiagFix::optimize}},
         {"a fresh pick",
          diag_check::cf({{u"104.16.1.1"_s, u"172.64.1.1"_s}, now.addSecs(-6 * 3600)}, now),
-         {DiagState::ok, u"Optimized 2 IP"_s}},
+         {DiagState::ok, u"Optimized 2 IPs"_s}},
         {"the built-in table",
          diag_check::table({}),
          {DiagState::warn, u"Using bootstrap set (not refreshed)"_s, DiagFix::refresh}},

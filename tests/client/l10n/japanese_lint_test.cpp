@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 976);
+    EXPECT_EQ(japanese()->size(), 979);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -74,8 +74,10 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {"...", "checking connecting loading refreshingUserInfo startVpn stopVpn"},
         // Sentences end in "。"; the only other full stops are the numbered steps.
         {".", "checking connecting loading refreshingUserInfo rescueWhenBody startVpn stopVpn"},
-        {"(", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
-        {")", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
+        {"(", "connDataInconclusive connFailProxyTaken diagClockMinutes diagClockSeconds diagDomainSni enhancedMode "
+              "noTrafficHint otherVpnDetected"},
+        {")", "connDataInconclusive connFailProxyTaken diagClockMinutes diagClockSeconds diagDomainSni enhancedMode "
+              "noTrafficHint otherVpnDetected"},
         {"（", "autoUpdateInterval couponHint detectionTip diagBootstrapSet diagControlChannel diagNoCallYet "
                "diagNoneBootstrap diagRefreshFail inviteCodeOptional regionUnavailableTitleIn rescueAutoHint "
                "respectRulesDesc"},

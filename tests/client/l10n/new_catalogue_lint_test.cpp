@@ -34,7 +34,7 @@ protected:
         const auto loaded = loadCatalogue(GetParam());
         ASSERT_TRUE(loaded.has_value()) << "the catalogue is registered but cannot be read";
         catalogue = *loaded;
-        ASSERT_EQ(englishCatalogue().keys().size(), 976);
+        ASSERT_EQ(englishCatalogue().keys().size(), 979);
     }
 
     Catalogue catalogue;
@@ -79,7 +79,7 @@ TEST(CatalogueLintSupportTest, ReadsTheFileAsWritten) {
     EXPECT_EQ(en.localeName, S("en"));
     EXPECT_EQ(en.keys().first(), S("paymentReviewRequired"));
     EXPECT_EQ(en.keys().value(515), S("pasteFromClipboard"));
-    EXPECT_EQ(en.keys().last(), S("connectionsEmpty"));
+    EXPECT_EQ(en.keys().last(), S("diagClockMinutes"));
     EXPECT_EQ(en.text(S("minutesAgo"), S("one")), S("1 minute ago"));
     EXPECT_EQ(en.textsOf(S("minutesAgo")), (QStringList{S("1 minute ago"), S("{count} minutes ago")}));
     EXPECT_TRUE(en.text(S("minutesAgo")).isNull());

@@ -1,5 +1,5 @@
 // The Persian catalogue as the program reads it: the texts it must hold to the
-// code point (non-joiners, Persian digits and the hamza above included), its 32
+// code point (non-joiners, Persian digits and the hamza above included), its 34
 // routines with their argument order, the plural forms, and the words it keeps
 // for the client's notions wherever the English text names them.
 #include "l10n/app_localizations.h"
@@ -47,7 +47,7 @@ QString textOf(const QString &key) {
 TEST(PersianCatalogueTest, ShapeAndName) {
     ASSERT_NE(findExact(S("fa")), nullptr);
     EXPECT_EQ(persian().localeName(), S("fa"));
-    EXPECT_EQ(persian().size(), 976);
+    EXPECT_EQ(persian().size(), 979);
     for (const QString &key : messageKeys()) {
         const Message *m = persian().find(key);
         ASSERT_NE(m, nullptr) << key.toStdString();
@@ -64,6 +64,7 @@ TEST(PersianCatalogueTest, FixedTextsExactly) {
         {"ago", " پیش"},
         {"appBrand", "Pelko VPN"},
         {"backup", "پشتیبان\u200Cگیری"},
+        {"closeAllConnections", "بستن همه اتصال\u200Cها"},
         {"core", "هسته"},
         {"currentNode", "گره فعلی"},
         {"daysN", " روز"},
@@ -147,6 +148,8 @@ TEST(PersianCatalogueTest, RoutinesJoinTheirPiecesInPersianOrder) {
          "آیا مطمئن هستید که می\u200Cخواهید A انتخاب\u200Cشده را حذف کنید؟"},
         {"deleteTip", {S("A")}, PluralCategory::Other, "آیا مطمئن هستید که می\u200Cخواهید A فعلی را حذف کنید؟"},
         {"details", {S("A")}, PluralCategory::Other, "جزئیات A"},
+        {"diagClockMinutes", {S("A")}, PluralCategory::Other, "(A دقیقه)"},
+        {"diagClockSeconds", {S("A")}, PluralCategory::Other, "(A ثانیه)"},
         {"emptyTip", {S("A")}, PluralCategory::Other, "A نمی\u200Cتواند خالی باشد"},
         {"existsTip", {S("A")}, PluralCategory::Other, "A فعلی از قبل وجود دارد"},
         {"fetchOrdersFailed", {S("A")}, PluralCategory::Other, "بارگذاری سفارش\u200Cها ناموفق بود: A"},
@@ -190,7 +193,7 @@ TEST(PersianCatalogueTest, RoutinesJoinTheirPiecesInPersianOrder) {
         EXPECT_EQ(codePoints(m->format(row.args, row.category)), codePoints(S(row.text))) << row.key;
         covered.insert(S(row.key));
     }
-    EXPECT_EQ(covered.size(), 32);
+    EXPECT_EQ(covered.size(), 34);
 }
 
 // Through the accessors under the Persian locale: the plural form the Persian

@@ -159,8 +159,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 386);
-    EXPECT_EQ(simpleTexts, 286);
+    EXPECT_EQ(total, 387);
+    EXPECT_EQ(simpleTexts, 287);
     EXPECT_EQ(routines, 9);
 }
 

@@ -124,7 +124,12 @@ TEST_F(UpdateDialogsTest, TheProgressDialogClosesByItsOwnHandleAndCancelReachesT
     EXPECT_EQ(item("updateProgressDialog")->property("title").toString(), u"Downloading update…"_s);
     AppLocalizations::load(Locale{u"ja"_s, std::nullopt, std::nullopt});
     EXPECT_EQ(item("updateProgressDialog")->property("title").toString(), u"更新をダウンロード中…"_s);
+    // Its figure too, in the language's own digits and percent sign.
+    EXPECT_EQ(item("updateProgressText")->property("text").toString(), u"50%"_s);
+    AppLocalizations::load(Locale{u"fa"_s, std::nullopt, std::nullopt});
+    EXPECT_EQ(item("updateProgressText")->property("text").toString(), u"۵۰٪"_s);
     AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
+    EXPECT_EQ(item("updateProgressText")->property("text").toString(), u"50%"_s);
     click("updateProgressCancel");
     EXPECT_EQ(cancels, 1);
     // The cancel button does not close it: the checker does, once the download stopped.

@@ -7,6 +7,7 @@
 #include "models/common/layout_constants.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
+#include "views/shared/number_text.h"
 
 #include <algorithm>
 
@@ -34,15 +35,19 @@ bool DashboardCards::legendFits(double available, double uploadWidth, double dow
 // ---- traffic usage ----
 
 TrafficUsageCardModel::TrafficUsageCardModel(StateContainer &container, QObject *parent)
-    : QObject(parent), _container(container) {
+    : QObject(parent), _container(container), _texts(std::make_unique<AppLocalizations>()) {
     read();
     _notifier = container.app.totalTrafficProvider.bindable().addNotifier([this] {
         read();
         Q_EMIT changed();
     });
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, &TrafficUsageCardModel::changed);
 }
 
 TrafficUsageCardModel::~TrafficUsageCardModel() = default;
+
+QString TrafficUsageCardModel::upValue() const { return localDigits(_up.value); }
+QString TrafficUsageCardModel::downValue() const { return localDigits(_down.value); }
 
 void TrafficUsageCardModel::read() {
     const Traffic total = _container.app.totalTrafficProvider.value();
@@ -54,12 +59,14 @@ void TrafficUsageCardModel::read() {
 // ---- network speed ----
 
 NetworkSpeedCardModel::NetworkSpeedCardModel(StateContainer &container, QObject *parent)
-    : QObject(parent), _container(container) {
+    : QObject(parent), _container(container), _texts(std::make_unique<AppLocalizations>()) {
     read();
-    _notifier = container.app.trafficsProvider.bindable().addNotifier([this] {
+    const auto again = [this] {
         read();
         Q_EMIT changed();
-    });
+    };
+    _notifier = container.app.trafficsProvider.bindable().addNotifier(again);
+    connect(_texts.get(), &AppLocalizations::languageChanged, this, again);
 }
 
 NetworkSpeedCardModel::~NetworkSpeedCardModel() = default;

@@ -21,6 +21,7 @@
 #include <memory>
 
 class AppController;
+class AppLocalizations;
 class StateContainer;
 
 // Sizes and measures the cards share.
@@ -55,9 +56,11 @@ public:
 
     [[nodiscard]] double upShare() const { return _shares.up; }
     [[nodiscard]] double downShare() const { return _shares.down; }
-    [[nodiscard]] QString upValue() const { return _up.value; }
+    // The figures in the language's digits; the card sets each unit beside its
+    // figure in the reading direction.
+    [[nodiscard]] QString upValue() const;
     [[nodiscard]] QString upUnit() const { return _up.unit; }
-    [[nodiscard]] QString downValue() const { return _down.value; }
+    [[nodiscard]] QString downValue() const;
     [[nodiscard]] QString downUnit() const { return _down.unit; }
 
 Q_SIGNALS:
@@ -71,6 +74,8 @@ private:
     DonutShares _shares;
     TrafficShow _up;
     TrafficShow _down;
+    // Its figures are written anew on a language switch.
+    std::unique_ptr<AppLocalizations> _texts;
 };
 
 class NetworkSpeedCardModel : public QObject {
@@ -98,6 +103,8 @@ private:
     QPropertyNotifier _notifier;
     QList<QPointF> _points;
     QString _header;
+    // The header is written anew on a language switch.
+    std::unique_ptr<AppLocalizations> _texts;
 };
 
 class NetworkDetectionCardModel : public QObject {

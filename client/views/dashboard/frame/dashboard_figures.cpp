@@ -14,15 +14,17 @@ namespace {
 
 Traffic newest(const QList<Traffic> &samples) { return samples.isEmpty() ? Traffic{} : samples.last(); }
 
-QString shown(const pelko::json::Number &bytes) {
-    return localDigits(TrafficShowExt::show(NumExt::traffic(bytes.toDouble())));
+// A total, or with `perSecond` a rate, in the language's digits and order.
+QString shown(const pelko::json::Number &bytes, const QString &perSecond = {}) {
+    const TrafficShow t = NumExt::traffic(bytes.toDouble());
+    return unitText(t.value, t.unit + perSecond);
 }
 
 }  // namespace
 
 TrafficBarFigures trafficBarFigures(const QList<Traffic> &samples, const Traffic &total) {
     const Traffic rate = newest(samples);
-    return TrafficBarFigures{shown(rate.up) + u"/s"_s, shown(total.up), shown(rate.down) + u"/s"_s, shown(total.down)};
+    return TrafficBarFigures{shown(rate.up, u"/s"_s), shown(total.up), shown(rate.down, u"/s"_s), shown(total.down)};
 }
 
 DonutShares donutShares(const Traffic &total) {
@@ -36,7 +38,10 @@ QList<QPointF> speedPoints(const QList<Traffic> &samples) {
     return points;
 }
 
-QString speedHeader(const QList<Traffic> &samples) { return localDigits(TrafficExt::speedText(newest(samples))); }
+QString speedHeader(const QList<Traffic> &samples) {
+    const Traffic rate = newest(samples);
+    return u"↑ "_s + shown(rate.up, u"/s"_s) + u"   ↓ "_s + shown(rate.down, u"/s"_s);
+}
 
 qint64 memorySum(qint64 ownRss, std::optional<qint64> engineMemory) {
     return ownRss + std::max<qint64>(0, engineMemory.value_or(0));

@@ -1,10 +1,15 @@
 #include "views/dashboard/hints/traffic_bar_model.h"
 
+#include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 
-TrafficBarModel::TrafficBarModel(StateContainer &container, QObject *parent) : QObject(parent) {
+TrafficBarModel::TrafficBarModel(StateContainer &container, QObject *parent)
+    : QObject(parent), _texts(std::make_unique<AppLocalizations>()) {
     AppCells &app = container.app;
-    _figures.bindTo([&app] {
+    connect(_texts.get(), &AppLocalizations::languageChanged, this,
+            [this] { _language.setValue(_language.value() + 1); });
+    _figures.bindTo([&app, this] {
+        static_cast<void>(_language.value());
         const Ring<Traffic> ring = app.trafficsProvider.value();
         return trafficBarFigures(ring ? ring->list() : QList<Traffic>{}, app.totalTrafficProvider.value());
     });

@@ -2,7 +2,8 @@
 
 // The traffic bar's four texts. A sample arrives every second while
 // connected; each text notifies on its own and only when it changed, so a
-// sample re-evaluates only the bar's bindings whose figure moved.
+// sample re-evaluates only the bar's bindings whose figure moved. A language
+// switch writes them anew in the new language's digits.
 
 #include "providers/cells/state_cell.h"
 #include "views/dashboard/frame/dashboard_figures.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class AppLocalizations;
 class StateContainer;
 
 class TrafficBarModel : public QObject {
@@ -45,6 +47,9 @@ Q_SIGNALS:
 private:
     void show(TrafficBarFigures next);
 
+    // Counts language switches; the figures' binding reads it.
+    QProperty<int> _language{0};
+    std::unique_ptr<AppLocalizations> _texts;
     StateCell<TrafficBarFigures> _figures;
     TrafficBarFigures _shown;
     QPropertyNotifier _notifier;

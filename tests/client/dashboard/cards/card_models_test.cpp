@@ -293,6 +293,33 @@ TEST(StatusCards, EachCardHearsOnlyItsCell) {
     EXPECT_EQ(intranet.address(), u"192.168.1.7"_s);
 }
 
+// The usage and speed cards write their figures anew on a language switch,
+// with no new sample: Persian digits, its figure before its unit.
+TEST(StatusCards, FiguresFollowALanguageSwitch) {
+    ContainerFixture f;
+    f.c().app.totalTrafficProvider.set(Traffic{3 * 1024 * 1024 + 512 * 1024, 0});
+    TrafficUsageCardModel usage(f.c());
+    NetworkSpeedCardModel speed(f.c());
+    QSignalSpy usageTold(&usage, &TrafficUsageCardModel::changed);
+    QSignalSpy speedTold(&speed, &NetworkSpeedCardModel::changed);
+    struct Case {
+        const char *locale;
+        QString usage, header;
+    };
+    const Case cases[] = {
+        {"fa", u"۳٫۵|MB"_s, u"↑ \u200F۰ B/s   ↓ \u200F۰ B/s"_s},
+        {"en", u"3.5|MB"_s, u"↑ 0B/s   ↓ 0B/s"_s},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.locale);
+        AppLocalizations::load(Locale{QString::fromLatin1(k.locale), std::nullopt, std::nullopt});
+        EXPECT_EQ(usage.upValue() + u"|"_s + usage.upUnit(), k.usage);
+        EXPECT_EQ(speed.header(), k.header);
+    }
+    EXPECT_EQ(usageTold.count(), 2);
+    EXPECT_EQ(speedTold.count(), 2);
+}
+
 TEST(NetworkDetectionCard, FlagBodyAndTip) {
     ContainerFixture f;
     std::optional<MessageRequest> shown;

@@ -1,6 +1,7 @@
 #include "app/container_fixture.h"
 #include "hints_fakes.h"
 
+#include "l10n/app_localizations.h"
 #include "views/dashboard/hints/traffic_bar_model.h"
 
 #include <QSignalSpy>
@@ -199,4 +200,30 @@ TEST(TrafficBarModel, EachTextNotifiesOnlyWhenItsFigureChanges) {
     app.totalTrafficProvider.set(Traffic{0, 0});
     Qt::endPropertyUpdateGroup();
     EXPECT_EQ(model.figures(), (TrafficBarFigures{u"0B/s"_s, u"0B"_s, u"0B/s"_s, u"0B"_s}));
+}
+
+// A language switch writes the figures anew, though no sample came: the
+// disconnected bar read "0B/s" under Persian until the next connection. In a
+// right-to-left language the figure leads its unit.
+TEST(TrafficBarModel, TheFiguresFollowALanguageSwitch) {
+    ContainerFixture f;
+    f.c().app.totalTrafficProvider.set(Traffic{1536, 0});
+    TrafficBarModel model(f.c());
+    QSignalSpy upRate(&model, &TrafficBarModel::upRateChanged);
+    struct Case {
+        const char *locale;
+        TrafficBarFigures figures;
+    };
+    const Case cases[] = {
+        {"en", {u"0B/s"_s, u"1.5KB"_s, u"0B/s"_s, u"0B"_s}},
+        {"fa", {u"\u200F۰ B/s"_s, u"\u200F۱٫۵ KB"_s, u"\u200F۰ B/s"_s, u"\u200F۰ B"_s}},
+        {"ru", {u"0B/s"_s, u"1,5KB"_s, u"0B/s"_s, u"0B"_s}},
+        {"en", {u"0B/s"_s, u"1.5KB"_s, u"0B/s"_s, u"0B"_s}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.locale);
+        AppLocalizations::load(Locale{QString::fromLatin1(k.locale), std::nullopt, std::nullopt});
+        EXPECT_EQ(model.figures(), k.figures);
+    }
+    EXPECT_EQ(upRate.count(), 2);  // into Persian and out of it
 }
