@@ -3,7 +3,8 @@ import Pelko
 import Pelko.App
 
 // Asks whether to add the profile a link brought: the address shown as the
-// characters it holds, set off underlined in the primary colour. Closes with
+// characters it holds, set off underlined in the primary colour, kept whole
+// on one line where it fits one. Closes with
 // true on confirm, false on cancel, nothing when dismissed.
 CommonDialog {
     id: dialog
@@ -18,7 +19,7 @@ CommonDialog {
     Text {
         objectName: "linkConfirmText"
         width: dialog.box.width
-        text: dialog.prompts.text(dialog.url, Theme.scheme.primary)
+        text: dialog.prompts.text(dialog.url, Theme.scheme.primary, font, width)
         // The address inside is escaped: markup in it stays text.
         textFormat: Text.StyledText
         wrapMode: Text.Wrap

@@ -2,6 +2,9 @@
 
 #include "common/caught.h"
 #include "common/shell/link.h"
+#include "views/links/address_breaks.h"
+
+#include <QFontMetricsF>
 
 using namespace Qt::StringLiterals;
 
@@ -11,8 +14,9 @@ LinkPrompts::~LinkPrompts() = default;
 
 QString LinkPrompts::title() const { return LinkManager::confirmationTitle(); }
 
-QString LinkPrompts::text(const QString &url, const QColor &accent) const {
-    return LinkManager::confirmationText(url, accent.name());
+QString LinkPrompts::text(const QString &url, const QColor &accent, const QFont &font, qreal width) const {
+    const AddressFit fit = QFontMetricsF(font).horizontalAdvance(url) <= width ? AddressFit::line : AddressFit::longer;
+    return LinkManager::confirmationText(addressForWrapping(url, fit), accent.name());
 }
 
 void LinkPrompts::ask(const QString &url, std::function<void(bool)> answer) {

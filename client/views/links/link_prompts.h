@@ -5,6 +5,7 @@
 // asked. Several may be open at once, each answered on its own.
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -22,8 +23,9 @@ public:
 
     // The question's title: adding a profile.
     [[nodiscard]] QString title() const;
-    // The question, with the address escaped and set off in `accent`.
-    Q_INVOKABLE QString text(const QString &url, const QColor &accent) const;
+    // The question, with the address escaped and set off in `accent`, and
+    // broken as an address in lines `width` wide of `font`.
+    Q_INVOKABLE QString text(const QString &url, const QColor &accent, const QFont &font, qreal width) const;
 
     void ask(const QString &url, std::function<void(bool confirmed)> answer);
     // The dialog's answer; a dismissed dialog answers false.

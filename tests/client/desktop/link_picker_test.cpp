@@ -15,11 +15,13 @@
 #include "support/qr_image.h"
 #include "support/task_await.h"
 #include "support/temp_home.h"
+#include "views/links/address_breaks.h"
 #include "views/links/link_prompts.h"
 #include "app/container_fixture.h"
 
 #include <QFile>
 #include <QImage>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,52 @@ TEST(Links, TheConfirmationIsASentenceOfTheUsersLanguageWithTheAddressAsText) {
         EXPECT_EQ(LinkManager::confirmationText(u"https://a.example/<b>x</b>&y"_s, u"#6750a4"_s), k.text) << k.locale;
     }
     AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
+}
+
+// The pieces a line breaker may part an address into, with Qt's own breaker
+// as the judge; invisible marks aside, the address reads as it came.
+QStringList linePieces(const QString &text) {
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary()) {
+        QString piece = text.mid(from, at - from);
+        piece.remove(QChar(0x2060)).remove(QChar(0x200B));
+        pieces.push_back(piece);
+        from = at;
+    }
+    return pieces;
+}
+
+TEST(Links, AnAddressBreaksAsAnAddress) {
+    struct Case {
+        const char *url;
+        AddressFit fit;
+        QStringList pieces;
+    };
+    const Case cases[] = {
+        // Fits a line: one piece, never parted after "https://".
+        {"https://sub.example.com/profile?token=8f2c",
+         AddressFit::line,
+         {u"https://sub.example.com/profile?token=8f2c"_s}},
+        {"tarnvel://install-config?url=https%3A%2F%2Fa.example%2Fs",
+         AddressFit::line,
+         {u"tarnvel://install-config?url=https%3A%2F%2Fa.example%2Fs"_s}},
+        // Longer: after the path's slashes, before its query, parameters and
+        // fragment; the scheme and host stay one piece.
+        {"https://sub.example.com/api/v1/profile?token=8f2c&flag=x#top",
+         AddressFit::longer,
+         {u"https://sub.example.com/"_s, u"api/"_s, u"v1/"_s, u"profile"_s, u"?token=8f2c"_s, u"&flag=x"_s, u"#top"_s}},
+        {"https://a.example", AddressFit::longer, {u"https://a.example"_s}},
+        {"https://a.example//x", AddressFit::longer, {u"https://a.example//"_s, u"x"_s}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.url);
+        const QString url = QString::fromLatin1(k.url);
+        const QString wrapped = addressForWrapping(url, k.fit);
+        EXPECT_EQ(linePieces(wrapped), k.pieces);
+        EXPECT_EQ(QString(wrapped).remove(QChar(0x2060)).remove(QChar(0x200B)), url);
+    }
 }
 
 TEST(Links, AConfirmedLinkAddsItsProfileThroughTheController) {
