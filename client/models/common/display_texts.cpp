@@ -18,10 +18,6 @@ QString TrafficExt::speedText(const Traffic &t) {
     return u"↑ "_s + shown(t.up.toDouble()) + u"/s   ↓ "_s + shown(t.down.toDouble()) + u"/s"_s;
 }
 
-QString TrafficExt::desc(const Traffic &t) {
-    return shown(t.up.toDouble()) + u" ↑ "_s + shown(t.down.toDouble()) + u" ↓"_s;
-}
-
 QString TrackerInfoExt::progressText(const TrackerInfo &info) {
     QString text = info.metadata.process;
     if (info.metadata.uid != 0) text += u'(' + QString::number(info.metadata.uid) + u')';
@@ -33,8 +29,4 @@ QString TrackerInfoExt::desc(const TrackerInfo &info) {
     for (const QString &part : {info.metadata.host, info.metadata.destinationIP})
         if (!part.isEmpty()) where.append(part);
     return info.metadata.network + u"://"_s + where.join(u'/') + u':' + info.metadata.destinationPort;
-}
-
-QString FileInfoExt::desc(const FileInfo &info, const AgeTexts &texts) {
-    return shown(double(info.size)) + u"  ·  "_s + DateTimeExtension::lastUpdateTimeDesc(info.lastModified, texts);
 }

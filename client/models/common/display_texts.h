@@ -29,14 +29,9 @@ QString show(const TrafficShow &t);  // "1.5KB"
 namespace TrafficExt {
 double speed(const Traffic &t);       // up + down
 QString speedText(const Traffic &t);  // "↑ 2KB/s   ↓ 0B/s"
-QString desc(const Traffic &t);       // "2KB ↑ 0B ↓"
 }  // namespace TrafficExt
 
 namespace TrackerInfoExt {
 QString progressText(const TrackerInfo &info);  // "app(1000)"
 QString desc(const TrackerInfo &info);          // "tcp://host/10.0.0.1:443"
 }  // namespace TrackerInfoExt
-
-namespace FileInfoExt {
-QString desc(const FileInfo &info, const AgeTexts &texts);  // "2KB  ·  3 hours ago"
-}

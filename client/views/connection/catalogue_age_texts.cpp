@@ -1,5 +1,6 @@
 #include "views/connection/catalogue_age_texts.h"
 
+#include "common/date_time_ext.h"
 #include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
 #include "views/shared/number_text.h"
@@ -18,4 +19,7 @@ QString CatalogueAgeTexts::daysAgo(qint64 n) const { return texts().daysAgo(int(
 QString CatalogueAgeTexts::monthsAgo(qint64 n) const { return texts().monthsAgo(int(n)); }
 QString CatalogueAgeTexts::yearsAgo(qint64 n) const { return texts().yearsAgo(int(n)); }
 
-QString fileInfoText(const FileInfo &info) { return localDigits(FileInfoExt::desc(info, CatalogueAgeTexts())); }
+QString fileInfoText(const FileInfo &info) {
+    return trafficText(double(info.size)) + u"  ·  "_s +
+           localDigits(DateTimeExtension::lastUpdateTimeDesc(info.lastModified, CatalogueAgeTexts()));
+}

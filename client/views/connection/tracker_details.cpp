@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString size(qint64 bytes) { return localDigits(TrafficShowExt::show(NumExt::traffic(double(bytes)))); }
+QString size(qint64 bytes) { return trafficText(double(bytes)); }
 
 QString withSuffix(const QString &text, const QString &open, const QString &suffix, const QString &close = {}) {
     return suffix.isEmpty() ? text : text + open + suffix + close;

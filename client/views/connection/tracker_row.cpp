@@ -12,7 +12,7 @@ QString TrackerRowText::title(const TrackerInfo &info) { return TrackerInfoExt::
 
 QString TrackerRowText::usage(const TrackerInfo &info) {
     const QString process = TrackerInfoExt::progressText(info);
-    const QString traffic = localDigits(TrafficExt::desc(Traffic{info.upload, info.download}));
+    const QString traffic = trafficText(double(info.upload)) + u" ↑ "_s + trafficText(double(info.download)) + u" ↓"_s;
     if (process.isEmpty()) return traffic;
     return process + u" · "_s + traffic;
 }

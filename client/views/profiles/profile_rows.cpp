@@ -27,9 +27,7 @@ ProfileRow ProfileRow::of(const Profile &profile, const std::optional<qint64> &c
             info->expire == 0 ? infiniteTime
                               : time_text::instantText(QDateTime::fromSecsSinceEpoch(info->expire, QTimeZone::utc()),
                                                        time_text::Part::DateOnly, infiniteTime);
-        row.usageText = localDigits(TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
-                                    TrafficShowExt::show(NumExt::traffic(double(info->total)))) +
-                        u" · "_s + expiry;
+        row.usageText = trafficText(double(used)) + u" / "_s + trafficText(double(info->total)) + u" · "_s + expiry;
     }
     return row;
 }

@@ -1,5 +1,6 @@
 #include "views/shared/number_text.h"
 
+#include "common/num_ext.h"
 #include "l10n/intl/intl_lookup.h"
 
 #include <QLocale>
@@ -20,8 +21,10 @@ QString unitText(const QString &figure, const QString &unit) {
     // Digits are weak in the bidirectional order: glued to a Latin unit they
     // join its left-to-right run and the unit comes first in the reading. A
     // space parts them, and the opening mark makes a text that holds only the
-    // figure read right to left.
-    return u"\u200F"_s + localDigits(figure) + u" "_s + unit;
+    // figure read right to left. The closing mark ends the unit's run, so the
+    // figure of whatever follows in a sentence ("· ۳ روز پیش") is not drawn
+    // into it.
+    return u"\u200F"_s + localDigits(figure) + u" "_s + unit + u"\u200F"_s;
 }
 
 QString localDigits(const QString &text) {
@@ -40,4 +43,9 @@ QString localDigits(const QString &text) {
         else out += c;
     }
     return out;
+}
+
+QString trafficText(double bytes) {
+    const TrafficShow shown = NumExt::traffic(bytes);
+    return unitText(shown.value, shown.unit);
 }

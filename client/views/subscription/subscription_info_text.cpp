@@ -38,7 +38,5 @@ QString SubscriptionInfoText::lineFor(qint64 used, qint64 total, qint64 expire, 
     const QString end = expire != 0 ? time_text::instantText(QDateTime::fromSecsSinceEpoch(expire, QTimeZone::utc()),
                                                              time_text::Part::DateOnly, noEnd)
                                     : noEnd;
-    return localDigits(TrafficShowExt::show(NumExt::traffic(double(used))) + u" / "_s +
-                       TrafficShowExt::show(NumExt::traffic(double(total)))) +
-           u" · "_s + end;
+    return trafficText(double(used)) + u" / "_s + trafficText(double(total)) + u" · "_s + end;
 }

@@ -24,7 +24,6 @@ TEST(DisplayTexts, AmountsAndSpeeds) {
 
     const Traffic t{qint64(2048), qint64(0)};
     EXPECT_EQ(TrafficExt::speedText(t), u"↑ 2KB/s   ↓ 0B/s"_s);
-    EXPECT_EQ(TrafficExt::desc(t), u"2KB ↑ 0B ↓"_s);
     EXPECT_EQ(TrafficExt::speed(Traffic{qint64(3), 1.5}), 4.5);
 }
 
@@ -59,14 +58,6 @@ TEST(DisplayTexts, ConnectionLines) {
         info.metadata.destinationPort = u"443"_s;
         EXPECT_EQ(TrackerInfoExt::desc(info), row.desc);
     }
-}
-
-TEST(DisplayTexts, FileSizeWithAge) {
-    pelko::testing::FakeClock clock;
-    const EnglishAgeTexts texts;
-    const FileInfo info{2048, clock.now()};
-    EXPECT_EQ(FileInfoExt::desc(info, texts),
-              u"2KB  ·  "_s + DateTimeExtension::lastUpdateTimeDesc(clock.now(), texts));
 }
 
 TEST(Layout, WidgetHeight) {

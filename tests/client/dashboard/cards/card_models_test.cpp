@@ -307,7 +307,7 @@ TEST(StatusCards, FiguresFollowALanguageSwitch) {
         QString usage, header;
     };
     const Case cases[] = {
-        {"fa", u"۳٫۵|MB"_s, u"↑ \u200F۰ B/s   ↓ \u200F۰ B/s"_s},
+        {"fa", u"۳٫۵|MB"_s, u"↑ \u200F۰ B/s\u200F   ↓ \u200F۰ B/s\u200F"_s},
         {"en", u"3.5|MB"_s, u"↑ 0B/s   ↓ 0B/s"_s},
     };
     for (const Case &k : cases) {

@@ -216,7 +216,7 @@ TEST(TrafficBarModel, TheFiguresFollowALanguageSwitch) {
     };
     const Case cases[] = {
         {"en", {u"0B/s"_s, u"1.5KB"_s, u"0B/s"_s, u"0B"_s}},
-        {"fa", {u"\u200F۰ B/s"_s, u"\u200F۱٫۵ KB"_s, u"\u200F۰ B/s"_s, u"\u200F۰ B"_s}},
+        {"fa", {u"\u200F۰ B/s\u200F"_s, u"\u200F۱٫۵ KB\u200F"_s, u"\u200F۰ B/s\u200F"_s, u"\u200F۰ B\u200F"_s}},
         {"ru", {u"0B/s"_s, u"1,5KB"_s, u"0B/s"_s, u"0B"_s}},
         {"en", {u"0B/s"_s, u"1.5KB"_s, u"0B/s"_s, u"0B"_s}},
     };
