@@ -1,6 +1,7 @@
 import QtQuick
 import Pelko
 import Pelko.App
+import QtQuick.Templates as T
 
 // The shell's status messages at the top right of the window, one at a time:
 // a card that can be swiped away (or dismissed with Escape or Delete), with a
@@ -13,6 +14,31 @@ Item {
     property real topOffset: 96
     anchors.fill: parent
 
+    // The control the keyboard was on before it came to the card, and
+    // whether it showed its ring there.
+    property Item _cameFrom: null
+    property bool _cameByKeyboard: false
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            const now = view.Window.activeFocusItem
+            if (!now || view._holds(now)) return
+            view._cameFrom = now
+            const control = now as T.Control
+            view._cameByKeyboard = control !== null && control.visualFocus
+        }
+    }
+    function _holds(item: Item): bool {
+        for (let p = item; p; p = p.parent) if (p === card) return true
+        return false
+    }
+    function _giveBack() {
+        const back = view._cameFrom
+        const reason = view._cameByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason
+        const next = back && back.visible && back.enabled ? back : card.nextItemInFocusChain(true)
+        if (next) next.forceActiveFocus(reason)
+    }
+
     Item {
         id: slot
         anchors.top: parent.top
@@ -22,6 +48,10 @@ Item {
         width: Math.min(view.width - 24, 500)
         height: card.height
         visible: view.status.showing
+        // The card leaves by itself (its time runs out, Escape, a swipe);
+        // a hidden item keeps the keyboard it had, on no control a user or
+        // a reader can find, so it goes back to where it came from.
+        onVisibleChanged: if (!visible && view._holds(view.Window.activeFocusItem)) view._giveBack()
 
         Item {
             id: card

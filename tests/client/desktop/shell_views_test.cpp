@@ -332,6 +332,40 @@ TEST(StatusView, TheMessageShowsAtTheTopRightAndIsDismissedFromTheKeyboard) {
     EXPECT_EQ(frame.status.currentText(), u"second"_s);
 }
 
+// The card is a stop of the window's Tab walk while it shows; when it goes
+// with the keyboard on it, the keyboard goes back to the control it came
+// from, its ring showing, instead of staying on no control.
+TEST(StatusView, TheKeyboardGoesBackWhereItCameFromWhenTheMessageGoes) {
+    struct Case {
+        const char *label;
+        std::function<void(Frame &, QQuickView &)> end;
+    };
+    const Case cases[] = {
+        {"its time runs out", [](Frame &f, QQuickView &) { f.status.cancelMessage(f.status.currentId()); }},
+        {"Escape", [](Frame &, QQuickView &v) { QTest::keyClick(&v, Qt::Key_Escape); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Frame frame;
+        auto view = frame.load(u"app_shell"_s);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        frame.status.message(u"Your line is ready"_s);
+        drainEvents();
+        QQuickItem *last = item(*view, u"railLabelsButton"_s);
+        ASSERT_NE(last, nullptr);
+        last->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        ASSERT_EQ(view->activeFocusItem(), item(*view, u"statusCard"_s));
+
+        c.end(frame, *view);
+        drainEvents();
+        EXPECT_FALSE(frame.status.showing());
+        ASSERT_EQ(view->activeFocusItem(), last);
+        EXPECT_TRUE(last->property("visualFocus").toBool());
+    }
+}
+
 TEST(BaseNavigator, PagesSlideInOnNarrowWindowsAndFadeInOnWideOnes) {
     for (const bool mobile : {true, false}) {
         SCOPED_TRACE(mobile ? "narrow" : "wide");
