@@ -1,6 +1,7 @@
 import QtQuick
 import Pelko
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // Pushes pages and hands each opener the value its page was popped with
 // (undefined when it was left without one). A page may guard leaving with a
@@ -17,21 +18,23 @@ StackView {
     function open(component, props, callback) {
         const before = root.Window.activeFocusItem
         // Read before the push, which takes the focus away.
-        const byKeyboard = before !== null && before.visualFocus === true
+        const control = before as T.Control
+        const byKeyboard = control !== null && control.visualFocus
         const item = root.push(component, props || {})
         _callbacks.push({ item: item, callback: callback, opener: before, byKeyboard: byKeyboard })
         // The page takes the keyboard on its first control, unless it put it
         // somewhere itself (the stack focuses the page only after the page's
         // own start, so this waits a turn too).
-        if (item) ViewContext.later(item, function () { root._focusPage(item, before) })
+        if (item) ViewContext.later(item, function () { root._focusPage(item, byKeyboard) })
         return item
     }
-    function _focusPage(page: Item, before: Item) {
+    function _focusPage(page: Item, byKeyboard: bool) {
         if (root.currentItem !== page) return
         const focused = page.Window.activeFocusItem
         let inside = false
         for (let p = focused; p; p = p.parent) if (p === page) { inside = focused !== page; break }
-        if (!inside) FocusTrap.focusFirst(page, before)
+        // The opener lost the keyboard to the push already: its ring was read before.
+        if (!inside) FocusTrap.focusFirstShowing(page, byKeyboard)
     }
     // Escape goes back from a pushed page (a page may still say no).
     Keys.onEscapePressed: (event) => { event.accepted = root.depth > 1 && root.back() }

@@ -35,10 +35,13 @@ QList<QQuickItem *> FocusTrap::stops(QQuickItem *scope) {
 }
 
 QQuickItem *FocusTrap::focusFirst(QQuickItem *scope, QQuickItem *before) {
+    return focusFirstShowing(scope, before && before->hasActiveFocus() && before->property("visualFocus").toBool());
+}
+
+QQuickItem *FocusTrap::focusFirstShowing(QQuickItem *scope, bool fromKeyboard) {
     if (!scope) return nullptr;
     const QList<QQuickItem *> all = stops(scope);
     QQuickItem *target = all.isEmpty() ? scope : all.first();
-    const bool fromKeyboard = before && before->hasActiveFocus() && before->property("visualFocus").toBool();
     target->forceActiveFocus(fromKeyboard ? Qt::TabFocusReason : Qt::PopupFocusReason);
     return target;
 }

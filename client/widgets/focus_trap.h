@@ -28,6 +28,9 @@ public:
     // asked for; the stop shows its focus ring only when that one did (the
     // dialog was opened from the keyboard). Returns the item focused.
     Q_INVOKABLE static QQuickItem *focusFirst(QQuickItem *scope, QQuickItem *before = nullptr);
+    // The same, for a caller that read where the keyboard came from before
+    // it moved away (a page stack's push takes it from the opener).
+    Q_INVOKABLE static QQuickItem *focusFirstShowing(QQuickItem *scope, bool fromKeyboard);
     // Moves from the stop that has the focus to the next (or previous) one,
     // wrapping at either end.
     Q_INVOKABLE static QQuickItem *move(QQuickItem *scope, bool forward);

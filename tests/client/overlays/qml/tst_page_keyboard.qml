@@ -43,6 +43,22 @@ Item {
             opener().visible = true
         }
 
+        // A page opened from the keyboard shows where the keyboard went;
+        // opened by the pointer, it puts no ring on its first control.
+        function test_thePagesFirstControlShowsItsRingOnlyWhenOpenedFromTheKeyboard_data() {
+            return [{ tag: "Return", reason: Qt.TabFocusReason, ring: true },
+                    { tag: "a click", reason: Qt.MouseFocusReason, ring: false }]
+        }
+        function test_thePagesFirstControlShowsItsRingOnlyWhenOpenedFromTheKeyboard(data) {
+            // From elsewhere: a control that has the keyboard keeps the reason it got it by.
+            findChild(nav.get(0), "first").forceActiveFocus()
+            opener().forceActiveFocus(data.reason)
+            const page = nav.open(pushed, {})
+            const inside = findChild(page, "inside")
+            tryVerify(() => inside.activeFocus, 2000, "the page takes the keyboard")
+            compare(inside.visualFocus, data.ring)
+        }
+
         function test_escapeGivesTheKeyboardBackToTheOpener() {
             openFromOpener()
             keyClick(Qt.Key_Escape)
