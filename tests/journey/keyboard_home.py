@@ -46,9 +46,10 @@ def steps(j):
 
     # The node page, opened from the node card, and back.
     press_focused(screen, "push button", re.compile("^Current node: "), "the dashboard")
-    screen.find("push button", "Test all")
+    # Its title is heard as the page's heading, as every page's is.
+    screen.find("heading", "Select node")
     walk_both_ways(screen, "the node page")
-    kb.escape(screen, "the node page", "push button", "Test all")
+    kb.escape(screen, "the node page", "heading", "Select node")
 
     # Every page of the rail, reached with the arrows from the first.
     tabs = [kb.a11y.name_of(t) for t in screen.all("page tab")]

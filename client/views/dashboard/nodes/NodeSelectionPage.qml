@@ -68,6 +68,9 @@ Rectangle {
             anchors.right: actions.left
             anchors.verticalCenter: parent.verticalCenter
             text: L10n.selectNode
+            Accessible.role: Accessible.Heading
+            // A heading takes no name from its text by itself.
+            Accessible.name: text
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: Theme.titleLarge
