@@ -14,9 +14,19 @@ def focused(screen):
     scopes around it (a page stack, a dialog) say they are focused too: the
     deepest one is the control."""
     found = None
+    document = None
     for node in a11y.walk(screen.app()):
-        if a11y.focused(node) and a11y.role_name(node) not in ("frame", "window", "application"):
+        role = a11y.role_name(node)
+        if not a11y.focused(node) or role in ("frame", "window", "application"):
+            continue
+        # A web view's document says it is focused whenever its own page
+        # has a focus, whether or not the view has the keyboard.
+        if role == "document web":
+            document = node
+        else:
             found = node
+    if document is not None and (found is None or a11y.role_name(found) in _NOT_CONTROLS):
+        return document
     return found
 
 

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
+import QtQuick.Templates as T
 
 // The payment step: the purchase's error first, the plan, the wallet's share
 // and the method: the wallet alone when it pays everything, else a row a
@@ -10,6 +11,16 @@ Column {
     id: step
     property PurchasePageModel model: null
     spacing: 8
+    // The rows are made anew at every choice: the one chosen takes back the
+    // keyboard the old one had (method id, and the reason it had it by).
+    property var _keyboardOn: null
+    property int _keyboardReason: Qt.OtherFocusReason
+    function choose(id: var, radio: Item) {
+        step._keyboardOn = radio.activeFocus ? id : null
+        step._keyboardReason = (radio as T.Control).visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+        step.model.selectMethod(id)
+        ViewContext.later(step, function () { step._keyboardOn = null })
+    }
     Text {
         objectName: "purchase-error"
         width: parent.width
@@ -107,7 +118,11 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 checkedState: methodRow.modelData.selected
                 accessibleName: methodRow.modelData.label
-                onChoose: step.model.selectMethod(methodRow.modelData.id)
+                onChoose: step.choose(methodRow.modelData.id, radio)
+                Component.onCompleted: if (step._keyboardOn === methodRow.modelData.id) {
+                    const reason = step._keyboardReason
+                    ViewContext.later(radio, function () { radio.forceActiveFocus(reason) })
+                }
             }
             Text {
                 anchors.left: radio.right

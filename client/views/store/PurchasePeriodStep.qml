@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 import Pelko.App
+import QtQuick.Templates as T
 
 // The period step: the plan's name, a row a sold period with its price, and
 // the plan's description folded away.
@@ -10,6 +11,16 @@ Column {
     property PurchasePageModel model: null
     property bool descriptionOpen: false
     spacing: 8
+    // The rows are made anew at every choice: the one chosen takes back the
+    // keyboard the old one had (key, and the reason it had it by).
+    property string _keyboardOn: ""
+    property int _keyboardReason: Qt.OtherFocusReason
+    function choose(key: string, radio: Item) {
+        step._keyboardOn = radio.activeFocus ? key : ""
+        step._keyboardReason = (radio as T.Control).visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+        step.model.selectPeriod(key)
+        ViewContext.later(step, function () { step._keyboardOn = "" })
+    }
     Text {
         width: parent.width
         text: step.model ? step.model.planName : ""
@@ -40,7 +51,11 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 checkedState: periodRow.modelData.selected
                 accessibleName: periodRow.modelData.label
-                onChoose: step.model.selectPeriod(periodRow.modelData.key)
+                onChoose: step.choose(periodRow.modelData.key, radio)
+                Component.onCompleted: if (step._keyboardOn === periodRow.modelData.key) {
+                    const reason = step._keyboardReason
+                    ViewContext.later(radio, function () { radio.forceActiveFocus(reason) })
+                }
             }
             Text {
                 anchors.left: radio.right

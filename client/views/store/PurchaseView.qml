@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Pelko
 import Pelko.App
 
@@ -97,8 +98,18 @@ CommonScaffold {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: CommonScrollBar {}
             function showStep() {
+                // A step that hides keeps the keyboard it had, on no control:
+                // the step shown takes it (or the button that moves on).
+                const focused = view.Window.activeFocusItem
+                let held = false
+                for (let p = focused; p; p = p.parent) if (p === stepLoader) held = true
+                const byKeyboard = held && (focused as T.Control) !== null && (focused as T.Control).visualFocus
                 shownStep = view.model ? view.model.step : 0
                 contentY = 0
+                if (!held) return
+                const steps = [periodStep, reviewStep, paymentStep]
+                if (FocusTrap.focusFirstShowing(steps[shownStep], byKeyboard) === steps[shownStep])
+                    primary.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
             }
             Item {
                 id: stepLoader
@@ -143,10 +154,13 @@ CommonScaffold {
                 value: view.model ? view.model.bottomAmount : ""
             }
             FilledButton {
+                id: primary
                 objectName: "checkout-primary"
                 width: parent.width
                 enabled: view.model !== null && view.model.primaryEnabled
                 text: view.model && !view.model.busy ? view.model.primaryLabel : ""
+                // Still what it does while the spinner stands in for its label.
+                Accessible.name: view.model ? view.model.primaryLabel : ""
                 onClicked: view.model.primary()
                 CommonCircleLoading {
                     anchors.centerIn: parent
