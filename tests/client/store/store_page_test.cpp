@@ -22,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,57 @@ TEST_F(StorePageTest, BackFromThePaymentPageLeavesTheOpenOrderToPayFromTheOrderT
     const auto checkouts = requestsTo("/order/checkout");
     ASSERT_EQ(checkouts.size(), 2u);
     EXPECT_EQ(bodyOf(checkouts[1]).value("method", 0), 2);
+}
+
+// From the keyboard: the rows of a choice are made anew at every choice,
+// and the chosen one keeps the keyboard with its ring; the folded
+// description opens on Space; Escape on the last step hands the keyboard
+// to the step it goes back to, not to the step that hid.
+TEST_F(StorePageTest, TheKeyboardStaysOnTheChosenRowAndFollowsAStepBack) {
+    show();
+    view->requestActivate();
+    const auto radioOf = [this](const char *row) -> QQuickItem * {
+        QQuickItem *found = item(row);
+        if (!found) return nullptr;
+        for (QQuickItem *child : found->childItems())
+            if (child->activeFocusOnTab()) return child;
+        return nullptr;
+    };
+    const auto chooseFromKeyboard = [&](const char *row) {
+        SCOPED_TRACE(row);
+        QQuickItem *radio = radioOf(row);
+        ASSERT_NE(radio, nullptr);
+        radio->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem *now = radioOf(row);
+            return now && now->hasActiveFocus() && now->property("checked").toBool();
+        }));
+        EXPECT_TRUE(view->activeFocusItem()->property("visualFocus").toBool());
+    };
+
+    click("plan-2-month_price");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+    chooseFromKeyboard("periodRow_year_price");
+    QQuickItem *description = item("sectionToggle");
+    ASSERT_NE(description, nullptr);
+    description->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_TRUE(description->parentItem()->property("open").toBool());
+
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("methodRow_1") != nullptr; }));
+    chooseFromKeyboard("methodRow_1");
+    chooseFromKeyboard("methodRow_0");
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+    QQuickItem *now = view->activeFocusItem();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
+    EXPECT_TRUE(now->property("visualFocus").toBool()) << now->objectName().toStdString();
 }
 
 // The system's back (what the home page's back key and mouse button ask the
