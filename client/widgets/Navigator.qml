@@ -48,24 +48,48 @@ StackView {
         const held = root._within(focused, root)
         const fromKeyboard = held && (focused.visualFocus === true || (top !== null && top.byKeyboard))
         const leaving = currentItem
+        // A control of the page below may hold the keyboard already (taken
+        // while this page was still closing): the stack focuses the page it
+        // uncovers, which would take the keyboard off that control.
+        const uncovered = root.get(depth - 2)
+        const onBelow = held && focused !== root && focused !== uncovered && !root._within(focused, leaving)
+        const reason = held && focused.visualFocus === true ? Qt.TabFocusReason : Qt.OtherFocusReason
         root.pop()
-        if (held) {
+        if (onBelow) {
+            if (!focused.activeFocus) focused.forceActiveFocus(reason)
+        } else if (held) {
             const opener = top ? top.opener : null
-            ViewContext.later(root, function () { root._focusBack(opener, fromKeyboard, leaving) })
+            // Where the stack put it (the page, or the control a page that is
+            // a focus scope remembers) is no choice of the user's.
+            const landed = root.Window.activeFocusItem
+            ViewContext.later(root, function () {
+                root._focusBack(opener, fromKeyboard, leaving, root.currentItem, landed)
+            })
         }
         if (top && top.callback) top.callback(result)
+    }
+    // For a page that takes a while to go (one that shrinks back into its
+    // row): the keyboard leaves it as it begins to go, so a key pressed
+    // meanwhile reaches the page below, not the one on its way out.
+    function leaving(page: Item) {
+        if (depth <= 1 || page !== currentItem) return
+        const focused = root.Window.activeFocusItem
+        if (!root._within(focused, page)) return
+        const last = _callbacks.length > 0 ? _callbacks[_callbacks.length - 1] : null
+        const top = last && last.item === page ? last : null
+        const fromKeyboard = focused.visualFocus === true || (top !== null && top.byKeyboard)
+        root._focusBack(top ? top.opener : null, fromKeyboard, page, root.get(depth - 2), null)
     }
     function _within(item: Item, scope: Item): bool {
         for (let p = item; p; p = p.parent) if (p === scope) return true
         return false
     }
-    function _focusBack(opener: Item, fromKeyboard: bool, leaving: Item) {
-        const page = root.currentItem
+    function _focusBack(opener: Item, fromKeyboard: bool, leaving: Item, page: Item, landed: Item) {
         if (!page) return
         // Only while no control has it yet: the user (or a reader) may have
         // put it somewhere in the meantime.
         const now = root.Window.activeFocusItem
-        if (now && now !== root && now !== page && !(leaving && root._within(now, leaving))) return
+        if (now && now !== root && now !== page && now !== landed && !(leaving && root._within(now, leaving))) return
         if (opener && opener.visible && opener.enabled && root._within(opener, page))
             opener.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         else

@@ -82,7 +82,8 @@ Item {
 
     Component {
         id: routeComponent
-        Item {
+        // A focus scope, as a page that rows of its own grow out of must be.
+        FocusScope {
             id: r
             objectName: "containerRoute"
             property rect beginRect
@@ -139,6 +140,7 @@ Item {
                 if (popping) { _run(0); return }
                 popping = true
                 if (below) below.visible = true
+                container.navigator.leaving(r)
                 // The list may have moved while the page was open: measure
                 // the row again once the source page is laid out.
                 ViewContext.later(r, function () { if (container.navigator) r.beginRect = container.measure() })

@@ -6,7 +6,10 @@ import Pelko.App
 // The home view's frame in wide layouts: the navigation rail at the start (the
 // application icon, the destinations, a button that shows or hides their
 // labels), the content beside it. In the mobile layout the content alone.
-Item {
+// A focus scope: the home route focuses it again when a page over it goes,
+// which keeps the keyboard on the control that has it inside (a row the user
+// moved to while a page still shrank back into its own row).
+FocusScope {
     id: frame
     objectName: "appSidebarContainer"
     required property SidebarState sidebar

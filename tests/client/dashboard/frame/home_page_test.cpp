@@ -1,7 +1,8 @@
 // The home screen in a real view over an application controller: the pager
 // follows the current page, builds a page when it first comes into view and
 // drops the dashboard when it is left, a page no layout offers leaves it where it is, the narrow layout's navigation bar
-// changes the page, and the back action asks the window to close.
+// changes the page, the back action asks the window to close, and the keyboard stays on the
+// tools list while a page closes.
 
 #include "home_rig.h"
 #include "views/sidebar/sidebar_state.h"
@@ -141,4 +142,44 @@ TEST(HomePage, TheNarrowLayoutsRowsOpenTheirPagesOutOfTheRow) {
         EXPECT_EQ(h.find(u"homeRoute"_s)->property("depth").toInt(), 1);
         EXPECT_EQ(row->opacity(), 1);
     }
+}
+
+// A page closed from the keyboard gives the keyboard back to its row as the
+// close begins; a row the user moves to while the page still shrinks back
+// keeps it, even with its key half pressed as the page goes, and opens.
+TEST(HomePage, TheKeyboardIsOnTheToolsListFromTheStartOfAClose) {
+    HomeView h(QSize(480, 760));
+    ASSERT_EQ(h.view.status(), QQuickView::Ready);
+    h.f.c().app.currentPageLabelProvider.set(PageLabel::tools);
+    const auto rowControl = [&](const QString &name) -> QQuickItem * {
+        QQuickItem *row = pelko::testing::quick::findItem(h.view.rootObject(), name, true);
+        return row ? HomeRig::below(row, u"listItemArea"_s) : nullptr;
+    };
+    QQuickItem *theme = nullptr;
+    QQuickItem *backup = nullptr;
+    ASSERT_TRUE(h.wait([&] {
+        theme = rowControl(u"settingsRow_theme"_s);
+        backup = rowControl(u"settingsRow_backupAndRestore"_s);
+        return theme && backup && !pelko::testing::quick::inMotion(h.view);
+    }));
+    theme->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&h.view, Qt::Key_Space);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(h.wait([&] {
+        page = h.find(u"themeView"_s);
+        return page && page->isAncestorOf(h.view.activeFocusItem()) && !pelko::testing::quick::inMotion(h.view);
+    }));
+
+    QTest::keyClick(&h.view, Qt::Key_Escape);
+    ASSERT_NE(h.find(u"containerRoute"_s), nullptr) << "the page is still shrinking back";
+    EXPECT_EQ(h.view.activeFocusItem(), theme) << "the row has the keyboard as its page begins to close";
+    backup->forceActiveFocus(Qt::OtherFocusReason);
+    QTest::keyPress(&h.view, Qt::Key_Space);
+    ASSERT_TRUE(h.wait([&] { return h.find(u"homeRoute"_s)->property("depth").toInt() == 1; }));
+    EXPECT_EQ(h.view.activeFocusItem(), backup) << "the row the user moved to keeps the keyboard";
+    QTest::keyRelease(&h.view, Qt::Key_Space);
+    EXPECT_TRUE(h.wait([&] {
+        QQuickItem *route = h.find(u"containerRoute"_s);
+        return route && HomeRig::below(route, u"backupAndRestoreView"_s) != nullptr;
+    })) << "the row's page opens";
 }

@@ -31,6 +31,10 @@ Item {
     Component { id: hostlessRow; ListItem { width: 400 } }
     Component { id: openDelegate; OpenDelegate { page: Component { Item {} } } }
     Component { id: plainPage; Item {} }
+    Component {
+        id: controlPage
+        Item { property var closeContainer: null; TextButton { objectName: "pageControl"; text: "Edit" } }
+    }
     Component { id: switchDelegate; ListSwitchDelegate {} }
     Component { id: optionsDelegate; OptionsDelegate {} }
     Component { id: inputDelegate; InputDelegate {} }
@@ -195,6 +199,40 @@ Item {
             narrowNav.back()
             tryCompare(narrowNav, "depth", 1)
             tryCompare(nextRow, "opacity", 1)
+            narrowRow.delegate = noDelegate
+            nextRow.delegate = noDelegate
+            narrowNav.visible = false
+        }
+
+        // A page closed from the keyboard gives the keyboard back to its row as
+        // the close begins, not once the page has shrunk away: a key pressed at
+        // once, or on a row the user moved to meanwhile, reaches the row.
+        function test_theKeyboardIsOnTheListFromTheStartOfAClose() {
+            narrowNav.visible = true
+            narrowRow.delegate = createTemporaryObject(openDelegate, root, { page: controlPage })
+            nextRow.delegate = createTemporaryObject(openDelegate, root, { page: plainPage })
+            const area = (row) => findChild(row, "listItemArea")
+            area(narrowRow).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(narrowNav.depth, 2)
+            const closing = narrowNav.currentItem
+            tryCompare(closing.transition, "status", ContainerTransition.Completed)
+            tryVerify(() => findChild(closing, "pageControl").activeFocus, 2000, "the page has the keyboard")
+
+            keyClick(Qt.Key_Escape)
+            verify(closing.popping)
+            verify(area(narrowRow).activeFocus, "the row has the keyboard as its page begins to close")
+            verify(area(narrowRow).visualFocus)
+            // Another row, taken while the page still shrinks back, keeps it.
+            area(nextRow).forceActiveFocus(Qt.TabFocusReason)
+            tryCompare(narrowNav, "depth", 1)
+            verify(area(nextRow).activeFocus, "the row the user moved to keeps the keyboard")
+            keyClick(Qt.Key_Space)
+            compare(narrowNav.depth, 2)
+            compare(narrowNav.currentItem.beginRect.y, 240)
+            tryCompare(narrowNav.currentItem.transition, "status", ContainerTransition.Completed)
+            narrowNav.back()
+            tryCompare(narrowNav, "depth", 1)
             narrowRow.delegate = noDelegate
             nextRow.delegate = noDelegate
             narrowNav.visible = false
