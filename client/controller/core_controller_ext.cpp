@@ -38,11 +38,13 @@ void recheckEmptyGroups(AppController &c) {
 }  // namespace
 
 QCoro::Task<> _connectCore(AppController &c) {
+    const Lifetime::Token life = c.lifetime();
     c.ref().app.coreStatusProvider.set(CoreStatus::connecting);
     QCoro::Task<Result<QString>> preloading = c.core().preload();
     QCoro::Task<> minimum = sleepFor(kConnectMinimum);
     const Result<QString> loaded = co_await std::move(preloading);
     co_await std::move(minimum);
+    if (life.ended()) co_return;
     const QString message = loaded ? loaded.data.value_or(QString()) : loaded.message;
     if (!message.isEmpty()) {
         c.ref().app.coreStatusProvider.set(CoreStatus::disconnected);
@@ -54,8 +56,11 @@ QCoro::Task<> _connectCore(AppController &c) {
 }
 
 QCoro::Task<> _initCore(AppController &c) {
+    const Lifetime::Token life = c.lifetime();
     QCoro::Task<bool> asking = c.core().isInit();
-    if (co_await std::move(asking)) {
+    const bool initialised = co_await std::move(asking);
+    if (life.ended()) co_return;
+    if (initialised) {
         QCoro::Task<> reading = ProxiesControllerExt::updateGroups(c);
         co_await std::move(reading);
         co_return;
@@ -65,15 +70,23 @@ QCoro::Task<> _initCore(AppController &c) {
 }
 
 QCoro::Task<> restartCore(AppController &c) {
+    // A restart runs detached (a repair, the checks' one restart of a
+    // session): the controller may go while it waits, at an exit or a
+    // sign-out; it then stops without touching it.
+    const Lifetime::Token life = c.lifetime();
     c.ref().app.coreStatusProvider.set(CoreStatus::disconnected);
     QCoro::Task<> stopping = c.core().shutdown(true);
     co_await std::move(stopping);
+    if (life.ended()) co_return;
     QCoro::Task<> connecting = _connectCore(c);
     co_await std::move(connecting);
+    if (life.ended()) co_return;
     QCoro::Task<> initialising = _initCore(c);
     co_await std::move(initialising);
+    if (life.ended()) co_return;
     QCoro::Task<> applying = SetupControllerExt::applyProfile(c, true);
     co_await std::move(applying);
+    if (life.ended()) co_return;
     const Mode mode = c.ref().config.patchClashConfigProvider.value().mode;
     log(u"restartCore done, current mode="_s + pelko::enumText(mode));
     if (mode == Mode::global) {

@@ -121,9 +121,11 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
 
 ControllerFixture::~ControllerFixture() {
     coreManager.reset();
-    // Whatever still runs finishes before the parts it uses go.
-    spinUntil([this] { return controller->selectionQueue().isIdle() && controller->applyChain().isIdle(); },
-              std::chrono::seconds(10));
+    // Whatever still runs finishes before the parts it uses go (a test may
+    // have ended the controller itself).
+    if (controller)
+        spinUntil([this] { return controller->selectionQueue().isIdle() && controller->applyChain().isIdle(); },
+                  std::chrono::seconds(10));
     run(core->destroy());
     // The killed engine is reaped before the link that owns it goes.
     spinUntil([this] { return service->findChildren<QProcess *>().isEmpty(); }, std::chrono::seconds(5));

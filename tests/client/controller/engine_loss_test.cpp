@@ -2,12 +2,15 @@
 // listener as the program makes it, with nothing else done by the test: the
 // client restarts it once and reconnects, a second loss leaves it truly
 // disconnected with a notice; a start caught in the mixed-port wait does not
-// sit out a request's limit, and the next press starts again.
+// sit out a request's limit, and the next press starts again; a restart
+// whose controller goes meanwhile stops there.
 // And an engine that leaves the traffic reads unanswered does not stop the
 // once-a-second update.
 
 #include "common/clock.h"
 #include "common/common_print.h"
+#include "common/detached_task.h"
+#include "controller/core_controller_ext.h"
 #include "controller/start_controller_ext.h"
 #include "controller_fixture.h"
 #include "l10n/app_localizations.h"
@@ -133,6 +136,25 @@ TEST(EngineLoss, AStartWhoseEngineDiesDuringTheMixedPortWaitStillEnds) {
     f.control(Json::object());
     EXPECT_EQ(f.run(SafeStartControllerExt::safeStart(f.ctl(), StartTrigger::manual)), StartOutcome::started)
         << logs(f);
+}
+
+// A restart runs detached (a repair, the checks' one restart of a session):
+// when the controller goes while it waits for the engine to come back, the
+// rest of it must not run on the freed controller.
+TEST(EngineLoss, ARestartUnderWayWhenTheControllerGoesStopsThere) {
+    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
+    (void)f.addProfile(1, standardProfile());
+    ASSERT_TRUE(f.startEngine());
+    runDetached(CoreControllerExt::restartCore(f.ctl()));
+    ASSERT_TRUE(f.drive([&f] { return status(f) == CoreStatus::connecting; }));
+    f.request.reset();
+    f.controller.reset();
+    // What the restart waits for: the new engine dialling in, then the
+    // connect's least duration on the clock.
+    ASSERT_TRUE(f.drive([&f] { return f.service->isCompleted(); }));
+    f.clock->advance(CoreControllerExt::kConnectMinimum);
+    EXPECT_EQ(status(f), CoreStatus::connecting) << "the restart went on without its controller";
+    EXPECT_EQ(f.traced(u"initClash"_s).size(), 1);
 }
 
 TEST(EngineLoss, TheOnceASecondUpdateGoesOnPastUnansweredTrafficReads) {
