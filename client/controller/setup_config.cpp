@@ -42,6 +42,13 @@ QString boolText(bool v) { return v ? u"true"_s : u"false"_s; }
 
 [[noreturn]] void fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
 
+// The apply waits on workers and files as well as on the engine: when the
+// controller went meanwhile (an exit, an engine restart that outlived it),
+// the apply ends there as failed, before it touches the controller again.
+void stopIfGone(const Lifetime::Token &life) {
+    if (life.ended()) fail(u"the apply's controller has gone"_s);
+}
+
 QString countOf(const Json &config, const char *key) {
     const auto it = config.find(key);
     if (it == config.end() || it->is_null()) return u"null"_s;
@@ -148,6 +155,7 @@ QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState st
 }  // namespace
 
 QCoro::Task<> _setupConfig(AppController &c) {
+    const Lifetime::Token life = c.lifetime();
     StateContainer &s = c.ref();
     std::optional<Profile> profile = c.currentProfile();
     const std::optional<qint64> id = s.config.currentProfileIdProvider.value();
@@ -158,6 +166,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
         QCoro::Task<Result<std::optional<Profile>>> checking =
             ProfileExtension::checkAndUpdateAndCopy(*profile, c.options().profileFiles);
         const Result<std::optional<Profile>> checked = co_await std::move(checking);
+        stopIfGone(life);
         if (!checked) fail(checked.message);
         if (*checked.data) {
             profile = **checked.data;
@@ -168,6 +177,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
     const ClashConfig patch = s.config.patchClashConfigProvider.value();
     QCoro::Task<Result<bool>> asking = CoreControllerExt::_requestAdmin(c, patch.tun.enable);
     const Result<bool> admin = co_await std::move(asking);
+    stopIfGone(life);
     // The engine was restarted, and that restart has applied the profile.
     if (admin.isError()) co_return;
 
@@ -179,6 +189,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     QCoro::Task<SetupState> stating = currentSetupState(c, id);
     const SetupState state = co_await std::move(stating);
+    stopIfGone(life);
     c.global().lastAppliedSetupState = state;
 
     const qint64 generation = c.schedulerIdentity().beginApply();
@@ -192,6 +203,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     QCoro::Task<Json> building = buildConfig(c, effective, state, &identity);
     Json config = co_await std::move(building);
+    stopIfGone(life);
     // The manifest binds only proxies that reached the engine unchanged. Its
     // worker starts now, beside the encoding and the engine's set-up, and
     // reads the same configuration: shared by the two workers, never copied,
@@ -205,14 +217,17 @@ QCoro::Task<> _setupConfig(AppController &c) {
     log(u"setupConfig writing config to: "_s + path + u", yaml bytes: "_s + QString::number(encoded.bytes.size()));
     QCoro::Task<Result<void>> writing = FileExt::safeWriteAsBytesAsync(path, std::move(encoded.bytes));
     const Result<void> written = co_await std::move(writing);
+    stopIfGone(life);
     if (written.isError()) fail(u"setupConfig: config.yaml not written: "_s + written.message);
 
     QCoro::Task<QString> sending = c.core().setupConfig(StateControllerExt::setupParams(c));
     const QString message = co_await std::move(sending);
+    stopIfGone(life);
     log(u"setupConfig result message: \""_s + message + u'"');
     if (!message.isEmpty()) fail(message);
 
     const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
+    stopIfGone(life);
     c.schedulerIdentity().commit(generation, manifest, encoded.sha256);
     c.refreshSchedulerRuntime();
     addCheckIp(c);
@@ -222,6 +237,7 @@ namespace {
 
 QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState state, IdentityCapture *identity) {
     if (!state.profileId) co_return Json::object();
+    const Lifetime::Token life = c.lifetime();
     StateContainer &s = c.ref();
     const auto &info = c.global().packageInfo();
     const QString ua = PackageInfoExtension::ua(info ? info->version : QString());
@@ -230,11 +246,13 @@ QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState st
 
     QCoro::Task<Result<Json>> reading = c.core().getConfig(*state.profileId);
     Result<Json> raw = co_await std::move(reading);
+    stopIfGone(life);
     if (!raw) fail(raw.message);
     Json config = std::move(*raw.data);
     if (identity != nullptr) {
         QCoro::Task<> capturing = captureBoundDefinitions(*identity, config);
         co_await std::move(capturing);
+        stopIfGone(life);
     }
     log(u"getConfig keys: "_s + keysOf(config) + u", proxies count: "_s + countOf(config, "proxies") +
         u", proxy-groups count: "_s + countOf(config, "proxy-groups"));
@@ -251,6 +269,7 @@ QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState st
         if (state.script) {
             QCoro::Task<std::optional<QString>> scriptReading = readScript(*state.script);
             script = co_await std::move(scriptReading);
+            stopIfGone(life);
         }
     } else {
         addedRules = state.addedRules;
@@ -262,6 +281,7 @@ QCoro::Task<Json> buildConfig(AppController &c, ClashConfig patch, SetupState st
     if (script && !script->isEmpty()) {
         QCoro::Task<Json> evaluating = c.global().handleEvaluate(*script, std::move(config));
         config = co_await std::move(evaluating);
+        stopIfGone(life);
     }
 
     MakeRealProfileState input;

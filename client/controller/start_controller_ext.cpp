@@ -93,6 +93,7 @@ void endStartBody(AppController &c, std::optional<StartOutcome> outcome) {
 }
 
 QCoro::Task<StartOutcome> startBody(AppController &c, StartTrigger trigger, std::function<bool()> isStale) {
+    const Lifetime::Token life = c.lifetime();
     c.ref().app.startTransactionProvider.set(true);
     std::optional<StartOutcome> outcome;
     std::exception_ptr failure;
@@ -103,7 +104,7 @@ QCoro::Task<StartOutcome> startBody(AppController &c, StartTrigger trigger, std:
     } catch (...) {
         failure = std::current_exception();
     }
-    endStartBody(c, outcome);
+    if (!life.ended()) endStartBody(c, outcome);
     if (failure) std::rethrow_exception(failure);
     co_return *outcome;
 }
@@ -124,14 +125,18 @@ void invalidateStartEpoch(AppController &c, const QString &reason) { c.startGate
 
 QCoro::Task<bool> ensureCoreConnectedForStart(AppController &c) {
     if (c.core().isCompleted()) co_return true;
+    const Lifetime::Token life = c.lifetime();
     safeStartLog(u"core not connected, restarting it"_s);
     c.ref().app.coreStatusProvider.set(CoreStatus::disconnected);
     QCoro::Task<> stopping = c.core().shutdown(true);
     co_await std::move(stopping);
+    if (life.ended()) co_return false;
     QCoro::Task<> connecting = CoreControllerExt::_connectCore(c);
     co_await std::move(connecting);
+    if (life.ended()) co_return false;
     QCoro::Task<> initialising = CoreControllerExt::_initCore(c);
     co_await std::move(initialising);
+    if (life.ended()) co_return false;
     co_return c.core().isCompleted();
 }
 

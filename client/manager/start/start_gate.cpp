@@ -83,9 +83,12 @@ QCoro::Task<StartOutcome> guardedSafeStart(StartGate &gate, std::function<bool()
                                            StartTrigger trigger) {
     if (const auto refused = gate.admit(trigger, isExiting())) co_return *refused;
     const int admittedEpoch = gate.epoch();
-    // The gate outlives every start it admits (the controller holds it for
-    // the whole run); the test is only asked while the body runs.
-    auto isStale = [&gate, admittedEpoch, isExiting] { return gate.epoch() != admittedEpoch || isExiting(); };
+    // The gate's owner (the controller) may go while the body waits, at an
+    // exit: the start is stale then, and nothing is released.
+    const Lifetime::Token life = gate.lifetime();
+    auto isStale = [&gate, life, admittedEpoch, isExiting] {
+        return life.ended() || gate.epoch() != admittedEpoch || isExiting();
+    };
     StartOutcome outcome = StartOutcome::failedUnexpected;
     std::exception_ptr failure;
     try {
@@ -93,6 +96,10 @@ QCoro::Task<StartOutcome> guardedSafeStart(StartGate &gate, std::function<bool()
         outcome = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (life.ended()) {
+        if (failure) std::rethrow_exception(failure);
+        co_return outcome;
     }
     if (failure) {
         gate.release(trigger, StartOutcome::failedUnexpected);

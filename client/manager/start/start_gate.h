@@ -8,6 +8,7 @@
 // restarts: the automatic-start block is never cleared.
 
 #include "common/enum_meta.h"
+#include "common/lifetime.h"
 #include "manager/start/start_outcome.h"
 
 #include <QCoroTask>
@@ -46,6 +47,7 @@ public:
     [[nodiscard]] bool inFlight() const { return _inFlight; }
     [[nodiscard]] bool automaticBlocked() const { return _automaticBlocked; }
     [[nodiscard]] bool hasPendingIntent() const { return _intent; }
+    [[nodiscard]] Lifetime::Token lifetime() const { return _lifetime.token(); }
 
 private:
     void log(const QString &line) const;
@@ -55,6 +57,7 @@ private:
     bool _automaticBlocked = false;
     bool _intent = false;
     bool _inFlight = false;
+    Lifetime _lifetime;
 };
 
 // The body of a start: runs with a test that turns true once the start is

@@ -2,8 +2,8 @@
 // listener as the program makes it, with nothing else done by the test: the
 // client restarts it once and reconnects, a second loss leaves it truly
 // disconnected with a notice; a start caught in the mixed-port wait does not
-// sit out a request's limit, and the next press starts again; a restart
-// whose controller goes meanwhile stops there.
+// sit out a request's limit, and the next press starts again; a restart or
+// start whose controller goes meanwhile stops there.
 // And an engine that leaves the traffic reads unanswered does not stop the
 // once-a-second update.
 
@@ -138,23 +138,43 @@ TEST(EngineLoss, AStartWhoseEngineDiesDuringTheMixedPortWaitStillEnds) {
         << logs(f);
 }
 
-// A restart runs detached (a repair, the checks' one restart of a session):
-// when the controller goes while it waits for the engine to come back, the
-// rest of it must not run on the freed controller.
-TEST(EngineLoss, ARestartUnderWayWhenTheControllerGoesStopsThere) {
-    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
-    (void)f.addProfile(1, standardProfile());
-    ASSERT_TRUE(f.startEngine());
-    runDetached(CoreControllerExt::restartCore(f.ctl()));
-    ASSERT_TRUE(f.drive([&f] { return status(f) == CoreStatus::connecting; }));
-    f.request.reset();
-    f.controller.reset();
-    // What the restart waits for: the new engine dialling in, then the
-    // connect's least duration on the clock.
-    ASSERT_TRUE(f.drive([&f] { return f.service->isCompleted(); }));
-    f.clock->advance(CoreControllerExt::kConnectMinimum);
-    EXPECT_EQ(status(f), CoreStatus::connecting) << "the restart went on without its controller";
-    EXPECT_EQ(f.traced(u"initClash"_s).size(), 1);
+// Work on the engine runs detached (a repair, the checks' one restart of a
+// session, the start that follows an engine loss): when the controller goes
+// while it waits for the engine to come back, the rest of it must not run on
+// the freed controller.
+TEST(EngineLoss, EngineWorkUnderWayWhenTheControllerGoesStopsThere) {
+    struct Case {
+        const char *name;
+        bool engineUp;
+        std::function<QCoro::Task<>(AppController &)> work;
+    };
+    const Case cases[] = {
+        {"restart", true, [](AppController &c) { return CoreControllerExt::restartCore(c); }},
+        {"start", false,
+         [](AppController &c) -> QCoro::Task<> {
+             (void)co_await SafeStartControllerExt::safeStart(c, StartTrigger::manual);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
+        configure(f, false);
+        (void)f.addProfile(1, standardProfile());
+        if (c.engineUp) {
+            ASSERT_TRUE(f.startEngine());
+        }
+        const qsizetype inits = f.traced(u"initClash"_s).size();
+        runDetached(c.work(f.ctl()));
+        ASSERT_TRUE(f.drive([&f] { return status(f) == CoreStatus::connecting; }));
+        f.request.reset();
+        f.controller.reset();
+        // What the work waits for: the new engine dialling in, then the
+        // connect's least duration on the clock.
+        ASSERT_TRUE(f.drive([&f] { return f.service->isCompleted(); }));
+        f.clock->advance(CoreControllerExt::kConnectMinimum);
+        EXPECT_EQ(status(f), CoreStatus::connecting) << "the work went on without its controller";
+        EXPECT_EQ(f.traced(u"initClash"_s).size(), inits);
+    }
 }
 
 TEST(EngineLoss, TheOnceASecondUpdateGoesOnPastUnansweredTrafficReads) {
