@@ -55,10 +55,12 @@ std::string logs(const ControllerFixture &f) { return f.logLines().join(u'\n').t
 // disconnected, with the system proxy released and a notice saying why. The
 // loss is one line of the log file too.
 TEST(EngineLoss, AnEngineKilledWhileConnectedIsRestartedOnceThenLeftDisconnected) {
-    CommonPrint::instance().initFile();
     ControllerFixtureOptions options;
     options.coreManager = true;
     ControllerFixture f(options);
+    // In the fixture's home: a log file shared with other tests running at
+    // the same time would count their lines too.
+    CommonPrint::instance().initFile();
     configure(f, true);
     (void)f.addProfile(1, standardProfile());
     ASSERT_TRUE(f.startEngine());
@@ -71,6 +73,7 @@ TEST(EngineLoss, AnEngineKilledWhileConnectedIsRestartedOnceThenLeftDisconnected
 
     const std::optional<QString> file = CommonPrint::instance().filePath();
     ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(file->startsWith(QString::fromStdString(f.home.path().string()))) << file->toStdString();
     const qint64 fileBefore = QFileInfo(*file).size();
 
     // The recovery ends with a notice either way.
