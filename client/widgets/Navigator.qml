@@ -90,7 +90,9 @@ StackView {
         // put it somewhere in the meantime.
         const now = root.Window.activeFocusItem
         if (now && now !== root && now !== page && now !== landed && !(leaving && root._within(now, leaving))) return
-        if (opener && opener.visible && opener.enabled && root._within(opener, page))
+        // An opener outside the stack (a screen that lays its pages over
+        // itself) takes it back too, once it shows again.
+        if (opener && opener.visible && opener.enabled && (root._within(opener, page) || !root._within(opener, root)))
             opener.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         else
             FocusTrap.focusFirst(page, null)

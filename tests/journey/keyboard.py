@@ -63,6 +63,12 @@ def settle_focus(screen, where, limit=5):
 def check_stop(node, where):
     role = a11y.role_name(node)
     name = a11y.name_of(node)
+    if role == "password text" and not name.strip():
+        # Qt's bridge gives a hidden password field no name of its own: the
+        # row around it is a group named for it, which a reader says first.
+        parent = node.parent
+        if parent is not None and a11y.role_name(parent) == "panel":
+            name = a11y.name_of(parent)
     assert role and role not in _NOT_CONTROLS, "%s: the focus is on a %r without a control's role (%r)" % (
         where, role, name)
     assert name.strip(), "%s: the focused %s has no accessible name" % (where, role)

@@ -239,10 +239,14 @@ Rectangle {
                 onClicked: page.signIn()
             }
             TextButton {
+                id: registerButton
                 objectName: "loginRegister"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.noAccountRegister
-                onClicked: registerLoader.setSource("RegisterPage.qml", { model: page.services.registration })
+                onClicked: {
+                    registerLoader.fromKeyboard = registerButton.visualFocus
+                    registerLoader.setSource("RegisterPage.qml", { model: page.services.registration })
+                }
             }
             AccountButton {
                 objectName: "loginGuest"
@@ -304,6 +308,12 @@ Rectangle {
         id: registerLoader
         objectName: "registerLoader"
         anchors.fill: parent
+        // Whether the page was opened from the keyboard: its first field, and
+        // the button again once it closes, show where the keyboard is.
+        property bool fromKeyboard: false
+        // The button that opened the page is hidden under it and would keep
+        // the keyboard where no one sees it.
+        onLoaded: FocusTrap.focusFirstShowing(registerLoader.item, registerLoader.fromKeyboard)
     }
     Connections {
         target: page.services
@@ -318,7 +328,10 @@ Rectangle {
     }
     Connections {
         target: registerLoader.item as RegisterPage
-        function onClosed() { registerLoader.source = "" }
+        function onClosed() {
+            registerLoader.source = ""
+            registerButton.forceActiveFocus(registerLoader.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        }
     }
     FloatingNote {
         id: note

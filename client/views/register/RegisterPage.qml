@@ -27,6 +27,7 @@ Rectangle {
     }
     // Keys and clicks stay on this page, not the sign-in page under it.
     MouseArea { anchors.fill: parent }
+    Keys.onEscapePressed: page.closed()
 
     Flickable {
         anchors.fill: parent
@@ -116,7 +117,8 @@ Rectangle {
                         IconButton {
                             objectName: "registerPasswordEye"
                             iconName: page.passwordHidden ? "visibility_off" : "visibility"
-                            Accessible.name: L10n.password
+                            // Named for what a press does.
+                            text: page.passwordHidden ? L10n.showPassword : L10n.hidePassword
                             onClicked: page.passwordHidden = !page.passwordHidden
                         }
                     }

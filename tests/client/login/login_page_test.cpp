@@ -629,7 +629,12 @@ TEST_F(LoginPageTest, Pictures) {
         QMetaObject::invokeMethod(item("loginRegister"), "clicked");
         ASSERT_TRUE(settleUntil([this] { return item("registerPage") != nullptr; }));
         pelko::testing::render::advance(400);
+        // Its first field takes the keyboard; the caret would blink on real time.
+        EXPECT_TRUE(item("registerEmailInput")->hasActiveFocus());
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
         picture(QString::fromLatin1(k.name).replace(u"login"_s, u"register"_s));
+        QGuiApplication::styleHints()->setCursorFlashTime(flash);
         QMetaObject::invokeMethod(item("registerBack"), "clicked");
         ASSERT_TRUE(settleUntil([this] { return item("registerPage") == nullptr; }));
     }
