@@ -45,7 +45,7 @@ QString localDigits(const QString &text) {
     return out;
 }
 
-QString trafficText(double bytes) {
+QString trafficText(double bytes, const QString &perSecond) {
     const TrafficShow shown = NumExt::traffic(bytes);
-    return unitText(shown.value, shown.unit);
+    return unitText(shown.value, shown.unit + perSecond);
 }

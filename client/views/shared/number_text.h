@@ -17,8 +17,9 @@
 // the figure leads the line and the unit follows it ("۱٫۵ KB/s", which the
 // line shows as "KB/s ۱٫۵"), in a sentence and in a text of its own alike.
 [[nodiscard]] QString unitText(const QString &figure, const QString &unit);
-// An amount of data ("4.2MB"), its figure and unit as unitText writes them.
-[[nodiscard]] QString trafficText(double bytes);
+// An amount of data ("4.2MB"), or with `perSecond` ("/s") a rate, its
+// figure and unit as unitText writes them.
+[[nodiscard]] QString trafficText(double bytes, const QString &perSecond = {});
 // A text a lower layer composed with Latin digits ("4.2MB  ·  3 days ago"),
 // its digits and decimal marks in the language's own.
 [[nodiscard]] QString localDigits(const QString &text);

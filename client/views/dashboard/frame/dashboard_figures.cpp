@@ -16,8 +16,7 @@ Traffic newest(const QList<Traffic> &samples) { return samples.isEmpty() ? Traff
 
 // A total, or with `perSecond` a rate, in the language's digits and order.
 QString shown(const pelko::json::Number &bytes, const QString &perSecond = {}) {
-    const TrafficShow t = NumExt::traffic(bytes.toDouble());
-    return unitText(t.value, t.unit + perSecond);
+    return trafficText(bytes.toDouble(), perSecond);
 }
 
 }  // namespace
