@@ -13,11 +13,13 @@ namespace pelko::helper {
 // without write or delete sharing until the process exists.
 class ProgramFile {
 public:
-    // None when the file cannot be opened (or is not a regular file).
+    // None when the file cannot be opened, is not a regular file or is larger
+    // than kMaxProgramFileBytes.
     static std::optional<ProgramFile> open(const std::string &path);
 
-    // SHA-256 as 64 lower-case hex characters, read in 4096-byte pieces from
-    // the start; empty when a read fails.
+    // SHA-256 as 64 lower-case hex characters, read in pieces of
+    // kDigestPieceBytes from the start; empty when a read fails or the file has
+    // grown past kMaxProgramFileBytes since it was opened.
     [[nodiscard]] std::string sha256Hex() const;
 
     [[nodiscard]] NativeHandle handle() const { return _file.get(); }

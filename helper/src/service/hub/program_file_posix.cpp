@@ -6,13 +6,13 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <vector>
 
+#include "service/hub/hub_settings.h"
 #include "service/hub/program_file.h"
 
 namespace pelko::helper {
 namespace {
-
-constexpr std::size_t kPieceSize = 4096;
 
 struct MdCtxFree {
     void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
@@ -26,15 +26,18 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path) {
     if (!fd.valid()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxProgramFileBytes) return std::nullopt;
     return ProgramFile(std::move(fd));
 }
 
 std::string ProgramFile::sha256Hex() const {
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-    std::array<unsigned char, kPieceSize> piece{};
+    std::vector<unsigned char> piece(kDigestPieceBytes);
     off_t offset = 0;
     for (;;) {
+        // A file someone keeps appending to is not read without end.
+        if (static_cast<std::uint64_t>(offset) > kMaxProgramFileBytes) return {};
         const ssize_t n = ::pread(_file.get(), piece.data(), piece.size(), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return {};

@@ -2,14 +2,14 @@
 #include <bcrypt.h>
 
 #include <array>
+#include <vector>
 
+#include "service/hub/hub_settings.h"
 #include "service/hub/program_file.h"
 #include "service/hub/wide_text.h"
 
 namespace pelko::helper {
 namespace {
-
-constexpr DWORD kPieceSize = 4096;
 
 struct AlgorithmCloser {
     BCRYPT_ALG_HANDLE h = nullptr;
@@ -37,6 +37,10 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path) {
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     UniqueHandle handle(file);
     if (::GetFileType(file) != FILE_TYPE_DISK) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
+        static_cast<std::uint64_t>(size.QuadPart) > kMaxProgramFileBytes)
+        return std::nullopt;
     return ProgramFile(std::move(handle));
 }
 
@@ -47,11 +51,14 @@ std::string ProgramFile::sha256Hex() const {
     if (::BCryptCreateHash(algorithm.h, &hash.h, nullptr, 0, nullptr, 0, 0) != 0) return {};
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(_file.get(), start, nullptr, FILE_BEGIN)) return {};
-    std::array<unsigned char, kPieceSize> piece{};
+    std::vector<unsigned char> piece(kDigestPieceBytes);
+    std::uint64_t done = 0;
     for (;;) {
         DWORD n = 0;
-        if (!::ReadFile(_file.get(), piece.data(), kPieceSize, &n, nullptr)) return {};
+        if (!::ReadFile(_file.get(), piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr)) return {};
         if (n == 0) break;
+        done += n;
+        if (done > kMaxProgramFileBytes) return {};
         if (::BCryptHashData(hash.h, piece.data(), n, 0) != 0) return {};
     }
     std::array<unsigned char, 32> digest{};
