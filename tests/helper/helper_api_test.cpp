@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "helper_fixture.h"
+#include "service/hub/hub_settings.h"
 #include "support/gcc_string_warnings.h"
 #include "support/child_process.h"
 #include "support/wait_until.h"
@@ -20,6 +24,7 @@ namespace {
 using pelko::testing::processAlive;
 using pelko::testing::waitForProcessGone;
 using pelko::testing::waitUntil;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char *kText = "text/plain; charset=utf-8";
 
@@ -43,15 +48,15 @@ protected:
     std::string digest;
 };
 
-TEST_F(HelperApi, PingAnswersTheDigestOnAnyPingPathAndMethod) {
+TEST_F(HelperApi, PingAnswersTheDigestOnAnyPingPath) {
+    for (const char *target : {"/ping", "/ping/", "/ping/more?x=1"}) {
+        const auto r = helper.request("GET", target);
+        ASSERT_TRUE(r) << target;
+        EXPECT_EQ(r->status, 200) << target;
+        EXPECT_EQ(r->body, digest) << target;
+        EXPECT_EQ(r->header("Content-Type"), kText);
+    }
     for (const char *method : {"GET", "POST"}) {
-        for (const char *target : {"/ping", "/ping/", "/ping/more?x=1"}) {
-            const auto r = helper.request(method, target);
-            ASSERT_TRUE(r) << method << ' ' << target;
-            EXPECT_EQ(r->status, 200) << method << ' ' << target;
-            EXPECT_EQ(r->body, digest) << method << ' ' << target;
-            EXPECT_EQ(r->header("Content-Type"), kText);
-        }
         for (const char *target : {"/PING", "/pingx", "/", "/other"}) {
             const auto r = helper.request(method, target);
             ASSERT_TRUE(r);
@@ -320,6 +325,138 @@ TEST_F(HelperApi, WebPagesAndForeignHostsAreRefused) {
     }
     const auto local = helper.request("GET", "/ping", {});
     EXPECT_EQ(local->status, 200);
+}
+
+// Each route answers its own method alone, whatever the content type: a
+// download (always a GET) can reach neither start nor stop, and a form cannot
+// read the logs.
+TEST_F(HelperApi, EachRouteAnswersOnlyItsOwnMethod) {
+    requireRoot();
+    ASSERT_EQ(helper.startChild("7400")->body, "");
+    ASSERT_TRUE(helper.waitForChild("7400"));
+    const int running = helper.childPids("7400").front();
+    const std::string start = startBody(pelko::testing::treePath(HELPER_TEST_CHILD), "7401");
+
+    struct Route {
+        const char *target;
+        const char *method;
+    };
+    const Route routes[] = {{"/ping", "GET"}, {"/logs", "GET"}, {"/start", "POST"}, {"/stop", "POST"}};
+    const char *methods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS", "HEAD"};
+    const std::vector<std::vector<std::string>> contentTypes = {
+        {}, {"Content-Type: application/json"}, {"Content-Type: text/plain"}};
+    for (const auto &route : routes) {
+        for (const char *method : methods) {
+            if (std::string_view(method) == route.method) continue;
+            for (const auto &type : contentTypes) {
+                const std::string name = std::string(method) + ' ' + route.target + (type.empty() ? "" : " " + type[0]);
+                const auto r = helper.request(method, route.target + std::string("?x=1"), type, start);
+                ASSERT_TRUE(r) << name;
+                EXPECT_EQ(r->status, 405) << name;
+                EXPECT_EQ(r->header("Allow"), route.method) << name;
+                EXPECT_EQ(r->body, "") << name;
+            }
+        }
+    }
+    // None of them touched the engine.
+    EXPECT_TRUE(processAlive(running));
+    EXPECT_TRUE(helper.childPids("7401").empty());
+
+    // The own method keeps its answers; only start looks at the content type.
+    const std::string missing = startBody((helper.childDir() / "no-such-file").string(), "7402");
+    for (const auto &type : contentTypes) {
+        const std::string name = type.empty() ? "no type" : type[0];
+        const bool json = type.empty() || type[0].ends_with("json");
+        EXPECT_EQ(helper.request("GET", "/ping", type, {})->body, digest) << name;
+        const auto logs = helper.request("GET", "/logs", type, {});
+        EXPECT_EQ(logs->status, 200) << name;
+        EXPECT_EQ(logs->header("Content-Type"), "text/plain") << name;
+        const auto refused = helper.request("POST", "/start", type, missing);
+        EXPECT_EQ(refused->status, json ? 200 : 415) << name;
+        EXPECT_EQ(refused->body, json ? refusal("") : "The request's content-type is not supported") << name;
+    }
+    EXPECT_TRUE(processAlive(running));
+    const auto stop = helper.request("POST", "/stop", {"Content-Type: text/plain"}, {});
+    EXPECT_EQ(stop->status, 200);
+    EXPECT_EQ(stop->body, "");
+    EXPECT_TRUE(waitForProcessGone(running, 2s));
+}
+
+// A sparse file, so the test writes nothing: its size alone must refuse it.
+std::filesystem::path sparseFile(const pelko::testing::TempDir &dir, const std::string &name, std::uintmax_t size) {
+    const auto path = dir.write(name, "");
+    std::filesystem::resize_file(path, size);
+    return path;
+}
+
+TEST_F(HelperApi, AProgramFileOverTheBoundIsRefusedAtOnceWhilePingAnswers) {
+    requireRoot();
+    const auto justOver = sparseFile(helper.childDir(), "just-over", kMaxProgramFileBytes + 1);
+    const auto huge = sparseFile(helper.childDir(), "huge", std::uintmax_t(1) << 40);
+    const auto started = Clock::now();
+    EXPECT_EQ(helper.startChild("7410", justOver.string())->body, refusal(""));
+    EXPECT_LT(Clock::now() - started, 1s) << "the file was read";
+
+    std::vector<std::future<std::optional<pelko::testing::HttpResponse>>> starts;
+    for (int i = 0; i < 8; ++i)
+        starts.push_back(std::async(std::launch::async, [&] { return helper.startChild("7411", huge.string()); }));
+    for (int i = 0; i < 5; ++i) {
+        const auto before = Clock::now();
+        const auto ping = pelko::testing::httpExchange(helper.port(),
+                                                       pelko::testing::buildRequest("GET", "/ping", helper.port()), 2s);
+        ASSERT_TRUE(ping) << "ping " << i << " not answered under eight starts of a huge file";
+        EXPECT_EQ(ping->body, digest);
+        EXPECT_LT(Clock::now() - before, 1s);
+    }
+    for (auto &start : starts) {
+        ASSERT_EQ(start.wait_for(5s), std::future_status::ready) << "a huge file is being read";
+        const auto r = start.get();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, refusal(""));
+    }
+}
+
+// Files under the bound are hashed one after another on the start worker, so
+// however many are asked for, the threads that answer ping stay free: a ping
+// waits far less than a single digest takes (on request threads, a ping would
+// wait for a whole digest).
+TEST_F(HelperApi, PingDoesNotWaitForDigests) {
+    requireRoot();
+    const auto big = sparseFile(helper.childDir(), "big", 192ull << 20);
+    const auto bigDigest = sha256Of(big);
+    // More than there are request threads.
+    const unsigned count = std::max(2u, std::thread::hardware_concurrency()) + 1;
+    std::atomic<unsigned> answered = 0;
+    std::atomic<long long> firstAnswerMs = -1;
+    const auto begun = Clock::now();
+    std::vector<std::future<std::string>> starts;
+    for (unsigned i = 0; i < count; ++i) {
+        starts.push_back(std::async(std::launch::async, [&] {
+            const auto r = helper.startChild("7420", big.string());
+            long long none = -1;
+            firstAnswerMs.compare_exchange_strong(
+                none, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
+            ++answered;
+            return r ? r->body : std::string("<no reply>");
+        }));
+    }
+    std::this_thread::sleep_for(50ms);  // the starts are on their way
+    std::chrono::milliseconds slowestPing{0};
+    int pings = 0;
+    while (answered < count) {
+        const auto before = Clock::now();
+        const auto ping = pelko::testing::httpExchange(
+            helper.port(), pelko::testing::buildRequest("GET", "/ping", helper.port()), 15s);
+        ASSERT_TRUE(ping);
+        slowestPing =
+            std::max(slowestPing, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before));
+        ++pings;
+        std::this_thread::sleep_for(20ms);
+    }
+    for (auto &start : starts) EXPECT_EQ(start.get(), refusal(bigDigest));
+    ASSERT_GT(pings, 0);
+    EXPECT_LT(slowestPing.count() * 2, firstAnswerMs.load())
+        << "the slowest ping took " << slowestPing.count() << " ms, the first digest " << firstAnswerMs << " ms";
 }
 
 }  // namespace

@@ -125,5 +125,27 @@ TEST_F(CappedServer, UnderPressureAnIdleConnectionIsDroppedSooner) {
     EXPECT_FALSE(idle[0]->waitForClose(300ms));
 }
 
+// Refusals cost the service a look at the caller, so a connection gets only
+// a few of them; other answers do not count.
+TEST_F(CappedServer, AConnectionRefusedThreeTimesIsClosed) {
+    start(30s);
+    pelko::testing::HttpConnection c;
+    ASSERT_TRUE(c.connect(server->port()));
+    const std::string refused =
+        pelko::testing::buildRequest("POST", "/stop", server->port(), {"Origin: http://page.example"});
+    const std::string ping = pelko::testing::buildRequest("GET", "/ping", server->port());
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(c.send(refused));
+        const auto r = c.readResponse(3s);
+        ASSERT_TRUE(r) << "refusal " << i;
+        EXPECT_EQ(r->status, 403);
+        if (i == 3) break;
+        EXPECT_EQ(r->header("Connection"), std::nullopt);
+        ASSERT_TRUE(c.send(ping));
+        EXPECT_EQ(c.readResponse(3s)->status, 200);
+    }
+    EXPECT_TRUE(c.waitForClose(3s));
+}
+
 }  // namespace
 }  // namespace pelko::helper

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "helper_fixture.h"
 #include "support/child_process.h"
@@ -45,7 +46,7 @@ protected:
 
     // Starts the test child through the client, listening back on the peer.
     void startChild(LinePeer &peer) {
-        ASSERT_EQ(machine->call(machine->client(), "/start",
+        ASSERT_EQ(machine->call(machine->client(), "POST", "/start",
                                 WindowsServiceMachine::startBody(machine->child(), std::to_string(peer.port()))),
                   "200\n");
         ASSERT_TRUE(peer.accept(10s)) << "the child did not connect";
@@ -65,13 +66,25 @@ TEST_F(WindowsHelper, OutsideTheServiceManagerItSaysSoAndExitsWithOne) {
 }
 
 TEST_F(WindowsHelper, PingAnswersTheDigestOfTheAcceptedProgram) {
-    for (const auto &[method, target] : {std::pair{"GET", "/ping"}, std::pair{"POST", "/ping/more?x=1"}}) {
-        const auto r = machine->request(method, target);
+    for (const char *target : {"/ping", "/ping/more?x=1"}) {
+        const auto r = machine->request("GET", target);
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 200) << target;
         EXPECT_EQ(r->body, digest) << target;
         EXPECT_EQ(r->header("Content-Type"), kWindowsText) << target;
     }
+}
+
+TEST_F(WindowsHelper, EachRouteAnswersOnlyItsOwnMethod) {
+    for (const auto &[method, target, own] : {std::tuple{"POST", "/ping", "GET"}, std::tuple{"GET", "/start", "POST"},
+                                              std::tuple{"GET", "/stop", "POST"}, std::tuple{"POST", "/logs", "GET"}}) {
+        const auto r = machine->request(method, target);
+        ASSERT_TRUE(r) << method << ' ' << target;
+        EXPECT_EQ(r->status, 405) << method << ' ' << target;
+        EXPECT_EQ(r->header("Allow"), own) << method << ' ' << target;
+    }
+    // The client's own calls with a wrong method are refused before its check.
+    EXPECT_EQ(machine->call(machine->client(), "GET", "/stop"), "405\n");
 }
 
 TEST_F(WindowsHelper, RequestsFromWebPagesAreRefused) {
@@ -109,10 +122,12 @@ TEST_F(WindowsHelper, OnlyTheClientNextToTheServiceMayStartStopOrReadTheChild) {
     const auto direct = machine->request("POST", "/start", {"Content-Type: application/json"}, body);
     ASSERT_TRUE(direct);
     EXPECT_EQ(direct->status, 403) << "a program of this machine outside Wine";
-    EXPECT_EQ(machine->call(machine->otherProgram(), "/start", body), "403\n") << "another program next to the service";
-    EXPECT_EQ(machine->call(machine->clientElsewhere(), "/start", body), "403\n") << "the client's name elsewhere";
-    EXPECT_EQ(machine->call(machine->otherProgram(), "/logs"), "403\n");
-    EXPECT_EQ(machine->call(machine->otherProgram(), "/stop"), "403\n");
+    EXPECT_EQ(machine->call(machine->otherProgram(), "POST", "/start", body), "403\n")
+        << "another program next to the service";
+    EXPECT_EQ(machine->call(machine->clientElsewhere(), "POST", "/start", body), "403\n")
+        << "the client's name elsewhere";
+    EXPECT_EQ(machine->call(machine->otherProgram(), "GET", "/logs"), "403\n");
+    EXPECT_EQ(machine->call(machine->otherProgram(), "POST", "/stop"), "403\n");
     EXPECT_FALSE(peer.accept(500ms)) << "a refused start started the child";
 }
 
@@ -130,24 +145,24 @@ TEST_F(WindowsHelper, TheClientStartsTheChildWithItsPortReadsItsLogsAndStopsIt) 
     std::string logs;
     waitUntil(
         [&] {
-            logs = machine->call(machine->client(), "/logs");
+            logs = machine->call(machine->client(), "GET", "/logs");
             return logs.ends_with(lines);
         },
         10s);
     EXPECT_TRUE(logs.starts_with("200\n")) << logs;
     EXPECT_TRUE(logs.ends_with(lines)) << logs;
 
-    EXPECT_EQ(machine->call(machine->client(), "/stop"), "200\n");
+    EXPECT_EQ(machine->call(machine->client(), "POST", "/stop"), "200\n");
     EXPECT_TRUE(peer.waitForClose(5s)) << "the child still runs after /stop";
 }
 
 TEST_F(WindowsHelper, AProgramWithOtherBytesIsNotStarted) {
     LinePeer peer;
     const std::string arg = std::to_string(peer.port());
-    EXPECT_EQ(
-        machine->call(machine->client(), "/start", WindowsServiceMachine::startBody(machine->alteredChild(), arg)),
-        "200\n" + refusal(sha256Of(machine->alteredChild())));
-    EXPECT_EQ(machine->call(machine->client(), "/start",
+    EXPECT_EQ(machine->call(machine->client(), "POST", "/start",
+                            WindowsServiceMachine::startBody(machine->alteredChild(), arg)),
+              "200\n" + refusal(sha256Of(machine->alteredChild())));
+    EXPECT_EQ(machine->call(machine->client(), "POST", "/start",
                             WindowsServiceMachine::startBody(machine->serviceDir() / "missing.exe", arg)),
               "200\n" + refusal(""));
     EXPECT_FALSE(peer.accept(500ms)) << "a refused program was started";

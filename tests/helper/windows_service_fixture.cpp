@@ -78,9 +78,9 @@ std::optional<pelko::testing::HttpResponse> WindowsServiceMachine::request(const
     return pelko::testing::httpExchange(_port, pelko::testing::buildRequest(method, target, _port, headers, body), 15s);
 }
 
-std::string WindowsServiceMachine::call(const std::filesystem::path &caller, const std::string &target,
-                                        const std::string &body) {
-    std::vector<std::string> args{WinePrefix::windowsPath(caller), std::to_string(_port), target};
+std::string WindowsServiceMachine::call(const std::filesystem::path &caller, const std::string &method,
+                                        const std::string &target, const std::string &body) {
+    std::vector<std::string> args{WinePrefix::windowsPath(caller), std::to_string(_port), method, target};
     if (!body.empty()) {
         const auto file = _wine.files() / "bodies" / (std::to_string(++_bodies) + ".json");
         std::filesystem::create_directories(file.parent_path());

@@ -49,8 +49,9 @@ public:
     std::optional<pelko::testing::HttpResponse> request(const std::string &method, const std::string &target,
                                                         const std::vector<std::string> &headers = {},
                                                         const std::string &body = {});
-    // A POST by one of the Windows callers: "<status>\n<body>", or what went wrong.
-    std::string call(const std::filesystem::path &caller, const std::string &target, const std::string &body = {});
+    // A request by one of the Windows callers: "<status>\n<body>", or what went wrong.
+    std::string call(const std::filesystem::path &caller, const std::string &method, const std::string &target,
+                     const std::string &body = {});
     // The body of a start request for this program and argument.
     [[nodiscard]] static std::string startBody(const std::filesystem::path &program, const std::string &arg);
 

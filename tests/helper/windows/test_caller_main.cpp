@@ -2,8 +2,8 @@
 // service under the client's name (PelkoClient.exe) it makes the calls that only
 // the client may make; under another name, or in another folder, it shows that
 // other programs are kept out.
-//   <program> <port> <target> [<file holding the JSON body>]
-// POSTs to 127.0.0.1:<port><target> and prints "<status>\n<body>".
+//   <program> <port> <method> <target> [<file holding the JSON body>]
+// Sends the request to 127.0.0.1:<port><target> and prints "<status>\n<body>".
 #include <winsock2.h>
 #include <windows.h>
 
@@ -17,17 +17,18 @@
 #include <string>
 
 int main(int argc, char **argv) {
-    if (argc != 3 && argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     const int port = std::atoi(argv[1]);
     std::string body;
-    if (argc == 4) {
-        std::ifstream in(argv[3], std::ios::binary);
+    if (argc == 5) {
+        std::ifstream in(argv[4], std::ios::binary);
         if (!in) return 2;
         body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     const std::string host = "127.0.0.1:" + std::to_string(port);
-    std::string request = "POST " + std::string(argv[2]) + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
-    if (argc == 4) request += "Content-Type: application/json\r\n";
+    std::string request =
+        std::string(argv[2]) + " " + argv[3] + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
+    if (argc == 5) request += "Content-Type: application/json\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 
     WSADATA wsa;

@@ -12,6 +12,7 @@
 #include "service/hub/api_server.h"
 #include "service/hub/caller_process.h"
 #include "service/hub/hub.h"
+#include "service/hub/routes.h"
 #include "service/hub/session_table.h"
 
 namespace pelko::helper {
@@ -34,8 +35,9 @@ TcpEndpoint toEndpoint(const tcp::endpoint &e) {
 
 class Session : public Evictable, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Hub &hub, const ServerLimits &limits, SessionTable &table)
-        : _stream(std::move(socket)), _hub(hub), _limits(limits), _table(table) {}
+    Session(tcp::socket socket, Hub &hub, const ServerLimits &limits, SessionTable &table,
+            asio::thread_pool &startWorker)
+        : _stream(std::move(socket)), _hub(hub), _limits(limits), _table(table), _startWorker(startWorker) {}
     ~Session() override { _table.remove(this); }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -71,7 +73,7 @@ private:
                 (_parser->is_header_done() &&
                  ec.category() == http::make_error_code(http::error::body_limit).category() &&
                  ec != http::error::end_of_stream && ec != http::error::partial_message)) {
-                send({400, std::string(kTextContentType), "Request body read error: " + ec.message()}, false, 11);
+                send({400, std::string(kTextContentType), "Request body read error: " + ec.message(), {}}, false, 11);
                 return;
             }
             close();
@@ -79,23 +81,43 @@ private:
         }
         const auto &req = _parser->get();
         HubRequest request;
+        request.method = std::string_view(req.method_string().data(), req.method_string().size());
         request.target = std::string_view(req.target().data(), req.target().size());
         request.host = headerOf(req, http::field::host);
         request.hasOrigin = req.find(http::field::origin) != req.end();
         request.contentType = headerOf(req, http::field::content_type);
         request.body = req.body();
         request.localPort = _local.port();
-        const auto peer = toEndpoint(_peer);
-        const auto local = toEndpoint(_local);
-        HubReply reply = _hub.handle(request, [peer, local] { return isTrustedCaller(peer, local); });
-        send(std::move(reply), req.keep_alive(), req.version());
+        const bool keepAlive = req.keep_alive();
+        const unsigned version = req.version();
+        if (auto early = _hub.screen(request)) {
+            send(std::move(*early), keepAlive, version);
+            return;
+        }
+        CallerCheck check = [peer = toEndpoint(_peer), local = toEndpoint(_local)] {
+            return trustedCaller(peer, local);
+        };
+        if (routeFor(request.target) != Route::Start) {
+            send(_hub.run(request, check), keepAlive, version);
+            return;
+        }
+        // The request's texts live in the parser, which stays as it is until
+        // the reply has been sent.
+        asio::post(_startWorker, [self = shared_from_this(), request, check = std::move(check), keepAlive, version] {
+            HubReply reply = self->_hub.run(request, check);
+            asio::post(self->_stream.get_executor(), [self, reply = std::move(reply), keepAlive, version]() mutable {
+                self->send(std::move(reply), keepAlive, version);
+            });
+        });
     }
 
     void send(HubReply reply, bool keepAlive, unsigned version) {
+        if (reply.status == 403 && ++_refusals >= _limits.maxRefusals) keepAlive = false;
         _response = {};
         _response.version(version);
         _response.result(static_cast<http::status>(reply.status));
         if (!reply.contentType.empty()) _response.set(http::field::content_type, reply.contentType);
+        if (!reply.allow.empty()) _response.set(http::field::allow, reply.allow);
         _response.body() = std::move(reply.body);
         _response.keep_alive(keepAlive);
         _response.prepare_payload();
@@ -149,6 +171,8 @@ private:
     Hub &_hub;
     const ServerLimits &_limits;
     SessionTable &_table;
+    asio::thread_pool &_startWorker;
+    unsigned _refusals = 0;
     tcp::endpoint _peer;
     tcp::endpoint _local;
 };
@@ -170,7 +194,7 @@ struct ApiServer::Impl {
                 });
                 return;
             }
-            auto session = std::make_shared<Session>(std::move(socket), hub, limits, sessions);
+            auto session = std::make_shared<Session>(std::move(socket), hub, limits, sessions, startWorker);
             // Refused: every open connection is handling a request; this one
             // closes as it goes.
             if (sessions.admit(session)) session->begin();
@@ -185,6 +209,9 @@ struct ApiServer::Impl {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     asio::steady_timer backoff{io};
+    // After the context: at its end it waits for the start it runs, and
+    // the sessions its queue holds still find their context.
+    asio::thread_pool startWorker{1};
 };
 
 ApiServer::ApiServer(Hub &hub, ServerLimits limits) : _impl(std::make_unique<Impl>(hub, limits)) {}

@@ -23,11 +23,16 @@ struct ServerLimits {
     // After a failed accept (no descriptor left, say), the next one waits this
     // long instead of retrying at once.
     std::chrono::milliseconds acceptBackoff{100};
+    // A connection refused this many times (403) is closed after the last
+    // refusal: a refusal costs the service a look at the caller's processes.
+    unsigned maxRefusals = 3;
 };
 
 // The HTTP/1.1 server of the hub on 127.0.0.1, with keep-alive. Each request
-// is handled to its end on the worker thread that read it. A flood of idle
-// connections cannot starve it: see ServerLimits.
+// is handled to its end on the worker thread that read it, except a start:
+// hashing a program and waiting for a process runs on a worker of its own, one
+// start after another, so the threads that answer ping stay free. A flood of
+// idle connections cannot starve it: see ServerLimits.
 class ApiServer {
 public:
     ApiServer(Hub &hub, ServerLimits limits = {});

@@ -1,7 +1,9 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
+#include <sddl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,16 +38,26 @@ DWORD owningProcess(TcpEndpoint peer, TcpEndpoint local) {
     return 0;
 }
 
-bool runsAsSystem(HANDLE process) {
+struct ProcessAccount {
+    std::string sid;  // text form, "S-1-5-..."
+    bool system = false;
+};
+
+// The account the process runs as.
+std::optional<ProcessAccount> accountOf(HANDLE process) {
     HANDLE token = nullptr;
-    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return std::nullopt;
     UniqueHandle owned(token);
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return false;
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return std::nullopt;
     const auto *user = reinterpret_cast<const TOKEN_USER *>(buffer.data());
-    return ::IsWellKnownSid(user->User.Sid, WinLocalSystemSid) != FALSE;
+    char *text = nullptr;
+    if (!::ConvertSidToStringSidA(user->User.Sid, &text)) return std::nullopt;
+    ProcessAccount result{text, ::IsWellKnownSid(user->User.Sid, WinLocalSystemSid) != FALSE};
+    ::LocalFree(text);
+    return result;
 }
 
 std::wstring expectedClientPath() {
@@ -60,20 +72,28 @@ std::wstring expectedClientPath() {
 
 }  // namespace
 
-bool isTrustedCaller(TcpEndpoint peer, TcpEndpoint local) {
+// The connection table names one process per connection: the one that made
+// the socket. Other processes that hold a copy of it (inherited or duplicated)
+// do not show, so the maker must be the client or SYSTEM, and the account is
+// the maker's.
+std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
     const DWORD pid = owningProcess(peer, local);
-    if (pid == 0) return false;
+    if (pid == 0) return std::nullopt;
     HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr) return false;
+    if (process == nullptr) return std::nullopt;
     UniqueHandle owned(process);
-    if (runsAsSystem(process)) return true;
+    const auto user = accountOf(process);
+    if (!user) return std::nullopt;
+    if (user->system) return Caller{user->sid, true};
     std::wstring image(32768, L'\0');
     DWORD size = static_cast<DWORD>(image.size());
-    if (!::QueryFullProcessImageNameW(process, 0, image.data(), &size)) return false;
+    if (!::QueryFullProcessImageNameW(process, 0, image.data(), &size)) return std::nullopt;
     image.resize(size);
     const std::wstring expected = expectedClientPath();
-    return !expected.empty() && ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), expected.c_str(),
-                                                       static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+    if (expected.empty() || ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), expected.c_str(),
+                                                   static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
+        return std::nullopt;
+    return Caller{user->sid, false};
 }
 
 }  // namespace pelko::helper

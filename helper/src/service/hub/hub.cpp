@@ -8,7 +8,7 @@
 namespace pelko::helper {
 namespace {
 
-HubReply text(int status, std::string body) { return {status, std::string(kTextContentType), std::move(body)}; }
+HubReply text(int status, std::string body) { return {status, std::string(kTextContentType), std::move(body), {}}; }
 
 }  // namespace
 
@@ -19,33 +19,70 @@ std::string Hub::refusalText(const std::string &computedDigest) const {
            ". The helper program only allows execution of applications with the SHA256 hash: " + _expectedDigest + ".";
 }
 
-HubReply Hub::handle(const HubRequest &request, const CallerCheck &callerTrusted) {
+std::optional<HubReply> Hub::screen(const HubRequest &request) const {
     if (!isDirectLoopbackRequest(request.host, request.hasOrigin, request.localPort)) return text(403, {});
     const Route route = routeFor(request.target);
     if (route == Route::None) return text(404, {});
+    if (request.method != methodOf(route)) {
+        HubReply reply = text(405, {});
+        reply.allow = std::string(methodOf(route));
+        return reply;
+    }
     if (route == Route::Ping) return text(200, _expectedDigest);
-    if (!callerTrusted()) return text(403, {});
-    switch (route) {
+    if (route == Route::Start && !isAcceptedContentType(request.contentType))
+        return text(415, "The request's content-type is not supported");
+    return std::nullopt;
+}
+
+HubReply Hub::run(const HubRequest &request, const CallerCheck &check) {
+    const auto caller = check();
+    if (!caller) return text(403, {});
+    switch (routeFor(request.target)) {
     case Route::Start:
-        return start(request);
+        return start(request, *caller);
     case Route::Stop:
-        return text(200, _child.stop());
+        return stop(*caller);
     case Route::Logs:
-        return {200, std::string(kLogsContentType), _ring.text()};
+        return logs(*caller);
     default:
         return text(404, {});
     }
 }
 
-HubReply Hub::start(const HubRequest &request) {
-    if (!isAcceptedContentType(request.contentType)) return text(415, "The request's content-type is not supported");
+HubReply Hub::handle(const HubRequest &request, const CallerCheck &check) {
+    if (auto reply = screen(request)) return std::move(*reply);
+    return run(request, check);
+}
+
+bool Hub::mayControl(const Caller &caller) const {
+    const std::lock_guard lock(_starterMutex);
+    return caller.privileged || !_starter || *_starter == caller.account;
+}
+
+HubReply Hub::start(const HubRequest &request, const Caller &caller) {
     auto params = decodeStartParams(request.body);
     if (!params.ok()) return text(400, "Request body deserialize error: " + params.error());
     const auto &[path, arg] = params.value();
     const auto program = ProgramFile::open(path);
     const std::string digest = program ? program->sha256Hex() : std::string();
     if (digest.empty() || digest != _expectedDigest) return text(200, refusalText(digest));
+    const std::lock_guard engine(_engineMutex);
+    {
+        const std::lock_guard lock(_starterMutex);
+        _starter = caller.account;
+    }
     return text(200, _child.start(*program, path, arg));
+}
+
+HubReply Hub::stop(const Caller &caller) {
+    const std::lock_guard engine(_engineMutex);
+    if (!mayControl(caller)) return text(403, {});
+    return text(200, _child.stop());
+}
+
+HubReply Hub::logs(const Caller &caller) {
+    if (!mayControl(caller)) return text(403, {});
+    return {200, std::string(kLogsContentType), _ring.text(), {}};
 }
 
 }  // namespace pelko::helper

@@ -57,6 +57,20 @@ Route routeFor(std::string_view target) {
     return Route::None;
 }
 
+std::string_view methodOf(Route route) {
+    switch (route) {
+    case Route::Ping:
+    case Route::Logs:
+        return "GET";
+    case Route::Start:
+    case Route::Stop:
+        return "POST";
+    case Route::None:
+        break;
+    }
+    return {};
+}
+
 bool isAcceptedContentType(std::optional<std::string_view> contentType) {
     if (!contentType) return true;
     std::string_view rest = *contentType;
