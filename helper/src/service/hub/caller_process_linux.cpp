@@ -4,19 +4,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <array>
-#include <charconv>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "service/hub/caller_process.h"
+#include "service/hub/caller_socket_linux.h"
 
 namespace pelko::helper {
 namespace {
@@ -34,93 +30,12 @@ std::optional<std::string> readLink(const std::string &path) {
     return buffer;
 }
 
-template <class T>
-bool parseWhole(std::string_view text, T &out, int base) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-// One end as the kernel prints it: "0100007F:1F90" in the IPv4 table,
-// "0000000000000000FFFF00000100007F:1F90" in the IPv6 one. Each group of eight
-// hex digits is a 32-bit word of the address printed as the machine reads it,
-// so its bytes in memory are the address in network order. Only IPv4 ends
-// (mapped into IPv6 in that table) can be ours: the service listens on
-// 127.0.0.1.
-std::optional<TcpEndpoint> parseEndpoint(std::string_view text) {
-    const auto colon = text.find(':');
-    if (colon != 8 && colon != 32) return std::nullopt;
-    unsigned port = 0;
-    if (!parseWhole(text.substr(colon + 1), port, 16) || port > 0xFFFF) return std::nullopt;
-    std::array<unsigned char, 16> bytes{};
-    for (std::size_t word = 0; word < colon / 8; ++word) {
-        std::uint32_t value = 0;
-        if (!parseWhole(text.substr(word * 8, 8), value, 16)) return std::nullopt;
-        std::memcpy(bytes.data() + word * 4, &value, sizeof value);
-    }
-    const unsigned char *v4 = bytes.data();
-    if (colon == 32) {
-        static constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-        if (std::memcmp(bytes.data(), kMappedPrefix, sizeof kMappedPrefix) != 0) return std::nullopt;
-        v4 = bytes.data() + 12;
-    }
-    const std::uint32_t address = (std::uint32_t(v4[0]) << 24) | (std::uint32_t(v4[1]) << 16) |
-                                  (std::uint32_t(v4[2]) << 8) | std::uint32_t(v4[3]);
-    return TcpEndpoint{address, static_cast<std::uint16_t>(port)};
-}
-
-struct CallerSocket {
-    std::string inode;
-    uid_t owner = 0;
-};
-
-// The caller's socket: the row whose local end is the peer and whose remote
-// end is us, with the uid that created it and its inode.
-std::optional<CallerSocket> findCallerSocket(const char *table, TcpEndpoint peer, TcpEndpoint local) {
-    std::ifstream rows(table);
-    std::string line;
-    std::getline(rows, line);  // header
-    while (std::getline(rows, line)) {
-        std::istringstream row(line);
-        std::string slot, localText, remoteText, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(row >> slot >> localText >> remoteText >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-              inode))
-            continue;
-        const auto a = parseEndpoint(localText);
-        const auto b = parseEndpoint(remoteText);
-        if (!a || !b || a->address != peer.address || a->port != peer.port || b->address != local.address ||
-            b->port != local.port || inode == "0")
-            continue;
-        CallerSocket socket{inode, 0};
-        if (!parseWhole(uid, socket.owner, 10)) return std::nullopt;
-        return socket;
-    }
-    return std::nullopt;
-}
-
-std::optional<CallerSocket> findCallerSocket(TcpEndpoint peer, TcpEndpoint local) {
-    if (auto socket = findCallerSocket("/proc/net/tcp", peer, local)) return socket;
-    return findCallerSocket("/proc/net/tcp6", peer, local);
-}
-
-// Whether the process runs as `uid` (real, effective, saved or filesystem).
-// Its /proc folder belongs to its effective uid: one call, no read. A folder
-// owned by root may also be that of a set-user-id program the account started
-// with its descriptors inherited; its status tells.
-bool runsAs(const std::string &pid, uid_t uid) {
+// Whether the process runs as `uid`: its /proc folder belongs to its
+// effective uid (also when it made itself undumpable), one call and no read.
+// A set-user-id program runs as its owner, root as a rule, and counts as that.
+bool runsAs(DIR *proc, const char *pid, uid_t uid) {
     struct stat st {};
-    if (::stat(("/proc/" + pid).c_str(), &st) != 0) return false;
-    if (st.st_uid == uid) return true;
-    if (st.st_uid != 0) return false;
-    std::ifstream status("/proc/" + pid + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (!line.starts_with("Uid:")) continue;
-        std::istringstream ids(line.substr(4));
-        for (long id = -1; ids >> id;)
-            if (id == static_cast<long>(uid)) return true;
-        return false;
-    }
-    return false;
+    return ::fstatat(::dirfd(proc), pid, &st, 0) == 0 && st.st_uid == uid;
 }
 
 bool tableHolds(const std::string &fdDir, const std::string &target) {
@@ -182,9 +97,8 @@ std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
         const Dir proc(::opendir("/proc"));
         if (!proc) return std::nullopt;
         while (const dirent *e = ::readdir(proc.get())) {
+            if (!isNumber(e->d_name) || !runsAs(proc.get(), e->d_name, socket->owner)) continue;
             const std::string pid = e->d_name;
-            if (!isNumber(pid)) continue;
-            if (!runsAs(pid, socket->owner)) continue;
             (readLink("/proc/" + pid + "/exe") == *client ? clients : others).push_back(pid);
         }
     }

@@ -49,11 +49,6 @@ HubReply Hub::run(const HubRequest &request, const CallerCheck &check) {
     }
 }
 
-HubReply Hub::handle(const HubRequest &request, const CallerCheck &check) {
-    if (auto reply = screen(request)) return std::move(*reply);
-    return run(request, check);
-}
-
 bool Hub::mayControl(const Caller &caller) const {
     const std::lock_guard lock(_starterMutex);
     return caller.privileged || !_starter || *_starter == caller.account;

@@ -56,8 +56,6 @@ public:
     // check, then start (reads and hashes a file, waits for the system), stop
     // (waits for the system) or logs.
     HubReply run(const HubRequest &request, const CallerCheck &check);
-    // screen, then run.
-    HubReply handle(const HubRequest &request, const CallerCheck &check);
 
     [[nodiscard]] const std::string &expectedDigest() const { return _expectedDigest; }
     [[nodiscard]] std::string refusalText(const std::string &computedDigest) const;
