@@ -143,9 +143,8 @@ TEST(ProfileAdd, WhatCannotBeDownloadedOrValidatedStoresNothing) {
         const char *path;
         QString message;  // empty: the engine's own words
     };
-    const QList<Case> cases{{"/missing", AppLocalizations().networkException()},
-                            {"/garbage", {}},
-                            {"/empty", Request::emptyDownloadText}};
+    const QList<Case> cases{
+        {"/missing", AppLocalizations().networkException()}, {"/garbage", {}}, {"/empty", Request::emptyDownloadText}};
     for (const bool viaLink : {false, true})
         for (const Case &c : cases) {
             SCOPED_TRACE(viaLink ? "through a link" : "typed");
