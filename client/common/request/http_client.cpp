@@ -133,6 +133,8 @@ QCoro::Task<HttpOutcome> HttpClient::get(QUrl url, GetOptions options) {
             restart();
             QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, restart);
             QObject::connect(raw, &QNetworkReply::downloadProgress, raw, restart);
+            // Progress reports are held back while pieces come close together.
+            QObject::connect(raw, &QNetworkReply::readyRead, raw, restart);
         }
         // The body is taken as it comes, so the cap holds while reading; an
         // announced size over the cap ends the request before any of it.
