@@ -188,6 +188,8 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         while (r->bytesAvailable() > 0) {
             const QByteArray chunk = r->read(std::min(r->bytesAvailable(), replyReadBufferBytes));
             if (chunk.isEmpty() || !ex.failure.isEmpty()) return;
+            // Counted as taken: the network stack holds progress reports back.
+            inWindow += chunk.size();
             if (!toSink()) {
                 dropped += chunk.size();
                 if (dropped > kMaxAnswerBytes)
@@ -224,12 +226,8 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         if (sent < total) inWindow += sent - uploadSent;
         uploadSent = sent;
     });
-    qint64 downloaded = 0;
     QObject::connect(r, &QNetworkReply::downloadProgress, &guard, [&](qint64 got, qint64) {
-        if (got <= 0) return;
-        moved();
-        inWindow += got - downloaded;
-        downloaded = got;
+        if (got > 0) moved();
     });
     QObject::connect(r, &QNetworkReply::readyRead, &guard, [&] {
         moved();
