@@ -17,6 +17,7 @@
 #include "views/rescue_import/rescue_backend.h"
 #include "views/diagnostics/gateway_diagnostics_probes.h"
 #include "views/login/login_services.h"
+#include "views/login/saved_credentials.h"
 #include "views/login/panel_login_account.h"
 #include "views/register/panel_register_account.h"
 #include "platform/keychain_secure_storage.h"
@@ -300,6 +301,11 @@ QCoro::Task<> Boot::run() {
         UpdateChecker *checker = _updateChecker.get();
         const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
         const auto startupCheck = [checker] { runDetached(checker->maybeCheckOnStartup()); };
+        _loginSecrets = std::make_unique<KeychainSecureStorage>(u"Pelko VPN"_s);
+        const auto forgetSecrets = [session = _account.get(), prefs = &gatewayParts().prefs,
+                                    secrets = _loginSecrets.get()] {
+            return forgetAccountSecrets(*session, *prefs, *secrets);
+        };
         _screens = std::make_unique<ProgramScreens>(
             ProgramScreens::Deps{.dashboard = {.controller = _services->controller(),
                                                .system = _shell->system(),
@@ -317,6 +323,7 @@ QCoro::Task<> Boot::run() {
                                          if (HotKeyManager *m = shell->hotkeys()) m->setSuspended(on);
                                      },
                                  .checkUpdate = checkUpdate,
+                                 .forgetSecrets = forgetSecrets,
                                  .accountBackend = _accountBackend.get(),
                                  .storePanel = &_account->panel(),
                                  .checkinBackend = _checkinBackend.get(),
@@ -334,7 +341,6 @@ QCoro::Task<> Boot::run() {
                                                                 .scheduler = _scheduler.get(),
                                                                 .exitProgram = [] { QCoreApplication::exit(0); },
                                                                 .checkUpdate = startupCheck});
-        _loginSecrets = std::make_unique<KeychainSecureStorage>(u"Pelko VPN"_s);
         GatewayBootAccount *account = _account.get();
         _loginAccount = std::make_unique<PanelLoginAccount>(account->panel(), gateway(),
                                                             [account] { return account->repairConnection(); });

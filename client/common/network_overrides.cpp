@@ -8,6 +8,17 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -184,6 +195,77 @@ bool itemFits(Kind kind, const QString &text) {
     }
 }
 
+// The first key the top-level object names twice: a parsed object keeps only
+// one of them, and which one wins must not be a guess.
+class DuplicateKeys final : public nlohmann::json_sax<Json> {
+public:
+    std::optional<std::string> duplicate;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return ++_depth, true; }
+    bool key(string_t &name) override {
+        if (_depth == 1 && !_seen.insert(name).second && !duplicate) duplicate = name;
+        return true;
+    }
+    bool end_object() override { return --_depth, true; }
+    bool start_array(std::size_t) override { return ++_depth, true; }
+    bool end_array() override { return --_depth, true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    int _depth = 0;
+    std::set<std::string> _seen;
+};
+
+std::optional<QString> duplicateKey(const QByteArray &json) {
+    DuplicateKeys keys;
+    try {
+        Json::sax_parse(std::string_view(json.constData(), size_t(json.size())), &keys);
+    } catch (const std::exception &) {
+        return std::nullopt;  // the parse before it said what is wrong
+    }
+    if (!keys.duplicate) return std::nullopt;
+    return QString::fromStdString(*keys.duplicate);
+}
+
+// Opened without waiting (a pipe or a device would hold the start until
+// someone writes), and read only when it is a regular file that no one but
+// its owner (this user, or root) can change.
+Result<QByteArray> readOverrideFile(const QString &path, qint64 maxBytes) {
+    QFile file;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Result<QByteArray>::error(u"cannot be read ("_s + QString::fromLocal8Bit(strerror(errno)) + u')');
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Result<QByteArray>::error(u"not a regular file"_s);
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+        ::close(fd);
+        return Result<QByteArray>::error(u"others can change it"_s);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Result<QByteArray>::error(u"cannot be read ("_s + file.errorString() + u')');
+    }
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QByteArray>::error(u"cannot be read ("_s + file.errorString() + u')');
+#endif
+    QByteArray text = file.read(maxBytes + 1);
+    if (text.size() > maxBytes) return Result<QByteArray>::error(u"larger than 1 MiB"_s);
+    return Result<QByteArray>::success(std::move(text));
+}
+
 }  // namespace
 
 std::span<const NetworkOverrides::Key> NetworkOverrides::keys() { return kKeys; }
@@ -192,6 +274,8 @@ Result<NetworkOverrides> NetworkOverrides::parse(const QByteArray &json) {
     const pelko::json::ParseOutcome parsed = pelko::json::parse(json);
     if (!parsed.value) return Result<NetworkOverrides>::error(u"not JSON: "_s + parsed.error);
     if (!parsed.value->is_object()) return Result<NetworkOverrides>::error(u"not a JSON object"_s);
+    if (const std::optional<QString> twice = duplicateKey(json))
+        return Result<NetworkOverrides>::error(u'"' + *twice + u"\" is named twice"_s);
     NetworkOverrides out;
     for (const auto &[name, value] : parsed.value->items()) {
         const QString quoted = u'"' + QString::fromStdString(name) + u'"';
@@ -239,11 +323,9 @@ Result<NetworkOverrides> NetworkOverrides::load() {
         return Result<NetworkOverrides>::error(u"network override file "_s + path + u": "_s + why);
     };
     constexpr qint64 kMaxBytes = 1 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return failed(u"cannot be read ("_s + file.errorString() + u')');
-    const QByteArray text = file.read(kMaxBytes + 1);
-    if (text.size() > kMaxBytes) return failed(u"larger than 1 MiB"_s);
-    Result<NetworkOverrides> parsed = parse(text);
+    const Result<QByteArray> text = readOverrideFile(path, kMaxBytes);
+    if (!text) return failed(text.error());
+    Result<NetworkOverrides> parsed = parse(*text);
     if (!parsed) return failed(parsed.error());
     return parsed;
 }

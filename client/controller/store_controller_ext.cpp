@@ -17,10 +17,19 @@ namespace StoreControllerExt {
 void savePreferencesDebounce(AppController &c) { c.ref().savePreferencesDebounce(); }
 
 QCoro::Task<> handleClear(AppController &c, Preferences &preferences, Database &database,
-                          std::function<void()> handleExit) {
+                          std::function<QCoro::Task<>()> forgetSecrets, std::function<void()> handleExit) {
     // Nothing may write the wiped settings back: neither a save still
     // waiting nor the one the exit flushes.
     c.ref().stopSaving();
+    try {
+        // First, while the settings that name the session still exist.
+        if (forgetSecrets) {
+            auto forgetting = forgetSecrets();
+            co_await std::move(forgetting);
+        }
+    } catch (...) {
+        logCaught(u"clear all data: keyring"_s);
+    }
     try {
         co_await preferences.clearPreferences();
         CommonPrint::instance().log(u"clear preferences"_s);

@@ -19,11 +19,7 @@ constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 }  // namespace
 
-quint16 HelperClient::portFromEnvironment() {
-    bool ok = false;
-    const uint p = qEnvironmentVariable("PELKO_HELPER_PORT").toUInt(&ok);
-    return ok && p > 0 && p < 65536 ? quint16(p) : defaultPort;
-}
+quint16 HelperClient::portFromEnvironment() { return HelperAddress::portFromEnvironment(); }
 
 HelperClient::HelperClient(Options options)
     : _options(std::move(options)), _nam(std::make_unique<QNetworkAccessManager>()) {

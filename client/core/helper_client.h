@@ -5,6 +5,8 @@
 // in; any error, time-out or status other than 200 is false.
 // Requests never go through a proxy.
 
+#include "common/request/helper_address.h"
+
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -14,7 +16,7 @@
 
 class HelperClient {
 public:
-    static constexpr quint16 defaultPort = 48732;
+    static constexpr quint16 defaultPort = HelperAddress::defaultPort;
 
     struct Options {
         quint16 port = defaultPort;

@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "common/clock.h"
 #include "common/file_ext.h"
+#include "common/request/helper_address.h"
 #include "common/request/http_client.h"
 
 #include <QCryptographicHash>
@@ -31,7 +32,7 @@ qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
 FileCache::FileCache(QString directory, Limits limits, QObject *parent)
     : QObject(parent), _directory(std::move(directory)), _limits(limits),
-      _http(std::make_unique<HttpClient>([] { return QString(); }, nullptr)) {
+      _http(std::make_unique<HttpClient>([] { return QString(); }, nullptr, HelperAddress::portFromEnvironment())) {
     load();
     prune();
 }

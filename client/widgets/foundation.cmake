@@ -84,6 +84,7 @@ list(APPEND pelko_ui_sources
     common_theme.cpp common_theme.h
     dialog_geometry.cpp dialog_geometry.h
     elevation_shadow.cpp elevation_shadow.h
+    masked_text_accessible.cpp masked_text_accessible.h
     emoji_runs.cpp emoji_runs.h
     file_cache.cpp file_cache.h
     icon_font.h

@@ -9,9 +9,21 @@ import journey
 import stand
 
 
+def accessible_text(node):
+    t = node.queryText()
+    return t.getText(0, t.characterCount)
+
+
 def sign_in(screen, password):
     screen.fill(screen.find("text", "Email", limit=60), stand.ACCOUNT_EMAIL)
-    screen.fill(screen.find("password text", "", within=screen.find("panel", "Password")), password)
+    field = screen.find("password text", "", within=screen.find("panel", "Password"))
+    screen.fill(field, password)
+    # Any process on the bus reads what the screen shows, the dots, never
+    # what was typed.
+    stand.wait_until(lambda: len(accessible_text(field)) == len(password), 10, "the password's dots")
+    shown = accessible_text(field)
+    assert set(shown) == {"\u2022"}, "the password field gives the bus %r" % shown
+    assert not any(password in text for text in screen.texts()), "what was typed reached the accessibility bus"
     screen.press("Sign in")
 
 

@@ -56,6 +56,8 @@ public:
         std::function<void(bool)> suspendHotKeys;
         // The update check the user starts; empty: the About page offers none.
         std::function<void()> checkUpdate{};
+        // Empties the keyring of the account's secrets when all data is cleared.
+        std::function<QCoro::Task<>()> forgetSecrets{};
         // The optional screens' parts; where one is missing, its screen has no
         // services (see HomeServices::Screens).
         // The account pages' panel and gateway.

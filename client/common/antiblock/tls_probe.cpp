@@ -8,7 +8,7 @@
 #include <QSslSocket>
 
 namespace {
-enum Outcome { kDone = 1, kFailed = 2 };
+enum ProbeOutcome { kDone = 1, kFailed = 2 };
 }
 
 QCoro::Task<std::optional<qint64>> tlsProbe(TlsProbeSpec spec) {

@@ -110,12 +110,19 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     // The exchange may take as long as its largest body needs at the slowest
-    // rate still worth waiting for: a server that keeps the stall limit away
-    // with a byte now and then still ends.
+    // rate still worth waiting for, never longer than the ceiling: a server
+    // that keeps the stall limit away with a byte now and then still ends. A
+    // download is first planned at its cap, then at the length it announces.
     const qint64 uploadBytes = body ? std::max<qint64>(body->size(), 0) : 0;
-    const qint64 expectedBytes = std::max(uploadBytes, sink != nullptr ? maxSinkBytes : kMaxAnswerBytes);
-    const auto deadline =
-        _timings.transfer + std::chrono::milliseconds(expectedBytes * 1000 / std::max<qint64>(_timings.minRate, 1));
+    const auto deadlineFor = [&](qint64 answerBytes) {
+        const qint64 expected = std::max(uploadBytes, answerBytes);
+        const qint64 rate = std::max<qint64>(_timings.minRate, 1);
+        // Compared in seconds first: a cap at a low rate overflows milliseconds.
+        if (expected / rate >= std::chrono::duration_cast<std::chrono::seconds>(_timings.ceiling).count())
+            return _timings.ceiling;
+        return std::min(_timings.ceiling, _timings.transfer + std::chrono::milliseconds(expected * 1000 / rate));
+    };
+    auto deadline = deadlineFor(sink != nullptr ? maxSinkBytes : kMaxAnswerBytes);
 
     Exchange ex;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(_nam->sendCustomRequest(request, verb, body.get()));
@@ -148,6 +155,16 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         fail(u"the WebDAV transfer did not end within %1 s"_s.arg(
             std::chrono::duration_cast<std::chrono::seconds>(deadline).count()));
     });
+    // Bytes of a body still under way in the current window; an upload's
+    // last bytes, after which the server may think a while, do not count.
+    qint64 inWindow = 0;
+    qint64 uploadSent = 0;
+    auto windowTimer = clock.createTimer([&] {
+        if (inWindow > 0 && inWindow < _timings.windowBytes)
+            fail(u"the WebDAV transfer crawled: %1 bytes in %2 ms"_s.arg(inWindow).arg(_timings.window.count()));
+        inWindow = 0;
+    });
+    const std::chrono::milliseconds started = clock.monotonic();
 
     QObject guard;  // drops every connection below when the exchange ends
     bool connected = false;
@@ -171,6 +188,8 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
         while (r->bytesAvailable() > 0) {
             const QByteArray chunk = r->read(std::min(r->bytesAvailable(), replyReadBufferBytes));
             if (chunk.isEmpty() || !ex.failure.isEmpty()) return;
+            // Counted as taken: the network stack holds progress reports back.
+            inWindow += chunk.size();
             if (!toSink()) {
                 dropped += chunk.size();
                 if (dropped > kMaxAnswerBytes)
@@ -194,10 +213,18 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, [&] {
         moved();
         const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
-        if (toSink() && announced.isValid() && announced.toLongLong() > maxSinkBytes) tooLarge();
+        if (!toSink() || !announced.isValid()) return;
+        if (announced.toLongLong() > maxSinkBytes) return tooLarge();
+        // The exchange is planned again at the length announced, from its start.
+        deadline = deadlineFor(std::max<qint64>(announced.toLongLong(), 0));
+        const auto spent = clock.monotonic() - started;
+        deadlineTimer->start(std::max(deadline - spent, std::chrono::milliseconds(0)), false);
     });
-    QObject::connect(r, &QNetworkReply::uploadProgress, &guard, [&](qint64 sent, qint64) {
-        if (sent > 0) moved();
+    QObject::connect(r, &QNetworkReply::uploadProgress, &guard, [&](qint64 sent, qint64 total) {
+        if (sent <= 0) return;
+        moved();
+        if (sent < total) inWindow += sent - uploadSent;
+        uploadSent = sent;
     });
     QObject::connect(r, &QNetworkReply::downloadProgress, &guard, [&](qint64 got, qint64) {
         if (got > 0) moved();
@@ -208,12 +235,14 @@ QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QStr
     });
     connectTimer->start(_timings.connect, false);
     deadlineTimer->start(deadline, false);
+    windowTimer->start(_timings.window, true);
 
     co_await qCoro(r).waitForFinished();
     take();
     connectTimer->stop();
     transferTimer->stop();
     deadlineTimer->stop();
+    windowTimer->stop();
 
     if (ex.failure.isEmpty()) {
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

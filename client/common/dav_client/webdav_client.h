@@ -5,10 +5,12 @@
 // here, once per request, so a wrong password ends in 401 instead of a loop,
 // and only for the server of the base address: redirects are followed within
 // that scheme, host and port only.
-// Three limits guard every request: reaching the server (TCP and TLS), a
-// transfer that stops moving, and the whole exchange, which may take as long
-// as its largest body needs at the slowest rate worth waiting for. Answers
-// are read through a bounded buffer, each under a cap while it arrives.
+// Four limits guard every request: reaching the server (TCP and TLS), a
+// transfer that stops moving, a body that only crawls (a few bytes now and
+// then keep the first limit away), and the whole exchange, which may take as
+// long as its largest body (as announced, else its cap) needs at the slowest
+// rate worth waiting for, never longer than a fixed ceiling. Answers are read
+// through a bounded buffer, each under a cap while it arrives.
 
 #include "common/result.h"
 
@@ -30,8 +32,14 @@ struct WebDavTimings {
     std::chrono::milliseconds connect{8000};    // until the request is on its way
     std::chrono::milliseconds transfer{60000};  // without a byte sent or received
     // Bytes per second: an exchange ends once `transfer` plus its largest
-    // body (the upload, or the cap of the answer) at this rate has passed.
+    // body (the upload, the announced answer, else the answer's cap) at this
+    // rate has passed, and in any case after `ceiling`.
     qint64 minRate = 64 * 1024;
+    // A body that moves, but less than `windowBytes` in a `window`, crawls:
+    // the exchange ends there.
+    std::chrono::milliseconds window{10000};
+    qint64 windowBytes = 4096;
+    std::chrono::milliseconds ceiling{std::chrono::minutes(30)};
 };
 
 class WebDavClient final {

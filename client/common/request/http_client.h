@@ -2,8 +2,10 @@
 
 // One HTTP client: a network access manager with its proxy behaviour and its
 // User-Agent. Servers' certificates are always verified, redirects are
-// followed up to five times (never from HTTPS down to HTTP), and no time limit
-// applies unless the caller sets one.
+// followed up to five times (never from HTTPS down to HTTP, never to another
+// scheme), no request is ever sent to the helper service on this computer (the
+// first address and every hop are checked), and no time limit applies unless
+// the caller sets one.
 
 #include "common/request/cancel_token.h"
 
@@ -37,8 +39,9 @@ enum class HttpFailure {
     badResponse,  // an answer with a status outside 200 to 299
     unknown,      // the network stack could not say what went wrong
     cancelled,    // the caller's token was cancelled
-    timedOut,     // the caller's time limit passed
+    timedOut,     // the caller's time limit or stall limit passed
     tooLarge,     // the body passed the caller's size cap
+    refused,      // the address or a redirect led to the helper service, or to a refused scheme
     other,        // connection, TLS, proxy, redirect and protocol failures
 };
 
@@ -51,8 +54,9 @@ struct HttpOutcome {
 };
 
 struct GetOptions {
-    std::optional<QString> userAgent;  // replaces the client's for this request
-    std::optional<std::chrono::milliseconds> limit;
+    std::optional<QString> userAgent;                // replaces the client's for this request
+    std::optional<std::chrono::milliseconds> limit;  // the whole request
+    std::optional<std::chrono::milliseconds> stall;  // the longest wait for the next bytes
     std::shared_ptr<CancelToken> cancel;
     qint64 maxBodyBytes = 64 * 1024 * 1024;
     QByteArray accept;
@@ -62,7 +66,8 @@ class HttpClient {
 public:
     // `userAgent` is read for every request; an empty text sends none.
     // `proxy` decides the proxy per connection; none means always direct.
-    HttpClient(std::function<QString()> userAgent, std::unique_ptr<QNetworkProxyFactory> proxy);
+    // `helperPort` is where the helper service listens on this computer.
+    HttpClient(std::function<QString()> userAgent, std::unique_ptr<QNetworkProxyFactory> proxy, quint16 helperPort);
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
@@ -73,5 +78,6 @@ public:
 
 private:
     std::function<QString()> _userAgent;
+    quint16 _helperPort;
     std::unique_ptr<QNetworkAccessManager> _nam;
 };

@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 const QString Request::browserUserAgent =
     u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36"_s;
 const QString Request::gatewayScheme = u"gateway://"_s;
+const QString Request::emptyDownloadText = u"The server sent an empty file; nothing was stored"_s;
 
 namespace {
 
@@ -40,6 +41,20 @@ bool isFetchable(const QUrl &url) {
     // downloaded address must never reach local files.
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == u"http"_s || scheme == u"https"_s);
+}
+
+GetOptions downloadOptions(const Request::Timings &timings) {
+    GetOptions options;
+    options.stall = timings.downloadStall;
+    options.limit = timings.downloadLimit;
+    return options;
+}
+
+// A successful download with a body passes; an empty one is a failure of its own.
+Result<HttpResponse> bodyOrFailure(HttpResponse response, const QString &logPrefix) {
+    if (!response.body.isEmpty()) return Result<HttpResponse>::success(std::move(response));
+    CommonPrint::instance().log(logPrefix + u"empty body"_s);
+    return Result<HttpResponse>::error(Request::emptyDownloadText);
 }
 
 Result<HttpResponse> mapFailure(const HttpOutcome &out, const QString &logPrefix) {
@@ -87,10 +102,11 @@ QCoro::Task<> runIpService(HttpClient &client, QUrl url, IpReader reader, GetOpt
 Request::Request(const RequestHost &host, SubscriptionSource &subscriptions)
     : Request(host, subscriptions, Timings{}) {}
 
-Request::Request(const RequestHost &host, SubscriptionSource &subscriptions, Timings timings)
-    : client([] { return browserUserAgent; }, std::make_unique<TarnvelHttpOverrides>(host)),
-      directClient([] { return browserUserAgent; }, nullptr), _host(host), _subscriptions(subscriptions),
-      _timings(timings), _appClient([&host] { return host.appUa(); }, std::make_unique<TarnvelHttpOverrides>(host)) {}
+Request::Request(const RequestHost &host, SubscriptionSource &subscriptions, Timings timings, quint16 helperPort)
+    : client([] { return browserUserAgent; }, std::make_unique<TarnvelHttpOverrides>(host), helperPort),
+      directClient([] { return browserUserAgent; }, nullptr, helperPort), _host(host), _subscriptions(subscriptions),
+      _timings(timings),
+      _appClient([&host] { return host.appUa(); }, std::make_unique<TarnvelHttpOverrides>(host), helperPort) {}
 
 QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrl(QString url) {
     const QUrl target(url, QUrl::StrictMode);
@@ -98,9 +114,9 @@ QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrl(QString url) {
         CommonPrint::instance().log(u"getFileResponseForUrl error unsupported address "_s + target.scheme());
         co_return Result<HttpResponse>::error(l10nText(&AppLocalizations::unknownNetworkError));
     }
-    auto pending = _appClient.get(target);
+    auto pending = _appClient.get(target, downloadOptions(_timings));
     HttpOutcome out = co_await std::move(pending);
-    if (out.ok()) co_return Result<HttpResponse>::success(std::move(out.response));
+    if (out.ok()) co_return bodyOrFailure(std::move(out.response), u"getFileResponseForUrl error "_s);
     co_return mapFailure(out, u"getFileResponseForUrl error "_s);
 }
 
@@ -125,11 +141,11 @@ QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrlDirect(QString u
         CommonPrint::instance().log(u"getFileResponseForUrlDirect error unsupported address "_s + target.scheme());
         co_return Result<HttpResponse>::error(l10nText(&AppLocalizations::unknownNetworkError));
     }
-    GetOptions options;
+    GetOptions options = downloadOptions(_timings);
     options.userAgent = _host.attached() ? _host.appUa() : _host.packageUa();
     auto pending = directClient.get(target, options);
     HttpOutcome out = co_await std::move(pending);
-    if (out.ok()) co_return Result<HttpResponse>::success(std::move(out.response));
+    if (out.ok()) co_return bodyOrFailure(std::move(out.response), u"getFileResponseForUrlDirect error "_s);
     co_return mapFailure(out, u"getFileResponseForUrlDirect error "_s);
 }
 

@@ -6,6 +6,7 @@
 // callers as Result texts ready to show.
 
 #include "common/request/cancel_token.h"
+#include "common/request/helper_address.h"
 #include "common/request/http_client.h"
 #include "common/request/request_environment.h"
 #include "models/ip_info.h"
@@ -27,13 +28,23 @@ public:
 
     struct Timings {
         std::chrono::milliseconds ipCheckLimit{10'000};  // per service
+        // A profile or subscription download ends when the server sends
+        // nothing for `downloadStall`, and in any case after `downloadLimit`.
+        std::chrono::milliseconds downloadStall{30'000};
+        std::chrono::milliseconds downloadLimit{120'000};
     };
 
-    // `host` and `subscriptions` outlive the Request.
+    // `host` and `subscriptions` outlive the Request. No request is ever sent
+    // to the helper service listening on this computer at `helperPort`.
     Request(const RequestHost &host, SubscriptionSource &subscriptions);
-    Request(const RequestHost &host, SubscriptionSource &subscriptions, Timings timings);
+    Request(const RequestHost &host, SubscriptionSource &subscriptions, Timings timings,
+            quint16 helperPort = HelperAddress::portFromEnvironment());
     Request(const Request &) = delete;
     Request &operator=(const Request &) = delete;
+
+    // The failure of a download whose answer has no body: no profile is made
+    // of nothing.
+    static const QString emptyDownloadText;
 
     // GET with the application client (application User-Agent, proxy rule).
     QCoro::Task<Result<HttpResponse>> getFileResponseForUrl(QString url);

@@ -31,8 +31,10 @@ QCoro::Task<> pruneAndLog(AppController &c) {
 
 }  // namespace
 
-DeveloperModel::DeveloperModel(AppController &controller, Database &database, Preferences &preferences, QObject *parent)
-    : QObject(parent), _controller(controller), _database(database), _preferences(preferences) {
+DeveloperModel::DeveloperModel(AppController &controller, Database &database, Preferences &preferences,
+                               std::function<QCoro::Task<>()> forgetSecrets, QObject *parent)
+    : QObject(parent), _controller(controller), _database(database), _preferences(preferences),
+      _forgetSecrets(std::move(forgetSecrets)) {
     controller.ref().config.appSettingProvider.listen(
         this, [this](const AppSettingProps &before, const AppSettingProps &after) {
             if (before.developerMode != after.developerMode) Q_EMIT developerModeChanged();
@@ -75,7 +77,8 @@ void DeveloperModel::crashCore() { runDetached(_controller.core().crash()); }
 
 void DeveloperModel::clearData() {
     AppController *c = &_controller;
-    runDetached(StoreControllerExt::handleClear(_controller, _preferences, _database, [c] { c->handleExit(false); }));
+    runDetached(StoreControllerExt::handleClear(_controller, _preferences, _database, _forgetSecrets,
+                                                [c] { c->handleExit(false); }));
 }
 
 void DeveloperModel::pruneCache() { runDetached(pruneAndLog(_controller)); }

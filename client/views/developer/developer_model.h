@@ -6,9 +6,12 @@
 
 #include "common/log.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class AppController;
 class Database;
@@ -22,7 +25,10 @@ class DeveloperModel : public QObject {
     Q_PROPERTY(bool developerMode READ developerMode NOTIFY developerModeChanged)
 
 public:
-    DeveloperModel(AppController &controller, Database &database, Preferences &preferences, QObject *parent = nullptr);
+    // `forgetSecrets` empties the keyring of the account's secrets when all
+    // data is cleared (see StoreControllerExt::handleClear).
+    DeveloperModel(AppController &controller, Database &database, Preferences &preferences,
+                   std::function<QCoro::Task<>()> forgetSecrets, QObject *parent = nullptr);
 
     [[nodiscard]] bool developerMode() const;
     // Replaces only its own field of the settings.
@@ -47,4 +53,5 @@ private:
     AppController &_controller;
     Database &_database;
     Preferences &_preferences;
+    std::function<QCoro::Task<>()> _forgetSecrets;
 };

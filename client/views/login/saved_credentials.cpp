@@ -1,6 +1,7 @@
 #include "views/login/saved_credentials.h"
 
 #include "common/common_print.h"
+#include "controller/boot_account.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
 
@@ -36,6 +37,19 @@ QCoro::Task<std::optional<RememberedLogin>> SavedCredentials::load() {
         if (!(co_await std::move(writing))) warn(u"the secure store refused the password"_s);
     }
     co_return out;
+}
+
+QCoro::Task<> SavedCredentials::forget() {
+    auto saving = saveQuietly(false, {}, {});
+    co_await std::move(saving);
+}
+
+QCoro::Task<> forgetAccountSecrets(BootSession &session, PreferencesStore &prefs, SecureStorage &secrets) {
+    auto signingOut = session.clearToken();
+    co_await std::move(signingOut);
+    SavedCredentials credentials(prefs, secrets);
+    auto forgetting = credentials.forget();
+    co_await std::move(forgetting);
 }
 
 QCoro::Task<> SavedCredentials::saveQuietly(bool remember, QString email, QString password) {

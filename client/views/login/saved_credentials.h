@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class BootSession;
 class PreferencesStore;
 class SecureStorage;
 
@@ -27,8 +28,15 @@ public:
     QCoro::Task<std::optional<RememberedLogin>> load();
     // After a successful sign-in; failures are logged only (never the values).
     QCoro::Task<> saveQuietly(bool remember, QString email, QString password);
+    // Nothing remembered any more: the switch, the e-mail and the password.
+    QCoro::Task<> forget();
 
 private:
     PreferencesStore &_prefs;
     SecureStorage &_secrets;
 };
+
+// What a clear of all data takes from the keyring beside the WebDAV password
+// (the preferences' own): the session's keys, removed as a sign-out removes
+// them, and the remembered sign-in.
+QCoro::Task<> forgetAccountSecrets(BootSession &session, PreferencesStore &prefs, SecureStorage &secrets);

@@ -25,7 +25,8 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
                                                                             .preferences = deps.preferences,
                                                                             .picker = deps.picker,
                                                                             .timings = {}})),
-      _developer(std::make_unique<DeveloperModel>(deps.controller, deps.database, deps.preferences)),
+      _developer(std::make_unique<DeveloperModel>(deps.controller, deps.database, deps.preferences,
+                                                  std::move(deps.forgetSecrets))),
       _share(std::make_unique<ShareModel>(ShareModel::Deps{
           .site = DashboardFrameModel::deploymentLinks().site,
           .picker = deps.picker,

@@ -4,6 +4,7 @@
 // home screen's: the lists and the pages they open take them from here, so a
 // change a page started lands after the page is gone.
 
+#include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -67,6 +68,8 @@ public:
         // The update check started by the user, which reports its own result;
         // empty while the client has no update checker.
         std::function<void()> checkUpdate;
+        // Empties the keyring of the account's secrets when all data is cleared.
+        std::function<QCoro::Task<>()> forgetSecrets;
     };
     explicit SettingsServices(Deps deps, QObject *parent = nullptr);
     ~SettingsServices() override;

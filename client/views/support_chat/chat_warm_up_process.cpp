@@ -3,6 +3,7 @@
 #include "platform/web_view/web_storage_holders.h"
 #include "platform/web_view/web_view_profile.h"
 #include "platform/web_view/web_view_runtime.h"
+#include "views/support_chat/support_chat_address.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -98,6 +99,12 @@ int runChatWarmUpChild(int argc, char **argv) {
     limits.settle = std::chrono::milliseconds(QByteArray(argv[4]).toLongLong(&settleOk));
     if (!chatUrl.isValid() || !firstOk || !settleOk) {
         std::fprintf(stdout, "the warm-up's arguments do not read\n");
+        return int(ChatWarmUpExit::usage);
+    }
+    // Whoever starts the program names the address: it loads only what the
+    // chat view itself would.
+    if (!mayLoadInChatView(chatUrl)) {
+        std::fprintf(stdout, "the chat view does not load this address\n");
         return int(ChatWarmUpExit::usage);
     }
     WebViewRuntime::prepareBeforeApplication();

@@ -468,6 +468,73 @@ TEST(DavBodies, AnswersAreCappedWhileTheyArrive) {
     }
 }
 
+// A server that sends a byte now and then, too little for a window, crawls:
+// the exchange ends after one window, far before the stall limit or the
+// deadline, and the previous archive stays.
+TEST(DavLimits, ADownloadThatCrawlsEndsAfterOneWindow) {
+    using namespace std::chrono_literals;
+    StreamingServer server([](const std::string &method) {
+        if (method == "MKCOL") return StreamedAnswer{405, 0};
+        // A byte every 100 ms: ten a second, against a hundred a window.
+        return StreamedAnswer{200, 100'000, true, 1, 100ms};
+    });
+    pelko::testing::TempHome home;
+    writePreviousArchive(home);
+    WebDavTimings timings{5s, 30s};
+    timings.window = 500ms;
+    timings.windowBytes = 100;
+    DAVClient client(props(QString::fromStdString(server.base()), u"u"_s, u"p"_s), timings, 1 << 20);
+    QElapsedTimer t;
+    t.start();
+    const auto got = QCoro::waitFor(client.restore());
+    ASSERT_TRUE(got.isError());
+    EXPECT_TRUE(got.message.contains(u"crawled"_s)) << got.message.toStdString();
+    EXPECT_LT(t.elapsed(), 4'000);
+    EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "the previous archive");
+    expectOnlyTheArchiveInHome();
+}
+
+// The deadline is planned from what the server announces, not from the cap,
+// and never passes the ceiling: a large cap at a slow rate no longer keeps
+// a dripping server for hours.
+TEST(DavLimits, TheDeadlineFollowsTheAnnouncedLengthUpToTheCeiling) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char *name;
+        bool announce;
+        qint64 minMs;  // the deadline: earlier is a failure of another limit
+        qint64 maxMs;
+    };
+    const Case cases[] = {
+        // 500 ms + 1000 announced bytes at 1000 a second.
+        {"announced", true, 1'400, 4'000},
+        // Nothing announced: the cap at that rate is days; the ceiling holds.
+        {"not announced", false, 2'400, 5'000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingServer server([&](const std::string &method) {
+            if (method == "MKCOL") return StreamedAnswer{405, 0};
+            // 1000 bytes at 10 a second: 100 s, each gap far under the stall limit.
+            return StreamedAnswer{200, 1000, c.announce, 1, 100ms};
+        });
+        pelko::testing::TempHome home;
+        writePreviousArchive(home);
+        WebDavTimings timings{5s, 500ms, 1000};
+        timings.windowBytes = 1;
+        timings.ceiling = 2500ms;
+        DAVClient client(props(QString::fromStdString(server.base()), u"u"_s, u"p"_s), timings, qint64(1) << 30);
+        QElapsedTimer t;
+        t.start();
+        const auto got = QCoro::waitFor(client.restore());
+        ASSERT_TRUE(got.isError());
+        EXPECT_TRUE(got.message.contains(u"did not end within"_s)) << got.message.toStdString();
+        EXPECT_GE(t.elapsed(), c.minMs);
+        EXPECT_LT(t.elapsed(), c.maxMs);
+        EXPECT_EQ(readFile(AppPath::instance().backupFilePath().toStdString()), "the previous archive");
+    }
+}
+
 // A server that keeps the stall limit away with a byte now and then still
 // meets the exchange's deadline: the transfer limit plus the cap at the
 // slowest rate worth waiting for.

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -103,6 +105,24 @@ TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
     // The checked copy was read without SQLite leaving files beside it.
     EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite-wal"_s));
     EXPECT_FALSE(QFileInfo::exists(restore + u"/database.sqlite-journal"_s));
+}
+
+// Restored files are the client's files: owner-only, whatever the process's
+// file creation mask would have given them.
+TEST_F(RestoreTaskTest, RestoredFilesAreReadableByTheirOwnerOnly) {
+    const mode_t before = ::umask(022);
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42}, {7});
+    const auto out = run({{"database.sqlite", db},
+                          {"config.json", R"({"version":1})"},
+                          {"profiles/42.yaml", "forty-two"},
+                          {"scripts/7.js", "seven"}});
+    ::umask(before);
+    ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
+    for (const QString &path : QStringList{home + u"/profiles/42.yaml"_s, home + u"/scripts/7.js"_s}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 // A link standing where a restored file goes, leading out of the home: the

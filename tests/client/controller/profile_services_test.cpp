@@ -4,6 +4,7 @@
 // pruning files no row refers to; and the log export.
 
 #include "common/app_path.h"
+#include "common/request/request.h"
 #include "common/shell/picker.h"
 #include "controller/backup_controller_ext.h"
 #include "controller/logs_controller_ext.h"
@@ -135,13 +136,15 @@ TEST(ProfileAdd, EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
 TEST(ProfileAdd, WhatCannotBeDownloadedOrValidatedStoresNothing) {
     LoopbackHttpServer origin([](const HttpRequestSeen &r) {
         if (r.target == "/garbage") return HttpReply::ok("proxies: [this is not: a profile");
+        if (r.target == "/empty") return HttpReply::ok({});
         return HttpReply::withStatus(404);
     });
     struct Case {
         const char *path;
         QString message;  // empty: the engine's own words
     };
-    const QList<Case> cases{{"/missing", AppLocalizations().networkException()}, {"/garbage", {}}};
+    const QList<Case> cases{
+        {"/missing", AppLocalizations().networkException()}, {"/garbage", {}}, {"/empty", Request::emptyDownloadText}};
     for (const bool viaLink : {false, true})
         for (const Case &c : cases) {
             SCOPED_TRACE(viaLink ? "through a link" : "typed");

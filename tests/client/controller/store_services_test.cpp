@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -236,7 +238,7 @@ TEST(StoreMaintenance, ClearingWithoutAProfilesFolderStillReachesTheExit) {
     QDir(AppPath::instance().profilesPath()).removeRecursively();
     ASSERT_FALSE(QFileInfo::exists(AppPath::instance().profilesPath()));
     int exits = 0;
-    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, [&exits] { ++exits; }));
+    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, {}, [&exits] { ++exits; }));
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(f.logged(u"clear preferences"_s));
     EXPECT_FALSE(QFile::exists(AppPath::instance().databasePath()));
@@ -265,11 +267,37 @@ TEST(StoreMaintenance, ClearingRemovesEverythingTheClientKeptForTheUser) {
     for (const QString &name : stored) writeFile(home.filePath(name));
     writeFile(AppPath::instance().lockFilePath());
     int exits = 0;
-    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, [&exits] { ++exits; }));
+    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, {}, [&exits] { ++exits; }));
     EXPECT_EQ(exits, 1);
     for (const QString &name : stored) EXPECT_FALSE(QFileInfo::exists(home.filePath(name))) << name.toStdString();
     EXPECT_EQ(home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QFileInfo(AppPath::instance().lockFilePath()).fileName()});
+}
+
+// The keyring is emptied first, while the settings and files naming the
+// session still exist; a keyring that fails does not keep the rest of the
+// clear or the exit from happening.
+TEST(StoreMaintenance, ClearingForgetsTheKeyringFirstAndGoesOnWhenItFails) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the keyring fails" : "the keyring answers");
+        ControllerFixture f;
+        f.addProfile(1, standardProfile());
+        int forgot = 0;
+        bool filesThere = false;
+        const auto forget = [&]() -> QCoro::Task<> {
+            ++forgot;
+            filesThere = QFile::exists(AppPath::instance().getProfilePath(u"1"_s));
+            if (fails) throw std::runtime_error("keyring locked");
+            co_return;
+        };
+        int exits = 0;
+        f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, forget, [&exits] { ++exits; }));
+        EXPECT_EQ(forgot, 1);
+        EXPECT_TRUE(filesThere);
+        EXPECT_EQ(exits, 1);
+        EXPECT_FALSE(QFile::exists(AppPath::instance().databasePath()));
+        EXPECT_FALSE(QFile::exists(AppPath::instance().getProfilePath(u"1"_s)));
+    }
 }
 
 TEST(StoreMaintenance, ClearingWithTheEngineDownDeletesTheFilesAndWritesNoSettingsBack) {
@@ -290,7 +318,7 @@ TEST(StoreMaintenance, ClearingWithTheEngineDownDeletesTheFilesAndWritesNoSettin
     });
     const int savesBefore = *saves;
     int exits = 0;
-    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, [&exits] { ++exits; }));
+    f.run(StoreControllerExt::handleClear(f.ctl(), *f.prefs, *f.db, {}, [&exits] { ++exits; }));
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(QFile::exists(AppPath::instance().getProfilePath(u"1"_s)));
     EXPECT_FALSE(QFileInfo::exists(AppPath::instance().getProvidersDirPath(u"1"_s)));

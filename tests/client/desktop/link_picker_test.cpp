@@ -4,6 +4,7 @@
 // images made here).
 
 #include "manager/shell/desktop_shell.h"
+#include "common/common_print.h"
 #include "common/shell/link.h"
 #include "common/shell/picker.h"
 #include "common/shell/qr_reader.h"
@@ -24,6 +25,8 @@
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -182,6 +185,28 @@ TEST(LocalLinkChannel, ForwardedLinksArriveAndWaitForTheirListener) {
     ASSERT_TRUE(LocalLinkChannel::forward(t.path, u"clash://install-config?url=last"_s));
     ASSERT_TRUE(spinUntil([&] { return t.received.size() == 2; }));
     EXPECT_EQ(t.received.last(), u"clash://install-config?url=last"_s);
+}
+
+// A refused link is the peer's text: the log says that one came and how long
+// it was, never what it said.
+TEST(LocalLinkChannel, ARefusedLinkIsLoggedByItsLengthOnly) {
+    ChannelFixture t;
+    ASSERT_TRUE(t.channel.listen());
+    t.subscribe();
+    QStringList lines;
+    CommonPrint::instance().attach(LogListTarget{[&](const Log &l) { lines.push_back(l.payload); },
+                                                 [&](const Log &l) { lines.push_back(l.payload); }});
+    const QString peer = u"mailto:"_s + QString(7000, u'x') + u"s3cret/path?token=t0ken"_s;
+    t.channel.deliver(peer);
+    t.channel.deliver(u"https://example.com/s3cret?token=t0ken"_s);
+    CommonPrint::instance().detach();
+    EXPECT_TRUE(t.received.isEmpty());
+    const QString expected = u"[link] link refused (%1 bytes)"_s.arg(peer.toUtf8().size());
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.endsWith(expected); }));
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(u"s3cret"_s)) << line.left(200).toStdString();
+        EXPECT_FALSE(line.contains(u"t0ken"_s)) << line.left(200).toStdString();
+    }
 }
 
 TEST(LocalLinkChannel, NobodyListeningMeansTheForwardFails) {

@@ -7,12 +7,14 @@
 #include "antiblock/ops_fixture.h"
 #include "app/container_fixture.h"
 #include "common/panel/panel_api.h"
+#include "controller/gateway_boot_account.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
 #include "support/event_loop.h"
 #include "views/login/login_screen_model.h"
 #include "views/login/login_services.h"
 #include "views/login/panel_login_account.h"
+#include "views/login/saved_credentials.h"
 #include "views/register/panel_register_account.h"
 
 #include <QFile>
@@ -111,6 +113,20 @@ TEST_F(LoginFlowTest, ASignInIsTrimmedRemembersOnlyWhenAskedAndRunsTheSuccessOnc
         EXPECT_FALSE(prefsFile.readAll().contains(kPassword.toUtf8()));
         QCoro::waitFor(panel.clearToken());
     }
+}
+
+// Clearing all data leaves nothing of the account in the keyring: the
+// session's keys go as a sign-out takes them, and the remembered password.
+TEST_F(LoginFlowTest, ForgettingTheAccountsSecretsEmptiesTheKeyring) {
+    model.setRememberCredentials(true);
+    signIn(kAnn, kPassword);
+    ASSERT_TRUE(client.client.hasSession());
+    for (const QString &entry : {u"gw_aes_key"_s, u"gw_hmac_secret"_s, u"login_password_secure"_s})
+        ASSERT_TRUE(client.secrets.entries().contains(entry)) << entry.toStdString();
+    GatewayBootAccount session(GatewayParts{client.transport, client.pool, client.client, client.prefs});
+    QCoro::waitFor(forgetAccountSecrets(session, client.prefs, client.secrets));
+    EXPECT_TRUE(client.secrets.entries().isEmpty()) << client.secrets.entries().keys().join(u' ').toStdString();
+    EXPECT_FALSE(client.client.hasSession());
 }
 
 TEST_F(LoginFlowTest, TheNextStartFillsTheFieldsAndMovesAnOldClearTextPassword) {

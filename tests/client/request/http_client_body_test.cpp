@@ -2,6 +2,7 @@
 // holds while reading, so a sender faster than the client leaves the rest in
 // the socket and the client's memory stays near the cap, whatever is sent.
 
+#include "common/request/helper_address.h"
 #include "common/request/http_client.h"
 #include "support/resident_peak.h"
 #include "support/streaming_server.h"
@@ -36,7 +37,7 @@ TEST(HttpClientBody, TheCapHoldsWhileTheBodyArrives) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StreamingServer server([&](const std::string &) { return StreamedAnswer{200, c.bytes, c.announce}; });
-        HttpClient client({}, nullptr);
+        HttpClient client({}, nullptr, HelperAddress::defaultPort);
         GetOptions options;
         options.maxBodyBytes = cap;
         const std::int64_t before = pelko::testing::resetResidentPeak();
@@ -52,7 +53,7 @@ TEST(HttpClientBody, TheCapHoldsWhileTheBodyArrives) {
 // A failure's text goes to the log: the address it names keeps its origin
 // only, since a subscription's path holds its token.
 TEST(HttpClientErrors, NameTheOriginOnly) {
-    HttpClient client({}, nullptr);
+    HttpClient client({}, nullptr, HelperAddress::defaultPort);
     const HttpOutcome out =
         QCoro::waitFor(client.get(QUrl(u"http://me:pa55@127.0.0.1:1/s/t0ken/sub?key=k3y"_s), GetOptions{}));
     ASSERT_EQ(out.failure, HttpFailure::other);

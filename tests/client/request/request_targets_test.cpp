@@ -4,10 +4,17 @@
 
 #include "common/network_overrides.h"
 #include "common/request/request_targets.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -38,6 +45,8 @@ TEST(NetworkOverrides, EveryKeyIsCheckedAgainstItsKind) {
         {"labels", R"({"rescueHkdfInfo":"abcdefghijklmn","rescueAad":"uvwxyz"})", ""},
         {"not json", "{", "not JSON"},
         {"not an object", "[1]", "not a JSON object"},
+        {"a key twice", R"({"hostA1":"gw-a.test","addrE":"127.0.0.2","hostA1":"gw-b.test"})",
+         R"("hostA1" is named twice)"},
         {"unknown key", R"({"hostA1":"gw-a.test","apiKey":"ffff"})", R"("apiKey" is no override key)"},
         {"host with a path", R"({"hostA1":"gw-a.test/x"})", R"("hostA1" must be a host name or IP address)"},
         {"address out of range", R"({"addrE":"127.0.0.256"})", R"("addrE" must be an IP address, not "127.0.0.256")"},
@@ -73,6 +82,56 @@ TEST(NetworkOverrides, EveryKeyIsCheckedAgainstItsKind) {
             EXPECT_TRUE(parsed.error().startsWith(refusal)) << parsed.error().toStdString();
         }
     }
+}
+
+// The file is read only when it is a regular file no one else can change;
+// a pipe or a device is refused at once instead of holding the start.
+TEST(NetworkOverrides, OnlyARegularFileOnlyItsOwnerCanChangeIsRead) {
+    const pelko::testing::TempDir dir;
+    const std::string good = dir.write("good.json", R"({"hostA1":"gw-a.test"})").string();
+    const std::string groupWritable = dir.write("group.json", R"({"hostA1":"gw-a.test"})").string();
+    ::chmod(groupWritable.c_str(), 0664);
+    const std::string worldWritable = dir.write("world.json", R"({"hostA1":"gw-a.test"})").string();
+    ::chmod(worldWritable.c_str(), 0646);
+    const std::string fifo = (dir.path() / "fifo.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char *name;
+        std::string path;
+        const char *refusal;  // empty: read
+    };
+    const Row rows[] = {
+        {"a regular file of its own", good, ""},
+        {"a pipe", fifo, "not a regular file"},
+        {"a folder", dir.path().string(), "not a regular file"},
+        {"a device", "/dev/zero", "not a regular file"},
+        {"writable by its group", groupWritable, "others can change it"},
+        {"writable by everyone", worldWritable, "others can change it"},
+        {"missing", (dir.path() / "missing.json").string(), "cannot be read"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qputenv("PELKO_NETWORK_OVERRIDES", QByteArray::fromStdString(row.path));
+        auto loading = std::async(std::launch::async, [] { return NetworkOverrides::load(); });
+        if (loading.wait_for(5s) != std::future_status::ready) {
+            // Lets a reader stuck on the pipe go before the failure is told.
+            const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0) ::close(unblock);
+            ADD_FAILURE() << "the read of the override file did not end";
+            loading.wait();
+            continue;
+        }
+        const Result<NetworkOverrides> loaded = loading.get();
+        if (*row.refusal == '\0') {
+            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
+        } else {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_TRUE(loaded.error().endsWith(QString::fromLatin1(row.refusal)) ||
+                        loaded.error().contains(QString::fromLatin1(row.refusal)))
+                << loaded.error().toStdString();
+        }
+    }
+    qunsetenv("PELKO_NETWORK_OVERRIDES");
 }
 
 TEST(RequestTargets, TakeWhatTheOverridesNameAndKeepTheRest) {

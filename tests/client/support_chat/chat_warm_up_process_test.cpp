@@ -75,6 +75,22 @@ TEST(ChatWarmUpApart, TheChildLoadsTheChatAndLeavesNothingBehind) {
     EXPECT_TRUE(noneLeftWithin(10'000)) << descendantsWith("").join(u'\n').toStdString();
 }
 
+// The child is the program itself, which anyone may start with any address:
+// it loads only what the chat view would, and refuses the rest before any
+// web engine starts.
+TEST(ChatWarmUpApart, TheChildRefusesAnAddressTheChatViewWouldNotLoad) {
+    for (const QString &address :
+         {u"file:///etc/hostname"_s, u"data:text/html,<b>hi</b>"_s, u"http://example.com/chat/embed/"_s}) {
+        SCOPED_TRACE(address.toStdString());
+        const ChatWarmUpOutcome outcome =
+            QCoro::waitFor(loadChatInChild(QUrl(address), child(std::chrono::seconds(20))));
+        EXPECT_EQ(outcome.kind, ChatWarmUpOutcome::Kind::failed);
+        EXPECT_TRUE(outcome.failure.endsWith(u"the chat view does not load this address"_s))
+            << outcome.failure.toStdString();
+        EXPECT_TRUE(noneLeftWithin(10'000));
+    }
+}
+
 TEST(ChatWarmUpApart, AChildWhosePageNeverLoadsGivesItsReason) {
     pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &) { return HttpReply::hang(); });
     const QUrl url(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site"));

@@ -1,5 +1,6 @@
 // What a screen reader finds in the kit: roles, names, states and actions,
 // read through QAccessible as the platform's bridge reads them.
+#include "widgets/masked_text_accessible.h"
 #include "widgets/theme.h"
 
 #include <QAccessible>
@@ -54,6 +55,60 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<QQuickView> view = std::make_unique<QQuickView>();
 };
+
+// A field that hides its text gives the accessibility bus what the screen
+// shows (its dots, or nothing), never what was typed, however it is asked;
+// shown again (the eye), it reads as typed.
+TEST_F(AccessibilityTest, AFieldThatHidesItsTextGivesOnlyWhatItShows) {
+    MaskedTextAccessible::install();
+    load(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+Item {
+    TextField {
+        objectName: "dots"; width: 200; Accessible.name: "Password"
+        echoMode: TextInput.Password; passwordCharacter: "*"; text: "hunter2 pass"
+    }
+    TextField {
+        objectName: "none"; y: 60; width: 200; Accessible.name: "Password"
+        echoMode: TextInput.NoEcho; text: "hunter2 pass"
+    }
+}
+)");
+    const QString typed = S("hunter2 pass");
+    struct Row {
+        const char *name;
+        QString shown;
+    };
+    for (const Row &row : {Row{"dots", QString(typed.size(), u'*')}, Row{"none", QString()}}) {
+        SCOPED_TRACE(row.name);
+        QAccessibleInterface *field = iface(row.name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->role(), QAccessible::EditableText);
+        EXPECT_TRUE(field->state().passwordEdit);
+        EXPECT_EQ(field->text(QAccessible::Value), row.shown);
+        QAccessibleTextInterface *text = field->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(0, text->characterCount()), row.shown);
+        EXPECT_EQ(text->text(0, 1000), row.shown);
+        int start = 0;
+        int end = 0;
+        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary,
+                                    QAccessible::NoBoundary}) {
+            EXPECT_FALSE(text->textAtOffset(2, boundary, &start, &end).contains(S("hunter")));
+            EXPECT_FALSE(text->textAfterOffset(0, boundary, &start, &end).contains(S("unter")));
+            EXPECT_FALSE(text->textBeforeOffset(8, boundary, &start, &end).contains(S("hunter")));
+        }
+        for (const auto kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+            EXPECT_FALSE(field->text(kind).contains(S("hunter"))) << kind;
+    }
+    // The eye: the same field shows its text, and reads as it shows.
+    find("dots")->setProperty("echoMode", 0);
+    QAccessibleInterface *shown = iface("dots");
+    EXPECT_EQ(shown->text(QAccessible::Value), typed);
+    EXPECT_EQ(shown->textInterface()->text(0, shown->textInterface()->characterCount()), typed);
+    EXPECT_FALSE(shown->state().passwordEdit);
+}
 
 // A page tab list with one tab per segment: named by its label, selected with
 // the group value, disabled where the value cannot be picked, and picked by

@@ -211,7 +211,8 @@ Result<void, ExtractError> extractBackupArchive(const QString &archivePath, cons
         std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip.get(), entry.index, 0));
         if (!in) return failed(u"cannot read "_s + entry.name + u": "_s + zipError(zip.get()));
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Owner-only from its first moment, as every file of the client's.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return failed(u"cannot write "_s + target + u": "_s + out.errorString());
         qint64 written = 0;
         for (;;) {

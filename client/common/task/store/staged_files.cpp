@@ -52,6 +52,12 @@ Result<void> StagedFiles::place() {
             if (!QDir().mkdir(parent)) return failed(u"cannot create "_s + parent);
             _madeFolders.prepend(parent);
         }
+        // Whatever wrote the staged file, the placed one is owner-only, as the
+        // client writes its profiles.
+        if (!QFile::setPermissions(move.staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (!kept.isEmpty()) (void)moveFile(kept, move.target);
+            return failed(u"cannot protect "_s + move.staged);
+        }
         if (auto r = moveFile(move.staged, move.target); !r) {
             if (!kept.isEmpty()) (void)moveFile(kept, move.target);
             return failed(r.message);

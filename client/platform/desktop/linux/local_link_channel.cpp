@@ -1,7 +1,6 @@
 #include "platform/desktop/linux/local_link_channel.h"
 
 #include "common/common_print.h"
-#include "common/redact.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -119,7 +118,8 @@ void LocalLinkChannel::deliver(const QString &uri) { dispatch(uri); }
 
 void LocalLinkChannel::dispatch(const QString &uri) {
     if (!acceptable(uri, _schemes)) {
-        linkLog(u"link refused: "_s + Redact::url(QUrl(uri)));
+        // The peer's bytes stay out of the log: only how many there were.
+        linkLog(u"link refused (%1 bytes)"_s.arg(uri.toUtf8().size()));
         return;
     }
     if (_listener) {
