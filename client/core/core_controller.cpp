@@ -129,6 +129,8 @@ QCoro::Task<bool> CoreController::isInit() { co_return co_await _interface.isIni
 
 bool CoreController::isCompleted() const { return _interface.isCompleted(); }
 
+bool CoreController::stoppedHere() const { return _interface.stoppedHere(); }
+
 QCoro::Task<QString> CoreController::setupConfig(SetupParams params) {
     QCoro::Task<QString> replaced = selectionEpoch.replace<QString>([this, params]() -> QCoro::Task<QString> {
         log(u"[CORE] setupConfig start"_s);

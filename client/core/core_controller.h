@@ -72,6 +72,8 @@ public:
     QCoro::Task<> initRuleset();
     QCoro::Task<bool> isInit();
     [[nodiscard]] bool isCompleted() const;
+    // The engine's last end was this client's own shutdown, not a loss.
+    [[nodiscard]] bool stoppedHere() const;
     QCoro::Task<QString> setupConfig(SetupParams params);
     QCoro::Task<> shutdown(bool isWait);
     QCoro::Task<> destroy();

@@ -77,15 +77,19 @@ void CoreManager::onLoaded(const QString &providerName) { loadProvider(providerN
 
 void CoreManager::onCrash(const QString &message) {
     if (_cells.app.coreStatusProvider.value() != CoreStatus::connected) return;
+    // The end of an engine this client stopped itself (the exit) is no loss:
+    // neither a support request's log nor the recovery may take it for one.
+    const bool lost = !_controller.stoppedHere();
     // Not tagged as the link's own chatter: this line is what a support
     // request's log file must show, and "[CORE]" lines stay on the console.
-    CommonPrint::instance().log(u"[engine] engine lost while connected ("_s + message + u"), shutting it down"_s,
-                                LogLevel::warning);
+    if (lost)
+        CommonPrint::instance().log(u"[engine] engine lost while connected ("_s + message + u"), shutting it down"_s,
+                                    LogLevel::warning);
     _cells.app.coreStatusProvider.set(CoreStatus::disconnected);
     // The link's own end is no news to the user; the engine's reason is,
     // but only while someone is looking.
     if (message != socketDone && _hooks.isForeground()) _hooks.showNotifier(message);
-    shutdownAfterCrash(message);
+    shutdownAfterCrash(message, lost);
 }
 
 void CoreManager::updateGroupsDebounce() {
@@ -152,7 +156,7 @@ QCoro::Task<> CoreManager::refreshAfterLoad(QString providerName) {
         logWarning(u"onLoaded(\""_s + providerName + u"\"): refresh groups + global sync failed: "_s + failure);
 }
 
-QCoro::Task<> CoreManager::shutdownAfterCrash(QString message) {
+QCoro::Task<> CoreManager::shutdownAfterCrash(QString message, bool lost) {
     const Lifetime::Token life = _lifetime.token();
     try {
         QCoro::Task<> stopping = _controller.shutdown(false);
@@ -160,5 +164,5 @@ QCoro::Task<> CoreManager::shutdownAfterCrash(QString message) {
     } catch (const std::exception &e) {
         logWarning(u"engine shutdown after a crash failed: "_s + QString::fromUtf8(e.what()));
     }
-    if (!life.ended()) _hooks.engineLost(message);
+    if (!life.ended() && lost) _hooks.engineLost(message);
 }

@@ -64,8 +64,8 @@ public:
 private:
     QCoro::Task<> loadProvider(QString providerName);
     QCoro::Task<> refreshAfterLoad(QString providerName);
-    // Shuts the engine down, then tells the application it was lost.
-    QCoro::Task<> shutdownAfterCrash(QString message);
+    // Shuts the engine down, then tells the application when it was `lost`.
+    QCoro::Task<> shutdownAfterCrash(QString message, bool lost);
     void setProvider(const ExternalProvider &provider);
     void applyOpenLogs(bool open);
 

@@ -161,6 +161,7 @@ void CoreService::_attachSocket(std::shared_ptr<EngineConnection> connection) {
     _attached = connection;
     _isConnected = true;
     _down = false;
+    _stoppedHere = false;
     _writeChain = completed();
     EngineConnection *raw = connection.get();
     const Lifetime::Token life = _lifetime.token();
@@ -517,6 +518,7 @@ QCoro::Task<bool> CoreService::shutdown(bool isWait) {
         goDown();
         co_return false;
     }
+    _stoppedHere = true;
     // A socket whose input has already ended will not end again.
     const bool liveSocket = hadSocket && _attached && !_attached->ended();
     const Lifetime::Token life = _lifetime.token();

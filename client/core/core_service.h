@@ -85,6 +85,9 @@ public:
     [[nodiscard]] bool hasOwnChild() const { return _process != nullptr; }
     // The engine this client runs as its own child; 0 when there is none.
     [[nodiscard]] qint64 childProcessId() const { return _process ? _process->processId() : 0; }
+    // This client shut the engine down itself (an exit, a restart) and no
+    // engine has attached since: the end of its socket is no loss.
+    [[nodiscard]] bool stoppedHere() const { return _stoppedHere; }
 
 private:
     // One request awaiting its reply, in the frame of the request that waits.
@@ -163,6 +166,7 @@ private:
     QStringDecoder _stderrDecoder{QStringDecoder::Utf8};
     bool _isConnected = false;
     bool _down = false;
+    bool _stoppedHere = false;
     // Released with true when an engine attaches, with false when the link
     // goes down; a fresh one follows each release.
     Completer<bool> _attachWait;

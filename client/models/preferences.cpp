@@ -55,6 +55,16 @@ QCoro::Task<bool> Preferences::saveConfig(Config config) {
     co_return co_await job;
 }
 
+QCoro::Task<bool> Preferences::saveConfigAndVersion(Config config) {
+    if (!co_await opened()) co_return false;
+    co_await keepPassword(config.davProps);
+    const std::string text = pelko::json::dump(config.toJson()).toStdString();
+    auto job = onStore([text](PreferencesStore &s) {
+        return s.setStringAndInt(kConfigKey, QString::fromStdString(text), kVersionKey, 1);
+    });
+    co_return co_await job;
+}
+
 QCoro::Task<std::optional<Json>> Preferences::readObject(QString key) {
     if (!co_await opened()) co_return std::nullopt;
     auto job = onStore([key](PreferencesStore &s) { return s.getString(key); });

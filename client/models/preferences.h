@@ -46,6 +46,9 @@ public:
 
     // False when the store is unavailable or the write failed.
     QCoro::Task<bool> saveConfig(Config config);
+    // The document and the data version 1 in one write: a store never holds
+    // the one without the other.
+    QCoro::Task<bool> saveConfigAndVersion(Config config);
     // The stored document with the WebDAV password put back; none when the
     // store is unavailable, the key is absent or the value is not a JSON object.
     QCoro::Task<std::optional<Json>> getConfigMap();

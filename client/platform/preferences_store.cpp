@@ -158,6 +158,14 @@ bool PreferencesStore::setStringLists(const std::vector<std::pair<QString, QStri
     return putAll(std::move(values));
 }
 
+bool PreferencesStore::setStringAndInt(const QString &textKey, const QString &text, const QString &intKey,
+                                       qint64 value) {
+    std::vector<std::pair<QString, nlohmann::json>> values;
+    values.emplace_back(textKey, text.toStdString());
+    values.emplace_back(intKey, value);
+    return putAll(std::move(values));
+}
+
 bool PreferencesStore::remove(const QString &key) {
     std::lock_guard lock(_shared->mutex);
     if (!_shared->available) return false;

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] bool setStringList(const QString &key, const QStringList &value);
     // Several lists in one write of the file: all of them land, or none.
     [[nodiscard]] bool setStringLists(const std::vector<std::pair<QString, QStringList>> &lists);
+    // A text and an integer in one write of the file: both land, or neither.
+    [[nodiscard]] bool setStringAndInt(const QString &textKey, const QString &text, const QString &intKey,
+                                       qint64 value);
     [[nodiscard]] bool remove(const QString &key);
 
     struct Shared;

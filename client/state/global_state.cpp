@@ -154,13 +154,12 @@ void GlobalState::applyLocale(const std::optional<QString> &setting) const {
     _languages.load(screensLocale(setting, _languages.systemLocales()));
 }
 
-QCoro::Task<Migration::Handled> GlobalState::handleMigration(MigrationData data) {
+QCoro::Task<Config> GlobalState::handleMigration(MigrationData data) {
     const ConfigReadOutcome read = Config::realFromJson(data.configMap ? &*data.configMap : nullptr);
     if (!read.ok()) throw StartupError(read.error);
-    // The rows first: the saved settings may already point at them.
+    // The rows first: the settings the migration then saves may point at them.
     auto restoring = _deps.database->restore(data.profiles, data.scripts, data.rules, data.links);
     const Result<void> restored = co_await restoring;
     if (restored.isError()) throw StartupError(restored.message);
-    const bool saved = co_await _deps.preferences->saveConfig(*read.value);
-    co_return Migration::Handled{*read.value, saved};
+    co_return *read.value;
 }

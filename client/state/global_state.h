@@ -137,7 +137,7 @@ private:
     // Loads the texts of the setting's locale, or of the system's without one.
     void applyLocale(const std::optional<QString> &setting) const;
     QCoro::Task<std::unique_ptr<StateContainer>> initData(qint64 version);
-    QCoro::Task<Migration::Handled> handleMigration(MigrationData data);
+    QCoro::Task<Config> handleMigration(MigrationData data);
 
     Deps _deps;
     UserMessages &_messages;

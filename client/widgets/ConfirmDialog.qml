@@ -9,6 +9,9 @@ CommonDialog {
     property string cancelText: L10n.cancel
     property string confirmText: L10n.confirm
     property bool cancelable: true
+    // The confirming action as a filled button, for a question whose yes is
+    // the act itself ("Cancel order").
+    property bool confirmFilled: false
     title: L10n.tip
     actions: [
         TextButton {
@@ -17,7 +20,18 @@ CommonDialog {
             text: confirm.cancelText
             onClicked: confirm.done(false)
         },
-        TextButton { objectName: "confirmButton"; text: confirm.confirmText; onClicked: confirm.done(true) }
+        TextButton {
+            objectName: "confirmButton"
+            visible: !confirm.confirmFilled
+            text: confirm.confirmText
+            onClicked: confirm.done(true)
+        },
+        FilledButton {
+            objectName: "confirmFilledButton"
+            visible: confirm.confirmFilled
+            text: confirm.confirmText
+            onClicked: confirm.done(true)
+        }
     ]
     Text {
         width: confirm.box.width

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 struct FakeRequestHost final : RequestHost {
     bool isAttached = false;
@@ -32,6 +33,6 @@ struct FakeSubscriptionSource final : SubscriptionSource {
 
     QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force, SubscriptionFunnelSink *funnel) override {
         calls.append({force, funnel});
-        co_return answer;
+        co_return std::as_const(answer);  // a copy: the next call gets the same answer
     }
 };

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Buy a plan through to its notice: the store's plan card opens the
-three-step purchase (period, review, payment method); confirming creates the
-order ("Order created") and opens its payment page; "I've paid" asks the
+"""Buy a plan through to its notice. First an order left unpaid: its card in
+the order list opens the choice of a payment method, and the next purchase
+meets it on the "Existing order" page, where it is cancelled. Then the
+store's plan card opens the three-step purchase (period, review, payment
+method); confirming creates the order ("Order created") and opens its
+payment page; "I've paid" asks the
 gateway, which still has it pending; once the payment lands the page says so,
 and once the operator delivers the plan the subscription is downloaded, added
 as a profile named after the plan, and the user is told it was added."""
@@ -15,6 +18,22 @@ import stand
 from stand import wait_until
 
 
+def left_unpaid(screen):
+    """An order placed and its payment page left: the store's order list
+    offers to pay it, through the choice of a payment method."""
+    screen.press("Monthly USD 9.90")
+    screen.press("Review order")
+    screen.press("Choose payment")
+    screen.press(screen.find("radio button", "Card"), role=None)
+    screen.press("Confirm purchase")
+    screen.find("heading", "Order payment", limit=30)
+    screen.press(screen.all("push button", "Back")[-1])
+    screen.press("Pay now", limit=30)
+    methods = screen.find("dialog", "Select payment method", limit=20)
+    screen.press(screen.find("push button", "Cancel", within=methods))
+    screen.gone("dialog", "Select payment method")
+
+
 def steps(j):
     s, screen = j.stand, j.screen
     # The payment stays pending until the journey lets it through.
@@ -22,10 +41,33 @@ def steps(j):
     screen.find("push button", "Connected", limit=60)
     connected_at = time.monotonic()
     screen.press("Store", role="page tab")
+    left_unpaid(screen)
+    # A second purchase meets the open order on its own page, where it is
+    # cancelled, after a question whose yes is "Cancel order"; with no open
+    # order left the page closes and the purchase goes on.
+    s.admin("/admin/clear")
+    # The tab bar keeps the keyboard on its current tab: the tab is pressed
+    # as a screen reader presses it.
+    tab = screen.find("page tab", "Plans")
+    actions = tab.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    actions.doAction(next(i for i, n in enumerate(names) if n.lower() == "press"))
     screen.press("Monthly USD 9.90")
     screen.press("Review order")
     screen.press("Choose payment")
     screen.press(screen.find("radio button", "Card"), role=None)
+    screen.press("Confirm purchase")
+    screen.find("heading", "Existing order", limit=30)
+    screen.press("Cancel order")
+    question = screen.find("dialog", "Cancel order", limit=20)
+    screen.find("push button", "Cancel", within=question)
+    screen.press(screen.find("push button", "Cancel order", within=question))
+    wait_until(lambda: s.requests_to("/order/cancel"), 20, "the order's cancellation at the gateway")
+    screen.gone("heading", "Existing order", limit=30)
+    assert not s.requests_to("/order/create"), "an order was created while another was open"
+    # Back on the review, the choices kept.
+    screen.press("Choose payment", limit=30)
+    screen.find("radio button", "Card", limit=30)
     screen.press("Confirm purchase")
     screen.shows(r"^Order created$")
     screen.find("heading", "Order payment", limit=30)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Export the log: the log page's export asks where to save through the file
-dialog, and the saved file holds the application's own lines ("[APP] "), the
-ones its console shows too."""
+dialog, whose button says "Save" and which saves under the name the user
+typed over the suggested one; the saved file holds the application's own
+lines ("[APP] "), the ones its console shows too."""
 import os
 import re
 
@@ -26,12 +27,14 @@ def steps(j):
                 continue
             for field in screen.all("text", within=d):
                 if re.match(r"^PelkoClient_\d{4}-\d\d-\d\d\.log$", a11y.text_of(field)):
-                    return d, a11y.text_of(field)
+                    return d, field
         return None
-    dialog, name = wait_until(suggested, 20, "the save dialog with a suggested file name")
-    # The suggested name in the downloads folder, as most users take it.
-    screen.press(screen.find("push button", re.compile("^(Save|Open)$"), within=dialog))
-    target = os.path.join(downloads, name)
+    dialog, field = wait_until(suggested, 20, "the save dialog with a suggested file name")
+    # A name of the user's own over the suggested one, saved with "Save".
+    screen.fill(field, "journey-export.log")
+    wait_until(lambda: a11y.text_of(field) == "journey-export.log", 10, "the typed file name")
+    screen.press(screen.find("push button", "Save", within=dialog))
+    target = os.path.join(downloads, "journey-export.log")
     wait_until(lambda: os.path.isfile(target) and os.path.getsize(target) > 0, 20, "the exported log file")
     tip = screen.find("dialog", "tip", limit=20)
     screen.press(screen.find("push button", "Confirm", within=tip))

@@ -307,6 +307,12 @@ class Stand:
     def configure_gateway(self, patch):
         self.admin("/admin/config", patch)
 
+    def stop_gateway(self):
+        """Ends the stand-in gateway: from now on it answers nothing."""
+        for name, p in self._processes:
+            if name == "gateway":
+                end_process(p, 5)
+
     def requests_to(self, op):
         """The gateway operations the client made, as the stand-in recorded them."""
         return [r for r in self.admin("/admin/requests") if r.get("op") == op or r.get("path") == op]

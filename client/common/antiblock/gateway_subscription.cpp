@@ -33,6 +33,12 @@ GatewaySubscription::GatewaySubscription(GatewayRequestPath &requests, GatewaySe
                                          GatewayNeighboursSlot &neighbours)
     : _requests(requests), _session(session), _neighbours(neighbours) {}
 
+SubscriptionResult GatewaySubscription::staleCopy(const GwError &failure) const {
+    SubscriptionResult copy = *_cache;  // a copy: the cache stays whole
+    copy.fallbackFor = failure;
+    return copy;
+}
+
 void GatewaySubscription::drop() {
     _cache.reset();
     _cachedAtMs = 0;
@@ -72,7 +78,7 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force
         if (funnel) funnel->fetchFail(answer.error(), std::nullopt, monoMs() - started, cached);
         if (!cached) co_return answer.error();
         if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
-        co_return std::as_const(*_cache);  // a copy: the cache stays whole
+        co_return staleCopy(answer.error());
     }
     const GwResult &r = answer.value();
     if (r.code == GwCode::noPlan) {
@@ -107,9 +113,11 @@ QCoro::Task<GwOutcome<SubscriptionResult>> GatewaySubscription::fetch(bool force
     gwLog(u"subscribe fetch failed code="_s + QString::number(r.code) + u" msg=\""_s + r.msg + u"\""_s +
           (cached ? u" (fallback to cache)"_s : QString()));
     if (funnel) funnel->fetchFail(std::nullopt, r.code, monoMs() - started, cached);
+    const GwError refused =
+        GwError::gateway(r.msg.isEmpty() ? u"subscribe failed"_s : r.msg, GwLayer::none, u"gateway_error"_s);
     if (cached) {
         if (funnel) funnel->decryptSkipped(u"stale_cache"_s);
-        co_return std::as_const(*_cache);  // a copy: the cache stays whole
+        co_return staleCopy(refused);
     }
-    co_return GwError::gateway(r.msg.isEmpty() ? u"subscribe failed"_s : r.msg, GwLayer::none, u"gateway_error"_s);
+    co_return refused;
 }

@@ -15,7 +15,7 @@ class SubscriptionFunnelSink;
 // The sealed subscription of the signed-in account: fetched over the request
 // path, opened with the session's AES key, kept for 20 s, and served from that
 // cache at any age when the network fails or the gateway answers with an error
-// other than "no plan". The stages are reported to the funnel when one is
+// other than "no plan" (marked with that failure). The stages are reported to the funnel when one is
 // given.
 class GatewaySubscription {
 public:
@@ -29,6 +29,9 @@ public:
     static constexpr qint64 kFreshMs = 20'000;
 
 private:
+    // The cached result, marked as standing in for the failed fetch.
+    [[nodiscard]] SubscriptionResult staleCopy(const GwError &failure) const;
+
     GatewayRequestPath &_requests;
     GatewaySession &_session;
     GatewayNeighboursSlot &_neighbours;

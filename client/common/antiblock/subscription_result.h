@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/antiblock/gw_error.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,4 +11,7 @@
 struct SubscriptionResult {
     std::optional<QString> userinfo;
     QString yaml;
+    // Set on a cached copy served because the fetch failed: that failure. A
+    // caller that asked for a fresh copy takes it as the failure it is.
+    std::optional<GwError> fallbackFor;
 };

@@ -10,6 +10,15 @@ const QString Migration::kDamagedMessage = u"Local data is damaged. A reset is r
 Migration::Migration(Preferences &preferences, OldToNow oldToNow)
     : _prefs(preferences), _oldToNow(std::move(oldToNow)) {}
 
+namespace {
+
+// Only the oldest layout kept its proxy list style under this key.
+bool oldestLayout(const std::optional<Json> &configMap) {
+    return configMap && configMap->is_object() && configMap->contains("proxiesStyle");
+}
+
+}  // namespace
+
 QCoro::Task<Config> Migration::migrationIfNeeded(std::optional<Json> configMap, Handler handler) {
     qint64 version = co_await _prefs.getVersion();
     _storedVersion = version;
@@ -17,10 +26,17 @@ QCoro::Task<Config> Migration::migrationIfNeeded(std::optional<Json> configMap, 
     if (version == currentVersion) {
         const ConfigReadOutcome read = Config::realFromJson(configMap ? &*configMap : nullptr);
         if (read.ok()) co_return *read.value;
-        // Only the oldest layout kept its proxy list style under this key.
-        const bool oldest = configMap && configMap->is_object() && configMap->contains("proxiesStyle");
-        if (!oldest) throw StartupError(kDamagedMessage);
+        if (!oldestLayout(configMap)) throw StartupError(kDamagedMessage);
         version = 0;
+    } else if (version == 0 && configMap && !oldestLayout(configMap)) {
+        // A document of the current layout whose version never reached the
+        // store (an earlier client saved the two apart and stopped between):
+        // it is read as what it is, and the version follows it.
+        const ConfigReadOutcome read = Config::realFromJson(&*configMap);
+        if (read.ok()) {
+            (void)co_await _prefs.setVersion();
+            co_return *read.value;
+        }
     }
 
     MigrationData data;
@@ -39,10 +55,12 @@ QCoro::Task<Config> Migration::migrationIfNeeded(std::optional<Json> configMap, 
     }
 
     auto handling = handler(std::move(data));
-    const Handled handled = co_await std::move(handling);
-    const bool versionSaved = co_await _prefs.setVersion();
+    Config config = co_await std::move(handling);
+    // The converted document and its version land together: a document of
+    // the new layout without its version would be converted again.
+    const bool saved = co_await _prefs.saveConfigAndVersion(config);
     // The old engine settings go only once the document that now holds them
-    // and the version are on disk.
-    if (movedEngineSettings && handled.saved && versionSaved) co_await _prefs.clearClashConfig();
-    co_return handled.config;
+    // is on disk.
+    if (movedEngineSettings && saved) co_await _prefs.clearClashConfig();
+    co_return config;
 }

@@ -129,6 +129,9 @@ QCoro::Task<Result<HttpResponse>> Request::getFileResponseForUrlDirect(QString u
             CommonPrint::instance().log(u"getFileResponseForUrlDirect gateway "_s + answer.error().toString());
             co_return Result<HttpResponse>::error(answer.error().message);
         }
+        // A fresh copy was asked for: the old one served in its place hides a
+        // failed fetch, which is what the caller gets.
+        if (force && answer->fallbackFor) co_return Result<HttpResponse>::error(answer->fallbackFor->message);
         HttpResponse response;
         response.url = QUrl(url);
         response.statusCode = 200;

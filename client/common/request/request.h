@@ -49,7 +49,9 @@ public:
     // GET with the application client (application User-Agent, proxy rule).
     QCoro::Task<Result<HttpResponse>> getFileResponseForUrl(QString url);
     // The subscription entry point: "gateway://..." is answered by the gateway
-    // client; any other address is fetched with the direct client.
+    // client; any other address is fetched with the direct client. With
+    // `force` a fresh copy is asked for: the gateway client's cached copy,
+    // served when its fetch failed, is that failure here.
     QCoro::Task<Result<HttpResponse>> getFileResponseForUrlDirect(QString url, bool force = false,
                                                                   SubscriptionFunnelSink *funnel = nullptr);
     // Races the IP-information services. Success with data: the first proper

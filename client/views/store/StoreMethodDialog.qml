@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelko
 
@@ -11,6 +12,7 @@ CommonDialog {
         TextButton { objectName: "methodCancel"; text: L10n.cancel; onClicked: dialog.done(-1) }
     ]
     Column {
+        id: methodList
         width: Math.min(300, dialog.box.width)
         Repeater {
             model: dialog.methods
@@ -18,7 +20,8 @@ CommonDialog {
                 required property var modelData
                 required property int index
                 objectName: "methodChoice_" + index
-                width: parent.width
+                // Not the parent: a row is made before the column takes it.
+                width: methodList.width
                 leadingIcon: "payment"
                 title: modelData.label
                 tapAction: function () { dialog.done(index) }

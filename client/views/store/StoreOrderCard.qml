@@ -8,6 +8,9 @@ CommonCard {
     id: card
     required property var order
     property bool busy: false
+    // The row goes (a cancelled last order) before the card does: its order
+    // is then undefined, not null.
+    readonly property int orderStatus: order ? order.status : StoreOrdersModel.OrderUnknown
     signal pay()
     signal cancel()
     signal refresh()
@@ -98,7 +101,7 @@ CommonCard {
         }
         Text {
             width: parent.width
-            visible: card.order !== null && card.order.status === StoreOrdersModel.OrderProvisioning
+            visible: card.orderStatus === StoreOrdersModel.OrderProvisioning
             text: L10n.processingOrderHelp
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -107,7 +110,7 @@ CommonCard {
         }
         TextButton {
             objectName: "orderRefresh"
-            visible: card.order !== null && card.order.status === StoreOrdersModel.OrderProvisioning
+            visible: card.orderStatus === StoreOrdersModel.OrderProvisioning
             enabled: !card.busy
             text: L10n.refresh
             onClicked: card.refresh()
@@ -115,7 +118,7 @@ CommonCard {
         Row {
             width: parent.width
             spacing: 12
-            visible: card.order !== null && card.order.status === StoreOrdersModel.OrderPendingPayment
+            visible: card.orderStatus === StoreOrdersModel.OrderPendingPayment
             OutlinedActionButton {
                 objectName: "orderCancel"
                 width: (parent.width - 12) / 2

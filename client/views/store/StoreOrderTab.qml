@@ -27,7 +27,8 @@ Item {
         function onCancelConfirmationRequested() {
             const host = ViewContext.dialogHostFor(tab) as DialogHost
             if (!host) { tab.orders.answerCancel(false); return }
-            host.showCommonDialog(tab.confirmDialog, { title: L10n.cancelOrder, message: L10n.confirmCancelOrder },
+            host.showCommonDialog(tab.confirmDialog, { title: L10n.cancelOrder, message: L10n.confirmCancelOrder,
+                                                       confirmText: L10n.cancelOrder, confirmFilled: true },
                                   function (yes) { if (tab.orders) tab.orders.answerCancel(yes === true) })
         }
         function onPaymentRequested(page: PaymentPageModel) {

@@ -59,6 +59,7 @@ TEST_F(SubscriptionTest, OpensTheSealedProfileWithTheSessionKey) {
     ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
     EXPECT_EQ(r.value().yaml, QString::fromUtf8(kProfile));
     EXPECT_EQ(r.value().userinfo, u"upload=1; download=2; total=1073741824; expire=0"_s);
+    EXPECT_FALSE(r.value().fallbackFor.has_value());
     EXPECT_EQ(funnel.events, (std::vector<std::string>{"fetchOk:net", "decryptOk"}));
 
     const auto reqs = requestsTo("/subscribe");
@@ -135,6 +136,11 @@ TEST_F(SubscriptionTest, StaleCacheServesWhenTheNetworkFails) {
     const auto r = fetch(c);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value().yaml, QString::fromUtf8(kProfile));
+    // Marked with the failure it stands in for, so that a refresh the user
+    // asked for does not pass it off as fresh.
+    ASSERT_TRUE(r.value().fallbackFor.has_value());
+    EXPECT_EQ(r.value().fallbackFor->kind, GwError::Kind::unreachable);
+    EXPECT_FALSE(c.client.subscription().cached()->fallbackFor.has_value()) << "the cache itself stays unmarked";
     EXPECT_EQ(funnel.events, (std::vector<std::string>{"fetchFail:error:cache", "skipped:stale_cache"}));
     EXPECT_TRUE(logged(u"subscribe fetch transport failed (fallback to cache): "_s));
 
@@ -198,8 +204,11 @@ TEST_F(SubscriptionTest, RefusingAnswers) {
         funnel.events.clear();
         const auto r = fetch(c, true);
         EXPECT_EQ(r.ok(), k.served);
-        if (r.ok()) EXPECT_EQ(r.value().yaml, u"cached: 1\n"_s);
-        else {
+        if (r.ok()) {
+            EXPECT_EQ(r.value().yaml, u"cached: 1\n"_s);
+            ASSERT_TRUE(r.value().fallbackFor.has_value());
+            EXPECT_EQ(r.value().fallbackFor->message, u"subscription error"_s);
+        } else {
             EXPECT_EQ(r.error().kind, k.kind);
             EXPECT_EQ(r.error().message, k.message);
         }

@@ -15,6 +15,7 @@
 #include "support/task_await.h"
 #include "support/temp_home.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,6 +134,14 @@ TEST(GlobalStateInit, EachStoredDataVersion) {
          1,
          u"zh_CN"_s},
         {"version 7", {{u"version"_s, 7}, {u"config"_s, text(R"({"overrideDns": true})")}}, {}, true, 0, u"ja"_s},
+        // What an earlier client left when it stopped between saving the
+        // converted document and its version: read as it is, not converted.
+        {"no version: the current layout",
+         {{u"config"_s, validV1}, {u"boot_defaults_applied_v2"_s, true}},
+         {},
+         false,
+         0,
+         u"ja"_s},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -263,29 +272,52 @@ TEST(GlobalStateOps, PendingTelemetryKeepsTheNewest200AndStartIsAPastStartTime) 
     EXPECT_FALSE(global.isStart());
 }
 
-// The writes of a migration, in order: the handler (rows, then the document)
-// before "version", and "clash_config" removed only once both are saved.
-TEST(MigrationOrder, TheOldEngineSettingsGoOnlyAfterTheDocumentAndTheVersionAreSaved) {
+// The writes of a migration, in order: the handler's rows, then the document
+// and "version" in one write, and "clash_config" removed only once they are
+// saved. A save that fails leaves neither, and the old engine settings stay.
+TEST(MigrationOrder, TheDocumentAndTheVersionLandTogetherBeforeTheOldEngineSettingsGo) {
     for (const bool saved : {true, false}) {
-        SCOPED_TRACE(saved ? "document saved" : "document not saved");
+        SCOPED_TRACE(saved ? "saved" : "save failed");
         Start s;
         s.store({{u"config"_s, text(kOldLayout)}, {u"clash_config"_s, text(R"({"mixed-port": 7899})")}});
         Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
         Migration migration(prefs, [](Json settings) { return oldToNowTask(std::move(settings)); });
         QJsonObject duringHandler;
-        auto task = migration.migrationIfNeeded(
-            Json::parse(kOldLayout), [&](MigrationData data) -> QCoro::Task<Migration::Handled> {
+        auto task =
+            migration.migrationIfNeeded(Json::parse(kOldLayout), [&](MigrationData data) -> QCoro::Task<Config> {
                 duringHandler = s.stored();
                 EXPECT_EQ(data.configMap->at("patchClashConfig").at("mixed-port"), 7899);
-                co_return Migration::Handled{Config{}, saved};
+                // A folder where the store file goes: its next write cannot land.
+                if (!saved) {
+                    EXPECT_TRUE(QFile::remove(s.storePath));
+                    EXPECT_TRUE(QDir().mkpath(s.storePath));
+                }
+                Config config;
+                config.overrideDns = true;
+                co_return config;
             });
-        awaitTask(task);
+        const Config config = awaitTask(task);
+        EXPECT_TRUE(config.overrideDns);
+        EXPECT_EQ(duringHandler.value(u"config"_s).toString(), text(kOldLayout));
         EXPECT_FALSE(duringHandler.contains(u"version"_s));
         EXPECT_TRUE(duringHandler.contains(u"clash_config"_s));
-        const QJsonObject after = s.stored();
-        EXPECT_EQ(after.value(u"version"_s).toInt(), 1);
-        EXPECT_EQ(after.contains(u"clash_config"_s), !saved);
         EXPECT_EQ(migration.storedVersion(), 0);
+        if (saved) {
+            const QJsonObject after = s.stored();
+            EXPECT_EQ(after.value(u"version"_s).toInt(), 1);
+            EXPECT_TRUE(after.value(u"config"_s).toString().contains(u"\"overrideDns\":true"_s));
+            EXPECT_FALSE(after.contains(u"clash_config"_s));
+        } else {
+            auto version = prefs.getVersion();
+            EXPECT_EQ(awaitTask(version), 0);
+            auto engine = prefs.getClashConfigMap();
+            EXPECT_TRUE(awaitTask(engine).has_value());
+            auto reading = prefs.getConfigMap();
+            const auto document = awaitTask(reading);
+            ASSERT_TRUE(document.has_value());
+            EXPECT_TRUE(document->contains("proxiesStyle")) << "the old document stays whole";
+            QDir(s.storePath).removeRecursively();
+        }
     }
 }
 

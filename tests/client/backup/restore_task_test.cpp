@@ -78,28 +78,25 @@ std::string repeated(const std::string &part, int times) {
 }
 
 TEST_F(RestoreTaskTest, CurrentLayoutCopiesTheFilesOfTheDatabaseRows) {
-    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42, 43, 44}, {7});
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42, 43}, {7});
     QDir().mkpath(home + u"/profiles"_s);
-    QFile keep(home + u"/profiles/43.yaml"_s);
-    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-    keep.write("kept: the archive has no file for 43");
-    keep.close();
+    writeFile(home + u"/profiles/43.yaml"_s, "the home's older copy");
 
     const auto out = run({{"database.sqlite", db},
                           {"config.json", R"({"overrideDns":true,"version":1})"},
                           {"profiles/42.yaml", "forty-two"},
+                          {"profiles/43.yaml", "forty-three"},
                           {"profiles/99.yaml", "no row: stays in the restore folder"},
                           {"scripts/7.js", "seven"}});
     ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
     EXPECT_EQ((*out->configMap)["overrideDns"], true);
     QList<qint64> profileIds;
     for (const Profile &p : out->profiles) profileIds.append(p.id);
-    EXPECT_EQ(profileIds, (QList<qint64>{42, 43, 44}));
+    EXPECT_EQ(profileIds, (QList<qint64>{42, 43}));
     ASSERT_EQ(out->scripts.size(), 1);
     EXPECT_EQ(out->scripts[0].id, 7);
     EXPECT_EQ(readFile(home + u"/profiles/42.yaml"_s), "forty-two");
-    EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "kept: the archive has no file for 43");
-    EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/44.yaml"_s));
+    EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "forty-three");
     EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/99.yaml"_s));
     EXPECT_EQ(readFile(home + u"/scripts/7.js"_s), "seven");
     // The checked copy was read without SQLite leaving files beside it.
@@ -125,6 +122,29 @@ TEST_F(RestoreTaskTest, RestoredFilesAreReadableByTheirOwnerOnly) {
     }
 }
 
+// A profile row whose file the archive lacks would be pointed at whatever
+// file of that name the home holds, or at none: the archive is refused with
+// the profile named, whether the home has such a file or not, and the home
+// stays as it was.
+TEST_F(RestoreTaskTest, AProfileRowWithoutItsFileInTheArchiveRefusesTheArchive) {
+    const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42, 43}, {});
+    for (const bool homeHasOne : {true, false}) {
+        SCOPED_TRACE(homeHasOne ? "an old file of that name in the home" : "no such file in the home");
+        QDir(home).removeRecursively();
+        QDir().mkpath(home + u"/profiles"_s);
+        if (homeHasOne) writeFile(home + u"/profiles/43.yaml"_s, "another subscription");
+        const auto out =
+            run({{"database.sqlite", db}, {"config.json", R"({"version":1})"}, {"profiles/42.yaml", "forty-two"}});
+        ASSERT_TRUE(out.isError());
+        EXPECT_EQ(out.message, u"the backup lacks the file of profile \"p\"; nothing was restored"_s);
+        EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/42.yaml"_s));
+        EXPECT_EQ(QFileInfo::exists(home + u"/profiles/43.yaml"_s), homeHasOne);
+        if (homeHasOne) {
+            EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "another subscription");
+        }
+    }
+}
+
 // A link standing where a restored file goes, leading out of the home: the
 // restore is refused before anything is staged, and nothing is written
 // through the link.
@@ -137,9 +157,25 @@ TEST_F(RestoreTaskTest, ALinkAtATargetLeadingOutOfTheHomeIsNeverWrittenThrough) 
 
     const auto out =
         run({{"database.sqlite", db}, {"config.json", R"({"version":1})"}, {"profiles/42.yaml", "archived"}});
-    EXPECT_TRUE(out.isError());
+    ASSERT_TRUE(out.isError());
+    // The archive is good: the message names what is wrong, in the home.
+    EXPECT_EQ(out.message, home + u"/profiles/42.yaml is a link that leads out of the client's folder; "
+                                  "nothing was restored"_s);
     EXPECT_EQ(readFile(outside), "outside the home");
     EXPECT_TRUE(QFileInfo(home + u"/profiles/42.yaml"_s).isSymLink());
+
+    // The profiles folder itself a link out of the home: named as the culprit.
+    QFile::remove(home + u"/profiles/42.yaml"_s);
+    QDir(home + u"/profiles"_s).removeRecursively();
+    const QString elsewhere = qpath(dir / "elsewhere");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, home + u"/profiles"_s));
+    const auto folder =
+        run({{"database.sqlite", db}, {"config.json", R"({"version":1})"}, {"profiles/42.yaml", "archived"}});
+    ASSERT_TRUE(folder.isError());
+    EXPECT_EQ(folder.message,
+              home + u"/profiles is a link that leads out of the client's folder; nothing was restored"_s);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + u"/42.yaml"_s));
 }
 
 TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
@@ -162,7 +198,7 @@ TEST_F(RestoreTaskTest, SettingsOnlyAndOldLayoutArchivesReadNoDatabase) {
                 settingsOnly->links.isEmpty());
 
     // JSON null: no settings, and the database is read.
-    const auto nullSettings = run({{"config.json", "null"}, {"database.sqlite", db}});
+    const auto nullSettings = run({{"config.json", "null"}, {"database.sqlite", db}, {"profiles/42.yaml", "x"}});
     ASSERT_TRUE(nullSettings.isSuccess()) << nullSettings.message.toStdString();
     EXPECT_FALSE(nullSettings->configMap.has_value());
     EXPECT_EQ(nullSettings->profiles.size(), 1);
@@ -238,7 +274,8 @@ TEST_F(RestoreTaskTest, SchemasThatComputeHugeValuesDoNotGrowMemory) {
         }
         const QByteArray database = readFile(path);
         const qint64 before = pelko::testing::resetResidentPeak();
-        const auto out = run({{"config.json", R"({"version":1})"}, {"database.sqlite", database}});
+        const auto out =
+            run({{"config.json", R"({"version":1})"}, {"database.sqlite", database}, {"profiles/1.yaml", "x"}});
         EXPECT_LT(pelko::testing::residentPeakBytes() - before, qint64(48) << 20);
         EXPECT_EQ(out.isError(), c.refused) << out.message.toStdString();
     }

@@ -11,6 +11,7 @@
 #include "common/common_print.h"
 #include "common/detached_task.h"
 #include "controller/core_controller_ext.h"
+#include "controller/exit_controller_ext.h"
 #include "controller/start_controller_ext.h"
 #include "controller_fixture.h"
 #include "l10n/app_localizations.h"
@@ -113,6 +114,64 @@ TEST(EngineLoss, AnEngineKilledWhileConnectedIsRestartedOnceThenLeftDisconnected
     EXPECT_EQ(f.run(SafeStartControllerExt::safeStart(f.ctl(), StartTrigger::manual)), StartOutcome::started)
         << logs(f);
     EXPECT_EQ(status(f), CoreStatus::connected);
+}
+
+// How a connected session ends decides what the log says: only an engine
+// that died is reported lost (and recovered); the client's own ends of it,
+// an exit above all, leave no loss in a log a user sends to support.
+TEST(EngineLoss, OnlyAnEngineThatDiesIsReportedLost) {
+    struct Case {
+        const char *name;
+        std::function<void(ControllerFixture &)> end;
+        // Met once the ending has played out.
+        std::function<bool(ControllerFixture &)> settled;
+        bool lost;
+    };
+    const QString lossLine = u"[engine] engine lost while connected (socket done), shutting it down"_s;
+    const Case cases[] = {
+        {"exit",
+         [](ControllerFixture &f) {
+             ControllerShell shell;
+             shell.terminate = [] {};
+             shell.database = f.db.get();
+             f.ctl().setShell(std::move(shell));
+             f.run(SystemControllerExt::handleExit(f.ctl(), true));
+         },
+         [](ControllerFixture &f) { return status(f) == CoreStatus::disconnected; }, false},
+        {"sign-out",
+         [](ControllerFixture &f) {
+             f.c().app.authTokenProvider.set(u"bm-gqnrkjh"_s);
+             f.c().app.authTokenProvider.set(std::nullopt);
+         },
+         [](ControllerFixture &f) {
+             f.drive([] { return false; }, 1500ms);
+             return true;
+         },
+         false},
+        {"engine restarted by the user", [](ControllerFixture &f) { f.run(CoreControllerExt::restartCore(f.ctl())); },
+         [](ControllerFixture &f) { return status(f) == CoreStatus::connected; }, false},
+        {"engine killed", [](ControllerFixture &f) { killEngine(f); },
+         [](ControllerFixture &f) { return !f.notices.isEmpty(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixtureOptions options;
+        options.coreManager = true;
+        ControllerFixture f(options);
+        configure(f, false);
+        (void)f.addProfile(1, standardProfile());
+        ASSERT_TRUE(f.startEngine());
+        ASSERT_EQ(f.run(SafeStartControllerExt::safeStart(f.ctl(), StartTrigger::manual)), StartOutcome::started);
+        ASSERT_EQ(status(f), CoreStatus::connected);
+        f.notices.clear();
+
+        c.end(f);
+        ASSERT_TRUE(f.drive([&] { return c.settled(f); }, 10s)) << logs(f);
+        // What the link delivers after the end has been heard too.
+        f.drive([] { return false; }, 500ms);
+        EXPECT_EQ(f.logged(lossLine), c.lost) << logs(f);
+        EXPECT_EQ(f.logged(u"[engine] the proxy was running"_s), c.lost) << "only a loss is recovered";
+    }
 }
 
 TEST(EngineLoss, AStartWhoseEngineDiesDuringTheMixedPortWaitStillEnds) {

@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,50 @@ TEST(QuickFileDialogs, ADialogOpensAndADismissalIsACancel) {
     const FileChoice choice = takeFinished(asking);
     ASSERT_TRUE(choice.ok());
     EXPECT_FALSE(choice.value().has_value());
+}
+
+// The save dialog as a user meets it: its accepting button says "Save", and
+// a name typed over the suggested one is the file chosen, in the folder shown.
+TEST(QuickFileDialogs, ASaveTakesTheTypedNameUnderASaveButton) {
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(760, 760);
+    window.show();
+    pelko::testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    QuickFileDialogs dialogs(engine, &window);
+    auto asking = dialogs.saveFile(folder, u"pelko.log"_s);
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = shownDialog(window)) != nullptr; }, 5s));
+
+    auto *field = dialog->findChild<QQuickItem *>(u"fileNameTextField"_s);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->property("text").toString(), u"pelko.log"_s);
+    QObject *accept = nullptr;
+    QStringList labels;
+    for (QObject *o : dialog->findChildren<QObject *>()) {
+        if (!o->inherits("QQuickAbstractButton") || !o->parent() || !o->parent()->inherits("QQuickDialogButtonBox"))
+            continue;
+        labels << o->property("text").toString();
+        if (o->property("text").toString() != u"Cancel"_s) accept = o;
+    }
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{u"Cancel"_s, u"Save"_s}));
+    ASSERT_NE(accept, nullptr);
+
+    // Typed as a user types: the field takes the keyboard, the old name goes.
+    window.requestActivate();
+    field->forceActiveFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 5s));
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("mine.txt")) QTest::keyClick(&window, c);
+    ASSERT_EQ(field->property("text").toString(), u"mine.txt"_s);
+    QMetaObject::invokeMethod(accept, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return asking.isReady(); }, 5s));
+    const FileChoice choice = takeFinished(asking);
+    ASSERT_TRUE(choice.ok());
+    EXPECT_EQ(choice.value(), std::optional<QString>(QDir(folder).filePath(u"mine.txt"_s)));
 }
 
 }  // namespace

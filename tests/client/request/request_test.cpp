@@ -265,7 +265,7 @@ TEST_F(RequestTest, DirectClientIgnoresEvenAnApplicationWideProxy) {
 TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     auto &calls = subscriptions.calls;
     auto &answer = subscriptions.answer;
-    answer = SubscriptionResult{u"upload=1; download=2; total=3; expire=4"_s, u"proxies:\n- é"_s};
+    answer = SubscriptionResult{u"upload=1; download=2; total=3; expire=4"_s, u"proxies:\n- é"_s, std::nullopt};
     // The funnel is only handed on; any address stands for one here.
     auto *funnel = reinterpret_cast<SubscriptionFunnelSink *>(&calls);
     auto withInfo = request.getFileResponseForUrlDirect(u"gateway://subscription"_s, true, funnel);
@@ -279,7 +279,7 @@ TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     EXPECT_TRUE(calls[0].force);
     EXPECT_EQ(calls[0].funnel, funnel);
 
-    answer = SubscriptionResult{std::nullopt, u"proxies: []"_s};
+    answer = SubscriptionResult{std::nullopt, u"proxies: []"_s, std::nullopt};
     auto without = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
     const auto b = awaitTask(without);
     ASSERT_TRUE(b.isSuccess());
@@ -291,9 +291,21 @@ TEST_F(RequestTest, GatewayPseudoAddressIsServedByTheGatewayClient) {
     auto failing = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
     EXPECT_EQ(awaitTask(failing).message, u"no session"_s);
 
+    // The cached copy served after a failed fetch: an automatic download
+    // takes it; one that asked for a fresh copy gets the failure.
+    answer = SubscriptionResult{std::nullopt, u"proxies: []"_s, GwError::unreachable(u"no gateway answered"_s, {})};
+    auto automatic = request.getFileResponseForUrlDirect(u"gateway://subscription"_s);
+    const auto c = awaitTask(automatic);
+    ASSERT_TRUE(c.isSuccess());
+    EXPECT_EQ(c->body, "proxies: []");
+    auto forced = request.getFileResponseForUrlDirect(u"gateway://subscription"_s, true);
+    const auto d = awaitTask(forced);
+    ASSERT_FALSE(d.isSuccess());
+    EXPECT_EQ(d.message, u"no gateway answered"_s);
+
     // Anything else goes over the network; the gateway is not asked.
     auto plain = request.getFileResponseForUrlDirect(url("/gateway://not-a-prefix"));
     ASSERT_TRUE(awaitTask(plain).isSuccess());
-    EXPECT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls.size(), 5);
     EXPECT_EQ(server.requests().size(), 1);
 }

@@ -46,6 +46,22 @@ Result<std::optional<Json>> readSettings(const QString &path) {
     return Result<std::optional<Json>>::success(std::move(value));
 }
 
+QString missingProfileFile(const Profile &profile) {
+    const QString name = profile.label.trimmed().isEmpty() ? QString::number(profile.id) : profile.label;
+    return u"the backup lacks the file of profile \""_s + name + u"\"; nothing was restored"_s;
+}
+
+// The first part of `target` below the home that is a link, as the home shows it.
+QString linkOutOfHome(const QString &home, const QString &target) {
+    const QString relative = QDir(home).relativeFilePath(target);
+    QString path = home;
+    for (const QString &part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        path = QDir(path).filePath(part);
+        if (QFileInfo(path).isSymLink()) break;
+    }
+    return path + u" is a link that leads out of the client's folder; nothing was restored"_s;
+}
+
 Result<qint64> versionOf(const std::optional<Json> &settings) {
     if (!settings) return Result<qint64>::success(0);
     const auto it = settings->find("version");
@@ -161,15 +177,19 @@ Result<StagedRestore> readBackup(const QString &archive, const QString &restoreD
     MigrationData out = std::move(*rows.data);
     out.configMap = *settings;
 
-    // A file the archive lacks is not staged: the target keeps what it had.
+    // A script file the archive lacks is not staged: the target keeps what it had.
     auto stage = [&](const QString &from, const QString &to) -> Result<void> {
-        if (!FileSystemEntityExt::isInside(restoreDir, from) || !FileSystemEntityExt::isInside(home, to))
-            return Result<void>::error(invalidBackupFile());
+        if (!FileSystemEntityExt::isInside(restoreDir, from)) return Result<void>::error(invalidBackupFile());
+        // The archive is fine; the home is not as this client made it.
+        if (!FileSystemEntityExt::isInside(home, to)) return Result<void>::error(linkOutOfHome(home, to));
         if (QFileInfo(from).isFile()) files->add(from, to);
         return Result<void>::success();
     };
     for (const Profile &profile : std::as_const(out.profiles)) {
         const QString name = QString::number(profile.id);
+        // A profile restored without its file would read whatever file of
+        // that name the home holds, another subscription's or none.
+        if (!QFileInfo(_getProfilePath(restoreDir, name)).isFile()) return Out::error(missingProfileFile(profile));
         if (auto c = stage(_getProfilePath(restoreDir, name), _getProfilePath(home, name)); !c)
             return Out::error(c.message);
     }
