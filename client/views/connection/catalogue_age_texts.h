@@ -4,8 +4,6 @@
 
 #include "common/date_time_ext.h"
 
-struct FileInfo;
-
 class CatalogueAgeTexts final : public AgeTexts {
 public:
     [[nodiscard]] QString justNow() const override;
@@ -15,7 +13,3 @@ public:
     [[nodiscard]] QString monthsAgo(qint64 n) const override;
     [[nodiscard]] QString yearsAgo(qint64 n) const override;
 };
-
-// A file's size and the age of its last change ("2KB  ·  Just now") in the
-// current language, its figures in the language's digits.
-[[nodiscard]] QString fileInfoText(const FileInfo &info);

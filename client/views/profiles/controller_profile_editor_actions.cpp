@@ -9,6 +9,8 @@
 #include "core/core_controller.h"
 #include "models/profile/profile_files.h"
 #include "state/global_state.h"
+#include "views/connection/catalogue_age_texts.h"
+#include "views/shared/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,3 +103,7 @@ void ControllerProfileEditorActions::tell(QString title, QString text) {
 void ControllerProfileEditorActions::notify(QString text) { _c.global().showNotifier(text); }
 
 void ControllerProfileEditorActions::applyLater() { SetupControllerExt::autoApplyProfile(_c); }
+
+QString ControllerProfileEditorActions::describe(const FileInfo &info) const {
+    return localDigits(FileInfoExt::desc(info, CatalogueAgeTexts()));
+}

@@ -3,9 +3,9 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
 #include "views/connection/catalogue_age_texts.h"
+#include "views/shared/number_text.h"
 #include "views/resources/geo_data_source.h"
 
 #include <QFileInfo>
@@ -73,7 +73,8 @@ QVariant ResourcesPage::data(const QModelIndex &index, int role) const {
         // Read again at every redraw; a missing file gives a blank line.
         const QFileInfo file(_homeDir + u'/' + item.fileName);
         if (!file.isFile()) return QString();
-        return fileInfoText(FileInfo{file.size(), file.lastModified()});
+        const CatalogueAgeTexts ages;
+        return localDigits(FileInfoExt::desc(FileInfo{file.size(), file.lastModified()}, ages));
     }
     case BusyRole:
         return _busy.at(index.row());
@@ -129,10 +130,10 @@ ResourcesPage::EditOutcome ResourcesPage::submitAddress(int row, const QVariant 
     case GeoAddressEdit::Outcome::nothing:
         return Nothing;
     case GeoAddressEdit::Outcome::invalid:
-        _source.showMessage(item.label, AppLocalizations().geoInvalidUrl());
+        _source.showMessage(item.label, u"Invalid url"_s);
         return Invalid;
     case GeoAddressEdit::Outcome::unsupported:
-        _source.showMessage(item.label, AppLocalizations().geoUnsupportedUrl());
+        _source.showMessage(item.label, u"Unsupported url: only http and https"_s);
         return Unsupported;
     case GeoAddressEdit::Outcome::updated:
         break;
