@@ -4,6 +4,8 @@
 
 #include "common/date_time_ext.h"
 
+struct FileInfo;
+
 class CatalogueAgeTexts final : public AgeTexts {
 public:
     [[nodiscard]] QString justNow() const override;
@@ -13,3 +15,7 @@ public:
     [[nodiscard]] QString monthsAgo(qint64 n) const override;
     [[nodiscard]] QString yearsAgo(qint64 n) const override;
 };
+
+// A file's size and the age of its last change ("2KB  ·  Just now") in the
+// current language.
+[[nodiscard]] QString fileInfoText(const FileInfo &info);

@@ -10,7 +10,6 @@
 #include "models/profile/profile_files.h"
 #include "state/global_state.h"
 #include "views/connection/catalogue_age_texts.h"
-#include "views/shared/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +103,4 @@ void ControllerProfileEditorActions::notify(QString text) { _c.global().showNoti
 
 void ControllerProfileEditorActions::applyLater() { SetupControllerExt::autoApplyProfile(_c); }
 
-QString ControllerProfileEditorActions::describe(const FileInfo &info) const {
-    return localDigits(FileInfoExt::desc(info, CatalogueAgeTexts()));
-}
+QString ControllerProfileEditorActions::describe(const FileInfo &info) const { return fileInfoText(info); }

@@ -5,7 +5,6 @@
 #include "common/detached_task.h"
 #include "models/common/display_texts.h"
 #include "views/connection/catalogue_age_texts.h"
-#include "views/shared/number_text.h"
 #include "views/resources/geo_data_source.h"
 
 #include <QFileInfo>
@@ -73,8 +72,7 @@ QVariant ResourcesPage::data(const QModelIndex &index, int role) const {
         // Read again at every redraw; a missing file gives a blank line.
         const QFileInfo file(_homeDir + u'/' + item.fileName);
         if (!file.isFile()) return QString();
-        const CatalogueAgeTexts ages;
-        return localDigits(FileInfoExt::desc(FileInfo{file.size(), file.lastModified()}, ages));
+        return fileInfoText(FileInfo{file.size(), file.lastModified()});
     }
     case BusyRole:
         return _busy.at(index.row());

@@ -354,7 +354,7 @@ TEST_F(AccountFlowTest, TheDetailPageReadsTheUsageAnswerAndAFailureDropsTheFigur
               {"expired_at", "2027-01-31 23:59:59"},
               {"updated_at", " 2026-12-15 22:00 "}},
          false, u"300.00 MB / 400.00 MB"_s, u"75.0%"_s, u"300.00 MB"_s, u"100.00 MB"_s, u"300.00 MB"_s, u"600.00 B"_s,
-         u"1/31/2027"_s, u"As of 12/15/2026 10:00 PM"_s, false},
+         u"2027-01-31"_s, u"As of 2026-12-15 22:00"_s, false},
         {"over the quota: never below zero, warning",
          Json{{"upload", 500 * kMiB}, {"total", 400 * kMiB}, {"expired_at", "2027"}}, false, u"500.00 MB / 400.00 MB"_s,
          u"100.0%"_s, u"500.00 MB"_s, u"0 B"_s, u"500.00 MB"_s, u"0 B"_s, u"2027"_s, u"As of Unknown"_s, true},
@@ -413,13 +413,13 @@ TEST_F(AccountFlowTest, TheDeviceListNamesEachDeviceAndMarksOnlyTheOneThatIsCurr
         QString platform, ip, place;
     };
     const Row expected[] = {
-        {u"Office <b>PC</b>"_s, true, u"windows  12/1/2026 9:30 AM"_s, u"IP: 203.0.113.7"_s, u"Location: Tallinn"_s},
+        {u"Office <b>PC</b>"_s, true, u"windows  2026-12-01 09:30"_s, u"IP: 203.0.113.7"_s, u"Location: Tallinn"_s},
         // The gateway's seconds as the local time they name, never the count itself.
         {u"windows"_s, false,
          u"windows  "_s +
              time_text::instantText(QDateTime::fromSecsSinceEpoch(1800031855), time_text::Part::DateAndTime, QString()),
          u"IP: Unknown"_s, u"Location: Unknown"_s},
-        {u"Device"_s, false, u"  11/2/2026"_s, u"IP: Unknown"_s, u"Location: Unknown"_s},
+        {u"Device"_s, false, u"  2026-11-02"_s, u"IP: Unknown"_s, u"Location: Unknown"_s},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
