@@ -64,7 +64,7 @@ TEST(TimeText, EveryLanguageWritesTheSameForm) {
 
 TEST(TimeText, AnInstantIsShownInTheReadersZone) {
     const QTimeZone tallinn(QByteArrayLiteral("Europe/Tallinn"));
-    const Json seconds = 1797467400;  // 2026-12-16 22:30 UTC
+    const Json seconds = 1797460200;  // 2026-12-16 22:30 UTC
     EXPECT_EQ(time_text::instantText(&seconds, Part::DateAndTime, u"?"_s, tallinn), u"2026-12-17 00:30"_s);
     EXPECT_EQ(time_text::instantText(&seconds, Part::DateOnly, u"?"_s, tallinn), u"2026-12-17"_s);
 }

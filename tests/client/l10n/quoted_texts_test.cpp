@@ -51,7 +51,7 @@ const QList<Quoted> &quotedTexts() {
         {"diagRefreshing", "ja", u"更新中…"_s, key("diagRefreshing")},
         // The About page's brand line: the two texts with nothing between them.
         {"about brand line", "en", u"Pelko VPNOfficial client"_s,
-         [] { return AppLocalizations().appBrand() + AppLocalizations().officialClient(); }},
+         []() -> QString { return AppLocalizations().appBrand() + AppLocalizations().officialClient(); }},
         // Whole numbers put into messages: ASCII digits in every script.
         {"daysAgo(30)", "fa", u"30 روز پیش"_s, [] { return AppLocalizations().daysAgo(30); }},
         {"yearsAgo(1)", "ja", u"1年前"_s, [] { return AppLocalizations().yearsAgo(1); }},
