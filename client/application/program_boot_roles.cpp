@@ -16,6 +16,7 @@
 #include "common/task/worker.h"
 #include "common/desktop/window.h"
 #include "controller/profile_controller_ext.h"
+#include "l10n/intl/intl_lookup.h"
 #include "manager/heartbeat/heartbeat.h"
 #include "widgets/status_manager.h"
 #include "platform/preferences_store.h"
@@ -34,6 +35,8 @@ void ProgramBootScreen::afterNextFrame(std::function<void()> fn) { _windowServic
 void ProgramBootScreen::notify(const QString &text) {
     if (_shell.status()) _shell.status()->message(text, std::nullopt);
 }
+
+QString ProgramBootScreen::localeName() const { return l10n::currentLocaleName(); }
 
 QCoro::Task<> ProgramBootRecords::trackFirstOpen() {
     QCoro::Task<> tracking = Analytics::instance().trackFirstOpen();

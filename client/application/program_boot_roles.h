@@ -24,6 +24,7 @@ public:
     [[nodiscard]] bool navigatorReady() const override { return true; }
     void afterNextFrame(std::function<void()> fn) override;
     void notify(const QString &text) override;
+    [[nodiscard]] QString localeName() const override;
 
 private:
     Window &_window;

@@ -96,7 +96,7 @@ QCoro::Task<> addProfileFromLink(AppController &c, QString url) {
     const ProfileFileIo io = c.options().profileFiles;
     QCoro::Task<std::optional<Profile>> adding = addGuarded(c, [url, io]() { return downloaded(url, io); });
     const std::optional<Profile> added = co_await std::move(adding);
-    if (added) c.global().showNotifier(AppLocalizations().addProfileFromLinkDone(ProfileExtension::realLabel(*added)));
+    if (added) c.global().showNotifier(AppLocalizations().addProfileFromLinkDone(ProfileExtension::addedName(*added)));
 }
 
 QCoro::Task<> addProfileFormFile(AppController &c, FilePicker &picker) {

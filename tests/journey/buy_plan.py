@@ -6,8 +6,9 @@ store's plan card opens the three-step purchase (period, review, payment
 method); confirming creates the order ("Order created") and opens its
 payment page; "I've paid" asks the
 gateway, which still has it pending; once the payment lands the page says so,
-and once the operator delivers the plan the subscription is downloaded, added
-as a profile named after the plan, and the user is told it was added."""
+and once the operator delivers the plan the subscription is downloaded and the
+user is told it was added. The gateway's subscription carries no file name, so
+the new profile is labelled with its own id."""
 import os
 import re
 import sqlite3
@@ -90,10 +91,11 @@ def steps(j):
     assert s.requests_to("/subscribe"), "the subscription was not asked of the gateway after the purchase"
     store = sqlite3.connect("file:%s?mode=ro" % os.path.join(s.data, "database.sqlite"), uri=True)
     try:
-        labels = [row[0] for row in store.execute('SELECT "label" FROM "profiles"')]
+        rows = store.execute('SELECT "id", "label" FROM "profiles" ORDER BY "id"').fetchall()
     finally:
         store.close()
-    assert "Basic" in labels, "the bought plan's profile is not named after the plan: %s" % labels
+    bought = rows[-1]
+    assert bought[1] == str(bought[0]), "the bought plan's profile is not labelled with its id: %s" % rows
     screen.press("Dashboard", role="page tab")
     screen.press(re.compile("^Current node"))
     nodes = screen.find("list", "All", limit=30)

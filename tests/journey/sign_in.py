@@ -3,8 +3,6 @@
 password is refused with a note and leaves the user on the login screen; the
 right one opens the dashboard, which connects; the session is kept, so the
 next start goes straight to the dashboard."""
-import time
-
 import journey
 import stand
 
@@ -32,10 +30,7 @@ def steps(j):
     j.wait_console("startup: isLoggedIn=false")
 
     sign_in(screen, "not-the-password")
-    # Said at the password, and still there after a note would have gone.
-    screen.find("label", "Wrong email or password")
-    time.sleep(3.5)
-    screen.find("label", "Wrong email or password", limit=1)
+    screen.find("alert", "Wrong email or password")
     screen.find("push button", "Sign in")
     assert not screen.all("page tab", "Dashboard"), "a refused sign-in opened the home view"
 

@@ -28,6 +28,8 @@ public:
     virtual void afterNextFrame(std::function<void()> fn) = 0;
     // A notice floating over the current screen.
     virtual void notify(const QString &text) = 0;
+    // The current locale's name ("en", "zh_TW", ...).
+    [[nodiscard]] virtual QString localeName() const = 0;
 };
 
 // The start-up's records and the client reports. Each record's failure only

@@ -1,5 +1,6 @@
 #include "application/boot/boot_sequence.h"
 
+#include "views/boot/region_texts.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
@@ -8,12 +9,8 @@
 #include "controller/boot_account.h"
 #include "controller/safe_start_controller_ext.h"
 #include "controller/start_controller_ext.h"
-#include "l10n/app_localizations.h"
-#include "l10n/intl/intl_lookup.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
-
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -55,8 +52,7 @@ BootSequence::BootSequence(AppController &controller, BootRoles roles, Deps deps
               _mounted),
       _periodic(roles.services, roles.records, _deps.limits.periodic, _mounted),
       _revocation(roles.account, controller.ref(), roles.screen, roles.services, _mounted, [this] { rebuild(); }),
-      _network(controller, roles.account, roles.services), _texts(std::make_unique<AppLocalizations>()) {
-    connect(_texts.get(), &AppLocalizations::languageChanged, this, &BootSequence::regionTextsChanged);
+      _network(controller, roles.account, roles.services) {
     connect(&_region, &RegionGate::changed, this, [this] { rebuild(); });
     connect(&_region, &RegionGate::retryDue, this, [this] { runDetached(retryRegion()); });
 }
@@ -222,13 +218,15 @@ BootSequence::HomeView BootSequence::view() const {
     return HomeView::Login;
 }
 
-QString BootSequence::regionTitle() const {
-    const std::optional<RegionAccessDecision> &decision = _region.decision();
-    const QString country = decision ? decision->observedCountry : QString();
-    return country.isEmpty() ? _texts->regionUnavailableTitle() : _texts->regionUnavailableTitleIn(country);
+namespace {
+
+RegionTexts currentRegionTexts(const BootScreen &screen, const std::optional<RegionAccessDecision> &d) {
+    return regionUnavailableTexts(screen.localeName(), d ? d->observedCountry : QString());
 }
-QString BootSequence::regionBody() const { return _texts->regionUnavailableBody(); }
-QString BootSequence::regionButton() const { return _texts->regionCheckAgain(); }
-bool BootSequence::regionRightToLeft() const {
-    return QLocale(l10n::currentLocaleName()).textDirection() == Qt::RightToLeft;
-}
+
+}  // namespace
+
+QString BootSequence::regionTitle() const { return currentRegionTexts(_roles.screen, _region.decision()).title; }
+QString BootSequence::regionBody() const { return currentRegionTexts(_roles.screen, _region.decision()).body; }
+QString BootSequence::regionButton() const { return currentRegionTexts(_roles.screen, _region.decision()).button; }
+bool BootSequence::regionRightToLeft() const { return _roles.screen.localeName().startsWith(u"fa"_s); }

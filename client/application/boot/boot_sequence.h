@@ -36,8 +36,6 @@
 #include <memory>
 #include <optional>
 
-class AppLocalizations;
-
 class AppController;
 
 class BootSequence final : public QObject {
@@ -47,10 +45,10 @@ class BootSequence final : public QObject {
     Q_DISABLE_COPY_MOVE(BootSequence)
     Q_PROPERTY(HomeView view READ view NOTIFY viewChanged)
     Q_PROPERTY(bool regionChecking READ regionChecking NOTIFY viewChanged)
-    Q_PROPERTY(QString regionTitle READ regionTitle NOTIFY regionTextsChanged)
-    Q_PROPERTY(QString regionBody READ regionBody NOTIFY regionTextsChanged)
-    Q_PROPERTY(QString regionButton READ regionButton NOTIFY regionTextsChanged)
-    Q_PROPERTY(bool regionRightToLeft READ regionRightToLeft NOTIFY regionTextsChanged)
+    Q_PROPERTY(QString regionTitle READ regionTitle NOTIFY viewChanged)
+    Q_PROPERTY(QString regionBody READ regionBody NOTIFY viewChanged)
+    Q_PROPERTY(QString regionButton READ regionButton NOTIFY viewChanged)
+    Q_PROPERTY(bool regionRightToLeft READ regionRightToLeft NOTIFY viewChanged)
 
 public:
     enum class HomeView { Booting, Login, Home, Region };
@@ -113,8 +111,6 @@ public:
 
 Q_SIGNALS:
     void viewChanged();
-    // The region gate's texts: its country changed, or the language did.
-    void regionTextsChanged();
     // The boot decision has ended (whatever it chose).
     void bootDecided();
     // Home was entered: the home view shows.
@@ -124,10 +120,7 @@ Q_SIGNALS:
     void bootSettled();
 
 private:
-    void rebuild() {
-        Q_EMIT viewChanged();
-        Q_EMIT regionTextsChanged();
-    }
+    void rebuild() { Q_EMIT viewChanged(); }
     // Home: the region gate, the attach, then everything that follows it.
     QCoro::Task<> enterHome();
     QCoro::Task<> attachAndEnter();
@@ -151,6 +144,5 @@ private:
     PeriodicDuties _periodic;
     DeviceRevocation _revocation;
     NetworkWatch _network;
-    std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;
 };

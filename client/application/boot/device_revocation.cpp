@@ -1,11 +1,11 @@
 #include "application/boot/device_revocation.h"
 
 #include "application/boot/boot_roles.h"
+#include "application/boot/boot_texts.h"
 #include "controller/boot_account.h"
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 
 using namespace Qt::StringLiterals;
@@ -41,7 +41,10 @@ QCoro::Task<> DeviceRevocation::logOut() {
     if (_viewUp) {
         _container.app.authTokenProvider.set(std::nullopt);
         _viewChanged();
-        _screen.notify(AppLocalizations().signedInOnAnotherDevice());
+        _screen.notify(bootLocaleText(_screen.localeName(), u"Signed in on another device. Please log in again."_s,
+                                      u"別のデバイスでログインされました。再度ログインしてください"_s,
+                                      u"Вход выполнен на другом устройстве. Войдите снова."_s,
+                                      u"账号已在其他设备登录，请重新登录"_s));
     }
     _running = false;
 }

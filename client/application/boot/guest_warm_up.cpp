@@ -1,6 +1,7 @@
 #include "application/boot/guest_warm_up.h"
 
 #include "application/boot/boot_roles.h"
+#include "application/boot/boot_texts.h"
 #include "common/caught.h"
 #include "common/clock.h"
 #include "common/common_print.h"
@@ -8,7 +9,6 @@
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "core/core_controller.h"
-#include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
@@ -25,6 +25,10 @@ GuestWarmUp::GuestWarmUp(AppController &controller, GlobalState &global, BootScr
         AppController *c = &_controller;
         _delayTest = [c](QString url, QString node) { return c->core().getDelay(std::move(url), std::move(node)); };
     }
+}
+
+QString GuestWarmUp::text(const QString &en, const QString &ja, const QString &ru, const QString &zh) const {
+    return bootLocaleText(_screen.localeName(), en, ja, ru, zh);
 }
 
 QCoro::Task<> GuestWarmUp::probeNode(QString node) {
@@ -68,7 +72,8 @@ QCoro::Task<> GuestWarmUp::run() {
             if (!announced) {
                 announced = true;
                 log(u"guest warmup: probing "_s + QString::number(names.size()) + u" nodes, waiting for sync…"_s);
-                _screen.notify(AppLocalizations().settingUpLine());
+                _screen.notify(text(u"Setting up your private line…"_s, u"専用回線を準備しています…"_s,
+                                    u"Настраиваем вашу линию…"_s, u"正在为你开通专属线路，请稍候…"_s));
             }
             int succeeded = 0;
             std::vector<QCoro::Task<bool>> probes;
@@ -94,7 +99,8 @@ QCoro::Task<> GuestWarmUp::run() {
                 log(u"guest warmup: nodes ready"_s);
                 if (_viewUp) {
                     c.app.guestProvisionOutcomeProvider.set(true);
-                    _global.showNotifier(AppLocalizations().guestLineReady());
+                    _global.showNotifier(text(u"Your line is ready"_s, u"回線の準備が完了しました"_s, u"Линия готова"_s,
+                                              u"专属线路已就绪"_s));
                 }
                 break;
             }
@@ -104,7 +110,11 @@ QCoro::Task<> GuestWarmUp::run() {
             log(u"guest warmup: no ready node within 10s (slow sync/node error?), show hint and lift limit for manual retry"_s);
             if (_viewUp) {
                 c.app.guestProvisionOutcomeProvider.set(false);
-                _global.showNotifier(AppLocalizations().guestLineSlow());
+                _global.showNotifier(
+                    text(u"Setup is slow — tap refresh in the node list or check your network"_s,
+                         u"回線の準備が遅いです。ノード一覧の更新を押すかネットワークをご確認ください"_s,
+                         u"Настройка идёт медленно — нажмите обновить в списке узлов или проверьте сеть"_s,
+                         u"线路开通较慢，请点节点区刷新按钮重试或检查网络"_s));
             }
         }
     } catch (...) {

@@ -38,6 +38,7 @@ public:
 private:
     // Throws when the node does not answer; its delay is recorded either way.
     QCoro::Task<> probeNode(QString node);
+    [[nodiscard]] QString text(const QString &en, const QString &ja, const QString &ru, const QString &zh) const;
 
     AppController &_controller;
     GlobalState &_global;

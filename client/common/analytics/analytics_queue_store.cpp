@@ -1,7 +1,6 @@
 #include "common/analytics/analytics_queue_store.h"
 
 #include "common/analytics/analytics_queues.h"
-#include "common/clock.h"
 #include "common/detached_task.h"
 #include "common/task/worker.h"
 #include "platform/preferences_store.h"
@@ -10,7 +9,6 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -59,13 +57,12 @@ AnalyticsQueueStore::AnalyticsQueueStore(std::shared_ptr<PreferencesStore> prefs
                                          const GeneralQueue &general, const EventOutbox &retention,
                                          const EventOutbox &direct)
     : _prefs(std::move(prefs)), _registry(std::move(registry)), _general(general), _retention(retention),
-      _direct(direct), _delay(Clock::instance().createTimer([this] { writeInBackground(); })) {
+      _direct(direct) {
     _io.setMaxThreadCount(1);
     _io.setExpiryTimeout(-1);
 }
 
 AnalyticsQueueStore::~AnalyticsQueueStore() {
-    _delay.reset();
     if (const unsigned pending = _dirty & _writable) {
         (void)QtConcurrent::run(
             &_io, workerJob([prefs = _prefs, snapshot = take(pending)]() mutable { return snapshot.writeTo(*prefs); }));
@@ -102,19 +99,11 @@ AnalyticsQueueStore::Snapshot AnalyticsQueueStore::take(unsigned mask) {
 
 void AnalyticsQueueStore::changed(StoredQueue which) {
     _dirty |= bit(which) & _writable;
-    armIfIdle();
+    writeIfIdle();
 }
 
-void AnalyticsQueueStore::armIfIdle() {
-    if (_dirty == 0 || _backgroundWrites != 0) return;
-    const std::chrono::milliseconds now = Clock::instance().monotonic();
-    if (!_delay->isActive()) {
-        _firstChange = now;
-        _delay->start(kWriteDelay, false);
-        return;
-    }
-    const std::chrono::milliseconds left = _firstChange + kWriteCeiling - now;
-    _delay->start(std::clamp(left, std::chrono::milliseconds(0), kWriteDelay), false);
+void AnalyticsQueueStore::writeIfIdle() {
+    if (_dirty != 0 && _backgroundWrites == 0) writeInBackground();
 }
 
 void AnalyticsQueueStore::writeInBackground() {
@@ -130,13 +119,12 @@ void AnalyticsQueueStore::writeInBackground() {
         if (life.ended()) co_return;
         --self._backgroundWrites;
         // A failed write stays marked and goes out with the next change or flush.
-        if (written) self.armIfIdle();
+        if (written) self.writeIfIdle();
     }(*this, _lifetime.token()));
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::write(unsigned mask) {
     mask |= std::exchange(_dirty, 0u);
-    _delay->stop();
     const unsigned writable = mask & _writable;
     auto job = QtConcurrent::run(
         &_io, workerJob([prefs = _prefs, snapshot = take(writable)]() mutable { return snapshot.writeTo(*prefs); }));

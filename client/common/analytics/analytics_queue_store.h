@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class ClockTimer;
 class EventOutbox;
 class GeneralQueue;
 class PreferencesStore;
@@ -28,25 +27,17 @@ enum class StoredQueue : unsigned { general = 1, retention = 2, direct = 4 };
 // its own, in the order asked for, so the UI thread never waits on the disk
 // and a later write of a queue always lands after an earlier one.
 //
-// Queue writes are coalesced: a change marks its queue, and the queues marked
-// go out in one write of the preferences file once changes have stopped for
-// kWriteDelay (or kWriteCeiling after the first unwritten change, so a steady
-// stream is written too), from a snapshot taken on the UI thread at that moment (the stored form of each
-// general event is kept beside it, so the snapshot serialises nothing that has
-// not changed). The file is replaced atomically, so a stored queue is always
-// one whole state of the queue, never a torn one. At most one coalesced write
-// runs at a time; writeNow() serves callers that must know their change is on
-// disk before they go on.
+// A change starts a write of its queue at once, behind the caller: the queue
+// as it is when the write begins, from a snapshot taken on the UI thread (the
+// stored form of each general event is kept beside it, so the snapshot
+// serialises nothing that has not changed). Writes run one after another;
+// changes made while one runs go out together in the next, which writes
+// what a write per change would leave on disk, the queue as it then is. The
+// file is replaced atomically, so a stored queue is always one whole state of
+// the queue, never a torn one. writeNow() serves callers that must know their
+// change is on disk before they go on.
 class AnalyticsQueueStore final {
 public:
-    // Changes this close together are one burst and cost one write: events
-    // paced a few milliseconds apart rewrote the whole queue (hundreds of
-    // kilobytes at its cap) four times a second.
-    static constexpr std::chrono::milliseconds kWriteDelay{250};
-    // The longest a change waits while others keep coming; a crash loses at
-    // most this much of the ordinary events (crash events use writeNow()).
-    static constexpr std::chrono::milliseconds kWriteCeiling{5000};
-
     AnalyticsQueueStore(std::shared_ptr<PreferencesStore> prefs, std::shared_ptr<Registry> registry,
                         const GeneralQueue &general, const EventOutbox &retention, const EventOutbox &direct);
     // Writes what is still pending and waits for every write asked for.
@@ -65,8 +56,7 @@ public:
     // back: its partial copy in memory would replace what is still on disk.
     QCoro::Task<ListRead> readQueue(StoredQueue which);
 
-    // The queue changed: it is written kWriteDelay after the last change, at
-    // most kWriteCeiling after this one.
+    // The queue changed: a write starts now, or as soon as the running one ends.
     void changed(StoredQueue which);
     // Writes `which` and every pending change now; true once all of them are
     // on disk (false when one of them may not be written or the write failed).
@@ -74,7 +64,7 @@ public:
     // Writes every pending change now and waits for every write asked for
     // before; the application's exit awaits this.
     QCoro::Task<bool> flush();
-    // Coalesced writes waiting for their delay or running.
+    // Writes running, or changes waiting for the running write to end.
     [[nodiscard]] bool writePending() const;
     [[nodiscard]] int backgroundWrites() const { return _backgroundWrites; }
 
@@ -92,7 +82,7 @@ private:
 
     [[nodiscard]] Snapshot take(unsigned mask);
     QCoro::Task<bool> write(unsigned mask);
-    void armIfIdle();
+    void writeIfIdle();
     void writeInBackground();
 
     QThreadPool _io;
@@ -104,9 +94,6 @@ private:
     unsigned _writable = 0;  // the queues whose stored list was read
     unsigned _dirty = 0;     // changed and not yet handed to a write
     int _backgroundWrites = 0;
-    std::unique_ptr<ClockTimer> _delay;
-    // When the first change the armed write waits for was made (monotonic).
-    std::chrono::milliseconds _firstChange{0};
     // Writes still awaited when the store goes away touch nothing of it.
     Lifetime _lifetime;
 };

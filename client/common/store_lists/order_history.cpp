@@ -126,12 +126,7 @@ QCoro::Task<> OrderHistory::pay(QString tradeNo, Json order) {
     if (life.ended()) co_return;
     co_await fetch();
     if (life.ended()) co_return;
-    // Named, not a temporary of a conditional: GCC 12 destroys such a
-    // temporary twice when it lives across the suspension.
-    const Json *ordered = memberOf(order, "plan");
-    Json plan = ordered && ordered->is_object() ? *ordered : Json();
-    auto fetching = _screen.fetchSubscription(std::move(plan));
-    co_await std::move(fetching);
+    co_await _screen.fetchSubscription();
 }
 
 QCoro::Task<> OrderHistory::cancelOrder(Json order) {

@@ -23,9 +23,8 @@ public:
     virtual QCoro::Task<bool> confirmCancel() = 0;
     // The payment page; true once the order is complete.
     virtual QCoro::Task<std::optional<bool>> pay(PaymentHandOff handOff) = 0;
-    // Downloads and applies the subscription after a paid order of `plan`
-    // (the order's plan record, null when it names none), with its own notices.
-    virtual QCoro::Task<> fetchSubscription(Json plan) = 0;
+    // Downloads and applies the subscription after a paid order, with its own notices.
+    virtual QCoro::Task<> fetchSubscription() = 0;
     // Only open orders were asked for and none is left.
     virtual void noOpenOrderLeft() = 0;
 };

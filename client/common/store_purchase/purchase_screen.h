@@ -3,7 +3,6 @@
 // What a purchase asks of the pages around it: the existing-order page, the
 // payment page, the subscription download and the store's order tab.
 
-#include "common/json.h"
 #include "common/panel/shop_checkout.h"
 
 #include <QCoroTask>
@@ -29,9 +28,8 @@ public:
     // The payment page for a checked-out order: true once the order is
     // complete, false or none when the user left it.
     virtual QCoro::Task<std::optional<bool>> pay(PaymentHandOff handOff) = 0;
-    // Downloads and applies the subscription after a paid order of `plan`
-    // (the panel's plan record), with its own notices.
-    virtual QCoro::Task<> fetchSubscription(Json plan) = 0;
+    // Downloads and applies the subscription after a paid order, with its own notices.
+    virtual QCoro::Task<> fetchSubscription() = 0;
     // Closes the purchase page; with `orderCreated` the store shows its order tab and reloads it.
     virtual void closePurchase(bool orderCreated) = 0;
 };

@@ -332,7 +332,7 @@ QCoro::Task<> PurchaseSession::initiatePayment(QString tradeNo) {
         const GwOutcome<Json> settled = co_await _api.checkOrder(tradeNo);
         Q_UNUSED(settled);
         if (life.ended()) co_return;
-        co_await _screen.fetchSubscription(_plan);
+        co_await _screen.fetchSubscription();
         if (life.ended()) co_return;
     }
     _screen.closePurchase(true);

@@ -12,13 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<Result<Profile>> addSubscription(StoreSubscriptionRoles &roles, QString url, QString planName) {
+QCoro::Task<Result<Profile>> addSubscription(StoreSubscriptionRoles &roles, QString url) {
     auto downloading = roles.download(url);
     const Result<HttpResponse> fetched = co_await std::move(downloading);
     if (!fetched.isSuccess() || !fetched.data) co_return Result<Profile>::error(fetched.message);
     const HttpResponse &response = *fetched.data;
-    // A plan's name is what the user bought; an id of 18 digits says nothing.
-    Profile profile = Profile::normal(planName.trimmed(), url);
+    Profile profile = Profile::normal(QString(), url);
     profile.label = StringNullExt::takeFirstValid(
         profile.label,
         {Utils::getFileNameForDisposition(response.header(u"content-disposition"_s)), QString::number(profile.id)});
@@ -38,12 +37,12 @@ void logFailure(const QString &text) {
 
 }  // namespace
 
-QCoro::Task<QString> autoFetchSubscription(StoreSubscriptionRoles &roles, QString planName) {
+QCoro::Task<QString> autoFetchSubscription(StoreSubscriptionRoles &roles) {
     const AppLocalizations l;
     const std::optional<QString> url = roles.subscribeUrl();
     if (!url || url->isEmpty() || !roles.isAttached()) co_return l.paySuccessRefreshSub();
     try {
-        auto adding = addSubscription(roles, *url, std::move(planName));
+        auto adding = addSubscription(roles, *url);
         const Result<Profile> added = co_await std::move(adding);
         if (!added.isSuccess()) {
             logFailure(added.message);

@@ -29,7 +29,5 @@ public:
 
 // Runs the download and answers the notice to show: "Subscription added",
 // the advice to refresh later when there is nothing to fetch, or, after a
-// failure (logged), the advice to refresh by hand. The profile is named after
-// the plan that was paid for; without one (empty), after the download's file
-// name, else its own id.
-QCoro::Task<QString> autoFetchSubscription(StoreSubscriptionRoles &roles, QString planName);
+// failure (logged), the advice to refresh by hand.
+QCoro::Task<QString> autoFetchSubscription(StoreSubscriptionRoles &roles);

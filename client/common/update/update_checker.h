@@ -51,6 +51,8 @@ public:
 
     // The checker's own texts in the current locale.
     [[nodiscard]] QString checkFailedText() const;
+    [[nodiscard]] QString progressTitle() const;
+    [[nodiscard]] QString progressCancel() const;
 
 private:
     QCoro::Task<> check(bool manual);

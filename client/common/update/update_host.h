@@ -40,9 +40,9 @@ public:
     // True for the confirm button, false for cancel, none when dismissed.
     virtual QCoro::Task<std::optional<bool>> ask(UpdateQuestion question) = 0;
     virtual void notify(const QString &text) = 0;
-    // The download's progress dialog (its texts are the view's); none while no
-    // view can show one. `onCancel` runs on the cancel button.
-    [[nodiscard]] virtual std::unique_ptr<UpdateProgressView> showProgress(std::function<void()> onCancel) = 0;
+    // None while no view can show one. `onCancel` runs on the cancel button.
+    [[nodiscard]] virtual std::unique_ptr<UpdateProgressView>
+    showProgress(const QString &title, const QString &cancelText, std::function<void()> onCancel) = 0;
     // A new folder of its own (0700) for one attempt; empty on failure.
     [[nodiscard]] virtual QString newScratchFolder() = 0;
     [[nodiscard]] virtual bool startDetached(const QString &program) = 0;

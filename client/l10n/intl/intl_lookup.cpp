@@ -60,6 +60,6 @@ QLocale figuresLocale() {
     return locale;
 }
 
-QString countText(qint64 count) { return figuresLocale().toString(count); }
+QString countText(qint64 count) { return QString::number(count); }
 
 }  // namespace l10n

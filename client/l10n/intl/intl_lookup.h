@@ -22,10 +22,10 @@ void setCurrentLocaleName(const QString &name);
 [[nodiscard]] QString pluralForKey(qint64 count, const QString &key, const QStringList &args, const QString &oneForm,
                                    const QString &otherForm);
 
-// Figures as the current language writes them: its digits (Persian reads ۳,
-// not 3) and decimal mark, no grouping.
+// The current language's locale (its text direction places a figure and unit).
 [[nodiscard]] QLocale figuresLocale();
-// A count put into a message, written so.
+// A count put into a message: ASCII digits 0 to 9, no grouping, whatever the
+// catalogue's script.
 [[nodiscard]] QString countText(qint64 count);
 
 // A text that is its own key and default: names of enumerated values.

@@ -4,6 +4,8 @@
 #include "common/string_ext.h"
 #include "common/utils.h"
 
+#include <QUrl>
+
 namespace pelko::record {
 QString text(std::chrono::microseconds v) { return QString::number(v.count()) + QStringLiteral("us"); }
 }  // namespace pelko::record
@@ -86,6 +88,15 @@ namespace ProfileExtension {
 QString realLabel(const Profile &profile) {
     const QString trimmed = profile.label.trimmed();
     return trimmed.isEmpty() ? QString::number(profile.id) : trimmed;
+}
+
+QString addedName(const Profile &profile) {
+    const QString label = profile.label.trimmed();
+    if (!label.isEmpty() && label != QString::number(profile.id)) return label;
+    const QUrl address(profile.url);
+    if (const QString file = address.fileName(); !file.isEmpty()) return file;
+    if (const QString host = address.host(); !host.isEmpty()) return host;
+    return realLabel(profile);
 }
 }  // namespace ProfileExtension
 

@@ -67,6 +67,11 @@ struct Profile {
 namespace ProfileExtension {
 // The label trimmed, or the id in decimal when that is blank.
 QString realLabel(const Profile &profile);
+// The name a notice gives a profile just added: its label, unless that is
+// blank or only the id standing in for a missing name (an address that
+// sends no file name); then the file name of its address, or its host; the
+// id only when the address has neither.
+QString addedName(const Profile &profile);
 }  // namespace ProfileExtension
 
 namespace ProfilesExt {

@@ -79,7 +79,7 @@ BaseScaffold {
                     Text {
                         id: brand
                         // No separator between the two, in any language.
-                        text: L10n.appBrand + " " + L10n.officialClient
+                        text: L10n.appBrand + L10n.officialClient
                         textFormat: Text.PlainText
                         font: Theme.bodySmall
                         color: Theme.scheme.onSurface

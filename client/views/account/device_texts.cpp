@@ -1,40 +1,99 @@
 #include "views/account/device_texts.h"
 
 #include "l10n/intl/intl_lookup.h"
-#include "views/shared/number_text.h"
 
 using namespace Qt::StringLiterals;
 
-DeviceTexts deviceTexts() {
-    using l10n::messageForKey;
-    DeviceTexts t;
-    t.title = messageForKey(u"Devices"_s, u"deviceListTitle"_s);
-    t.empty = messageForKey(u"No devices"_s, u"deviceListEmpty"_s);
-    t.loadFailed = messageForKey(u"Failed to load"_s, u"deviceListLoadFailed"_s);
-    t.retry = messageForKey(u"Retry"_s, u"deviceListRetry"_s);
-    t.deviceFallback = messageForKey(u"Device"_s, u"device"_s);
-    t.missing = messageForKey(u"Unknown"_s, u"unknown"_s);
-    t.ipLabel = u"IP"_s;  // the same letters in every language
-    t.placeLabel = messageForKey(u"Location"_s, u"deviceLocationLabel"_s);
-    t.thisDevice = messageForKey(u"This device"_s, u"deviceThisDevice"_s);
-    t.signOut = messageForKey(u"Sign out"_s, u"deviceSignOut"_s);
-    t.nameFallback = messageForKey(u"this device"_s, u"deviceNameFallback"_s);
-    t.dialogTitle = messageForKey(u"Sign out this device?"_s, u"deviceSignOutTitle"_s);
-    t.dialogThisDevice =
-        messageForKey(u"This is the current device; you will need to log in again here."_s, u"deviceSignOutCurrent"_s);
-    t.cancel = messageForKey(u"Cancel"_s, u"cancel"_s);
-    t.signedOut = messageForKey(u"Signed out"_s, u"deviceSignedOut"_s);
-    t.failed = messageForKey(u"Failed"_s, u"deviceSignOutFailed"_s);
-    return t;
+const DeviceTexts &deviceTextsFor(const QString &localeName) {
+    static const DeviceTexts zh{u"设备管理"_s,
+                                u"已授权 "_s,
+                                u" 台设备"_s,
+                                u"暂无设备"_s,
+                                u"加载失败"_s,
+                                u"重试"_s,
+                                u"设备"_s,
+                                u"未知"_s,
+                                u"IP"_s,
+                                u"位置"_s,
+                                u"本机"_s,
+                                u"退出"_s,
+                                u"该设备"_s,
+                                u"退出此设备?"_s,
+                                u"这是当前设备，退出后本机需要重新登录。"_s,
+                                u" 将被登出，需要重新登录才能再次使用。"_s,
+                                u"取消"_s,
+                                u"已退出"_s,
+                                u"操作失败"_s};
+    static const DeviceTexts ja{u"デバイス管理"_s,
+                                QString(),
+                                u" 台を認可"_s,
+                                u"端末なし"_s,
+                                u"読み込み失敗"_s,
+                                u"再試行"_s,
+                                u"端末"_s,
+                                u"不明"_s,
+                                u"IP"_s,
+                                u"場所"_s,
+                                u"本機"_s,
+                                u"ログアウト"_s,
+                                u"この端末"_s,
+                                u"ログアウトしますか?"_s,
+                                u"現在の端末です。再ログインが必要になります。"_s,
+                                u" はログアウトされます。"_s,
+                                u"キャンセル"_s,
+                                u"ログアウトしました"_s,
+                                u"失敗"_s};
+    static const DeviceTexts ru{u"Устройства"_s,
+                                QString(),
+                                u" устр."_s,
+                                u"Нет устройств"_s,
+                                u"Ошибка загрузки"_s,
+                                u"Повтор"_s,
+                                u"Устройство"_s,
+                                u"Неизвестно"_s,
+                                u"IP"_s,
+                                u"Местоположение"_s,
+                                u"Текущее"_s,
+                                u"Выйти"_s,
+                                u"устройство"_s,
+                                u"Выйти на этом устройстве?"_s,
+                                u"Это текущее устройство; потребуется повторный вход."_s,
+                                u" будет отключено."_s,
+                                u"Отмена"_s,
+                                u"Готово"_s,
+                                u"Ошибка"_s};
+    static const DeviceTexts en{u"Devices"_s,
+                                QString(),
+                                u" authorized device(s)"_s,
+                                u"No devices"_s,
+                                u"Failed to load"_s,
+                                u"Retry"_s,
+                                u"Device"_s,
+                                u"Unknown"_s,
+                                u"IP"_s,
+                                u"Location"_s,
+                                u"This device"_s,
+                                u"Sign out"_s,
+                                u"this device"_s,
+                                u"Sign out this device?"_s,
+                                u"This is the current device; you will need to log in again here."_s,
+                                u" will be signed out and must log in again to use."_s,
+                                u"Cancel"_s,
+                                u"Signed out"_s,
+                                u"Failed"_s};
+    if (localeName.startsWith(u"zh"_s)) return zh;
+    if (localeName.startsWith(u"ja"_s)) return ja;
+    if (localeName.startsWith(u"ru"_s)) return ru;
+    return en;
 }
 
+const DeviceTexts &deviceTexts() { return deviceTextsFor(l10n::currentLocaleName()); }
+
 QString deviceCountText(qint64 count) {
-    const QString n = numberText(count);
-    return l10n::pluralForKey(count, u"deviceListCount"_s, {n}, n + u" authorized device"_s,
-                              n + u" authorized devices"_s);
+    const DeviceTexts &t = deviceTexts();
+    return t.countBefore + QString::number(count) + t.countAfter;
 }
 
 QString deviceSignOutOtherText(const QString &name) {
-    return l10n::messageForKey(u"\""_s + name + u"\" will be signed out and must log in again to use."_s,
-                               u"deviceSignOutOther"_s, {name});
+    return u"\""_s + name + u"\""_s + deviceTexts().dialogOtherAfter;
 }

@@ -1,7 +1,5 @@
 #include "views/checkin/daily_checkin_status.h"
 
-#include "views/shared/number_text.h"
-
 #include <cmath>
 #include <limits>
 
@@ -46,9 +44,10 @@ QString formatReward(qint64 bytes) {
     constexpr qint64 kMiB = 1024 * 1024;
     constexpr qint64 kGiB = 1024 * kMiB;
     if (bytes < 1) return {};
-    if (bytes < kGiB) return figureText(double(std::llround(double(bytes) / double(kMiB))), 0) + u" MB"_s;
+    if (bytes < kGiB) return QString::number(std::llround(double(bytes) / double(kMiB))) + u" MB"_s;
     const double g = double(bytes) / double(kGiB);
-    return figureText(g, g == std::floor(g) ? 0 : 1) + u" GB"_s;
+    const QString figure = g == std::floor(g) ? QString::number(qint64(g)) : QString::number(g, 'f', 1);
+    return figure + u" GB"_s;
 }
 
 }  // namespace checkin

@@ -24,7 +24,7 @@ CommonScaffold {
         IconButton {
             objectName: "closeAllConnections"
             iconName: "delete_sweep"
-            text: L10n.closeAllConnections
+            text: L10n.close + " " + L10n.connections
             onClicked: if (view.model) view.model.closeAll()
         }
     ]
@@ -33,7 +33,7 @@ CommonScaffold {
         objectName: "connectionsEmpty"
         anchors.fill: parent
         visible: !view.model || view.model.rows.count === 0
-        label: L10n.connectionsEmpty
+        label: L10n.nullTip(L10n.connections)
         illustration: Component { ConnectionEmptyIllustration {} }
     }
     TrackerList {

@@ -21,5 +21,5 @@ QString CatalogueAgeTexts::yearsAgo(qint64 n) const { return texts().yearsAgo(in
 
 QString fileInfoText(const FileInfo &info) {
     return trafficText(double(info.size)) + u"  ·  "_s +
-           localDigits(DateTimeExtension::lastUpdateTimeDesc(info.lastModified, CatalogueAgeTexts()));
+           (DateTimeExtension::lastUpdateTimeDesc(info.lastModified, CatalogueAgeTexts()));
 }

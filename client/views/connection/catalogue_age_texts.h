@@ -17,5 +17,5 @@ public:
 };
 
 // A file's size and the age of its last change ("2KB  ·  Just now") in the
-// current language, its figures in the language's digits.
+// current language.
 [[nodiscard]] QString fileInfoText(const FileInfo &info);

@@ -22,68 +22,64 @@ QString diagStateName(DiagState state) {
     return u"checking"_s;
 }
 
-QString diagDetail(const DiagResult &result) {
-    if (result.note == DiagNote::none) return {};
-    return diagNoteText(result.note) + result.figures + diagAmountText(result.unit, result.amount);
-}
-
 namespace diag_check {
 
 DiagResult net(bool online) {
-    if (online) return {DiagState::ok, DiagNote::online, {}};
-    return {DiagState::fail, DiagNote::noInternet, {}};
+    if (online) return {DiagState::ok, diagTr(diag_text::online)};
+    return {DiagState::fail, diagTr(diag_text::noInternet)};
 }
 
 DiagResult gateway(bool answered, const std::optional<DiagnosticsEndpoint> &lastGood) {
-    if (!answered) return {DiagState::fail, DiagNote::serverUnreachable, {}, DiagFix::reconnect};
-    if (!lastGood) return {DiagState::ok, DiagNote::connected, {}};
-    return {DiagState::ok, DiagNote::connected,
-            u"  ("_s + lastGood->provider + u" "_s + lastGood->host + u" "_s + lastGood->ip + u")"_s};
+    if (!answered) return {DiagState::fail, diagTr(diag_text::serverUnreachable), DiagFix::reconnect};
+    QString detail = diagTr(diag_text::connected);
+    if (lastGood) detail += u"  ("_s + lastGood->provider + u" "_s + lastGood->host + u" "_s + lastGood->ip + u")"_s;
+    return {DiagState::ok, detail};
 }
 
 DiagResult cf(const DiagnosticsCfPick &pick, const QDateTime &now) {
-    if (pick.ips.isEmpty()) return {DiagState::warn, DiagNote::notOptimized, {}, DiagFix::optimize};
+    if (pick.ips.isEmpty()) return {DiagState::warn, diagTr(diag_text::notOptimized), DiagFix::optimize};
     if (!pick.at || pick.at->msecsTo(now) > kCfStaleMs)
-        return {DiagState::warn, DiagNote::optimizationStale, {}, DiagFix::optimize};
-    return {DiagState::ok, DiagNote::optimized, {}, DiagFix::none, DiagUnit::addresses, double(pick.ips.size())};
+        return {DiagState::warn, diagTr(diag_text::optimizationStale), DiagFix::optimize};
+    return {DiagState::ok, diagTr(diag_text::optimized) + u" "_s + QString::number(pick.ips.size()) + u" IP"_s};
 }
 
 DiagResult table(const QString &listVersion) {
-    if (listVersion.isEmpty()) return {DiagState::warn, DiagNote::bootstrapSet, {}, DiagFix::refresh};
-    return {DiagState::ok, DiagNote::version, u" "_s + listVersion};
+    if (listVersion.isEmpty()) return {DiagState::warn, diagTr(diag_text::bootstrapSet), DiagFix::refresh};
+    return {DiagState::ok, diagTr(diag_text::version) + u" "_s + listVersion};
 }
 
 DiagResult login(const DiagnosticsSession &session) {
-    if (!session.active) return {DiagState::warn, DiagNote::notLoggedIn, {}};
-    return {DiagState::ok, DiagNote::loggedIn, u" (uid="_s + QString::number(session.uid) + u")"_s};
+    if (!session.active) return {DiagState::warn, diagTr(diag_text::notLoggedIn)};
+    return {DiagState::ok, diagTr(diag_text::loggedIn) + u" (uid="_s + QString::number(session.uid) + u")"_s};
 }
 
-DiagResult subscriptionWithoutSession() { return {DiagState::na, DiagNote::loginRequired, {}}; }
+DiagResult subscriptionWithoutSession() { return {DiagState::na, diagTr(diag_text::loginRequired)}; }
 
 DiagResult subscription(bool fetched) {
-    if (fetched) return {DiagState::ok, DiagNote::subscriptionOk, {}};
-    return {DiagState::fail, DiagNote::subscriptionFailed, {}, DiagFix::reconnect};
+    if (fetched) return {DiagState::ok, diagTr(diag_text::subscriptionOk)};
+    return {DiagState::fail, diagTr(diag_text::subscriptionFailed), DiagFix::reconnect};
 }
 
 DiagResult core(CoreStatus status) {
     switch (status) {
     case CoreStatus::connecting:
-        return {DiagState::warn, DiagNote::coreConnecting, {}};
+        return {DiagState::warn, diagTr(diag_text::coreConnecting)};
     case CoreStatus::connected:
-        return {DiagState::ok, DiagNote::coreRunning, {}};
+        return {DiagState::ok, diagTr(diag_text::coreRunning)};
     case CoreStatus::disconnected:
         break;
     }
-    return {DiagState::warn, DiagNote::coreStopped, {}};
+    return {DiagState::warn, diagTr(diag_text::coreStopped)};
 }
 
 DiagResult clock(qint64 offsetMs) {
-    if (offsetMs == 0) return {DiagState::na, DiagNote::clockNoData, {}};
+    if (offsetMs == 0) return {DiagState::na, diagTr(diag_text::clockNoData)};
     const qint64 magnitude = std::llabs(offsetMs);
     if (magnitude >= kClockSkewLimitMs)
-        return {DiagState::fail, DiagNote::clockSkew, {},
-                DiagFix::none,   DiagUnit::minutes,   double(magnitude) / 60'000.0};
-    return {DiagState::ok, DiagNote::clockOk, {}, DiagFix::none, DiagUnit::seconds, double(offsetMs) / 1000.0};
+        return {DiagState::fail, diagTr(diag_text::clockSkew) + u" ("_s +
+                                     QString::number(double(magnitude) / 60'000.0, 'f', 1) + u" min)"_s};
+    return {DiagState::ok,
+            diagTr(diag_text::clockOk) + u" ("_s + QString::number(double(offsetMs) / 1000.0, 'f', 1) + u"s)"_s};
 }
 
 }  // namespace diag_check

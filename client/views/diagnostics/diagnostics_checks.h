@@ -1,11 +1,9 @@
 #pragma once
 
 // What each check of the diagnostics page makes of what it read: the row's
-// state, what it found (worded in the current language by diagDetail) and
-// the fix it offers.
+// state, its detail text in the current language and the fix it offers.
 
 #include "views/diagnostics/diagnostics_probes.h"
-#include "views/diagnostics/diagnostics_texts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,22 +24,12 @@ enum class DiagFix {
     refresh,    // the endpoint table again, its failure ignored
 };
 
-// The detail is kept as what was found, not as words, so that the page
-// words it again in a language chosen while it is open.
 struct DiagResult {
     DiagState state = DiagState::checking;
-    DiagNote note = DiagNote::none;
-    // Names that follow the note as they are ("  (cdn host ip)", " (uid=7)").
-    QString figures;
+    QString detail;
     DiagFix fix = DiagFix::none;
-    // A measured figure, written in the language current when it is read.
-    DiagUnit unit = DiagUnit::none;
-    double amount = 0;
     friend bool operator==(const DiagResult &, const DiagResult &) = default;
 };
-// The row's detail in the current language: the note's words, then its
-// names and its figure.
-[[nodiscard]] QString diagDetail(const DiagResult &result);
 
 namespace diag_check {
 

@@ -1,86 +1,38 @@
 #include "views/diagnostics/diagnostics_texts.h"
 
-#include "l10n/app_localizations.h"
-#include "views/shared/number_text.h"
+#include "l10n/intl/intl_lookup.h"
 
 using namespace Qt::StringLiterals;
 
-QString diagNoteText(DiagNote note) {
-    const AppLocalizations texts;
-    switch (note) {
-    case DiagNote::none:
-        break;
-    case DiagNote::online:
-        return texts.diagOnline();
-    case DiagNote::noInternet:
-        return texts.diagNoInternet();
-    case DiagNote::connected:
-        return texts.diagConnected();
-    case DiagNote::serverUnreachable:
-        return texts.diagServerUnreachable();
-    case DiagNote::notOptimized:
-        return texts.diagNotOptimized();
-    case DiagNote::optimizationStale:
-        return texts.diagOptimizationStale();
-    case DiagNote::optimized:
-        return texts.diagOptimized();
-    case DiagNote::version:
-        return texts.diagVersion();
-    case DiagNote::bootstrapSet:
-        return texts.diagUsingBootstrapSet();
-    case DiagNote::loggedIn:
-        return texts.diagSignedIn();
-    case DiagNote::notLoggedIn:
-        return texts.diagNotSignedIn();
-    case DiagNote::loginRequired:
-        return texts.diagLoginRequired();
-    case DiagNote::subscriptionOk:
-        return texts.diagSubscriptionOk();
-    case DiagNote::subscriptionFailed:
-        return texts.diagSubscriptionFailed();
-    case DiagNote::coreConnecting:
-        return texts.diagCoreConnecting();
-    case DiagNote::coreRunning:
-        return texts.diagCoreRunning();
-    case DiagNote::coreStopped:
-        return texts.diagCoreStopped();
-    case DiagNote::clockNoData:
-        return texts.diagClockNoData();
-    case DiagNote::clockSkew:
-        return texts.diagClockSkew();
-    case DiagNote::clockOk:
-        return texts.diagClockOk();
-    }
-    return {};
+QString diagTextFor(const DiagText &text, const QString &localeName) {
+    if (localeName.startsWith(u"zh"_s)) return QString::fromUtf16(text.zh);
+    if (localeName.startsWith(u"ja"_s)) return QString::fromUtf16(text.ja);
+    if (localeName.startsWith(u"ru"_s)) return QString::fromUtf16(text.ru);
+    return QString::fromUtf16(text.en);
 }
 
-QString diagAmountText(DiagUnit unit, double amount) {
-    const AppLocalizations texts;
-    switch (unit) {
-    case DiagUnit::none:
-        break;
-    case DiagUnit::seconds:
-        return u" "_s + texts.diagClockSeconds(figureText(amount, 1));
-    case DiagUnit::minutes:
-        return u" "_s + texts.diagClockMinutes(figureText(amount, 1));
-    case DiagUnit::addresses:
-        return u" "_s + numberText(qint64(amount)) + texts.diagIpsCount();
-    }
-    return {};
+QString diagTr(const DiagText &text) { return diagTextFor(text, l10n::currentLocaleName()); }
+
+namespace diag_text {
+
+const DiagText *rowTitle(const QString &key) {
+    static constexpr DiagText net{u"设备网络", u"Device network", u"デバイスネット", u"Сеть устройства"};
+    static constexpr DiagText gw{u"网关连接", u"Gateway connection", u"ゲートウェイ接続", u"Подключение к шлюзу"};
+    static constexpr DiagText cf{u"加速线路", u"Fast route (CF)", u"高速経路", u"Быстрый маршрут"};
+    static constexpr DiagText table{u"地址表", u"Address table", u"アドレス表", u"Таблица адресов"};
+    static constexpr DiagText login{u"登录状态", u"Login status", u"ログイン状態", u"Статус входа"};
+    static constexpr DiagText sub{u"订阅", u"Subscription", u"サブスク", u"Подписка"};
+    static constexpr DiagText core{u"代理核心", u"Proxy core", u"プロキシコア", u"Прокси-ядро"};
+    static constexpr DiagText clock{u"时间同步", u"Clock sync", u"時刻同期", u"Синхр. времени"};
+    if (key == u"net"_s) return &net;
+    if (key == u"gw"_s) return &gw;
+    if (key == u"cf"_s) return &cf;
+    if (key == u"table"_s) return &table;
+    if (key == u"login"_s) return &login;
+    if (key == u"sub"_s) return &sub;
+    if (key == u"core"_s) return &core;
+    if (key == u"clock"_s) return &clock;
+    return nullptr;
 }
 
-QString diagRowTitle(const QString &key) {
-    const AppLocalizations texts;
-    if (key == u"net"_s) return texts.diagRowNet();
-    if (key == u"gw"_s) return texts.diagRowGateway();
-    if (key == u"cf"_s) return texts.diagRowCf();
-    if (key == u"table"_s) return texts.diagRowTable();
-    if (key == u"login"_s) return texts.diagRowLogin();
-    if (key == u"sub"_s) return texts.diagRowSubscription();
-    if (key == u"core"_s) return texts.diagRowCore();
-    if (key == u"clock"_s) return texts.diagRowClock();
-    return {};
-}
-
-QString diagOptimizeText() { return AppLocalizations().diagOptimize(); }
-QString diagRecheckText() { return AppLocalizations().diagRecheck(); }
+}  // namespace diag_text

@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
-#include "l10n/app_localizations.h"
+#include "views/dashboard/selector/connection_trouble_model.h"
 #include "views/diagnostics/diagnostics_probes.h"
 #include "views/diagnostics/diagnostics_texts.h"
 
@@ -27,11 +27,11 @@ QString fixLabel(DiagFix fix) {
     case DiagFix::none:
         break;
     case DiagFix::reconnect:
-        return AppLocalizations().repairReconnect();
+        return repairStr().reconnect;
     case DiagFix::optimize:
-        return diagOptimizeText();
+        return diagTr(diag_text::optimize);
     case DiagFix::refresh:
-        return AppLocalizations().refresh();
+        return diagTr(diag_text::refresh);
     }
     return {};
 }
@@ -39,13 +39,7 @@ QString fixLabel(DiagFix fix) {
 }  // namespace
 
 SystemDiagnosticsModel::SystemDiagnosticsModel(DiagnosticsProbes &probes, DiagnosticsLimits limits, QObject *parent)
-    : QObject(parent), _probes(probes), _limits(limits), _rows(keys().size()),
-      _texts(std::make_unique<AppLocalizations>()) {
-    connect(_texts.get(), &AppLocalizations::languageChanged, this, [this] {
-        Q_EMIT textsChanged();
-        Q_EMIT rowsChanged();
-    });
-}
+    : QObject(parent), _probes(probes), _limits(limits), _rows(keys().size()) {}
 
 SystemDiagnosticsModel::~SystemDiagnosticsModel() = default;
 
@@ -60,18 +54,18 @@ QVariantList SystemDiagnosticsModel::rows() const {
         const QString &key = keys().at(i);
         const DiagResult &row = _rows.at(i);
         out.append(QVariantMap{{u"key"_s, key},
-                               {u"title"_s, diagRowTitle(key)},
+                               {u"title"_s, diagTr(*diag_text::rowTitle(key))},
                                {u"state"_s, diagStateName(row.state)},
-                               {u"detail"_s, diagDetail(row)},
+                               {u"detail"_s, row.detail},
                                {u"fixLabel"_s, fixLabel(row.fix)}});
     }
     return out;
 }
 
-QString SystemDiagnosticsModel::title() const { return _texts->repairDiagnostics(); }
-QString SystemDiagnosticsModel::recheckText() const { return diagRecheckText(); }
-QString SystemDiagnosticsModel::reconnectText() const { return _texts->repairReconnect(); }
-QString SystemDiagnosticsModel::reconnectingText() const { return _texts->repairReconnecting(); }
+QString SystemDiagnosticsModel::title() const { return repairStr().diagnostics; }
+QString SystemDiagnosticsModel::recheckText() const { return diagTr(diag_text::recheck); }
+QString SystemDiagnosticsModel::reconnectText() const { return repairStr().reconnect; }
+QString SystemDiagnosticsModel::reconnectingText() const { return repairStr().reconnecting; }
 
 DiagResult SystemDiagnosticsModel::result(const QString &key) const {
     const qsizetype at = keys().indexOf(key);
@@ -193,7 +187,7 @@ QCoro::Task<> SystemDiagnosticsModel::runRepair() {
     const bool ok = co_await limited(_probes.repairConnection(), _limits.repair, u"repair"_s);
     if (life.ended()) co_return;
     setBusy(&_repairing, false);
-    Q_EMIT repairFinished(ok, ok ? _texts->repairRestored() : _texts->repairStillFailing());
+    Q_EMIT repairFinished(ok, ok ? repairStr().restored : repairStr().stillFailing);
     if (life.ended()) co_return;
     co_await runAll();
 }

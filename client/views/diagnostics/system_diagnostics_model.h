@@ -17,11 +17,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
-#include <memory>
 
 #include <qcoro/qcorotask.h>
 
-class AppLocalizations;
 class DiagnosticsProbes;
 
 // How long each wait of the page may take before it counts as a failure.
@@ -45,10 +43,10 @@ class SystemDiagnosticsModel : public QObject {
     // A fix or the one-tap repair is under way.
     Q_PROPERTY(bool fixing READ fixing NOTIFY busyChanged)
     Q_PROPERTY(bool repairing READ repairing NOTIFY busyChanged)
-    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
-    Q_PROPERTY(QString recheckText READ recheckText NOTIFY textsChanged)
-    Q_PROPERTY(QString reconnectText READ reconnectText NOTIFY textsChanged)
-    Q_PROPERTY(QString reconnectingText READ reconnectingText NOTIFY textsChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString recheckText READ recheckText CONSTANT)
+    Q_PROPERTY(QString reconnectText READ reconnectText CONSTANT)
+    Q_PROPERTY(QString reconnectingText READ reconnectingText CONSTANT)
 
 public:
     explicit SystemDiagnosticsModel(DiagnosticsProbes &probes, DiagnosticsLimits limits = {},
@@ -78,8 +76,6 @@ public:
 
 Q_SIGNALS:
     void rowsChanged();
-    // The language changed: the titles and buttons read anew (rows too).
-    void textsChanged();
     void busyChanged();
     // The one-tap repair ended with the page still there.
     void repairFinished(bool ok, const QString &text);
@@ -102,6 +98,5 @@ private:
     bool _running = false;
     bool _fixing = false;
     bool _repairing = false;
-    std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;
 };

@@ -39,7 +39,7 @@ QString bindingText(const HotKeyAction &binding, const QString &unbound) {
     QStringList labels;
     for (const KeyboardModifier m : binding.modifiers.values()) labels.push_back(modifierLabel(m));
     const QString key = KeyboardKeyExt::label(*binding.key);
-    return labels.isEmpty() ? key : labels.join(u'+') + u'+' + key;
+    return labels.isEmpty() ? key : labels.join(u' ') + u'+' + key;
 }
 
 HotKeyAction recordPress(HotAction action, const QSet<qint64> &held, qint64 key) {

@@ -16,8 +16,7 @@ namespace hotkey_bindings {
 [[nodiscard]] QList<qint64> modifierKeys(KeyboardModifier modifier);
 [[nodiscard]] QString modifierLabel(KeyboardModifier modifier);
 
-// "ALT+CTRL+K": the modifiers' labels in the set's order and the key, each
-// joined by "+";
+// "ALT CTRL+K": the modifiers' labels in the set's order, "+" and the key;
 // `unbound` when the binding has no key.
 [[nodiscard]] QString bindingText(const HotKeyAction &binding, const QString &unbound);
 

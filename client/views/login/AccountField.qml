@@ -14,8 +14,6 @@ Item {
     property bool hidden: false
     default property alias trailing: end.data
     signal accepted()
-    // The user changed the text (not a fill by the program).
-    signal edited()
     implicitHeight: 52
     // The desktop's accessibility bridge gives a hidden password field no
     // name of its own, so such a row is a group named for it around it.
@@ -60,7 +58,6 @@ Item {
         Accessible.name: row.hint
         Accessible.ignored: !visible
         onAccepted: row.accepted()
-        onTextEdited: row.edited()
     }
     Row {
         id: end

@@ -62,6 +62,9 @@ Rectangle {
     Flickable {
         objectName: "loginContent"
         anchors.fill: parent
+        // The band the note floats in stays free of the page's controls, so a
+        // note never covers one (the recovery link sat under it).
+        anchors.bottomMargin: note.implicitHeight + 48
         visible: !page.covered
         contentHeight: Math.max(height, column.implicitHeight + 96)
         clip: true
@@ -139,22 +142,6 @@ Rectangle {
                         hint: L10n.emailLabel
                         field.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                         onAccepted: page.signIn()
-                        onEdited: page.model.clearErrors()
-                    }
-                    Text {
-                        objectName: "loginEmailError"
-                        visible: text !== ""
-                        x: 48
-                        width: parent.width - 64
-                        bottomPadding: 10
-                        text: page.model.emailError
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: Theme.bodySmall
-                        color: Theme.scheme.error
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                        Accessible.ignored: !visible
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
                     AccountField {
@@ -167,7 +154,6 @@ Rectangle {
                         field.inputMethodHints: page.passwordHidden ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                                                     : Qt.ImhNone
                         onAccepted: page.signIn()
-                        onEdited: page.model.clearErrors()
                         IconButton {
                             objectName: "loginPasswordEye"
                             iconName: page.passwordHidden ? "visibility_off" : "visibility"
@@ -176,36 +162,7 @@ Rectangle {
                             onClicked: page.passwordHidden = !page.passwordHidden
                         }
                     }
-                    Text {
-                        objectName: "loginPasswordError"
-                        visible: text !== ""
-                        x: 48
-                        width: parent.width - 64
-                        bottomPadding: 10
-                        text: page.model.passwordError
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: Theme.bodySmall
-                        color: Theme.scheme.error
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                        Accessible.ignored: !visible
-                    }
                 }
-            }
-            // A failure of the sign-in as a whole, under the fields it used.
-            Text {
-                objectName: "loginFormError"
-                visible: text !== ""
-                width: parent.width
-                text: page.model.formError
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.bodySmall
-                color: Theme.scheme.error
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                Accessible.ignored: !visible
             }
             Item {
                 width: parent.width

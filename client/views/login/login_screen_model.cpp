@@ -52,28 +52,12 @@ void LoginScreenModel::start() { runDetached(loadCredentials()); }
 
 void LoginScreenModel::login(const QString &email, const QString &password) {
     if (_busy) return;
-    clearErrors();
     const QString e = email.trimmed(), p = password.trimmed();
     if (e.isEmpty() || p.isEmpty()) {
-        showError(e.isEmpty() ? ErrorAt::email : ErrorAt::password, AppLocalizations().enterEmailPassword());
+        Q_EMIT message(AppLocalizations().enterEmailPassword());
         return;
     }
     runDetached(runLogin(e, p, false));
-}
-
-void LoginScreenModel::clearErrors() {
-    if (_emailError.isEmpty() && _passwordError.isEmpty() && _formError.isEmpty()) return;
-    _emailError.clear();
-    _passwordError.clear();
-    _formError.clear();
-    Q_EMIT errorsChanged();
-}
-
-void LoginScreenModel::showError(ErrorAt where, const QString &text) {
-    _emailError = where == ErrorAt::email ? text : QString();
-    _passwordError = where == ErrorAt::password ? text : QString();
-    _formError = where == ErrorAt::form ? text : QString();
-    Q_EMIT errorsChanged();
 }
 
 void LoginScreenModel::continueAsGuest() {
@@ -133,13 +117,12 @@ QCoro::Task<> LoginScreenModel::runLogin(QString email, QString password, bool i
             co_return;
         }
         const QString inline_ = codeText(code);
-        if (inline_.isEmpty()) showError(ErrorAt::password, AppLocalizations().emailOrPasswordWrong());
-        else showError(ErrorAt::form, inline_);
+        Q_EMIT message(inline_.isEmpty() ? AppLocalizations().emailOrPasswordWrong() : inline_);
         setBusy(false);
         co_return;
     }
     if (answer.error().kind != GwError::Kind::unreachable) {
-        showError(ErrorAt::form, AppLocalizations().loginFailed() + u": "_s + answer.error().toString());
+        Q_EMIT message(AppLocalizations().loginFailed() + u": "_s + answer.error().toString());
         setBusy(false);
         co_return;
     }
@@ -177,9 +160,9 @@ QCoro::Task<> LoginScreenModel::runTransfer(QString email, QString password, QSt
     }
     if (answer) {
         const QString inline_ = codeText(wholeNumberOr(answer.value(), "code", 0));
-        showError(ErrorAt::form, inline_.isEmpty() ? AppLocalizations().loginFailed() : inline_);
+        Q_EMIT message(inline_.isEmpty() ? AppLocalizations().loginFailed() : inline_);
     } else {
-        showError(ErrorAt::form, AppLocalizations().loginFailed() + u": "_s + answer.error().toString());
+        Q_EMIT message(AppLocalizations().loginFailed() + u": "_s + answer.error().toString());
     }
     setBusy(false);
 }

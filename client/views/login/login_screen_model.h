@@ -37,12 +37,6 @@ class LoginScreenModel : public QObject {
     Q_PROPERTY(QVariantList devices READ devices NOTIFY deviceLimitChanged)
     Q_PROPERTY(QString signOutText READ signOutText NOTIFY textsChanged)
     Q_PROPERTY(QString cancelText READ cancelText NOTIFY textsChanged)
-    // Why the last sign-in failed, shown at what it concerns: a field left
-    // empty, the credentials, or the sign-in as a whole. Each stays until
-    // a field changes or the next sign-in starts.
-    Q_PROPERTY(QString emailError READ emailError NOTIFY errorsChanged)
-    Q_PROPERTY(QString passwordError READ passwordError NOTIFY errorsChanged)
-    Q_PROPERTY(QString formError READ formError NOTIFY errorsChanged)
 
 public:
     LoginScreenModel(LoginAccount &account, SavedCredentials &credentials, std::function<void()> onLoginSuccess,
@@ -70,12 +64,6 @@ public:
     Q_INVOKABLE void transfer(const QString &installId);
     // From the connection-trouble dialog after its own repair succeeded.
     Q_INVOKABLE void retryAfterRepair();
-    // A field changed: the errors of the last sign-in no longer apply.
-    Q_INVOKABLE void clearErrors();
-
-    [[nodiscard]] QString emailError() const { return _emailError; }
-    [[nodiscard]] QString passwordError() const { return _passwordError; }
-    [[nodiscard]] QString formError() const { return _formError; }
 
 Q_SIGNALS:
     void busyChanged();
@@ -88,7 +76,6 @@ Q_SIGNALS:
     // A message for the snack bar.
     void message(const QString &text);
     void deviceLimitReached();
-    void errorsChanged();
     // The gateway stayed out of reach: the page offers the repair.
     void troubleNeeded();
 
@@ -99,8 +86,6 @@ private:
     QCoro::Task<> runGuest();
     void setBusy(bool busy);
     void setRepairing(bool repairing);
-    enum class ErrorAt { email, password, form };
-    void showError(ErrorAt where, const QString &text);
     // The inline text of a failed sign-in code; empty for any other code.
     [[nodiscard]] static QString codeText(qint64 code);
 
@@ -111,7 +96,6 @@ private:
     bool _repairing = false;
     bool _remember = false;
     DeviceLimit _deviceLimit;
-    QString _emailError, _passwordError, _formError;
     QString _pendingEmail, _pendingPassword;  // of the device-limit dialog and the trouble retry
     std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;

@@ -9,7 +9,7 @@ AdaptiveSheetScaffold {
     property ProfilesServices services: null
     property Item dialogHost: null
     objectName: "addProfileView"
-    title: L10n.addProfile
+    title: L10n.add + L10n.profile
 
     function openUrlDialog() {
         const dialogs = view.dialogHost ? view.dialogHost : ViewContext.dialogHostFor(view)

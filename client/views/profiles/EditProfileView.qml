@@ -12,7 +12,7 @@ AdaptiveSheetScaffold {
     id: view
     property ProfileEditor editor: null
     objectName: "editProfileView"
-    title: L10n.editProfile
+    title: L10n.edit + L10n.profile
     closeAction: function () { if (view.editor) view.editor.leave(); else view.done(undefined) }
     // As a page of its own (the narrow layout) the navigator's back asks the
     // same question as the header's back: the editor closes the page itself.

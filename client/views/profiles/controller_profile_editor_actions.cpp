@@ -9,6 +9,7 @@
 #include "core/core_controller.h"
 #include "models/profile/profile_files.h"
 #include "state/global_state.h"
+#include "views/connection/catalogue_age_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,3 +102,5 @@ void ControllerProfileEditorActions::tell(QString title, QString text) {
 void ControllerProfileEditorActions::notify(QString text) { _c.global().showNotifier(text); }
 
 void ControllerProfileEditorActions::applyLater() { SetupControllerExt::autoApplyProfile(_c); }
+
+QString ControllerProfileEditorActions::describe(const FileInfo &info) const { return fileInfoText(info); }

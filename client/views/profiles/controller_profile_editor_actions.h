@@ -24,6 +24,7 @@ public:
     void tell(QString title, QString text) override;
     void notify(QString text) override;
     void applyLater() override;
+    [[nodiscard]] QString describe(const FileInfo &info) const override;
 
 private:
     AppController &_c;

@@ -4,7 +4,6 @@
 #include "common/future_ext.h"
 #include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
-#include "views/connection/catalogue_age_texts.h"
 #include "views/profiles/profile_editor_actions.h"
 #include "views/profiles/profile_form.h"
 
@@ -27,7 +26,7 @@ void ProfileEditor::finish() {
 
 QString ProfileEditor::fileText() const {
     if (!_fileSize) return {};
-    return fileInfoText(FileInfo{*_fileSize, _fileTime});
+    return _actions.describe(FileInfo{*_fileSize, _fileTime});
 }
 
 QCoro::Task<> ProfileEditor::readFileInfo() {

@@ -45,4 +45,6 @@ public:
     virtual void notify(QString text) = 0;
     // The current profile applied again after the next frame.
     virtual void applyLater() = 0;
+    // The file size as a short text with the age of its last change.
+    [[nodiscard]] virtual QString describe(const FileInfo &info) const = 0;
 };

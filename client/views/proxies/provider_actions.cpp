@@ -5,7 +5,6 @@
 #include "controller/app_controller.h"
 #include "controller/proxies_controller_ext.h"
 #include "core/core_controller.h"
-#include "l10n/app_localizations.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,16 +52,16 @@ std::optional<QString> fileInside(const QString &root, const QString &path) {
 QCoro::Task<Result<void, UploadError>> upload(ProviderActionsPort &port, ExternalProvider provider, QByteArray bytes,
                                               QString providersRoot) {
     using R = Result<void, UploadError>;
-    if (!provider.path) co_return R::failure({UploadRefusal::noPath, AppLocalizations().providerNoFile()});
+    if (!provider.path) co_return R::failure({UploadRefusal::noPath, u"The provider has no file."_s});
     const std::optional<QString> text = decodedText(bytes);
-    if (!text) co_return R::failure({UploadRefusal::notText, AppLocalizations().providerFileNotText()});
+    if (!text) co_return R::failure({UploadRefusal::notText, u"The file is not UTF-8 text."_s});
     const std::optional<QString> path = fileInside(providersRoot, *provider.path);
-    if (!path) co_return R::failure({UploadRefusal::outsideFolder, AppLocalizations().providerFileOutside()});
+    if (!path) co_return R::failure({UploadRefusal::outsideFolder, u"The provider's file lies outside its folder."_s});
 
     const QString folder = QFileInfo(*path).absolutePath();
     // Checked again once the folder exists: a link made meanwhile must not lead out.
     if (!QDir().mkpath(folder) || !fileInside(providersRoot, *path))
-        co_return R::failure({UploadRefusal::outsideFolder, AppLocalizations().providerFileOutside()});
+        co_return R::failure({UploadRefusal::outsideFolder, u"The provider's file lies outside its folder."_s});
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         co_return R::failure({UploadRefusal::unwritable, file.errorString()});

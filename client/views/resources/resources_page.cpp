@@ -3,7 +3,6 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "l10n/app_localizations.h"
 #include "models/common/display_texts.h"
 #include "views/connection/catalogue_age_texts.h"
 #include "views/resources/geo_data_source.h"
@@ -129,10 +128,10 @@ ResourcesPage::EditOutcome ResourcesPage::submitAddress(int row, const QVariant 
     case GeoAddressEdit::Outcome::nothing:
         return Nothing;
     case GeoAddressEdit::Outcome::invalid:
-        _source.showMessage(item.label, AppLocalizations().geoInvalidUrl());
+        _source.showMessage(item.label, u"Invalid url"_s);
         return Invalid;
     case GeoAddressEdit::Outcome::unsupported:
-        _source.showMessage(item.label, AppLocalizations().geoUnsupportedUrl());
+        _source.showMessage(item.label, u"Unsupported url: only http and https"_s);
         return Unsupported;
     case GeoAddressEdit::Outcome::updated:
         break;

@@ -1,7 +1,6 @@
 #include "views/shared/time_text.h"
 
 #include "common/json_fields.h"
-#include "l10n/intl/intl_lookup.h"
 
 #include <optional>
 
@@ -16,6 +15,8 @@ namespace {
 constexpr qint64 kMillisecondsFrom = 100'000'000'000;
 // Below this (1973) a count is no instant anyone sends: a year, a day count.
 constexpr qint64 kInstantsFrom = 100'000'000;
+// A date and a time as "yyyy-MM-dd hh:mm": its first 10 characters the date.
+constexpr qsizetype kDateLength = 10;
 
 QDateTime fromCount(qint64 count) {
     return count >= kMillisecondsFrom ? QDateTime::fromMSecsSinceEpoch(count, QTimeZone::utc())
@@ -28,42 +29,21 @@ std::optional<qint64> wholeCount(const QString &text) {
     return ok ? std::optional(count) : std::nullopt;
 }
 
-// The year written whole: a two-digit year reads as a day or a month.
-QString dateFormatOf(const QLocale &locale) {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(u"yyyy"_s)) format.replace(u"yy"_s, u"yyyy"_s);
-    return format;
-}
-
-// Some languages name the part of the day with a letter the formatter does not
-// know and would print as it is; their AM/PM words say the same.
-QString timeFormatOf(const QLocale &locale) {
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.replace(u'B', u"AP"_s);
-    return format;
-}
-
-QString dateText(const QDate &date, const Reader &reader) {
-    return reader.locale.toString(date, dateFormatOf(reader.locale));
-}
-
 }  // namespace
 
-Reader userReader() { return {QLocale(l10n::currentLocaleName()), QTimeZone::systemTimeZone()}; }
+QTimeZone userZone() { return QTimeZone::systemTimeZone(); }
 
-QString instantText(const QDateTime &at, Part part, const QString &unknown, const Reader &reader) {
+QString instantText(const QDateTime &at, Part part, const QString &unknown, const QTimeZone &zone) {
     if (!at.isValid()) return unknown;
-    const QDateTime local = at.toTimeZone(reader.zone);
-    const QString date = dateText(local.date(), reader);
-    if (part == Part::DateOnly) return date;
-    return date + u' ' + reader.locale.toString(local.time(), timeFormatOf(reader.locale));
+    // The locale-free formatter: ASCII digits and these separators in every language.
+    return at.toTimeZone(zone).toString(part == Part::DateOnly ? u"yyyy-MM-dd"_s : u"yyyy-MM-dd hh:mm"_s);
 }
 
 QString instantText(const QDateTime &at, Part part, const QString &unknown) {
-    return instantText(at, part, unknown, userReader());
+    return instantText(at, part, unknown, userZone());
 }
 
-QString instantText(const Json *value, Part part, const QString &unknown, const Reader &reader) {
+QString instantText(const Json *value, Part part, const QString &unknown, const QTimeZone &zone) {
     if (!value || value->is_null()) return unknown;
     const QString text =
         (value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString::fromStdString(value->dump()))
@@ -75,22 +55,13 @@ QString instantText(const Json *value, Part part, const QString &unknown, const 
     if (count) {
         if (*count <= 0) return unknown;
         if (*count < kInstantsFrom) return text;
-        return instantText(fromCount(*count), part, unknown, reader);
+        return instantText(fromCount(*count), part, unknown, zone);
     }
-    // A date alone has no time to show, nor a zone to move it by.
-    if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid() && text.size() == 10)
-        return dateText(date, reader);
-    QString iso = text;
-    if (iso.size() > 10 && iso.at(10) == u' ') iso[10] = u'T';
-    QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (!at.isValid()) return text;
-    // Without a zone of its own the text is taken as written in the reader's.
-    if (at.timeSpec() == Qt::LocalTime) at = QDateTime(at.date(), at.time(), reader.zone);
-    return instantText(at, part, unknown, reader);
+    return part == Part::DateOnly && text.size() >= kDateLength ? text.left(kDateLength) : text;
 }
 
 QString instantText(const Json *value, Part part, const QString &unknown) {
-    return instantText(value, part, unknown, userReader());
+    return instantText(value, part, unknown, userZone());
 }
 
 }  // namespace time_text

@@ -149,9 +149,9 @@ QCoro::Task<std::optional<bool>> PurchasePageModel::pay(PaymentHandOff handOff) 
     co_return co_await std::move(showing);
 }
 
-QCoro::Task<> PurchasePageModel::fetchSubscription(Json plan) {
+QCoro::Task<> PurchasePageModel::fetchSubscription() {
     const Lifetime::Token life = _lifetime.token();
-    auto fetching = autoFetchSubscription(_subscription, localizedPlanText(plan, "name", l10n::currentLocaleName()));
+    auto fetching = autoFetchSubscription(_subscription);
     const QString notice = co_await std::move(fetching);
     if (life.ended() || notice.isEmpty()) co_return;
     Q_EMIT message(notice);

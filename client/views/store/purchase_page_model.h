@@ -114,7 +114,7 @@ private:
     void showMessage(const QString &text) override { Q_EMIT message(text); }
     QCoro::Task<bool> settleOpenOrders() override;
     QCoro::Task<std::optional<bool>> pay(PaymentHandOff handOff) override;
-    QCoro::Task<> fetchSubscription(Json plan) override;
+    QCoro::Task<> fetchSubscription() override;
     void closePurchase(bool orderCreated) override { Q_EMIT closeRequested(orderCreated); }
 
     PanelApi &_api;

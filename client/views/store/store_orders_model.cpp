@@ -1,7 +1,6 @@
 #include "views/store/store_orders_model.h"
 
 #include "common/detached_task.h"
-#include "common/store_catalog/store_plans.h"
 #include "common/store_purchase/store_subscription.h"
 #include "l10n/intl/intl_lookup.h"
 #include "views/store/page_answer.h"
@@ -87,9 +86,9 @@ QCoro::Task<std::optional<bool>> StoreOrdersModel::pay(PaymentHandOff handOff) {
     co_return co_await std::move(showing);
 }
 
-QCoro::Task<> StoreOrdersModel::fetchSubscription(Json plan) {
+QCoro::Task<> StoreOrdersModel::fetchSubscription() {
     const Lifetime::Token life = _lifetime.token();
-    auto fetching = autoFetchSubscription(_subscription, localizedPlanText(plan, "name", l10n::currentLocaleName()));
+    auto fetching = autoFetchSubscription(_subscription);
     const QString notice = co_await std::move(fetching);
     if (life.ended() || notice.isEmpty()) co_return;
     Q_EMIT message(notice);

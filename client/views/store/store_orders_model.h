@@ -79,7 +79,7 @@ private:
     QCoro::Task<std::optional<Json>> chooseMethod(std::vector<Json> methods) override;
     QCoro::Task<bool> confirmCancel() override;
     QCoro::Task<std::optional<bool>> pay(PaymentHandOff handOff) override;
-    QCoro::Task<> fetchSubscription(Json plan) override;
+    QCoro::Task<> fetchSubscription() override;
     void noOpenOrderLeft() override;
 
     PanelApi &_api;

@@ -31,10 +31,12 @@ Item {
                                   function (result) { dialogs.answer(id, result === true ? 1 : result === false ? 0 : -1) },
                                   dismissible)
         }
-        function onProgressOpened(id: int) {
+        function onProgressOpened(id: int, title: string, cancelText: string) {
             const host = ViewContext.dialogHostFor(layer) as DialogHost
             if (!host) return
-            const item = host.showCommonDialog(progressDialog, { dialogs: layer.dialogs, dialogId: id }, null, false)
+            const item = host.showCommonDialog(progressDialog, { title: title, cancelText: cancelText,
+                                                                 dialogs: layer.dialogs, dialogId: id },
+                                               null, false)
             layer.progressItems[id] = item
         }
         function onProgressClosed(id: int) {

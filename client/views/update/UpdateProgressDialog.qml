@@ -10,12 +10,12 @@ CommonDialog {
     objectName: "updateProgressDialog"
     required property UpdateDialogs dialogs
     required property int dialogId
-    title: L10n.downloadingUpdate
+    property string cancelText: ""
     readonly property bool known: dialogs.progressValue >= 0
     actions: [
         TextButton {
             objectName: "updateProgressCancel"
-            text: L10n.cancel
+            text: dialog.cancelText
             onClicked: dialog.dialogs.cancelProgress(dialog.dialogId)
         }
     ]

@@ -2,9 +2,7 @@
 
 #include "common/antiblock/gateway_client.h"
 #include "common/completer.h"
-#include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
-#include "views/shared/number_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +36,7 @@ struct UpdateDialogs::Questions {
 };
 
 UpdateDialogs::UpdateDialogs(Deps deps, QObject *parent)
-    : QObject(parent), _deps(std::move(deps)), _questions(std::make_unique<Questions>()),
-      _texts(std::make_unique<AppLocalizations>()) {
-    connect(this, &UpdateDialogs::progressValueChanged, this, &UpdateDialogs::progressTextChanged);
-    connect(_texts.get(), &AppLocalizations::languageChanged, this, &UpdateDialogs::progressTextChanged);
-}
+    : QObject(parent), _deps(std::move(deps)), _questions(std::make_unique<Questions>()) {}
 
 UpdateDialogs::~UpdateDialogs() { _questions->dismissAll(); }
 
@@ -79,7 +73,7 @@ QCoro::Task<GwOutcome<GwResult>> UpdateDialogs::checkVersion(QString locale) {
 
 QString UpdateDialogs::progressText() const {
     if (!(_progressValue >= 0)) return u"…"_s;  // negative or not a number
-    return percentText(double(std::lround(std::clamp(_progressValue * 100, 0.0, 100.0))), 0);
+    return QString::number(std::lround(std::clamp(_progressValue * 100, 0.0, 100.0))) + u"%"_s;
 }
 
 QString UpdateDialogs::localeName() const { return l10n::currentLocaleName(); }
@@ -98,14 +92,15 @@ void UpdateDialogs::notify(const QString &text) {
     if (_deps.notify) _deps.notify(text);
 }
 
-std::unique_ptr<UpdateProgressView> UpdateDialogs::showProgress(std::function<void()> onCancel) {
+std::unique_ptr<UpdateProgressView> UpdateDialogs::showProgress(const QString &title, const QString &cancelText,
+                                                                std::function<void()> onCancel) {
     if (!_attached) return nullptr;
     const int id = _nextId++;
     _cancels[id] = std::move(onCancel);
     _progressId = id;
     _progressValue = 0;
     Q_EMIT progressValueChanged();
-    Q_EMIT progressOpened(id);
+    Q_EMIT progressOpened(id, title, cancelText);
     return std::make_unique<Progress>(*this, id);
 }
 

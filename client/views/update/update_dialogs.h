@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 
-class AppLocalizations;
 class GatewayClient;
 
 class UpdateDialogs final : public QObject, public UpdateHost {
@@ -25,9 +24,8 @@ class UpdateDialogs final : public QObject, public UpdateHost {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(double progressValue READ progressValue NOTIFY progressValueChanged)
-    // "…" while no total is known, else the share as a whole percentage in
-    // the language's digits (read again on a language switch).
-    Q_PROPERTY(QString progressText READ progressText NOTIFY progressTextChanged)
+    // "…" while no total is known, else the share as a whole percentage.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressValueChanged)
 
 public:
     struct Deps {
@@ -55,7 +53,8 @@ public:
     [[nodiscard]] QString localeName() const override;
     QCoro::Task<std::optional<bool>> ask(UpdateQuestion question) override;
     void notify(const QString &text) override;
-    [[nodiscard]] std::unique_ptr<UpdateProgressView> showProgress(std::function<void()> onCancel) override;
+    [[nodiscard]] std::unique_ptr<UpdateProgressView> showProgress(const QString &title, const QString &cancelText,
+                                                                   std::function<void()> onCancel) override;
     [[nodiscard]] QString newScratchFolder() override;
     [[nodiscard]] bool startDetached(const QString &program) override;
     void exitApplication() override;
@@ -63,11 +62,10 @@ public:
 Q_SIGNALS:
     void questionRequested(int id, const QString &title, const QString &body, const QString &confirmText,
                            const QString &cancelText, bool hasCancel, bool dismissible);
-    void progressOpened(int id);
+    void progressOpened(int id, const QString &title, const QString &cancelText);
     // Closes exactly the progress dialog `id`, whatever else is open.
     void progressClosed(int id);
     void progressValueChanged();
-    void progressTextChanged();
 
 private:
     class Progress;
@@ -83,5 +81,4 @@ private:
     struct Questions;
     std::unique_ptr<Questions> _questions;
     std::map<int, std::function<void()>> _cancels;
-    std::unique_ptr<AppLocalizations> _texts;
 };

@@ -3,7 +3,6 @@
 // stand-in gateway: refresh, guest flag, sign-out and the traffic-reset block.
 
 #include "antiblock/ops_fixture.h"
-#include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
 #include "app/container_fixture.h"
 #include "common/app_path.h"
@@ -355,7 +354,7 @@ TEST_F(AccountFlowTest, TheDetailPageReadsTheUsageAnswerAndAFailureDropsTheFigur
               {"expired_at", "2027-01-31 23:59:59"},
               {"updated_at", " 2026-12-15 22:00 "}},
          false, u"300.00 MB / 400.00 MB"_s, u"75.0%"_s, u"300.00 MB"_s, u"100.00 MB"_s, u"300.00 MB"_s, u"600.00 B"_s,
-         u"1/31/2027"_s, u"As of 12/15/2026 10:00 PM"_s, false},
+         u"2027-01-31"_s, u"As of 2026-12-15 22:00"_s, false},
         {"over the quota: never below zero, warning",
          Json{{"upload", 500 * kMiB}, {"total", 400 * kMiB}, {"expired_at", "2027"}}, false, u"500.00 MB / 400.00 MB"_s,
          u"100.0%"_s, u"500.00 MB"_s, u"0 B"_s, u"500.00 MB"_s, u"0 B"_s, u"2027"_s, u"As of Unknown"_s, true},
@@ -414,13 +413,13 @@ TEST_F(AccountFlowTest, TheDeviceListNamesEachDeviceAndMarksOnlyTheOneThatIsCurr
         QString platform, ip, place;
     };
     const Row expected[] = {
-        {u"Office <b>PC</b>"_s, true, u"windows  12/1/2026 9:30 AM"_s, u"IP: 203.0.113.7"_s, u"Location: Tallinn"_s},
+        {u"Office <b>PC</b>"_s, true, u"windows  2026-12-01 09:30"_s, u"IP: 203.0.113.7"_s, u"Location: Tallinn"_s},
         // The gateway's seconds as the local time they name, never the count itself.
         {u"windows"_s, false,
          u"windows  "_s +
              time_text::instantText(QDateTime::fromSecsSinceEpoch(1800031855), time_text::Part::DateAndTime, QString()),
          u"IP: Unknown"_s, u"Location: Unknown"_s},
-        {u"Device"_s, false, u"  11/2/2026"_s, u"IP: Unknown"_s, u"Location: Unknown"_s},
+        {u"Device"_s, false, u"  2026-11-02"_s, u"IP: Unknown"_s, u"Location: Unknown"_s},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -431,29 +430,30 @@ TEST_F(AccountFlowTest, TheDeviceListNamesEachDeviceAndMarksOnlyTheOneThatIsCurr
         EXPECT_EQ(row.value(u"ipLine"_s).toString(), expected[i].ip);
         EXPECT_EQ(row.value(u"placeLine"_s).toString(), expected[i].place);
     }
-    EXPECT_EQ(page.countText(), u"3 authorized devices"_s);
+    EXPECT_EQ(page.countText(), u"3 authorized device(s)"_s);
     EXPECT_EQ(page.revokeText(0), u"This is the current device; you will need to log in again here."_s);
     EXPECT_EQ(page.revokeText(1), u"\"windows\" will be signed out and must log in again to use."_s);
     EXPECT_EQ(page.revokeText(2), u"\"this device\" will be signed out and must log in again to use."_s);
     EXPECT_TRUE(page.canRevoke(1));
     EXPECT_FALSE(page.canRevoke(2));
 
-    // The page's texts come from the language's catalogue, each with its own
-    // plural and digits (Persian once read English, Traditional Chinese the
-    // Simplified table).
-    const std::pair<const char *, QString> locales[] = {
-        {"zh_TW", u"已授權 3 台裝置"_s},          {"zh_CN", u"已授权 3 台设备"_s}, {"ja", u"3 台を認可"_s},
-        {"ru", u"3 авторизованных устройства"_s}, {"fa", u"۳ دستگاه مجاز"_s},      {"en", u"3 authorized devices"_s}};
+    // The page's texts follow the locale name: both Chinese ones, and English for Persian.
+    const std::pair<const char *, QString> locales[] = {{"zh_TW", u"已授权 3 台设备"_s},
+                                                        {"zh_CN", u"已授权 3 台设备"_s},
+                                                        {"ja", u"3 台を認可"_s},
+                                                        {"ru", u"3 устр."_s},
+                                                        {"fa", u"3 authorized device(s)"_s}};
     for (const auto &[locale, count] : locales) {
-        AppLocalizations::load(*Locale::fromSettingText(QString::fromLatin1(locale)));
+        l10n::setCurrentLocaleName(QString::fromLatin1(locale));
         EXPECT_EQ(page.countText(), count) << locale;
     }
+    l10n::setCurrentLocaleName(u"en"_s);
 
     // Refused: an empty list, no failure state.
     answer("/devices", 4100, nullptr);
     QCoro::waitFor(page.loadNow());
     EXPECT_FALSE(page.failed());
-    EXPECT_EQ(page.countText(), u"0 authorized devices"_s);
+    EXPECT_EQ(page.countText(), u"0 authorized device(s)"_s);
 }
 
 TEST_F(AccountFlowTest, SigningADeviceOutSaysHowItWentAndLoadsTheListAgain) {

@@ -31,7 +31,8 @@ TEST(SubscriptionInfo, ShowsTheUsedShareOfTheQuotaAndTheExpiry) {
     const Case cases[] = {
         {"nothing", QVariant(), false, 0, QString()},
         {"no quota, whatever else", record(5 * kGiB, 1, 0, expire), false, 0, QString()},
-        {"1.5 GiB of 100 GiB", record(kGiB, kGiB / 2, 100 * kGiB, expire), true, 0.015, u"1.5GB / 100GB · 3/7/2027"_s},
+        {"1.5 GiB of 100 GiB", record(kGiB, kGiB / 2, 100 * kGiB, expire), true, 0.015,
+         u"1.5GB / 100GB · 2027-03-07"_s},
         {"no expiry", record(0, 512, 1024, 0), true, 0.5, u"512B / 1KB · Long term effective"_s},
         {"over the quota: the true figures", record(3 * kGiB, 0, 2 * kGiB, 0), true, 1.5,
          u"3GB / 2GB · Long term effective"_s},

@@ -33,15 +33,15 @@ protected:
     [[nodiscard]] qsizetype storedCount() { return storedQueue().size(); }
 };
 
-TEST_F(AnalyticsPersistence, ABurstOfEventsIsWrittenOnceAfterTheDelay) {
+// An event starts its write at once, behind the caller; the events of a burst
+// that come while it runs go out together in the next write, so the disk
+// holds the whole queue, in order, as soon as the writes are done, with no
+// wait on any timer.
+TEST_F(AnalyticsPersistence, EachEventStartsAWriteAndABurstFollowsTheRunningOne) {
     auto a = quietClient();
     for (int i = 0; i < 30; ++i) a->track(u"e"_s, Json{{"n", i}});
-    settle(*a);
-    EXPECT_EQ(storedCount(), 0);  // nothing on the callers' path
     EXPECT_TRUE(a->writePending());
-    advance(*a, AnalyticsQueueStore::kWriteDelay - 1ms);
-    EXPECT_EQ(storedCount(), 0);
-    advance(*a, 1ms);
+    settle(*a);
     EXPECT_EQ(storedCount(), 30);
     EXPECT_FALSE(a->writePending());
     QStringList queued;
@@ -49,29 +49,14 @@ TEST_F(AnalyticsPersistence, ABurstOfEventsIsWrittenOnceAfterTheDelay) {
     EXPECT_EQ(storedQueue(), queued);  // the queue as it was, in order
 }
 
-// Events closer together than the delay are one burst however long it runs:
-// the queue is written once it stops, or at the ceiling while it goes on.
-TEST_F(AnalyticsPersistence, ASteadyStreamIsOneBurstWrittenWhenItStopsOrAtTheCeiling) {
+// A steady stream is on disk event by event, never held back.
+TEST_F(AnalyticsPersistence, ASteadyStreamIsOnDiskEventByEvent) {
     auto a = quietClient();
-    const auto gap = 100ms;
-    const int beforeCeiling = int(AnalyticsQueueStore::kWriteCeiling / gap);
-    std::vector<qsizetype> storedAfter;
-    for (int i = 0; i < beforeCeiling + 10; ++i) {
+    for (int i = 1; i <= 20; ++i) {
         a->track(u"e"_s);
-        advance(*a, gap);
-        storedAfter.push_back(storedCount());
+        settle(*a);
+        ASSERT_EQ(storedCount(), i);
     }
-    // Nothing while the stream is shorter than the ceiling; at the ceiling
-    // every event made so far, and nothing again until the next ceiling.
-    EXPECT_EQ(storedAfter[size_t(beforeCeiling) - 2], 0);
-    EXPECT_EQ(storedAfter[size_t(beforeCeiling) - 1], beforeCeiling);
-    EXPECT_EQ(storedAfter.back(), beforeCeiling);
-    EXPECT_TRUE(a->writePending());
-    // The stream stopped: the rest goes out one delay after its last event.
-    advance(*a, AnalyticsQueueStore::kWriteDelay - gap - 1ms);
-    EXPECT_EQ(storedCount(), beforeCeiling);
-    advance(*a, 1ms);
-    EXPECT_EQ(storedCount(), beforeCeiling + 10);
     EXPECT_FALSE(a->writePending());
 }
 
@@ -104,12 +89,12 @@ TEST_F(AnalyticsPersistence, AFailedWriteIsTriedAgainWithTheNextChange) {
     ASSERT_TRUE(QFile::rename(prefs().filePath(), blocker));
     ASSERT_TRUE(QDir().mkdir(prefs().filePath()));
     a->track(u"one"_s);
-    advance(*a, AnalyticsQueueStore::kWriteDelay);
+    settle(*a);
     EXPECT_TRUE(a->writePending());
     ASSERT_TRUE(QDir().rmdir(prefs().filePath()));
     ASSERT_TRUE(QFile::rename(blocker, prefs().filePath()));
     a->track(u"two"_s);
-    advance(*a, AnalyticsQueueStore::kWriteDelay);
+    settle(*a);
     EXPECT_EQ(storedCount(), 2);
 }
 

@@ -37,6 +37,7 @@ public:
     // Called on every show, after it is counted.
     std::function<void()> onShow;
     QStringList notices;
+    QString locale = QStringLiteral("en");
     bool navigator = true;
 
     void showWindow() override {
@@ -46,6 +47,7 @@ public:
     bool navigatorReady() const override { return navigator; }
     void afterNextFrame(std::function<void()> fn) override { QTimer::singleShot(0, std::move(fn)); }
     void notify(const QString &text) override { notices.push_back(text); }
+    QString localeName() const override { return locale; }
 };
 
 class FakeBootRecords final : public BootRecords {

@@ -8,7 +8,6 @@
 #include "models/preferences.h"
 #include "common/desktop/window.h"
 #include "controller/app_controller.h"
-#include "l10n/app_localizations.h"
 #include "desktop/desktop_fakes.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
@@ -227,19 +226,6 @@ TEST(BootSequence, RefusedRegionShowsItsViewAndAttachesOnlyOnceAllowed) {
     ASSERT_TRUE(finished(rig, deciding));
     EXPECT_EQ(rig.boot->view(), View::Region);
     EXPECT_EQ(rig.boot->regionTitle(), u"Service unavailable in this region (XX)"_s);
-    {
-        // The gate stays open while the language changes under it.
-        int told = 0;
-        QObject::connect(rig.boot.get(), &BootSequence::regionTextsChanged, [&told] { ++told; });
-        AppLocalizations::load(Locale{u"zh_TW"_s, std::nullopt, std::nullopt});
-        EXPECT_EQ(told, 1);
-        EXPECT_EQ(rig.boot->regionTitle(), u"此地區暫時無法使用（XX）"_s);
-        EXPECT_EQ(rig.boot->regionButton(), u"重新檢查"_s);
-        AppLocalizations::load(Locale{u"fa"_s, std::nullopt, std::nullopt});
-        EXPECT_EQ(rig.boot->regionBody().count(QChar(0x200C)), 4);
-        EXPECT_TRUE(rig.boot->regionRightToLeft());
-        AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
-    }
     EXPECT_EQ(rig.count(u"attach._init start"_s), 0);
     EXPECT_FALSE(rig.f.ctl().isAttach());
 

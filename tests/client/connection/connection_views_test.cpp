@@ -150,8 +150,7 @@ TEST(ConnectionsView, RowsKeywordsClosingAndDetails) {
     click(*view, pelko::testing::quick::findItem(item(*view, u"trackerRow_conn-1"_s), u"closeConnection"_s));
     EXPECT_EQ(r.engine.closed, QStringList{u"conn-1"_s});
     ASSERT_TRUE(answerWhenAsked(r.engine, entries(3)));
-    // Close all: one whole text of the catalogue names it.
-    EXPECT_EQ(item(*view, u"closeAllConnections"_s)->property("text").toString(), u"Close all connections"_s);
+    EXPECT_EQ(item(*view, u"closeAllConnections"_s)->property("text").toString(), u"Close Connections"_s);
     click(*view, item(*view, u"closeAllConnections"_s));
     EXPECT_EQ(r.engine.closedAll, 1);
 

@@ -123,8 +123,7 @@ TEST(ProfileAdd, EverySourceStoresOneValidatedProfileThatBecomesCurrent) {
         // A link may arrive over any page: it stays, and the status line says
         // what came in. The other sources are started from the profiles page.
         if (c.source == Source::shellLink) {
-            EXPECT_EQ(f.notices,
-                      QStringList{AppLocalizations().addProfileFromLinkDone(ProfileExtension::realLabel(added))});
+            EXPECT_EQ(f.notices, QStringList{AppLocalizations().addProfileFromLinkDone(u"Office.yaml"_s)});
             EXPECT_EQ(f.c().app.currentPageLabelProvider.value(), PageLabel::dashboard);
         } else {
             EXPECT_TRUE(f.notices.isEmpty()) << c.name;

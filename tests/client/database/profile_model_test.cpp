@@ -143,6 +143,30 @@ TEST(ProfilesExt, StoringAKnownIdReplacesInPlaceAndNeverClashesWithItself) {
     EXPECT_FALSE(ProfilesExt::getProfile(list, 4));
 }
 
+// A profile added from a link names itself in the notice: its label, else
+// its address's file or host name, never the bare id where a name belongs.
+TEST(ProfileExtension, AnAddedProfileIsNamedByLabelThenAddressThenId) {
+    struct Case {
+        const char *name;
+        QString label, url, shown;
+    };
+    const Case cases[] = {
+        {"its label", u" Office "_qs, u"https://example.test/sub/x.yaml"_qs, u"Office"_qs},
+        {"the id stood in: the file name", u"391887098677825536"_qs, u"https://example.test/sub/x.yaml?t=1"_qs,
+         u"x.yaml"_qs},
+        {"blank: the file name", u" "_qs, u"https://example.test/api/subscribe?token=1"_qs, u"subscribe"_qs},
+        {"no file name: the host", u"391887098677825536"_qs, u"https://sub.example.test/?token=1"_qs,
+         u"sub.example.test"_qs},
+        {"no address: the id", QString(), QString(), u"391887098677825536"_qs},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Profile p = named(391887098677825536, k.label);
+        p.url = k.url;
+        EXPECT_EQ(ProfileExtension::addedName(p), k.shown);
+    }
+}
+
 TEST(ProfileRuleLink, KeyJoinsThePresentParts) {
     EXPECT_EQ(ProfileRuleLinkExt::key({7, 9, RuleScene::added, {}}), u"7_9_added"_qs);
     EXPECT_EQ(ProfileRuleLinkExt::key({std::nullopt, 9, RuleScene::added, {}}), u"9_added"_qs);

@@ -68,11 +68,10 @@ TEST_F(DiagnosticsGatewayTest, AWorkingGatewayShowsItsEndpointTheSessionAndTheSu
     QCoro::waitFor(page.runAll());
     const DiagResult gateway = page.result(u"gw"_s);
     EXPECT_EQ(gateway.state, DiagState::ok);
-    const QString detail = diagDetail(gateway);
-    EXPECT_TRUE(detail.startsWith(u"Connected  ("_s)) << detail.toStdString();
-    EXPECT_TRUE(detail.endsWith(QString::fromLatin1(kOk) + u")"_s)) << detail.toStdString();
-    EXPECT_EQ(page.result(u"login"_s), (DiagResult{DiagState::ok, DiagNote::loggedIn,
-                                                   u" (uid="_s + QString::number(client.client.uid()) + u")"_s}));
+    EXPECT_TRUE(gateway.detail.startsWith(u"Connected  ("_s)) << gateway.detail.toStdString();
+    EXPECT_TRUE(gateway.detail.endsWith(QString::fromLatin1(kOk) + u")"_s)) << gateway.detail.toStdString();
+    EXPECT_EQ(page.result(u"login"_s),
+              (DiagResult{DiagState::ok, u"Logged in (uid="_s + QString::number(client.client.uid()) + u")"_s}));
     EXPECT_EQ(page.result(u"sub"_s).state, DiagState::ok);
     EXPECT_EQ(page.result(u"core"_s).state, DiagState::warn);
 }

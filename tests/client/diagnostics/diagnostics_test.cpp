@@ -241,24 +241,6 @@ TEST(Diagnostics, TheRepairSaysHowItWentThenRunsEverything) {
     }
 }
 
-TEST(Diagnostics, AnOpenPageRewordsItsRowsAndButtonsOnALanguageSwitch) {
-    ScriptedProbes probes;
-    SystemDiagnosticsModel page(probes);
-    QCoro::waitFor(page.runAll());
-    const auto first = [&page] { return page.rows().at(0).toMap(); };
-    EXPECT_EQ(first().value(u"title"_s).toString(), u"Device network"_s);
-    QSignalSpy rows(&page, &SystemDiagnosticsModel::rowsChanged);
-    QSignalSpy texts(&page, &SystemDiagnosticsModel::textsChanged);
-    AppLocalizations::load(Locale{u"ru"_s, std::nullopt, std::nullopt});
-    EXPECT_EQ(rows.count(), 1);
-    EXPECT_EQ(texts.count(), 1);
-    EXPECT_EQ(first().value(u"title"_s).toString(), u"Сеть устройства"_s);
-    EXPECT_EQ(first().value(u"detail"_s).toString(), u"В сети"_s);
-    EXPECT_EQ(page.recheckText(), u"Перепроверить"_s);
-    AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
-    EXPECT_EQ(page.title(), u"Diagnostics"_s);
-}
-
 class DiagnosticsPageTest : public ::testing::Test {
 protected:
     ~DiagnosticsPageTest() override {

@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 979);
+    EXPECT_EQ(japanese()->size(), 877);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -58,30 +58,25 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {"!", ""},
         {",", ""},
         {"，", ""},
-        {"？",
-         "addProfileFromLinkAsk cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
-         "deleteMultipTip deleteTip "
-         "doYouWantToPass fileIsUpdate forceRestartCoreTip hasCacheChange logoutConfirm noAccountRegister "
-         "deviceSignOutTitle profileHasUpdate rescueWhenTitle resetPageChangesTip restartCoreTip saveChanges saveTip "
-         "trafficResetConfirm"},
+        {"？", "addProfileFromLinkAsk cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
+               "deleteMultipTip deleteTip "
+               "doYouWantToPass fileIsUpdate forceRestartCoreTip hasCacheChange logoutConfirm noAccountRegister "
+               "profileHasUpdate rescueWhenTitle resetPageChangesTip restartCoreTip saveChanges saveTip "
+               "trafficResetConfirm"},
         {"！", "rescueOk"},
         {"：", "connectivity diagRefreshFail rescueAutoFail"},
         {":", "addProfileFromLinkDone addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed "
               "fetchPlansFailed networkErrorWith "
               "nodeListUpdatedAt planTraffic shareMsgTemplate"},
-        {"…", "connSwitchingNode diagCoreConnecting diagRefreshing downloadingUpdate provisionStepKeys rescueCodeHint "
-              "rescuing repairReconnectedRetrying repairReconnecting settingUpLine"},
+        {"…", "connSwitchingNode diagRefreshing provisionStepKeys rescueCodeHint rescuing settingUpLine"},
         {"...", "checking connecting loading refreshingUserInfo startVpn stopVpn"},
         // Sentences end in "。"; the only other full stops are the numbered steps.
         {".", "checking connecting loading refreshingUserInfo rescueWhenBody startVpn stopVpn"},
-        {"(", "connDataInconclusive connFailProxyTaken diagClockMinutes diagClockSeconds diagDomainSni enhancedMode "
-              "noTrafficHint otherVpnDetected"},
-        {")", "connDataInconclusive connFailProxyTaken diagClockMinutes diagClockSeconds diagDomainSni enhancedMode "
-              "noTrafficHint otherVpnDetected"},
+        {"(", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
+        {")", "connDataInconclusive connFailProxyTaken diagDomainSni enhancedMode noTrafficHint otherVpnDetected"},
         {"（", "autoUpdateInterval couponHint detectionTip diagBootstrapSet diagControlChannel diagNoCallYet "
-               "diagNoneBootstrap diagRefreshFail inviteCodeOptional regionUnavailableTitleIn rescueAutoHint "
-               "respectRulesDesc"},
-        {"·", "autoPausedPinned checkinClaimedToday checkinDailyReward connPhaseDegraded pinnedReceipt"},
+               "diagNoneBootstrap diagRefreshFail inviteCodeOptional rescueAutoHint respectRulesDesc"},
+        {"·", "autoPausedPinned connPhaseDegraded pinnedReceipt"},
         {"—", "trafficResetApproved"},
     };
     for (const MarkCase &c : cases) {
@@ -93,8 +88,7 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
 TEST(JapaneseLintTest, EllipsesEndTheirTexts) {
     ASSERT_NE(japanese(), nullptr);
     for (const char *key :
-         {"connSwitchingNode", "diagCoreConnecting", "diagRefreshing", "downloadingUpdate", "provisionStepKeys",
-          "rescueCodeHint", "rescuing", "repairReconnectedRetrying", "repairReconnecting", "settingUpLine"})
+         {"connSwitchingNode", "diagRefreshing", "provisionStepKeys", "rescueCodeHint", "rescuing", "settingUpLine"})
         EXPECT_TRUE(fixedText(S(key)).endsWith(u'…')) << key;
     for (const char *key : {"checking", "connecting", "loading", "refreshingUserInfo", "startVpn", "stopVpn"})
         EXPECT_TRUE(fixedText(S(key)).endsWith(S("..."))) << key;
@@ -122,15 +116,12 @@ TEST(JapaneseLintTest, LatinLettersOnlyInTextsWithTechnicalTermsOrNames) {
         "allowBypass "
         "allowBypassDesc allowLan allowLanDesc appBrand appendSystemDns appendSystemDnsTip autoSetSystemDns "
         "backupAndRestoreDesc compatibleDesc connDiagDesc dataCollectionContent defaultNameserverDesc desc "
-        "destinationIPASN detectionTip diagDeviceId diagDomainSni diagIpsCount diagNoInternet diagSubscriptionOk "
-        "dnsDesc dnsHijacking dnsMode "
+        "destinationIPASN detectionTip diagDeviceId diagDomainSni diagIpsCount dnsDesc dnsHijacking dnsMode "
         "enhancedMode externalControllerDesc fakeipFilter fakeipRange fallbackDesc geodataLoader geodataLoaderDesc "
-        "geoInvalidUrl geoUnsupportedUrl geoipCode importFromURL importUrl intranetIP ipcidr ipv6Desc ipv6InboundDesc "
-        "keepAliveIntervalDesc "
+        "geoipCode importFromURL importUrl intranetIP ipcidr ipv6Desc ipv6InboundDesc keepAliveIntervalDesc "
         "loopbackDesc noResolve noTrafficHint overrideDns overrideDnsDesc pleaseBindWebDAV pleaseUploadValidQrcode "
         "preferH3Desc profileUrlInvalidValidationDesc profileUrlNullValidationDesc providerCloudflare providerVps "
-        "providerFileNotText proxyPortDesc qrSaved qrcode qrcodeDesc redirPort remoteBackupDesc respectRulesDesc "
-        "restoreFromWebDAVDesc "
+        "proxyPortDesc qrSaved qrcode qrcodeDesc redirPort remoteBackupDesc respectRulesDesc restoreFromWebDAVDesc "
         "saveQrImage scanQrHint scanQrToJoin scanToDownload scanToPay shareSubtitle shareToTelegram socksPort "
         "sourceIp startVpn statusDesc stopVpn systemProxyDesc tcpConcurrent tcpConcurrentDesc telegramGroup testUrl "
         "tproxyPort tun url urlDesc vpnConfigChangeDetected vpnDesc vpnEnableDesc vpnSystemProxyDesc vpnTip "

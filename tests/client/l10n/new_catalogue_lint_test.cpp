@@ -18,8 +18,7 @@ using namespace catalogue_lint;
 // that stay in Latin letters whole.
 const QHash<QString, QSet<QString>> &sameAsEnglish() {
     static const QHash<QString, QSet<QString>> table = {
-        {S("ru"),
-         {S("action_tun"), S("tun"), S("url"), S("logcat"), S("providerCloudflare"), S("appBrand"), S("diagClockOk")}},
+        {S("ru"), {S("action_tun"), S("tun"), S("url"), S("logcat"), S("providerCloudflare"), S("appBrand")}},
         {S("ja"), {S("action_tun"), S("tun"), S("url"), S("providerCloudflare"), S("appBrand")}},
         {S("fa"),
          {S("action_tun"), S("tun"), S("logcat"), S("providerCloudflare"), S("appBrand"), S("fidelityScheme"),
@@ -34,7 +33,7 @@ protected:
         const auto loaded = loadCatalogue(GetParam());
         ASSERT_TRUE(loaded.has_value()) << "the catalogue is registered but cannot be read";
         catalogue = *loaded;
-        ASSERT_EQ(englishCatalogue().keys().size(), 979);
+        ASSERT_EQ(englishCatalogue().keys().size(), 877);
     }
 
     Catalogue catalogue;
@@ -79,7 +78,7 @@ TEST(CatalogueLintSupportTest, ReadsTheFileAsWritten) {
     EXPECT_EQ(en.localeName, S("en"));
     EXPECT_EQ(en.keys().first(), S("paymentReviewRequired"));
     EXPECT_EQ(en.keys().value(515), S("pasteFromClipboard"));
-    EXPECT_EQ(en.keys().last(), S("diagClockMinutes"));
+    EXPECT_EQ(en.keys().last(), S("fileDialogUnavailable"));
     EXPECT_EQ(en.text(S("minutesAgo"), S("one")), S("1 minute ago"));
     EXPECT_EQ(en.textsOf(S("minutesAgo")), (QStringList{S("1 minute ago"), S("{count} minutes ago")}));
     EXPECT_TRUE(en.text(S("minutesAgo")).isNull());

@@ -94,13 +94,9 @@ TEST(PersianLintTest, EachRuleHoldsInExactlyItsTexts) {
              .unite(pluralKeys),
          {}},
         // Digits 0-9 belong to the Latin terms alone; counts come in as arguments.
-        {"ASCII digits outside IPv6, http/3 and UTF-8",
+        {"ASCII digits outside IPv6 and http/3",
          [](const QString &t) {
-             return QString(t)
-                 .remove(S("IPv6"))
-                 .remove(S("http/3"))
-                 .remove(S("UTF-8"))
-                 .contains(QRegularExpression(S("[0-9]")));
+             return QString(t).remove(S("IPv6")).remove(S("http/3")).contains(QRegularExpression(S("[0-9]")));
          },
          none,
          {}},
@@ -109,15 +105,15 @@ TEST(PersianLintTest, EachRuleHoldsInExactlyItsTexts) {
         {"fathatan not on a word-final alef", matches("[^\u0627]\u064B|\u064B[\u0600-\u06FF]"), none, {}},
         {"ellipsis character",
          containsAny(S("\u2026")),
-         keySet({"connSwitchingNode", "diagCoreConnecting", "diagRefreshing", "downloadingUpdate", "provisionStepKeys",
-                 "repairReconnectedRetrying", "repairReconnecting", "rescueCodeHint", "rescuing", "settingUpLine"}),
+         keySet({"connSwitchingNode", "diagRefreshing", "provisionStepKeys", "rescueCodeHint", "rescuing",
+                 "settingUpLine"}),
          {}},
         {"three full stops",
          matches("\\.\\.\\."),
          keySet({"checking", "connecting", "loading", "refreshingUserInfo", "startVpn", "stopVpn"}),
          {}},
         {"em dash", containsAny(S("\u2014")), {}, 9},
-        {"middle dot", containsAny(S("\u00B7")), {}, 5},
+        {"middle dot", containsAny(S("\u00B7")), {}, 3},
         {"single right angle quote", containsAny(S("\u203A")), keySet({"viewDetails"}), {}},
         {"exclamation mark", containsAny(S("!")), keySet({"rescueOk"}), {}},
         {"equals sign", containsAny(S("=")), keySet({"blockedLegend"}), {}},
@@ -159,9 +155,9 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 387);
-    EXPECT_EQ(simpleTexts, 287);
-    EXPECT_EQ(routines, 9);
+    EXPECT_EQ(total, 353);
+    EXPECT_EQ(simpleTexts, 263);
+    EXPECT_EQ(routines, 8);
 }
 
 // Latin letters stand only where the catalogue keeps a name or technical term,
@@ -181,11 +177,7 @@ TEST(PersianLintTest, LatinLettersOnlyInTheirTerms) {
          {"addressHelp", "addressSchemeTip", "addressTip", "backupAndRestoreDesc", "pleaseBindWebDAV",
           "remoteBackupDesc", "restoreFromWebDAVDesc", "webDAVConfiguration"}},
         {"IP", {"connDiagDesc", "intranetIP", "noResolve", "sourceIp"}},
-        {"URL", {"importFromURL", "importUrl", "url", "urlDesc", "urlTip", "geoInvalidUrl", "geoUnsupportedUrl"}},
-        {"https", {"geoUnsupportedUrl"}},
-        {"Wi-Fi", {"diagNoInternet"}},
-        {"UTF-8", {"providerFileNotText"}},
-        {"CF", {"diagRowCf"}},
+        {"URL", {"importFromURL", "importUrl", "url", "urlDesc", "urlTip"}},
         {"Clash", {"compatibleDesc", "externalControllerDesc", "proxyPortDesc"}},
         {"Hosts", {"hostsDesc", "useHosts", "useSystemHosts"}},
         {"TCP", {"keepAliveIntervalDesc", "tcpConcurrent", "tcpConcurrentDesc"}},

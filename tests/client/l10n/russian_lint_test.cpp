@@ -121,11 +121,6 @@ QSet<QString> keysWithLatin() {
         "vpnSystemProxyDesc",
         "vpnTip",
         "webDAVConfiguration",
-        "diagNoInternet",
-        "geoInvalidUrl",
-        "geoUnsupportedUrl",
-        "providerFileNotText",
-        "diagSubscriptionOk",
         // Wholly Latin.
         "action_tun",
         "tun",
@@ -135,7 +130,6 @@ QSet<QString> keysWithLatin() {
         "appBrand",
         "ipcidr",
         "diagIpsCount",
-        "diagClockOk",
         // Templates.
         "otherVpnDetected",
         "shareMsgTemplate",
@@ -155,7 +149,7 @@ QStringList wordsOf(const QString &text) {
 // surely as an English word left in a Russian sentence.
 TEST_F(RussianLintTest, LatinLettersOnlyInTheTextsThatKeepTerms) {
     const QSet<QString> expected = keysWithLatin();
-    ASSERT_EQ(expected.size(), 102);
+    ASSERT_EQ(expected.size(), 96);
     QSet<QString> found;
     for (const CatalogueText &t : ru.texts) {
         const QString text = withoutPlaceholders(t.text);

@@ -609,6 +609,51 @@ TEST_F(LoginPageTest, TheFocusedFieldsRingShowsAtThreeToOne) {
     }
 }
 
+// A failed sign-in is a note in the floating bar for three seconds: an empty
+// field, wrong credentials, a server's refusal alike. The bar floats in a band
+// the page keeps free, so it covers none of the page's controls.
+TEST_F(LoginPageTest, AFailedSignInIsANoteForThreeSecondsThatCoversNoControl) {
+    const GwOutcome<Json> wrong = GwOutcome<Json>::success(Json{{"success", false}, {"code", 1}});
+    struct Case {
+        const char *name;
+        QString email, password;
+        GwOutcome<Json> answer;
+        QString note;
+    };
+    const Case cases[] = {
+        {"no e-mail", QString(), u"secret"_s, kSignedIn, u"Please enter email and password"_s},
+        {"wrong credentials", u"ann@example.test"_s, u"secret"_s, wrong, u"Wrong email or password"_s},
+    };
+    show();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        account.answers = {k.answer};
+        for (const char *field : {"loginEmailInput", "loginPasswordInput"}) item(field)->setProperty("text", QString());
+        if (!k.email.isEmpty()) typeInto("loginEmailInput", k.email);
+        if (!k.password.isEmpty()) typeInto("loginPasswordInput", k.password);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem *note = item("floatingNoteText");
+            return note && note->isVisible() && !services.login()->busy();
+        }));
+        EXPECT_EQ(item("floatingNoteText")->property("text").toString(), k.note);
+        const QRectF bar = item("floatingNoteText")->mapRectToScene(item("floatingNoteText")->boundingRect());
+        for (const char *control : {"loginEmail", "loginPassword", "loginRemember", "loginSubmit", "loginRegister",
+                                    "loginGuest", "loginRescue", "loginLanguage"}) {
+            const QQuickItem *c = item(control);
+            ASSERT_NE(c, nullptr) << control;
+            EXPECT_FALSE(bar.intersects(c->mapRectToScene(c->boundingRect()))) << control;
+        }
+        pelko::testing::render::advance(2900);
+        EXPECT_TRUE(item("floatingNoteText")->isVisible());
+        pelko::testing::render::advance(200);
+        EXPECT_TRUE(settleUntil([&] {
+            QQuickItem *note = item("floatingNoteText");
+            return !note || !note->isVisible();
+        }));
+    }
+}
+
 TEST_F(LoginPageTest, Pictures) {
     struct Case {
         const char *name;

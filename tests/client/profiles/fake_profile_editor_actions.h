@@ -41,6 +41,9 @@ public:
     void tell(QString title, QString text) override { told.append(title + u": " + text); }
     void notify(QString text) override { notices.append(text); }
     void applyLater() override { ++applies; }
+    [[nodiscard]] QString describe(const FileInfo &info) const override {
+        return QString::number(info.size) + u" bytes";
+    }
 
     template <typename T>
     static void answer(std::deque<std::shared_ptr<Completer<T>>> &queue, T value) {

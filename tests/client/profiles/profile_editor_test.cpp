@@ -182,7 +182,7 @@ TEST(ProfileEditor, PendingContentIsCheckedWrittenThenStored) {
         EditorRig r(c.profile);
         r.editor.takeEditedText(u"mode: rule\n"_s);
         EXPECT_TRUE(r.editor.pending());
-        EXPECT_EQ(r.editor.fileText(), u"11B  ·  Just now"_s);
+        EXPECT_EQ(r.editor.fileText(), u"11 bytes"_s);
         r.editor.save();
         if (c.disableAutoUpdate) {
             ASSERT_EQ(r.actions.asked,

@@ -148,7 +148,7 @@ TEST(ProfileRow, CardTexts) {
         EXPECT_EQ(row.usageText, c.text);
     }
     sub.subscriptionInfo = SubscriptionInfo{0, 1, 2, QDateTime(QDate(2030, 6, 1), QTime(12, 0)).toSecsSinceEpoch()};
-    EXPECT_EQ(ProfileRow::of(sub, std::nullopt, false, ages, u"forever"_s).usageText, u"1B / 2B · 6/1/2030"_s);
+    EXPECT_EQ(ProfileRow::of(sub, std::nullopt, false, ages, u"forever"_s).usageText, u"1B / 2B · 2030-06-01"_s);
 
     // A local file shows no usage even with a record.
     Profile file = profile(2, u"f"_s);

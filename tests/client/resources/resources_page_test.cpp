@@ -110,7 +110,7 @@ TEST(ResourcesPage, AnAddressChangeWritesThePatchAndNothingElse) {
     EXPECT_EQ(r.page.submitAddress(0, u"ftp://mirror.example/g.dat"_s), ResourcesPage::Unsupported);
     EXPECT_EQ(r.page.submitAddress(0, u"HTTP://mirror.example/g.dat"_s), ResourcesPage::Invalid);
     EXPECT_EQ(r.engine.messages.size(), 2);
-    EXPECT_EQ(r.engine.messages.last(), u"GEOIP: Invalid URL"_s);
+    EXPECT_EQ(r.engine.messages.last(), u"GEOIP: Invalid url"_s);
     EXPECT_EQ(r.patch.value(), before);
 
     EXPECT_EQ(r.page.submitAddress(0, u"https://mirror.example/g.dat"_s), ResourcesPage::Updated);

@@ -49,6 +49,10 @@ TEST(AboutView, FiveQuickHeaderTapsTurnDeveloperModeOnAndASlowTapStartsOver) {
     ASSERT_NE(header, nullptr);
     ASSERT_NE(brand, nullptr);
     ASSERT_FALSE(developerMode(s));
+    // The brand and "Official client" with nothing between them.
+    QStringList shown;
+    for (const QQuickItem *child : brand->childItems()) shown.append(child->property("text").toString());
+    EXPECT_TRUE(shown.contains(u"Pelko VPNOfficial client"_s)) << shown.join(u'|').toStdString();
 
     // The brand line belongs to another gate: its taps do not count here.
     tapTimes(s, brand, 3);

@@ -37,9 +37,9 @@ TEST(HotKeyBindings, TheTextListsModifiersInTheirOrderThenTheKey) {
         {binding(HotAction::start, std::nullopt, {}), u"No HotKey"_s},
         // Modifiers without a key still read as unbound.
         {binding(HotAction::start, std::nullopt, {KM::control}), u"No HotKey"_s},
-        {binding(HotAction::start, kK, {KM::control, KM::alt}), u"ALT+CTRL+K"_s},
+        {binding(HotAction::start, kK, {KM::control, KM::alt}), u"ALT CTRL+K"_s},
         {binding(HotAction::view, kShiftLeft, {KM::control}), u"CTRL+SHIFT"_s},
-        {binding(HotAction::mode, kA, {KM::shift, KM::meta, KM::fn, KM::capsLock}), u"CAPSLOCK+FN+WIN+SHIFT+A"_s},
+        {binding(HotAction::mode, kA, {KM::shift, KM::meta, KM::fn, KM::capsLock}), u"CAPSLOCK FN WIN SHIFT+A"_s},
         // A stored key without modifiers shows as itself.
         {binding(HotAction::tun, kK, {}), u"K"_s},
     };

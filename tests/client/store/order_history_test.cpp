@@ -43,10 +43,9 @@ struct FakeHistoryScreen final : OrderHistoryScreen {
         events.push_back("pay " + handOff.tradeNo.toStdString());
         co_return paid;
     }
-    QCoro::Task<> fetchSubscription(Json plan) override {
+    QCoro::Task<> fetchSubscription() override {
         // What the list showed when the download began.
-        events.push_back("subscription of " + plan.value("name", std::string("no plan")) + ", order status " +
-                         (*history)->orders().at(0)["status"].dump());
+        events.push_back("subscription, order status " + (*history)->orders().at(0)["status"].dump());
         co_return;
     }
     void noOpenOrderLeft() override { events.push_back("none left"); }
@@ -97,7 +96,7 @@ TEST_F(OpsTest, APaidOrderReloadsTheListBeforeTheSubscriptionIsFetched) {
     List list(p, false);
     QCoro::waitFor(list.history.payOrder(list.history.orders()[0]));
     EXPECT_EQ(list.screen.events,
-              (std::vector<std::string>{"pay " + tradeNo.toStdString(), "subscription of Family, order status 3"}));
+              (std::vector<std::string>{"pay " + tradeNo.toStdString(), "subscription, order status 3"}));
     EXPECT_EQ(bodyOf(requestsTo("/order/checkout").back())["method"], 1);
     EXPECT_FALSE(list.history.busy());
 

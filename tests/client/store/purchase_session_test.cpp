@@ -51,8 +51,8 @@ struct FakeScreen final : PurchaseScreen {
         events.push_back("pay " + handOff.tradeNo.toStdString());
         co_return payResult;
     }
-    QCoro::Task<> fetchSubscription(Json plan) override {
-        events.push_back("subscription of " + plan.value("name", std::string("no plan")));
+    QCoro::Task<> fetchSubscription() override {
+        events.push_back("subscription");
         co_return;
     }
     void closePurchase(bool orderCreated) override { events.push_back(orderCreated ? "close created" : "close"); }
@@ -103,8 +103,7 @@ TEST_F(OpsTest, RetriesAfterAFailedCheckoutPayTheSameOrder) {
     for (const Json &c : checkouts) EXPECT_EQ(tradeNoOf(c), tradeNo);
     // Paid: the panel is asked once more, then the subscription, then the store's order tab.
     EXPECT_EQ(requestsTo("/order/check").size(), 1u);
-    EXPECT_EQ(buy.screen.events,
-              (std::vector<std::string>{"pay " + tradeNo, "subscription of Family", "close created"}));
+    EXPECT_EQ(buy.screen.events, (std::vector<std::string>{"pay " + tradeNo, "subscription", "close created"}));
 }
 
 TEST_F(OpsTest, AnOpenOrderSendsTheUserToSettleItFirst) {
@@ -378,8 +377,8 @@ struct WatchingScreen final : PurchaseScreen, PaymentWatchHost {
         events.push_back("paid after " + std::to_string(polls) + " checks");
         co_return completed;
     }
-    QCoro::Task<> fetchSubscription(Json plan) override {
-        events.push_back("subscription of " + plan.value("name", std::string("no plan")));
+    QCoro::Task<> fetchSubscription() override {
+        events.push_back("subscription");
         co_return;
     }
     void closePurchase(bool orderCreated) override { events.push_back(orderCreated ? "close created" : "close"); }
@@ -405,8 +404,7 @@ TEST_F(OpsTest, APlanIsBoughtPaidAndDeliveredWithOneOrder) {
     for (int step = 0; step < 3; ++step) QCoro::waitFor(session.primary());
 
     // Pending, then paid (still delivering: the page stays), then delivered.
-    EXPECT_EQ(screen.events,
-              (std::vector<std::string>{"paid after 3 checks", "subscription of Family", "close created"}));
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"paid after 3 checks", "subscription", "close created"}));
     EXPECT_EQ(screen.messages, QStringList{u"Order created"_s});
     EXPECT_EQ(requestsTo("/order/create").size(), 1u);
     EXPECT_EQ(requestsTo("/order/checkout").size(), 1u);

@@ -39,47 +39,26 @@ struct FakeRoles final : StoreSubscriptionRoles {
     std::vector<Profile> applied;
 };
 
-TEST(AutoFetchSubscription, EachPaymentAddsANewProfile) {
+TEST(AutoFetchSubscription, EachPaymentAddsANewProfileNamedFromTheDownload) {
     FakeRoles roles;
-    roles.response.headers = {{u"subscription-userinfo"_s, u"upload=1; download=2; total=1073741824; expire=0"_s}};
-    EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles, u"Family"_s)), u"Subscription added"_s);
-    EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles, u"Family"_s)), u"Subscription added"_s);
+    roles.response.headers = {{u"content-disposition"_s, u"attachment; filename=\"Pelko Plus\""_s},
+                              {u"subscription-userinfo"_s, u"upload=1; download=2; total=1073741824; expire=0"_s}};
+    EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles)), u"Subscription added"_s);
+    roles.response.headers.clear();
+    EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles)), u"Subscription added"_s);
 
     ASSERT_EQ(roles.applied.size(), 2u);
     EXPECT_EQ(roles.downloads, QStringList(2, u"gateway://subscription"_s));
     EXPECT_EQ(roles.saved.at(0), QByteArray("mixed-port: 7890\n"));
-    const Profile &first = roles.applied[0];
-    EXPECT_EQ(first.url, u"gateway://subscription"_s);
-    ASSERT_TRUE(first.subscriptionInfo);
-    EXPECT_EQ(first.subscriptionInfo->total, 1073741824);
-    EXPECT_NE(roles.applied[1].id, first.id);
-}
-
-// The profile a user finds in the list is named after what they bought; a
-// purchase once added one named only by its 18-digit id.
-TEST(AutoFetchSubscription, TheProfileIsNamedAfterThePlanThenTheDownloadThenItsId) {
-    struct Case {
-        const char *name;
-        QString plan;
-        QString disposition;
-        QString label;  // empty: the profile's own id
-    };
-    const Case cases[] = {
-        {"the plan", u"Family"_s, QString(), u"Family"_s},
-        {"the plan before the file name", u" Family "_s, u"attachment; filename=\"Pelko Plus\""_s, u"Family"_s},
-        {"no plan: the file name", QString(), u"attachment; filename=\"Pelko Plus\""_s, u"Pelko Plus"_s},
-        {"a blank plan: the file name", u"  "_s, u"attachment; filename=\"Pelko Plus\""_s, u"Pelko Plus"_s},
-        {"neither: the id", QString(), QString(), QString()},
-    };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.name);
-        FakeRoles roles;
-        if (!k.disposition.isEmpty()) roles.response.headers = {{u"content-disposition"_s, k.disposition}};
-        EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles, k.plan)), u"Subscription added"_s);
-        ASSERT_EQ(roles.applied.size(), 1u);
-        const Profile &added = roles.applied[0];
-        EXPECT_EQ(added.label, k.label.isEmpty() ? QString::number(added.id) : k.label);
-    }
+    const Profile &named = roles.applied[0];
+    EXPECT_EQ(named.label, u"Pelko Plus"_s);
+    EXPECT_EQ(named.url, u"gateway://subscription"_s);
+    ASSERT_TRUE(named.subscriptionInfo);
+    EXPECT_EQ(named.subscriptionInfo->total, 1073741824);
+    // Without a file name the label is the new profile's own id.
+    const Profile &unnamed = roles.applied[1];
+    EXPECT_NE(unnamed.id, named.id);
+    EXPECT_EQ(unnamed.label, QString::number(unnamed.id));
 }
 
 TEST(AutoFetchSubscription, NothingToFetchOrAFailureAdvisesARefresh) {
@@ -111,7 +90,7 @@ TEST(AutoFetchSubscription, NothingToFetchOrAFailureAdvisesARefresh) {
         roles.attached = k.attached;
         roles.downloadWorks = k.downloadWorks;
         roles.applyThrows = k.applyThrows;
-        EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles, u"Family"_s)), k.notice);
+        EXPECT_EQ(QCoro::waitFor(autoFetchSubscription(roles)), k.notice);
         EXPECT_TRUE(roles.applied.empty());
         EXPECT_EQ(!logged.filter(u"auto-fetch subscription failed: "_s).isEmpty(), k.logs)
             << logged.join(u'\n').toStdString();

@@ -103,7 +103,8 @@ public:
         co_return answers.isEmpty() ? std::optional<bool>() : answers.takeFirst();
     }
     void notify(const QString &text) override { notices.append(text); }
-    std::unique_ptr<UpdateProgressView> showProgress(std::function<void()> onCancel) override {
+    std::unique_ptr<UpdateProgressView> showProgress(const QString &, const QString &,
+                                                     std::function<void()> onCancel) override {
         progress.append(std::make_shared<ProgressRecord>());
         progress.last()->cancel = std::move(onCancel);
         return std::make_unique<RecordedProgress>(progress.last());

@@ -46,8 +46,8 @@ TrafficUsageCardModel::TrafficUsageCardModel(StateContainer &container, QObject 
 
 TrafficUsageCardModel::~TrafficUsageCardModel() = default;
 
-QString TrafficUsageCardModel::upValue() const { return localDigits(_up.value); }
-QString TrafficUsageCardModel::downValue() const { return localDigits(_down.value); }
+QString TrafficUsageCardModel::upValue() const { return _up.value; }
+QString TrafficUsageCardModel::downValue() const { return _down.value; }
 
 void TrafficUsageCardModel::read() {
     const Traffic total = _container.app.totalTrafficProvider.value();

@@ -187,7 +187,7 @@ Rectangle {
             Text {
                 id: label
                 anchors.centerIn: parent
-                text: root.page.tabTitles[tab.index] ?? tab.modelData
+                text: tab.modelData
                 textFormat: Text.PlainText
                 font.family: Theme.titleSmall.family
                 font.pixelSize: 14

@@ -3,7 +3,6 @@
 #include "common/caught.h"
 #include "common/clock.h"
 #include "common/detached_task.h"
-#include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 #include "views/dashboard/nodes/node_selection_work.h"
 
@@ -16,15 +15,11 @@ QString nodeListUpdatedTime(const QDateTime &updated, const QDateTime &now) {
 }
 
 NodeSelectionPageModel::NodeSelectionPageModel(NodeSelectionWork &work, QObject *parent)
-    : QObject(parent), _work(work), _profile(work.container().lookups.currentProfileProvider.watch()),
-      _texts(std::make_unique<AppLocalizations>()) {
-    connect(this, &NodeSelectionPageModel::tabsChanged, this, &NodeSelectionPageModel::tabTitlesChanged);
-    connect(_texts.get(), &AppLocalizations::languageChanged, this, &NodeSelectionPageModel::tabTitlesChanged);
+    : QObject(parent), _work(work), _profile(work.container().lookups.currentProfileProvider.watch()) {
     for (const QString &label : regionLabels()) {
         _lists.push_back(std::make_unique<NodeListModel>(work.container(), label, work.ports().rank));
-        connect(_lists.back().get(), &NodeListModel::emptyChanged, this, &NodeSelectionPageModel::readOffered);
+        _tabs.push_back(_lists.back().get());
     }
-    readOffered();
     _ranking = connect(&work, &NodeSelectionWork::rankingInputsChanged, this, [this] {
         for (auto &l : _lists) l->rankingInputsChanged();
     });
@@ -34,32 +29,17 @@ NodeSelectionPageModel::NodeSelectionPageModel(NodeSelectionWork &work, QObject 
 
 NodeSelectionPageModel::~NodeSelectionPageModel() = default;
 
-void NodeSelectionPageModel::readOffered() {
-    std::vector<NodeListModel *> next;
-    for (const auto &l : _lists)
-        if (l->region() == u"All"_s || !l->empty()) next.push_back(l.get());
-    if (next == _offered) return;
-    _offered = std::move(next);
-    Q_EMIT tabsChanged();
-}
-
 QStringList NodeSelectionPageModel::tabs() const {
     QStringList out;
-    for (const NodeListModel *l : _offered) out.append(l->region());
+    for (const NodeListModel *l : _tabs) out.append(l->region());
     return out;
 }
 
-QStringList NodeSelectionPageModel::tabTitles() const {
-    QStringList out;
-    for (const NodeListModel *l : _offered) out.append(regionTitle(l->region()));
-    return out;
-}
-
-QList<NodeListModel *> NodeSelectionPageModel::lists() const { return {_offered.begin(), _offered.end()}; }
+QList<NodeListModel *> NodeSelectionPageModel::lists() const { return {_tabs.begin(), _tabs.end()}; }
 
 QQmlListProperty<NodeListModel> NodeSelectionPageModel::listProperty() {
     return QQmlListProperty<NodeListModel>(
-        this, &_offered,
+        this, &_tabs,
         [](QQmlListProperty<NodeListModel> *p) -> qsizetype {
             return qsizetype(static_cast<std::vector<NodeListModel *> *>(p->data)->size());
         },

@@ -1,7 +1,7 @@
 #pragma once
 
-// The node selection page: a tab for "All" and for each region that lists a
-// node, each with its node list, the line saying when the node list was last
+// The node selection page: a tab for each region of the region table, each
+// with its node list, the line saying when the node list was last
 // updated, and the page's two actions with their busy flags. Made per opening of the page; the work it
 // starts runs in NodeSelectionWork and outlives it.
 
@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-class AppLocalizations;
 class NodeSelectionWork;
 
 // "HH:mm" on today's date (local time), else "MM-dd HH:mm".
@@ -31,10 +30,9 @@ class NodeSelectionPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application for each opening of the page")
-    Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
-    // The tabs' names in the current language, in the same order.
-    Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY tabTitlesChanged)
-    Q_PROPERTY(QQmlListProperty<NodeListModel> lists READ listProperty NOTIFY tabsChanged)
+    // The region labels, shown as they stand in every language.
+    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QQmlListProperty<NodeListModel> lists READ listProperty CONSTANT)
     Q_PROPERTY(QString updatedAt READ updatedAt NOTIFY updatedAtChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY testingChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
@@ -43,11 +41,9 @@ public:
     explicit NodeSelectionPageModel(NodeSelectionWork &work, QObject *parent = nullptr);
     ~NodeSelectionPageModel() override;
 
-    // The tabs offered, in the region table's order: "All" always, a region
-    // only while its list has rows (fifteen tabs, most of them blank, hid
-    // the few that mattered beyond the strip's edge).
+    // The fifteen tabs, in the region table's order; a region without nodes
+    // keeps its tab, whose list shows the empty state.
     [[nodiscard]] QStringList tabs() const;
-    [[nodiscard]] QStringList tabTitles() const;
     // The lists of those tabs, in the same order.
     [[nodiscard]] QList<NodeListModel *> lists() const;
     [[nodiscard]] QQmlListProperty<NodeListModel> listProperty();
@@ -68,8 +64,6 @@ public:
     Q_INVOKABLE void unpin();
 
 Q_SIGNALS:
-    void tabsChanged();
-    void tabTitlesChanged();
     void updatedAtChanged();
     void testingChanged();
     void refreshingChanged();
@@ -85,12 +79,11 @@ private:
     void setTesting(bool on);
     void setRefreshing(bool on);
     void readUpdatedAt();
-    void readOffered();
 
     NodeSelectionWork &_work;
-    // Every region's list, in table order, and the ones offered as tabs.
+    // Every region's list, in table order, and the same as the tabs' view of them.
     std::vector<std::unique_ptr<NodeListModel>> _lists;
-    std::vector<NodeListModel *> _offered;
+    std::vector<NodeListModel *> _tabs;
     Watch<Derived<std::optional<Profile>>> _profile;
     QPropertyNotifier _profileChanged;
     QMetaObject::Connection _ranking;
@@ -98,6 +91,5 @@ private:
     bool _testing = false;
     bool _refreshing = false;
     bool _shown = false;
-    std::unique_ptr<AppLocalizations> _texts;
     Lifetime _lifetime;
 };

@@ -1,9 +1,6 @@
 #include "views/dashboard/selector/node_selection.h"
 
 #include "models/locked_node.h"
-#include "l10n/intl/intl_lookup.h"
-
-#include <QHash>
 
 #include <QSet>
 #include <algorithm>
@@ -108,18 +105,6 @@ const QList<Region> &regionTable() {
         {u"Other"_s, {}},
     };
     return table;
-}
-
-QString regionTitle(const QString &label) {
-    static const QHash<QString, QString> keys{
-        {u"All"_s, u"regionAll"_s},      {u"Germany"_s, u"regionDE"_s},   {u"Netherlands"_s, u"regionNL"_s},
-        {u"UK"_s, u"regionUK"_s},        {u"Spain"_s, u"regionES"_s},     {u"France"_s, u"regionFR"_s},
-        {u"Sweden"_s, u"regionSE"_s},    {u"Smart"_s, u"regionSmart"_s},  {u"United States"_s, u"regionUS"_s},
-        {u"Taiwan"_s, u"regionTW"_s},    {u"Hong Kong"_s, u"regionHK"_s}, {u"Japan"_s, u"regionJP"_s},
-        {u"Singapore"_s, u"regionSG"_s}, {u"Korea"_s, u"regionKR"_s},     {u"Other"_s, u"regionOther"_s},
-    };
-    const auto key = keys.constFind(label);
-    return key == keys.cend() ? label : l10n::messageForKey(label, *key);
 }
 
 QStringList regionLabels() {

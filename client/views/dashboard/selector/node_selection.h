@@ -58,8 +58,6 @@ struct Region {
 // The 15 tabs in order, "All" first and "Other" last.
 [[nodiscard]] const QList<Region> &regionTable();
 [[nodiscard]] QStringList regionLabels();
-// The tab's name in the current language (a label the table lacks as it is).
-[[nodiscard]] QString regionTitle(const QString &label);
 // A keyword of at most three Latin letters matches a whole run of letters of
 // the name only ("DE" is in "DE-01", not in "Sweden"); other keywords match
 // anywhere. Both sides case-insensitive.

@@ -294,7 +294,7 @@ TEST(StatusCards, EachCardHearsOnlyItsCell) {
 }
 
 // The usage and speed cards write their figures anew on a language switch,
-// with no new sample: Persian digits, its figure before its unit.
+// with no new sample: in Persian the figure stands before its unit.
 TEST(StatusCards, FiguresFollowALanguageSwitch) {
     ContainerFixture f;
     f.c().app.totalTrafficProvider.set(Traffic{3 * 1024 * 1024 + 512 * 1024, 0});
@@ -307,7 +307,7 @@ TEST(StatusCards, FiguresFollowALanguageSwitch) {
         QString usage, header;
     };
     const Case cases[] = {
-        {"fa", u"۳٫۵|MB"_s, u"↑ \u200F۰ B/s\u200F   ↓ \u200F۰ B/s\u200F"_s},
+        {"fa", u"3.5|MB"_s, u"↑ \u200F0 B/s\u200F   ↓ \u200F0 B/s\u200F"_s},
         {"en", u"3.5|MB"_s, u"↑ 0B/s   ↓ 0B/s"_s},
     };
     for (const Case &k : cases) {

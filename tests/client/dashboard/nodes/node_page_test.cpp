@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <QTimer>
 
+#include "l10n/app_localizations.h"
 #include "views/dashboard/nodes/node_selection_page_model.h"
 #include "views/dashboard/nodes/node_selection_work.h"
 #include "widgets/theme.h"
@@ -258,8 +259,8 @@ TEST(NodeSelectionPage, PicturesLightAndDark) {
     Theme::instance().setDark(false);
 }
 
-// No group at all (no profile yet, or direct mode): "All" alone, with the
-// empty state where its list would be.
+// No group at all (no profile yet, or direct mode): the tabs, with the
+// empty state where the list of "All" would be.
 TEST(NodeSelectionPage, PicturesWithoutNodes) {
     PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
@@ -268,7 +269,7 @@ TEST(NodeSelectionPage, PicturesWithoutNodes) {
         fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{}));
         fx.f.drain();
         NodeSelectionPageModel model(*fx.work);
-        ASSERT_EQ(model.tabs(), QStringList{u"All"_s});
+        ASSERT_EQ(model.tabs().size(), 15);
         auto view = showPage(model);
         ASSERT_EQ(view->status(), QQuickView::Ready);
         ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeListEmpty"_s) != nullptr; }));
@@ -531,52 +532,49 @@ TEST(NodeSelectionPage, TheKeyboardWalksTheTabsAndTheList) {
     EXPECT_FALSE(all->isAncestorOf(view->activeFocusItem())) << focusName(*view).toStdString();
 }
 
-// A tab for "All" and for each region that lists a node: the fixture's nodes
-// leave Spain, France, Sweden and Smart without one. The chosen region stays chosen
-// as tabs come and go; with no node at all, "All" shows the empty state.
-TEST(NodeSelectionPage, OnlyRegionsWithNodesHaveTabs) {
+// The fifteen region tabs in the table's order, their labels as they stand
+// in every language, whether or not a region lists a node: the fixture's
+// nodes leave Spain, France, Sweden and Smart without one, and their tabs
+// show the empty state. With no node at all every tab stays.
+TEST(NodeSelectionPage, EveryRegionHasItsTabAndAnEmptyOneShowsTheEmptyState) {
     PageFixture fx;
     NodeSelectionPageModel model(*fx.work);
-    const QStringList offered{u"All"_s,           u"Germany"_s, u"Netherlands"_s, u"UK"_s,
+    const QStringList regions{u"All"_s,           u"Germany"_s, u"Netherlands"_s, u"UK"_s,
+                              u"Spain"_s,         u"France"_s,  u"Sweden"_s,      u"Smart"_s,
                               u"United States"_s, u"Taiwan"_s,  u"Hong Kong"_s,   u"Japan"_s,
                               u"Singapore"_s,     u"Korea"_s,   u"Other"_s};
-    EXPECT_EQ(model.tabs(), offered);
-    ASSERT_EQ(model.lists().size(), offered.size());
-    for (qsizetype i = 0; i < offered.size(); ++i) EXPECT_EQ(model.lists().at(i)->region(), offered.at(i));
+    EXPECT_EQ(model.tabs(), regions);
+    ASSERT_EQ(model.lists().size(), regions.size());
+    for (qsizetype i = 0; i < regions.size(); ++i) EXPECT_EQ(model.lists().at(i)->region(), regions.at(i));
 
+    AppLocalizations::load(*Locale::fromSettingText(u"zh_CN"_s));
     auto view = showPage(model);
     ASSERT_EQ(view->status(), QQuickView::Ready);
     QQuickItem *root = view->rootObject();
-    QQuickItem *japan = nullptr;
-    ASSERT_TRUE(fx.f.waitFor([&] { return (japan = findItem(root, u"regionTab_Japan"_s)) != nullptr; }));
-    EXPECT_EQ(findItem(root, u"regionTab_Spain"_s), nullptr);
+    QQuickItem *us = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] { return (us = findItem(root, u"regionTab_United States"_s)) != nullptr; }));
+    // The label as it stands, also under Chinese.
+    QStringList shown;
+    for (const QQuickItem *child : us->childItems()) shown.append(child->property("text").toString());
+    EXPECT_TRUE(shown.contains(u"United States"_s)) << shown.join(u'|').toStdString();
+    QQuickItem *spain = findItem(root, u"regionTab_Spain"_s);
+    ASSERT_NE(spain, nullptr);
     EXPECT_EQ(findItem(root, u"nodeListEmpty"_s), nullptr);
-    root->setProperty("currentRegion", u"Japan"_s);
-    ASSERT_EQ(root->property("currentTab").toInt(), offered.indexOf(u"Japan"_s));
-
-    // Frankfurt goes: Germany's tab with it, Japan stays chosen at its new place.
-    QSignalSpy tabsChanged(&model, &NodeSelectionPageModel::tabsChanged);
-    auto groups = *fx.f.c().app.groupsProvider.value();
-    groups[0].all.removeIf([](const Proxy &p) { return p.name == u"DE 1 Frankfurt"_s; });
-    fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(groups));
-    ASSERT_TRUE(fx.f.waitFor([&] { return !model.tabs().contains(u"Germany"_s); }));
-    EXPECT_EQ(tabsChanged.size(), 1);
-    EXPECT_EQ(model.tabs().size(), offered.size() - 1);
-    EXPECT_TRUE(fx.f.waitFor([&] { return findItem(root, u"regionTab_Germany"_s) == nullptr; }));
-    EXPECT_EQ(root->property("currentRegion").toString(), u"Japan"_s);
-    EXPECT_EQ(root->property("currentTab").toInt(), model.tabs().indexOf(u"Japan"_s));
-    QQuickItem *pages = findItem(root, u"regionPages"_s);
-    ASSERT_NE(pages, nullptr);
-    EXPECT_TRUE(
-        fx.f.waitFor([&] { return pages->property("currentIndex").toInt() == model.tabs().indexOf(u"Japan"_s); }));
-
-    // No group at all: "All" alone, chosen, and the empty state over its list.
-    fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{}));
-    ASSERT_TRUE(fx.f.waitFor([&] { return model.tabs() == QStringList{u"All"_s}; }));
-    EXPECT_EQ(root->property("currentTab").toInt(), 0);
+    root->setProperty("currentRegion", u"Spain"_s);
+    ASSERT_EQ(root->property("currentTab").toInt(), regions.indexOf(u"Spain"_s));
     QQuickItem *empty = nullptr;
     ASSERT_TRUE(fx.f.waitFor([&] { return (empty = findItem(root, u"nodeListEmpty"_s)) != nullptr; }));
-    EXPECT_TRUE(empty->isVisible());
+    EXPECT_TRUE(fx.f.waitFor([&] { return empty->isVisible(); }));
+
+    // No group at all: the tabs stay, and "All" shows the empty state too.
+    fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{}));
+    root->setProperty("currentRegion", u"All"_s);
+    EXPECT_EQ(model.tabs(), regions);
+    EXPECT_TRUE(fx.f.waitFor([&] {
+        QQuickItem *e = findItem(root, u"nodeListEmpty"_s);
+        return e && e->isVisible() && root->property("currentTab").toInt() == 0;
+    }));
+    AppLocalizations::load(*Locale::fromSettingText(u"en"_s));
 }
 
 // The strip is wider than the page: the wheel scrolls it, a fade marks the
