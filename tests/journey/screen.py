@@ -167,6 +167,15 @@ class Screen:
                 out.append(t)
         return out
 
+    def reads(self, within, *patterns):
+        """Each pattern (a regular expression) is a text a reader hears inside
+        `within`: a dialog's message as well as its title and buttons."""
+        heard = self.texts(within)
+        for pattern in patterns:
+            rx = re.compile(pattern)
+            assert any(rx.search(t) for t in heard), "%r is not in the tree of %s %r: %s" % (
+                pattern, role_name(within), name_of(within), heard)
+
     def shows(self, pattern, limit=20):
         """Waits for a text on screen; the pattern is a regular expression."""
         rx = re.compile(pattern)

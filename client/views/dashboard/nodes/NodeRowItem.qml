@@ -31,7 +31,10 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: isAuto ? L10n.autoSelect : title
     Accessible.ignored: !visible
-    Accessible.description: isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle
+    // Every line the row shows: its badge or pin tag, its status line, the node it goes through.
+    Accessible.description: (isAuto ? L10n.recommendedBadge + ", " : "") + (pinned ? L10n.pinnedTag + ", " : "")
+                            + (isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle)
+                            + (isAuto && via !== "" ? ", " + L10n.autoVia(via) : "")
     Accessible.selected: selected
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()

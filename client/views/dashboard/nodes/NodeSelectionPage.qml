@@ -340,6 +340,10 @@ Rectangle {
         height: receiptText.implicitHeight + 20
         radius: 8
         color: Theme.status.success
+        // Heard when it comes, as the platform's alert.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: receiptText.text
+        Accessible.ignored: !visible
         Text {
             id: receiptText
             anchors.centerIn: parent
