@@ -114,7 +114,7 @@ T.AbstractButton {
                 horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: Theme.bodyLarge.family
-                font.pixelSize: 15
+                font.pixelSize: Math.round(15 * Theme.textScaleFactor)
                 font.weight: row.selected ? Font.DemiBold : Font.Medium
                 color: Theme.scheme.onSurface
             }
@@ -137,7 +137,7 @@ T.AbstractButton {
                         text: L10n.recommendedBadge
                         textFormat: Text.PlainText
                         font.family: Theme.labelSmall.family
-                        font.pixelSize: 11
+                        font.pixelSize: Math.round(11 * Theme.textScaleFactor)
                         color: badge.tone
                     }
                 }
