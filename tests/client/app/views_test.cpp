@@ -95,8 +95,8 @@ TEST(RootView, ItsDialogsFollowTheWindowsDirection) {
         auto view = show(u"Application.qml"_s, {{u"appState"_s, QVariant::fromValue(&state)},
                                                 {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
         ASSERT_EQ(view->status(), QQuickView::Ready);
-        Q_EMIT shell.shell->messages()->questionRequested(7, u"Log out"_s, u"Log out of this device?"_s,
-                                                          u"Cancel"_s, u"Confirm"_s, true, true);
+        Q_EMIT shell.shell->messages()->questionRequested(7, u"Log out"_s, u"Log out of this device?"_s, u"Cancel"_s,
+                                                          u"Confirm"_s, true, true);
         settle(300);
         const auto *cancel = view->contentItem()->findChild<QQuickItem *>(u"cancelButton"_s);
         const auto *confirm = view->contentItem()->findChild<QQuickItem *>(u"confirmButton"_s);
