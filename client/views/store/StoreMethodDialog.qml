@@ -11,6 +11,7 @@ CommonDialog {
         TextButton { objectName: "methodCancel"; text: L10n.cancel; onClicked: dialog.done(-1) }
     ]
     Column {
+        id: methodList
         width: Math.min(300, dialog.box.width)
         Repeater {
             model: dialog.methods
@@ -18,7 +19,8 @@ CommonDialog {
                 required property var modelData
                 required property int index
                 objectName: "methodChoice_" + index
-                width: parent.width
+                // The list's, not the parent's: a row let go has none.
+                width: methodList.width
                 leadingIcon: "payment"
                 title: modelData.label
                 tapAction: function () { dialog.done(index) }
