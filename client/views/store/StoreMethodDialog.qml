@@ -11,7 +11,6 @@ CommonDialog {
         TextButton { objectName: "methodCancel"; text: L10n.cancel; onClicked: dialog.done(-1) }
     ]
     Column {
-        id: methodList
         width: Math.min(300, dialog.box.width)
         Repeater {
             model: dialog.methods
@@ -19,8 +18,8 @@ CommonDialog {
                 required property var modelData
                 required property int index
                 objectName: "methodChoice_" + index
-                // The list's, not the parent's: a row let go has none.
-                width: methodList.width
+                // A row the repeater lets go of has no parent before it goes.
+                width: parent ? parent.width : 0
                 leadingIcon: "payment"
                 title: modelData.label
                 tapAction: function () { dialog.done(index) }
