@@ -90,6 +90,10 @@ Item {
             objectName: "popupRoute"
             anchors.fill: parent
             z: 10000
+            // The window's content item sits outside every direction scope:
+            // the menu takes the direction of the place it opened from.
+            LayoutMirroring.enabled: box.LayoutMirroring.enabled
+            LayoutMirroring.childrenInherit: true
             property Item content: null
             property Item opener: null
             property bool fromKeyboard: false

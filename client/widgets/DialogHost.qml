@@ -79,7 +79,9 @@ Item {
         item.done.connect(function (value) { popup.result = value; popup.close() })
         host.openCount += 1
         popup.open()
-        FocusTrap.focusFirst(popup.contentItem, popup.returnFocus)
+        // Its first control shows it has the keyboard, however the dialog
+        // was opened: a user who did not put it there looks for it.
+        FocusTrap.focusFirstShowing(popup.contentItem, true)
         return item
     }
 }

@@ -15,11 +15,24 @@ StackView {
     property bool containerTransitions: false
     property var _callbacks: []
 
+    // `from` ({ item, byKeyboard }) is the control the page came from, for a
+    // page that opens after the work its control started (the keyboard may
+    // have moved on meanwhile): Escape brings it back there.
+    property var _from: null
+    function openFrom(from, component, props, callback) {
+        root._from = from
+        try {
+            return root.open(component, props, callback)
+        } finally {
+            root._from = null
+        }
+    }
     function open(component, props, callback) {
-        const before = root.Window.activeFocusItem
+        const from = root._from
+        const before = from ? from.item : root.Window.activeFocusItem
         // Read before the push, which takes the focus away.
         const control = before as T.Control
-        const byKeyboard = control !== null && control.visualFocus
+        const byKeyboard = from ? from.byKeyboard === true : control !== null && control.visualFocus
         const item = root.push(component, props || {})
         _callbacks.push({ item: item, callback: callback, opener: before, byKeyboard: byKeyboard })
         // The page takes the keyboard on its first control, unless it put it
@@ -92,10 +105,23 @@ StackView {
         if (now && now !== root && now !== page && now !== landed && !(leaving && root._within(now, leaving))) return
         // An opener outside the stack (a screen that lays its pages over
         // itself) takes it back too, once it shows again.
-        if (opener && opener.visible && opener.enabled && (root._within(opener, page) || !root._within(opener, root)))
-            opener.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
-        else
-            FocusTrap.focusFirst(page, null)
+        const reason = fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason
+        const reachable = opener && opener.visible && (root._within(opener, page) || !root._within(opener, root))
+        if (reachable && opener.enabled) {
+            opener.forceActiveFocus(reason)
+            return
+        }
+        const first = FocusTrap.focusFirst(page, null)
+        // An opener greyed out while the page's work ends (an order's "Pay
+        // now" while its payment is wound up) takes the keyboard back once it
+        // is enabled again, unless the user moved it meanwhile.
+        if (!reachable) return
+        const back = function () {
+            if (!opener.enabled) return
+            opener.enabledChanged.disconnect(back)
+            if (root.Window.activeFocusItem === first) opener.forceActiveFocus(reason)
+        }
+        opener.enabledChanged.connect(back)
     }
     // A page guards leaving with its own tryPop(), when it has one.
     function _mayLeave(page): bool { return typeof page.tryPop !== "function" || page.tryPop() }

@@ -22,6 +22,9 @@ Item {
             font.pixelSize: Theme.titleMedium.pixelSize
             font.weight: Font.Bold
             color: ColorExt.opacity80(Theme.scheme.onSurface)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !root.visible || text === ""
         }
     }
 }

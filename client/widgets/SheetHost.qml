@@ -56,9 +56,10 @@ Item {
         if (content.done) content.done.connect(function (value) { route.close(value) })
         openCount += 1
         lastSheet = route
-        // The keyboard goes into the sheet: its first control, or the sheet.
+        // The keyboard goes into the sheet: its first control, or the sheet,
+        // with its ring however the sheet was opened.
         route.enter()
-        FocusTrap.focusFirst(route.slot, route.returnFocus)
+        FocusTrap.focusFirstShowing(route.slot, true)
         if (!route.activeFocus) route.forceActiveFocus()
         return content
     }

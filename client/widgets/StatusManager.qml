@@ -21,6 +21,10 @@ Item {
         radius: 8
         color: Theme.scheme.inverseSurface
         z: 1
+        // Heard when it comes, as the platform's alert.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.statusManagerState.currentText
+        Accessible.ignored: !visible
         Text {
             id: messageText
             anchors.centerIn: parent

@@ -83,7 +83,46 @@ void walk(const QQuickItem &item, const QQuickItem &area, QStringList &out) {
     for (const QQuickItem *child : item.childItems()) walk(*child, area, out);
 }
 
+bool reachableControl(const QQuickItem &item) {
+    return item.inherits("QQuickAbstractButton") && item.activeFocusOnTab() && item.width() > 0 && item.height() > 0;
+}
+
+void controls(const QQuickItem &item, QList<const QQuickItem *> &out) {
+    if (!item.isVisible() || item.opacity() <= 0) return;
+    if (reachableControl(item)) out.append(&item);
+    for (const QQuickItem *child : item.childItems()) controls(*child, out);
+}
+
+QString described(const QQuickItem &item, const QRectF &scene) {
+    const QString name =
+        item.objectName().isEmpty() ? QString::fromLatin1(item.metaObject()->className()) : item.objectName();
+    return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+        .arg(name, item.property("text").toString())
+        .arg(scene.x())
+        .arg(scene.y())
+        .arg(scene.width())
+        .arg(scene.height());
+}
+
 }  // namespace
+
+QStringList overlapping(const QQuickItem &part) {
+    QList<const QQuickItem *> found;
+    controls(part, found);
+    QList<QRectF> rects;
+    for (const QQuickItem *item : found)
+        rects.append(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    QStringList out;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        for (qsizetype j = i + 1; j < found.size(); ++j) {
+            const QRectF common = rects[i].intersected(rects[j]);
+            if (common.width() <= kSlack || common.height() <= kSlack) continue;
+            if (inside(rects[i], rects[j]) || inside(rects[j], rects[i])) continue;
+            out << described(*found[i], rects[i]) + QStringLiteral(" and ") + described(*found[j], rects[j]);
+        }
+    }
+    return out;
+}
 
 QStringList cutOff(const QQuickItem &area) {
     QStringList out;

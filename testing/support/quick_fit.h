@@ -19,4 +19,10 @@ namespace pelko::testing::quick {
 // the page) against the window's content.
 [[nodiscard]] QStringList cutOff(const QQuickItem &area, const QQuickItem &part);
 
+// One line per two controls below `part` (buttons, switches, radios, tabs a
+// user can reach with the keyboard, shown and not transparent) that cover
+// part of each other: a press there would land on either. A control wholly
+// inside another (a row's own button) is a design, not a collision.
+[[nodiscard]] QStringList overlapping(const QQuickItem &part);
+
 }  // namespace pelko::testing::quick

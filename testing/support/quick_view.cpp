@@ -28,6 +28,30 @@ std::unique_ptr<QQuickView> showView(const QUrl &source, const QVariantMap &prop
     return view;
 }
 
+namespace {
+bool isRingOf(const QQuickItem *item, const QQuickItem *control) {
+    const QVariant of = item->property("control");
+    if (of.isValid() && of.value<QObject *>() == control) return true;
+    return item->objectName().endsWith(QStringLiteral("FocusRing"));
+}
+
+QQuickItem *ringBelow(QQuickItem *from, const QQuickItem *control) {
+    for (QQuickItem *child : from->childItems()) {
+        if (isRingOf(child, control)) return child;
+        if (QQuickItem *hit = ringBelow(child, control)) return hit;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool focusRingSeen(QQuickItem *control) {
+    QQuickItem *ring = control ? ringBelow(control, control) : nullptr;
+    if (!ring || !ring->isVisible()) return false;
+    qreal opacity = 1;
+    for (const QQuickItem *p = ring; p; p = p->parentItem()) opacity *= p->opacity();
+    return opacity > 0.5;
+}
+
 QQuickItem *findItem(QQuickItem *from, const QString &name, bool visibleOnly) {
     if (!from) return nullptr;
     if (from->objectName() == name && (!visibleOnly || from->isVisible())) return from;

@@ -28,4 +28,9 @@ namespace pelko::testing::quick {
 // `visibleOnly`, hidden ones are passed over.
 [[nodiscard]] QQuickItem *findItem(QQuickItem *from, const QString &name, bool visibleOnly = false);
 
+// Whether `control`'s focus ring can be seen: a ring item below it (a
+// FocusRing, whose `control` is it, or an item named "...FocusRing") that is
+// visible and not made transparent by an ancestor up to the window.
+[[nodiscard]] bool focusRingSeen(QQuickItem *control);
+
 }  // namespace pelko::testing::quick

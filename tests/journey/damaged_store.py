@@ -27,6 +27,8 @@ def steps(j):
             f.write(text)
         j.start_client()
         question = screen.find("dialog", re.compile("^tip$", re.I), limit=60)
+        # A reader hears the question itself, not only its title and buttons.
+        screen.reads(question, "cache is corrupt")
         screen.find("push button", "Confirm", within=question)
         screen.press(screen.find("push button", answer, within=question))
         code = j.client.wait(timeout=30)

@@ -27,6 +27,11 @@ def steps(j):
 
     sign_in(screen)
     dialog = screen.find("dialog", "Device limit reached", limit=30)
+    # A reader hears what the dialog says and each device it lists, and each
+    # "Sign out" says which device it signs out.
+    screen.reads(dialog, "uses 2 devices", "^Office PC$", "^Phone$")
+    for button, device in zip(screen.all("push button", "Sign out", within=dialog), ("Office PC", "Phone")):
+        assert button.description == device, "a Sign out says %r, not %r" % (button.description, device)
     screen.press(screen.find("push button", "Cancel", within=dialog))
     screen.gone("dialog", "Device limit reached")
     screen.find("push button", "Sign in")

@@ -167,6 +167,15 @@ class Screen:
                 out.append(t)
         return out
 
+    def reads(self, within, *patterns):
+        """Each pattern (a regular expression) is a text a reader hears inside
+        `within`: a dialog's message as well as its title and buttons."""
+        heard = self.texts(within)
+        for pattern in patterns:
+            rx = re.compile(pattern)
+            assert any(rx.search(t) for t in heard), "%r is not in the tree of %s %r: %s" % (
+                pattern, role_name(within), name_of(within), heard)
+
     def shows(self, pattern, limit=20):
         """Waits for a text on screen; the pattern is a regular expression."""
         rx = re.compile(pattern)
@@ -203,6 +212,44 @@ class Screen:
             last[0] = now
             return now if same else None
         return wait_until(still, limit, "%s %r to come to rest" % (role_name(node), name_of(node)), step=0.25)
+
+    def ink(self, node):
+        """Where the node's drawing is, left to right: the columns of its
+        middle band (its outermost 4 px left out, where a focus ring runs)
+        that differ from its most common colour, as offsets from its left
+        edge, and its width. The tree cannot tell which side of a row its
+        radio is drawn on; the display can."""
+        import gi
+        gi.require_version("Gdk", "3.0")
+        from gi.repository import Gdk
+        x, y, width, height = self.settled(node)
+        display = Gdk.Display.open(self.stand.env["DISPLAY"])
+        picture = Gdk.pixbuf_get_from_window(display.get_default_screen().get_root_window(),
+                                             x, y + height // 4, width, max(1, height // 2))
+        data, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
+        colours = {}
+        pixels = []
+        for row in range(picture.get_height()):
+            line = []
+            for column in range(width):
+                at = row * stride + column * channels
+                colour = tuple(data[at:at + 3])
+                colours[colour] = colours.get(colour, 0) + 1
+                line.append(colour)
+            pixels.append(line)
+        ground = max(colours, key=colours.get)
+
+        def differs(c):
+            return sum(abs(a - b) for a, b in zip(c, ground)) > 60
+        columns = [column for column in range(4, width - 4) if any(differs(line[column]) for line in pixels)]
+        return columns, width
+
+    def drawn_at_end(self, node):
+        """True when the node's drawing starts nearer its right edge than its
+        left: a row mirrored right to left, its leading item on the right."""
+        columns, width = self.ink(node)
+        assert columns, "nothing drawn in %s %r" % (role_name(node), name_of(node))
+        return width - 1 - columns[-1] < columns[0]
 
     # --- doing -----------------------------------------------------------------
 

@@ -5,7 +5,9 @@ the right), and stays so after a restart; English puts the rail back on the
 left. Following the system, the client matches the system's list against the
 languages it has: Hong Kong then Taiwan gets Traditional Chinese, Hong Kong
 alone Simplified, a list that starts with a language it lacks the next one it
-has (or English), and Persian is mirrored there too."""
+has (or English), and Persian is mirrored there too. The language dialog
+takes the window's direction: in Persian each row's radio is drawn right of
+its label, in English left of it."""
 import re
 
 import journey
@@ -44,6 +46,9 @@ def choose(screen, spoken, option):
     chooser = screen.find("dialog", LANGUAGE[spoken])
     # Heard as radio buttons, the language in use checked.
     row = screen.find("radio button", option, within=chooser)
+    at_end = screen.drawn_at_end(row)
+    assert at_end == (spoken in MIRRORED), "the dialog's radios are on the %s in %s" % (
+        "right" if at_end else "left", spoken)
     assert len([r for r in screen.all("radio button", within=chooser) if checked(r)]) == 1, \
         "not exactly one language checked"
     screen.press(row, role=None)

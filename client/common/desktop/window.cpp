@@ -7,6 +7,9 @@
 
 #include <QRectF>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 bool inside(const QRectF &r, QPointF p) {
     return p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() >= r.top() && p.y() < r.top() + r.height();
@@ -29,11 +32,12 @@ QCoro::Task<> Window::init(WindowProps props) {
     co_await service.ready();
     service.setTitleBarHidden(true);
     service.setMaximizable(false);
-    windowPosition(props, service);
-    co_await service.waitUntilReadyToShow(kSize, kSize, kSize);
+    const QSizeF size = windowSizeIn(service.pointerWorkArea());
+    windowPosition(props, service, size);
+    co_await service.waitUntilReadyToShow(size, size, size);
     service.setPreventClose(true);
-    service.setMinimumSize(kSize);
-    service.setMaximumSize(kSize);
+    service.setMinimumSize(size);
+    service.setMaximumSize(size);
     service.setResizable(false);
 }
 
@@ -50,11 +54,23 @@ void Window::hide() {
     _deps.service->setSkipTaskbar(true);
 }
 
-void windowPosition(const WindowProps &props, WindowService &service) {
+QSizeF windowSizeIn(const std::optional<QRectF> &workArea) {
+    if (!workArea || workArea->isEmpty()) return Window::kSize;
+    return {std::min(Window::kSize.width(), workArea->width()), std::min(Window::kSize.height(), workArea->height())};
+}
+
+QPointF centredIn(const QRectF &workArea, QSizeF size) {
+    // Whole pixels, as the window manager places windows.
+    const double x = std::floor(workArea.x() + (workArea.width() - size.width()) / 2);
+    const double y = std::floor(workArea.y() + (workArea.height() - size.height()) / 2);
+    return {std::max(x, workArea.x()), std::max(y, workArea.y())};
+}
+
+void windowPosition(const WindowProps &props, WindowService &service, QSizeF size) {
     const double left = props.left.value_or(0);
     const double top = props.top.value_or(0);
     if (left == 0 && top == 0) {
-        service.centerOnPointerDisplay();
+        if (const std::optional<QRectF> area = service.pointerWorkArea()) service.move(centredIn(*area, size));
         return;
     }
     const QPointF topLeft(left, top);

@@ -61,6 +61,13 @@ QString LinkManager::confirmationText(const QString &url, const QString &accent)
     const QString address =
         u"<u><font color=\""_s + accent.toHtmlEscaped() + u"\">\u2066"_s + url.toHtmlEscaped() + u"\u2069</font></u>"_s;
     QStringList escaped;
-    for (const QString &part : around) escaped.push_back(part.toHtmlEscaped());
+    for (qsizetype i = 0; i < around.size(); ++i) {
+        QString part = around[i].toHtmlEscaped();
+        // A mark straight after the address ("from {url}?") is set a narrow
+        // space off it, kept on its line: glued on, it read as the address's
+        // own last character.
+        if (i > 0 && !part.isEmpty() && part.front().isPunct()) part.prepend(QChar(0x202F));
+        escaped.push_back(part);
+    }
     return escaped.join(address);
 }

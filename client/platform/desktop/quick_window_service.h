@@ -23,7 +23,7 @@ public:
     QCoro::Task<> ready() override;
     void setTitleBarHidden(bool hidden) override;
     void setMaximizable(bool maximizable) override;
-    void centerOnPointerDisplay() override;
+    [[nodiscard]] std::optional<QRectF> pointerWorkArea() const override;
     [[nodiscard]] QList<DisplayInfo> displays() const override;
     void move(QPointF topLeft) override;
     QCoro::Task<> waitUntilReadyToShow(QSizeF size, QSizeF minimumSize, QSizeF maximumSize) override;

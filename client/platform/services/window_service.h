@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 #include <QCoroTask>
@@ -41,8 +42,9 @@ public:
     // No system title bar: the client draws its own header and buttons.
     virtual void setTitleBarHidden(bool hidden) = 0;
     virtual void setMaximizable(bool maximizable) = 0;
-    // Centres the window on the display holding the pointer, else the primary one.
-    virtual void centerOnPointerDisplay() = 0;
+    // The work area (the display less its panels, in logical pixels) of the
+    // display holding the pointer, else of the primary one; none without a display.
+    [[nodiscard]] virtual std::optional<QRectF> pointerWorkArea() const = 0;
     [[nodiscard]] virtual QList<DisplayInfo> displays() const = 0;
     virtual void move(QPointF topLeft) = 0;
     // Applies the size options; completes when the window can be shown.

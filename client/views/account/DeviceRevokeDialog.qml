@@ -30,5 +30,8 @@ CommonDialog {
         wrapMode: Text.Wrap
         font: Theme.bodyMedium
         color: Theme.scheme.onSurface
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible || text === ""
     }
 }

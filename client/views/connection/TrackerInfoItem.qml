@@ -26,10 +26,14 @@ T.AbstractButton {
     Keys.onEnterPressed: root.clicked()
     Accessible.onPressAction: if (root.enabled) root.clicked()
 
-    background: Rectangle {
-        color: Theme.scheme.onSurface
-        opacity: root.down ? 0.1 : root.hovered ? 0.04 : 0
-        FocusRing { control: root; controlRadius: 0 }
+    // The ring beside the tint, not in it: the tint is transparent at rest.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.scheme.onSurface
+            opacity: root.down ? 0.1 : root.hovered ? 0.04 : 0
+        }
+        FocusRing { control: root; controlRadius: 0; anchors.margins: 1 }
     }
     contentItem: Item {}
 

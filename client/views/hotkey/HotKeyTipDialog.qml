@@ -18,5 +18,8 @@ CommonDialog {
         wrapMode: Text.Wrap
         font: Theme.labelLarge
         color: Theme.scheme.onSurface
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible || text === ""
     }
 }

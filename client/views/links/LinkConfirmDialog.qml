@@ -25,5 +25,8 @@ CommonDialog {
         wrapMode: Text.Wrap
         font: Theme.labelLarge
         color: Theme.scheme.onSurface
+        Accessible.role: Accessible.StaticText
+        Accessible.name: dialog.prompts.spokenText(dialog.url)
+        Accessible.ignored: !visible
     }
 }

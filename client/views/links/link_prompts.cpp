@@ -2,6 +2,7 @@
 
 #include "common/caught.h"
 #include "common/shell/link.h"
+#include "l10n/app_localizations.h"
 #include "views/links/address_breaks.h"
 
 #include <QFontMetricsF>
@@ -18,6 +19,8 @@ QString LinkPrompts::text(const QString &url, const QColor &accent, const QFont 
     const AddressFit fit = QFontMetricsF(font).horizontalAdvance(url) <= width ? AddressFit::line : AddressFit::longer;
     return LinkManager::confirmationText(addressForWrapping(url, fit), accent.name());
 }
+
+QString LinkPrompts::spokenText(const QString &url) const { return AppLocalizations().addProfileFromLinkAsk(url); }
 
 void LinkPrompts::ask(const QString &url, std::function<void(bool)> answer) {
     const int id = _nextId++;

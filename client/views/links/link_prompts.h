@@ -26,6 +26,8 @@ public:
     // The question, with the address escaped and set off in `accent`, and
     // broken as an address in lines `width` wide of `font`.
     Q_INVOKABLE QString text(const QString &url, const QColor &accent, const QFont &font, qreal width) const;
+    // The same question as a screen reader hears it: plain, the address whole.
+    Q_INVOKABLE QString spokenText(const QString &url) const;
 
     void ask(const QString &url, std::function<void(bool confirmed)> answer);
     // The dialog's answer; a dismissed dialog answers false.

@@ -29,6 +29,9 @@ CommonDialog {
             wrapMode: Text.Wrap
             font: Theme.bodyMedium
             color: Theme.scheme.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible || text === ""
         }
         Repeater {
             model: dialog.model.devices
@@ -63,6 +66,9 @@ CommonDialog {
                         maximumLineCount: 1
                         font: Theme.bodyLarge
                         color: Theme.scheme.onSurface
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible || text === ""
                     }
                     Text {
                         width: parent.width
@@ -72,6 +78,9 @@ CommonDialog {
                         maximumLineCount: 1
                         font: Theme.bodySmall
                         color: Theme.scheme.onSurfaceVariant
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible || text === ""
                     }
                 }
                 TextButton {
@@ -83,6 +92,8 @@ CommonDialog {
                     anchors.verticalCenter: parent.verticalCenter
                     text: dialog.model.signOutText
                     enabled: device.modelData.installId.length > 0
+                    // Which device it signs out, for a reader that hears the button alone.
+                    Accessible.description: device.modelData.title
                     onClicked: dialog.done(device.modelData.installId)
                 }
             }

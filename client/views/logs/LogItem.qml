@@ -31,6 +31,9 @@ Item {
         color: root.tint !== undefined ? root.tint : Theme.scheme.onSurface
         selectionColor: Theme.scheme.primaryContainer
         selectedTextColor: Theme.scheme.onPrimaryContainer
+        // The record itself, not only its level chip, is what a reader hears.
+        Accessible.name: text
+        Accessible.description: root.level + " · " + root.dateTime
     }
     CommonChip {
         id: chip
@@ -51,5 +54,8 @@ Item {
         textFormat: Text.PlainText
         font: Theme.bodySmall
         color: ColorExt.opacity80(Theme.scheme.onSurface)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible
     }
 }

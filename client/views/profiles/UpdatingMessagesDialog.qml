@@ -38,6 +38,9 @@ CommonDialog {
                 textFormat: Text.PlainText
                 font: Theme.titleMedium
                 color: Theme.scheme.onSurface
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !visible || text === ""
             }
             Text {
                 width: parent.width
@@ -47,6 +50,9 @@ CommonDialog {
                 wrapMode: Text.Wrap
                 font: Theme.bodyMedium
                 color: Theme.scheme.onSurfaceVariant
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !visible || text === ""
             }
         }
     }

@@ -167,6 +167,10 @@ CommonScaffold {
                 height: resultRow.implicitHeight + 28
                 radius: 12
                 color: ok ? Theme.scheme.primaryContainer : Theme.scheme.errorContainer
+                // Heard when it comes: the outcome, a failure above all.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: view.model ? view.model.resultText : ""
+                Accessible.ignored: !visible
                 Row {
                     id: resultRow
                     x: 14

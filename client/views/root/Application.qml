@@ -6,7 +6,9 @@ import Pelko.App
 // the start-up splash over everything; it tells the state the size it has to
 // lay out, shows the shell's status messages and asks about the links that
 // come in. Ctrl+W hides the window to the tray or exits, by the settings.
-Item {
+// The whole window is one direction scope: the notices and the dialogs over
+// the frame mirror under Persian as the pages do.
+LayoutDirectionScope {
     id: root
     objectName: "application"
     required property AppState appState

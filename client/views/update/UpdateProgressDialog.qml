@@ -56,6 +56,9 @@ CommonDialog {
             textFormat: Text.PlainText
             font: Theme.labelLarge
             color: Theme.scheme.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible || text === ""
         }
     }
 }

@@ -9,15 +9,22 @@ namespace pelko::testing {
 // Records what the placement and the window's start asked of the window service.
 class FakeWindowService final : public WindowService {
 public:
-    explicit FakeWindowService(QList<DisplayInfo> displays = {}) : _displays(std::move(displays)) {}
+    explicit FakeWindowService(QList<DisplayInfo> displays = {}, std::optional<QRectF> workArea = std::nullopt)
+        : _displays(std::move(displays)), _workArea(workArea) {}
 
     QCoro::Task<> ready() override { co_return; }
     void setTitleBarHidden(bool) override {}
     void setMaximizable(bool) override {}
-    void centerOnPointerDisplay() override { centred = true; }
+    [[nodiscard]] std::optional<QRectF> pointerWorkArea() const override {
+        workAreaAsked = true;
+        return _workArea;
+    }
     [[nodiscard]] QList<DisplayInfo> displays() const override { return _displays; }
     void move(QPointF topLeft) override { moved = topLeft; }
-    QCoro::Task<> waitUntilReadyToShow(QSizeF, QSizeF, QSizeF) override { co_return; }
+    QCoro::Task<> waitUntilReadyToShow(QSizeF size, QSizeF, QSizeF) override {
+        readySize = size;
+        co_return;
+    }
     void setMinimumSize(QSizeF size) override { minimumSize = size; }
     void setMaximumSize(QSizeF size) override { maximumSize = size; }
     void setResizable(bool on) override { resizable = on; }
@@ -41,7 +48,10 @@ public:
     void removeListener(WindowListener *) override {}
     void afterNextFrame(std::function<void()> fn) override { fn(); }
 
-    bool centred = false;
+    // Whether the placement asked where the pointer's display is (it does
+    // for the size, and to centre the window).
+    mutable bool workAreaAsked = false;
+    std::optional<QSizeF> readySize;
     std::optional<QSizeF> minimumSize;
     std::optional<QSizeF> maximumSize;
     std::optional<bool> resizable;
@@ -50,6 +60,7 @@ public:
 
 private:
     QList<DisplayInfo> _displays;
+    std::optional<QRectF> _workArea;
 };
 
 }  // namespace pelko::testing

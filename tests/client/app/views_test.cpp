@@ -10,6 +10,9 @@
 #include "container_fixture.h"
 #include "desktop/shell_fixture.h"
 #include "pages/init_error_report.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
+#include "l10n/toolkit_localizations.h"
 #include "support/quick_view.h"
 
 #include <QClipboard>
@@ -76,6 +79,36 @@ TEST(RootView, ShowsTheBootViewAndTellsTheStateItsSize) {
     ASSERT_NE(bootIcon, nullptr);
     EXPECT_EQ(splashIcon->mapToScene({0, 0}), bootIcon->mapToScene({0, 0}));
     EXPECT_EQ(splashIcon->size(), bootIcon->size());
+}
+
+// The dialogs over the frame take the window's direction, as its pages do:
+// under Persian a question's actions run from the right edge, Cancel first.
+TEST(RootView, ItsDialogsFollowTheWindowsDirection) {
+    for (const bool persian : {true, false}) {
+        SCOPED_TRACE(persian ? "fa" : "en");
+        const Locale locale = *Locale::fromSettingText(persian ? u"fa"_s : u"en"_s);
+        AppLocalizations::load(locale);
+        ToolkitLocalizations::load(locale);
+        ContainerFixture f;
+        AppStateQml state(f.c());
+        ShellFixture shell(f.c());
+        auto view = show(u"Application.qml"_s, {{u"appState"_s, QVariant::fromValue(&state)},
+                                                {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        Q_EMIT shell.shell->messages()->questionRequested(7, u"Log out"_s, u"Log out of this device?"_s, u"Cancel"_s,
+                                                          u"Confirm"_s, true, true);
+        settle(300);
+        const auto *cancel = view->contentItem()->findChild<QQuickItem *>(u"cancelButton"_s);
+        const auto *confirm = view->contentItem()->findChild<QQuickItem *>(u"confirmButton"_s);
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(confirm, nullptr);
+        const qreal cancelX = cancel->mapToScene({0, 0}).x();
+        const qreal confirmX = confirm->mapToScene({0, 0}).x();
+        EXPECT_EQ(cancelX > confirmX, persian) << "Cancel at " << cancelX << ", Confirm at " << confirmX;
+    }
+    const Locale english = *Locale::fromSettingText(u"en"_s);
+    AppLocalizations::load(english);
+    ToolkitLocalizations::load(english);
 }
 
 // The header and the root view come after the first frame; a window that

@@ -71,7 +71,7 @@ TEST(WindowInit, ASecondInstanceEndsBeforeWritingOrTouchingTheWindow) {
     EXPECT_EQ(registration.calls.load(), 0);
     EXPECT_FALSE(service.preventClose.has_value());
     EXPECT_FALSE(service.minimumSize.has_value());
-    EXPECT_FALSE(service.centred);
+    EXPECT_FALSE(service.moved.has_value());
 }
 
 }  // namespace

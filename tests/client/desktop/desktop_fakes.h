@@ -166,7 +166,7 @@ public:
     QCoro::Task<> ready() override { co_return; }
     void setTitleBarHidden(bool) override {}
     void setMaximizable(bool m) override { maximizable = m; }
-    void centerOnPointerDisplay() override {}
+    [[nodiscard]] std::optional<QRectF> pointerWorkArea() const override { return std::nullopt; }
     [[nodiscard]] QList<DisplayInfo> displays() const override { return {}; }
     void move(QPointF) override {}
     QCoro::Task<> waitUntilReadyToShow(QSizeF, QSizeF, QSizeF) override { co_return; }

@@ -67,7 +67,8 @@ TEST(Links, TheInstallConfigFormAndTheAddressesHandedOn) {
 
 TEST(Links, TheConfirmationIsASentenceOfTheUsersLanguageWithTheAddressAsText) {
     // The address sits where each language puts it, escaped (markup in it stays
-    // text) and isolated left to right.
+    // text) and isolated left to right; a question mark after it stands a
+    // narrow space off, so it is not read as part of the address.
     const QString address =
         u"<u><font color=\"#6750a4\">\u2066https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y\u2069</font></u>"_s;
     struct Case {
@@ -75,7 +76,8 @@ TEST(Links, TheConfirmationIsASentenceOfTheUsersLanguageWithTheAddressAsText) {
         QString title, text;
     };
     const Case cases[] = {
-        {"en", u"Add Profile"_s, u"Add a profile from "_s + address + u"?"_s},
+        {"en", u"Add Profile"_s, u"Add a profile from "_s + address + u"\u202F?"_s},
+        {"ru", u"Добавить профиль"_s, u"Добавить профиль из "_s + address + u"\u202F?"_s},
         {"ja", u"プロファイルを追加"_s, address + u" からプロファイルを追加しますか？"_s},
         {"fa", u"افزودن پروفایل"_s, u"پروفایل از "_s + address + u" افزوده شود؟"_s},
     };

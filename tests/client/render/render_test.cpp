@@ -105,7 +105,7 @@ public:
     QCoro::Task<> ready() override { co_return; }
     void setTitleBarHidden(bool) override {}
     void setMaximizable(bool) override {}
-    void centerOnPointerDisplay() override {}
+    [[nodiscard]] std::optional<QRectF> pointerWorkArea() const override { return std::nullopt; }
     [[nodiscard]] QList<DisplayInfo> displays() const override { return {}; }
     void move(QPointF) override {}
     QCoro::Task<> waitUntilReadyToShow(QSizeF, QSizeF, QSizeF) override { co_return; }

@@ -199,6 +199,47 @@ TEST_F(StorePageTest, BackFromThePaymentPageLeavesTheOpenOrderToPayFromTheOrderT
     EXPECT_EQ(bodyOf(checkouts[1]).value("method", 0), 2);
 }
 
+// From the keyboard on the order tab: Escape from the payment page that
+// "Pay now" opened gives the keyboard back to "Pay now" (its card's buttons
+// greyed out while the payment was prepared), and cancelling the order
+// leaves it on a control of the tab, not on nothing.
+TEST_F(StorePageTest, TheKeyboardComesBackToTheOrderTabAfterPayingOrCancelling) {
+    show();
+    view->requestActivate();
+    toPaymentStep();
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("paymentBack") != nullptr; }));
+    click("paymentBack");
+    ASSERT_TRUE(settleUntil([this] { return item("orderPay") != nullptr && item("orderPay")->isEnabled(); }));
+
+    item("orderPay")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([this] { return item("methodChoice_1") != nullptr; }));
+    QMetaObject::invokeMethod(item("methodChoice_1"), "tap");
+    ASSERT_TRUE(settleUntil([this] { return item("paymentView") != nullptr; }));
+    ASSERT_TRUE(settleUntil([this] { return !paymentChecking(); }));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([this] {
+        // The page stack lets its popped page go with deleteLater, which a
+        // running event loop does and this wait must do by hand: the page's
+        // end is what ends the payment and enables the card's buttons again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QQuickItem *pay = item("orderPay");
+        return item("paymentView") == nullptr && pay && pay->hasActiveFocus();
+    })) << (view->activeFocusItem() ? view->activeFocusItem()->objectName().toStdString() : "nothing");
+
+    item("orderCancel")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([this] { return item("confirmButton") != nullptr; }));
+    QMetaObject::invokeMethod(item("confirmButton"), "clicked");
+    ASSERT_TRUE(
+        settleUntil([this] { return requestsTo("/order/cancel").size() == 1 && item("orderCancel") == nullptr; }));
+    ASSERT_TRUE(settleUntil([this] {
+        QQuickItem *now = view->activeFocusItem();
+        return now && now->activeFocusOnTab() && now->isVisible();
+    })) << (view->activeFocusItem() ? view->activeFocusItem()->objectName().toStdString() : "nothing");
+}
+
 // From the keyboard: the rows of a choice are made anew at every choice,
 // and the chosen one keeps the keyboard with its ring; the folded
 // description opens on Space; Escape on the last step hands the keyboard

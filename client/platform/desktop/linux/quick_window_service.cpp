@@ -63,14 +63,11 @@ void QuickWindowService::setMaximizable(bool maximizable) {
     _window->setFlag(Qt::WindowMaximizeButtonHint, maximizable);
 }
 
-void QuickWindowService::centerOnPointerDisplay() {
-    if (!_window) return;
+std::optional<QRectF> QuickWindowService::pointerWorkArea() const {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = _window->size();
-    _window->setPosition(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    if (screen == nullptr) return std::nullopt;
+    return QRectF(screen->availableGeometry());
 }
 
 QList<DisplayInfo> QuickWindowService::displays() const {

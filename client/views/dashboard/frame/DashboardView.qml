@@ -112,7 +112,9 @@ CommonScaffold {
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
             clip: interactive
-            ScrollBar.vertical: CommonScrollBar {}
+            // The thumb stays on screen while the page scrolls (large text, a
+            // short window): the figures below the fold are not hidden.
+            ScrollBar.vertical: CommonScrollBar { thumbVisibility: scroller.interactive }
 
             ColumnLayout {
                 id: column

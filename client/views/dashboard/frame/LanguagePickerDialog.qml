@@ -45,10 +45,16 @@ CommonDialog {
                     dialog.done(index)
                 }
                 indicator: null
-                background: Rectangle {
-                    color: Theme.scheme.onSurface
-                    opacity: row.down ? 0.1 : row.hovered ? 0.06 : 0
-                    FocusRing { control: row; controlRadius: 0 }
+                // The ring beside the tint, not in it (the tint is
+                // transparent at rest), and inside the row, which the
+                // dialog's scrolling body clips at its sides.
+                background: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        color: Theme.scheme.onSurface
+                        opacity: row.down ? 0.1 : row.hovered ? 0.06 : 0
+                    }
+                    FocusRing { control: row; controlRadius: 4; anchors.margins: 1 }
                 }
                 contentItem: Row {
                     spacing: 16

@@ -59,13 +59,22 @@ CommonDialog {
             horizontalAlignment: Text.AlignHCenter
             font: Theme.bodySmall
             color: Theme.scheme.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible || text === ""
         }
     }
     actions: [
         Item {
+            id: actionsRow
             width: dialog.box.width
-            height: 40
+            // Side by side where both fit (large text may make them too wide
+            // for one line); else open in the browser goes below copy.
+            readonly property bool oneLine: !copyButton.visible
+                                            || copyButton.implicitWidth + openButton.implicitWidth + 8 <= width
+            height: oneLine ? 40 : 88
             TextButton {
+                id: copyButton
                 objectName: "copyLinkButton"
                 visible: dialog.canCopy
                 anchors.left: parent.left
@@ -78,8 +87,10 @@ CommonDialog {
                 }
             }
             FilledButton {
+                id: openButton
                 objectName: "openInBrowserButton"
                 anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 text: L10n.openInBrowser
                 onClicked: {
                     dialog.frame.openLink(dialog.link)
@@ -102,6 +113,10 @@ CommonDialog {
         color: Theme.scheme.inverseSurface
         opacity: 0
         visible: opacity > 0
+        // Heard when it comes, as the platform's alert.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: copiedText.text
+        Accessible.ignored: !visible
         Text {
             id: copiedText
             anchors.centerIn: parent

@@ -21,6 +21,9 @@ CommonDialog {
             wrapMode: Text.Wrap
             font: Theme.bodyMedium
             color: Theme.scheme.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible || text === ""
         }
     }
     actions: [

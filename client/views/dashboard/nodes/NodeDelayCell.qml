@@ -56,7 +56,7 @@ T.AbstractButton {
             text: root.cell.look === NodeDelayState.Timeout ? L10n.timeoutLabel : root.cell.value + "ms"
             textFormat: Text.PlainText
             font.family: Theme.labelMedium.family
-            font.pixelSize: 12
+            font.pixelSize: Math.round(12 * Theme.textScaleFactor)
             font.weight: Font.DemiBold
             color: Theme.status.textFor(root.cell.color, Theme.scheme.isDark)
         }

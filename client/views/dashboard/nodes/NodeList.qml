@@ -86,7 +86,7 @@ ListView {
             text: entry.groupName
             textFormat: Text.PlainText
             font.family: Theme.labelLarge.family
-            font.pixelSize: 13
+            font.pixelSize: Math.round(13 * Theme.textScaleFactor)
             font.weight: Font.Bold
             color: Theme.scheme.primary
         }

@@ -23,7 +23,8 @@ Drawer {
         const control = before as T.Control
         returnVisibly = control !== null && control.visualFocus
         open()
-        FocusTrap.focusFirst(content, before)
+        // Its first control shows it has the keyboard, however it opened.
+        FocusTrap.focusFirstShowing(content, true)
     }
     // The row the sheet was opened from takes the keyboard back.
     property Item returnFocus: null
@@ -97,10 +98,14 @@ Drawer {
                 if (unpin) sheet.page.unpin()
                 else sheet.page.pin(group, node)
             }
-            background: Rectangle {
-                color: Theme.scheme.onSurface
-                opacity: action.down ? 0.08 : action.hovered ? 0.04 : 0
-                FocusRing { control: action; controlRadius: 0 }
+            // The ring beside the tint, not in it: the tint is transparent at rest.
+            background: Item {
+                Rectangle {
+                    anchors.fill: parent
+                    color: Theme.scheme.onSurface
+                    opacity: action.down ? 0.08 : action.hovered ? 0.04 : 0
+                }
+                FocusRing { control: action; controlRadius: 0; anchors.margins: 1 }
             }
             contentItem: contentBody
             Item {

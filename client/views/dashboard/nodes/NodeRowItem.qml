@@ -31,7 +31,10 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: isAuto ? L10n.autoSelect : title
     Accessible.ignored: !visible
-    Accessible.description: isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle
+    // Every line the row shows: its badge or pin tag, its status line, the node it goes through.
+    Accessible.description: (isAuto ? L10n.recommendedBadge + ", " : "") + (pinned ? L10n.pinnedTag + ", " : "")
+                            + (isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle)
+                            + (isAuto && via !== "" ? ", " + L10n.autoVia(via) : "")
     Accessible.selected: selected
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
@@ -111,7 +114,7 @@ T.AbstractButton {
                 horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: Theme.bodyLarge.family
-                font.pixelSize: 15
+                font.pixelSize: Math.round(15 * Theme.textScaleFactor)
                 font.weight: row.selected ? Font.DemiBold : Font.Medium
                 color: Theme.scheme.onSurface
             }
@@ -134,7 +137,7 @@ T.AbstractButton {
                         text: L10n.recommendedBadge
                         textFormat: Text.PlainText
                         font.family: Theme.labelSmall.family
-                        font.pixelSize: 11
+                        font.pixelSize: Math.round(11 * Theme.textScaleFactor)
                         color: badge.tone
                     }
                 }

@@ -123,7 +123,8 @@ Rectangle {
         objectName: "regionTabs"
         anchors.top: appBar.bottom
         width: parent.width
-        height: 44
+        // Taller as the tabs' text grows.
+        height: Math.round(44 + 14 * (Theme.textScaleFactor - 1))
         orientation: ListView.Horizontal
         leftMargin: 12
         rightMargin: 12
@@ -190,7 +191,7 @@ Rectangle {
                 text: tab.modelData
                 textFormat: Text.PlainText
                 font.family: Theme.titleSmall.family
-                font.pixelSize: 14
+                font.pixelSize: Math.round(14 * Theme.textScaleFactor)
                 font.weight: tab.selected ? Font.DemiBold : Font.Normal
                 color: tab.selected ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
             }
@@ -340,6 +341,10 @@ Rectangle {
         height: receiptText.implicitHeight + 20
         radius: 8
         color: Theme.status.success
+        // Heard when it comes, as the platform's alert.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: receiptText.text
+        Accessible.ignored: !visible
         Text {
             id: receiptText
             anchors.centerIn: parent

@@ -4,8 +4,9 @@ import Pelko.App
 
 // The home page as the window shows it: under the window's header, inside
 // the interface's direction scope, with the application's dialog host over
-// both.
-Item {
+// both, all in the window's direction scope as the application view holds
+// them.
+LayoutDirectionScope {
     id: window
     required property AppState appState
     required property DesktopShell shell

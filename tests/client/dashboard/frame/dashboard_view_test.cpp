@@ -251,7 +251,8 @@ TEST(DashboardView, TheTitleBarsDialogsOwnTheKeyboard) {
 }
 
 // The language dialog's rows are heard as radio buttons, the chosen one
-// checked, and the arrows move between them.
+// checked, and the arrows move between them; the row the keyboard is on
+// shows its ring, the first one as the dialog opens from a click too.
 TEST(DashboardView, TheLanguageRowsAreRadioButtonsAndTheArrowsWalkThem) {
     namespace a11y = pelko::testing::a11y;
     a11y::activate();
@@ -276,13 +277,15 @@ TEST(DashboardView, TheLanguageRowsAreRadioButtonsAndTheArrowsWalkThem) {
         EXPECT_FALSE(node->name.isEmpty());
     }
 
-    anywhere(u"languageRow_0"_s)->forceActiveFocus(Qt::TabFocusReason);
     const auto focusedRow = [&] {
         QQuickItem *item = d.view.activeFocusItem();
         return item ? item->objectName() : QString();
     };
+    EXPECT_EQ(focusedRow(), u"languageRow_0"_s);
+    EXPECT_TRUE(pelko::testing::quick::focusRingSeen(d.view.activeFocusItem())) << "no ring on the first row";
     QTest::keyClick(&d.view, Qt::Key_Down);
     EXPECT_EQ(focusedRow(), u"languageRow_1"_s);
+    EXPECT_TRUE(pelko::testing::quick::focusRingSeen(d.view.activeFocusItem())) << "no ring after an arrow";
     QTest::keyClick(&d.view, Qt::Key_Down);
     EXPECT_EQ(focusedRow(), u"languageRow_2"_s);
     QTest::keyClick(&d.view, Qt::Key_Up);

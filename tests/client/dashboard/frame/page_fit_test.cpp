@@ -98,6 +98,8 @@ TEST(PageFit, EveryHomePageFitsOrScrollsAtEachTextScaleWithEveryCardShown) {
                 }
                 const QStringList cut = pelko::testing::quick::cutOff(*item);
                 EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                const QStringList crossed = pelko::testing::quick::overlapping(*item);
+                EXPECT_TRUE(crossed.isEmpty()) << crossed.join(u'\n').toStdString();
             }
         }
     }
@@ -113,9 +115,10 @@ QQuickItem *navigatorOf(QQuickItem *item) {
 }
 
 // What of `part` (a dialog, a sheet, a page over the list) a user cannot
-// reach in the window.
+// reach in the window, and its controls that cover each other (at large
+// text the share dialog's "Open in browser" once lay over "Copy link").
 QStringList cutInWindow(FitRig &rig, const QQuickItem &part) {
-    return pelko::testing::quick::cutOff(*rig.view.contentItem(), part);
+    return pelko::testing::quick::cutOff(*rig.view.contentItem(), part) + pelko::testing::quick::overlapping(part);
 }
 
 // The dialog last opened on the window's dialog host once it is at rest; null
@@ -188,7 +191,8 @@ TEST(PageFit, EveryPageTheListsOpenFitsOrScrollsAtEachTextScale) {
                     return page && page->objectName() != QString::fromLatin1(list.view) &&
                            !pelko::testing::quick::inMotion(rig.view);
                 }));
-                const QStringList cut = pelko::testing::quick::cutOff(*page);
+                const QStringList cut =
+                    pelko::testing::quick::cutOff(*page) + pelko::testing::quick::overlapping(*page);
                 EXPECT_TRUE(cut.isEmpty()) << page->objectName().toStdString() << "\n" << cut.join(u'\n').toStdString();
                 QMetaObject::invokeMethod(stack, "back");
                 ASSERT_TRUE(rig.wait([&] {
@@ -199,9 +203,10 @@ TEST(PageFit, EveryPageTheListsOpenFitsOrScrollsAtEachTextScale) {
     }
 }
 
-// The dashboard's dialogs and sheets (the language picker, the link sheet,
-// the connect flow's sheet, a dialog in the wide layout) at each layout and
-// text scale: what they hold fits the window or scrolls into view.
+// The dashboard's dialogs and sheets (the language picker, the share and
+// link sheets, the connect flow's sheet, a dialog in the wide layout) at each
+// layout and text scale: what they hold fits the window or scrolls into view,
+// and no two of their controls cover each other.
 TEST(PageFit, TheDashboardsDialogsAndSheetsFitOrScrollAtEachTextScale) {
     for (const QSize size : {QSize(760, 760), QSize(480, 760)}) {
         for (const double scale : {1.0, 1.4}) {
@@ -210,7 +215,7 @@ TEST(PageFit, TheDashboardsDialogsAndSheetsFitOrScrollAtEachTextScale) {
             ASSERT_EQ(rig.view.status(), QQuickView::Ready);
             QQuickItem *dashboard = rig.open({PageLabel::dashboard, "dashboardView"});
             ASSERT_NE(dashboard, nullptr);
-            for (const char *opener : {"dashboardLanguage", "dashboardTelegram"}) {
+            for (const char *opener : {"dashboardLanguage", "dashboardShare", "dashboardTelegram"}) {
                 SCOPED_TRACE(opener);
                 QQuickItem *button = rig.find(QString::fromLatin1(opener));
                 ASSERT_NE(button, nullptr);
@@ -301,7 +306,8 @@ TEST(PageFit, TheProfilesAndProxiesSheetsFitOrScrollAtEachTextScale) {
                                                       Q_ARG(QVariant, QVariant())));
                 QQuickItem *page = atRest(rig, QString::fromLatin1(k.page));
                 ASSERT_NE(page, nullptr);
-                const QStringList pageCut = pelko::testing::quick::cutOff(*page);
+                const QStringList pageCut =
+                    pelko::testing::quick::cutOff(*page) + pelko::testing::quick::overlapping(*page);
                 EXPECT_TRUE(pageCut.isEmpty()) << pageCut.join(u'\n').toStdString();
                 QVariant opened;
                 ASSERT_TRUE(QMetaObject::invokeMethod(page, k.opener, Q_RETURN_ARG(QVariant, opened)));

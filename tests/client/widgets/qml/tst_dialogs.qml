@@ -10,6 +10,9 @@ Item {
     Component { id: options; OptionsDialog {} }
     Component { id: input; InputDialog {} }
     Component { id: add; AddDialog {} }
+    Component { id: confirm; ConfirmDialog {} }
+    // Something on the page a click gave the keyboard to.
+    Rectangle { id: clicked; width: 10; height: 10; activeFocusOnTab: true }
 
     TestCase {
         name: "Dialogs"
@@ -115,6 +118,29 @@ Item {
             field.text = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"
             compare(box.height, capped)
             verify(lineStep > 10)
+            d.done(undefined)
+        }
+
+        // The first control a dialog focuses shows its ring, however the
+        // dialog was opened (here after a click on the page), and the ring
+        // follows the arrows through an options dialog.
+        function test_whereTheFocusLandsItsRingShows() {
+            clicked.forceActiveFocus(Qt.MouseFocusReason)
+            const asked = host.showCommonDialog(confirm, { message: "Sure?" }, record)
+            waitForRendering(asked)
+            const cancel = findChild(asked, "cancelButton")
+            verify(cancel.activeFocus, "Cancel takes the keyboard")
+            verify(cancel.visualFocus, "and shows its ring")
+            asked.done(undefined)
+            tryCompare(host, "openCount", 0)
+
+            clicked.forceActiveFocus(Qt.MouseFocusReason)
+            const d = openOptions("b")
+            waitForRendering(d)
+            verify(findChild(findChild(d, "option_0"), "listItemFocusRing").visible, "the first row's ring")
+            keyClick(Qt.Key_Down)
+            verify(findChild(findChild(d, "option_1"), "listItemFocusRing").visible, "the ring after an arrow")
+            verify(!findChild(findChild(d, "option_0"), "listItemFocusRing").visible)
             d.done(undefined)
         }
 
