@@ -22,6 +22,7 @@
 
 #include "common/task/decode_json_task.h"
 #include "core/core_service.h"
+#include "core/engine_reply.h"
 #include "core/line_splitter.h"
 #include "models/core/action.h"
 #include "platform/alt_signal_stack.h"
@@ -358,6 +359,38 @@ void BM_EchoRoundTripsConcurrent(benchmark::State &state) {
     reportAgainstAnchor(state, batch, seconds);
 }
 BENCHMARK(BM_EchoRoundTripsConcurrent)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One reply line as the link reads it (its method, id and code straight from
+// the text, a document for its data alone), beside the same line read as a
+// general JSON document taken apart into the reply (the anchor, printed as
+// anchor_per_second; of_anchor is the link's rate over it).
+void BM_ReadReplyLine(benchmark::State &state) {
+    const QByteArray line = R"({"method":"getIsInit","data":true,"id":"getIsInit#1734000000000000abcdefgh","code":0})";
+    const std::string_view text(line.constData(), size_t(line.size()));
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        auto read = readEngineLine(line);
+        if (!read) std::abort();
+        benchmark::DoNotOptimize(read);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    clock.restart();
+    qint64 anchored = 0;
+    while (clock.nsecsElapsed() < 200'000'000) {
+        auto parsed = pelko::json::parse(text);
+        if (!parsed.value) std::abort();
+        auto reply = ActionResult::fromJson(std::move(*parsed.value));
+        benchmark::DoNotOptimize(reply);
+        ++anchored;
+    }
+    const double anchor = double(anchored) * 1e9 / double(clock.nsecsElapsed());
+    const double rate = seconds > 0 ? double(state.iterations()) / seconds : 0;
+    state.counters["anchor_per_second"] = anchor;
+    state.counters["of_anchor"] = anchor > 0 ? rate / anchor : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadReplyLine)->Unit(benchmark::kNanosecond);
 
 QString connectionsReply(qsizetype targetBytes) {
     Json list = Json::array();

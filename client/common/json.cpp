@@ -122,6 +122,7 @@ QString tooDeep() { return u"nesting deeper than "_s + QString::number(maxNestin
 // value).
 class DocumentBuilder {
 public:
+    explicit DocumentBuilder(int depthLimit = maxNestingDepth) : _depthLimit(size_t(std::max(depthLimit, 0))) {}
     bool null() { return put(Json(nullptr)); }
     bool boolean(bool v) { return put(Json(v)); }
     bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
@@ -176,7 +177,7 @@ private:
     // thousand small maps gathers them all in one buffer instead of growing
     // one for each.
     bool enter(bool isMap) {
-        if (_depth >= size_t(maxNestingDepth)) {
+        if (_depth >= _depthLimit) {
             _tooDeep = true;
             return false;
         }
@@ -230,14 +231,17 @@ private:
     // The levels open now are the first `_depth`; those after them are kept
     // for their lists.
     std::vector<Open> _open;
+    size_t _depthLimit;
     size_t _depth = 0;
     QString _error;
     bool _tooDeep = false;
 };
 }  // namespace
 
-ParseOutcome parse(std::string_view utf8) {
-    DocumentBuilder builder;
+ParseOutcome parse(std::string_view utf8) { return parseNested(utf8, 0); }
+
+ParseOutcome parseNested(std::string_view utf8, int levelsAbove) {
+    DocumentBuilder builder(maxNestingDepth - levelsAbove);
     try {
         if (!Json::sax_parse(utf8, &builder)) return {std::nullopt, builder.tooDeep() ? tooDeep() : builder.error()};
     } catch (const std::exception &e) {

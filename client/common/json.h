@@ -78,6 +78,9 @@ struct ParseOutcome {
     QString error;
 };
 ParseOutcome parse(std::string_view utf8);
+// A value that sits `levelsAbove` levels deep inside a document read in parts:
+// the bound counts those levels, so the part reads as it would in the whole.
+ParseOutcome parseNested(std::string_view utf8, int levelsAbove);
 ParseOutcome parse(const QByteArray &utf8);
 ParseOutcome parse(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "core/engine_reply.h"
 
 #include "common/json.h"
+#include "core/reply_line_reader.h"
 
 #include <exception>
 #include <string_view>
@@ -23,7 +24,15 @@ void readAhead(EngineReply &reply) {
 }  // namespace
 
 Result<EngineReply> readEngineLine(QByteArrayView text) {
-    auto parsed = pelko::json::parse(std::string_view(text.data(), size_t(text.size())));
+    const std::string_view line(text.data(), size_t(text.size()));
+    // The plain lines the engine writes are read without a document for the
+    // whole line; any other goes through the general parse, which judges it.
+    if (auto quick = readReplyLineQuickly(line)) {
+        EngineReply reply{std::move(*quick), std::nullopt};
+        readAhead(reply);
+        return Result<EngineReply>::success(std::move(reply));
+    }
+    auto parsed = pelko::json::parse(line);
     if (!parsed.value)
         return Result<EngineReply>::error(QStringLiteral("core socket 收到非 JSON, 已忽略: ") + parsed.error);
     EngineReply reply;
