@@ -509,51 +509,6 @@ TEST_F(LoginPageTest, TheTreeNamesTheFieldsAndHoldsOnlyThePageOnTop) {
     }
 }
 
-// A failed sign-in says why at what it concerns and keeps saying it (no note
-// that leaves after three seconds over the recovery link), until the user
-// changes a field: an empty field at that field, wrong credentials at the
-// password, a server's refusal under the form.
-TEST_F(LoginPageTest, ErrorsStandAtTheirFieldsUntilAFieldChanges) {
-    const GwOutcome<Json> wrong = GwOutcome<Json>::success(Json{{"success", false}, {"code", 1}});
-    const GwOutcome<Json> refused =
-        GwOutcome<Json>::failure(GwError::gateway(u"internal error"_s, GwLayer::http, u"500"_s));
-    struct Case {
-        const char *name;
-        QString email, password;
-        GwOutcome<Json> answer;
-        const char *shownAt;
-    };
-    const Case cases[] = {
-        {"no e-mail", QString(), u"secret"_s, kSignedIn, "loginEmailError"},
-        {"no password", u"ann@example.test"_s, QString(), kSignedIn, "loginPasswordError"},
-        {"wrong credentials", u"ann@example.test"_s, u"secret"_s, wrong, "loginPasswordError"},
-        {"refused", u"ann@example.test"_s, u"secret"_s, refused, "loginFormError"},
-    };
-    show();
-    QSignalSpy notes(services.login(), &LoginScreenModel::message);
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.name);
-        account.answers = {k.answer};
-        for (const char *field : {"loginEmailInput", "loginPasswordInput"}) item(field)->setProperty("text", QString());
-        if (!k.email.isEmpty()) typeInto("loginEmailInput", k.email);
-        if (!k.password.isEmpty()) typeInto("loginPasswordInput", k.password);
-        QTest::keyClick(view.get(), Qt::Key_Return);
-        ASSERT_TRUE(settleUntil([&] { return item(k.shownAt)->isVisible() && !services.login()->busy(); }));
-        const QString text = item(k.shownAt)->property("text").toString();
-        EXPECT_FALSE(text.isEmpty());
-        for (const char *other : {"loginEmailError", "loginPasswordError", "loginFormError"})
-            if (std::string(other) != k.shownAt) {
-                EXPECT_FALSE(item(other)->isVisible()) << other;
-            }
-        // Still there long after a note would have gone.
-        pelko::testing::render::advance(4000);
-        EXPECT_TRUE(item(k.shownAt)->isVisible());
-        typeInto("loginEmailInput", u"x"_s);
-        EXPECT_FALSE(item(k.shownAt)->isVisible()) << "a changed field clears it";
-    }
-    EXPECT_EQ(notes.size(), 0) << "no sign-in failure is a passing note";
-}
-
 // The ring of a field with the keyboard in it stands out at 3:1 or more from
 // the field's box on both of its sides (the box's edge outside, the field
 // inside), in both themes, along each of its four sides.

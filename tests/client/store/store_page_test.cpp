@@ -230,8 +230,8 @@ TEST_F(StorePageTest, TheKeyboardComesBackToTheOrderTabAfterPayingOrCancelling) 
 
     item("orderCancel")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(view.get(), Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([this] { return item("confirmButton") != nullptr; }));
-    QMetaObject::invokeMethod(item("confirmButton"), "clicked");
+    ASSERT_TRUE(settleUntil([this] { return item("confirmFilledButton") != nullptr; }));
+    QMetaObject::invokeMethod(item("confirmFilledButton"), "clicked");
     ASSERT_TRUE(
         settleUntil([this] { return requestsTo("/order/cancel").size() == 1 && item("orderCancel") == nullptr; }));
     ASSERT_TRUE(settleUntil([this] {
