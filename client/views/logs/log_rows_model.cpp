@@ -37,11 +37,25 @@ QHash<int, QByteArray> LogRowsModel::roleNames() const {
     return {{PayloadRole, "payload"}, {LevelRole, "level"}, {DateTimeRole, "dateTime"}, {TintRole, "tint"}};
 }
 
-void LogRowsModel::reset(const QList<Log> &logs) {
-    _lastTouched = int(std::max(_logs.size(), logs.size()));
-    beginResetModel();
+void LogRowsModel::replace(const QList<Log> &logs) {
+    // Row i keeps its delegate and takes the new record i: under a flood every
+    // record of a window is new, and the view neither builds its rows again
+    // nor moves the list.
+    const qsizetype n = _logs.size();
+    const qsizetype m = std::min(n, logs.size());
+    if (n > logs.size()) {
+        beginRemoveRows({}, int(logs.size()), int(n - 1));
+        _logs.remove(0, n - logs.size());  // the oldest, at the bottom
+        endRemoveRows();
+    }
+    if (logs.size() > n) {
+        beginInsertRows({}, int(n), int(logs.size() - 1));
+        _logs = logs;
+        endInsertRows();
+    }
     _logs = logs;
-    endResetModel();
+    if (m > 0) Q_EMIT dataChanged(index(0), index(int(m - 1)));
+    _lastTouched = int(std::max(n, logs.size()));
 }
 
 void LogRowsModel::show(const QList<Log> &logs) {
@@ -55,7 +69,7 @@ void LogRowsModel::show(const QList<Log> &logs) {
         ++dropped;
     const qsizetype kept = n - dropped;
     if (kept == 0 && n > 0) {
-        reset(logs);
+        replace(logs);
     } else {
         if (dropped > 0) {
             // The oldest, at the bottom.

@@ -3,7 +3,9 @@
 // The rows of the logs page, newest first. The ring only grows at its newest
 // end and loses its oldest: a refresh that continues the rows shown removes
 // the oldest at the bottom and inserts the new ones on top, so rows already
-// on screen are not built again.
+// on screen are not built again. A list that does not continue them (a flood
+// brought more than the ring holds, or the filter changed) takes the rows in
+// place: the model is never reset, which would rebuild every row on screen.
 
 #include "common/log.h"
 
@@ -39,7 +41,9 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    void reset(const QList<Log> &logs);
+    // Each row shows the new list's record of its place; rows beyond the
+    // shorter list are removed or inserted at the bottom.
+    void replace(const QList<Log> &logs);
 
     QList<Log> _logs;  // oldest first; row i shows _logs[size - 1 - i]
     int _lastTouched = 0;

@@ -88,12 +88,72 @@ TEST(LogRows, TheRingMovingOnInsertsOnTopAndDropsAtTheBottom) {
     EXPECT_EQ(rows.lastTouched(), 1);
     EXPECT_EQ(shown(rows).mid(0, 2), (QStringList{u"line 7"_s, u"line 7"_s}));
 
-    // A list that does not continue the one shown starts afresh.
+    // A list that does not continue the one shown takes the rows in place:
+    // the rows it shares change, the rest go at the bottom.
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    removed.clear();
     rows.show(lines(20, 22));
-    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(shown(rows), (QStringList{u"line 21"_s, u"line 20"_s}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 5);
+    // A longer one adds its oldest at the bottom.
+    inserted.clear();
+    rows.show(lines(30, 34));
+    EXPECT_EQ(shown(rows), (QStringList{u"line 33"_s, u"line 32"_s, u"line 31"_s, u"line 30"_s}));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 3);
     rows.show({});
     EXPECT_EQ(rows.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+// A flood on the page: windows that bring more lines than the ring holds,
+// fewer, and a filter changed under it. The rows always show the ring (or
+// what passes the filter) newest first, never more than its cap, and the
+// model is never reset.
+TEST(LogsPage, AFloodMovesTheRowsInPlace) {
+    FakeClock clock;
+    Throttler throttler;
+    AppCells cells;
+    Frames frames;
+    cells.logsProvider.set(std::make_shared<FixedList<Log>>(100, lines(0, 50)));
+    LogsPage page(cells.logsProvider, throttler, frames.hook(), [] {});
+    LogRowsModel &rows = *page.rows();
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    // The ring's records, or those that pass the query, newest first.
+    const auto expected = [&cells](const QString &query) {
+        QStringList out;
+        const QList<Log> all = cells.logsProvider.value()->list();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if (it->payload.contains(query)) out.append(it->payload);
+        return out;
+    };
+    int next = 50;
+    for (const int perWindow : {300, 30, 100, 250, 1, 99}) {
+        SCOPED_TRACE(perWindow);
+        for (int i = 0; i < perWindow; ++i) cells.addLog(line(u"line "_s + QString::number(next++)));
+        drain();
+        clock.advance(300ms);
+        frames.draw();
+        EXPECT_EQ(rows.count(), 100);
+        EXPECT_EQ(shown(rows), expected(QString()));
+    }
+    page.setQuery(u"7"_s);
+    EXPECT_EQ(shown(rows), expected(u"7"_s));
+    for (int i = 0; i < 150; ++i) cells.addLog(line(u"line "_s + QString::number(next++)));
+    drain();
+    clock.advance(300ms);
+    frames.draw();
+    EXPECT_EQ(shown(rows), expected(u"7"_s));
+    page.setQuery(QString());
+    EXPECT_EQ(shown(rows), expected(QString()));
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST(LogRows, LevelsAndTheirColours) {
