@@ -3,7 +3,6 @@
 runs a new engine and is connected again (a page answers through the mixed
 port), or shows itself disconnected with the port closed and a note saying
 why; it never keeps counting a connection that is gone."""
-import glob
 import json
 import os
 import re
@@ -28,14 +27,6 @@ def engine_pids(stand):
         if ("HOME=" + stand.home).encode() in env or ("PELKO_HELPER_PORT=%d" % stand.helper_port).encode() in env:
             mine.append(int(pid))
     return mine
-
-
-def log_file_lines(stand):
-    lines = []
-    for path in sorted(glob.glob(os.path.join(stand.data, "logs", "*.log"))):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            lines += f.read().splitlines()
-    return lines
 
 
 def lose_engine(j, page):
@@ -76,12 +67,12 @@ def steps(j):
 
     # One line explains the loss, in the log file as on the console, and the
     # file does not keep growing with every request that finds the link down.
-    lines = log_file_lines(s)
+    lines = s.log_file_lines()
     assert any(re.search(r"engine (was )?(lost|died|ended|stopped)", line) for line in lines), \
         "no line in the log file says the engine was lost"
 
     def link_down():
-        return sum("engine link is down" in line for line in log_file_lines(s))
+        return sum("engine link is down" in line for line in s.log_file_lines())
     before = link_down()
     time.sleep(3)
     assert link_down() - before <= 1, "the log file keeps taking lines of a link down"

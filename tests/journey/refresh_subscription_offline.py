@@ -6,7 +6,6 @@ for a failed subscription update (Cancel, Diagnostics, Reconnect), never in
 stays what the last real download made it. The copy the gateway client keeps
 from the start is no fresh subscription. A normal exit afterwards writes no
 engine loss into the log file."""
-import glob
 import os
 import re
 import sqlite3
@@ -40,14 +39,6 @@ def refresh_fails(screen, where):
     assert not screen.all("alert", "Subscription refreshed"), "%s: the failed refresh said it refreshed" % where
 
 
-def log_file_lines(stand):
-    lines = []
-    for path in sorted(glob.glob(os.path.join(stand.data, "logs", "*.log"))):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            lines += f.read().splitlines()
-    return lines
-
-
 def steps(j):
     s, screen = j.stand, j.screen
     screen.find("push button", "Connected", limit=60)
@@ -62,7 +53,7 @@ def steps(j):
 
     # Leaving as users leave: no loss of the engine is reported for it.
     j.stop_client()
-    lost = [line for line in log_file_lines(s) if "engine lost while connected" in line]
+    lost = [line for line in s.log_file_lines() if "engine lost while connected" in line]
     assert not lost, "a normal exit wrote an engine loss into the log file:\n  " + "\n  ".join(lost)
 
 

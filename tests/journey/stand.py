@@ -6,6 +6,7 @@ accessibility bus behind it and an unlocked keyring, and a fresh home.
 Nothing here fills anything inside the client: it is started as a user starts
 it, and only its surroundings are chosen.
 """
+import glob
 import json
 import os
 import select
@@ -325,6 +326,14 @@ class Stand:
         self._processes.clear()
         if not keep:
             shutil.rmtree(self.work, ignore_errors=True)
+
+    def log_file_lines(self):
+        """Every line the client wrote to its log files, oldest file first."""
+        lines = []
+        for path in sorted(glob.glob(os.path.join(self.data, "logs", "*.log"))):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines += f.read().splitlines()
+        return lines
 
 
 def end_process(p, limit):
