@@ -208,8 +208,9 @@ TEST(PowerButtonController, DebouncedPressReachesTheStartRoad) {
         co_return;
     };
     auto button = std::make_unique<PowerButtonController>(c, f.debouncer, road);
-    f.drain();
-    ASSERT_TRUE(button->enabled());
+    // The cells reach the button through queued listeners: on a loaded machine
+    // a fixed number of event-loop rounds did not always bring them.
+    ASSERT_TRUE(f.waitFor([&] { return button->enabled(); }));
 
     // Two presses within the wait: no start, one stop; the proxy setting stays on.
     button->press();
