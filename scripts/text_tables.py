@@ -19,9 +19,11 @@ import re
 import sys
 
 # A comparison of a locale name with a language's code: startsWith(u"zh"_s),
-# language == u"ja"_s, name == QStringLiteral("ru").
+# language == u"ja"_s, name == QStringLiteral("ru"); or the catalogues' own
+# choice among four written languages, inlineText(locale, en, ja, ru, zh).
 LANGUAGE_CHOICE = re.compile(
-    r'(?:startsWith\s*\(|[=!]=\s*)\s*(?:u|QStringLiteral\(\s*)?"(?:zh|ja|ru|fa|en|de|fr|ko)(?:[_-][A-Za-z]+)?"')
+    r'(?:startsWith\s*\(|[=!]=\s*)\s*(?:u|QStringLiteral\(\s*)?"(?:zh|ja|ru|fa|en|de|fr|ko)(?:[_-][A-Za-z]+)?"'
+    r'|\binlineText\s*\(')
 # A text written in another script than Latin: Chinese, Japanese, Cyrillic,
 # Arabic (Persian) or Korean characters inside a string literal.
 FOREIGN_TEXT = re.compile(r'"[^"\n]*[\u0400-\u04ff\u0600-\u06ff\u3040-\u30ff\u4e00-\u9fff\uac00-\ud7af][^"\n]*"')

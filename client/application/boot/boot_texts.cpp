@@ -1,11 +1,8 @@
 #include "application/boot/boot_texts.h"
 
-using namespace Qt::StringLiterals;
+#include "l10n/intl/inline_texts.h"
 
 QString bootLocaleText(const QString &locale, const QString &en, const QString &ja, const QString &ru,
                        const QString &zh) {
-    if (locale.startsWith(u"zh"_s)) return zh;
-    if (locale.startsWith(u"ja"_s)) return ja;
-    if (locale.startsWith(u"ru"_s)) return ru;
-    return en;
+    return inlineText(locale, en, ja, ru, zh);
 }

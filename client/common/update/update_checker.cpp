@@ -3,6 +3,7 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/update/update_host.h"
+#include "l10n/intl/inline_texts.h"
 #include "l10n/intl/intl_lookup.h"
 
 #include <QDir>
@@ -20,13 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 void log(const QString &text, LogLevel level = LogLevel::info) { CommonPrint::instance().log(text, level); }
-
-QString pick(const QString &locale, const QString &en, const QString &ja, const QString &ru, const QString &zh) {
-    if (locale.startsWith(u"zh"_s)) return zh;
-    if (locale.startsWith(u"ja"_s)) return ja;
-    if (locale.startsWith(u"ru"_s)) return ru;
-    return en;
-}
 
 // Clears the flag however the flow ends.
 struct FlowOpen {
@@ -61,18 +55,18 @@ UpdateChecker::UpdateChecker(UpdateHost &host, Options options)
 UpdateChecker::~UpdateChecker() { _lifetime.end(); }
 
 QString UpdateChecker::checkFailedText() const {
-    return pick(_host.localeName(), u"Update check failed, please try again later"_s,
-                u"更新の確認に失敗しました。後でもう一度お試しください"_s,
-                u"Не удалось проверить обновления, повторите позже"_s, u"检查更新失败, 请稍后重试"_s);
+    return inlineText(_host.localeName(), u"Update check failed, please try again later"_s,
+                      u"更新の確認に失敗しました。後でもう一度お試しください"_s,
+                      u"Не удалось проверить обновления, повторите позже"_s, u"检查更新失败, 请稍后重试"_s);
 }
 
 QString UpdateChecker::progressTitle() const {
-    return pick(_host.localeName(), u"Downloading update…"_s, u"更新をダウンロード中…"_s, u"Загрузка обновления…"_s,
-                u"正在下载更新…"_s);
+    return inlineText(_host.localeName(), u"Downloading update…"_s, u"更新をダウンロード中…"_s,
+                      u"Загрузка обновления…"_s, u"正在下载更新…"_s);
 }
 
 QString UpdateChecker::progressCancel() const {
-    return pick(_host.localeName(), u"Cancel"_s, u"キャンセル"_s, u"Отмена"_s, u"取消"_s);
+    return inlineText(_host.localeName(), u"Cancel"_s, u"キャンセル"_s, u"Отмена"_s, u"取消"_s);
 }
 
 QCoro::Task<> UpdateChecker::maybeCheckOnStartup() {

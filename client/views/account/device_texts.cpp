@@ -1,5 +1,6 @@
 #include "views/account/device_texts.h"
 
+#include "l10n/intl/inline_texts.h"
 #include "l10n/intl/intl_lookup.h"
 
 using namespace Qt::StringLiterals;
@@ -81,10 +82,7 @@ const DeviceTexts &deviceTextsFor(const QString &localeName) {
                                 u"Cancel"_s,
                                 u"Signed out"_s,
                                 u"Failed"_s};
-    if (localeName.startsWith(u"zh"_s)) return zh;
-    if (localeName.startsWith(u"ja"_s)) return ja;
-    if (localeName.startsWith(u"ru"_s)) return ru;
-    return en;
+    return inlineText(localeName, en, ja, ru, zh);
 }
 
 const DeviceTexts &deviceTexts() { return deviceTextsFor(l10n::currentLocaleName()); }

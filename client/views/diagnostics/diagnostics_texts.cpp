@@ -1,14 +1,12 @@
 #include "views/diagnostics/diagnostics_texts.h"
 
+#include "l10n/intl/inline_texts.h"
 #include "l10n/intl/intl_lookup.h"
 
 using namespace Qt::StringLiterals;
 
 QString diagTextFor(const DiagText &text, const QString &localeName) {
-    if (localeName.startsWith(u"zh"_s)) return QString::fromUtf16(text.zh);
-    if (localeName.startsWith(u"ja"_s)) return QString::fromUtf16(text.ja);
-    if (localeName.startsWith(u"ru"_s)) return QString::fromUtf16(text.ru);
-    return QString::fromUtf16(text.en);
+    return QString::fromUtf16(inlineText(localeName, text.en, text.ja, text.ru, text.zh));
 }
 
 QString diagTr(const DiagText &text) { return diagTextFor(text, l10n::currentLocaleName()); }

@@ -1,5 +1,6 @@
 #include "views/login/login_texts.h"
 
+#include "l10n/intl/inline_texts.h"
 #include "l10n/intl/intl_lookup.h"
 
 using namespace Qt::StringLiterals;
@@ -49,10 +50,7 @@ const LoginTexts &loginTextsFor(const QString &localeName) {
                                u"Cancel"_s,
                                u"Password must be at least 8 characters"_s,
                                u"This email is already registered. Sign in with it, or use another address."_s};
-    if (localeName.startsWith(u"zh"_s)) return zh;
-    if (localeName.startsWith(u"ja"_s)) return ja;
-    if (localeName.startsWith(u"ru"_s)) return ru;
-    return en;
+    return inlineText(localeName, en, ja, ru, zh);
 }
 
 const LoginTexts &loginTexts() { return loginTextsFor(l10n::currentLocaleName()); }

@@ -3,6 +3,7 @@
 #include "common/antiblock/connection_repair.h"
 #include "common/caught.h"
 #include "common/detached_task.h"
+#include "l10n/intl/inline_texts.h"
 #include "l10n/intl/intl_lookup.h"
 
 using namespace Qt::StringLiterals;
@@ -60,10 +61,7 @@ const RepairTexts &repairTextsFor(const QString &localeName) {
         u"Не удалось обновить подписку"_s,
         u"Время ожидания подписки истекло. Попробуйте переподключить."_s,
     };
-    if (localeName.startsWith(u"zh"_s)) return zh;
-    if (localeName.startsWith(u"ja"_s)) return ja;
-    if (localeName.startsWith(u"ru"_s)) return ru;
-    return en;
+    return inlineText(localeName, en, ja, ru, zh);
 }
 
 const RepairTexts &repairStr() { return repairTextsFor(l10n::currentLocaleName()); }
