@@ -18,6 +18,7 @@
 
 #include "connections_reply_text.h"
 #include "frame_figures.h"
+#include "live_run.h"
 
 #include "common/task/worker.h"
 #include "providers/app/app_cells.h"
@@ -40,8 +41,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -52,6 +51,8 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using pelko::bench::runFor;
+using pelko::bench::threadCpuMs;
 
 namespace {
 
@@ -61,18 +62,6 @@ constexpr auto kRequestTick = 10ms;  // 1,000 requests a second
 constexpr auto kWarmUp = 3s;
 constexpr auto kRun = 10s;
 constexpr auto kFrameFallback = 500ms;
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void runFor(std::chrono::milliseconds period) {
-    QEventLoop loop;
-    QTimer::singleShot(period, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The engine's answer for each refresh, a second on from the one before,
 // made and read in a worker; `answered` runs on the interface thread as the

@@ -18,6 +18,7 @@
 // interface thread under 5 % of a core, and a frame only where a change shows.
 
 #include "frame_figures.h"
+#include "live_run.h"
 
 #include "common/throttler.h"
 #include "providers/app/app_cells.h"
@@ -29,7 +30,6 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -39,8 +39,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <memory>
 
@@ -49,6 +47,8 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using pelko::bench::runFor;
+using pelko::bench::threadCpuMs;
 
 namespace {
 
@@ -56,18 +56,6 @@ constexpr auto kTick = 10ms;
 constexpr auto kWarmUp = 2s;
 constexpr auto kRun = 6s;
 constexpr auto kFrameFallback = 500ms;
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void runFor(std::chrono::milliseconds period) {
-    QEventLoop loop;
-    QTimer::singleShot(period, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The window's frames and the page's updates while recording.
 class Meter final : public QObject {
