@@ -288,9 +288,19 @@ option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 # Debug builds keep line tables only: backtraces and breakpoints by line still
 # work, while objects shrink to a fraction and every test links faster. Turn
 # off for a session in the debugger that needs local variables.
+# The line tables stay in the objects; the rest (the functions' entries and
+# their names) goes to a .dwo file beside each object (-gsplit-dwarf), which
+# the linker never reads: the names were most of what each of the ~170 links
+# of a Debug build merged. ccache keeps the .dwo with its object. gdb reads
+# the .dwo files (`gdb -batch -ex 'info line *ADDRESS' PROGRAM`); binutils'
+# addr2line does not, and neither may the sanitizers' own symbolizer, so a
+# sanitizer build keeps everything in its objects.
 option(PELKO_LIGHT_DEBUG_INFO "Debug builds with line tables only (-g1)" ON)
 if(PELKO_LIGHT_DEBUG_INFO)
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+  if(NOT WIN32 AND NOT PELKO_SANITIZE)
+    string(APPEND CMAKE_CXX_FLAGS_DEBUG " -gsplit-dwarf")
+  endif()
 endif()
 
 # mold links the hundred test programs several times faster than ld.bfd.
