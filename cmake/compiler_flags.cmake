@@ -291,10 +291,13 @@ option(PELKO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 # The line tables stay in the objects; the rest (the functions' entries and
 # their names) goes to a .dwo file beside each object (-gsplit-dwarf), which
 # the linker never reads: the names were most of what each of the ~170 links
-# of a Debug build merged. ccache keeps the .dwo with its object. gdb reads
-# the .dwo files (`gdb -batch -ex 'info line *ADDRESS' PROGRAM`); binutils'
-# addr2line does not, and neither may the sanitizers' own symbolizer, so a
-# sanitizer build keeps everything in its objects.
+# of a Debug build merged. The compiler pays for it with two objcopy runs per
+# object, which on a cold build cost about what the links save; a build whose
+# compiles hit ccache (a clean clone after a build of the same commit, CI's
+# usual case) keeps the whole saving. ccache keeps the .dwo with its object.
+# gdb reads the .dwo files (`gdb -batch -ex 'info line *ADDRESS' PROGRAM`);
+# binutils' addr2line does not, and neither may the sanitizers' own
+# symbolizer, so a sanitizer build keeps everything in its objects.
 option(PELKO_LIGHT_DEBUG_INFO "Debug builds with line tables only (-g1)" ON)
 if(PELKO_LIGHT_DEBUG_INFO)
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
