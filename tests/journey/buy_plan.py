@@ -15,6 +15,7 @@ import sqlite3
 import time
 
 import journey
+import screen as a11y
 import stand
 from stand import wait_until
 
@@ -31,6 +32,7 @@ def left_unpaid(screen):
     screen.press(screen.all("push button", "Back")[-1])
     screen.press("Pay now", limit=30)
     methods = screen.find("dialog", "Select payment method", limit=20)
+    screen.holds_states(methods)
     screen.press(screen.find("push button", "Cancel", within=methods))
     screen.gone("dialog", "Select payment method")
 
@@ -48,11 +50,15 @@ def steps(j):
     # order left the page closes and the purchase goes on.
     s.admin("/admin/clear")
     # The tab bar keeps the keyboard on its current tab: the tab is pressed
-    # as a screen reader presses it.
-    tab = screen.find("page tab", "Plans")
-    actions = tab.queryAction()
-    names = [actions.getName(i) for i in range(actions.nActions)]
-    actions.doAction(next(i for i, n in enumerate(names) if n.lower() == "press"))
+    # as a screen reader activates it, by its first action, which switches
+    # the tab at once. The tabs say which one is shown.
+    plans, orders = screen.find("page tab", "Plans"), screen.find("page tab", "Orders")
+    assert (a11y.selected(plans), a11y.selected(orders)) == (False, True), "the Orders tab is not heard selected"
+    actions = plans.queryAction()
+    assert actions.getName(0).lower() == "press", "the tab's first action is %r, not its press: %s" % (
+        actions.getName(0), [actions.getName(i) for i in range(actions.nActions)])
+    actions.doAction(0)
+    wait_until(lambda: a11y.selected(plans) and not a11y.selected(orders), 10, "the Plans tab selected")
     screen.press("Monthly USD 9.90")
     screen.press("Review order")
     screen.press("Choose payment")
@@ -61,6 +67,7 @@ def steps(j):
     screen.find("heading", "Existing order", limit=30)
     screen.press("Cancel order")
     question = screen.find("dialog", "Cancel order", limit=20)
+    screen.holds_states(question)
     screen.find("push button", "Cancel", within=question)
     screen.press(screen.find("push button", "Cancel order", within=question))
     wait_until(lambda: s.requests_to("/order/cancel"), 20, "the order's cancellation at the gateway")
