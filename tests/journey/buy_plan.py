@@ -9,6 +9,7 @@ gateway, which still has it pending; once the payment lands the page says so,
 and once the operator delivers the plan the subscription is downloaded and the
 user is told it was added. The gateway's subscription carries no file name, so
 the new profile is labelled with its own id."""
+import json
 import os
 import re
 import sqlite3
@@ -20,15 +21,37 @@ import stand
 from stand import wait_until
 
 
-def left_unpaid(screen):
+def choose_card(screen):
+    """The method "Card", chosen as a screen reader chooses: by the first
+    action of the one radio button that bears its name, which is then heard
+    checked (and "Alipay", chosen before, no longer)."""
+    card = screen.find("radio button", "Card", limit=30)
+    assert len(screen.all("radio button", "Card")) == 1, "the method Card is heard more than once"
+    actions = card.queryAction()
+    assert actions.getName(0).lower() == "press", "Card's first action is %r, not its press: %s" % (
+        actions.getName(0), [actions.getName(i) for i in range(actions.nActions)])
+    actions.doAction(0)
+    wait_until(lambda: [a11y.checked(n) for n in screen.all("radio button", re.compile("^(Alipay|Card)$"))]
+               == [False, True], 10, "Card heard chosen, and Alipay not")
+
+
+def paid_with_card(s):
+    """The last order's payment went out with the method Card (the stand-in's id 2)."""
+    checkouts = wait_until(lambda: s.requests_to("/order/checkout"), 20, "the payment asked of the gateway")
+    method = json.loads(checkouts[-1]["body"]).get("method")
+    assert method == 2, "the order was paid with method %r, not Card" % (method,)
+
+
+def left_unpaid(s, screen):
     """An order placed and its payment page left: the store's order list
     offers to pay it, through the choice of a payment method."""
     screen.press("Monthly USD 9.90")
     screen.press("Review order")
     screen.press("Choose payment")
-    screen.press(screen.find("radio button", "Card"), role=None)
+    choose_card(screen)
     screen.press("Confirm purchase")
     screen.find("heading", "Order payment", limit=30)
+    paid_with_card(s)
     screen.press(screen.all("push button", "Back")[-1])
     screen.press("Pay now", limit=30)
     methods = screen.find("dialog", "Select payment method", limit=20)
@@ -44,7 +67,7 @@ def steps(j):
     screen.find("push button", "Connected", limit=60)
     connected_at = time.monotonic()
     screen.press("Store", role="page tab")
-    left_unpaid(screen)
+    left_unpaid(s, screen)
     # A second purchase meets the open order on its own page, where it is
     # cancelled, after a question whose yes is "Cancel order"; with no open
     # order left the page closes and the purchase goes on.
@@ -62,7 +85,7 @@ def steps(j):
     screen.press("Monthly USD 9.90")
     screen.press("Review order")
     screen.press("Choose payment")
-    screen.press(screen.find("radio button", "Card"), role=None)
+    choose_card(screen)
     screen.press("Confirm purchase")
     screen.find("heading", "Existing order", limit=30)
     screen.press("Cancel order")
@@ -75,11 +98,12 @@ def steps(j):
     assert not s.requests_to("/order/create"), "an order was created while another was open"
     # Back on the review, the choices kept.
     screen.press("Choose payment", limit=30)
-    screen.find("radio button", "Card", limit=30)
+    assert a11y.checked(screen.find("radio button", "Card", limit=30)), "the method Card was not kept"
     screen.press("Confirm purchase")
     screen.shows(r"^Order created$")
     screen.find("heading", "Order payment", limit=30)
     assert len(s.requests_to("/order/create")) == 1, "one purchase made more than one order"
+    paid_with_card(s)
 
     screen.press("I've paid")
     wait_until(lambda: s.requests_to("/order/check"), 10, "the payment check at the gateway")
