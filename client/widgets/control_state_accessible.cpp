@@ -54,12 +54,17 @@ public:
         return _inner->interface_cast(type);
     }
 
-    // The actions: the item's own, with moving the keyboard to it last, so
-    // the first (what a reader does on "activate") is what a click does.
+    // The actions: the item's own, each once, with its press first and
+    // moving the keyboard to it last, so the first (what a reader does on
+    // "activate") is what a click does (a radio or a switch would list its
+    // toggle first).
     QStringList actionNames() const override {
         QStringList names = innerActions()->actionNames();
+        names.removeDuplicates();
         const QString setFocus = QAccessibleActionInterface::setFocusAction();
         if (names.size() > 1 && names.removeAll(setFocus) > 0) names.append(setFocus);
+        const QString press = QAccessibleActionInterface::pressAction();
+        if (names.removeAll(press) > 0) names.prepend(press);
         return names;
     }
     QString localizedActionName(const QString &name) const override {

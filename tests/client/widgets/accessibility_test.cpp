@@ -365,8 +365,10 @@ Column {
         values: [0, 1]; labels: ["Plans", "Orders"]; groupValue: 0
         onValueChanged: (value) => groupValue = value
     }
+    property int chosen: 0
     FilledButton { objectName: "filled"; text: "Retry" }
     CommonSwitch { objectName: "switch"; accessibleName: "Allow LAN" }
+    CommonRadio { objectName: "radio"; accessibleName: "Card"; onChoose: parent.chosen++ }
 }
 )");
     QAccessibleInterface *bar = iface("bar");
@@ -380,11 +382,18 @@ Column {
     orders->actionInterface()->doAction(names.first());
     EXPECT_TRUE(orders->state().selected);
     EXPECT_FALSE(bar->child(0)->state().selected);
-    for (const char *name : {"filled", "switch"}) {
+    for (const char *name : {"filled", "switch", "radio"}) {
         QAccessibleInterface *a = iface(name);
         ASSERT_NE(a, nullptr);
-        EXPECT_NE(a->actionInterface()->actionNames().first(), QAccessibleActionInterface::setFocusAction()) << name;
+        const QStringList actions = a->actionInterface()->actionNames();
+        EXPECT_EQ(actions.first(), QAccessibleActionInterface::pressAction())
+            << name << ": " << actions.join(u',').toStdString();
+        EXPECT_EQ(actions.count(QAccessibleActionInterface::pressAction()), 1) << name;
     }
+    // A radio's first action chooses it, as a click does.
+    QAccessibleInterface *radio = iface("radio");
+    radio->actionInterface()->doAction(radio->actionInterface()->actionNames().first());
+    EXPECT_EQ(view->rootObject()->property("chosen").toInt(), 1);
 }
 
 // WCAG's contrast of two opaque colours.
