@@ -404,7 +404,8 @@ TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
 
 // Each mode is heard once, as a screen reader hears it: a radio button with
 // the mode's name, checked while it is the current one, whose press asks for
-// it; the radio drawn inside a row is neither heard nor a Tab stop of its own.
+// it; the radio drawn inside a row is neither heard nor a Tab stop of its own,
+// and the row shows its ring when the keyboard is on it.
 TEST(CardsGallery, EachModeIsHeardOnceAsARadioThatItsPressAsksFor) {
     QAccessible::setActive(true);
     Gallery g;
@@ -433,6 +434,11 @@ TEST(CardsGallery, EachModeIsHeardOnceAsARadioThatItsPressAsksFor) {
     ASSERT_NE(actions, nullptr);
     actions->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(g.modeChanges, QList<Mode>{Mode::global});
+    // The row holds the keyboard, and shows it.
+    QQuickItem *row = item(*view, u"modeRow_global"_s);
+    ASSERT_NE(row, nullptr);
+    row->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(pelko::testing::quick::focusRingSeen(row));
 }
 
 TEST(CardsGallery, KeysActLikeTaps) {
