@@ -13,6 +13,7 @@
 #include "platform/crash/native_crash_host.h"
 #include "platform/web_view/web_view_runtime.h"
 #include "views/support_chat/chat_warm_up_process.h"
+#include "widgets/control_state_accessible.h"
 #include "widgets/masked_text_accessible.h"
 
 #include <QApplication>
@@ -54,8 +55,10 @@ int main(int argc, char **argv) {
     WebViewRuntime::prepareBeforeApplication();
     // Widgets for the tray's menu; every window is Qt Quick.
     CrashReportingApplication<QApplication> app(argc, argv);
-    // Before the first window: what the accessibility bus may read of a hidden text.
+    // Before the first window: what the accessibility bus may read of a hidden
+    // text, and the states and actions of every control.
     MaskedTextAccessible::install();
+    ControlStateAccessible::install();
     // Hidden to the tray, the program goes on.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("PelkoClient"));

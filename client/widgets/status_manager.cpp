@@ -2,11 +2,18 @@
 
 #include "common/common_print.h"
 
+#include <QJSEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
 StatusManagerState::StatusManagerState(QObject *parent) : QObject(parent) {}
+
+void StatusManagerState::setFloatBelow(qreal y) {
+    if (qFuzzyCompare(_floatBelow + 1, y + 1)) return;
+    _floatBelow = y;
+    Q_EMIT floatBelowChanged();
+}
 
 StatusManagerState::~StatusManagerState() = default;
 
@@ -60,7 +67,11 @@ void StatusManagerState::runAction(const QString &id) {
 namespace {
 
 StatusManagerState *ownStatusManager(QQuickItem *item) {
-    return item->property("statusManagerState").value<StatusManagerState *>();
+    auto *found = item->property("statusManagerState").value<StatusManagerState *>();
+    // Handed to a script by an invokable: without this, a parentless one (the
+    // shell's) would become the script engine's, and its collector's to delete.
+    if (found) QJSEngine::setObjectOwnership(found, QJSEngine::CppOwnership);
+    return found;
 }
 
 }  // namespace

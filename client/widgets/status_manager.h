@@ -31,6 +31,10 @@ class StatusManagerState : public QObject {
     Q_PROPERTY(QString currentText READ currentText NOTIFY currentChanged)
     Q_PROPERTY(QString currentActionLabel READ currentActionLabel NOTIFY currentChanged)
     Q_PROPERTY(int pending READ pending NOTIFY currentChanged)
+    // How far down the window the page on screen keeps its own top strip (the
+    // dashboard's node card), which a message must not cover; 0 while the
+    // page asks nothing. A message floats below it.
+    Q_PROPERTY(qreal floatBelow READ floatBelow WRITE setFloatBelow NOTIFY floatBelowChanged)
 
 public:
     explicit StatusManagerState(QObject *parent = nullptr);
@@ -50,9 +54,12 @@ public:
     [[nodiscard]] QString currentActionLabel() const;
     [[nodiscard]] const QList<CommonMessage> &shownMessages() const { return _shownMessages; }
     [[nodiscard]] int pending() const { return int(_messageQueue.size()); }
+    [[nodiscard]] qreal floatBelow() const { return _floatBelow; }
+    void setFloatBelow(qreal y);
 
 Q_SIGNALS:
     void currentChanged();
+    void floatBelowChanged();
 
 private:
     [[nodiscard]] const CommonMessage *current() const {
@@ -65,6 +72,7 @@ private:
     QList<CommonMessage> _shownMessages;
     bool _isShowing = false;
     std::map<QString, std::unique_ptr<ClockTimer>> _messageTimers;
+    qreal _floatBelow = 0;
 };
 
 // The view-context operations that need the item tree.

@@ -9,28 +9,53 @@ gateway, which still has it pending; once the payment lands the page says so,
 and once the operator delivers the plan the subscription is downloaded and the
 user is told it was added. The gateway's subscription carries no file name, so
 the new profile is labelled with its own id."""
+import json
 import os
 import re
 import sqlite3
 import time
 
 import journey
+import screen as a11y
 import stand
 from stand import wait_until
 
 
-def left_unpaid(screen):
+def choose_card(screen):
+    """The method "Card", chosen as a screen reader chooses: by the first
+    action of the one radio button that bears its name, which is then heard
+    checked (and "Alipay", chosen before, no longer)."""
+    card = screen.find("radio button", "Card", limit=30)
+    assert len(screen.all("radio button", "Card")) == 1, "the method Card is heard more than once"
+    actions = card.queryAction()
+    assert actions.getName(0).lower() == "press", "Card's first action is %r, not its press: %s" % (
+        actions.getName(0), [actions.getName(i) for i in range(actions.nActions)])
+    actions.doAction(0)
+    wait_until(lambda: [a11y.checked(n) for n in screen.all("radio button", re.compile("^(Alipay|Card)$"))]
+               == [False, True], 10, "Card heard chosen, and Alipay not")
+
+
+def paid_with_card(s):
+    """The last order's payment went out with the method Card (the stand-in's id 2)."""
+    checkouts = wait_until(lambda: s.requests_to("/order/checkout"), 20, "the payment asked of the gateway")
+    method = json.loads(checkouts[-1]["body"]).get("method")
+    assert method == 2, "the order was paid with method %r, not Card" % (method,)
+
+
+def left_unpaid(s, screen):
     """An order placed and its payment page left: the store's order list
     offers to pay it, through the choice of a payment method."""
     screen.press("Monthly USD 9.90")
     screen.press("Review order")
     screen.press("Choose payment")
-    screen.press(screen.find("radio button", "Card"), role=None)
+    choose_card(screen)
     screen.press("Confirm purchase")
     screen.find("heading", "Order payment", limit=30)
+    paid_with_card(s)
     screen.press(screen.all("push button", "Back")[-1])
     screen.press("Pay now", limit=30)
     methods = screen.find("dialog", "Select payment method", limit=20)
+    screen.holds_states(methods)
     screen.press(screen.find("push button", "Cancel", within=methods))
     screen.gone("dialog", "Select payment method")
 
@@ -42,25 +67,30 @@ def steps(j):
     screen.find("push button", "Connected", limit=60)
     connected_at = time.monotonic()
     screen.press("Store", role="page tab")
-    left_unpaid(screen)
+    left_unpaid(s, screen)
     # A second purchase meets the open order on its own page, where it is
     # cancelled, after a question whose yes is "Cancel order"; with no open
     # order left the page closes and the purchase goes on.
     s.admin("/admin/clear")
     # The tab bar keeps the keyboard on its current tab: the tab is pressed
-    # as a screen reader presses it.
-    tab = screen.find("page tab", "Plans")
-    actions = tab.queryAction()
-    names = [actions.getName(i) for i in range(actions.nActions)]
-    actions.doAction(next(i for i, n in enumerate(names) if n.lower() == "press"))
+    # as a screen reader activates it, by its first action, which switches
+    # the tab at once. The tabs say which one is shown.
+    plans, orders = screen.find("page tab", "Plans"), screen.find("page tab", "Orders")
+    assert (a11y.selected(plans), a11y.selected(orders)) == (False, True), "the Orders tab is not heard selected"
+    actions = plans.queryAction()
+    assert actions.getName(0).lower() == "press", "the tab's first action is %r, not its press: %s" % (
+        actions.getName(0), [actions.getName(i) for i in range(actions.nActions)])
+    actions.doAction(0)
+    wait_until(lambda: a11y.selected(plans) and not a11y.selected(orders), 10, "the Plans tab selected")
     screen.press("Monthly USD 9.90")
     screen.press("Review order")
     screen.press("Choose payment")
-    screen.press(screen.find("radio button", "Card"), role=None)
+    choose_card(screen)
     screen.press("Confirm purchase")
     screen.find("heading", "Existing order", limit=30)
     screen.press("Cancel order")
     question = screen.find("dialog", "Cancel order", limit=20)
+    screen.holds_states(question)
     screen.find("push button", "Cancel", within=question)
     screen.press(screen.find("push button", "Cancel order", within=question))
     wait_until(lambda: s.requests_to("/order/cancel"), 20, "the order's cancellation at the gateway")
@@ -68,11 +98,12 @@ def steps(j):
     assert not s.requests_to("/order/create"), "an order was created while another was open"
     # Back on the review, the choices kept.
     screen.press("Choose payment", limit=30)
-    screen.find("radio button", "Card", limit=30)
+    assert a11y.checked(screen.find("radio button", "Card", limit=30)), "the method Card was not kept"
     screen.press("Confirm purchase")
     screen.shows(r"^Order created$")
     screen.find("heading", "Order payment", limit=30)
     assert len(s.requests_to("/order/create")) == 1, "one purchase made more than one order"
+    paid_with_card(s)
 
     screen.press("I've paid")
     wait_until(lambda: s.requests_to("/order/check"), 10, "the payment check at the gateway")

@@ -29,6 +29,7 @@ def steps(j):
         question = screen.find("dialog", re.compile("^tip$", re.I), limit=60)
         # A reader hears the question itself, not only its title and buttons.
         screen.reads(question, "cache is corrupt")
+        screen.holds_states(question)
         screen.find("push button", "Confirm", within=question)
         screen.press(screen.find("push button", answer, within=question))
         code = j.client.wait(timeout=30)

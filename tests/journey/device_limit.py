@@ -2,14 +2,18 @@
 """Guest mode off, and the account already holds as many devices as it may:
 signing in opens the device-limit dialog, one row per device. Cancel closes
 it and leaves the user on the login screen; signing in again opens it again,
-and signing a device out there lets this one in. The journey runner fails on
-any QML warning, so the dialog's openings and closings must raise none."""
+and signing a device out there lets this one in. A device the list gives no
+install id cannot be signed out: its greyed "Sign out" is heard greyed. The
+journey runner fails on any QML warning, so the dialog's openings and closings
+must raise none."""
 import journey
 import stand
 
 DEVICES = [
     {"device_name": "Office PC", "platform": "windows", "last_seen_at": "2026-12-01 09:30", "install_id": "inst-1"},
     {"device_name": "Phone", "platform": "android", "last_seen_at": "2026-11-20 18:02", "install_id": "inst-2"},
+    # Listed without an install id: it cannot be signed out from here.
+    {"device_name": "Old laptop", "platform": "linux", "last_seen_at": "2026-10-02 08:15", "install_id": ""},
 ]
 
 
@@ -29,9 +33,14 @@ def steps(j):
     dialog = screen.find("dialog", "Device limit reached", limit=30)
     # A reader hears what the dialog says and each device it lists, and each
     # "Sign out" says which device it signs out.
-    screen.reads(dialog, "uses 2 devices", "^Office PC$", "^Phone$")
-    for button, device in zip(screen.all("push button", "Sign out", within=dialog), ("Office PC", "Phone")):
-        assert button.description == device, "a Sign out says %r, not %r" % (button.description, device)
+    screen.reads(dialog, "uses 2 devices", "^Office PC$", "^Phone$", "^Old laptop$")
+    sign_outs = screen.all("push button", "Sign out", within=dialog)
+    devices = [d["device_name"] for d in DEVICES]
+    assert [b.description for b in sign_outs] == devices, "the Sign out buttons say %r, not %r" % (
+        [b.description for b in sign_outs], devices)
+    # The greyed Sign out is heard greyed; every other control of the dialog
+    # is heard usable.
+    screen.holds_states(dialog, greyed=[sign_outs[2]])
     screen.press(screen.find("push button", "Cancel", within=dialog))
     screen.gone("dialog", "Device limit reached")
     screen.find("push button", "Sign in")

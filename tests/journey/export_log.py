@@ -37,6 +37,7 @@ def steps(j):
     target = os.path.join(downloads, "journey-export.log")
     wait_until(lambda: os.path.isfile(target) and os.path.getsize(target) > 0, 20, "the exported log file")
     tip = screen.find("dialog", "tip", limit=20)
+    screen.holds_states(tip)
     screen.press(screen.find("push button", "Confirm", within=tip))
     with open(target, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()

@@ -47,10 +47,12 @@ def refused(j, url, engines, page):
     before = j.console().count(FAILURE)
     open_link(j, url)
     asked = screen.find("dialog", "Add Profile", limit=20)
+    screen.holds_states(asked)
     screen.press(screen.find("push button", "Confirm", within=asked))
     # The failure's dialog, titled as the add, with the reason it gives.
     wait_until(lambda: j.console().count(FAILURE) > before, 30, "the refusal of the download")
     failure = screen.find("dialog", "Add Profile", limit=10)
+    screen.holds_states(failure)
     assert not screen.all("label", re.compile(r"^Profile added")), "a refused link claimed a profile"
     # The same engine runs on, and carries traffic.
     assert engine_pids(j.stand) == engines, "the engine was stopped or replaced"

@@ -49,6 +49,7 @@ def steps(j):
     press_focused(screen, "push button", "Sign out", "the Devices page")
     dialog = kb.wait_until(lambda: screen.all("dialog"), 10, "the sign-out question")[0]
     title = a11y.name_of(dialog)
+    screen.holds_states(dialog)
     # Its question is heard, not only its title and buttons.
     assert len([t for t in screen.texts(dialog) if t not in (title, "Cancel", "Confirm")]) > 0, \
         "the sign-out question says nothing to a reader: %s" % screen.texts(dialog)

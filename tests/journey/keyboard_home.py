@@ -39,7 +39,7 @@ def steps(j):
     # The title bar's dialogs keep Tab inside and leave on Escape.
     for opener, dialog in (("Language", "Language"), ("Share", "Share"), ("Telegram group", "Telegram group")):
         press_focused(screen, "push button", opener, "the dashboard")
-        screen.find("dialog", dialog)
+        screen.holds_states(screen.find("dialog", dialog))
         stops = kb.tab_round(screen, "the %s dialog" % dialog)
         assert ("push button", "Keep on top") not in stops, "Tab left the %s dialog" % dialog
         kb.escape(screen, "the %s dialog" % dialog, "dialog", dialog)

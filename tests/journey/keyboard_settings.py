@@ -32,6 +32,8 @@ def steps(j):
                     return role
             return None
         role = kb.wait_until(what, 20, "the %s page or dialog" % title)
+        if role == "dialog":
+            screen.holds_states(screen.find("dialog", title))
         kb.tab_round(screen, "the %s %s" % (title, "dialog" if role == "dialog" else "page"))
         back = kb.escape(screen, "the %s %s" % (title, role), role, title)
         assert (a11y.role_name(back), a11y.name_of(back)) == ("push button", row), \

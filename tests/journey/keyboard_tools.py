@@ -37,6 +37,8 @@ def steps(j):
                     return role
             return None
         role = kb.wait_until(what, 20, "the %s page or dialog" % title)
+        if role == "dialog":
+            screen.holds_states(screen.find("dialog", title))
         kb.tab_round(screen, "the %s %s" % (title, role))
         back = kb.escape(screen, "the %s %s" % (title, role), role, title)
         assert (a11y.role_name(back), a11y.name_of(back)) == ("push button", row), \

@@ -29,6 +29,7 @@ def steps(j):
 
     for entry, opens in (("not-the-phrase", False), (phrase, True)):
         prompt = tap_brand_line(screen)
+        screen.holds_states(prompt)
         screen.focus(screen.find("password text", "", within=prompt))
         screen.xdotool("type", "--delay", "20", entry)
         screen.xdotool("key", "Return")

@@ -40,6 +40,7 @@ def steps(j):
     screen.xdotool("key", "ctrl+alt+k")
     confirm = screen.find("push button", "Confirm", within=recorder)
     wait_until(lambda: focused(confirm), 10, "the focus on Confirm once the keys are let go")
+    screen.holds_states(recorder)
     screen.press(confirm)
     screen.gone("dialog", "Start/Stop")
 

@@ -34,6 +34,7 @@ def refresh_fails(screen, where):
     assert not screen.all("alert", "Subscription refreshed"), "%s: the failed refresh said it refreshed" % where
     for action in ("Cancel", "Diagnostics", "Reconnect"):
         screen.find("push button", action, within=dialog)
+    screen.holds_states(dialog)
     screen.press(screen.find("push button", "Cancel", within=dialog))
     screen.gone("dialog", TROUBLE)
     assert not screen.all("alert", "Subscription refreshed"), "%s: the failed refresh said it refreshed" % where

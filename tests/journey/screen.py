@@ -83,6 +83,31 @@ def checked(node):
         return False
 
 
+def enabled(node):
+    """What a reader hears of a control: usable (enabled and sensitive),
+    False when greyed (neither), and None when it says one but not the other."""
+    try:
+        states = node.getState()
+    except Exception:  # noqa: BLE001
+        return None
+    on = states.contains(atspi().STATE_ENABLED), states.contains(atspi().STATE_SENSITIVE)
+    return on[0] if on[0] == on[1] else None
+
+
+def selected(node):
+    try:
+        return node.getState().contains(atspi().STATE_SELECTED)
+    except Exception:  # noqa: BLE001
+        return False
+
+
+# Roles a user acts on; each reports whether it can be used.
+CONTROL_ROLES = ("push button", "toggle button", "radio button", "check box", "page tab", "menu item", "text",
+                 "password text", "combo box", "slider", "spin button")
+# Of those, the ones that are on or off.
+CHECKABLE_ROLES = ("toggle button", "radio button", "check box")
+
+
 def walk(node, only_showing=True):
     """Every node below, depth first; hidden branches are skipped when asked."""
     stack = [node]
@@ -175,6 +200,31 @@ class Screen:
             rx = re.compile(pattern)
             assert any(rx.search(t) for t in heard), "%r is not in the tree of %s %r: %s" % (
                 pattern, role_name(within), name_of(within), heard)
+
+    def holds_states(self, within, greyed=(), on=None):
+        """Every control shown inside `within` (a dialog) tells a reader the
+        state the screen shows: the nodes in `greyed` report neither enabled
+        nor sensitive, every other control both; with `on` (names, or
+        regular expressions), exactly those of its on-or-off controls report
+        checked. Returns the controls as (role, name)."""
+        where = "%s %r" % (role_name(within), name_of(within))
+        controls = [n for n in walk(within) if role_name(n) in CONTROL_ROLES]
+        assert controls, "no control in " + where
+        for node in greyed:
+            assert any(node == c for c in controls), "%s %r is not shown in %s" % (
+                role_name(node), name_of(node), where)
+        for node in controls:
+            role, name = role_name(node), name_of(node)
+            want = not any(node == g for g in greyed)
+            usable = enabled(node)
+            assert usable is want, "%s %r in %s reports %s, not %s" % (
+                role, name, where, {True: "usable", False: "greyed", None: "half enabled"}[usable],
+                "usable" if want else "greyed")
+            if on is not None and role in CHECKABLE_ROLES:
+                should = any(_matches(c, name) for c in on)
+                assert checked(node) == should, "%s %r in %s reports %schecked" % (
+                    role, name, where, "" if checked(node) else "not ")
+        return [(role_name(n), name_of(n)) for n in controls]
 
     def shows(self, pattern, limit=20):
         """Waits for a text on screen; the pattern is a regular expression."""

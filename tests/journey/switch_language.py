@@ -51,6 +51,7 @@ def choose(screen, spoken, option):
         "right" if at_end else "left", spoken)
     assert len([r for r in screen.all("radio button", within=chooser) if checked(r)]) == 1, \
         "not exactly one language checked"
+    screen.holds_states(chooser)
     screen.press(row, role=None)
     screen.gone("dialog", LANGUAGE[spoken])
 

@@ -19,6 +19,7 @@ def acknowledge(screen, title):
         for d in screen.all("dialog", title):
             ok = screen.all("push button", "Confirm", within=d)
             if ok:
+                screen.holds_states(d)
                 return ok[0]
         return None
     screen.press(wait_until(message, 30, "the %s message" % title))
@@ -52,6 +53,7 @@ def steps(j):
     screen.press("Backup and Restore")
     screen.press("Bind")
     form = screen.find("dialog", "WebDAV configuration")
+    screen.holds_states(form)
     screen.fill(screen.find("text", "Address", within=form), address)
     screen.fill(screen.find("text", "Account", within=form), "journey")
     screen.fill(screen.find("password text", "", within=form), "dav-pass-1")

@@ -339,6 +339,11 @@ CommonScaffold {
                             cornerRadius: 18
                             accessibleName: scriptSlot.modelData.label
                             pressAction: function () { if (view.model) view.model.chooseScript(scriptSlot.modelData.scriptId) }
+                            // The radio is the choice for the keyboard and
+                            // screen readers, heard once; the card only
+                            // widens the tap.
+                            focusPolicy: Qt.NoFocus
+                            Accessible.ignored: true
                             CommonRadio {
                                 id: radio
                                 anchors.left: parent.left

@@ -42,7 +42,10 @@ Item {
     Item {
         id: slot
         anchors.top: parent.top
-        anchors.topMargin: view.topOffset + 8
+        // Below the header, and below the top strip the page on screen keeps
+        // for itself (the dashboard's node card, whose node name the card
+        // once covered).
+        anchors.topMargin: Math.max(view.topOffset, view.status.floatBelow) + 8
         anchors.right: parent.right
         anchors.rightMargin: 12
         width: Math.min(view.width - 24, 500)
@@ -57,7 +60,10 @@ Item {
             id: card
             objectName: "statusCard"
             readonly property string messageId: view.status.currentId
-            x: slot.width - width
+            // At the slot's end edge: the window's right, or its left when
+            // mirrored (the slot itself is anchored to that edge).
+            readonly property real restX: slot.LayoutMirroring.enabled ? 0 : slot.width - width
+            x: restX
             width: Math.min(slot.width, row.implicitWidth + 32)
             height: Math.max(54, row.implicitHeight + 16)
             activeFocusOnTab: true
@@ -124,9 +130,9 @@ Item {
                 yAxis.enabled: false
                 onActiveChanged: {
                     if (active) return
-                    if (Math.abs(card.x - (slot.width - card.width)) > card.width / 3)
+                    if (Math.abs(card.x - card.restX) > card.width / 3)
                         view.status.cancelMessage(card.messageId)
-                    card.x = Qt.binding(() => slot.width - card.width)
+                    card.x = Qt.binding(() => card.restX)
                 }
             }
             ParallelAnimation {

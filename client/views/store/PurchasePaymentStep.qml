@@ -109,9 +109,8 @@ Column {
             height: 48
             enabled: modelData.enabled
             opacity: enabled ? 1 : 0.38
-            Accessible.role: Accessible.RadioButton
-            Accessible.name: modelData.label
-            Accessible.checked: modelData.selected
+            // The radio is the choice for the keyboard and screen readers,
+            // heard once by the method's name; the row only widens the tap.
             CommonRadio {
                 id: radio
                 anchors.left: parent.left

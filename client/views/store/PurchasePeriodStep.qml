@@ -41,9 +41,9 @@ Column {
             color: "transparent"
             border.width: modelData.selected ? 2 : 1
             border.color: modelData.selected ? Theme.scheme.primary : Theme.scheme.outlineVariant
-            Accessible.role: Accessible.RadioButton
-            Accessible.name: modelData.label + " " + modelData.price
-            Accessible.checked: modelData.selected
+            // The radio is the choice for the keyboard and screen readers,
+            // heard once by the period's name with its price; the row only
+            // widens the tap.
             CommonRadio {
                 id: radio
                 anchors.left: parent.left
@@ -51,6 +51,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 checkedState: periodRow.modelData.selected
                 accessibleName: periodRow.modelData.label
+                Accessible.description: periodRow.modelData.price
                 onChoose: step.choose(periodRow.modelData.key, radio)
                 Component.onCompleted: if (step._keyboardOn === periodRow.modelData.key) {
                     const reason = step._keyboardReason

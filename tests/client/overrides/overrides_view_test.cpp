@@ -12,6 +12,7 @@
 #include "views/profiles/profiles_services.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QPointingDevice>
 #include <QQuickItem>
@@ -27,6 +28,8 @@
 #include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -298,6 +301,42 @@ TEST(OverridesView, GlobalRulesAndScriptsAreChosenByTapping) {
     EXPECT_TRUE(spinUntil([&] { return ProfilesExt::getProfile(r.profiles.value(), 1)->scriptId == 6; }));
     click(*view, u"overridesScript_strip ads"_s);
     EXPECT_TRUE(spinUntil([&] { return !ProfilesExt::getProfile(r.profiles.value(), 1)->scriptId; }));
+}
+
+// A script is heard once, as a screen reader hears it: a radio button with
+// the script's name and whether it is chosen, whose press chooses it; the card
+// around the radio is neither heard nor a Tab stop of its own.
+TEST(OverridesView, AScriptIsHeardOnceAsARadioThatItsPressChooses) {
+    QAccessible::setActive(true);
+    Rig r;
+    auto view = r.show();
+    click(*view, u"overridesMode_script"_s);
+    ASSERT_TRUE(appears(*view, u"overridesScript_strip ads"_s));
+    const auto heard = [&] {
+        std::vector<std::pair<QAccessibleInterface *, bool>> found;
+        const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (!child) continue;
+                if (child->text(QAccessible::Name) == u"strip ads"_s)
+                    found.emplace_back(child, child->role() == QAccessible::RadioButton && child->state().checked);
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(view.get()));
+        return found;
+    };
+    const auto once = heard();
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_EQ(once[0].first->role(), QAccessible::RadioButton);
+    EXPECT_FALSE(once[0].second);
+    EXPECT_FALSE(find(*view, u"overridesScript_strip ads"_s)->activeFocusOnTab());
+    once[0].first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(spinUntil([&] { return ProfilesExt::getProfile(r.profiles.value(), 1)->scriptId == 6; }));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto now = heard();
+        return now.size() == 1 && now[0].second;
+    }));
 }
 
 TEST(OverridesView, Pictures) {

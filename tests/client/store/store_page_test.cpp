@@ -18,6 +18,7 @@
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,6 +27,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -289,6 +292,80 @@ TEST_F(StorePageTest, TheKeyboardStaysOnTheChosenRowAndFollowsAStepBack) {
     ASSERT_NE(now, nullptr);
     EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
     EXPECT_TRUE(now->property("visualFocus").toBool()) << now->objectName().toStdString();
+}
+
+// A radio button as a screen reader hears it.
+struct Heard {
+    QString name;
+    bool checked = false;
+    bool operator==(const Heard &) const = default;
+    friend void PrintTo(const Heard &h, std::ostream *out) {
+        *out << h.name.toStdString() << (h.checked ? " (checked)" : "");
+    }
+};
+
+// Each choice of the purchase is heard once, as a screen reader hears it: one
+// radio button with the choice's name and whether it is chosen, whose press
+// chooses it; the order then goes out with the period and method so chosen.
+TEST_F(StorePageTest, EachChoiceIsHeardOnceAsARadioAndChosenByItsPress) {
+    QAccessible::setActive(true);
+    show();
+    // The radio buttons of what is shown, in the tree's order.
+    const auto radios = [this] {
+        std::vector<std::pair<Heard, QAccessibleInterface *>> found;
+        const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (!child) continue;
+                auto *shown = qobject_cast<QQuickItem *>(child->object());
+                if (shown && !shown->isVisible()) continue;
+                if (child->role() == QAccessible::RadioButton)
+                    found.push_back({{child->text(QAccessible::Name), bool(child->state().checked)}, child});
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(view.get()));
+        return found;
+    };
+    const auto heard = [&] {
+        std::vector<Heard> out;
+        for (const auto &[h, node] : radios()) out.push_back(h);
+        return out;
+    };
+    const auto press = [&](const QString &name) {
+        for (const auto &[h, node] : radios())
+            if (h.name == name) {
+                QAccessibleActionInterface *actions = node->actionInterface();
+                ASSERT_NE(actions, nullptr) << name.toStdString();
+                actions->doAction(QAccessibleActionInterface::pressAction());
+                return;
+            }
+        ADD_FAILURE() << "no radio button " << name.toStdString();
+    };
+    const auto print = [&] { return ::testing::PrintToString(heard()); };
+
+    click("plan-2-month_price");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+    EXPECT_EQ(heard(), (std::vector<Heard>{{u"Monthly"_s, true}, {u"Quarterly"_s, false}, {u"Yearly"_s, false}}));
+    press(u"Yearly"_s);
+    EXPECT_TRUE(settleUntil([&] {
+        return heard() == std::vector<Heard>{{u"Monthly"_s, false}, {u"Quarterly"_s, false}, {u"Yearly"_s, true}};
+    })) << print();
+
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return item("methodRow_1") != nullptr; }));
+    EXPECT_EQ(heard(), (std::vector<Heard>{{u"Alipay"_s, true}, {u"Card"_s, false}}));
+    press(u"Card"_s);
+    EXPECT_TRUE(settleUntil([&] {
+        return heard() == std::vector<Heard>{{u"Alipay"_s, false}, {u"Card"_s, true}};
+    })) << print();
+
+    click("checkout-primary");
+    ASSERT_TRUE(settleUntil([this] { return requestsTo("/order/checkout").size() == 1; }));
+    EXPECT_EQ(bodyOf(requestsTo("/order/create")[0]).value("period", ""), "year_price");
+    EXPECT_EQ(bodyOf(requestsTo("/order/checkout")[0]).value("method", 0), 2);
 }
 
 // The system's back (what the home page's back key and mouse button ask the

@@ -1,5 +1,6 @@
 // What a screen reader finds in the kit: roles, names, states and actions,
 // read through QAccessible as the platform's bridge reads them.
+#include "widgets/control_state_accessible.h"
 #include "widgets/masked_text_accessible.h"
 #include "widgets/theme.h"
 
@@ -284,6 +285,115 @@ Column {
         const QString key = path.first();
         EXPECT_EQ(view->rootObject()->property("hits").toMap().value(key).toInt(), k.hits) << k.item;
     }
+}
+
+// A greyed control is heard as greyed: not enabled, not sensitive and no Tab
+// stop, whether it or a parent is disabled, and enabled again with it; a
+// checked switch, radio or box is heard checked whether enabled or not.
+TEST_F(AccessibilityTest, EveryControlReportsItsDisabledAndCheckedState) {
+    ControlStateAccessible::install();
+    load(R"(
+import QtQuick
+import Pelko
+Column {
+    width: 400
+    property bool on: false
+    FilledButton { objectName: "filled"; text: "Confirm"; enabled: parent.on }
+    TextButton { objectName: "textButton"; text: "Sign out"; enabled: parent.on }
+    IconButton { objectName: "icon"; iconName: "more_vert"; text: "More"; enabled: parent.on }
+    CommonSwitch { objectName: "switch"; accessibleName: "Allow LAN"; value: true; enabled: parent.on }
+    CommonCheckBox { objectName: "check"; accessibleName: "Pick"; value: true; enabled: parent.on }
+    CommonRadio { objectName: "radio"; accessibleName: "Rule"; checkedState: true; enabled: parent.on }
+    ListItem { objectName: "row"; width: 400; title: "Theme"; tapAction: function () {}; enabled: parent.on }
+    ListItem { objectName: "switchRow"; width: 400; title: "Auto run"; enabled: parent.on
+               delegate: ListSwitchDelegate { value: true } }
+    Item {
+        objectName: "greyedParent"; width: 100; height: 40; enabled: parent.on
+        FilledButton { objectName: "inner"; text: "Retry" }
+    }
+    FilledButton { objectName: "always"; text: "Cancel" }
+}
+)");
+    struct Row {
+        const char *item;
+        bool follows;  // greyed with the page's switch, or always enabled
+        bool checked;
+    };
+    const Row rows[] = {
+        {"filled", true, false},
+        {"textButton", true, false},
+        {"icon", true, false},
+        {"switch", true, true},
+        {"check", true, true},
+        {"radio", true, true},
+        {"row/listItemArea", true, false},
+        {"switchRow/listItemArea", true, true},
+        {"inner", true, false},
+        {"always", false, false},
+    };
+    for (const bool on : {false, true}) {
+        view->rootObject()->setProperty("on", on);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.item) + (on ? " (page on)" : " (page greyed)"));
+            const QStringList path = S(row.item).split(u'/');
+            QQuickItem *item = find(path.first().toUtf8().constData());
+            if (item && path.size() > 1) item = item->findChild<QQuickItem *>(path.last());
+            ASSERT_NE(item, nullptr);
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+            ASSERT_NE(a, nullptr);
+            const bool greyed = row.follows && !on;
+            EXPECT_EQ(a->state().disabled, greyed);
+            if (greyed) {
+                EXPECT_FALSE(a->state().focusable);
+            }
+            EXPECT_EQ(a->state().checked, row.checked);
+        }
+    }
+}
+
+// A reader's default action is the first one listed: on a control it is
+// what a click does (a tab of the tab bar switches tab), never moving the
+// keyboard alone.
+TEST_F(AccessibilityTest, AControlsFirstActionIsItsPress) {
+    ControlStateAccessible::install();
+    load(R"(
+import QtQuick
+import Pelko
+Column {
+    CommonTabBar {
+        objectName: "bar"; width: 300; accessibleName: "Store"
+        values: [0, 1]; labels: ["Plans", "Orders"]; groupValue: 0
+        onValueChanged: (value) => groupValue = value
+    }
+    property int chosen: 0
+    FilledButton { objectName: "filled"; text: "Retry" }
+    CommonSwitch { objectName: "switch"; accessibleName: "Allow LAN" }
+    CommonRadio { objectName: "radio"; accessibleName: "Card"; onChoose: parent.chosen++ }
+}
+)");
+    QAccessibleInterface *bar = iface("bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2);
+    QAccessibleInterface *orders = bar->child(1);
+    const QStringList names = orders->actionInterface()->actionNames();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QAccessibleActionInterface::pressAction()) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QAccessibleActionInterface::setFocusAction()));
+    orders->actionInterface()->doAction(names.first());
+    EXPECT_TRUE(orders->state().selected);
+    EXPECT_FALSE(bar->child(0)->state().selected);
+    for (const char *name : {"filled", "switch", "radio"}) {
+        QAccessibleInterface *a = iface(name);
+        ASSERT_NE(a, nullptr);
+        const QStringList actions = a->actionInterface()->actionNames();
+        EXPECT_EQ(actions.first(), QAccessibleActionInterface::pressAction())
+            << name << ": " << actions.join(u',').toStdString();
+        EXPECT_EQ(actions.count(QAccessibleActionInterface::pressAction()), 1) << name;
+    }
+    // A radio's first action chooses it, as a click does.
+    QAccessibleInterface *radio = iface("radio");
+    radio->actionInterface()->doAction(radio->actionInterface()->actionNames().first());
+    EXPECT_EQ(view->rootObject()->property("chosen").toInt(), 1);
 }
 
 // WCAG's contrast of two opaque colours.

@@ -29,7 +29,9 @@ CommonCard {
                 (Theme.measure ? Theme.measure.bodyMediumHeight : 20) + 16)
             Repeater {
                 model: root.model.offered
-                delegate: T.AbstractButton {
+                // The row is the choice for the keyboard and screen readers,
+                // heard as a radio checked while its mode is the current one.
+                delegate: T.RadioButton {
                     id: row
                     required property int modelData
                     required property int index
@@ -42,18 +44,28 @@ CommonCard {
                     leftPadding: 12 * Theme.apFactor
                     rightPadding: 16 * Theme.apFactor
                     text: root.model.labels[index] ?? modelData
+                    autoExclusive: false
+                    checked: row.current
                     Accessible.name: text
                     Accessible.ignored: !visible
                     Keys.onReturnPressed: row.clicked()
                     Keys.onEnterPressed: row.clicked()
                     Accessible.onPressAction: if (row.enabled) row.clicked()
-                    onClicked: root.model.tapRow(row.modelData)
-                    background: null
+                    onClicked: {
+                        root.model.tapRow(row.modelData)
+                        checked = Qt.binding(() => row.current)
+                    }
+                    indicator: null
+                    background: Item {
+                        FocusRing { control: row; controlRadius: 8 }
+                    }
                     contentItem: Row {
                         spacing: 8
                         CommonRadio {
                             objectName: "modeRadio_" + row.name
                             anchors.verticalCenter: parent.verticalCenter
+                            focusPolicy: Qt.NoFocus
+                            Accessible.ignored: true
                             checkedState: row.current
                             accessibleName: row.text
                             onChoose: (select) => { if (select) root.model.pick(row.modelData) }

@@ -210,9 +210,28 @@ CommonScaffold {
             hints: view.dashboard.hints
         }
     }
+    // The window's messages float at its top right, where this page has its
+    // node card: while the page is on screen they float below the card.
+    property StatusManagerState notes: null
+    Binding {
+        target: view.notes
+        property: "floatBelow"
+        when: view.notes !== null && view.visible
+        value: {
+            // Where the card rests: it moves with the page's scroll, its
+            // height and its entrance.
+            void [scroller.contentY, column.y, selectorCard.y, selectorCard.height, view.height, view.entrance]
+            return selectorCard.mapToItem(null, 0, selectorCard.height).y
+        }
+    }
+    Component.onDestruction: if (notes) notes.floatBelow = 0
+
     // The main action takes the keyboard first (Space connects), once the
     // stacks around the page have given out their own focus.
-    Component.onCompleted: ViewContext.later(view, function () { powerButton.focusQuietly() })
+    Component.onCompleted: {
+        view.notes = ViewContext.statusManagerOf(view)
+        ViewContext.later(view, function () { powerButton.focusQuietly() })
+    }
 
     // The node selection page, over the dashboard in its own stack.
     function openNodeSelection() {

@@ -13,6 +13,7 @@
 #include "widgets/common_theme.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -28,6 +29,9 @@
 #include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -396,6 +400,45 @@ TEST(CardsGallery, TheSegmentedCardTakesTheModeColour) {
         EXPECT_EQ(tabs->property("selectedIndex").toInt(), c.selected);
         EXPECT_EQ(strip->property("color").value<QColor>(), c.card);
     }
+}
+
+// Each mode is heard once, as a screen reader hears it: a radio button with
+// the mode's name, checked while it is the current one, whose press asks for
+// it; the radio drawn inside a row is neither heard nor a Tab stop of its own,
+// and the row shows its ring when the keyboard is on it.
+TEST(CardsGallery, EachModeIsHeardOnceAsARadioThatItsPressAsksFor) {
+    QAccessible::setActive(true);
+    Gallery g;
+    auto view = g.show();
+    QQuickItem *card = item(*view, u"outboundModeCard"_s);
+    ASSERT_NE(card, nullptr);
+    std::vector<std::tuple<QAccessible::Role, QString, bool>> heard;
+    std::vector<QAccessibleInterface *> nodes;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child) continue;
+            heard.emplace_back(child->role(), child->text(QAccessible::Name), bool(child->state().checked));
+            nodes.push_back(child);
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(card));
+    const std::vector<std::tuple<QAccessible::Role, QString, bool>> expected{
+        {QAccessible::RadioButton, u"Rule"_s, true}, {QAccessible::RadioButton, u"Global"_s, false}};
+    EXPECT_EQ(heard, expected);
+    for (const char *radio : {"modeRadio_rule", "modeRadio_global"})
+        EXPECT_FALSE(item(*view, QString::fromLatin1(radio))->activeFocusOnTab()) << radio;
+    ASSERT_EQ(nodes.size(), 2u);
+    QAccessibleActionInterface *actions = nodes[1]->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(g.modeChanges, QList<Mode>{Mode::global});
+    // The row holds the keyboard, and shows it.
+    QQuickItem *row = item(*view, u"modeRow_global"_s);
+    ASSERT_NE(row, nullptr);
+    row->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(pelko::testing::quick::focusRingSeen(row));
 }
 
 TEST(CardsGallery, KeysActLikeTaps) {

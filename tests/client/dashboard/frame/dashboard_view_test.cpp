@@ -326,6 +326,66 @@ TEST(DashboardView, TheNodeCardAndTheStuckBannerOpenTheNodePageOverTheDashboard)
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
 }
 
+// The note a fresh start shows ("Your line is ready") floats at the window's
+// top right, where the dashboard has its node card: it leaves the card and
+// the power button whole, at the window's size, from the left and from the
+// right (the Persian note once cut the node name to "HK 0"), at either text
+// scale; on a page without the card it floats just under the header again.
+TEST(DashboardView, TheNoteCoversNeitherTheNodeCardNorThePowerButton) {
+    struct Case {
+        QString language;
+        double scale;
+    };
+    const Case cases[] = {{u"en"_s, 1.0}, {u"fa"_s, 1.0}, {u"en"_s, 1.4}, {u"fa"_s, 1.4}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.language.toStdString() + " at scale " + std::to_string(k.scale));
+        HomeRig d({760, 760}, {}, nullptr, nullptr, checksHeld());
+        d.f.addProfile(1, standardProfile());
+        ASSERT_TRUE(d.f.startEngine());
+        ASSERT_TRUE(d.f.run(SafeStartControllerExt::applyProfileChecked(d.f.ctl())).ok);
+        ProgramLook look(d.f.c());
+        look.language(k.language);
+        d.f.c().config.themeSettingProvider.update([&k](ThemeProps p) {
+            p.textScale.enable = true;
+            p.textScale.scale = k.scale;
+            return p;
+        });
+        ASSERT_TRUE(d.wait([&k] { return qFuzzyCompare(Theme::instance().textScaleFactor(), k.scale); }));
+        d.showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_NOTED_HOME)));
+        ASSERT_EQ(d.view.status(), QQuickView::Ready);
+        ASSERT_TRUE(d.wait([&] { return d.find(u"currentNodeCard"_s) != nullptr; }));
+        d.shell.shell->status()->message(u"Your line is ready"_s);
+        QQuickItem *note = nullptr;
+        ASSERT_TRUE(d.wait([&] {
+            note = d.find(u"statusCard"_s);
+            return note && note->isVisible() && !pelko::testing::quick::inMotion(d.view);
+        }));
+        const auto rect = [](const QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF noted = rect(note);
+        ASSERT_GT(noted.width(), 0);
+        // At the window's top right, mirrored from the right: top left.
+        if (k.language == u"fa"_s) EXPECT_EQ(noted.left(), 12);
+        else EXPECT_EQ(noted.right(), 760 - 12);
+        EXPECT_TRUE(d.view.contentItem()->boundingRect().contains(noted));
+        for (const char *name : {"currentNodeCard", "powerButton"}) {
+            const QQuickItem *item = d.find(QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_FALSE(rect(item).intersects(noted)) << name << " " << QDebug::toString(rect(item)).toStdString()
+                                                       << " under the note " << QDebug::toString(noted).toStdString();
+        }
+
+        // Another page: the note comes back under the header.
+        d.f.c().app.currentPageLabelProvider.set(PageLabel::settings);
+        ASSERT_TRUE(d.wait([&] {
+            const QQuickItem *settings = d.find(u"settingsView"_s);
+            return settings && settings->isVisible() && !pelko::testing::quick::inMotion(d.view);
+        }));
+        EXPECT_EQ(rect(note).top(), 40 + 56 + 8);
+    }
+}
+
 namespace {
 
 // A signed-in account whose subscription lies on a loopback port nobody
