@@ -5,6 +5,8 @@
 // so the ratio to that anchor is the steadier figure). The crash-marker pass has
 // nothing to report on these homes, so its budget is not in the figures.
 // The client's network targets point at the stand-in gateway on loopback.
+// The last benchmark reads the dynamic loader's own count of its time before
+// main(), for the client and for the same anchor.
 
 #include "database/database.h"
 #include "models/config/config.h"
@@ -23,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +46,7 @@ namespace {
 struct Run {
     double firstFrameMs = -1;
     double peakRssMb = 0;
+    pid_t pid = -1;
 };
 
 // One stand-in gateway for every run of the program; empty when it did not
@@ -59,7 +64,8 @@ const std::string &overridesEnv() {
 // Starts `program` (the client by default) on `home`, reads its output until
 // "first frame", then waits for it to end (it exits there) and reads its peak
 // memory.
-Run startOnce(const QString &home, std::string program = pelko::testing::treePath(PELKO_CLIENT)) {
+Run startOnce(const QString &home, std::string program = pelko::testing::treePath(PELKO_CLIENT),
+              const std::vector<std::string> &extraEnv = {}) {
     const std::string &overrides = overridesEnv();
     if (overrides.empty()) return {};
     std::vector<std::string> env;
@@ -77,6 +83,7 @@ Run startOnce(const QString &home, std::string program = pelko::testing::treePat
           "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run", std::string("QT_QPA_PLATFORM=offscreen"),
           std::string("PELKO_FIRST_FRAME=exit"), overrides})
         env.push_back(kv);
+    for (const std::string &kv : extraEnv) env.push_back(kv);
     std::vector<char *> envp;
     for (auto &kv : env) envp.push_back(kv.data());
     envp.push_back(nullptr);
@@ -93,6 +100,7 @@ Run startOnce(const QString &home, std::string program = pelko::testing::treePat
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     Run run;
+    run.pid = pid;
     if (spawned != 0) {
         ::close(out[0]);
         return run;
@@ -204,5 +212,48 @@ void BM_StartToFirstFrame_MinimalWindowAnchor(benchmark::State &state) {
     state.counters["peak_rss_MB"] = peak;
 }
 BENCHMARK(BM_StartToFirstFrame_MinimalWindowAnchor)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The dynamic loader's own time before main() (mapping the libraries and
+// resolving their relocations), as the loader counts it in processor cycles,
+// for the client on a home of 1,000 profiles and for the minimal window. The
+// ratio is the figure (the cycles are the time-stamp counter's); the time
+// column is that of whole starts and says nothing.
+double loaderCycles(const QString &home, const std::string &program) {
+    QTemporaryDir out;
+    const std::string prefix = out.path().toStdString() + "/ld";
+    const Run run = startOnce(home, program, {"LD_DEBUG=statistics", "LD_DEBUG_OUTPUT=" + prefix});
+    if (run.firstFrameMs < 0) return -1;
+    QFile f(QString::fromStdString(prefix + "." + std::to_string(run.pid)));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = f.readAll();
+    const QByteArray key = "total startup time in dynamic loader:";
+    const qsizetype at = text.indexOf(key);
+    if (at < 0) return -1;
+    return text.mid(at + key.size()).trimmed().split(' ').value(0).toDouble();
+}
+
+void BM_DynamicLoaderBeforeMain(benchmark::State &state) {
+    QTemporaryDir client;
+    prepareWithProfiles(client.path(), 1'000);
+    startOnce(client.path());
+    QTemporaryDir anchor;
+    prepare(anchor.path());
+    double clientLeast = 0;
+    double anchorLeast = 0;
+    for (auto _ : state) {
+        const double c = loaderCycles(client.path(), pelko::testing::treePath(PELKO_CLIENT));
+        const double a = loaderCycles(anchor.path(), pelko::testing::treePath(PELKO_MINIMAL_WINDOW));
+        if (c < 0 || a < 0) {
+            state.SkipWithError("no loader statistics");
+            return;
+        }
+        clientLeast = clientLeast == 0 ? c : std::min(clientLeast, c);
+        anchorLeast = anchorLeast == 0 ? a : std::min(anchorLeast, a);
+    }
+    state.counters["client_Mcycles"] = clientLeast / 1e6;
+    state.counters["anchor_Mcycles"] = anchorLeast / 1e6;
+    state.counters["ratio"] = anchorLeast > 0 ? clientLeast / anchorLeast : 0;
+}
+BENCHMARK(BM_DynamicLoaderBeforeMain)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
