@@ -2,7 +2,7 @@
 // stored locale and what choosing a row stores, which links may be opened,
 // and that the link dialog's QR code reads back as the link.
 
-#include "common/shell/qr_reader.h"
+#include "common/desktop_hooks/qr_reader.h"
 #include "views/dashboard/frame/dashboard_frame_model.h"
 #include "views/dashboard/frame/qr_code_item.h"
 #include "app/container_fixture.h"
