@@ -24,8 +24,9 @@ ProxyLineHeights lines(AppController &c) {
 }
 }  // namespace
 
-ProxiesPage::ProxiesPage(AppController &controller, FilePicker *picker, QObject *parent)
-    : QObject(parent), _c(controller), _picker(picker), _tab(controller.ref().groups.proxiesTabStateProvider.watch()),
+ProxiesPage::ProxiesPage(AppController &controller, ProviderSheetActions &providerActions, QObject *parent)
+    : QObject(parent), _c(controller), _providerActions(providerActions),
+      _tab(controller.ref().groups.proxiesTabStateProvider.watch()),
       _query(controller.ref().view.queryProvider.watch(QueryTag::proxies)),
       _stored(controller.ref().lookups.selectedMapProvider.watch()), _list(std::make_unique<ProxyListModel>()) {
     QJSEngine::setObjectOwnership(_list.get(), QJSEngine::CppOwnership);
@@ -259,7 +260,7 @@ void ProxiesPage::keepListScrollPosition(double position) {
 }
 
 ProvidersPage *ProxiesPage::createProviders() {
-    auto *providers = std::make_unique<ProvidersPage>(_c, _picker).release();
+    auto *providers = std::make_unique<ProvidersPage>(_c.ref(), _providerActions).release();
     QJSEngine::setObjectOwnership(providers, QJSEngine::JavaScriptOwnership);
     return providers;
 }

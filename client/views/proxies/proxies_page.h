@@ -23,7 +23,7 @@
 #include <optional>
 
 class AppController;
-class FilePicker;
+class ProviderSheetActions;
 class ProvidersPage;
 class ProxyListFeed;
 class ProxyListModel;
@@ -71,8 +71,9 @@ public:
     enum IconStyle { IconNone, IconOnTile, IconAlone };
     Q_ENUM(IconStyle)
 
-    // Provider files are picked through `picker` (none: nothing is picked).
-    explicit ProxiesPage(AppController &controller, FilePicker *picker = nullptr, QObject *parent = nullptr);
+    // The providers sheet it opens works through `providerActions`, which
+    // outlive the page.
+    ProxiesPage(AppController &controller, ProviderSheetActions &providerActions, QObject *parent = nullptr);
     ~ProxiesPage() override;
 
     [[nodiscard]] QStringList groupNames() const { return _names; }
@@ -159,7 +160,7 @@ private:
     void followLayout();
 
     AppController &_c;
-    FilePicker *_picker;
+    ProviderSheetActions &_providerActions;
     Watch<Derived<ProxiesTabState>> _tab;
     Watch<StateCell<QString>> _query;
     Watch<Derived<QMap<QString, QString>>> _stored;

@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class AppController;
 class FilePicker;
+class ProviderSheetActions;
 class ProxiesPage;
 
 class ProxiesServices : public QObject {
@@ -19,6 +22,7 @@ class ProxiesServices : public QObject {
 public:
     // Provider files are picked through `picker` (none: nothing is picked).
     explicit ProxiesServices(AppController &controller, FilePicker *picker, QObject *parent = nullptr);
+    ~ProxiesServices() override;
 
     // The model of one opening of the page; the page owns it and destroys it
     // when it closes.
@@ -26,5 +30,6 @@ public:
 
 private:
     AppController &_controller;
-    FilePicker *_picker;
+    // What every opening's providers sheet does.
+    std::unique_ptr<ProviderSheetActions> _providerActions;
 };
