@@ -6,6 +6,7 @@
 // dialog match their references.
 
 #include "app/container_fixture.h"
+#include "diagnostics/idle_probes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
 #include "page_rig.h"
@@ -114,23 +115,6 @@ public:
     [[nodiscard]] bool isGuestSession() const override { return false; }
 };
 
-// Every check answers well at once; nothing is repaired.
-class IdleProbes final : public DiagnosticsProbes {
-public:
-    QCoro::Task<bool> probeInternet() override { co_return true; }
-    QCoro::Task<bool> checkGateway() override { co_return true; }
-    std::optional<DiagnosticsEndpoint> lastControlEndpoint() const override { return std::nullopt; }
-    DiagnosticsCfPick cfPick() const override { return {}; }
-    QString listVersion() const override { return u"2026-12-16.3"_s; }
-    DiagnosticsSession session() const override { return {}; }
-    QCoro::Task<bool> fetchSubscription() override { co_return true; }
-    CoreStatus coreStatus() const override { return CoreStatus::disconnected; }
-    qint64 clockOffsetMs() const override { return 0; }
-    QCoro::Task<bool> repairConnection() override { co_return true; }
-    QCoro::Task<> optimizeCloudflare() override { co_return; }
-    QCoro::Task<> refreshEndpoints() override { co_return; }
-};
-
 // The recovery page is only opened here.
 class UnusedRescue final : public RescueBackend {
 public:
@@ -195,7 +179,7 @@ protected:
     ScriptedAccount account;
     UnusedRegisterAccount registerAccount;
     UnusedRescue rescue;
-    IdleProbes probes;
+    IdleDiagnosticsProbes probes;
     int successes = 0;
     LoginServices services;
 };
