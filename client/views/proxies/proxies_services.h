@@ -12,6 +12,7 @@ class AppController;
 class FilePicker;
 class ProviderSheetActions;
 class ProxiesPage;
+class ProxiesPageActions;
 
 class ProxiesServices : public QObject {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
 
 private:
     AppController &_controller;
-    // What every opening's providers sheet does.
+    // What every opening of the page, and of its providers sheet, does.
+    std::unique_ptr<ProxiesPageActions> _actions;
     std::unique_ptr<ProviderSheetActions> _providerActions;
 };
