@@ -209,7 +209,7 @@ function(pelko_add_page_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PATHS" ${ARGN})
   add_executable(${name} ${T_SOURCES} "${PROJECT_SOURCE_DIR}/testing/ui/page_test_main.cpp")
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_screens pelko_screensplugin pelko_uiplugin
-    pelko_render_support pelko_testsupport pelko_testsupport_qt pelko_qttest GTest::gtest pelko_qml_warning_guard ${T_LIBS})
+    pelko_page_rig pelko_testsupport pelko_testsupport_qt pelko_qttest GTest::gtest pelko_qml_warning_guard ${T_LIBS})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/testing/ui")
   pelko_test_paths(${name} PELKO_RENDER_FONTS_CONF "${PROJECT_SOURCE_DIR}/testing/ui/fonts.conf" ${T_PATHS})
   _pelko_ui_test(${name} ui "" ${name})

@@ -13,7 +13,7 @@ set(PELKO_UNITY_ALONE
   client/common/antiblock/gateway_session.cpp
   client/common/antiblock/region_network.cpp
   client/common/antiblock/transport.cpp
-  client/common/shell/link.cpp
+  client/common/desktop_hooks/link.cpp
   client/common/request/request_targets.cpp
   client/controller/proxies_selection.cpp
   client/controller/setup_config.cpp

@@ -4,7 +4,7 @@
 #include "views/home/home_services.h"
 
 #include "application/app_services.h"
-#include "common/shell/picker.h"
+#include "common/desktop_hooks/picker.h"
 #include "views/root/app_state_qml.h"
 #include "application/boot_road.h"
 #include "controller/connect_flow_services.h"
@@ -40,16 +40,16 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
-#include "common/shell/launch.h"
-#include "common/shell/lock.h"
+#include "common/desktop_hooks/launch.h"
+#include "common/desktop_hooks/lock.h"
 #include "common/network_overrides.h"
-#include "common/shell/navigation.h"
+#include "common/desktop_hooks/navigation.h"
 #include "common/desktop/system.h"
 #include "common/desktop/system_operations.h"
 #include "common/desktop/tray.h"
 #include "models/preferences.h"
 #include "common/prefs_guard.h"
-#include "common/shell/protocol.h"
+#include "common/desktop_hooks/protocol.h"
 #include "common/system_proxy/proxy.h"
 #include "common/desktop/render.h"
 #include "common/request/http_overrides.h"
@@ -135,7 +135,7 @@ void registerSchemes() {
     for (const QString &scheme : Protocol::schemes()) protocol.registerScheme(scheme);
 }
 
-std::unique_ptr<GlobalState> makeGlobalState(Window &window, UserMessages &messages, Languages &languages) {
+std::unique_ptr<GlobalState> globalStateFor(Window &window, UserMessages &messages, Languages &languages) {
     GlobalState::Deps deps;
     deps.preferences = &Preferences::instance();
     deps.database = &Database::instance();
@@ -215,164 +215,205 @@ QString Boot::trace() const {
 
 QCoro::Task<> Boot::run() {
     try {
-        step(u"toolkit"_s);
-        step(u"auto-start flag"_s);
-        _autoStart = _arguments.contains(u"--auto-start"_s);
-
-        step(u"network overrides"_s);
-        if (const Result<NetworkOverrides> &overrides = NetworkOverrides::current(); !overrides)
-            throw StartupError(overrides.error());
-
-        step(u"gateway log"_s);
-        setGwLogSink([](const QString &line) { log(u"[GW] "_s + line, LogLevel::info); });
-
-        step(u"log file"_s);
-        runDetached(pelko::task::runInWorker([] { CommonPrint::instance().initFile(); }));
-
-        step(u"crash handlers"_s);
-        CrashReporter::instance().installHandlers([](const FrameworkError &e) {
-            log(u"exception: "_s + e.text + u" stack: "_s + e.stack.value_or(QString()), LogLevel::warning);
-        });
-        connectQmlWarnings(*_view->engine());
-
-        step(u"preferences guard"_s);
-        const PrefsGuard guard(AppPath::instance().sharedPreferencesPath());
-        const PrefsGuardResult guarded = co_await guard.ensureUsable();
-
-        step(u"analytics"_s);
-        co_await bootAnalytics(_autoStart);
-
-        step(u"crash markers"_s);
-        co_await NativeCrashMarkerReporter::instance().reportPending(300ms, 4, 400ms);
-
-        step(u"preferences report"_s);
-        reportPrefsGuard(
-            guarded, [](const QString &line, LogLevel level) { log(line, level); },
-            [](const QString &event, const Json &props) { Analytics::instance().track(event, props); });
-
-        step(u"global state"_s);
-        const qint64 version = systemVersion();
-        _global = makeGlobalState(*_window, *_messages, *_languages);
-        _global->autoStart = _autoStart;
-        _container = co_await _global->init(version, CoreDigest::coreSHA256());
-
-        step(u"controller"_s);
-        _services =
-            std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService, _systemProxy.get());
-        // The smart node-selection engine takes the global state's telemetry queue as its sink.
-        SchedulerServices::Options scheduling;
-        scheduling.gateway = &gateway();
-        scheduling.telemetrySink = [global = _global.get()](Json event) {
-            global->queueTelemetryEvent(std::move(event));
-        };
-        _scheduler = std::make_unique<SchedulerServices>(_services->controller(), std::move(scheduling));
-        _connectFlow = createConnectFlow(_services->controller(), &_scheduler->smartSelect());
-
-        step(u"http client factory"_s);
-        QNetworkProxyFactory::setApplicationProxyFactory(
-            std::make_unique<TarnvelHttpOverrides>(_services->controller().requestHost()).release());
-
+        readArguments();
+        installLogging();
+        co_await checkEarlierRuns();
+        co_await makeGlobalState();
+        makeController();
         step(u"desktop shell"_s);
         makeShell();
-
         step(u"root view"_s);
-        _appState = std::make_unique<AppStateQml>(*_container);
-        _account = std::make_unique<GatewayBootAccount>(
-            gatewayParts(), [request = &_services->request()](QString url, SubscriptionFunnelSink *funnel) {
-                return request->getFileResponseForUrlDirect(std::move(url), false, funnel);
-            });
-        _accountBackend = std::make_unique<PanelAccountBackend>(_account->panel(), gateway());
-        _checkinBackend = std::make_unique<GatewayCheckinBackend>(gateway(), clientReportOutbox());
-        {
-            AppController &controller = _services->controller();
-            GlobalState *global = _global.get();
-            UpdateDialogs::Deps updates = UpdateDialogs::forGateway(
-                gateway(), [global](const QString &text) { global->showNotifier(text); },
-                [&controller] { runDetached(SystemControllerExt::handleExit(controller)); });
-            updates.scratchDir = AppPath::instance().tempDirPath();
-            _updateDialogs = std::make_unique<UpdateDialogs>(std::move(updates));
-            UpdateChecker::Options options;
-            options.mirror = UpdateMirror::current();
-            _updateChecker = std::make_unique<UpdateChecker>(*_updateDialogs, std::move(options));
-        }
-        _rescueBackend = std::make_unique<GatewayRescueBackend>(gatewayParts());
-        _diagnosticsProbes = std::make_unique<GatewayDiagnosticsProbes>(
-            gatewayParts(), *_container, [account = _account.get()] { return account->repairConnection(); });
-        UpdateChecker *checker = _updateChecker.get();
-        const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
-        const auto startupCheck = [checker] { runDetached(checker->maybeCheckOnStartup()); };
-        _loginSecrets = std::make_unique<KeychainSecureStorage>(u"Pelko VPN"_s);
-        const auto forgetSecrets = [session = _account.get(), prefs = &gatewayParts().prefs,
-                                    secrets = _loginSecrets.get()] {
-            return forgetAccountSecrets(*session, *prefs, *secrets);
-        };
-        _screens = std::make_unique<ProgramScreens>(
-            ProgramScreens::Deps{.dashboard = {.controller = _services->controller(),
-                                               .system = _shell->system(),
-                                               .flowScreen = _connectFlow->screen(),
-                                               .flow = connectFlow(),
-                                               .smartSelect = _scheduler->smartSelect(),
-                                               .account = *_account,
-                                               .request = _services->request()},
-                                 .session = *_account,
-                                 .picker = _shell->picker(),
-                                 .database = Database::instance(),
-                                 .preferences = Preferences::instance(),
-                                 .suspendHotKeys =
-                                     [shell = _shell.get()](bool on) {
-                                         if (HotKeyManager *m = shell->hotkeys()) m->setSuspended(on);
-                                     },
-                                 .checkUpdate = checkUpdate,
-                                 .forgetSecrets = forgetSecrets,
-                                 .accountBackend = _accountBackend.get(),
-                                 .storePanel = &_account->panel(),
-                                 .checkinBackend = _checkinBackend.get(),
-                                 .updateDialogs = _updateDialogs.get(),
-                                 .rescueBackend = _rescueBackend.get(),
-                                 .diagnosticsProbes = _diagnosticsProbes.get()});
-        _bootRoad = std::make_unique<BootRoad>(BootRoad::Inputs{.container = _container.get(),
-                                                                .global = _global.get(),
-                                                                .controller = &_services->controller(),
-                                                                .window = _window.get(),
-                                                                .shell = _shell.get(),
-                                                                .windowService = _windowService.get(),
-                                                                .account = _account.get(),
-                                                                .connectFlow = _connectFlow.get(),
-                                                                .scheduler = _scheduler.get(),
-                                                                .exitProgram = [] { QCoreApplication::exit(0); },
-                                                                .checkUpdate = startupCheck});
-        GatewayBootAccount *account = _account.get();
-        _loginAccount = std::make_unique<PanelLoginAccount>(account->panel(), gateway(),
-                                                            [account] { return account->repairConnection(); });
-        _registerAccount = std::make_unique<PanelRegisterAccount>(account->panel(), gateway());
-        _login = std::make_unique<LoginServices>(
-            LoginServices::Deps{.account = *_loginAccount,
-                                .registerAccount = *_registerAccount,
-                                .prefs = gatewayParts().prefs,
-                                .secrets = *_loginSecrets,
-                                .container = *_container,
-                                .onLoginSuccess = [road = _bootRoad.get()] { road->sequence().loginSucceeded(); },
-                                .rescueBackend = _rescueBackend.get(),
-                                .diagnosticsProbes = _diagnosticsProbes.get()});
-        mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s,
-              {{u"appState"_s, QVariant::fromValue(_appState.get())},
-               {u"shell"_s, QVariant::fromValue(_shell.get())},
-               {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
-               {u"loginServices"_s, QVariant::fromValue(_login.get())},
-               {u"home"_s, QVariant::fromValue(&_screens->home())}});
-        startShell();
-        _bootRoad->start();
-        // Until the attach sequence exists, the window is shown here, and kept
-        // hidden on an auto-start with silent launch as the attach would.
-        if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
-        _windowService->afterNextFrame([this] {
-            _bootRoad->afterFirstFrame();
-            Q_EMIT firstFrame();
-        });
-        Q_EMIT rootMounted();
+        makeScreens();
+        makeBootRoad();
+        makeLogin();
+        mountRoot();
     } catch (...) {
         fail(std::current_exception());
     }
+}
+
+void Boot::readArguments() {
+    step(u"toolkit"_s);
+    step(u"auto-start flag"_s);
+    _autoStart = _arguments.contains(u"--auto-start"_s);
+
+    step(u"network overrides"_s);
+    if (const Result<NetworkOverrides> &overrides = NetworkOverrides::current(); !overrides)
+        throw StartupError(overrides.error());
+}
+
+void Boot::installLogging() {
+    step(u"gateway log"_s);
+    setGwLogSink([](const QString &line) { log(u"[GW] "_s + line, LogLevel::info); });
+
+    step(u"log file"_s);
+    runDetached(pelko::task::runInWorker([] { CommonPrint::instance().initFile(); }));
+
+    step(u"crash handlers"_s);
+    CrashReporter::instance().installHandlers([](const FrameworkError &e) {
+        log(u"exception: "_s + e.text + u" stack: "_s + e.stack.value_or(QString()), LogLevel::warning);
+    });
+    connectQmlWarnings(*_view->engine());
+}
+
+// The preferences file made usable, analytics started and what earlier runs
+// left behind reported; the guard's findings are reported once analytics
+// can take them.
+QCoro::Task<> Boot::checkEarlierRuns() {
+    step(u"preferences guard"_s);
+    const PrefsGuard guard(AppPath::instance().sharedPreferencesPath());
+    const PrefsGuardResult guarded = co_await guard.ensureUsable();
+
+    step(u"analytics"_s);
+    co_await bootAnalytics(_autoStart);
+
+    step(u"crash markers"_s);
+    co_await NativeCrashMarkerReporter::instance().reportPending(300ms, 4, 400ms);
+
+    step(u"preferences report"_s);
+    reportPrefsGuard(
+        guarded, [](const QString &line, LogLevel level) { log(line, level); },
+        [](const QString &event, const Json &props) { Analytics::instance().track(event, props); });
+}
+
+QCoro::Task<> Boot::makeGlobalState() {
+    step(u"global state"_s);
+    const qint64 version = systemVersion();
+    _global = globalStateFor(*_window, *_messages, *_languages);
+    _global->autoStart = _autoStart;
+    _container = co_await _global->init(version, CoreDigest::coreSHA256());
+}
+
+void Boot::makeController() {
+    step(u"controller"_s);
+    _services =
+        std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService, _systemProxy.get());
+    // The smart node-selection engine takes the global state's telemetry queue as its sink.
+    SchedulerServices::Options scheduling;
+    scheduling.gateway = &gateway();
+    scheduling.telemetrySink = [global = _global.get()](Json event) { global->queueTelemetryEvent(std::move(event)); };
+    _scheduler = std::make_unique<SchedulerServices>(_services->controller(), std::move(scheduling));
+    _connectFlow = createConnectFlow(_services->controller(), &_scheduler->smartSelect());
+
+    step(u"http client factory"_s);
+    QNetworkProxyFactory::setApplicationProxyFactory(
+        std::make_unique<TarnvelHttpOverrides>(_services->controller().requestHost()).release());
+}
+
+// The gateway's account and the backends, dialogs and probes the screens
+// use, then every screen's services.
+void Boot::makeScreens() {
+    _appState = std::make_unique<AppStateQml>(*_container);
+    _account = std::make_unique<GatewayBootAccount>(
+        gatewayParts(), [request = &_services->request()](QString url, SubscriptionFunnelSink *funnel) {
+            return request->getFileResponseForUrlDirect(std::move(url), false, funnel);
+        });
+    _accountBackend = std::make_unique<PanelAccountBackend>(_account->panel(), gateway());
+    _checkinBackend = std::make_unique<GatewayCheckinBackend>(gateway(), clientReportOutbox());
+    makeUpdates();
+    _rescueBackend = std::make_unique<GatewayRescueBackend>(gatewayParts());
+    _diagnosticsProbes = std::make_unique<GatewayDiagnosticsProbes>(
+        gatewayParts(), *_container, [account = _account.get()] { return account->repairConnection(); });
+    UpdateChecker *checker = _updateChecker.get();
+    const auto checkUpdate = [checker] { runDetached(checker->checkManually()); };
+    _loginSecrets = std::make_unique<KeychainSecureStorage>(u"Pelko VPN"_s);
+    const auto forgetSecrets = [session = _account.get(), prefs = &gatewayParts().prefs,
+                                secrets = _loginSecrets.get()] {
+        return forgetAccountSecrets(*session, *prefs, *secrets);
+    };
+    _screens =
+        std::make_unique<ProgramScreens>(ProgramScreens::Deps{.dashboard = {.controller = _services->controller(),
+                                                                            .system = _shell->system(),
+                                                                            .flowScreen = _connectFlow->screen(),
+                                                                            .flow = connectFlow(),
+                                                                            .smartSelect = _scheduler->smartSelect(),
+                                                                            .account = *_account,
+                                                                            .request = _services->request()},
+                                                              .session = *_account,
+                                                              .picker = _shell->picker(),
+                                                              .database = Database::instance(),
+                                                              .preferences = Preferences::instance(),
+                                                              .suspendHotKeys =
+                                                                  [shell = _shell.get()](bool on) {
+                                                                      if (HotKeyManager *m = shell->hotkeys())
+                                                                          m->setSuspended(on);
+                                                                  },
+                                                              .checkUpdate = checkUpdate,
+                                                              .forgetSecrets = forgetSecrets,
+                                                              .accountBackend = _accountBackend.get(),
+                                                              .storePanel = &_account->panel(),
+                                                              .checkinBackend = _checkinBackend.get(),
+                                                              .updateDialogs = _updateDialogs.get(),
+                                                              .rescueBackend = _rescueBackend.get(),
+                                                              .diagnosticsProbes = _diagnosticsProbes.get()});
+}
+
+// The update checker over its dialogs; the home screen shows them.
+void Boot::makeUpdates() {
+    AppController &controller = _services->controller();
+    GlobalState *global = _global.get();
+    UpdateDialogs::Deps updates = UpdateDialogs::forGateway(
+        gateway(), [global](const QString &text) { global->showNotifier(text); },
+        [&controller] { runDetached(SystemControllerExt::handleExit(controller)); });
+    updates.scratchDir = AppPath::instance().tempDirPath();
+    _updateDialogs = std::make_unique<UpdateDialogs>(std::move(updates));
+    UpdateChecker::Options options;
+    options.mirror = UpdateMirror::current();
+    _updateChecker = std::make_unique<UpdateChecker>(*_updateDialogs, std::move(options));
+}
+
+void Boot::makeBootRoad() {
+    UpdateChecker *checker = _updateChecker.get();
+    _bootRoad = std::make_unique<BootRoad>(
+        BootRoad::Inputs{.container = _container.get(),
+                         .global = _global.get(),
+                         .controller = &_services->controller(),
+                         .window = _window.get(),
+                         .shell = _shell.get(),
+                         .windowService = _windowService.get(),
+                         .account = _account.get(),
+                         .connectFlow = _connectFlow.get(),
+                         .scheduler = _scheduler.get(),
+                         .exitProgram = [] { QCoreApplication::exit(0); },
+                         .checkUpdate = [checker] { runDetached(checker->maybeCheckOnStartup()); }});
+}
+
+// The sign-in screen's account, its sign-up and its services.
+void Boot::makeLogin() {
+    GatewayBootAccount *account = _account.get();
+    _loginAccount = std::make_unique<PanelLoginAccount>(account->panel(), gateway(),
+                                                        [account] { return account->repairConnection(); });
+    _registerAccount = std::make_unique<PanelRegisterAccount>(account->panel(), gateway());
+    _login = std::make_unique<LoginServices>(
+        LoginServices::Deps{.account = *_loginAccount,
+                            .registerAccount = *_registerAccount,
+                            .prefs = gatewayParts().prefs,
+                            .secrets = *_loginSecrets,
+                            .container = *_container,
+                            .onLoginSuccess = [road = _bootRoad.get()] { road->sequence().loginSucceeded(); },
+                            .rescueBackend = _rescueBackend.get(),
+                            .diagnosticsProbes = _diagnosticsProbes.get()});
+}
+
+// The root view, the shell behind it and the boot road, which takes the user
+// through sign-in and the attach to the home screen.
+void Boot::mountRoot() {
+    mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s, {{u"appState"_s, QVariant::fromValue(_appState.get())},
+                                                       {u"shell"_s, QVariant::fromValue(_shell.get())},
+                                                       {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
+                                                       {u"loginServices"_s, QVariant::fromValue(_login.get())},
+                                                       {u"home"_s, QVariant::fromValue(&_screens->home())}});
+    startShell();
+    _bootRoad->start();
+    // The boot's own screens (sign-in, the region question, the set-up) need
+    // the window before the attach shows it; a start at login with silent
+    // launch stays in the tray, as the attach keeps it.
+    if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
+    _windowService->afterNextFrame([this] {
+        _bootRoad->afterFirstFrame();
+        Q_EMIT firstFrame();
+    });
+    Q_EMIT rootMounted();
 }
 
 void Boot::makeShell() {

@@ -81,8 +81,19 @@ Q_SIGNALS:
     void linkConfirmation(const QString &url);
 
 private:
+    // The steps, in order; each names itself for the start-up error's trace.
     QCoro::Task<> run();
+    void readArguments();
+    void installLogging();
+    QCoro::Task<> checkEarlierRuns();
+    QCoro::Task<> makeGlobalState();
+    void makeController();
     void makeShell();
+    void makeScreens();
+    void makeUpdates();
+    void makeBootRoad();
+    void makeLogin();
+    void mountRoot();
     void startShell();
     void step(const QString &name);
     void fail(const std::exception_ptr &error);

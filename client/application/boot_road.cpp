@@ -11,7 +11,7 @@
 #include "common/antiblock/gateway_service.h"
 #include "common/app_path.h"
 #include "common/detached_task.h"
-#include "common/shell/launch.h"
+#include "common/desktop_hooks/launch.h"
 #include "models/preferences.h"
 #include "common/system_proxy/proxy.h"
 #include "common/desktop/system_operations.h"

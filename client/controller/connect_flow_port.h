@@ -5,7 +5,7 @@
 // step, and going back to idle. The connect flow implements it; without one
 // (nothing shows attempts yet) presses are not captured.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 class ConnectFlowPort {
 public:

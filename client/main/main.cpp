@@ -1,11 +1,11 @@
 // PelkoClient: the desktop client.
 #include "application/boot.h"
-#include "common/shell/protocol.h"
+#include "common/desktop_hooks/protocol.h"
 #include "common/analytics/crash_directory.h"
 #include "common/analytics/crash_reporting_application.h"
 #include "common/app_path.h"
 #include "common/common_print.h"
-#include "common/shell/lock.h"
+#include "common/desktop_hooks/lock.h"
 #include "common/scratch_cleanup.h"
 #include "platform/desktop/linux/font_warm_up.h"
 #include "platform/desktop/linux/local_link_channel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QString>
 

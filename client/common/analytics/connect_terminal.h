@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/analytics/client_report_records.h"
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QList>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "common/analytics/count_clash_proxies.h"
 #include "common/antiblock/gw_codes.h"
 #include "common/antiblock/gw_layer.h"
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 // adapter or a route that does not take over. Every step lands on the round's
 // token, so a round that a newer one overtook changes nothing.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // a stop has overtaken never changes what the user sees. UI thread only.
 
 #include "common/clock.h"
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 // How connect attempts are reported: the client-report step keys, and the
 // measurement events other parts send.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "common/json.h"
 
 #include <QString>

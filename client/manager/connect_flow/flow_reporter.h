@@ -8,7 +8,7 @@
 
 #include "common/analytics/connect_terminal.h"
 #include "common/antiblock/gw_error.h"
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QHash>
 #include <QMetaObject>

@@ -6,7 +6,7 @@
 // of fakes. UI thread only.
 
 #include "common/analytics/client_report_records.h"
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "common/json.h"
 #include "core/data_probe_result.h"
 #include "enum/enums.h"

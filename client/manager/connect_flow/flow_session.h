@@ -5,7 +5,7 @@
 // state, the waits, and the repairs and switches the session has made. Plain
 // state; each part changes only what its own work decides.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "common/lifetime.h"
 #include "manager/connect_flow/connection_check_pipeline.h"
 

@@ -5,7 +5,7 @@
 // picks, at most kMaxRouteHops times a session, and a fresh round checks it.
 // Off while the smart switch is off or suspended, or a node is locked.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QString>
 

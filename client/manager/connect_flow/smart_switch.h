@@ -6,7 +6,7 @@
 // with an undo, reports it and restarts the checks. At most four switches a
 // session; an undo suspends switching for the rest of the session.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "common/lifetime.h"
 #include "manager/connect_flow/flow_roles.h"
 

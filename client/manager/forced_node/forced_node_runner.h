@@ -6,7 +6,7 @@
 // next when a forced node fails its round, falls back to the user's node when
 // none is left, and restores or carries the selection when the directive ends.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "manager/forced_node/forced_node_directive.h"
 #include "manager/forced_node/forced_node_execution.h"
 

@@ -10,7 +10,7 @@
 // (saved by the settings' debounced save). A change of the run at login
 // setting reaches the login entry 600 ms after the last change.
 
-#include "common/shell/window_ext.h"
+#include "common/desktop_hooks/window_ext.h"
 #include "platform/services/window_service.h"
 
 #include <QObject>

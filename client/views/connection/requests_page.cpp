@@ -1,46 +1,19 @@
 #include "views/connection/requests_page.h"
 
-#include "common/throttler.h"
 #include "views/connection/tracker_row.h"
-
-namespace {
-QList<TrackerInfo> listOf(const Ring<TrackerInfo> &ring) { return ring ? ring->list() : QList<TrackerInfo>(); }
-}  // namespace
 
 RequestsPage::RequestsPage(StateCell<Ring<TrackerInfo>> &ring, Throttler &throttler, AfterNextFrame afterNextFrame,
                            QObject *parent)
-    : QObject(parent), _throttler(throttler), _afterNextFrame(std::move(afterNextFrame)), _latest(ring.value()) {
-    QList<TrackerInfo> entries = listOf(_latest);
-    QList<TrackerRow> rows = rowsOf(entries);
-    _filter.setEntries(std::move(entries), std::move(rows));
-    _applied = 1;
-    ring.listen(this, [this](const Ring<TrackerInfo> &, const Ring<TrackerInfo> &next) { changed(next); });
-}
+    : QObject(parent),
+      _follower(this, ring, throttler, FunctionTag::requests, throttle, std::move(afterNextFrame),
+                {.shown = [this]() -> const QList<TrackerInfo> & { return _filter.state().trackerInfos; },
+                 .show =
+                     [this](QList<TrackerInfo> entries) {
+                         QList<TrackerRow> rows = rowsOf(entries);
+                         _filter.setEntries(std::move(entries), std::move(rows));
+                     }}) {}
 
 RequestsPage::~RequestsPage() = default;
-
-// Only the ring is kept on a change: it is read when the window ends, so a
-// burst of a thousand changes costs one list.
-void RequestsPage::changed(const Ring<TrackerInfo> &ring) {
-    _latest = ring;
-    _throttler.call(
-        FunctionTag::requests,
-        [this, life = _lifetime.token()] {
-            if (!life.ended()) update();
-        },
-        throttle);
-}
-
-void RequestsPage::update() {
-    QList<TrackerInfo> latest = listOf(_latest);
-    if (latest == _filter.state().trackerInfos) return;
-    _afterNextFrame([this, life = _lifetime.token(), latest = std::move(latest)]() mutable {
-        if (life.ended()) return;
-        QList<TrackerRow> rows = rowsOf(latest);
-        _filter.setEntries(std::move(latest), std::move(rows));
-        ++_applied;
-    });
-}
 
 // The ring moves on by whole entries, so the entries that stay are the tail
 // of the shown list from the new list's first entry on.

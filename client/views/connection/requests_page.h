@@ -1,22 +1,17 @@
 #pragma once
 
-// One opening of the Requests page: the requests ring, newest first, applied
-// at most once per 300 ms window (the "requests" throttle) and one frame
-// after it, skipped when equal to what is shown; following the newest entry
-// until the user scrolls. Everything ends with the page.
+// One opening of the Requests page: the requests ring, newest first, followed
+// under the "requests" throttle of 300 ms (see RingFollower); following the
+// newest entry until the user scrolls. Everything ends with the page.
 
-#include "common/lifetime.h"
-#include "models/state/app_state.h"
-#include "providers/cells/state_cell.h"
 #include "views/connection/tracker_filter_state.h"
+#include "views/shared/ring_follower.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
-
-class Throttler;
 
 class RequestsPage final : public QObject {
     Q_OBJECT
@@ -29,7 +24,7 @@ class RequestsPage final : public QObject {
     Q_PROPERTY(bool autoScrollToEnd READ autoScrollToEnd WRITE setAutoScrollToEnd NOTIFY autoScrollToEndChanged)
 
 public:
-    using AfterNextFrame = std::function<void(std::function<void()>)>;
+    using AfterNextFrame = RingFollower<TrackerInfo>::AfterNextFrame;
     static constexpr std::chrono::milliseconds throttle{300};
 
     // `throttler` (the process's one in the program) outlives the page.
@@ -43,7 +38,7 @@ public:
     [[nodiscard]] bool autoScrollToEnd() const { return _filter.state().autoScrollToEnd; }
     [[nodiscard]] const TrackerInfosState &state() const { return _filter.state(); }
     // Lists applied since the page was made (the first one included).
-    [[nodiscard]] int applied() const { return _applied; }
+    [[nodiscard]] int applied() const { return _follower.applied(); }
 
     void setAutoScrollToEnd(bool follow);
     Q_INVOKABLE void setQuery(const QString &query);
@@ -54,16 +49,10 @@ Q_SIGNALS:
     void autoScrollToEndChanged();
 
 private:
-    void changed(const Ring<TrackerInfo> &ring);
-    void update();
     // The row texts of `entries`: the entries shown already keep theirs, and
     // only the new ones are made.
     [[nodiscard]] QList<TrackerRow> rowsOf(const QList<TrackerInfo> &entries) const;
 
-    Throttler &_throttler;
-    AfterNextFrame _afterNextFrame;
     TrackerFilterState _filter{true};
-    Ring<TrackerInfo> _latest;
-    int _applied = 0;
-    Lifetime _lifetime;
+    RingFollower<TrackerInfo> _follower;
 };

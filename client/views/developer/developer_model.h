@@ -6,16 +6,12 @@
 
 #include "common/log.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
-class AppController;
-class Database;
-class Preferences;
+class DeveloperActions;
+class StateContainer;
 
 class DeveloperModel : public QObject {
     Q_OBJECT
@@ -25,10 +21,8 @@ class DeveloperModel : public QObject {
     Q_PROPERTY(bool developerMode READ developerMode NOTIFY developerModeChanged)
 
 public:
-    // `forgetSecrets` empties the keyring of the account's secrets when all
-    // data is cleared (see StoreControllerExt::handleClear).
-    DeveloperModel(AppController &controller, Database &database, Preferences &preferences,
-                   std::function<QCoro::Task<>()> forgetSecrets, QObject *parent = nullptr);
+    // `actions` (the engine's crash, clearing, pruning) outlive the model.
+    DeveloperModel(StateContainer &state, DeveloperActions &actions, QObject *parent = nullptr);
 
     [[nodiscard]] bool developerMode() const;
     // Replaces only its own field of the settings.
@@ -50,8 +44,6 @@ Q_SIGNALS:
     void developerModeChanged();
 
 private:
-    AppController &_controller;
-    Database &_database;
-    Preferences &_preferences;
-    std::function<QCoro::Task<>()> _forgetSecrets;
+    StateContainer &_state;
+    DeveloperActions &_actions;
 };

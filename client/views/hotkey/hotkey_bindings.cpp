@@ -1,6 +1,6 @@
 #include "views/hotkey/hotkey_bindings.h"
 
-#include "common/shell/keyboard.h"
+#include "common/desktop_hooks/keyboard.h"
 
 #include <QStringList>
 

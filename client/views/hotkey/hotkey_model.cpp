@@ -2,7 +2,7 @@
 
 #include "views/hotkey/hotkey_bindings.h"
 
-#include "common/shell/keyboard.h"
+#include "common/desktop_hooks/keyboard.h"
 #include "l10n/intl/intl_lookup.h"
 #include "platform/desktop/linux/x11_keycodes.h"
 #include "providers/derived/view_logic.h"

@@ -1,7 +1,7 @@
 #include "views/links/link_prompts.h"
 
 #include "common/caught.h"
-#include "common/shell/link.h"
+#include "common/desktop_hooks/link.h"
 #include "l10n/app_localizations.h"
 #include "views/links/address_breaks.h"
 

@@ -1,16 +1,13 @@
 #pragma once
 
-// One opening of the logs page: the log ring, newest first, applied at most
-// once per 300 ms window (the "logs" throttle) and one frame after it,
-// skipped when equal to what is shown; the level keywords and the search;
-// following the newest record until the user scrolls; the export of the
-// whole ring. Everything but a running export ends with the page.
+// One opening of the logs page: the log ring, newest first, followed under
+// the "logs" throttle of 300 ms (see RingFollower); the level keywords and
+// the search; following the newest record until the user scrolls; the export
+// of the whole ring. Everything but a running export ends with the page.
 
-#include "common/lifetime.h"
 #include "models/common/view_lists.h"
-#include "models/state/app_state.h"
-#include "providers/cells/state_cell.h"
 #include "views/logs/log_rows_model.h"
+#include "views/shared/ring_follower.h"
 
 #include <QObject>
 #include <QStringList>
@@ -18,8 +15,6 @@
 
 #include <chrono>
 #include <functional>
-
-class Throttler;
 
 class LogsPage final : public QObject {
     Q_OBJECT
@@ -32,7 +27,7 @@ class LogsPage final : public QObject {
     Q_PROPERTY(bool autoScrollToEnd READ autoScrollToEnd WRITE setAutoScrollToEnd NOTIFY autoScrollToEndChanged)
 
 public:
-    using AfterNextFrame = std::function<void(std::function<void()>)>;
+    using AfterNextFrame = RingFollower<Log>::AfterNextFrame;
     static constexpr std::chrono::milliseconds throttle{300};
 
     // `throttler` (the process's one in the program) outlives the page;
@@ -47,7 +42,7 @@ public:
     [[nodiscard]] bool autoScrollToEnd() const { return _state.autoScrollToEnd; }
     [[nodiscard]] const LogsState &state() const { return _state; }
     // Lists applied since the page was made (the first one included).
-    [[nodiscard]] int applied() const { return _applied; }
+    [[nodiscard]] int applied() const { return _follower.applied(); }
 
     void setAutoScrollToEnd(bool follow);
     Q_INVOKABLE void setQuery(const QString &query);
@@ -59,16 +54,10 @@ Q_SIGNALS:
     void autoScrollToEndChanged();
 
 private:
-    void changed(const Ring<Log> &ring);
-    void update();
     void redraw();
 
-    Throttler &_throttler;
-    AfterNextFrame _afterNextFrame;
     std::function<void()> _export;
     LogsState _state;
     LogRowsModel _rows;
-    Ring<Log> _latest;
-    int _applied = 0;
-    Lifetime _lifetime;
+    RingFollower<Log> _follower;
 };

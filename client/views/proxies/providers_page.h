@@ -16,8 +16,8 @@
 
 #include <map>
 
-class AppController;
-class FilePicker;
+class ProviderSheetActions;
+class StateContainer;
 struct ExternalProvider;
 
 class ProvidersPage : public QObject {
@@ -29,7 +29,8 @@ class ProvidersPage : public QObject {
     Q_PROPERTY(QVariantList ruleProviders READ ruleProviders NOTIFY providersChanged)
 
 public:
-    ProvidersPage(AppController &controller, FilePicker *picker, QObject *parent = nullptr);
+    // `actions` outlive the sheet.
+    ProvidersPage(StateContainer &state, ProviderSheetActions &actions, QObject *parent = nullptr);
     ~ProvidersPage() override;
 
     [[nodiscard]] QVariantList proxyProviders() const { return _proxy; }
@@ -51,10 +52,9 @@ private:
     void refresh();
     [[nodiscard]] std::optional<ExternalProvider> find(const QString &name) const;
     QCoro::Task<> runUpdateAll();
-    QCoro::Task<> runUpload(ExternalProvider provider);
 
-    AppController &_c;
-    FilePicker *_picker;
+    StateContainer &_state;
+    ProviderSheetActions &_actions;
     std::map<QString, Watch<StateCell<bool>>> _busy;
     QVariantList _proxy;
     QVariantList _rule;

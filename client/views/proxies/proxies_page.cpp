@@ -1,14 +1,10 @@
 #include "views/proxies/proxies_page.h"
 
 #include "common/detached_task.h"
-#include "controller/app_controller.h"
-#include "controller/proxies_controller_ext.h"
-#include "controller/state_controller_ext.h"
 #include "l10n/intl/intl_lookup.h"
 #include "providers/state_container.h"
-#include "state/global_state.h"
-#include "views/shared/delay_test.h"
 #include "views/proxies/providers_page.h"
+#include "views/proxies/proxies_page_actions.h"
 #include "views/proxies/proxy_card_rules.h"
 #include "views/proxies/proxy_list_feed.h"
 #include "views/proxies/proxy_list_model.h"
@@ -18,18 +14,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-ProxyLineHeights lines(AppController &c) {
-    const TextScale scale = c.ref().config.themeSettingProvider.value().textScale;
+ProxyLineHeights lines(const StateContainer &s) {
+    const TextScale scale = s.config.themeSettingProvider.value().textScale;
     return ProxyLineHeights::atTextScale(scale.enable ? scale.scale : 1.0);
 }
 }  // namespace
 
-ProxiesPage::ProxiesPage(AppController &controller, FilePicker *picker, QObject *parent)
-    : QObject(parent), _c(controller), _picker(picker), _tab(controller.ref().groups.proxiesTabStateProvider.watch()),
-      _query(controller.ref().view.queryProvider.watch(QueryTag::proxies)),
-      _stored(controller.ref().lookups.selectedMapProvider.watch()), _list(std::make_unique<ProxyListModel>()) {
+ProxiesPage::ProxiesPage(Deps deps, QObject *parent)
+    : QObject(parent), _s(deps.state), _actions(deps.actions), _delayTests(std::move(deps.delayTests)),
+      _providerActions(deps.providerActions), _tab(_s.groups.proxiesTabStateProvider.watch()),
+      _query(_s.view.queryProvider.watch(QueryTag::proxies)), _stored(_s.lookups.selectedMapProvider.watch()),
+      _list(std::make_unique<ProxyListModel>()) {
     QJSEngine::setObjectOwnership(_list.get(), QJSEngine::CppOwnership);
-    StateContainer &s = _c.ref();
+    StateContainer &s = _s;
     _tabChanged = _tab->cell.bindable().addNotifier([this] { follow(); });
     _queryChanged = _query->bindable().addNotifier([this] { Q_EMIT queryChanged(); });
     _storedChanged = _stored->cell.bindable().addNotifier([this] {
@@ -59,7 +56,7 @@ void ProxiesPage::followLayout() {
     // Only the layout shown keeps its model up to date: 100,000 cards cost
     // nothing while the tabs are shown.
     if (isTab()) _listFeed.reset();
-    else if (!_listFeed) _listFeed = std::make_unique<ProxyListFeed>(_c, *_list);
+    else if (!_listFeed) _listFeed = std::make_unique<ProxyListFeed>(_s, *_list);
 }
 
 ProxiesTabState ProxiesPage::tab() const { return _tab->value(); }
@@ -90,11 +87,11 @@ static_assert(int(ProxiesPage::IconAlone) == int(ProxiesIconStyle::icon) &&
 
 ProxiesPage::CardType ProxiesPage::cardType() const { return CardType(int(tab().proxyCardType)); }
 
-double ProxiesPage::cellHeight() const { return proxyCellHeight(tab().proxyCardType, lines(_c)); }
+double ProxiesPage::cellHeight() const { return proxyCellHeight(tab().proxyCardType, lines(_s)); }
 
-double ProxiesPage::bodyMediumLine() const { return lines(_c).bodyMedium; }
-double ProxiesPage::bodySmallLine() const { return lines(_c).bodySmall; }
-double ProxiesPage::labelSmallLine() const { return lines(_c).labelSmall; }
+double ProxiesPage::bodyMediumLine() const { return lines(_s).bodyMedium; }
+double ProxiesPage::bodySmallLine() const { return lines(_s).bodySmall; }
+double ProxiesPage::labelSmallLine() const { return lines(_s).labelSmall; }
 
 bool ProxiesPage::isStoredChoice(const QString &group, const QString &node) const {
     const QMap<QString, QString> stored = _stored->value();
@@ -116,10 +113,10 @@ QColor ProxiesPage::delayColour(bool known, double delay) const { return shownFo
 
 bool ProxiesPage::delayTapTests(bool known, double delay) const { return shownFor(known, delay).tapTests; }
 
-bool ProxiesPage::isTab() const { return _c.ref().config.proxiesStyleSettingProvider.value().type == ProxiesType::tab; }
+bool ProxiesPage::isTab() const { return _s.config.proxiesStyleSettingProvider.value().type == ProxiesType::tab; }
 
 bool ProxiesPage::hasProviders() const {
-    const auto providers = _c.ref().app.providersProvider.value();
+    const auto providers = _s.app.providersProvider.value();
     return providers && !providers->isEmpty();
 }
 
@@ -142,7 +139,7 @@ QVariantMap ProxiesPage::group(const QString &name) const {
 void ProxiesPage::setQuery(const QString &text) { _query->set(text); }
 
 void ProxiesPage::tabChanged(int index) {
-    if (const auto name = groupAtTab(tab().groups, index)) ProxiesControllerExt::updateCurrentGroupName(_c, *name);
+    if (const auto name = groupAtTab(tab().groups, index)) _actions.openGroup(*name);
 }
 
 void ProxiesPage::tapNode(const QString &group, const QString &node) {
@@ -153,12 +150,10 @@ void ProxiesPage::tapNode(const QString &group, const QString &node) {
     const CardTap tap =
         cardTap(g->type, stored.contains(group) ? std::optional(stored.value(group)) : std::nullopt, node);
     if (!tap.selects) {
-        _c.global().showNotifier(
-            l10n::messageForKey(u"The current proxy group cannot be selected."_s, u"notSelectedTip"_s));
+        _actions.notify(l10n::messageForKey(u"The current proxy group cannot be selected."_s, u"notSelectedTip"_s));
         return;
     }
-    ProxiesControllerExt::updateCurrentSelectedMap(_c, group, tap.name);
-    ProxiesControllerExt::changeProxyDebounce(_c, group, tap.name);
+    _actions.choose(group, tap.name);
 }
 
 void ProxiesPage::testNode(const QString &group, const QString &node) {
@@ -166,7 +161,7 @@ void ProxiesPage::testNode(const QString &group, const QString &node) {
     const Group *g = shown(group, state);
     if (!g) return;
     for (const Proxy &p : g->all)
-        if (p.name == node) runDetached(proxyDelayTest(DelayTestPorts::forController(_c), p, g->testUrl));
+        if (p.name == node) runDetached(proxyDelayTest(_delayTests, p, g->testUrl));
 }
 
 void ProxiesPage::testCurrentGroup() {
@@ -178,7 +173,7 @@ void ProxiesPage::testCurrentGroup() {
 
 QCoro::Task<> ProxiesPage::runGroupTest(QList<Proxy> proxies, std::optional<QString> testUrl) {
     const Lifetime::Token life = _lifetime.token();
-    co_await delayTest(DelayTestPorts::forController(_c), std::move(proxies), std::move(testUrl));
+    co_await delayTest(_delayTests, std::move(proxies), std::move(testUrl));
     if (life.ended()) co_return;
     Q_EMIT delayTestFinished();
 }
@@ -187,37 +182,31 @@ double ProxiesPage::locateTarget(const QString &group, double maxScroll) const {
     const ProxiesTabState state = tab();
     const Group *g = shown(group, state);
     if (!g) return -1;
-    const QString selected = StateControllerExt::getSelectedProxyName(_c, group).value_or(QString());
+    const QString selected = _actions.chosen(group);
     const double row = selectedRowOffset(selectedProxyIndex(g->all, selected), state.columns, cellHeight());
     return tabLocateTarget(row, maxScroll).value_or(-1);
 }
 
 namespace {
-qint64 profileId(AppController &c) {
-    const auto profile = c.ref().lookups.currentProfileProvider.watch()->value();
+qint64 profileId(StateContainer &s) {
+    const auto profile = s.lookups.currentProfileProvider.watch()->value();
     return profile ? profile->id : 0;
 }
 }  // namespace
 
 double ProxiesPage::scrollPosition(const QString &group) const {
-    return ProxyTabScrollPositions::instance().at(ProxyTabScrollPositions::key(profileId(_c), group));
+    return ProxyTabScrollPositions::instance().at(ProxyTabScrollPositions::key(profileId(_s), group));
 }
 
 void ProxiesPage::keepScrollPosition(const QString &group, double position) {
-    ProxyTabScrollPositions::instance().put(ProxyTabScrollPositions::key(profileId(_c), group), position);
+    ProxyTabScrollPositions::instance().put(ProxyTabScrollPositions::key(profileId(_s), group), position);
 }
 
 ProxiesPage::IconStyle ProxiesPage::iconStyle() const {
-    return IconStyle(int(_c.ref().config.proxiesStyleSettingProvider.value().iconStyle));
+    return IconStyle(int(_s.config.proxiesStyleSettingProvider.value().iconStyle));
 }
 
-void ProxiesPage::toggleFold(const QString &group) {
-    const auto profile = _c.currentProfile();
-    if (!profile) return;
-    const OrderedStringSet &unfolded = profile->unfoldSet;
-    ProxiesControllerExt::updateCurrentUnfoldSet(_c, unfolded.contains(group) ? unfolded.removed(group)
-                                                                              : unfolded.inserted(group));
-}
+void ProxiesPage::toggleFold(const QString &group) { _actions.toggleFold(group); }
 
 QVariantMap ProxiesPage::testingGroups() const {
     QVariantMap out;
@@ -238,7 +227,7 @@ void ProxiesPage::testGroup(const QString &group) {
 
 QCoro::Task<> ProxiesPage::runHeaderTest(QString group, QList<Proxy> proxies, std::optional<QString> testUrl) {
     const Lifetime::Token life = _lifetime.token();
-    co_await delayTest(DelayTestPorts::forController(_c), std::move(proxies), std::move(testUrl));
+    co_await delayTest(_delayTests, std::move(proxies), std::move(testUrl));
     if (life.ended()) co_return;
     _testingGroups.removeAll(group);
     ++_testingVersion;
@@ -246,7 +235,7 @@ QCoro::Task<> ProxiesPage::runHeaderTest(QString group, QList<Proxy> proxies, st
 }
 
 double ProxiesPage::listLocateTarget(const QString &group, double minScroll, double maxScroll) const {
-    const QString selected = StateControllerExt::getSelectedProxyName(_c, group).value_or(QString());
+    const QString selected = _actions.chosen(group);
     return _list->locateTarget(group, selected, minScroll, maxScroll);
 }
 
@@ -259,7 +248,7 @@ void ProxiesPage::keepListScrollPosition(double position) {
 }
 
 ProvidersPage *ProxiesPage::createProviders() {
-    auto *providers = std::make_unique<ProvidersPage>(_c, _picker).release();
+    auto *providers = std::make_unique<ProvidersPage>(_s, _providerActions).release();
     QJSEngine::setObjectOwnership(providers, QJSEngine::JavaScriptOwnership);
     return providers;
 }

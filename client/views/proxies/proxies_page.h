@@ -9,6 +9,7 @@
 #include "models/state/groups_state.h"
 #include "providers/cells/derived_cell.h"
 #include "providers/cells/state_cell.h"
+#include "views/shared/delay_test.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -22,8 +23,9 @@
 #include <memory>
 #include <optional>
 
-class AppController;
-class FilePicker;
+class ProviderSheetActions;
+class ProxiesPageActions;
+class StateContainer;
 class ProvidersPage;
 class ProxyListFeed;
 class ProxyListModel;
@@ -71,8 +73,16 @@ public:
     enum IconStyle { IconNone, IconOnTile, IconAlone };
     Q_ENUM(IconStyle)
 
-    // Provider files are picked through `picker` (none: nothing is picked).
-    explicit ProxiesPage(AppController &controller, FilePicker *picker = nullptr, QObject *parent = nullptr);
+    // What the page reads and changes; the actions outlive the page.
+    struct Deps {
+        StateContainer &state;
+        ProxiesPageActions &actions;
+        // The latency tests of its cards and headers.
+        DelayTestPorts delayTests;
+        // What the providers sheet it opens does.
+        ProviderSheetActions &providerActions;
+    };
+    explicit ProxiesPage(Deps deps, QObject *parent = nullptr);
     ~ProxiesPage() override;
 
     [[nodiscard]] QStringList groupNames() const { return _names; }
@@ -158,8 +168,10 @@ private:
     QCoro::Task<> runHeaderTest(QString group, QList<Proxy> proxies, std::optional<QString> testUrl);
     void followLayout();
 
-    AppController &_c;
-    FilePicker *_picker;
+    StateContainer &_s;
+    ProxiesPageActions &_actions;
+    DelayTestPorts _delayTests;
+    ProviderSheetActions &_providerActions;
     Watch<Derived<ProxiesTabState>> _tab;
     Watch<StateCell<QString>> _query;
     Watch<Derived<QMap<QString, QString>>> _stored;

@@ -6,9 +6,13 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class AppController;
 class FilePicker;
+class ProviderSheetActions;
 class ProxiesPage;
+class ProxiesPageActions;
 
 class ProxiesServices : public QObject {
     Q_OBJECT
@@ -19,6 +23,7 @@ class ProxiesServices : public QObject {
 public:
     // Provider files are picked through `picker` (none: nothing is picked).
     explicit ProxiesServices(AppController &controller, FilePicker *picker, QObject *parent = nullptr);
+    ~ProxiesServices() override;
 
     // The model of one opening of the page; the page owns it and destroys it
     // when it closes.
@@ -26,5 +31,7 @@ public:
 
 private:
     AppController &_controller;
-    FilePicker *_picker;
+    // What every opening of the page, and of its providers sheet, does.
+    std::unique_ptr<ProxiesPageActions> _actions;
+    std::unique_ptr<ProviderSheetActions> _providerActions;
 };

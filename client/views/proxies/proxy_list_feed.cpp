@@ -1,6 +1,5 @@
 #include "views/proxies/proxy_list_feed.h"
 
-#include "controller/app_controller.h"
 #include "providers/state_container.h"
 #include "views/proxies/proxy_list_model.h"
 #include "views/proxies/proxy_metrics.h"
@@ -9,10 +8,10 @@
 
 #include <utility>
 
-ProxyListFeed::ProxyListFeed(AppController &controller, ProxyListModel &model)
-    : _c(controller), _model(model), _state(controller.ref().groups.proxiesListStateProvider.watch()),
-      _selected(controller.ref().lookups.selectedMapProvider.watch()) {
-    StateContainer &c = _c.ref();
+ProxyListFeed::ProxyListFeed(StateContainer &state, ProxyListModel &model)
+    : _s(state), _model(model), _state(state.groups.proxiesListStateProvider.watch()),
+      _selected(state.lookups.selectedMapProvider.watch()) {
+    StateContainer &c = _s;
     Derived<QMap<QString, QString>> *selected = _selected.get();
     _inputs.bindTo([&c, selected]() -> RowLookupInputs {
         return RowLookupInputs{c.app.groupsProvider.value(), selected->value(), c.app.delayDataSourceProvider.value(),
@@ -47,7 +46,7 @@ void ProxyListFeed::apply() {
     if (std::exchange(_lookupsDue, false)) _model.setLookups(_inputs.value());
     if (!std::exchange(_groupsDue, false)) return;
     const ProxiesListState state = _state->value();
-    const TextScale scale = _c.ref().config.themeSettingProvider.value().textScale;
+    const TextScale scale = _s.config.themeSettingProvider.value().textScale;
     const ProxyLineHeights lines = ProxyLineHeights::atTextScale(scale.enable ? scale.scale : 1.0);
     _model.setGroups(state.groups, state.currentUnfoldSet, state.columns, proxyListHeaderHeight(lines),
                      proxyCellHeight(state.proxyCardType, lines));

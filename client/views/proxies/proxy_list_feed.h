@@ -15,12 +15,12 @@
 #include <QMap>
 #include <QPropertyNotifier>
 
-class AppController;
+class StateContainer;
 class ProxyListModel;
 
 class ProxyListFeed {
 public:
-    ProxyListFeed(AppController &controller, ProxyListModel &model);
+    ProxyListFeed(StateContainer &state, ProxyListModel &model);
     ~ProxyListFeed();
     Q_DISABLE_COPY_MOVE(ProxyListFeed)
 
@@ -31,7 +31,7 @@ private:
     void schedule(bool groups);
     void apply();
 
-    AppController &_c;
+    StateContainer &_s;
     ProxyListModel &_model;
     Watch<Derived<ProxiesListState>> _state;
     Watch<Derived<QMap<QString, QString>>> _selected;

@@ -6,6 +6,7 @@
 #include "views/application_setting/application_setting_model.h"
 #include "views/backup_and_restore/backup_restore_model.h"
 #include "views/dashboard/frame/dashboard_frame_model.h"
+#include "views/developer/developer_actions.h"
 #include "views/developer/developer_model.h"
 #include "views/hotkey/hotkey_model.h"
 #include "views/network_setting/network_setting_model.h"
@@ -25,8 +26,9 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
                                                                             .preferences = deps.preferences,
                                                                             .picker = deps.picker,
                                                                             .timings = {}})),
-      _developer(std::make_unique<DeveloperModel>(deps.controller, deps.database, deps.preferences,
-                                                  std::move(deps.forgetSecrets))),
+      _developerActions(std::make_unique<ControllerDeveloperActions>(deps.controller, deps.database, deps.preferences,
+                                                                     std::move(deps.forgetSecrets))),
+      _developer(std::make_unique<DeveloperModel>(deps.controller.ref(), *_developerActions)),
       _share(std::make_unique<ShareModel>(ShareModel::Deps{
           .site = DashboardFrameModel::deploymentLinks().site,
           .picker = deps.picker,

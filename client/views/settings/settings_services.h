@@ -15,6 +15,7 @@ class AboutModel;
 class AppController;
 class BackupRestoreModel;
 class Database;
+class DeveloperActions;
 class DeveloperModel;
 class FilePicker;
 class Preferences;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<HotKeyModel> _hotkeys;
     std::unique_ptr<AboutModel> _about;
     std::unique_ptr<BackupRestoreModel> _backup;
+    std::unique_ptr<DeveloperActions> _developerActions;
     std::unique_ptr<DeveloperModel> _developer;
     std::unique_ptr<ShareModel> _share;
     std::function<void()> _checkUpdate;

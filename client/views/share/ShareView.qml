@@ -75,8 +75,9 @@ CommonScaffold {
             Column {
                 width: column.width
                 spacing: 8
-                ShareQrPanel {
+                QrCode {
                     objectName: "shareQr"
+                    panel: true
                     Accessible.ignored: !visible
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: implicitWidth

@@ -6,7 +6,7 @@
 #include "controller/file_picker.h"
 #include "l10n/app_localizations.h"
 #include "views/share/share_links.h"
-#include "views/share/share_qr.h"
+#include "views/shared/qr_code.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -43,7 +43,7 @@ QCoro::Task<> ShareModel::saveQrImage() {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        share_qr::panelImage(_link, 3).save(&buffer, "PNG");
+        qr_code::panelImage(_link, 3).save(&buffer, "PNG");
         if (png.isEmpty()) co_return;
         // The picker copies from a scratch file and deletes it in every case.
         const Result<QString> written = co_await FileExt::writeScratchAsync(png);

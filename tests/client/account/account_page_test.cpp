@@ -6,6 +6,7 @@
 #include "app/container_fixture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/accessible_tree.h"
@@ -91,10 +92,16 @@ public:
                      {"expired_at", 1767225600}};  // a fixed instant gone by: the pictures do not age
 };
 
-class AccountPageTest : public ::testing::Test {
+class AccountPageTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
-    AccountPageTest() : services(backend, container.c()) { container.c().app.authTokenProvider.set(u"token"_s); }
+    AccountPageTest()
+        : PageRig(
+              {pelko::testing::qTreePath(PELKO_ACCOUNT_REFERENCE), pelko::testing::qTreePath(PELKO_ACCOUNT_ARTIFACTS)}),
+          services(backend, container.c()) {
+        container.c().app.authTokenProvider.set(u"token"_s);
+    }
     ~AccountPageTest() override {
+        view.reset();
         Theme::instance().setDark(false);
         language(u"en"_s);
     }
@@ -106,39 +113,15 @@ protected:
         ToolkitLocalizations::load(*locale);
     }
     void show(const QString &page = u"AccountView.qml"_s, const char *ready = "accountView") {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}, {u"page"_s, page}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_ACCOUNT_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({pelko::testing::qTreePath(PELKO_ACCOUNT_SCENE),
+                               {{u"services"_s, QVariant::fromValue(&services)}, {u"page"_s, page}}}));
         ASSERT_TRUE(settleUntil([&] { return item(ready) && !services.screen()->loading(); }));
         pelko::testing::render::advance(400);
-    }
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name && from->isVisible()) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-    void picture(const QString &name) {
-        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      pelko::testing::qTreePath(PELKO_ACCOUNT_REFERENCE),
-                                      pelko::testing::qTreePath(PELKO_ACCOUNT_ARTIFACTS));
-    }
-    void click(const char *name) {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name;
-        QMetaObject::invokeMethod(target, "clicked");
     }
 
     ContainerFixture container;
     ScriptedBackend backend;
     AccountServices services;
-    std::unique_ptr<QQuickView> view;
 };
 
 TEST_F(AccountPageTest, LogOutAsksFirstAndAGuestSignsInWithoutAsking) {
@@ -255,16 +238,13 @@ TEST_F(AccountPageTest, SubscriptionBarPictures) {
         SCOPED_TRACE(name);
         Theme::instance().setDark(QString::fromLatin1(name) == u"dark"_s);
         language(setting);
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SUBSCRIPTION_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({.path = pelko::testing::qTreePath(PELKO_SUBSCRIPTION_SCENE),
+                               .properties = {},
+                               .rootFollowsWindow = false}));
         pelko::testing::render::advance(200);
         // A record without a quota shows nothing at all.
-        ASSERT_NE(find(view->contentItem(), u"subscriptionInfo_2"_s), nullptr);
-        EXPECT_EQ(find(view->contentItem(), u"subscriptionInfo_3"_s), nullptr);
+        ASSERT_NE(item("subscriptionInfo_2"), nullptr);
+        EXPECT_EQ(item("subscriptionInfo_3"), nullptr);
         picture(u"subscription_"_s + QString::fromLatin1(name));
     }
 }

@@ -2,7 +2,7 @@
 // child program the way the client starts the engine, prints
 // "ready <child pid>" and waits to be killed. A child that inherited the lock
 // file would keep the lock after this program dies.
-#include "common/shell/lock.h"
+#include "common/desktop_hooks/lock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // URL-scheme registration in the registry stand-in and the desktop entries
 // that mirror it.
 
-#include "common/shell/protocol.h"
+#include "common/desktop_hooks/protocol.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/file_registry.h"
 #include "support/temp_home.h"

@@ -2,7 +2,7 @@
 // holds it, free again once that process is killed, and never held by a
 // child program of the holder.
 
-#include "common/shell/lock.h"
+#include "common/desktop_hooks/lock.h"
 #include "support/child_process.h"
 #include "support/temp_home.h"
 #include "support/tree_path.h"

@@ -6,6 +6,7 @@
 #include "app/container_fixture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/accessible_tree.h"
@@ -67,14 +68,17 @@ private:
     bool _hold;
 };
 
-class CheckinPictureTest : public ::testing::Test {
+class CheckinPictureTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
-    CheckinPictureTest() {
+    CheckinPictureTest()
+        : PageRig({pelko::testing::qTreePath(PELKO_CHECKIN_REFERENCE),
+                   pelko::testing::qTreePath(PELKO_CHECKIN_ARTIFACTS)}) {
         DailyCheckinModel::Road road;
         for (auto *b : {&toClaim, &claiming, &failed, &claimed, &limit})
             services.push_back(std::make_unique<CheckinServices>(*b, fx.c(), fx.debouncer, road));
     }
     ~CheckinPictureTest() override {
+        view.reset();
         claiming.released = true;
         Theme::instance().setDark(false);
         language(u"en"_s);
@@ -85,27 +89,16 @@ protected:
         AppLocalizations::load(*locale);
         ToolkitLocalizations::load(*locale);
     }
-    QQuickItem *item(const QString &name) const { return find(view->contentItem(), name); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
     DailyCheckinModel *card(int i) const {
-        QQuickItem *c = item(u"checkinCard_"_s + QString::number(i));
+        QQuickItem *c = anyItem(u"checkinCard_"_s + QString::number(i));
         return c ? qobject_cast<DailyCheckinModel *>(c->property("model").value<QObject *>()) : nullptr;
     }
     void show() {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         QList<QObject *> cards;
         for (const auto &s : services) cards.append(s.get());
-        view->setInitialProperties({{u"cards"_s, QVariant::fromValue(cards)}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_CHECKIN_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({.path = pelko::testing::qTreePath(PELKO_CHECKIN_SCENE),
+                               .properties = {{u"cards"_s, QVariant::fromValue(cards)}},
+                               .rootFollowsWindow = false}));
         ASSERT_TRUE(settleUntil([this] {
             for (int i = 0; i < 5; ++i)
                 if (!card(i) || !card(i)->shown()) return false;
@@ -120,7 +113,6 @@ protected:
     PictureCheckin claimed{statusJson(true, 12, 0, 0, 0, 300 * kMiB)};
     PictureCheckin limit{statusJson(false, 30, 3221225472, 3221225472, 0, 0)};
     std::vector<std::unique_ptr<CheckinServices>> services;
-    std::unique_ptr<QQuickView> view;
 };
 
 // A screen reader hears the card as a group named by its headline that says
@@ -159,9 +151,7 @@ TEST_F(CheckinPictureTest, Pictures) {
         card(2)->press();
         ASSERT_TRUE(settleUntil([this] { return card(2)->subtitleIsError() && card(1)->claiming(); }));
         pelko::testing::render::advance(400);
-        pelko::testing::render::check(
-            u"checkin_"_s + QString::fromLatin1(name) + u".png"_s, pelko::testing::render::grab(*view),
-            pelko::testing::qTreePath(PELKO_CHECKIN_REFERENCE), pelko::testing::qTreePath(PELKO_CHECKIN_ARTIFACTS));
+        picture(u"checkin_"_s + QString::fromLatin1(name));
         view.reset();
     }
 }

@@ -1,7 +1,7 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/count_clash_proxies.h"
 #include "common/analytics/subscription_funnel.h"
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "report_fakes.h"
 #include "support/fake_clock.h"
 #include "support/task_await.h"

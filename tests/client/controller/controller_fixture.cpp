@@ -1,7 +1,7 @@
 #include "controller_fixture.h"
 
 #include "application/app_services.h"
-#include "common/shell/navigation.h"
+#include "common/desktop_hooks/navigation.h"
 
 #include "common/request/request.h"
 #include "models/profile/profile_files.h"

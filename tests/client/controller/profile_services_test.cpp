@@ -5,7 +5,7 @@
 
 #include "common/app_path.h"
 #include "common/request/request.h"
-#include "common/shell/picker.h"
+#include "common/desktop_hooks/picker.h"
 #include "controller/backup_controller_ext.h"
 #include "controller/logs_controller_ext.h"
 #include "controller/profile_controller_ext.h"

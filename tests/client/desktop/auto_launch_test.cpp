@@ -1,7 +1,7 @@
 // Run at login: the registry values, the autostart entry that mirrors them,
 // and when an update writes.
 
-#include "common/shell/launch.h"
+#include "common/desktop_hooks/launch.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/file_registry.h"
 #include "support/event_loop.h"

@@ -5,7 +5,7 @@
 // an ask ends at once as a failure, which the picker turns into an error its
 // caller shows, and the scratch copy of a save is removed.
 
-#include "common/shell/picker.h"
+#include "common/desktop_hooks/picker.h"
 #include "l10n/app_localizations.h"
 #include "platform/desktop/linux/quick_file_dialogs.h"
 #include "support/event_loop.h"

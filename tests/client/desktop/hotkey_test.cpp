@@ -2,7 +2,7 @@
 // with the last list's grabs, failures kept for the hotkey page, the key
 // labels, and real grabs on a virtual X display pressed through XTEST.
 
-#include "common/shell/keyboard.h"
+#include "common/desktop_hooks/keyboard.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
 #include "widgets/status_manager.h"

@@ -5,9 +5,9 @@
 
 #include "manager/shell/desktop_shell.h"
 #include "common/common_print.h"
-#include "common/shell/link.h"
-#include "common/shell/picker.h"
-#include "common/shell/qr_reader.h"
+#include "common/desktop_hooks/link.h"
+#include "common/desktop_hooks/picker.h"
+#include "common/desktop_hooks/qr_reader.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"

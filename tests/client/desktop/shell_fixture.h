@@ -5,7 +5,7 @@
 
 #include "manager/shell/desktop_messages.h"
 #include "manager/shell/desktop_shell.h"
-#include "common/shell/launch.h"
+#include "common/desktop_hooks/launch.h"
 #include "desktop_fakes.h"
 #include "platform/file_registry.h"
 #include "providers/state_container.h"

@@ -3,7 +3,7 @@
 // controls do from the pointer and the keyboard, with the names screen
 // readers hear.
 
-#include "common/shell/navigation.h"
+#include "common/desktop_hooks/navigation.h"
 #include "dashboard/program_look.h"
 #include "desktop_fakes.h"
 #include "l10n/app_localizations.h"

@@ -1,7 +1,7 @@
 // The shell's status messages (one at a time, 3 s each, swiped away early)
 // and the home view's page list.
 
-#include "common/shell/navigation.h"
+#include "common/desktop_hooks/navigation.h"
 #include "manager/shell/desktop_messages.h"
 #include "support/task_await.h"
 #include "widgets/status_manager.h"

@@ -2,8 +2,8 @@
 // first focus of a start from the login entry, the debounced login entry,
 // and "shouldTerminate" from the termination signals.
 
-#include "common/shell/launch.h"
-#include "common/shell/window_ext.h"
+#include "common/desktop_hooks/launch.h"
+#include "common/desktop_hooks/window_ext.h"
 #include "desktop_fakes.h"
 #include "manager/shell/window_manager.h"
 #include "widgets/back_block.h"

@@ -6,6 +6,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/qt_tree_path.h"
@@ -241,8 +242,11 @@ TEST(Diagnostics, TheRepairSaysHowItWentThenRunsEverything) {
     }
 }
 
-class DiagnosticsPageTest : public ::testing::Test {
+class DiagnosticsPageTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
+    DiagnosticsPageTest()
+        : PageRig({pelko::testing::qTreePath(PELKO_DIAGNOSTICS_REFERENCE),
+                   pelko::testing::qTreePath(PELKO_DIAGNOSTICS_ARTIFACTS)}) {}
     ~DiagnosticsPageTest() override {
         probes.hold.clear();
         view.reset();
@@ -256,26 +260,10 @@ protected:
         ToolkitLocalizations::load(*locale);
     }
     void show() {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_DIAGNOSTICS_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({.path = pelko::testing::qTreePath(PELKO_DIAGNOSTICS_SCENE),
+                               .properties = {{u"services"_s, QVariant::fromValue(&services)}},
+                               .rootFollowsWindow = false}));
         ASSERT_TRUE(settleUntil([this] { return item("diagRecheck") != nullptr; }));
-    }
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name && from->isVisible()) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-    void picture(const QString &name) {
-        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      pelko::testing::qTreePath(PELKO_DIAGNOSTICS_REFERENCE),
-                                      pelko::testing::qTreePath(PELKO_DIAGNOSTICS_ARTIFACTS));
     }
     bool finished() const {
         return item("diagRecheck") && item("diagRecheck")->isEnabled() && probes.calls.contains(u"sub"_s);
@@ -283,7 +271,6 @@ protected:
 
     ScriptedProbes probes;
     DiagnosticsServices services{probes};
-    std::unique_ptr<QQuickView> view;
 };
 
 // While a run is under way the fixes are hidden and both buttons wait; a

@@ -6,8 +6,10 @@
 // dialog match their references.
 
 #include "app/container_fixture.h"
+#include "diagnostics/idle_probes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/accessible_tree.h"
@@ -113,23 +115,6 @@ public:
     [[nodiscard]] bool isGuestSession() const override { return false; }
 };
 
-// Every check answers well at once; nothing is repaired.
-class IdleProbes final : public DiagnosticsProbes {
-public:
-    QCoro::Task<bool> probeInternet() override { co_return true; }
-    QCoro::Task<bool> checkGateway() override { co_return true; }
-    std::optional<DiagnosticsEndpoint> lastControlEndpoint() const override { return std::nullopt; }
-    DiagnosticsCfPick cfPick() const override { return {}; }
-    QString listVersion() const override { return u"2026-12-16.3"_s; }
-    DiagnosticsSession session() const override { return {}; }
-    QCoro::Task<bool> fetchSubscription() override { co_return true; }
-    CoreStatus coreStatus() const override { return CoreStatus::disconnected; }
-    qint64 clockOffsetMs() const override { return 0; }
-    QCoro::Task<bool> repairConnection() override { co_return true; }
-    QCoro::Task<> optimizeCloudflare() override { co_return; }
-    QCoro::Task<> refreshEndpoints() override { co_return; }
-};
-
 // The recovery page is only opened here.
 class UnusedRescue final : public RescueBackend {
 public:
@@ -144,10 +129,11 @@ const QString kGateDigest = u"41ef4bb0b23661e66301aac36066912dac037827b4ae63a7b1
 const GwOutcome<Json> kUnreachable = GwOutcome<Json>::failure(GwError::unreachable(u"no endpoint answered"_s, {}));
 const GwOutcome<Json> kSignedIn = GwOutcome<Json>::success(Json{{"success", true}});
 
-class LoginPageTest : public ::testing::Test {
+class LoginPageTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
     LoginPageTest()
-        : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
+        : PageRig({pelko::testing::qTreePath(PELKO_LOGIN_REFERENCE), pelko::testing::qTreePath(PELKO_LOGIN_ARTIFACTS)}),
+          prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
           services(LoginServices::Deps{.account = account,
                                        .registerAccount = registerAccount,
                                        .prefs = prefs,
@@ -158,6 +144,7 @@ protected:
                                        .diagnosticsProbes = &probes,
                                        .gateDigest = kGateDigest}) {}
     ~LoginPageTest() override {
+        view.reset();
         account.release();
         Theme::instance().setDark(false);
         language(u"en"_s);
@@ -171,31 +158,12 @@ protected:
     }
 
     void show(const char *scene = PELKO_LOGIN_SCENE) {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(scene)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({pelko::testing::qTreePath(scene), {{u"services"_s, QVariant::fromValue(&services)}}}));
         view->requestActivate();
         pelko::testing::render::advance(200);
     }
-    // Anywhere in the window, dialogs and delegates included (neither is a
-    // QObject child of the page).
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-    void picture(const QString &name) {
-        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      pelko::testing::qTreePath(PELKO_LOGIN_REFERENCE),
-                                      pelko::testing::qTreePath(PELKO_LOGIN_ARTIFACTS));
-    }
+    // Hidden ones too: the sign-in pages stay made while another is shown.
+    QQuickItem *item(const char *name) const { return anyItem(name); }
     void typeInto(const char *field, const QString &text) {
         QQuickItem *input = item(field);
         ASSERT_NE(input, nullptr) << field;
@@ -211,10 +179,9 @@ protected:
     ScriptedAccount account;
     UnusedRegisterAccount registerAccount;
     UnusedRescue rescue;
-    IdleProbes probes;
+    IdleDiagnosticsProbes probes;
     int successes = 0;
     LoginServices services;
-    std::unique_ptr<QQuickView> view;
 };
 
 TEST_F(LoginPageTest, EnterSignsInOnceEvenWhenPressedAgainWhileBusy) {

@@ -3,7 +3,7 @@
 // under the export's title; no scratch file left in any case.
 
 #include "common/app_path.h"
-#include "common/shell/picker.h"
+#include "common/desktop_hooks/picker.h"
 #include "controller/logs_controller_ext.h"
 #include "l10n/app_localizations.h"
 #include "controller/controller_fixture.h"

@@ -5,7 +5,7 @@
 #include "desktop/desktop_fakes.h"
 #include "common/desktop/render.h"
 #include "common/desktop/window.h"
-#include "common/shell/window_ext.h"
+#include "common/desktop_hooks/window_ext.h"
 #include "controller/shell_controller.h"
 #include "manager/shell/window_manager.h"
 #include "widgets/back_block.h"

@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "views/rescue_import/rescue_backend.h"
@@ -171,8 +172,11 @@ TEST(RescueImport, OneRunAtATime) {
     QCoro::waitFor(std::move(orphan));
 }
 
-class RescuePageTest : public ::testing::Test {
+class RescuePageTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
+    RescuePageTest()
+        : PageRig(
+              {pelko::testing::qTreePath(PELKO_RESCUE_REFERENCE), pelko::testing::qTreePath(PELKO_RESCUE_ARTIFACTS)}) {}
     ~RescuePageTest() override {
         view.reset();
         Theme::instance().setDark(false);
@@ -185,37 +189,15 @@ protected:
         ToolkitLocalizations::load(*locale);
     }
     void show() {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setInitialProperties({{u"services"_s, QVariant::fromValue(&services)}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_RESCUE_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({.path = pelko::testing::qTreePath(PELKO_RESCUE_SCENE),
+                               .properties = {{u"services"_s, QVariant::fromValue(&services)}},
+                               .rootFollowsWindow = false}));
         ASSERT_TRUE(settleUntil([this] { return item("rescueImport") != nullptr; }));
-    }
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name && from->isVisible()) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-    void click(const char *name) {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name;
-        QMetaObject::invokeMethod(target, "clicked");
-    }
-    void picture(const QString &name) {
-        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      pelko::testing::qTreePath(PELKO_RESCUE_REFERENCE),
-                                      pelko::testing::qTreePath(PELKO_RESCUE_ARTIFACTS));
     }
 
     ScriptedRescue backend;
     QString clipboard;
     RescueServices services{backend, [this] { return clipboard; }};
-    std::unique_ptr<QQuickView> view;
 };
 
 TEST_F(RescuePageTest, BusyDisablesAllThreeControls) {

@@ -9,7 +9,7 @@
 #include "views/settings/settings_services.h"
 #include "views/share/share_links.h"
 #include "views/share/share_model.h"
-#include "views/share/share_qr.h"
+#include "views/shared/qr_code.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,7 +47,7 @@ TEST(ShareLinks, TheLinkIsTheSitesRootFromTheAppAndTelegramGetsItEscaped) {
 }
 
 TEST(ShareLinks, TheSavedPanelIsWhiteAroundTheCodeAtThreeTimesItsSize) {
-    const QImage panel = share_qr::panelImage(u"https://pelkovpn.com/?ref=app"_s, 3);
+    const QImage panel = qr_code::panelImage(u"https://pelkovpn.com/?ref=app"_s, 3);
     ASSERT_EQ(panel.size(), QSize(654, 654));
     // Rounded: the very corner is clear; the margin is white on every side.
     EXPECT_EQ(qAlpha(panel.pixel(0, 0)), 0);

@@ -10,6 +10,7 @@
 #include "dashboard/program_look.h"
 #include "l10n/app_localizations.h"
 #include "platform/web_view/web_view_runtime.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/fake_clock.h"
@@ -63,8 +64,11 @@ public:
     std::vector<std::string> events;
 };
 
-class StorePageTest : public OpsTest {
+class StorePageTest : public OpsTest, public pelko::testing::PageRig {
 protected:
+    StorePageTest()
+        : PageRig(
+              {pelko::testing::qTreePath(PELKO_STORE_REFERENCE), pelko::testing::qTreePath(PELKO_STORE_ARTIFACTS)}) {}
     void SetUp() override {
         OpsTest::SetUp();
         client = std::make_unique<OpsClient>(gw, dir);
@@ -87,29 +91,10 @@ protected:
     }
 
     void show() {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_STORE_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene(
+            {pelko::testing::qTreePath(PELKO_STORE_SCENE), {{u"services"_s, QVariant::fromValue(services.get())}}}));
         ASSERT_TRUE(settleUntil([this] { return item("planCard_2") != nullptr; }));
         pelko::testing::render::advance(400);
-    }
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name && from->isVisible()) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-    void click(const char *name) {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name;
-        ASSERT_TRUE(target->isEnabled()) << name;
-        QMetaObject::invokeMethod(target, "clicked");
     }
     QString textOf(const char *name) const {
         QQuickItem *target = item(name);
@@ -117,9 +102,7 @@ protected:
     }
     void picture(const QString &name) {
         pelko::testing::render::advance(400);
-        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      pelko::testing::qTreePath(PELKO_STORE_REFERENCE),
-                                      pelko::testing::qTreePath(PELKO_STORE_ARTIFACTS));
+        PageRig::picture(name);
     }
     bool paymentChecking() const {
         QQuickItem *page = item("paymentView");
@@ -141,7 +124,6 @@ protected:
     std::unique_ptr<PanelApi> api;
     FakeSubscription *subscription = nullptr;
     std::unique_ptr<StoreServices> services;
-    std::unique_ptr<QQuickView> view;
 };
 
 TEST_F(StorePageTest, APlanBoughtThroughThePaymentPageEndsAsOneCompletedOrderAndAProfile) {

@@ -8,6 +8,7 @@
 #include "dashboard/program_look.h"
 #include "l10n/app_localizations.h"
 #include "platform/web_view/web_view_runtime.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/qt_tree_path.h"
@@ -84,27 +85,12 @@ TEST(SupportChatAddress, TheViewLoadsHttpsPagesOnlyAndTheBrowserGetsSafeHttpsOnl
     }
 }
 
-class SupportChatPageTest : public ::testing::Test {
+class SupportChatPageTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
+    SupportChatPageTest()
+        : PageRig({pelko::testing::qTreePath(PELKO_CHAT_REFERENCE), pelko::testing::qTreePath(PELKO_CHAT_ARTIFACTS)}) {}
     void TearDown() override { view.reset(); }
-    void show() {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_CHAT_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
-    }
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name && from->isVisible()) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-
-    std::unique_ptr<QQuickView> view;
+    void show() { ASSERT_TRUE(showScene({pelko::testing::qTreePath(PELKO_CHAT_SCENE), {}})); }
 };
 
 TEST_F(SupportChatPageTest, WithoutTheRuntimeThePanelHandsTheChatToTheBrowser) {
@@ -146,9 +132,7 @@ TEST_F(SupportChatPageTest, Pictures) {
             QMetaObject::invokeMethod(page, "markFailed", Q_ARG(QString, AppLocalizations().networkException()));
         }
         pelko::testing::render::advance(400);
-        pelko::testing::render::check(
-            u"chat_"_s + QString::fromLatin1(k.name) + u".png"_s, pelko::testing::render::grab(*view),
-            pelko::testing::qTreePath(PELKO_CHAT_REFERENCE), pelko::testing::qTreePath(PELKO_CHAT_ARTIFACTS));
+        picture(u"chat_"_s + QString::fromLatin1(k.name));
         view.reset();
     }
 }

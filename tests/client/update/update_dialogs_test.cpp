@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
+#include "page_rig.h"
 #include "render_settle.h"
 #include "render_support.h"
 #include "views/update/update_dialogs.h"
@@ -38,9 +39,12 @@ UpdateQuestion offer(bool force) {
     return q;
 }
 
-class UpdateDialogsTest : public ::testing::Test {
+class UpdateDialogsTest : public ::testing::Test, public pelko::testing::PageRig {
 protected:
-    UpdateDialogsTest() : dialogs(UpdateDialogs::Deps{}) {}
+    UpdateDialogsTest()
+        : PageRig(
+              {pelko::testing::qTreePath(PELKO_UPDATE_REFERENCE), pelko::testing::qTreePath(PELKO_UPDATE_ARTIFACTS)}),
+          dialogs(UpdateDialogs::Deps{}) {}
     ~UpdateDialogsTest() override {
         view.reset();
         Theme::instance().setDark(false);
@@ -53,35 +57,13 @@ protected:
         ToolkitLocalizations::load(*locale);
     }
     void show() {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        view->setInitialProperties({{u"dialogs"_s, QVariant::fromValue(&dialogs)}});
-        view->resize(760, 760);
-        view->setSource(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_UPDATE_SCENE)));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
+        ASSERT_TRUE(showScene({.path = pelko::testing::qTreePath(PELKO_UPDATE_SCENE),
+                               .properties = {{u"dialogs"_s, QVariant::fromValue(&dialogs)}},
+                               .rootFollowsWindow = false}));
         pelko::testing::render::advance(100);
-    }
-    QQuickItem *item(const char *name) const { return find(view->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem *find(QQuickItem *from, const QString &name) {
-        if (from->objectName() == name && from->isVisible()) return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name)) return found;
-        return nullptr;
-    }
-    void click(const char *name) {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name;
-        QMetaObject::invokeMethod(target, "clicked");
-    }
-    void picture(const QString &name) {
-        pelko::testing::render::check(name + u".png"_s, pelko::testing::render::grab(*view),
-                                      pelko::testing::qTreePath(PELKO_UPDATE_REFERENCE),
-                                      pelko::testing::qTreePath(PELKO_UPDATE_ARTIFACTS));
     }
 
     UpdateDialogs dialogs;
-    std::unique_ptr<QQuickView> view;
 };
 
 TEST_F(UpdateDialogsTest, TheOfferAnswersWithItsButtonsAndARequiredOneHasNoLater) {

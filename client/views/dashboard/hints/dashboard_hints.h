@@ -5,7 +5,7 @@
 // decides by itself when to appear. The Ignore counters are what keeps a
 // banner from coming back after the second Ignore.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "controller/connection_check_controller_ext.h"
 #include "providers/cells/state_cell.h"
 

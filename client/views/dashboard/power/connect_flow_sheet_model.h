@@ -5,7 +5,7 @@
 // It mirrors the process-wide connect flow while anything shows it and holds
 // nothing of its own; the sheet that shows it may close at any time.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "common/record_list_model.h"
 #include "l10n/app_localizations.h"
 

@@ -4,7 +4,7 @@
 // the details sheet share, why a check warned or failed, and what its repair
 // button says.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QString>
 

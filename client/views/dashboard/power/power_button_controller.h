@@ -7,7 +7,7 @@
 // press(); the time text and the status pill below the button come from here
 // too.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "common/lifetime.h"
 #include "manager/start/start_outcome.h"
 #include "providers/cells/derived_cell.h"

@@ -5,7 +5,7 @@
 // ripple rings, and the status pill's row. No drawing here: the screen binds
 // to these values.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 #include "enum/enums.h"
 #include "widgets/status_colors.h"
 

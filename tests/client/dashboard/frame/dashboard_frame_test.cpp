@@ -1,11 +1,13 @@
 // The dashboard title bar's choices: which language row is marked for a
 // stored locale and what choosing a row stores, which links may be opened,
-// and that the link dialog's QR code reads back as the link.
+// and that the QR code, in each of its looks, reads back as the link.
 
-#include "common/shell/qr_reader.h"
+#include "common/desktop_hooks/qr_reader.h"
 #include "views/dashboard/frame/dashboard_frame_model.h"
-#include "views/dashboard/frame/qr_code_item.h"
+#include "views/shared/qr_code.h"
 #include "app/container_fixture.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -54,16 +56,21 @@ TEST(Links, OnlyWebAddressesWithAHostOpen) {
     for (const auto &c : cases) EXPECT_EQ(isOpenableLink(c.link), c.opens) << c.link.toStdString();
 }
 
-TEST(QrCode, TheModulesReadBackAsTheLink) {
+TEST(QrCode, EachLooksModulesReadBackAsTheLink) {
     const QString link = u"https://t.me/+AbCdEf0123456789"_s;
-    const QImage modules = qrModules(link);
-    ASSERT_FALSE(modules.isNull());
-    // A reader wants a few pixels per module.
-    const QImage scaled =
-        modules.convertToFormat(QImage::Format_Grayscale8)
-            .scaled(modules.width() * 6, modules.height() * 6, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const QList<QByteArray> read = QrReader::decode(scaled);
-    ASSERT_EQ(read.size(), 1);
-    EXPECT_EQ(QString::fromUtf8(read.front()), link);
-    EXPECT_TRUE(qrModules(QString()).isNull());
+    for (const qr_code::Look look : {qr_code::Look::plain, qr_code::Look::panel}) {
+        SCOPED_TRACE(int(look));
+        const QImage modules = qr_code::modules(link, look);
+        ASSERT_FALSE(modules.isNull());
+        // A reader wants a few pixels per module and a white border.
+        QImage scaled(modules.width() * 6 + 48, modules.height() * 6 + 48, QImage::Format_Grayscale8);
+        scaled.fill(Qt::white);
+        QPainter painter(&scaled);
+        painter.drawImage(QRect(24, 24, modules.width() * 6, modules.height() * 6), modules);
+        painter.end();
+        const QList<QByteArray> read = QrReader::decode(scaled);
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(read.front()), link);
+        EXPECT_TRUE(qr_code::modules(QString(), look).isNull());
+    }
 }

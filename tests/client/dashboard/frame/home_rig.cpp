@@ -1,7 +1,7 @@
 #include "home_rig.h"
 
 #include "common/antiblock/gateway_service.h"
-#include "common/shell/picker.h"
+#include "common/desktop_hooks/picker.h"
 #include "manager/shell/hotkey_manager.h"
 #include "support/quick_view.h"
 

@@ -16,7 +16,7 @@
 #include "desktop/shell_fixture.h"
 #include "application/screens/program_screens.h"
 #include "views/home/home_services.h"
-#include "views/diagnostics/diagnostics_probes.h"
+#include "diagnostics/idle_probes.h"
 #include "support/event_loop.h"
 #include "support/quick_motion.h"
 
@@ -28,24 +28,6 @@ class CheckinBackend;
 
 #include <functional>
 #include <memory>
-
-// The diagnostics page's probes: every check answers well at once, so the
-// page opens and runs without a network.
-class RigDiagnosticsProbes final : public DiagnosticsProbes {
-public:
-    QCoro::Task<bool> probeInternet() override { co_return true; }
-    QCoro::Task<bool> checkGateway() override { co_return true; }
-    std::optional<DiagnosticsEndpoint> lastControlEndpoint() const override { return std::nullopt; }
-    DiagnosticsCfPick cfPick() const override { return {}; }
-    QString listVersion() const override { return QStringLiteral("2026-12-16.3"); }
-    DiagnosticsSession session() const override { return {}; }
-    QCoro::Task<bool> fetchSubscription() override { co_return true; }
-    CoreStatus coreStatus() const override { return CoreStatus::disconnected; }
-    qint64 clockOffsetMs() const override { return 0; }
-    QCoro::Task<bool> repairConnection() override { co_return true; }
-    QCoro::Task<> optimizeCloudflare() override { co_return; }
-    QCoro::Task<> refreshEndpoints() override { co_return; }
-};
 
 struct HomeRig {
     // `access`: where the subscription's address comes from (the subscription
@@ -86,7 +68,7 @@ struct HomeRig {
     std::unique_ptr<ConnectFlowServices> flow;
     // The process's gateway client, as the application's account is.
     GatewayBootAccount account;
-    RigDiagnosticsProbes diagnosticsProbes;
+    IdleDiagnosticsProbes diagnosticsProbes;
     std::unique_ptr<ProgramScreens> screens;
     // What the home page receives, as the application hands it over.
     HomeServices *home = nullptr;

@@ -2,7 +2,7 @@
 
 // A step of the connect flow as the power tests write it.
 
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 #include <QString>
 

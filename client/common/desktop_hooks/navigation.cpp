@@ -1,4 +1,4 @@
-#include "common/shell/navigation.h"
+#include "common/desktop_hooks/navigation.h"
 
 using namespace Qt::StringLiterals;
 

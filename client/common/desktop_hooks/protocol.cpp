@@ -1,4 +1,4 @@
-#include "common/shell/protocol.h"
+#include "common/desktop_hooks/protocol.h"
 
 #include "platform/desktop/desktop_entry.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "common/shell/qr_reader.h"
+#include "common/desktop_hooks/qr_reader.h"
 
 #include <QImageReader>
 

@@ -1,4 +1,4 @@
-#include "common/shell/window_ext.h"
+#include "common/desktop_hooks/window_ext.h"
 
 #include "common/caught.h"
 

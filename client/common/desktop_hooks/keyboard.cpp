@@ -1,4 +1,4 @@
-#include "common/shell/keyboard.h"
+#include "common/desktop_hooks/keyboard.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "common/shell/link.h"
+#include "common/desktop_hooks/link.h"
 
 #include "common/common_print.h"
 #include "common/redact.h"

@@ -1,4 +1,4 @@
-#include "common/connect_flow/connect_flow_state.h"
+#include "common/connect_states/connect_flow_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/shell/launch.h"
+#include "common/desktop_hooks/launch.h"
 
 #include "common/common_print.h"
 #include "common/task/worker.h"

@@ -1,8 +1,8 @@
-#include "common/shell/picker.h"
+#include "common/desktop_hooks/picker.h"
 
 #include "common/file_ext.h"
-#include "common/shell/link.h"
-#include "common/shell/qr_reader.h"
+#include "common/desktop_hooks/link.h"
+#include "common/desktop_hooks/qr_reader.h"
 #include "common/task/worker.h"
 #include "l10n/app_localizations.h"
 #include "platform/desktop/file_dialogs.h"

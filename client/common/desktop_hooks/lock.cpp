@@ -1,4 +1,4 @@
-#include "common/shell/lock.h"
+#include "common/desktop_hooks/lock.h"
 
 #include <QFile>
 

@@ -1,0 +1,56 @@
+#include "page_rig.h"
+
+#include "render_support.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace pelko::testing {
+
+namespace {
+QQuickItem *find(QQuickItem *from, const QString &name, bool visibleOnly) {
+    if (!from) return nullptr;
+    if (from->objectName() == name && (!visibleOnly || from->isVisible())) return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = find(child, name, visibleOnly)) return found;
+    return nullptr;
+}
+}  // namespace
+
+bool PageRig::showScene(const Scene &scene) {
+    view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (scene.rootFollowsWindow) view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setInitialProperties(scene.properties);
+    view->resize(760, 760);
+    view->setSource(QUrl::fromLocalFile(scene.path));
+    if (view->status() != QQuickView::Ready) {
+        ADD_FAILURE() << view->errors().value(0).toString().toStdString();
+        return false;
+    }
+    view->show();
+    return true;
+}
+
+QQuickItem *PageRig::item(const QString &name) const { return view ? find(view->contentItem(), name, true) : nullptr; }
+
+QQuickItem *PageRig::anyItem(const QString &name) const {
+    return view ? find(view->contentItem(), name, false) : nullptr;
+}
+
+void PageRig::click(const char *name) const {
+    QQuickItem *target = item(name);
+    ASSERT_NE(target, nullptr) << name;
+    ASSERT_TRUE(target->isEnabled()) << name;
+    QMetaObject::invokeMethod(target, "clicked");
+}
+
+void PageRig::picture(const QString &name) const {
+    ASSERT_TRUE(view);
+    render::check(name + QStringLiteral(".png"), render::grab(*view), _pictures.references, _pictures.artifacts);
+}
+
+}  // namespace pelko::testing
