@@ -363,8 +363,10 @@ QCoro::Task<> Boot::run() {
         startShell();
         _bootRoad->start();
         // Until the attach sequence exists, the window is shown here, and kept
-        // hidden on an auto-start with silent launch as the attach would.
+        // hidden on an auto-start with silent launch as the attach would; a
+        // window kept hidden pauses its frames as one hidden later does.
         if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
+        else _render->pause();
         _windowService->afterNextFrame([this] {
             _bootRoad->afterFirstFrame();
             Q_EMIT firstFrame();
