@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -44,6 +46,22 @@ std::optional<long long> cpuTicks(int pid) {
     }
     if (utime < 0 || stime < 0) return std::nullopt;
     return utime + stime;
+}
+
+std::optional<long long> contextSwitches(int pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    std::filesystem::directory_iterator it(tasks, error);
+    if (error) return std::nullopt;
+    long long sum = 0;
+    for (const auto &task : it) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);) {
+            for (const char *key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
+                if (line.rfind(key, 0) == 0) sum += std::atoll(line.c_str() + std::strlen(key));
+        }
+    }
+    return sum;
 }
 
 double cpuPercentOfOneCore(long long ticks, double seconds) {

@@ -13,6 +13,11 @@ namespace pelko::bench {
 // ticks; none when it cannot be read.
 [[nodiscard]] std::optional<long long> cpuTicks(int pid);
 
+// Context switches of all the process's threads (voluntary and not): each
+// is a thread that slept and was woken, or was put off the processor. Only
+// the threads alive now count; none when the process is gone.
+[[nodiscard]] std::optional<long long> contextSwitches(int pid);
+
 // The processor time between two readings `seconds` apart as a share of one
 // core, in percent.
 [[nodiscard]] double cpuPercentOfOneCore(long long ticks, double seconds);
