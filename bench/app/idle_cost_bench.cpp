@@ -28,7 +28,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -142,17 +144,27 @@ struct Figures {
 std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds window) {
     const auto clientBefore = pelko::bench::cpuTicks(client);
     const auto serverBefore = pelko::bench::cpuTicks(server);
-    const auto switchesBefore = pelko::bench::contextSwitches(client);
+    // Each thread's growth, read every 200 ms so that pooled threads that
+    // end within the window still count; a thread new since the last
+    // reading counts from its start.
+    std::map<int, long long> seen = pelko::bench::contextSwitchesByThread(client);
+    long long switches = 0;
     const auto from = Clock::now();
-    std::this_thread::sleep_for(window);
+    while (Clock::now() - from < window) {
+        std::this_thread::sleep_for(200ms);
+        const std::map<int, long long> now = pelko::bench::contextSwitchesByThread(client);
+        for (const auto &[tid, count] : now) {
+            const auto before = seen.find(tid);
+            switches += std::max(0LL, count - (before == seen.end() ? 0 : before->second));
+        }
+        seen = now;
+    }
     const auto clientAfter = pelko::bench::cpuTicks(client);
     const auto serverAfter = pelko::bench::cpuTicks(server);
-    const auto switchesAfter = pelko::bench::contextSwitches(client);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
-    if (!clientBefore || !clientAfter || !serverBefore || !serverAfter || !switchesBefore || !switchesAfter)
-        return std::nullopt;
-    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds),
-                   double(*switchesAfter - *switchesBefore) / seconds, pelko::bench::rssMb(client),
+    if (!clientBefore || !clientAfter || !serverBefore || !serverAfter) return std::nullopt;
+    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds), double(switches) / seconds,
+                   pelko::bench::rssMb(client),
                    pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds),
                    pelko::bench::residentParts(client)};
 }

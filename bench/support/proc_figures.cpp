@@ -48,20 +48,21 @@ std::optional<long long> cpuTicks(int pid) {
     return utime + stime;
 }
 
-std::optional<long long> contextSwitches(int pid) {
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+std::map<int, long long> contextSwitchesByThread(int pid) {
+    std::map<int, long long> counts;
     std::error_code error;
-    std::filesystem::directory_iterator it(tasks, error);
-    if (error) return std::nullopt;
-    long long sum = 0;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error);
+    if (error) return counts;
     for (const auto &task : it) {
         std::ifstream in(task.path() / "status");
+        long long sum = 0;
         for (std::string line; std::getline(in, line);) {
             for (const char *key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
                 if (line.rfind(key, 0) == 0) sum += std::atoll(line.c_str() + std::strlen(key));
         }
+        counts[std::atoi(task.path().filename().c_str())] = sum;
     }
-    return sum;
+    return counts;
 }
 
 double cpuPercentOfOneCore(long long ticks, double seconds) {
