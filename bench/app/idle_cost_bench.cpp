@@ -28,7 +28,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,6 +56,11 @@ constexpr auto kSetUpSettle = 15s;
 // After the connection went off: the checks that follow have run.
 constexpr auto kOffSettle = 3s;
 constexpr auto kWindow = 10s;
+// After the close: the frames pause 5 s after the window went away.
+constexpr auto kHideSettle = 8s;
+// Hidden, the client wakes mostly for its heartbeat (every 45 s, a request
+// to the gateway on pooled threads): the average spans one whole period.
+constexpr auto kHiddenWindow = 45s;
 constexpr auto kOffWindow = 5s;
 
 // The client under a session bus of its own with an unlocked keyring (the
@@ -62,7 +69,7 @@ constexpr auto kOffWindow = 5s;
 // whatever of theirs is still alive.
 class Client {
 public:
-    Client() = default;
+    explicit Client(std::string program = pelko::testing::treePath(PELKO_CLIENT)) : _program(std::move(program)) {}
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
     ~Client() { stop(); }
@@ -76,7 +83,7 @@ public:
                             {"--", "bash", "-c",
                              "printf pelko-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
                              "2>&1; exec \"$0\"",
-                             pelko::testing::treePath(PELKO_CLIENT)},
+                             _program},
                             options)) {
             error = "the client did not start: " + _wrapper.error();
             return false;
@@ -97,7 +104,9 @@ public:
     }
 
     std::optional<int> pid() {
-        if (!_pid && _wrapper.pid() > 0) _pid = pelko::bench::descendantNamed(_wrapper.pid(), "PelkoClient");
+        if (!_pid && _wrapper.pid() > 0)
+            _pid = pelko::bench::descendantNamed(_wrapper.pid(),
+                                                 std::filesystem::path(_program).filename().string().substr(0, 15));
         return _pid;
     }
 
@@ -117,12 +126,14 @@ public:
     }
 
 private:
+    std::string _program;
     ChildProcess _wrapper;
     std::optional<int> _pid;
 };
 
 struct Figures {
     double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
     double rssMb = 0;
     double serverCpuPercent = 0;
     pelko::bench::ResidentParts parts;
@@ -133,15 +144,29 @@ struct Figures {
 std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds window) {
     const auto clientBefore = pelko::bench::cpuTicks(client);
     const auto serverBefore = pelko::bench::cpuTicks(server);
+    // Each thread's growth, read every 200 ms so that pooled threads that
+    // end within the window still count; a thread new since the last
+    // reading counts from its start.
+    std::map<int, long long> seen = pelko::bench::contextSwitchesByThread(client);
+    long long switches = 0;
     const auto from = Clock::now();
-    std::this_thread::sleep_for(window);
+    while (Clock::now() - from < window) {
+        std::this_thread::sleep_for(200ms);
+        const std::map<int, long long> now = pelko::bench::contextSwitchesByThread(client);
+        for (const auto &[tid, count] : now) {
+            const auto before = seen.find(tid);
+            switches += std::max(0LL, count - (before == seen.end() ? 0 : before->second));
+        }
+        seen = now;
+    }
     const auto clientAfter = pelko::bench::cpuTicks(client);
     const auto serverAfter = pelko::bench::cpuTicks(server);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
     if (!clientBefore || !clientAfter || !serverBefore || !serverAfter) return std::nullopt;
-    return Figures{
-        pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds), pelko::bench::rssMb(client),
-        pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds), pelko::bench::residentParts(client)};
+    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds), double(switches) / seconds,
+                   pelko::bench::rssMb(client),
+                   pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds),
+                   pelko::bench::residentParts(client)};
 }
 
 // Space on the focused power button, as a user at the keyboard would.
@@ -164,11 +189,33 @@ bool pressPowerButton(const std::string &display, std::string &error) {
     return true;
 }
 
+// A click on the window header's close button (its centre, 24 px in from the
+// right edge, 20 px down): the client hides to the tray.
+bool pressCloseButton(const std::string &display, std::string &error) {
+    ChildProcess click;
+    ChildOptions options;
+    options.env = {"DISPLAY=" + display};
+    if (!click.start("/usr/bin/xdotool",
+                     {"search", "--sync", "--onlyvisible", "--name", "^Pelko VPN$", "mousemove", "--window", "%1",
+                      "736", "20", "click", "1"},
+                     options)) {
+        error = "xdotool did not start: " + click.error();
+        return false;
+    }
+    const auto status = click.waitForExit(kKeyLimit);
+    if (!status || !status->exited || status->code != 0) {
+        error = "xdotool did not click the close button within 15 s: " + click.stderrText();
+        return false;
+    }
+    return true;
+}
+
 struct Row {
     std::string error;
     std::string renderer;
     Figures connected;
     std::optional<Figures> off;
+    std::optional<Figures> hidden;
 };
 
 Row failed(std::string why) {
@@ -185,7 +232,9 @@ std::string rendererLine(const std::string &output) {
     return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-Row measure(const std::vector<std::string> &pathEnv, bool alsoOff) {
+enum class After { nothing, off, closed };
+
+Row measure(const std::vector<std::string> &pathEnv, After after) {
     Row row;
     pelko::testing::TempDir dir;
     pelko::bench::StandinGateway gateway;
@@ -233,7 +282,19 @@ Row measure(const std::vector<std::string> &pathEnv, bool alsoOff) {
     const auto connected = idleFigures(*pid, xvfb.pid(), kWindow);
     if (!connected) return failed("the client ended while connected; output:\n" + client.output());
     row.connected = *connected;
-    if (!alsoOff) return row;
+    if (after == After::nothing) return row;
+    if (after == After::closed) {
+        const std::size_t before = client.log().size();
+        if (!pressCloseButton(display, row.error)) return row;
+        std::this_thread::sleep_for(kHideSettle);
+        if (client.log().find("pause", before) == std::string::npos) {
+            row.error = "the frames did not pause after the close; client log:\n" + client.log().substr(before);
+            return row;
+        }
+        row.hidden = idleFigures(*pid, xvfb.pid(), kHiddenWindow);
+        if (!row.hidden) return failed("the client ended while hidden; output:\n" + client.output());
+        return row;
+    }
 
     const std::size_t before = client.log().size();
     if (!pressPowerButton(display, row.error)) return row;
@@ -249,9 +310,37 @@ Row measure(const std::vector<std::string> &pathEnv, bool alsoOff) {
     return row;
 }
 
-void report(benchmark::State &state, const std::vector<std::string> &pathEnv, bool alsoOff = false) {
+// The anchor hidden on a display and bus of its own, as the client runs.
+std::optional<Figures> anchorHidden(const std::vector<std::string> &pathEnv, std::string &error) {
+    pelko::testing::TempDir dir;
+    pelko::testing::VirtualDisplay xvfb;
+    if (!xvfb.start("1280x960x24", error)) return std::nullopt;
+    const std::string home = (dir.path() / "home").string();
+    std::filesystem::create_directories(std::filesystem::path(home) / "run");
+    std::filesystem::permissions(std::filesystem::path(home) / "run", std::filesystem::perms::owner_all);
+    std::vector<std::string> env = {"HOME=" + home, "XDG_RUNTIME_DIR=" + home + "/run", "DISPLAY=" + xvfb.name(),
+                                    "QT_QPA_PLATFORM=xcb"};
+    env.insert(env.end(), pathEnv.begin(), pathEnv.end());
+    Client anchor(pelko::testing::treePath(PELKO_TRAY_ANCHOR));
+    if (!anchor.start(env, error)) return std::nullopt;
+    if (!anchor.waitFor("hidden", kConnectLimit)) {
+        error = "the anchor did not hide; output:\n" + anchor.output();
+        return std::nullopt;
+    }
+    const auto pid = anchor.pid();
+    if (!pid) {
+        error = "no anchor below the session wrapper";
+        return std::nullopt;
+    }
+    std::this_thread::sleep_for(kHideSettle);
+    auto figures = idleFigures(*pid, xvfb.pid(), kHiddenWindow);
+    if (!figures) error = "the anchor ended; output:\n" + anchor.output();
+    return figures;
+}
+
+void report(benchmark::State &state, const std::vector<std::string> &pathEnv, After after = After::nothing) {
     for (auto _ : state) {
-        const Row row = measure(pathEnv, alsoOff);
+        const Row row = measure(pathEnv, after);
         if (!row.error.empty()) {
             state.SkipWithError(row.error.c_str());
             return;
@@ -267,6 +356,19 @@ void report(benchmark::State &state, const std::vector<std::string> &pathEnv, bo
             state.counters["off_cpu_pct"] = row.off->cpuPercent;
             state.counters["off_rss_MB"] = row.off->rssMb;
         }
+        if (row.hidden) {
+            state.counters["connected_wakeups_per_s"] = row.connected.wakeUpsPerSecond;
+            state.counters["hidden_cpu_pct"] = row.hidden->cpuPercent;
+            state.counters["hidden_wakeups_per_s"] = row.hidden->wakeUpsPerSecond;
+            std::string error;
+            const auto anchor = anchorHidden(pathEnv, error);
+            if (!anchor) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            state.counters["anchor_hidden_cpu_pct"] = anchor->cpuPercent;
+            state.counters["anchor_hidden_wakeups_per_s"] = anchor->wakeUpsPerSecond;
+        }
     }
 }
 
@@ -276,10 +378,12 @@ const std::string kSoftwareGl = "LIBGL_ALWAYS_SOFTWARE=1";
 
 void BM_IdleOnDashboard_GlLlvmpipe(benchmark::State &state) { report(state, {kSoftwareGl, "QSG_RHI_BACKEND=opengl"}); }
 void BM_IdleOnDashboard_Software(benchmark::State &state) { report(state, {kSoftwareGl, "QT_QUICK_BACKEND=software"}); }
-void BM_IdleOnDashboard_OwnChoice(benchmark::State &state) { report(state, {kSoftwareGl}, true); }
+void BM_IdleOnDashboard_OwnChoice(benchmark::State &state) { report(state, {kSoftwareGl}, After::off); }
+void BM_ClosedToTray_OwnChoice(benchmark::State &state) { report(state, {kSoftwareGl}, After::closed); }
 
 BENCHMARK(BM_IdleOnDashboard_GlLlvmpipe)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleOnDashboard_Software)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleOnDashboard_OwnChoice)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ClosedToTray_OwnChoice)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

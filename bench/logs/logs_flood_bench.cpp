@@ -21,6 +21,7 @@
 #include "live_run.h"
 
 #include "common/throttler.h"
+#include "platform/desktop/quick_window_service.h"
 #include "providers/app/app_cells.h"
 #include "views/logs/log_rows_model.h"
 #include "views/logs/logs_page.h"
@@ -55,7 +56,6 @@ namespace {
 constexpr auto kTick = 10ms;
 constexpr auto kWarmUp = 2s;
 constexpr auto kRun = 6s;
-constexpr auto kFrameFallback = 500ms;
 
 // The window's frames and the page's updates while recording.
 class Meter final : public QObject {
@@ -159,23 +159,19 @@ struct FloodedPage {
     FloodedPage(const FloodedPage &) = delete;
     FloodedPage &operator=(const FloodedPage &) = delete;
 
-    // As the program's window service: after the next frame swapped. The
-    // work it then does is the page's update.
+    // Through the program's window service: after the next frame. The work
+    // it then does is the page's update.
     void afterNextFrame(std::function<void()> fn) {
-        auto once = std::make_shared<std::function<void()>>(std::move(fn));
-        const auto fire = [this, once] {
-            if (!*once) return;
+        windowService.afterNextFrame([this, fn = std::move(fn)] {
             QElapsedTimer took;
             took.start();
-            std::exchange(*once, {})();
+            fn();
             meter.update(double(took.nsecsElapsed()) / 1e6);
-        };
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, fire, Qt::SingleShotConnection);
-        view.update();
-        QTimer::singleShot(kFrameFallback, &view, fire);
+        });
     }
 
     QQuickView view;
+    QuickWindowService windowService{view, QSizeF(760, 760)};
     Meter meter;
     AppCells cells;
     LogsServices services;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -44,6 +46,23 @@ std::optional<long long> cpuTicks(int pid) {
     }
     if (utime < 0 || stime < 0) return std::nullopt;
     return utime + stime;
+}
+
+std::map<int, long long> contextSwitchesByThread(int pid) {
+    std::map<int, long long> counts;
+    std::error_code error;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error);
+    if (error) return counts;
+    for (const auto &task : it) {
+        std::ifstream in(task.path() / "status");
+        long long sum = 0;
+        for (std::string line; std::getline(in, line);) {
+            for (const char *key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
+                if (line.rfind(key, 0) == 0) sum += std::atoll(line.c_str() + std::strlen(key));
+        }
+        counts[std::atoi(task.path().filename().c_str())] = sum;
+    }
+    return counts;
 }
 
 double cpuPercentOfOneCore(long long ticks, double seconds) {

@@ -3,6 +3,7 @@
 // programs and measure them from outside.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@ namespace pelko::bench {
 // utime + stime of the process (all its threads, not its children), in clock
 // ticks; none when it cannot be read.
 [[nodiscard]] std::optional<long long> cpuTicks(int pid);
+
+// Context switches of each of the process's threads now (voluntary and not),
+// by thread id: each is a thread that slept and was woken, or was put off the
+// processor. Empty when the process is gone. A thread that ends takes its
+// count with it: sum the growth of each thread over frequent readings.
+[[nodiscard]] std::map<int, long long> contextSwitchesByThread(int pid);
 
 // The processor time between two readings `seconds` apart as a share of one
 // core, in percent.

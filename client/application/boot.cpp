@@ -407,8 +407,10 @@ void Boot::mountRoot() {
     _bootRoad->start();
     // The boot's own screens (sign-in, the region question, the set-up) need
     // the window before the attach shows it; a start at login with silent
-    // launch stays in the tray, as the attach keeps it.
+    // launch stays in the tray, as the attach keeps it, and a window kept
+    // hidden pauses its frames as one hidden later does.
     if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
+    else _render->pause();
     _windowService->afterNextFrame([this] {
         _bootRoad->afterFirstFrame();
         Q_EMIT firstFrame();

@@ -22,6 +22,7 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -85,7 +86,8 @@ public:
         _options.isHardExcluded = std::move(isHardExcluded);
         _options.refreshSchedulerRuntime = std::move(refresh);
     }
-    void setShell(ControllerShell shell) { _shell = std::move(shell); }
+    // Also quiets the per-second figures while the shell's render is paused.
+    void setShell(ControllerShell shell);
     [[nodiscard]] ControllerShell &shell() { return _shell; }
     [[nodiscard]] const ControllerShell &shell() const { return _shell; }
     // Once per process: the exit's watchdog, on its own thread.
@@ -163,6 +165,8 @@ private:
     StartGate _startGate;
     SchedulerIdentityState _schedulerIdentity;
     ControllerShell _shell;
+    // The context of the watch on the shell's render: it ends with it.
+    std::unique_ptr<QObject> _renderWatch;
     std::unique_ptr<ExitWatchdog> _exitWatchdog;
     std::unique_ptr<AppRequestHost> _requestHost;
     bool _isAttach = false;

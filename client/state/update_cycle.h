@@ -6,6 +6,10 @@
 // warning in the log; the cycle goes on, since an engine that stumbles once
 // must not freeze the counters for good. A stop lets a running pass finish
 // and arms nothing after it.
+// While the window draws nothing the cycle is quiet: a start still runs its
+// first pass (the run time says the proxy runs), but no pass is armed after
+// it; leaving quiet runs a pass at once, so what shows is never stale. Who
+// needs a figure while quiet (the heartbeat) asks for one pass of its own.
 
 #include <QCoroTask>
 #include <QList>
@@ -30,6 +34,10 @@ public:
     // given) and runs a pass now.
     void start(std::optional<QList<Task>> tasks = std::nullopt);
     void stop();
+    void setQuiet(bool quiet);
+    [[nodiscard]] bool quiet() const;
+    // While quiet and started, one pass now unless one runs; else nothing.
+    QCoro::Task<> refreshWhenQuiet();
 
     // A pass runs or the next one is armed.
     [[nodiscard]] bool isCycling() const;

@@ -29,6 +29,7 @@ void Render::pauseNow() {
     _paused = true;
     if (_target) _target->holdFrames();
     _log(u"pause"_s);
+    Q_EMIT pausedChanged(true);
 }
 
 void Render::resumeNow() {
@@ -36,4 +37,7 @@ void Render::resumeNow() {
     _paused = false;
     if (_target) _target->releaseFrames();
     _log(u"resume"_s);
+    Q_EMIT pausedChanged(false);
 }
+
+#include "moc_render.cpp"

@@ -23,7 +23,9 @@ public:
     virtual void releaseFrames() = 0;
 };
 
-class Render {
+class Render final : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::chrono::milliseconds kPauseDelay{5000};
 
@@ -40,6 +42,10 @@ public:
     void active();
 
     [[nodiscard]] bool paused() const { return _paused; }
+
+Q_SIGNALS:
+    // Frames stopped (true) or flow again (false); after the target was told.
+    void pausedChanged(bool paused);
 
 private:
     void pauseNow();

@@ -77,6 +77,12 @@ QCoro::Task<HeartbeatSample> HeartbeatSampler::sample() {
     HeartbeatSample s;
     HeartbeatInputs &in = s.inputs;
 
+    // While the window draws nothing the per-second figures rest: the
+    // traffic since the last beat is read now.
+    QCoro::Task<> refreshing = c.global().updateCycle().refreshWhenQuiet();
+    co_await std::move(refreshing);
+    if (life.ended()) co_return HeartbeatSample{};
+
     const ClashConfig patch = c.ref().config.patchClashConfigProvider.value();
     const Traffic total = c.ref().app.totalTrafficProvider.value();
     s.totalUp = total.up.toInt();

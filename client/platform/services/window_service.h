@@ -79,7 +79,8 @@ public:
     virtual void addListener(WindowListener *listener) = 0;
     virtual void removeListener(WindowListener *listener) = 0;
 
-    // Runs `fn` once after the next frame; for a window that draws no frame
+    // Runs `fn` once after the next frame, without asking for one: when none
+    // comes within a frame's time, then; for a window that draws no frame
     // (hidden, minimised) after the current event-loop turn instead.
     virtual void afterNextFrame(std::function<void()> fn) = 0;
 };

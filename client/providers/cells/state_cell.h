@@ -7,7 +7,8 @@
 //   - lists, maps, sets and rings are held as Shared<T> and compare by
 //     identity, so a cell that holds one sets a changed copy, never edits it.
 // Derived cells are bindings over other cells. Watchers added with listen()
-// run queued, after the change and after every binding that depends on it.
+// run queued, after the change and after every binding that depends on it;
+// a burst of changes reaches each watcher as one call with its last value.
 
 #include <QBindable>
 #include <QMetaObject>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QProperty>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,25 +70,43 @@ public:
     }
     [[nodiscard]] QBindable<T> bindable() { return QBindable<T>(&_value); }
 
-    // Calls fn(previous, next) on context's thread after every change, queued,
-    // once per change. The watcher ends with the context object.
+    // Calls fn(previous, next) on context's thread after a change, queued.
+    // Changes that come while the watcher's call waits join it: one call
+    // stands at a time, with the value the watcher last saw and the latest
+    // one (a burst of a thousand lines costs one call, not a thousand). A
+    // burst that ends where it began calls nothing, as a set of an equal
+    // value does. The watcher ends with the context object.
     void listen(QObject *context, std::function<void(const T &, const T &)> fn) {
-        auto previous = std::make_shared<T>(_value.value());
-        QPointer<QObject> guard(context);
-        _watchers.push_back(_value.addNotifier([this, previous, guard, fn = std::move(fn)] {
-            T next = _value.value();
-            T prev = std::exchange(*previous, next);
-            if (guard.isNull()) return;
+        auto watcher = std::make_shared<Watcher>(_value.value(), context, std::move(fn));
+        _watchers.push_back(_value.addNotifier([this, watcher] {
+            watcher->latest = _value.value();
+            if (watcher->posted || watcher->guard.isNull()) return;
+            watcher->posted = true;
             QMetaObject::invokeMethod(
-                guard.data(),
-                [guard, fn, prev = std::move(prev), next = std::move(next)] {
-                    if (!guard.isNull()) fn(prev, next);
-                },
-                Qt::QueuedConnection);
+                watcher->guard.data(), [watcher] { watcher->deliver(); }, Qt::QueuedConnection);
         }));
     }
 
 private:
+    struct Watcher {
+        Watcher(T value, QObject *context, std::function<void(const T &, const T &)> call)
+            : seen(value), latest(std::move(value)), guard(context), fn(std::move(call)) {}
+        void deliver() {
+            posted = false;
+            if (guard.isNull()) return;
+            const T previous = std::exchange(seen, latest);
+            if constexpr (std::equality_comparable<T>) {
+                if (previous == seen) return;
+            }
+            fn(previous, seen);
+        }
+        T seen;    // what the watcher was last told
+        T latest;  // the cell's value at its last change
+        bool posted = false;
+        QPointer<QObject> guard;
+        std::function<void(const T &, const T &)> fn;
+    };
+
     QProperty<T> _value;
     std::vector<QPropertyNotifier> _watchers;
 };

@@ -2,8 +2,12 @@
 // a failure reaches the user, the per-second cycle that outlives a failing
 // read, the telemetry queue's cap, the auto-connect intent, the selection
 // context, the pin that went away, and the proxy rule of our own requests.
+// Also what stops while the window draws nothing: the per-second figures and
+// the power button's motion, each back at once with a fresh value.
 
 #include "common/common_print.h"
+#include "common/desktop/render.h"
+#include "common/throttler.h"
 #include "common/request/http_overrides.h"
 #include "common/request/request_environment.h"
 #include "controller/common_controller_ext.h"
@@ -11,6 +15,7 @@
 #include "controller/safe_start_controller_ext.h"
 #include "controller_fixture.h"
 #include "state/update_cycle.h"
+#include "views/dashboard/power/power_button_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,97 @@ TEST(CommonController, UpdateCycleOutlivesAFailingPassAndStopsCleanly) {
     drainEvents();
     EXPECT_EQ(runs, 5);
     EXPECT_FALSE(f.global->updateCycle().isCycling());
+}
+
+// Connected with the program's per-second tasks, a render in the shell and the
+// power button made as the dashboard makes it; then hidden and shown again.
+TEST(CommonController, AHiddenWindowStopsWhatOnlyFeedsItAndShowingRefreshesIt) {
+    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
+    ASSERT_TRUE(f.startEngine());
+    Throttler throttler;
+    Render render(nullptr, throttler, [](const QString &) {});
+    ControllerShell shell;
+    shell.render = &render;
+    f.ctl().setShell(std::move(shell));
+    const auto power = PowerButtonController::forController(f.ctl());
+    const auto advance = [&f](std::chrono::milliseconds span) {
+        const auto until = f.clock->monotonic() + span;
+        ASSERT_TRUE(f.drive([&] { return f.clock->monotonic() >= until; }));
+    };
+    const auto reads = [&f] { return f.traced(u"getTraffic"_s).size(); };
+    AppController *c = &f.ctl();
+    f.run(f.global->handleStart({[c] { return CommonControllerExt::updateRunTime(*c); },
+                                 [c] { return CommonControllerExt::updateTraffic(*c); }}));
+    f.c().app.coreStatusProvider.set(CoreStatus::connected);
+    advance(3s);
+    ASSERT_GE(reads(), 3);
+    ASSERT_TRUE(power->motion()->running());
+
+    render.pause();
+    advance(6s);  // the pause itself comes 5 s after the hide
+    ASSERT_TRUE(render.paused());
+    const auto readsHidden = reads();
+    const auto runTimeHidden = f.c().app.runTimeProvider.value();
+    const QString timeTextHidden = power->timeText();
+    EXPECT_FALSE(power->motion()->running()) << "the ambient motion stops with the frames";
+    advance(10s);
+    EXPECT_EQ(reads(), readsHidden) << "no traffic read for a hidden window";
+    EXPECT_EQ(f.c().app.runTimeProvider.value(), runTimeHidden) << "no run-time tick for a hidden window";
+    EXPECT_EQ(power->timeText(), timeTextHidden);
+
+    render.resume();
+    // Fresh at once: the run time in the same turn, the traffic as soon as
+    // the engine answers, with no second of the clock passing.
+    const auto shownAt = f.clock->monotonic();
+    ASSERT_TRUE(f.drive([&] { return reads() > readsHidden; }));
+    EXPECT_LT(f.clock->monotonic() - shownAt, 1000ms);
+    ASSERT_TRUE(f.c().app.runTimeProvider.value().has_value());
+    EXPECT_GE(*f.c().app.runTimeProvider.value(), *runTimeHidden + 10'000);
+    EXPECT_NE(power->timeText(), timeTextHidden);
+    EXPECT_TRUE(power->motion()->running());
+    const auto readsShown = reads();
+    advance(3s);
+    EXPECT_GE(reads(), readsShown + 2) << "the poll runs on once shown";
+    f.run(f.global->handleStop({}));
+}
+
+// The heartbeat reads the traffic since its last beat while the window is
+// hidden: one pass of its own, which arms nothing after it.
+TEST(CommonController, AQuietCycleRunsOnePassWhenAsked) {
+    pelko::testing::FakeClock clock;
+    ControllerFixture f;
+    int runs = 0;
+    UpdateCycle::Task count = [&runs]() -> QCoro::Task<> {
+        ++runs;
+        co_return;
+    };
+    UpdateCycle &cycle = f.global->updateCycle();
+    f.run(cycle.refreshWhenQuiet());
+    EXPECT_EQ(runs, 0) << "nothing before a start";
+    cycle.setQuiet(true);
+    f.run(f.global->handleStart({count}));
+    EXPECT_EQ(runs, 1) << "a start while quiet still runs its first pass";
+    clock.advance(5000ms);
+    drainEvents();
+    EXPECT_EQ(runs, 1);
+    f.run(cycle.refreshWhenQuiet());
+    EXPECT_EQ(runs, 2);
+    clock.advance(5000ms);
+    drainEvents();
+    EXPECT_EQ(runs, 2) << "the asked pass armed no other";
+    cycle.setQuiet(false);
+    EXPECT_EQ(runs, 3);
+    f.run(cycle.refreshWhenQuiet());
+    EXPECT_EQ(runs, 3) << "not quiet: the cycle's own passes are fresh enough";
+    clock.advance(1000ms);
+    drainEvents();
+    EXPECT_EQ(runs, 4);
+    f.run(f.global->handleStop({}));
+    cycle.setQuiet(true);
+    cycle.setQuiet(false);
+    clock.advance(3000ms);
+    drainEvents();
+    EXPECT_EQ(runs, 4) << "a stopped cycle stays stopped when the window comes back";
 }
 
 TEST(CommonController, TelemetryQueueKeepsTheNewest200) {

@@ -9,6 +9,7 @@
 #include "providers/cells/state_cell.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,48 @@ TEST(StateCell, DerivedBindingIsCurrentWhenWatchersRun) {
     EXPECT_EQ(derivedCounter.calls, 1);
 }
 
+// A flood of changes between two turns of the event loop (a thousand log
+// lines) reaches each watcher as one call: from what it last saw to the
+// newest value, in the order the changes came, and never lost.
+TEST(StateCell, ABurstReachesEachWatcherAsOneCallWithTheLatestValue) {
+    StateCell<int> cell(0);
+    Counter<int> first(cell);
+    Counter<int> second(cell);
+    for (int n = 1; n <= 1000; ++n) cell.set(n);
+    drain();
+    for (const Counter<int> *c : {&first, &second}) {
+        EXPECT_EQ(c->calls, 1);
+        EXPECT_EQ(c->last, std::make_pair(0, 1000));
+    }
+
+    // The next change after a call is told on its own, from where it stood.
+    cell.set(1001);
+    drain();
+    EXPECT_EQ(first.calls, 2);
+    EXPECT_EQ(first.last, std::make_pair(1000, 1001));
+
+    // A burst that ends where it began tells nobody.
+    cell.set(5);
+    cell.set(1001);
+    drain();
+    EXPECT_EQ(first.calls, 2);
+}
+
+TEST(StateCell, AChangeMadeByAWatcherIsToldAgain) {
+    StateCell<int> cell(0);
+    QObject context;
+    QList<std::pair<int, int>> seen;
+    cell.listen(&context, [&](const int &prev, const int &next) {
+        seen.push_back({prev, next});
+        if (next == 2) cell.set(3);
+    });
+    cell.set(1);
+    cell.set(2);
+    drain();
+    drain();
+    EXPECT_EQ(seen, (QList<std::pair<int, int>>{{0, 2}, {2, 3}}));
+}
+
 TEST(StateCell, WatcherEndsWithItsContext) {
     StateCell<int> cell(0);
     int calls = 0;
@@ -193,6 +236,7 @@ TEST(AsyncCell, SettingAValueMakesItLoadedAndEqualListsTellNobody) {
     int idCalls = 0;
     disabled.listen(&context, [&](const auto &, const auto &) { ++idCalls; });
     disabled.setValue(makeShared<QList<qint64>>(QList<qint64>{1}));
+    drain();
     disabled.setValue(makeShared<QList<qint64>>(QList<qint64>{1}));
     drain();
     EXPECT_EQ(idCalls, 2);
@@ -211,6 +255,7 @@ TEST(AppCells, RingsAndTheDelayTableAreReplacedOnEveryRealChange) {
     Log line;
     line.payload = QStringLiteral("hello");
     cells.addLog(line);
+    drain();
     cells.addLog(line);
     drain();
     EXPECT_EQ(logs.calls, 2);  // every addition is a new ring, so every one is told

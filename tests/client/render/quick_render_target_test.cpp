@@ -1,7 +1,9 @@
 // Holding a real Qt Quick window's frames: its running animations stand still
-// and go on afterwards; animations their owners drive are left to them.
+// and go on afterwards; animations their owners drive are left to them. And
+// waiting for a window's next frame without drawing one for the wait.
 
 #include "platform/desktop/quick_render_target.h"
+#include "platform/desktop/quick_window_service.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,26 @@ TEST(QuickRenderTarget, HoldsAndReleasesTheRunningAnimations) {
     EXPECT_FALSE(root->findChild<QObject *>(QStringLiteral("group"))->property("paused").toBool());
     qInstallMessageHandler(previous);
     EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join(u'\n').toStdString();
+}
+
+// Work deferred past the next frame (a page applying a window of log lines)
+// runs after the frame that comes anyway, or soon when none comes; a frame
+// drawn only for the wait would show nothing new.
+TEST(QuickWindowService, AfterNextFrameDrawsNoFrameOfItsOwn) {
+    QQuickWindow window;
+    QuickWindowService service(window, QSizeF(200, 200));
+    window.show();
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    ASSERT_TRUE(spinUntil([&] { return window.isExposed() && frames > 0; }, 5s));
+    spinFor(200ms);  // whatever the showing asked for is drawn
+
+    frames = 0;
+    bool ran = false;
+    service.afterNextFrame([&ran] { ran = true; });
+    ASSERT_TRUE(spinUntil([&] { return ran; }, 2s)) << "no frame came: the wait ends by itself";
+    spinFor(200ms);
+    EXPECT_EQ(frames, 0) << "the wait drew a frame of its own";
 }
 
 }  // namespace

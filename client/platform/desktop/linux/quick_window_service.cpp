@@ -11,9 +11,11 @@
 #include <memory>
 
 namespace {
-// A shown window normally draws its next frame within a few milliseconds; one
-// whose rendering stalls (minimised, covered) must not hold a caller back.
-constexpr std::chrono::milliseconds kFrameFallback{500};
+// How long a caller waits for a frame that may never come: a window with
+// nothing changing draws none, and one whose rendering stalls (minimised,
+// covered) must not hold a caller back. One frame at 60 Hz: a frame under
+// way ends within it.
+constexpr std::chrono::milliseconds kFrameFallback{17};
 }  // namespace
 
 QuickWindowService::QuickWindowService(QQuickWindow &window, QSizeF initialSize) : _window(&window) {
@@ -208,12 +210,13 @@ void QuickWindowService::afterNextFrame(std::function<void()> fn) {
         f();
     };
     if (_window && _window->isVisible() && _window->isExposed()) {
+        // The frame that comes anyway: asking for one of our own would draw
+        // a frame with nothing new in it before every deferred change.
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = connect(_window, &QQuickWindow::frameSwapped, this, [fire, connection] {
             QObject::disconnect(*connection);
             fire();
         });
-        _window->update();
         QTimer::singleShot(kFrameFallback, this, fire);
         return;
     }

@@ -1,6 +1,7 @@
 #include "views/dashboard/power/power_button_controller.h"
 
 #include "common/debouncer.h"
+#include "common/desktop/render.h"
 #include "common/detached_task.h"
 #include "common/utils.h"
 #include "controller/app_controller.h"
@@ -61,6 +62,11 @@ std::unique_ptr<PowerButtonController> PowerButtonController::forController(AppC
     road.flowState = [] { return connectFlow().state(); };
     auto out = std::make_unique<PowerButtonController>(c.ref(), c.debouncer(), std::move(road), parent);
     QObject::connect(&connectFlow(), &ConnectFlow::stateChanged, out.get(), [p = out.get()] { p->flowChanged(); });
+    if (Render *render = c.shell().render) {
+        QObject::connect(render, &Render::pausedChanged, out.get(),
+                         [p = out.get()](bool paused) { p->setDrawn(!paused); });
+        out->setDrawn(!render->paused());
+    }
     return out;
 }
 
@@ -91,7 +97,7 @@ void PowerButtonController::recompute() {
     const PowerFlags next = powerFlags(_inputs);
     const bool flagsChanged = next != _flags;
     _flags = next;
-    _motion.setRunning(_flags.live);
+    _motion.setRunning(_flags.live && _drawn);
     if (flagsChanged) Q_EMIT changed();
     flowChanged();
 }
@@ -102,6 +108,12 @@ void PowerButtonController::flowChanged() {
     if (next == _pill) return;
     _pill = next;
     Q_EMIT pillChanged();
+}
+
+void PowerButtonController::setDrawn(bool drawn) {
+    if (drawn == _drawn) return;
+    _drawn = drawn;
+    _motion.setRunning(_flags.live && _drawn);
 }
 
 void PowerButtonController::setOn(bool on) {

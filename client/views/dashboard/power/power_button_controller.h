@@ -66,7 +66,8 @@ class PowerButtonController : public QObject {
     Q_PROPERTY(double shadowBlur READ shadowBlur NOTIFY changed)
     Q_PROPERTY(bool ringInMain READ ringInMain NOTIFY changed)
     Q_PROPERTY(double ringOpacity READ ringOpacity NOTIFY changed)
-    // The ripples and the status dot's breathing, running while live.
+    // The ripples and the status dot's breathing, running while live and
+    // the window draws.
     Q_PROPERTY(AmbientMotion *motion READ motion CONSTANT)
 
 public:
@@ -123,6 +124,11 @@ public:
     Q_INVOKABLE void press();
     // The connect flow changed (its owner calls this).
     void flowChanged();
+    // Whether the window draws (false while it is hidden or minimised):
+    // nothing moves for a window that shows nothing. forController follows
+    // the controller's render.
+    void setDrawn(bool drawn);
+    [[nodiscard]] bool drawn() const { return _drawn; }
 
 Q_SIGNALS:
     void changed();
@@ -147,6 +153,7 @@ private:
     QString _timeText;
     AppLocalizations _texts;
     bool _isOn = false;
+    bool _drawn = true;
     AmbientMotion _motion;
     Lifetime _lifetime;
 };
