@@ -89,6 +89,58 @@ TEST_F(CoreLinkTest, FramingAndOutOfOrderRepliesPairById) {
     EXPECT_EQ(service->pendingCount(), 0);
 }
 
+// The operations without data: each sends its own wire name with null data
+// and reads a reply of its kind; the fire-and-forget ones only send.
+TEST_F(CoreLinkTest, OperationsWithoutDataSendTheirWireNames) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    using Flag = QCoro::Task<bool> (CoreHandlerInterface::*)();
+    using Text = QCoro::Task<QString> (CoreHandlerInterface::*)();
+    using Fire = void (CoreHandlerInterface::*)();
+    const std::vector<std::pair<Flag, std::string>> flags = {
+        {&CoreHandlerInterface::isInit, "getIsInit"},
+        {&CoreHandlerInterface::forceGc, "forceGc"},
+        {&CoreHandlerInterface::closeConnections, "closeConnections"},
+        {&CoreHandlerInterface::resetConnections, "resetConnections"},
+        {&CoreHandlerInterface::startListener, "startListener"},
+        {&CoreHandlerInterface::stopListener, "stopListener"},
+        {&CoreHandlerInterface::crash, "crash"},
+    };
+    for (const auto &[operation, wire] : flags) {
+        auto answer = ((*service).*operation)();
+        const Json r = parseLine(engine.readLine());
+        ASSERT_EQ(r["method"], wire);
+        EXPECT_TRUE(r["data"].is_null()) << wire;
+        engine.sendLine(reply(r, true));
+        EXPECT_TRUE(QCoro::waitFor(answer)) << wire;
+    }
+    const std::vector<std::pair<Text, std::string>> texts = {
+        {&CoreHandlerInterface::getConnections, "getConnections"},
+        {&CoreHandlerInterface::getExternalProviders, "getExternalProviders"},
+        {&CoreHandlerInterface::getMemory, "getMemory"},
+    };
+    for (const auto &[operation, wire] : texts) {
+        auto answer = ((*service).*operation)();
+        const Json r = parseLine(engine.readLine());
+        ASSERT_EQ(r["method"], wire);
+        EXPECT_TRUE(r["data"].is_null()) << wire;
+        engine.sendLine(reply(r, wire));
+        EXPECT_EQ(QCoro::waitFor(answer), QString::fromStdString(wire));
+    }
+    const std::vector<std::pair<Fire, std::string>> fired = {
+        {&CoreHandlerInterface::resetTraffic, "resetTraffic"},
+        {&CoreHandlerInterface::startLog, "startLog"},
+        {&CoreHandlerInterface::stopLog, "stopLog"},
+    };
+    for (const auto &[operation, wire] : fired) {
+        ((*service).*operation)();
+        const Json r = parseLine(engine.readLine());
+        ASSERT_EQ(r["method"], wire);
+        EXPECT_TRUE(r["data"].is_null()) << wire;
+        engine.sendLine(reply(r, true));
+    }
+}
+
 TEST_F(CoreLinkTest, WrongKindOfReplyGivesTheDefaultAtOnce) {
     ScriptedEngine engine;
     ASSERT_TRUE(attach(engine));
