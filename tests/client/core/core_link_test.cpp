@@ -106,12 +106,16 @@ TEST_F(CoreLinkTest, OperationsWithoutDataSendTheirWireNames) {
         {&CoreHandlerInterface::stopListener, "stopListener"},
         {&CoreHandlerInterface::crash, "crash"},
     };
+    // The request line the engine reads next: the wire name, no data.
+    const auto sent = [&](const std::string &wire) {
+        const Json r = parseLine(engine.readLine());
+        EXPECT_EQ(r["method"], wire);
+        EXPECT_TRUE(r["data"].is_null()) << wire;
+        return r;
+    };
     for (const auto &[operation, wire] : flags) {
         auto answer = ((*service).*operation)();
-        const Json r = parseLine(engine.readLine());
-        ASSERT_EQ(r["method"], wire);
-        EXPECT_TRUE(r["data"].is_null()) << wire;
-        engine.sendLine(reply(r, true));
+        engine.sendLine(reply(sent(wire), true));
         EXPECT_TRUE(QCoro::waitFor(answer)) << wire;
     }
     const std::vector<std::pair<Text, std::string>> texts = {
@@ -121,10 +125,7 @@ TEST_F(CoreLinkTest, OperationsWithoutDataSendTheirWireNames) {
     };
     for (const auto &[operation, wire] : texts) {
         auto answer = ((*service).*operation)();
-        const Json r = parseLine(engine.readLine());
-        ASSERT_EQ(r["method"], wire);
-        EXPECT_TRUE(r["data"].is_null()) << wire;
-        engine.sendLine(reply(r, wire));
+        engine.sendLine(reply(sent(wire), wire));
         EXPECT_EQ(QCoro::waitFor(answer), QString::fromStdString(wire));
     }
     const std::vector<std::pair<Fire, std::string>> fired = {
@@ -134,10 +135,7 @@ TEST_F(CoreLinkTest, OperationsWithoutDataSendTheirWireNames) {
     };
     for (const auto &[operation, wire] : fired) {
         ((*service).*operation)();
-        const Json r = parseLine(engine.readLine());
-        ASSERT_EQ(r["method"], wire);
-        EXPECT_TRUE(r["data"].is_null()) << wire;
-        engine.sendLine(reply(r, true));
+        engine.sendLine(reply(sent(wire), true));
     }
 }
 
