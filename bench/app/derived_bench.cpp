@@ -90,8 +90,6 @@ BENCHMARK(BM_GroupsChange_Cells)->Unit(benchmark::kMillisecond);
 void BM_GroupsChange_CellsAndRowModels(benchmark::State &state) {
     Setup s;
     Watched w(*s.container);
-    GroupRowsModel groups;
-    groups.follow(*s.container);
     std::vector<std::unique_ptr<ProxyRowsModel>> rows;
     for (int g = 0; g < 50; ++g) {
         rows.push_back(std::make_unique<ProxyRowsModel>());

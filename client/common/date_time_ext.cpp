@@ -4,19 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QString counted(qint64 n, const QString &one, const QString &many) {
-    return n == 1 ? one : QString::number(n) + u' ' + many;
-}
-}  // namespace
-
-QString EnglishAgeTexts::justNow() const { return u"Just now"_s; }
-QString EnglishAgeTexts::minutesAgo(qint64 n) const { return counted(n, u"1 minute ago"_s, u"minutes ago"_s); }
-QString EnglishAgeTexts::hoursAgo(qint64 n) const { return counted(n, u"1 hour ago"_s, u"hours ago"_s); }
-QString EnglishAgeTexts::daysAgo(qint64 n) const { return counted(n, u"1 day ago"_s, u"days ago"_s); }
-QString EnglishAgeTexts::monthsAgo(qint64 n) const { return counted(n, u"1 month ago"_s, u"months ago"_s); }
-QString EnglishAgeTexts::yearsAgo(qint64 n) const { return counted(n, u"1 year ago"_s, u"years ago"_s); }
-
 namespace DateTimeExtension {
 
 QString standardText(const QDateTime &t) { return t.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s); }

@@ -16,17 +16,6 @@ public:
     [[nodiscard]] virtual QString yearsAgo(qint64 n) const = 0;
 };
 
-// The English texts ("Just now", "1 minute ago", "5 minutes ago", ...).
-class EnglishAgeTexts final : public AgeTexts {
-public:
-    [[nodiscard]] QString justNow() const override;
-    [[nodiscard]] QString minutesAgo(qint64 n) const override;
-    [[nodiscard]] QString hoursAgo(qint64 n) const override;
-    [[nodiscard]] QString daysAgo(qint64 n) const override;
-    [[nodiscard]] QString monthsAgo(qint64 n) const override;
-    [[nodiscard]] QString yearsAgo(qint64 n) const override;
-};
-
 namespace DateTimeExtension {
 // "yyyy-MM-dd HH:mm:ss.zzz", in the date-time's own zone.
 QString standardText(const QDateTime &t);

@@ -5,6 +5,8 @@
 #include "common/future_ext.h"
 #include "core/core_log.h"
 
+#include <type_traits>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -79,8 +81,6 @@ void CoreHandlerInterface::fireAndForget(ActionMethod method) {
 QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {
     return boolRequest(ActionMethod::initClash, textOf(params.toJson()));
 }
-QCoro::Task<bool> CoreHandlerInterface::isInit() { return boolRequest(ActionMethod::getIsInit); }
-QCoro::Task<bool> CoreHandlerInterface::forceGc() { return boolRequest(ActionMethod::forceGc); }
 
 QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path) {
     return textRequest(ActionMethod::validateConfig, Json(path.toStdString()));
@@ -132,7 +132,6 @@ QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy, 
 QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy, Limit timeout) {
     return textRequest(ActionMethod::getTotalTraffic, Json(onlyStatisticsProxy), timeout);
 }
-void CoreHandlerInterface::resetTraffic() { fireAndForget(ActionMethod::resetTraffic); }
 
 QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
     Json d = Json::object();
@@ -150,19 +149,13 @@ QCoro::Task<QString> CoreHandlerInterface::asyncProbeData(QString url, QString p
     return textRequest(ActionMethod::asyncProbeData, textOf(d), 20s);
 }
 
-QCoro::Task<QString> CoreHandlerInterface::getConnections() { return textRequest(ActionMethod::getConnections); }
 QCoro::Task<std::string> CoreHandlerInterface::getConnectionsUtf8() {
     auto r = co_await _invoke(ActionMethod::getConnections, Json(), {}, ReplyKind::text);
     if (!r) co_return std::string();
     co_return std::move(r->result.data.get_ref<std::string &>());
 }
-QCoro::Task<bool> CoreHandlerInterface::closeConnections() { return boolRequest(ActionMethod::closeConnections); }
-QCoro::Task<bool> CoreHandlerInterface::resetConnections() { return boolRequest(ActionMethod::resetConnections); }
 QCoro::Task<bool> CoreHandlerInterface::closeConnection(QString id) {
     return boolRequest(ActionMethod::closeConnection, Json(id.toStdString()));
-}
-QCoro::Task<QString> CoreHandlerInterface::getExternalProviders() {
-    return textRequest(ActionMethod::getExternalProviders);
 }
 QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString name) {
     return textRequest(ActionMethod::getExternalProvider, Json(name.toStdString()));
@@ -179,15 +172,32 @@ QCoro::Task<QString> CoreHandlerInterface::sideLoadExternalProvider(QString data
     d["data"] = data;
     return textRequest(ActionMethod::sideLoadExternalProvider, textOf(d));
 }
-void CoreHandlerInterface::startLog() { fireAndForget(ActionMethod::startLog); }
-void CoreHandlerInterface::stopLog() { fireAndForget(ActionMethod::stopLog); }
-QCoro::Task<bool> CoreHandlerInterface::startListener() { return boolRequest(ActionMethod::startListener); }
-QCoro::Task<bool> CoreHandlerInterface::stopListener() { return boolRequest(ActionMethod::stopListener); }
-QCoro::Task<QString> CoreHandlerInterface::getMemory() { return textRequest(ActionMethod::getMemory); }
-QCoro::Task<bool> CoreHandlerInterface::crash() { return boolRequest(ActionMethod::crash); }
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params) {
     return textRequest(ActionMethod::setupConfig, textOf(params.toJson()));
 }
 QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
     return textRequest(ActionMethod::deleteFile, Json(path.toStdString()));
 }
+
+// The operations without data, from the list of actions; and each typed line
+// of the list has its hand-written operation.
+// clang-format off
+#define PELKO_ACTION_DEFINE(wire, operation, kind) PELKO_ACTION_DEFINE_##kind(wire, operation)
+#define PELKO_ACTION_DEFINE_flag(wire, operation) \
+    QCoro::Task<bool> CoreHandlerInterface::operation() { return boolRequest(ActionMethod::wire); }
+#define PELKO_ACTION_DEFINE_text(wire, operation) \
+    QCoro::Task<QString> CoreHandlerInterface::operation() { return textRequest(ActionMethod::wire); }
+#define PELKO_ACTION_DEFINE_fire(wire, operation) \
+    void CoreHandlerInterface::operation() { fireAndForget(ActionMethod::wire); }
+#define PELKO_ACTION_DEFINE_typed(wire, operation) \
+    static_assert(std::is_member_function_pointer_v<decltype(&CoreHandlerInterface::operation)>, \
+                  #wire " is typed: CoreHandlerInterface needs its operation " #operation);
+#define PELKO_ACTION_DEFINE_none(wire, operation)
+PELKO_ENGINE_ACTIONS(PELKO_ACTION_DEFINE)
+#undef PELKO_ACTION_DEFINE_none
+#undef PELKO_ACTION_DEFINE_typed
+#undef PELKO_ACTION_DEFINE_fire
+#undef PELKO_ACTION_DEFINE_text
+#undef PELKO_ACTION_DEFINE_flag
+#undef PELKO_ACTION_DEFINE
+// clang-format on

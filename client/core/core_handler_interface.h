@@ -57,10 +57,27 @@ public:
     QCoro::Task<std::optional<EngineReply>> _invoke(ActionMethod method, Json data = Json(), Limit timeout = {},
                                                     ReplyKind kind = ReplyKind::any);
 
-    // ---- typed operations ----
+    // ---- the operations without data, one per line of enum/engine_actions.h
+    // of the kinds flag (false when no reply comes), text ("" when none
+    // comes) and fire (sent without waiting) ----
+    // clang-format off
+#define PELKO_ACTION_OPERATION(wire, operation, kind) PELKO_ACTION_OPERATION_##kind(operation)
+#define PELKO_ACTION_OPERATION_flag(operation) QCoro::Task<bool> operation();
+#define PELKO_ACTION_OPERATION_text(operation) QCoro::Task<QString> operation();
+#define PELKO_ACTION_OPERATION_fire(operation) void operation();
+#define PELKO_ACTION_OPERATION_typed(operation)
+#define PELKO_ACTION_OPERATION_none(operation)
+    PELKO_ENGINE_ACTIONS(PELKO_ACTION_OPERATION)
+#undef PELKO_ACTION_OPERATION_none
+#undef PELKO_ACTION_OPERATION_typed
+#undef PELKO_ACTION_OPERATION_fire
+#undef PELKO_ACTION_OPERATION_text
+#undef PELKO_ACTION_OPERATION_flag
+#undef PELKO_ACTION_OPERATION
+    // clang-format on
+
+    // ---- the typed operations ----
     QCoro::Task<bool> init(InitParams params);
-    QCoro::Task<bool> isInit();
-    QCoro::Task<bool> forceGc();
     QCoro::Task<QString> validateConfig(QString path);
     QCoro::Task<QString> updateConfig(UpdateParams params);
     QCoro::Task<Result<Json>> getConfig(QString path);
@@ -70,27 +87,16 @@ public:
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
     QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy, Limit timeout = {});
     QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy, Limit timeout = {});
-    void resetTraffic();
     QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
     QCoro::Task<QString> asyncProbeData(QString url, QString proxyName);
-    QCoro::Task<QString> getConnections();
-    // The same answer as the engine wrote it, UTF-8: a reader that decodes it
-    // elsewhere skips two conversions of a megabyte on this thread.
+    // The getConnections answer as the engine wrote it, UTF-8: a reader that
+    // decodes it elsewhere skips two conversions of a megabyte on this thread.
     QCoro::Task<std::string> getConnectionsUtf8();
-    QCoro::Task<bool> closeConnections();
-    QCoro::Task<bool> resetConnections();
     QCoro::Task<bool> closeConnection(QString id);
-    QCoro::Task<QString> getExternalProviders();
     QCoro::Task<QString> getExternalProvider(QString name);
     QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
     QCoro::Task<QString> updateExternalProvider(QString name);
     QCoro::Task<QString> sideLoadExternalProvider(QString data, QString name);
-    void startLog();
-    void stopLog();
-    QCoro::Task<bool> startListener();
-    QCoro::Task<bool> stopListener();
-    QCoro::Task<QString> getMemory();
-    QCoro::Task<bool> crash();
     QCoro::Task<QString> setupConfig(SetupParams params);
     QCoro::Task<QString> deleteFile(QString path);
 

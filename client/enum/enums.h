@@ -4,6 +4,7 @@
 // declaration order: several of them are compared or indexed by position.
 
 #include "common/enum_meta.h"
+#include "enum/engine_actions.h"
 
 #include <QList>
 #include <QString>
@@ -39,13 +40,20 @@ PELKO_ENUM(KeyboardModifier, alt, capsLock, control, fn, meta, shift)
 PELKO_ENUM(HotAction, start, view, mode, proxy, tun)
 PELKO_ENUM(ProxiesIconStyle, none, standard, icon)
 PELKO_ENUM(RouteMode, bypassPrivate, config)
-// The wire names of the engine's requests, in the engine's order.
-PELKO_ENUM(ActionMethod, message, initClash, getIsInit, forceGc, shutdown, validateConfig, updateConfig, getConfig,
-           getProxies, schedulerPolicy, changeProxy, getTraffic, getTotalTraffic, resetTraffic, asyncTestDelay,
-           asyncProbeData, getConnections, closeConnections, resetConnections, closeConnection, getExternalProviders,
-           getExternalProvider, updateGeoData, updateExternalProvider, sideLoadExternalProvider, startLog, stopLog,
-           startListener, stopListener, getCountryCode, getMemory, crash, setupConfig, deleteFile, setState, startTun,
-           stopTun, getRunTime, updateDns, getAndroidVpnOptions, getCurrentProfileName)
+// The wire names of the engine's requests, in the engine's order
+// (enum/engine_actions.h).
+// clang-format off
+#define PELKO_ACTION_VALUE(wire, operation, kind) wire,
+#define PELKO_ACTION_TEXT(wire, operation, kind) "," #wire
+enum class ActionMethod { PELKO_ENGINE_ACTIONS(PELKO_ACTION_VALUE) };
+inline const ::pelko::EnumMeta &enumMeta(ActionMethod) {
+    // The names after the leading comma.
+    static const ::pelko::EnumMeta meta("ActionMethod", &(PELKO_ENGINE_ACTIONS(PELKO_ACTION_TEXT))[1]);
+    return meta;
+}
+#undef PELKO_ACTION_TEXT
+#undef PELKO_ACTION_VALUE
+// clang-format on
 PELKO_ENUM(AuthorizeCode, none, success, error)
 PELKO_ENUM(WindowsHelperServiceStatus, none, presence, running)
 PELKO_ENUM(FunctionTag, applyProfile, autoLaunch, changeProxy, checkIp, loadedProvider, logs, renderPause, requests,

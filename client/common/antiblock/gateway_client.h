@@ -18,7 +18,6 @@
 class AntiblockTransport;
 class EndpointPool;
 class GatewayConfig;
-class GatewayOperations;
 class GatewayRequestPath;
 class GatewaySession;
 class GatewaySubscription;
@@ -28,10 +27,11 @@ class SubscriptionFunnelSink;
 
 // The one client of the operator's gateway, as its callers use it. It puts
 // together the session and its keys, the request path over the endpoint pool,
-// the operations, the sealed subscription and the shared "/config" answer, and
-// keeps them in step: a new or ended session invalidates the region context and
+// the sealed subscription and the shared "/config" answer, keeps them in step: a new or ended session invalidates the region context and
 // the cached subscription, and an invalidated region context drops the
-// "/config" answer. Each part is reachable for the recovery paths and tests.
+// "/config" answer, and makes the gateway's operations over them, each shaping
+// the answer for its callers (session-gated reads answer their empty value
+// without a session and send nothing). Each part is reachable for the recovery paths and tests.
 class GatewayClient final : public SubscriptionSource {
 public:
     GatewayClient(AntiblockTransport &transport, EndpointPool &pool, PreferencesStore &prefs, SecureStorage &secrets);
@@ -50,7 +50,6 @@ public:
     [[nodiscard]] GatewaySession &session() { return *_session; }
     [[nodiscard]] const GatewaySession &session() const { return *_session; }
     [[nodiscard]] GatewayRequestPath &requests() { return *_requests; }
-    [[nodiscard]] GatewayOperations &operations() { return *_operations; }
     [[nodiscard]] GatewaySubscription &subscription() { return *_subscription; }
     [[nodiscard]] GatewayConfig &config() { return *_config; }
     [[nodiscard]] EndpointPool &pool() { return _pool; }
@@ -70,7 +69,8 @@ public:
     QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription(bool force, SubscriptionFunnelSink *funnel) override;
     QCoro::Task<GwOutcome<SubscriptionResult>> fetchSubscription() { return fetchSubscription(false, nullptr); }
 
-    // The operations (GatewayOperations).
+    // Sign-in (gateway_sign_in.cpp): the sign-in result map; a successful
+    // answer becomes the held and stored session.
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> login(QString email, QString password, bool forceReplace = false,
                                                          QString target = {});
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> guest();
@@ -78,6 +78,8 @@ public:
                                                                    QString password);
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> sendEmailVerify(QString email);
     QCoro::Task<GwOutcome<nlohmann::ordered_json>> guestBind(QString email, QString emailCode, QString password);
+
+    // Account, shop, heartbeat and reports (gateway_ops.cpp).
     QCoro::Task<GwOutcome<GwResult>> checkVersion(QString locale = {});
     QCoro::Task<GwOutcome<std::optional<nlohmann::ordered_json>>> usage();
     QCoro::Task<GwOutcome<std::vector<nlohmann::ordered_json>>> listDevices();
@@ -98,20 +100,28 @@ public:
     QCoro::Task<GwOutcome<GwResult>> heartbeat(nlohmann::ordered_json payload);
     QCoro::Task<GwOutcome<GwResult>> reportClientEvents(nlohmann::ordered_json events);
     QCoro::Task<GwOutcome<GwResult>> reportClientCrash(nlohmann::ordered_json crash);
-    QCoro::Task<bool> fetchGuestMode();
-    QCoro::Task<RegionAccessDecision> checkRegionAccess();
+    // Binds the scheduler session to the user and answers its context.
     [[nodiscard]] QString schedulerContext();
+    // Whether the operator offers the guest trial (guest_mode.cpp): "/config",
+    // else the last answer kept.
+    QCoro::Task<bool> fetchGuestMode();
+    // The region verdict for the current network (region_check.cpp); never fails.
+    QCoro::Task<RegionAccessDecision> checkRegionAccess();
+
     // The scheduling side's services around each request, from whoever makes
     // them; nullptr: the basic ones again.
     void setNeighbours(std::shared_ptr<GatewayNeighbours> neighbours);
     [[nodiscard]] GatewayNeighbours &neighbours() const { return _neighbours.current(); }
 
 private:
+    QCoro::Task<nlohmann::ordered_json> persistAuthSuccess(GwResult result, QString failureLabel,
+                                                           QString successMessage, bool isGuest);
+
     EndpointPool &_pool;
+    PreferencesStore &_prefs;
     GatewayNeighboursSlot _neighbours;
     std::unique_ptr<GatewaySession> _session;
     std::unique_ptr<GatewayRequestPath> _requests;
     std::unique_ptr<GatewayConfig> _config;
     std::unique_ptr<GatewaySubscription> _subscription;
-    std::unique_ptr<GatewayOperations> _operations;
 };

@@ -2,7 +2,7 @@
 // the binding of a guest account, and what a successful sign-in leaves behind.
 #include "common/antiblock/endpoint.h"
 #include "common/antiblock/endpoint_pool.h"
-#include "common/antiblock/gateway_operations.h"
+#include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gateway_session.h"
 #include "common/antiblock/gw_codes.h"
@@ -28,12 +28,8 @@ json failure(const QString &message) {
 
 }  // namespace
 
-GatewayOperations::GatewayOperations(GatewayRequestPath &requests, GatewaySession &session, EndpointPool &pool,
-                                     GatewayConfig &config, PreferencesStore &prefs, GatewayNeighboursSlot &neighbours)
-    : _requests(requests), _session(session), _pool(pool), _config(config), _prefs(prefs), _neighbours(neighbours) {}
-
-QCoro::Task<json> GatewayOperations::persistAuthSuccess(GwResult result, QString failureLabel, QString successMessage,
-                                                        bool isGuest) {
+QCoro::Task<json> GatewayClient::persistAuthSuccess(GwResult result, QString failureLabel, QString successMessage,
+                                                    bool isGuest) {
     if (result.code != GwCode::ok) {
         json m;
         m["success"] = false;
@@ -45,7 +41,7 @@ QCoro::Task<json> GatewayOperations::persistAuthSuccess(GwResult result, QString
     const auto grant = result.data ? SessionGrant::fromSignIn(*result.data, isGuest) : std::nullopt;
     if (!grant) co_return failure(failureLabel + u": 响应异常"_s);
 
-    auto begin = _session.begin(*grant);
+    auto begin = _session->begin(*grant);
     if (const auto storeError = co_await begin) {
         gwLog(u"auth persist failed (local store unusable): "_s + *storeError);
         json m;
@@ -73,8 +69,7 @@ QCoro::Task<json> GatewayOperations::persistAuthSuccess(GwResult result, QString
     co_return m;
 }
 
-QCoro::Task<GwOutcome<json>> GatewayOperations::login(QString email, QString password, bool forceReplace,
-                                                      QString target) {
+QCoro::Task<GwOutcome<json>> GatewayClient::login(QString email, QString password, bool forceReplace, QString target) {
     json body;
     body["email"] = s(email);
     body["passwd"] = s(password);
@@ -84,26 +79,26 @@ QCoro::Task<GwOutcome<json>> GatewayOperations::login(QString email, QString pas
         body["force_replace"] = true;
         if (!target.isEmpty()) body["target"] = s(target);
     }
-    auto call = _requests.call(u"/login"_s, false, body, kAuth, kOne);
+    auto call = _requests->call(u"/login"_s, false, body, kAuth, kOne);
     auto answer = co_await call;
     if (!answer) co_return answer.error();
     auto persist = persistAuthSuccess(answer.value(), u"登录失败"_s, u"登录成功"_s, false);
     co_return co_await persist;
 }
 
-QCoro::Task<GwOutcome<json>> GatewayOperations::guest() {
+QCoro::Task<GwOutcome<json>> GatewayClient::guest() {
     json body;
     body["platform"] = "windows";
     body["device_name"] = s(GatewaySession::deviceName());
-    auto call = _requests.call(u"/guest"_s, false, body, kAuth, kOne);
+    auto call = _requests->call(u"/guest"_s, false, body, kAuth, kOne);
     auto answer = co_await call;
     if (!answer) co_return answer.error();
     auto persist = persistAuthSuccess(answer.value(), u"访客开通失败"_s, u"访客已进入"_s, true);
     co_return co_await persist;
 }
 
-QCoro::Task<GwOutcome<json>> GatewayOperations::registerAccount(QString email, QString emailCode, QString inviteCode,
-                                                                QString password) {
+QCoro::Task<GwOutcome<json>> GatewayClient::registerAccount(QString email, QString emailCode, QString inviteCode,
+                                                            QString password) {
     json body;
     body["email"] = s(email);
     body["passwd"] = s(password);
@@ -111,17 +106,17 @@ QCoro::Task<GwOutcome<json>> GatewayOperations::registerAccount(QString email, Q
     body["invite_code"] = s(inviteCode);
     body["platform"] = "windows";
     body["device_name"] = s(GatewaySession::deviceName());
-    auto call = _requests.call(u"/register"_s, false, body, kControl, kOne);
+    auto call = _requests->call(u"/register"_s, false, body, kControl, kOne);
     auto answer = co_await call;
     if (!answer) co_return answer.error();
     auto persist = persistAuthSuccess(answer.value(), u"注册失败"_s, u"注册成功"_s, false);
     co_return co_await persist;
 }
 
-QCoro::Task<GwOutcome<json>> GatewayOperations::sendEmailVerify(QString email) {
+QCoro::Task<GwOutcome<json>> GatewayClient::sendEmailVerify(QString email) {
     json body;
     body["email"] = s(email);
-    auto call = _requests.call(u"/send-email-code"_s, false, body, kControl, kOne);
+    auto call = _requests->call(u"/send-email-code"_s, false, body, kControl, kOne);
     auto answer = co_await call;
     if (!answer) co_return answer.error();
     const GwResult &r = answer.value();
@@ -141,13 +136,13 @@ QCoro::Task<GwOutcome<json>> GatewayOperations::sendEmailVerify(QString email) {
     co_return m;
 }
 
-QCoro::Task<GwOutcome<json>> GatewayOperations::guestBind(QString email, QString emailCode, QString password) {
-    if (!_session.active()) co_return failure(u"login required"_s);
+QCoro::Task<GwOutcome<json>> GatewayClient::guestBind(QString email, QString emailCode, QString password) {
+    if (!_session->active()) co_return failure(u"login required"_s);
     json body;
     body["email"] = s(email);
     body["passwd"] = s(password);
     body["email_code"] = s(emailCode);
-    auto call = _requests.call(u"/guest/bind"_s, true, body, kControl, kOne);
+    auto call = _requests->call(u"/guest/bind"_s, true, body, kControl, kOne);
     auto answer = co_await call;
     if (!answer) co_return answer.error();
     const GwResult &r = answer.value();
@@ -158,9 +153,9 @@ QCoro::Task<GwOutcome<json>> GatewayOperations::guestBind(QString email, QString
         m["message"] = s(r.msg.isEmpty() ? u"bind failed"_s : r.msg);
         co_return m;
     }
-    _session.bind(email);
+    _session->bind(email);
     m["success"] = true;
     m["message"] = "ok";
-    m["uid"] = _session.uid();
+    m["uid"] = _session->uid();
     co_return m;
 }

@@ -1,7 +1,7 @@
 // The region check: the verdict for the current network, from the "/config"
 // answer or the decision stored for this network.
 #include "common/antiblock/config_fetch.h"
-#include "common/antiblock/gateway_operations.h"
+#include "common/antiblock/gateway_client.h"
 #include "common/antiblock/gateway_request_path.h"
 #include "common/antiblock/gw_codes.h"
 
@@ -17,16 +17,16 @@ RegionAccessDecision unknownDecision() {
 
 }  // namespace
 
-QCoro::Task<RegionAccessDecision> GatewayOperations::checkRegionAccess() {
+QCoro::Task<RegionAccessDecision> GatewayClient::checkRegionAccess() {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const QString epoch = _requests.networkEpoch();
-        const int generation = _requests.regionGeneration();
-        auto fetch = _config.fetch();
+        const QString epoch = _requests->networkEpoch();
+        const int generation = _requests->regionGeneration();
+        auto fetch = _config->fetch();
         const auto answer = co_await fetch;
         if (!answer) break;
         // A network change or a sign-in meanwhile: the answer speaks for a context that is gone.
         const auto current = [&] {
-            return generation == _requests.regionGeneration() && epoch == _requests.networkEpoch();
+            return generation == _requests->regionGeneration() && epoch == _requests->networkEpoch();
         };
         if (!current()) continue;
         std::optional<RegionAccessDecision> decision;
@@ -34,8 +34,8 @@ QCoro::Task<RegionAccessDecision> GatewayOperations::checkRegionAccess() {
             if (const auto it = r.data->find("region_access"); it != r.data->end())
                 decision = RegionAccessDecision::tryParse(*it);
         if (!decision) break;
-        _requests.regionStore().save(epoch, *decision);
+        _requests->regionStore().save(epoch, *decision);
         if (current()) co_return *decision;
     }
-    co_return _requests.regionStore().load(_requests.networkEpoch()).value_or(unknownDecision());
+    co_return _requests->regionStore().load(_requests->networkEpoch()).value_or(unknownDecision());
 }

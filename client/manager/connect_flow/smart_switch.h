@@ -44,7 +44,6 @@ public:
     QCoro::Task<> undo(ConnectSwitchInfo info);
     void reset();
 
-    [[nodiscard]] int switchCount() const { return _switchCount; }
     [[nodiscard]] bool suspended() const { return _suspended; }
     [[nodiscard]] const QSet<QString> &triedNodes() const { return _tried; }
     [[nodiscard]] const std::optional<QString> &pendingTarget() const { return _pendingTarget; }

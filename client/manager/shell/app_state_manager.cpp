@@ -67,6 +67,4 @@ void AppStateManager::onApplicationStateChanged(Qt::ApplicationState state) {
     });
 }
 
-void AppStateManager::onPointerHover() { _deps.controller.renderResume(); }
-
 #include "moc_app_state_manager.cpp"

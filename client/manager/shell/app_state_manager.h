@@ -36,8 +36,6 @@ public:
     ~AppStateManager() override;
 
     void onApplicationStateChanged(Qt::ApplicationState state);
-    // A pointer moved over the window: a paused window draws again.
-    void onPointerHover();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -36,8 +36,6 @@ public:
     Q_INVOKABLE void startDragging();
     Q_INVOKABLE void close();
 
-    void setClose(std::function<void()> close) { _close = std::move(close); }
-
 Q_SIGNALS:
     void isMaximizedChanged();
     void isPinnedChanged();

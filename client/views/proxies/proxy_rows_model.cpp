@@ -98,28 +98,3 @@ void ProxyRowsModel::rebuild(const RowLookups &lookups, StateContainer &) {
     }
     replaceRows<ProxyRow>(_rows, std::move(next));
 }
-
-GroupRowsModel::GroupRowsModel(QObject *parent) : RecordRowsModel(parent) {}
-
-void GroupRowsModel::rebuild(const RowLookups &lookups, StateContainer &c) {
-    if (_shownFrom != &c) {
-        _shownFrom = &c;
-        _shown = c.groups.currentGroupsStateProvider.watch();
-        _shownChanged = _shown->cell.bindable().addNotifier([this] { scheduleRefresh(); });
-    }
-    const GroupsState shown = _shown->value();
-    QList<GroupRow> next;
-    next.reserve(shown.value.size());
-    for (const Group &g : shown.value) {
-        // The engine's group carries the selection the shown copy leaves out.
-        const Group *engine = lookups.group(g.name);
-        const Group &owner = engine ? *engine : g;
-        GroupRow r;
-        r.name = g.name;
-        r.type = GroupTypeExtension::valueList().value(static_cast<int>(g.type));
-        r.selectedName = lookups.selectedName(owner);
-        r.delay = lookups.row(Proxy{g.name, r.type, std::nullopt}, owner).delay;
-        next.push_back(std::move(r));
-    }
-    replaceRows<GroupRow>(_rows, std::move(next));
-}

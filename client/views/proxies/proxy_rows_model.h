@@ -1,11 +1,10 @@
 #pragma once
 
 // The per-row lookups of the proxy lists as roles of list models, so hundreds
-// of rows need no object each. GroupRowsModel lists the groups the current
-// mode shows, with each group's selected member and delay; ProxyRowsModel the
-// members of one group, with delay, description and whether it is selected.
-// Both follow the cells they read and, once per event-loop turn, tell the view
-// only the rows whose values changed (a new list of rows resets the model).
+// of rows need no object each. ProxyRowsModel lists the members of one group,
+// with delay, description and whether it is selected. It follows the cells it
+// reads and, once per event-loop turn, tells the view only the rows whose
+// values changed (a new list of rows resets the model).
 
 #include "common/record_list_model.h"
 #include "models/state/groups_state.h"
@@ -105,38 +104,4 @@ protected:
 private:
     QString _groupName;
     QString _query;
-};
-
-// A group as the group list shows it; its keys are the list's roles.
-struct GroupRow {
-    QString name;
-    QString type;
-    QString selectedName;
-    std::optional<qint64> delay;
-
-#define GROUP_ROW_FIELDS(F)                                                                                            \
-    F(name, "name", Required)                                                                                          \
-    F(type, "type", Required) F(selectedName, "selectedName", Required) F(delay, "delay", Optional)
-    PELKO_RECORD(GroupRow, GROUP_ROW_FIELDS)
-#undef GROUP_ROW_FIELDS
-};
-
-#ifdef Q_MOC_RUN
-class GroupRowsModel : public RowModelBase {
-#else
-class GroupRowsModel : public RecordRowsModel<GroupRow> {
-#endif
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    explicit GroupRowsModel(QObject *parent = nullptr);
-
-protected:
-    void rebuild(const RowLookups &lookups, StateContainer &container) override;
-
-private:
-    StateContainer *_shownFrom = nullptr;
-    Watch<Derived<GroupsState>> _shown;
-    QPropertyNotifier _shownChanged;
 };

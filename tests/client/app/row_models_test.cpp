@@ -40,12 +40,9 @@ struct RowsFixture : ContainerFixture {
         c().app.setDelay(u"http://g1"_s, u"c"_s, 300);
         proxies.follow(c());
         proxies.setGroupName(u"Main"_s);
-        groups.follow(c());
     }
     ProxyRowsModel proxies;
-    GroupRowsModel groups;
     QAbstractItemModelTester proxiesTester{&proxies};
-    QAbstractItemModelTester groupsTester{&groups};
 };
 
 TEST(RowModels, RowsAgreeWithTheLookupCells) {
@@ -63,11 +60,6 @@ TEST(RowModels, RowsAgreeWithTheLookupCells) {
     EXPECT_EQ(f.proxies.row(2).desc, u"Selector(c)"_s);  // a group member shows where it leads
     EXPECT_EQ(f.proxies.row(2).delay, 300);              // measured with the nested group's URL
     EXPECT_TRUE(f.proxies.row(0).selected);
-
-    ASSERT_EQ(f.groups.rowCount(), 2);
-    EXPECT_EQ(f.groups.row(0).selectedName, *f.c().lookups.getSelectedProxyNameProvider.watch(u"Main"_s)->value());
-    EXPECT_EQ(f.groups.row(1).selectedName, u"c"_s);
-    EXPECT_EQ(f.groups.row(1).delay, 300);
 }
 
 TEST(RowModels, ADelayChangeTellsOneRowAndANewMemberListResets) {
@@ -99,7 +91,6 @@ TEST(RowModels, ADelayChangeTellsOneRowAndANewMemberListResets) {
     f.drain();
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(f.proxies.rowCount(), 2);
-    EXPECT_EQ(f.groups.rowCount(), 1);
 }
 
 }  // namespace

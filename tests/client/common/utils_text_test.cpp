@@ -4,6 +4,7 @@
 #include "common/redact.h"
 #include "common/string_ext.h"
 #include "common/utils.h"
+#include "support/english_age_texts.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>

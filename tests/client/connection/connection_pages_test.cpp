@@ -9,6 +9,7 @@
 #include "common/throttler.h"
 #include "l10n/app_localizations.h"
 #include "providers/app/app_cells.h"
+#include "support/english_age_texts.h"
 #include "support/fake_clock.h"
 #include "views/connection/connections_page.h"
 #include "views/connection/requests_page.h"

@@ -89,6 +89,56 @@ TEST_F(CoreLinkTest, FramingAndOutOfOrderRepliesPairById) {
     EXPECT_EQ(service->pendingCount(), 0);
 }
 
+// The operations without data: each sends its own wire name with null data
+// and reads a reply of its kind; the fire-and-forget ones only send.
+TEST_F(CoreLinkTest, OperationsWithoutDataSendTheirWireNames) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(attach(engine));
+    using Flag = QCoro::Task<bool> (CoreHandlerInterface::*)();
+    using Text = QCoro::Task<QString> (CoreHandlerInterface::*)();
+    using Fire = void (CoreHandlerInterface::*)();
+    const std::vector<std::pair<Flag, std::string>> flags = {
+        {&CoreHandlerInterface::isInit, "getIsInit"},
+        {&CoreHandlerInterface::forceGc, "forceGc"},
+        {&CoreHandlerInterface::closeConnections, "closeConnections"},
+        {&CoreHandlerInterface::resetConnections, "resetConnections"},
+        {&CoreHandlerInterface::startListener, "startListener"},
+        {&CoreHandlerInterface::stopListener, "stopListener"},
+        {&CoreHandlerInterface::crash, "crash"},
+    };
+    // The request line the engine reads next: the wire name, no data.
+    const auto sent = [&](const std::string &wire) {
+        const Json r = parseLine(engine.readLine());
+        EXPECT_EQ(r["method"], wire);
+        EXPECT_TRUE(r["data"].is_null()) << wire;
+        return r;
+    };
+    for (const auto &[operation, wire] : flags) {
+        auto answer = ((*service).*operation)();
+        engine.sendLine(reply(sent(wire), true));
+        EXPECT_TRUE(QCoro::waitFor(answer)) << wire;
+    }
+    const std::vector<std::pair<Text, std::string>> texts = {
+        {&CoreHandlerInterface::getConnections, "getConnections"},
+        {&CoreHandlerInterface::getExternalProviders, "getExternalProviders"},
+        {&CoreHandlerInterface::getMemory, "getMemory"},
+    };
+    for (const auto &[operation, wire] : texts) {
+        auto answer = ((*service).*operation)();
+        engine.sendLine(reply(sent(wire), wire));
+        EXPECT_EQ(QCoro::waitFor(answer), QString::fromStdString(wire));
+    }
+    const std::vector<std::pair<Fire, std::string>> fired = {
+        {&CoreHandlerInterface::resetTraffic, "resetTraffic"},
+        {&CoreHandlerInterface::startLog, "startLog"},
+        {&CoreHandlerInterface::stopLog, "stopLog"},
+    };
+    for (const auto &[operation, wire] : fired) {
+        ((*service).*operation)();
+        engine.sendLine(reply(sent(wire), true));
+    }
+}
+
 TEST_F(CoreLinkTest, WrongKindOfReplyGivesTheDefaultAtOnce) {
     ScriptedEngine engine;
     ASSERT_TRUE(attach(engine));

@@ -322,8 +322,6 @@ TEST(AppStateManager, ChecksTheAddressWhenItsTriggerChangesAndRefreshesGroupsOnR
     manager.onApplicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(controller.count(u"renderResume"_s), 1);
     ASSERT_TRUE(spinUntil([&] { return controller.count(u"tryCheckIp"_s) == 1; }));
-    manager.onPointerHover();
-    EXPECT_EQ(controller.count(u"renderResume"_s), 2);
 }
 
 }  // namespace

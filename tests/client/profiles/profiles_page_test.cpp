@@ -7,6 +7,7 @@
 
 #include "common/date_time_ext.h"
 #include "providers/app/view_cells.h"
+#include "support/english_age_texts.h"
 #include "support/event_loop.h"
 #include "views/profiles/export_name.h"
 #include "views/profiles/profile_order.h"

@@ -6,6 +6,7 @@
 
 #include "common/future_ext.h"
 #include "common/date_time_ext.h"
+#include "support/english_age_texts.h"
 #include "views/proxies/provider_actions.h"
 #include "views/proxies/provider_rows.h"
 
