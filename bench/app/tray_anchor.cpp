@@ -2,11 +2,11 @@
 // the window hidden after its first frame, as a client closed to the tray.
 // It prints "hidden" then and idles until it is ended.
 
+#include "anchor_window.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -19,20 +19,12 @@ int main(int argc, char **argv) {
     tray.setToolTip(QStringLiteral("Pelko"));
     tray.show();
     QQmlApplicationEngine engine;
-    engine.loadData(QByteArrayLiteral("import QtQuick\n"
-                                      "Window { visible: true; width: 760; height: 760\n"
-                                      "  Rectangle { anchors.fill: parent; color: \"#2d6cdf\" }\n"
-                                      "  Text { anchors.centerIn: parent; text: \"Pelko\" } }\n"));
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    QQuickWindow *window = nullptr;
+    window = showAnchorWindow(engine, [&window] {
+        window->hide();
+        std::printf("hidden\n");
+        std::fflush(stdout);
+    });
     if (window == nullptr) return 1;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &app,
-        [window] {
-            window->hide();
-            std::printf("hidden\n");
-            std::fflush(stdout);
-        },
-        Qt::SingleShotConnection);
     return app.exec();
 }

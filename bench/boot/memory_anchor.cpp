@@ -3,9 +3,9 @@
 // the second build, the web engine's too, linked but never started). It
 // prints "ready" after its first frame and idles until it is ended.
 
+#include "anchor_window.h"
+
 #include <QApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 #ifdef PELKO_ANCHOR_WEB_ENGINE
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -21,19 +21,10 @@ int main(int argc, char **argv) {
 #endif
     QApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData(QByteArrayLiteral("import QtQuick\n"
-                                      "Window { visible: true; width: 760; height: 760\n"
-                                      "  Rectangle { anchors.fill: parent; color: \"#2d6cdf\" }\n"
-                                      "  Text { anchors.centerIn: parent; text: \"Pelko\" } }\n"));
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    const QQuickWindow *window = showAnchorWindow(engine, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
     if (window == nullptr) return 1;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &app,
-        [] {
-            std::printf("ready\n");
-            std::fflush(stdout);
-        },
-        Qt::SingleShotConnection);
     return app.exec();
 }

@@ -7,14 +7,11 @@
 // ones after it reuse them, as a second payment in one session does.
 
 #include "common/store_purchase/payment_watch.h"
-#include "platform/desktop/linux/quick_renderer_choice.h"
 #include "platform/web_view/web_view_profile.h"
-#include "platform/web_view/web_view_runtime.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_home.h"
-#include "support/virtual_display.h"
 #include "views/store/payment_page_model.h"
+#include "web_view_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,38 +168,17 @@ BENCHMARK(BM_OpenPaymentPage_Again)->Iterations(10)->UseManualTime()->Unit(bench
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::VirtualDisplay display;
-    std::string error;
-    if (!display.start("1024x768x24", error)) {
-        std::fprintf(stderr, "payment_page_open_bench: %s\n", error.c_str());
-        return 1;
-    }
-    qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    // The engine refuses to start its sandbox as root; only tests and
-    // benchmarks switch it off.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const pelko::testing::TempHome home;
-    WebViewRuntime::prepareBeforeApplication();
-    QGuiApplication app(argc, argv);
-    const QuickRendererChoice renderer = applyQuickRendererChoice();
-    if (!WebViewRuntime::available()) {
-        std::fprintf(stderr, "payment_page_open_bench: no web view runtime\n");
-        return 1;
-    }
-
-    std::fprintf(stderr, "scene graph: %s\n", qPrintable(renderer.reason));
-
-    Stand shared;
-    stand = &shared;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Asked only now: making the profile loads the engine, which the first
-    // opening measures.
-    QQmlEngine engine;
-    std::fprintf(stderr, "web engine %s\n", qPrintable(WebViewProfile::runtimeVersion(engine)));
-    stand = nullptr;
-    return 0;
+    return webViewBenchMain(argc, argv, "payment_page_open_bench", [&argc, argv] {
+        Stand shared;
+        stand = &shared;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        // Asked only now: making the profile loads the engine, which the first
+        // opening measures.
+        QQmlEngine engine;
+        std::fprintf(stderr, "web engine %s\n", qPrintable(WebViewProfile::runtimeVersion(engine)));
+        stand = nullptr;
+        return 0;
+    });
 }

@@ -11,16 +11,13 @@
 // libraries and the web engine linked and initialised, nothing opened.
 
 #include "common/store_purchase/payment_watch.h"
-#include "platform/desktop/linux/quick_renderer_choice.h"
-#include "platform/web_view/web_view_runtime.h"
 #include "proc_figures.h"
 #include "support/child_process.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_home.h"
 #include "support/tree_path.h"
-#include "support/virtual_display.h"
 #include "views/store/payment_page_model.h"
+#include "web_view_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -249,29 +246,10 @@ BENCHMARK(BM_WebPageOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(bench
 }  // namespace
 
 int main(int argc, char **argv) {
-    pelko::testing::VirtualDisplay display;
-    std::string error;
-    if (!display.start("1024x768x24", error)) {
-        std::fprintf(stderr, "web_pages_memory_bench: %s\n", error.c_str());
-        return 1;
-    }
-    qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    // The engine refuses to start its sandbox as root; only tests and
-    // benchmarks switch it off.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const pelko::testing::TempHome home;
-    WebViewRuntime::prepareBeforeApplication();
-    QGuiApplication app(argc, argv);
-    const QuickRendererChoice renderer = applyQuickRendererChoice();
-    if (!WebViewRuntime::available()) {
-        std::fprintf(stderr, "web_pages_memory_bench: no web view runtime\n");
-        return 1;
-    }
-    std::fprintf(stderr, "scene graph: %s\n", qPrintable(renderer.reason));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return webViewBenchMain(argc, argv, "web_pages_memory_bench", [&argc, argv] {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
 }

@@ -83,6 +83,7 @@ list(APPEND pelko_ui_sources
     color_scheme_swatch.cpp color_scheme_swatch.h
     common_theme.cpp common_theme.h
     control_state_accessible.cpp control_state_accessible.h
+    forwarding_accessible.cpp forwarding_accessible.h
     dialog_geometry.cpp dialog_geometry.h
     elevation_shadow.cpp elevation_shadow.h
     masked_text_accessible.cpp masked_text_accessible.h

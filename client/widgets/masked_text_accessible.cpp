@@ -1,5 +1,7 @@
 #include "widgets/masked_text_accessible.h"
 
+#include "widgets/forwarding_accessible.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QObject>
@@ -17,45 +19,23 @@ bool hides(const QObject *field) { return field != nullptr && field->property("e
 // would show: there the field's shown text (its mask characters, or nothing)
 // stands in. The field may switch between hiding and showing at any time
 // (the eye button), so each answer looks again.
-class MaskedTextInput final : public QAccessibleInterface, public QAccessibleTextInterface {
+class MaskedTextInput final : public ForwardingAccessible, public QAccessibleTextInterface {
 public:
-    explicit MaskedTextInput(QAccessibleInterface *inner) : _inner(inner), _field(inner->object()) {}
-    ~MaskedTextInput() override { QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(_inner)); }
-    MaskedTextInput(const MaskedTextInput &) = delete;
-    MaskedTextInput &operator=(const MaskedTextInput &) = delete;
+    explicit MaskedTextInput(QAccessibleInterface *inner) : ForwardingAccessible(inner), _field(inner->object()) {}
 
-    bool isValid() const override { return _inner->isValid(); }
-    QObject *object() const override { return _inner->object(); }
-    QWindow *window() const override { return _inner->window(); }
-    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation match = QAccessible::AllRelations) const override {
-        return _inner->relations(match);
-    }
-    QAccessibleInterface *focusChild() const override { return _inner->focusChild(); }
-    QAccessibleInterface *childAt(int x, int y) const override { return _inner->childAt(x, y); }
-    QAccessibleInterface *parent() const override { return _inner->parent(); }
-    QAccessibleInterface *child(int index) const override { return _inner->child(index); }
-    int childCount() const override { return _inner->childCount(); }
-    int indexOfChild(const QAccessibleInterface *child) const override { return _inner->indexOfChild(child); }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value && hides(_field)) return shown();
-        return _inner->text(t);
+        return ForwardingAccessible::text(t);
     }
-    void setText(QAccessible::Text t, const QString &text) override { _inner->setText(t, text); }
-    QRect rect() const override { return _inner->rect(); }
-    QAccessible::Role role() const override { return _inner->role(); }
     QAccessible::State state() const override {
-        QAccessible::State s = _inner->state();
+        QAccessible::State s = ForwardingAccessible::state();
         if (hides(_field)) s.passwordEdit = true;
         return s;
     }
-    QColor foregroundColor() const override { return _inner->foregroundColor(); }
-    QColor backgroundColor() const override { return _inner->backgroundColor(); }
-    void virtual_hook(int id, void *data) override { _inner->virtual_hook(id, data); }
     void *interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface)
-            return _inner->textInterface() ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
-        return _inner->interface_cast(type);
+            return inner().textInterface() ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
+        return ForwardingAccessible::interface_cast(type);
     }
 
     // The text interface: positions and selections are the field's own, the
@@ -104,12 +84,10 @@ public:
     }
 
 private:
-    [[nodiscard]] QAccessibleTextInterface *innerText() const { return _inner->textInterface(); }
+    [[nodiscard]] QAccessibleTextInterface *innerText() const { return inner().textInterface(); }
     // What the screen shows: the mask characters, or nothing.
     [[nodiscard]] QString shown() const { return _field ? _field->property("displayText").toString() : QString(); }
 
-    // Lives in the accessibility cache beside this one, and goes with this one.
-    QAccessibleInterface *_inner;
     QPointer<QObject> _field;
 };
 
@@ -117,12 +95,7 @@ bool g_asking = false;
 
 QAccessibleInterface *maskedFactory(const QString &, QObject *object) {
     if (g_asking || object == nullptr || !object->inherits("QQuickTextInput")) return nullptr;
-    // Qt Quick's own interface, asked for as anyone would ask for it; this
-    // factory stands aside meanwhile.
-    g_asking = true;
-    QAccessibleInterface *inner = QAccessible::queryAccessibleInterface(object);
-    g_asking = false;
-
+    QAccessibleInterface *inner = askOtherFactories(g_asking, object);
     // Wrapped even while it shows its text: the field may hide it later.
     if (inner == nullptr) return nullptr;
     return new MaskedTextInput(inner);
