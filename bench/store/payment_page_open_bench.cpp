@@ -44,14 +44,6 @@ constexpr int kOpenLimitMs = 30000;
 // The site's background: what the first frame of the site shows.
 constexpr QRgb kSiteColour = qRgb(0x1e, 0x88, 0xe5);
 
-pelko::testing::HttpReply site(const pelko::testing::HttpRequestSeen &) {
-    pelko::testing::HttpReply reply = pelko::testing::HttpReply::ok(
-        R"(<html><head><title>Pay</title></head><body style="margin:0;background:#1e88e5">
-        <h1 style="color:white;font-family:sans-serif">Order T1 · USD 19.99</h1></body></html>)");
-    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
-    return reply;
-}
-
 struct Opening {
     double createdMs = 0;  // the pane and its web view made
     double loadedMs = 0;   // the site's load reported

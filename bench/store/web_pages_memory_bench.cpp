@@ -49,14 +49,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-pelko::testing::HttpReply site(const pelko::testing::HttpRequestSeen &) {
-    pelko::testing::HttpReply reply = pelko::testing::HttpReply::ok(
-        R"(<html><head><title>Pay</title></head><body style="margin:0;background:#1e88e5">
-        <h1 style="color:white;font-family:sans-serif">Order T1 · USD 19.99</h1></body></html>)");
-    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
-    return reply;
-}
-
 struct Tree {
     double selfRssMb = 0;
     pelko::bench::ResidentParts self{};
