@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AboutServices;
 class AccountBackend;
 class AccountServices;
 class AppController;
@@ -59,7 +60,10 @@ public:
         // Empties the keyring of the account's secrets when all data is cleared.
         std::function<QCoro::Task<>()> forgetSecrets{};
         // The optional screens' parts; where one is missing, its screen has no
-        // services (see HomeServices::Screens).
+        // services: its page shows nothing (the store, the account and
+        // recovery pages), its card is not there (the check-in), its dialogs
+        // never open (the update checker's) or the page is never offered
+        // (diagnostics).
         // The account pages' panel and gateway.
         AccountBackend *accountBackend = nullptr;
         // The store's panel facade.
@@ -80,8 +84,14 @@ public:
 
     // What the home page receives.
     [[nodiscard]] HomeServices &home() const { return *_home; }
+    [[nodiscard]] SettingsServices &settings() const { return *_settings; }
+    // The object the page named `page` takes: the navigation's pages and the
+    // settings lists' rows by their names; null for a page without one.
+    [[nodiscard]] QObject *pageServices(const QString &page) const;
 
 private:
+    // Before the dashboard, which shows its card.
+    std::unique_ptr<CheckinServices> _checkin;
     std::unique_ptr<DashboardServices> _dashboard;
     std::unique_ptr<SettingsServices> _settings;
     std::unique_ptr<ConnectionServices> _connections;
@@ -91,9 +101,9 @@ private:
     std::unique_ptr<ProxiesServices> _proxies;
     std::unique_ptr<AccountServices> _account;
     std::unique_ptr<StoreServices> _store;
-    std::unique_ptr<CheckinServices> _checkin;
     std::unique_ptr<RescueServices> _rescue;
     std::unique_ptr<DiagnosticsServices> _diagnostics;
+    std::unique_ptr<AboutServices> _about;
     // Last: it refers to the others.
     std::unique_ptr<HomeServices> _home;
 };

@@ -9,10 +9,10 @@ BaseScaffold {
     id: view
     objectName: "aboutView"
     required property AppState appState
-    required property HomeServices home
+    required property AboutServices services
     required property string page
     required property string label
-    readonly property AboutModel model: home.settings.about
+    readonly property AboutModel model: services.model
     title: L10n.about
 
     DeveloperModeDetector {
@@ -88,9 +88,9 @@ BaseScaffold {
                         anchors.fill: parent
                         onUnlocked: {
                             const navigator = ViewContext.navigatorFor(view) as Navigator
-                            if (navigator && view.home.diagnostics)
+                            if (navigator && view.services.diagnostics)
                                 navigator.open(Qt.resolvedUrl("SystemDiagnosticsView.qml"),
-                                               { services: view.home.diagnostics }, null)
+                                               { services: view.services.diagnostics }, null)
                         }
                     }
                 }
@@ -105,7 +105,7 @@ BaseScaffold {
             }
             ListItem {
                 objectName: "aboutCheckUpdate"
-                visible: view.home.settings.canCheckUpdate
+                visible: view.services.canCheckUpdate
                 width: column.width
                 leadingIcon: "system_update"
                 title: L10n.checkUpdate
@@ -113,7 +113,7 @@ BaseScaffold {
                     name: "chevron_right"
                     color: Theme.scheme.onSurfaceVariant
                 }
-                tapAction: function () { view.home.settings.checkUpdate() }
+                tapAction: function () { view.services.checkUpdate() }
             }
             ListItem {
                 objectName: "aboutAutoCheckUpdate"

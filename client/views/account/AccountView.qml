@@ -9,11 +9,9 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    // The home's by default; a test gives its own.
-    property AccountServices services: home ? home.account : null
+    required property AccountServices services
     readonly property AccountScreenModel model: services ? services.screen : null
     readonly property bool loading: model !== null && model.loading
     readonly property color good: "#28A745"

@@ -11,11 +11,9 @@ CommonScaffold {
     id: view
     objectName: "deviceManagementView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    // The home's by default; a test gives its own.
-    property AccountServices services: home ? home.account : null
+    required property AccountServices services
     readonly property DeviceListModel model: services ? services.createDeviceList() : null
     title: model ? model.title : ""
     Component.onCompleted: if (model) model.load()

@@ -8,10 +8,10 @@ CommonScaffold {
     id: view
     objectName: "applicationSettingView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property ApplicationSettingModel model: home.settings.application
+    required property ApplicationSettingModel services
+    readonly property ApplicationSettingModel model: services
     title: L10n.application
 
     function rowTitle(name: string): string {

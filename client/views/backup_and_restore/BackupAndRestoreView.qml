@@ -10,10 +10,10 @@ CommonScaffold {
     id: view
     objectName: "backupAndRestoreView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property BackupRestoreModel model: home.settings.backup
+    required property BackupRestoreModel services
+    readonly property BackupRestoreModel model: services
     title: L10n.backupAndRestore
     isLoading: view.model.loading
 

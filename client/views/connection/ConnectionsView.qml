@@ -7,10 +7,9 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    property ConnectionServices services: home ? home.connections : null
+    required property ConnectionServices services
     readonly property ConnectionsPage model: services ? services.createConnectionsPage() : null
     objectName: "connectionsView"
     title: L10n.connections

@@ -7,10 +7,9 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    property ConnectionServices services: home ? home.connections : null
+    required property ConnectionServices services
     readonly property RequestsPage model: services ? services.createRequestsPage() : null
     readonly property bool following: model ? model.autoScrollToEnd : false
     objectName: "requestsView"

@@ -8,10 +8,10 @@ BaseScaffold {
     id: view
     objectName: "developerView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property DeveloperModel model: home.settings.developer
+    required property DeveloperModel services
+    readonly property DeveloperModel model: services
     title: L10n.developerMode
 
     function host() { return ViewContext.dialogHostFor(view) }

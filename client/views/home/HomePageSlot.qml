@@ -33,7 +33,8 @@ Item {
     Component.onCompleted: load()
     onOwnStackChanged: load()
     function load() {
-        const properties = { appState: slot.appState, home: slot.home, page: slot.page, label: slot.label }
+        const properties = { appState: slot.appState, services: slot.home.pageServices(slot.page), page: slot.page,
+                             label: slot.label }
         if (slot.ownStack) loader.setSource("HomePageStack.qml", { view: slot.view, pageProperties: properties })
         else loader.setSource(slot.view, properties)
     }

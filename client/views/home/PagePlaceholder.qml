@@ -7,7 +7,8 @@ import Pelko.App
 CommonScaffold {
     id: placeholder
     required property AppState appState
-    required property HomeServices home
+    // Nothing: the screen is not there.
+    required property QtObject services
     required property string page
     objectName: "pagePlaceholder_" + page
     required property string label

@@ -1,3 +1,5 @@
 #include "views/home/home_services.h"
 
-HomeServices::HomeServices(Screens screens, QObject *parent) : QObject(parent), _screens(screens) {}
+HomeServices::HomeServices(Parts parts, QObject *parent) : QObject(parent), _parts(std::move(parts)) {}
+
+QObject *HomeServices::pageServices(const QString &page) const { return _parts.pages ? _parts.pages(page) : nullptr; }

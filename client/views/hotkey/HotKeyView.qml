@@ -8,10 +8,10 @@ CommonScaffold {
     id: view
     objectName: "hotKeyView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property HotKeyModel model: home.settings.hotkeys
+    required property HotKeyModel services
+    readonly property HotKeyModel model: services
     readonly property Component recorder: Qt.createComponent("HotKeyRecorder.qml")
     readonly property Component tipDialog: Qt.createComponent("HotKeyTipDialog.qml")
     title: L10n.hotkeyManagement

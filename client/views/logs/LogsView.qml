@@ -10,10 +10,9 @@ import QtQuick.Controls.Basic
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    property LogsServices services: home ? home.logs : null
+    required property LogsServices services
     readonly property LogsPage model: services ? services.createLogsPage() : null
     readonly property bool following: model ? model.autoScrollToEnd : false
     objectName: "logsView"

@@ -10,10 +10,9 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    property ProfilesServices services: home ? home.profiles : null
+    required property ProfilesServices services
     readonly property ProfilesPage model: services ? services.createProfilesPage() : null
     property Item dialogHost: null
     property Item sheetHost: null

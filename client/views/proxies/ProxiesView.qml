@@ -9,10 +9,10 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property ProxiesPage model: home ? home.proxies.createProxiesPage() : null
+    required property ProxiesServices services
+    readonly property ProxiesPage model: services ? services.createProxiesPage() : null
     readonly property bool isTab: model !== null && model.isTab
     objectName: "proxiesView"
     title: L10n.proxies

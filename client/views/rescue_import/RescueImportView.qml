@@ -10,12 +10,11 @@ CommonScaffold {
     id: view
     objectName: "rescueImportView"
     // From the settings list, with what every page of the home screen
-    // receives; or the services alone.
+    // receives; or its services alone.
     property AppState appState: null
-    property HomeServices home: null
     property string page: ""
     property string label: ""
-    property RescueServices services: home ? home.rescue : null
+    required property RescueServices services
     readonly property RescueImportModel model: services ? services.createPage() : null
     readonly property bool busy: model !== null && model.busy
     title: L10n.emergencyRescue

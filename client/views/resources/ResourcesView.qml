@@ -8,10 +8,9 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    property ResourcesServices services: home ? home.resources : null
+    required property ResourcesServices services
     readonly property ResourcesPage model: services ? services.createResourcesPage() : null
     property Item dialogHost: null
     objectName: "resourcesView"

@@ -11,7 +11,7 @@ Flickable {
     // The tools form: its own rows and language names.
     required property bool tools
     required property AppState appState
-    required property HomeServices home
+    required property SettingsServices services
     contentHeight: column.implicitHeight
     boundsBehavior: Flickable.StopAtBounds
     clip: true
@@ -33,7 +33,7 @@ Flickable {
             delegate: SettingsMoreRow {
                 width: column.width
                 appState: body.appState
-                home: body.home
+                services: body.services
             }
         }
         ListHeader {
@@ -50,7 +50,7 @@ Flickable {
                 list: body.model
                 tools: body.tools
                 appState: body.appState
-                home: body.home
+                services: body.services
             }
         }
         ListHeader {
@@ -65,7 +65,7 @@ Flickable {
                 list: body.model
                 tools: body.tools
                 appState: body.appState
-                home: body.home
+                services: body.services
             }
         }
         Item { width: 1; height: 16 }

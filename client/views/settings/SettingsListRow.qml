@@ -4,7 +4,8 @@ import Pelko.App
 
 // One row of the settings and tools lists, by its name: the language row picks
 // a language in a dialog, the others open their page on the nearest navigator
-// with the properties every page of the home screen receives.
+// with the properties every page of the home screen receives, its own object
+// among them.
 ListItem {
     id: row
     required property string modelData
@@ -12,7 +13,7 @@ ListItem {
     // The tools form: its own language names.
     required property bool tools
     required property AppState appState
-    required property HomeServices home
+    required property SettingsServices services
     objectName: "settingsRow_" + modelData
     title: rowTitle(modelData)
     subtitle: rowSubtitle(modelData)
@@ -22,7 +23,8 @@ ListItem {
         const navigator = ViewContext.navigatorFor(row) as Navigator
         if (!navigator) return
         row.openPage(navigator, Qt.resolvedUrl(row.list.viewFile(row.rowView(row.modelData))),
-                     { appState: row.appState, home: row.home, page: row.modelData, label: row.title }, null)
+                     { appState: row.appState, services: row.services.pageServices(row.modelData), page: row.modelData,
+                       label: row.title }, null)
     }
 
     function rowTitle(name: string): string {

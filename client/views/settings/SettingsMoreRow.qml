@@ -9,7 +9,7 @@ ListItem {
     // {icon, page, title, view} (SettingsListModel.moreItems).
     required property var modelData
     required property AppState appState
-    required property HomeServices home
+    required property SettingsServices services
     objectName: "moreRow_" + modelData.page
     title: modelData.title
     leadingIcon: modelData.icon
@@ -17,6 +17,7 @@ ListItem {
         const navigator = ViewContext.navigatorFor(row) as Navigator
         if (!navigator) return
         navigator.open(Qt.resolvedUrl(row.modelData.view),
-                       { appState: row.appState, home: row.home, page: row.modelData.page, label: row.title }, null)
+                       { appState: row.appState, services: row.services.pageServices(row.modelData.page),
+                         page: row.modelData.page, label: row.title }, null)
     }
 }

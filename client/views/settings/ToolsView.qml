@@ -7,18 +7,18 @@ CommonScaffold {
     id: view
     objectName: "toolsView"
     required property AppState appState
-    required property HomeServices home
+    required property SettingsServices services
     required property string page
     required property string label
     title: L10n.tools
     SettingsListBody {
         anchors.fill: parent
-        model: view.home.settings.list
+        model: view.services.list
         tools: true
         appState: view.appState
-        home: view.home
+        services: view.services
     }
     // The session's rows are decided each time the list shows.
-    Component.onCompleted: view.home.settings.list.rebuild()
-    onVisibleChanged: if (visible) view.home.settings.list.rebuild()
+    Component.onCompleted: view.services.list.rebuild()
+    onVisibleChanged: if (visible) view.services.list.rebuild()
 }

@@ -33,10 +33,8 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
           .site = DashboardFrameModel::deploymentLinks().site,
           .picker = deps.picker,
           .notify = [global = &deps.controller.global()](const QString &text) { global->showNotifier(text); }})),
-      _checkUpdate(std::move(deps.checkUpdate)) {}
+      _pages(std::move(deps.pages)) {}
 
-void SettingsServices::checkUpdate() const {
-    if (_checkUpdate) _checkUpdate();
-}
+QObject *SettingsServices::pageServices(const QString &page) const { return _pages ? _pages(page) : nullptr; }
 
 SettingsServices::~SettingsServices() = default;

@@ -2,7 +2,8 @@
 
 // The settings screens' models, made once with the application beside the
 // home screen's: the lists and the pages they open take them from here, so a
-// change a page started lands after the page is gone.
+// change a page started lands after the page is gone. A row hands the page it
+// opens that page's own object, the pages of other screens' included.
 
 #include <QCoroTask>
 #include <QObject>
@@ -51,8 +52,6 @@ class SettingsServices : public QObject {
     Q_PROPERTY(BackupRestoreModel *backup READ backup CONSTANT)
     Q_PROPERTY(DeveloperModel *developer READ developer CONSTANT)
     Q_PROPERTY(ShareModel *share READ share CONSTANT)
-    // Whether the about page's manual update check has a checker to run.
-    Q_PROPERTY(bool canCheckUpdate READ canCheckUpdate CONSTANT)
 
 public:
     struct Deps {
@@ -66,11 +65,11 @@ public:
         std::function<bool()> loggedIn;
         // Suspends the global hotkeys while the recorder is open, then resumes them.
         std::function<void(bool)> suspendHotKeys;
-        // The update check started by the user, which reports its own result;
-        // empty while the client has no update checker.
-        std::function<void()> checkUpdate;
         // Empties the keyring of the account's secrets when all data is cleared.
         std::function<QCoro::Task<>()> forgetSecrets;
+        // The object a page opened from the lists takes, by the page's name
+        // (the rows' names, the More block's pages); null for a page without one.
+        std::function<QObject *(const QString &)> pages;
     };
     explicit SettingsServices(Deps deps, QObject *parent = nullptr);
     ~SettingsServices() override;
@@ -84,8 +83,7 @@ public:
     [[nodiscard]] BackupRestoreModel *backup() const { return _backup.get(); }
     [[nodiscard]] DeveloperModel *developer() const { return _developer.get(); }
     [[nodiscard]] ShareModel *share() const { return _share.get(); }
-    [[nodiscard]] bool canCheckUpdate() const { return bool(_checkUpdate); }
-    Q_INVOKABLE void checkUpdate() const;
+    Q_INVOKABLE QObject *pageServices(const QString &page) const;
 
 private:
     std::unique_ptr<SettingsListModel> _list;
@@ -98,5 +96,5 @@ private:
     std::unique_ptr<DeveloperActions> _developerActions;
     std::unique_ptr<DeveloperModel> _developer;
     std::unique_ptr<ShareModel> _share;
-    std::function<void()> _checkUpdate;
+    std::function<QObject *(const QString &)> _pages;
 };

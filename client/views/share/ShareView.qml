@@ -9,10 +9,10 @@ CommonScaffold {
     id: view
     objectName: "shareView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property ShareModel model: home.settings.share
+    required property ShareModel services
+    readonly property ShareModel model: services
     title: L10n.share
 
     function copy(text: string) {
@@ -168,14 +168,14 @@ CommonScaffold {
                     filled: true
                     iconName: "send"
                     text: L10n.shareToTelegram
-                    onClicked: view.home.dashboard.frame.openLink(view.model.telegramUrl)
+                    onClicked: view.model.openLink(view.model.telegramUrl)
                 }
                 ShareActionButton {
                     id: browser
                     objectName: "shareBrowser"
                     iconName: "open_in_browser"
                     text: L10n.openInBrowser
-                    onClicked: view.home.dashboard.frame.openLink(view.model.link)
+                    onClicked: view.model.openLink(view.model.link)
                 }
                 ShareActionButton {
                     id: copyText

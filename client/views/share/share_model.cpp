@@ -5,6 +5,7 @@
 #include "common/file_ext.h"
 #include "controller/file_picker.h"
 #include "l10n/app_localizations.h"
+#include "views/dashboard/frame/dashboard_frame_model.h"
 #include "views/share/share_links.h"
 #include "views/shared/qr_code.h"
 
@@ -34,6 +35,8 @@ QString ShareModel::telegramUrl() const {
 void ShareModel::copy(const QString &text) {
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
+
+bool ShareModel::openLink(const QString &link) { return openInBrowser(link); }
 
 void ShareModel::saveQr() { runDetached(saveQrImage()); }
 

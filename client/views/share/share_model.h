@@ -48,6 +48,8 @@ public:
     [[nodiscard]] static QString telegramShareBase();
 
     Q_INVOKABLE static void copy(const QString &text);
+    // False when the address is not a web address; nothing is opened then.
+    Q_INVOKABLE static bool openLink(const QString &link);
     Q_INVOKABLE void saveQr();
 
 Q_SIGNALS:

@@ -8,11 +8,9 @@ import Pelko.App
 CommonScaffold {
     id: view
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    // The home's by default; a test gives its own.
-    property StoreServices services: home ? home.store : null
+    required property StoreServices services
     property int tab: 0
     objectName: "storeView"
     title: L10n.planPurchase

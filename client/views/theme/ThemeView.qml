@@ -11,10 +11,10 @@ CommonScaffold {
     id: view
     objectName: "themeView"
     required property AppState appState
-    required property HomeServices home
     required property string page
     required property string label
-    readonly property ThemeModel model: home.settings.theme
+    required property ThemeModel services
+    readonly property ThemeModel model: services
     // The colour chosen for deletion; undefined outside delete mode.
     property var deleting: undefined
     readonly property bool deleteMode: deleting !== undefined

@@ -15,7 +15,7 @@ LayoutDirectionScope {
         id: loader
         anchors.fill: parent
         Component.onCompleted: setSource(root.viewFile, {
-            appState: null, home: null, page: "live", label: "", services: root.services })
+            appState: null, page: "live", label: "", services: root.services })
     }
     SheetHost { id: host }
     DialogHost {}

@@ -49,7 +49,6 @@ struct Rig : OverridesStore {
     std::unique_ptr<QQuickView> show(bool overrides = true, QSize size = {760, 760}) {
         const QVariantMap props = overrides ? QVariantMap{{u"profileId"_s, qint64(1)}}
                                             : QVariantMap{{u"appState"_s, QVariant::fromValue(nullptr)},
-                                                          {u"home"_s, QVariant::fromValue(nullptr)},
                                                           {u"page"_s, u"profiles"_s},
                                                           {u"label"_s, QString()}};
         return pelko::testing::quick::showView(

@@ -297,7 +297,6 @@ TEST(ProfilesView, InTheNarrowLayoutBackAsksBeforeDroppingPendingContent) {
                                         {{u"services"_s, QVariant::fromValue(&r.services)},
                                          {u"viewFile"_s, u"qrc:/qt/qml/Pelko/App/ProfilesView.qml"_s},
                                          {u"pageProps"_s, QVariantMap{{u"appState"_s, QVariant::fromValue(nullptr)},
-                                                                      {u"home"_s, QVariant::fromValue(nullptr)},
                                                                       {u"page"_s, u"profiles"_s},
                                                                       {u"label"_s, QString()}}}},
                                         QSize(560, 760));

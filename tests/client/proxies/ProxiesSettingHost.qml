@@ -7,8 +7,6 @@ import Pelko.App
 LayoutDirectionScope {
     id: scope
     required property AppState appState
-    required property DesktopShell shell
-    required property HomeServices home
 
     Rectangle {
         anchors.fill: parent

@@ -7,13 +7,12 @@ import Pelko.App
 LayoutDirectionScope {
     id: scope
     required property AppState appState
-    required property DesktopShell shell
-    required property HomeServices home
+    required property ProxiesServices services
 
     ProxiesView {
         anchors.fill: parent
         appState: scope.appState
-        home: scope.home
+        services: scope.services
         page: "proxies"
         label: "Proxies"
         sheetHost: sheets

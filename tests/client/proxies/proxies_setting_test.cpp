@@ -21,7 +21,8 @@ namespace {
 
 struct SettingRig : HomeRig {
     SettingRig() {
-        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_SETTING_HOST)));
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_SETTING_HOST)),
+                {{u"appState"_s, QVariant::fromValue(&state)}});
         wait([&] { return shown(u"proxiesSetting"_s) != nullptr; });
         // Until the positioners ran, every card reads as placed at the top.
         arrive();

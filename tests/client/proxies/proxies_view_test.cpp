@@ -83,7 +83,9 @@ struct ViewRig : HomeRig {
             return p;
         });
         f.c().app.groupsProvider.set(makeShared<QList<Group>>(layout == ProxiesType::tab ? tabGroups() : listGroups()));
-        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)));
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_PROXIES_VIEW_HOST)),
+                {{u"appState"_s, QVariant::fromValue(&state)},
+                 {u"services"_s, QVariant::fromValue(screens->pageServices(u"proxies"_s))}});
         wait([&] {
             return shown(layout == ProxiesType::tab ? u"proxyCard_Tokyo 01"_s : u"proxiesHeader_Main"_s) != nullptr;
         });

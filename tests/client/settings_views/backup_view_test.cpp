@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-BackupRestoreModel &model(SettingsRig &s) { return *s.home->settings()->backup(); }
+BackupRestoreModel &model(SettingsRig &s) { return *s.screens->settings().backup(); }
 
 QQuickItem *openPage(SettingsRig &s) {
     // As the start-up stores it: the archive's settings carry this version.

@@ -68,7 +68,7 @@ TEST(DeveloperView, TheLogsTestAppendsNumberedLinesAndSwitchingOffKeepsThePage) 
     s.click(s.anywhere(u"developerModeSwitch"_s));
     ASSERT_TRUE(s.wait([&] { return !s.f.c().config.appSettingProvider.value().developerMode; }));
     // The list drops the row; a page leaving would keep the stack busy.
-    EXPECT_TRUE(s.wait([&] { return !s.home->settings()->list()->otherRows().contains(u"developer"_s); }));
+    EXPECT_TRUE(s.wait([&] { return !s.screens->settings().list()->otherRows().contains(u"developer"_s); }));
     s.arrive();
     EXPECT_NE(s.anywhere(u"developerView"_s), nullptr);
 }

@@ -131,7 +131,7 @@ TEST(HotKeyView, TheKeysAreHeardAndAKeyboardUserGetsOutOfTheRecorder) {
 // dialog, yet a Shift press records CTRL+SHIFT.
 TEST(HotKeyView, AModifierHeldWhenTheRecorderOpensCounts) {
     HotKeyRig s;
-    s.home->settings()->hotkeys()->seedHeld({qint64(0x000700E0)});
+    s.screens->settings().hotkeys()->seedHeld({qint64(0x000700E0)});
     s.record(2);
     s.key(QEvent::KeyPress, Qt::Key_Shift, kShiftLeft, Qt::ControlModifier);
     EXPECT_TRUE(s.wait([&] { return s.anywhere(u"hotKeyKeyBox"_s) != nullptr; }));

@@ -117,7 +117,7 @@ TEST(RestoreFailure, AFailedRestoreLeavesTheHomeAsItWas) {
         s.f.addProfile(2, "proxies: [local two]\n", u"Two"_s);
         s.f.addScript(5, u"local script"_s);
         ASSERT_TRUE(s.wait([&] { return restoreFailureGet(s.f.db->profilesDao().all())->size() == 2; }));
-        BackupRestoreModel &model = *s.home->settings()->backup();
+        BackupRestoreModel &model = *s.screens->settings().backup();
 
         // The archive: the store as it is now, with other files and settings.
         const QString made = QString::fromStdString((s.f.home.path() / "made.sqlite").string());

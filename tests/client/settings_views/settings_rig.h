@@ -75,10 +75,12 @@ struct SettingsRig : HomeRig {
         QQuickItem *list = anywhere(QStringLiteral("settingsView"));
         if (!list) list = anywhere(QStringLiteral("toolsView"));
         if (!list) return nullptr;
-        QQmlExpression open(qmlContext(list), list,
-                            QStringLiteral("ViewContext.navigatorFor(view).open('qrc:/qt/qml/Pelko/App/%1', "
-                                           "{ appState: view.appState, home: view.home, page: '%2', label: '' }, null)")
-                                .arg(file, page));
+        QQmlExpression open(
+            qmlContext(list), list,
+            QStringLiteral(
+                "ViewContext.navigatorFor(view).open('qrc:/qt/qml/Pelko/App/%1', "
+                "{ appState: view.appState, services: view.services.pageServices('%2'), page: '%2', label: '' }, null)")
+                .arg(file, page));
         open.evaluate();
         if (open.hasError()) ADD_FAILURE() << open.error().toString().toStdString();
         QQuickItem *opened = nullptr;

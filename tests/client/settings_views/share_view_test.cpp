@@ -61,7 +61,7 @@ TEST(ShareLinks, TheSavedPanelIsWhiteAroundTheCodeAtThreeTimesItsSize) {
 TEST(ShareView, EveryPartCarriesTheLinkAndCopiesConfirmBriefly) {
     SettingsRig s;
     ASSERT_NE(openShare(s), nullptr);
-    ShareModel &model = *s.home->settings()->share();
+    ShareModel &model = *s.screens->settings().share();
     const QString link = model.link();
     EXPECT_TRUE(link.endsWith(u"/?ref=app"_s));
     EXPECT_EQ(QQmlProperty::read(s.anywhere(u"shareLink"_s), u"text"_s).toString(), link);

@@ -13,8 +13,8 @@ CommonScaffold {
     id: view
     objectName: "dashboardView"
     required property AppState appState
-    required property HomeServices home
-    readonly property DashboardServices dashboard: home.dashboard
+    required property DashboardServices services
+    readonly property DashboardServices dashboard: services
     required property string page
     required property string label
     title: L10n.appBrand
@@ -170,7 +170,7 @@ CommonScaffold {
                     id: checkinCard
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    services: view.home.checkin
+                    services: view.dashboard.checkin
                 }
                 Item { Layout.preferredHeight: column.free * 5 / 9; Layout.fillHeight: true }
                 DataStuckHintBanner {

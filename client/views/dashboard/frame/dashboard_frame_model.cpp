@@ -56,8 +56,10 @@ void DashboardFrameModel::copyLink(const QString &link) const {
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
 }
 
-bool DashboardFrameModel::openLink(const QString &link) const {
+bool openInBrowser(const QString &link) {
     if (!isOpenableLink(link)) return false;
     QDesktopServices::openUrl(QUrl(link));
     return true;
 }
+
+bool DashboardFrameModel::openLink(const QString &link) const { return openInBrowser(link); }

@@ -24,6 +24,8 @@ struct LanguageRow {
 [[nodiscard]] int languageRowOf(const std::optional<QString> &stored);
 // Only http and https addresses with a host are opened.
 [[nodiscard]] bool isOpenableLink(const QString &link);
+// Hands an openable link to the system browser; false, and nothing opened, for any other.
+bool openInBrowser(const QString &link);
 
 class DashboardFrameModel : public QObject {
     Q_OBJECT

@@ -17,7 +17,7 @@
 
 #include <QJSEngine>
 
-DashboardServices::DashboardServices(Deps deps, QObject *parent)
+DashboardServices::DashboardServices(Deps deps, CheckinServices *checkin, QObject *parent)
     : QObject(parent),
       _frame(std::make_unique<DashboardFrameModel>(deps.controller.ref(), DashboardFrameModel::deploymentLinks())),
       _power(PowerButtonController::forController(deps.controller)),
@@ -28,7 +28,7 @@ DashboardServices::DashboardServices(Deps deps, QObject *parent)
       _delayTester(NodeDelayTester::forController(deps.controller)),
       _hints(DashboardHints::forServices(deps.controller, deps.system, deps.flowScreen)),
       _controls(SecondaryControlsModel::forServices(deps.controller, deps.system)),
-      _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())) {
+      _traffic(std::make_unique<TrafficBarModel>(deps.controller.ref())), _checkin(checkin) {
     SubscriptionRefresher *refresher = _refresher.get();
     _nodeWork = NodeSelectionWork::forController(deps.controller, deps.smartSelect,
                                                  [refresher] { return refresher->refresh(); });

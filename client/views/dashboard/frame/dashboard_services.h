@@ -13,6 +13,7 @@
 class AppController;
 class AppFlowScreen;
 class BootAccess;
+class CheckinServices;
 class ConnectFlow;
 class ConnectFlowSheetModel;
 class ConnectionTroubleModel;
@@ -34,6 +35,7 @@ class DashboardServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
+    Q_MOC_INCLUDE("views/checkin/checkin_services.h")
     Q_MOC_INCLUDE("views/dashboard/power/connect_flow_sheet_model.h")
     Q_MOC_INCLUDE("views/dashboard/selector/connection_trouble_model.h")
     Q_MOC_INCLUDE("views/dashboard/frame/dashboard_frame_model.h")
@@ -55,6 +57,8 @@ class DashboardServices : public QObject {
     Q_PROPERTY(DashboardHints *hints READ hints CONSTANT)
     Q_PROPERTY(SecondaryControlsModel *controls READ controls CONSTANT)
     Q_PROPERTY(TrafficBarModel *traffic READ traffic CONSTANT)
+    // The check-in card's; none: the dashboard shows no card.
+    Q_PROPERTY(CheckinServices *checkin READ checkin CONSTANT)
 
 public:
     struct Deps {
@@ -68,7 +72,7 @@ public:
         // The subscription's download.
         Request &request;
     };
-    explicit DashboardServices(Deps deps, QObject *parent = nullptr);
+    explicit DashboardServices(Deps deps, CheckinServices *checkin = nullptr, QObject *parent = nullptr);
     ~DashboardServices() override;
 
     [[nodiscard]] DashboardFrameModel *frame() const { return _frame.get(); }
@@ -81,6 +85,7 @@ public:
     [[nodiscard]] DashboardHints *hints() const { return _hints.get(); }
     [[nodiscard]] SecondaryControlsModel *controls() const { return _controls.get(); }
     [[nodiscard]] TrafficBarModel *traffic() const { return _traffic.get(); }
+    [[nodiscard]] CheckinServices *checkin() const { return _checkin; }
     [[nodiscard]] NodeSelectionWork &nodeWork() const { return *_nodeWork; }
 
     // The model of one opening of the node selection page; the page owns it
@@ -106,4 +111,5 @@ private:
     std::unique_ptr<DashboardHints> _hints;
     std::unique_ptr<SecondaryControlsModel> _controls;
     std::unique_ptr<TrafficBarModel> _traffic;
+    CheckinServices *_checkin;
 };

@@ -13,7 +13,7 @@ LayoutDirectionScope {
     HomePageStack {
         anchors.fill: parent
         view: scene.page
-        pageProperties: ({ appState: null, home: null, page: "account", label: "account",
+        pageProperties: ({ appState: null, page: "account", label: "account",
                            services: scene.services })
     }
     DialogHost {}

@@ -1,12 +1,16 @@
 // The home screen in a real view over an application controller: the pager
 // follows the current page, builds a page when it first comes into view and
 // drops the dashboard when it is left, a page no layout offers leaves it where it is, the narrow layout's navigation bar
-// changes the page, the back action asks the window to close, and the keyboard stays on the
-// tools list while a page closes.
+// changes the page, the back action asks the window to close, the keyboard stays on the
+// tools list while a page closes, and each page builds with only its own object.
 
 #include "home_rig.h"
+#include "common/desktop_hooks/navigation.h"
+#include "common/enum_meta.h"
+#include "views/settings/settings_list_model.h"
 #include "views/sidebar/sidebar_state.h"
 
+#include <QQmlComponent>
 #include <QTest>
 
 #include "support/quick_motion.h"
@@ -182,4 +186,43 @@ TEST(HomePage, TheKeyboardIsOnTheToolsListFromTheStartOfAClose) {
         QQuickItem *route = h.find(u"containerRoute"_s);
         return route && HomeRig::below(route, u"backupAndRestoreView"_s) != nullptr;
     })) << "the row's page opens";
+}
+
+// Each page, the navigation's and the settings lists' rows', builds with its
+// own object as its name picks it: a name that picked another screen's object
+// would leave the page's typed property unset and the page unbuilt. The rig
+// has no account or store services, so those pages build with nothing.
+TEST(HomePage, EveryPageBuildsWithTheObjectItsNamePicks) {
+    HomeRig h;
+    struct Named {
+        QString page;
+        QString view;
+    };
+    QList<Named> pages;
+    for (const NavigationItem &item : Navigation::getItems(true))
+        pages.append({pelko::enumName(item.label), SettingsListModel::viewFile(item.builder)});
+    // The rows the settings and tools lists open, with their views.
+    pages += QList<Named>{{u"theme"_s, u"ThemeView.qml"_s},
+                          {u"backupAndRestore"_s, u"BackupAndRestoreView.qml"_s},
+                          {u"hotkeys"_s, u"HotKeyView.qml"_s},
+                          {u"application"_s, u"ApplicationSettingView.qml"_s},
+                          {u"devices"_s, u"DeviceManagementView.qml"_s},
+                          {u"rescue"_s, u"RescueImportView.qml"_s},
+                          {u"runtimeLog"_s, u"LogsView.qml"_s},
+                          {u"developer"_s, u"DeveloperView.qml"_s},
+                          {u"about"_s, u"AboutView.qml"_s}};
+    const QStringList absent = {u"account"_s, u"store"_s, u"devices"_s, u"rescue"_s};
+    for (const Named &named : pages) {
+        SCOPED_TRACE(QString(named.page + u" in "_s + named.view).toStdString());
+        QObject *own = h.screens->pageServices(named.page);
+        EXPECT_EQ(own == nullptr, absent.contains(named.page));
+        QQmlComponent component(h.view.engine(), QUrl(u"qrc:/qt/qml/Pelko/App/"_s + named.view));
+        std::unique_ptr<QObject> page(
+            component.createWithInitialProperties({{u"appState"_s, QVariant::fromValue(&h.state)},
+                                                   {u"services"_s, QVariant::fromValue(own)},
+                                                   {u"page"_s, named.page},
+                                                   {u"label"_s, named.page}}));
+        ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+        EXPECT_EQ(page->property("services").value<QObject *>(), own);
+    }
 }

@@ -65,9 +65,13 @@ HomeRig::~HomeRig() {
 void HomeRig::show(const QString &file) { showUrl(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file)); }
 
 void HomeRig::showUrl(const QUrl &url) {
-    view.setInitialProperties({{u"appState"_s, QVariant::fromValue(&state)},
-                               {u"shell"_s, QVariant::fromValue(shell.shell.get())},
-                               {u"home"_s, QVariant::fromValue(home)}});
+    showUrl(url, {{u"appState"_s, QVariant::fromValue(&state)},
+                  {u"shell"_s, QVariant::fromValue(shell.shell.get())},
+                  {u"home"_s, QVariant::fromValue(home)}});
+}
+
+void HomeRig::showUrl(const QUrl &url, const QVariantMap &properties) {
+    view.setInitialProperties(properties);
     view.setSource(url);
     for (const auto &e : view.errors()) ADD_FAILURE() << e.toString().toStdString();
     view.show();

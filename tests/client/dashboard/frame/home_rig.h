@@ -42,6 +42,9 @@ struct HomeRig {
     void show(const QString &file);
     // Shows a QML file from anywhere (one wrapping a file of the module) with them.
     void showUrl(const QUrl &url);
+    // Shows a QML file from anywhere with these initial properties alone (a
+    // host of one page: the rig's state and the page's own object).
+    void showUrl(const QUrl &url, const QVariantMap &properties);
     // Along the visual tree: pages in a stack are not the stack's QObject children.
     static QQuickItem *below(QQuickItem *item, const QString &name);
     [[nodiscard]] QQuickItem *find(const QString &name) const;

@@ -280,11 +280,12 @@ TEST(PageFit, TheProfilesAndProxiesSheetsFitOrScrollAtEachTextScale) {
     struct Sheet {
         const char *view;
         const char *page;
+        const char *name;  // the page's name, which picks its own object
         const char *opener;
         const char *sheet;
     };
-    const Sheet sheets[] = {{"ProfilesView", "profilesView", "openReorder", "reorderProfilesSheet"},
-                            {"ProxiesView", "proxiesView", "openSettings", "proxiesSettingSheet"}};
+    const Sheet sheets[] = {{"ProfilesView", "profilesView", "profiles", "openReorder", "reorderProfilesSheet"},
+                            {"ProxiesView", "proxiesView", "proxies", "openSettings", "proxiesSettingSheet"}};
     for (const QSize size : {QSize(760, 760), QSize(480, 760)}) {
         for (const double scale : {1.0, 1.4}) {
             FitRig rig(size, scale);
@@ -295,10 +296,11 @@ TEST(PageFit, TheProfilesAndProxiesSheetsFitOrScrollAtEachTextScale) {
             for (const Sheet &k : sheets) {
                 SCOPED_TRACE(std::string(k.sheet) + " at " + std::to_string(size.width()) + " px, scale " +
                              std::to_string(scale));
-                const QVariantMap props{{u"appState"_s, QVariant::fromValue(static_cast<QObject *>(&rig.state))},
-                                        {u"home"_s, QVariant::fromValue(static_cast<QObject *>(rig.home))},
-                                        {u"page"_s, QString::fromLatin1(k.page)},
-                                        {u"label"_s, QString::fromLatin1(k.view)}};
+                const QVariantMap props{
+                    {u"appState"_s, QVariant::fromValue(static_cast<QObject *>(&rig.state))},
+                    {u"services"_s, QVariant::fromValue(rig.screens->pageServices(QString::fromLatin1(k.name)))},
+                    {u"page"_s, QString::fromLatin1(k.page)},
+                    {u"label"_s, QString::fromLatin1(k.view)}};
                 const QVariant file(u"qrc:/qt/qml/Pelko/App/"_s + QString::fromLatin1(k.view) + u".qml"_s);
                 QVariant pushed;
                 ASSERT_TRUE(QMetaObject::invokeMethod(route, "open", Q_RETURN_ARG(QVariant, pushed),

@@ -12,7 +12,7 @@ LayoutDirectionScope {
     HomePageStack {
         anchors.fill: parent
         view: "StoreView.qml"
-        pageProperties: ({ appState: null, home: null, page: "store", label: "store", services: scene.services })
+        pageProperties: ({ appState: null, page: "store", label: "store", services: scene.services })
     }
     DialogHost {}
 }
