@@ -14,6 +14,8 @@
 #include "views/share/share_model.h"
 #include "views/theme/theme_model.h"
 
+#include <QJSEngine>
+
 SettingsServices::SettingsServices(Deps deps, QObject *parent)
     : QObject(parent), _list(std::make_unique<SettingsListModel>(deps.controller.ref(), std::move(deps.loggedIn))),
       _application(std::make_unique<ApplicationSettingModel>(deps.controller.ref())),
@@ -35,6 +37,11 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
           .notify = [global = &deps.controller.global()](const QString &text) { global->showNotifier(text); }})),
       _pages(std::move(deps.pages)) {}
 
-QObject *SettingsServices::pageServices(const QString &page) const { return _pages ? _pages(page) : nullptr; }
+QObject *SettingsServices::pageServices(const QString &page) const {
+    QObject *own = _pages ? _pages(page) : nullptr;
+    // The application owns it, not the script engine's collector.
+    if (own) QJSEngine::setObjectOwnership(own, QJSEngine::CppOwnership);
+    return own;
+}
 
 SettingsServices::~SettingsServices() = default;

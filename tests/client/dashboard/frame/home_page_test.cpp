@@ -10,7 +10,9 @@
 #include "views/settings/settings_list_model.h"
 #include "views/sidebar/sidebar_state.h"
 
+#include <QPointer>
 #include <QQmlComponent>
+#include <QQmlExpression>
 #include <QTest>
 
 #include "support/quick_motion.h"
@@ -224,5 +226,26 @@ TEST(HomePage, EveryPageBuildsWithTheObjectItsNamePicks) {
                                                    {u"label"_s, named.page}}));
         ASSERT_NE(page, nullptr) << component.errorString().toStdString();
         EXPECT_EQ(page->property("services").value<QObject *>(), own);
+    }
+}
+
+// The objects the frame and the settings rows hand out stay the program's:
+// taken by a script and let go, they outlive the script engine's collector.
+TEST(HomePage, WhatAPageIsHandedOutlivesTheScriptCollector) {
+    HomeView h;
+    ASSERT_EQ(h.view.status(), QQuickView::Ready);
+    for (const QString &reach :
+         {u"home.pageServices('logs')"_s, u"home.pageServices('settings').pageServices('theme')"_s}) {
+        SCOPED_TRACE(reach.toStdString());
+        QPointer<QObject> handed;
+        {
+            QQmlExpression take(qmlContext(h.view.rootObject()), h.view.rootObject(), reach);
+            handed = take.evaluate().value<QObject *>();
+            ASSERT_FALSE(take.hasError()) << take.error().toString().toStdString();
+        }
+        ASSERT_NE(handed, nullptr);
+        h.view.engine()->collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_NE(handed, nullptr);
     }
 }
