@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -156,8 +157,12 @@ struct HandChanges final : InterfaceChanges {
 // that comes while a reading runs is read again after it.
 TEST(Connectivity, NoticesOfChangesReplaceThePoll) {
     pelko::testing::FakeClock clock;
+    // The interfaces, and a gate that holds a reading until the test opens it.
     std::mutex lock;
+    std::condition_variable opened;
     QList<NetInterface> now{iface(u"wlan0"_s)};
+    bool gated = false;
+    int held = 0;
     const auto set = [&](QList<NetInterface> interfaces) {
         const std::lock_guard<std::mutex> hold(lock);
         now = std::move(interfaces);
@@ -167,8 +172,14 @@ TEST(Connectivity, NoticesOfChangesReplaceThePoll) {
     NetworkConnectivity connectivity(
         {},
         [&] {
-            const std::lock_guard<std::mutex> hold(lock);
-            return now;
+            std::unique_lock<std::mutex> hold(lock);
+            const QList<NetInterface> read = now;
+            if (gated) {
+                ++held;
+                opened.notify_all();
+                opened.wait(hold, [&] { return !gated; });
+            }
+            return read;
         },
         std::move(changes));
     QList<QString> seen;
@@ -185,13 +196,26 @@ TEST(Connectivity, NoticesOfChangesReplaceThePoll) {
     ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen.last(), u"ethernet"_s);
 
-    // The second notice comes before the first reading is back: what the
+    // The second notice comes while the first reading is held: what the
     // interfaces became after it is read too.
-    set({iface(u"wlan0"_s)});
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        now = {iface(u"wlan0"_s)};
+        gated = true;
+    }
     hand->changed();
-    set({});
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(opened.wait_for(hold, 10s, [&] { return held == 1; }));
+        now = {};
+    }
     hand->changed();
-    ASSERT_TRUE(spinUntil([&] { return !seen.isEmpty() && seen.last() == u"none"_s; }));
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        gated = false;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(spinUntil([&] { return seen.last() == u"none"_s; })) << seen.join(u',').toStdString();
 
     manager.reset();
     set({iface(u"wlan0"_s)});
