@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
@@ -134,6 +135,8 @@ private:
 struct Figures {
     double cpuPercent = 0;
     double wakeUpsPerSecond = 0;
+    // The same by the thread's name, so a profile shows who wakes.
+    std::map<std::string, double> wakeUpsPerSecondByThread;
     double rssMb = 0;
     double serverCpuPercent = 0;
     pelko::bench::ResidentParts parts;
@@ -148,6 +151,8 @@ std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds 
     // end within the window still count; a thread new since the last
     // reading counts from its start.
     std::map<int, long long> seen = pelko::bench::contextSwitchesByThread(client);
+    std::map<int, std::string> names;
+    std::map<std::string, long long> byName;
     long long switches = 0;
     const auto from = Clock::now();
     while (Clock::now() - from < window) {
@@ -155,7 +160,10 @@ std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds 
         const std::map<int, long long> now = pelko::bench::contextSwitchesByThread(client);
         for (const auto &[tid, count] : now) {
             const auto before = seen.find(tid);
-            switches += std::max(0LL, count - (before == seen.end() ? 0 : before->second));
+            const long long grown = std::max(0LL, count - (before == seen.end() ? 0 : before->second));
+            switches += grown;
+            if (!names.contains(tid)) names[tid] = pelko::bench::threadName(client, tid);
+            if (grown > 0) byName[names[tid]] += grown;
         }
         seen = now;
     }
@@ -163,7 +171,11 @@ std::optional<Figures> idleFigures(int client, int server, std::chrono::seconds 
     const auto serverAfter = pelko::bench::cpuTicks(server);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
     if (!clientBefore || !clientAfter || !serverBefore || !serverAfter) return std::nullopt;
-    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds), double(switches) / seconds,
+    std::map<std::string, double> perSecond;
+    for (const auto &[name, count] : byName) perSecond[name] = double(count) / seconds;
+    return Figures{pelko::bench::cpuPercentOfOneCore(*clientAfter - *clientBefore, seconds),
+                   double(switches) / seconds,
+                   std::move(perSecond),
                    pelko::bench::rssMb(client),
                    pelko::bench::cpuPercentOfOneCore(*serverAfter - *serverBefore, seconds),
                    pelko::bench::residentParts(client)};
@@ -360,6 +372,10 @@ void report(benchmark::State &state, const std::vector<std::string> &pathEnv, Af
             state.counters["connected_wakeups_per_s"] = row.connected.wakeUpsPerSecond;
             state.counters["hidden_cpu_pct"] = row.hidden->cpuPercent;
             state.counters["hidden_wakeups_per_s"] = row.hidden->wakeUpsPerSecond;
+            std::string threads;
+            for (const auto &[name, rate] : row.hidden->wakeUpsPerSecondByThread)
+                threads += " " + name + "=" + std::to_string(rate);
+            std::fprintf(stderr, "hidden wake-ups a second by thread:%s\n", threads.c_str());
             std::string error;
             const auto anchor = anchorHidden(pathEnv, error);
             if (!anchor) {

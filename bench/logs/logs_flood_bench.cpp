@@ -13,7 +13,8 @@
 //                             run as a share of one core, the lines' arrival
 //                             and painting included;
 //   anchor_ui_thread_pct      the same page in the same window with no line
-//                             arriving, measured right after in the same run.
+//                             arriving, measured right after in the same run;
+//   anchor_frames             the frames it drew meanwhile (nothing changes).
 // Goals at 10,000 lines a second: no update and no frame over 16.7 ms, the
 // interface thread under 5 % of a core, and a frame only where a change shows.
 
@@ -68,6 +69,7 @@ public:
             _frameAt = -1;
         });
     }
+    [[nodiscard]] qsizetype frames() const { return _frames.size(); }
     void update(double ms) {
         if (_recording) _updates.append(ms);
     }
@@ -201,6 +203,7 @@ void runFlood(benchmark::State &state) {
         page.meter.start();
         runFor(kRun / 2);
         quiet = page.meter.stop();
+        state.counters["anchor_frames"] = double(page.meter.frames());
     }
     state.counters["ui_thread_pct"] = flooded;
     state.counters["anchor_ui_thread_pct"] = quiet;

@@ -65,6 +65,13 @@ std::map<int, long long> contextSwitchesByThread(int pid) {
     return counts;
 }
 
+std::string threadName(int pid, int tid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 double cpuPercentOfOneCore(long long ticks, double seconds) {
     return seconds > 0 ? 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds : 0;
 }

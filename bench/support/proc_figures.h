@@ -19,6 +19,8 @@ namespace pelko::bench {
 // processor. Empty when the process is gone. A thread that ends takes its
 // count with it: sum the growth of each thread over frequent readings.
 [[nodiscard]] std::map<int, long long> contextSwitchesByThread(int pid);
+// A thread's name (its comm); empty when it is gone.
+[[nodiscard]] std::string threadName(int pid, int tid);
 
 // The processor time between two readings `seconds` apart as a share of one
 // core, in percent.

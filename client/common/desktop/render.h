@@ -56,3 +56,13 @@ private:
     std::function<void(const QString &)> _log;
     bool _paused = false;
 };
+
+// What only feeds the window follows its frames: `follower` (a QObject with
+// setQuiet(bool)) is quiet while the render is paused, from now until either
+// ends. No render (no window): nothing changes.
+template <class Follower>
+void followRender(Render *render, Follower *follower) {
+    if (!render || !follower) return;
+    QObject::connect(render, &Render::pausedChanged, follower, [follower](bool paused) { follower->setQuiet(paused); });
+    follower->setQuiet(render->paused());
+}

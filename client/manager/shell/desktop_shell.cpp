@@ -46,7 +46,8 @@ DesktopShell::Platform DesktopShell::makeLinux(QQmlEngine &engine, QWindow &wind
     p.tray = std::make_unique<SystemTrayService>();
     p.hotkeys = std::make_unique<XcbHotkeyService>();
     p.windowExt = std::make_unique<TerminationNotices>(std::move(exiting));
-    p.connectivity = std::make_unique<NetworkConnectivity>(std::move(ownTunDevice));
+    p.connectivity = std::make_unique<NetworkConnectivity>(std::move(ownTunDevice), NetworkConnectivity::Reader{},
+                                                           InterfaceChanges::kernel());
     p.dialogs = std::make_unique<QuickFileDialogs>(engine, &window);
     p.links = links;
     return p;

@@ -54,6 +54,10 @@ Item {
         model: root.rows
         clip: true
         reuseItems: true
+        // Rows arrive above the current row, which moves down with them; its
+        // highlight (an empty item when none is given) would chase it at its
+        // own speed and draw frames long after the last change.
+        highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: CommonScrollBar {
             onPressedChanged: if (pressed) follower.userMoved()

@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "common/common_print.h"
+#include "common/desktop/render.h"
 #include "common/task/worker.h"
 #include "common/throttler.h"
 #include "core/connections_reply.h"
@@ -67,6 +68,7 @@ std::unique_ptr<ConnectionServices> ConnectionServices::forController(AppControl
     auto services =
         std::make_unique<ConnectionServices>(*source, c.ref().app.requestsProvider, std::move(afterNextFrame), parent);
     services->_ownSource = std::move(source);
+    services->_render = c.shell().render;
     return services;
 }
 
@@ -83,9 +85,13 @@ Result<ConnectionsSnapshot> ConnectionServices::readSnapshot(const std::string &
 }
 
 ConnectionsPage *ConnectionServices::createConnectionsPage() {
-    return ownedByScript(std::make_unique<ConnectionsPage>(_source, _afterNextFrame));
+    auto page = std::make_unique<ConnectionsPage>(_source, _afterNextFrame);
+    followRender(_render.data(), page.get());
+    return ownedByScript(std::move(page));
 }
 
 RequestsPage *ConnectionServices::createRequestsPage() {
-    return ownedByScript(std::make_unique<RequestsPage>(_requests, Throttler::instance(), _afterNextFrame));
+    auto page = std::make_unique<RequestsPage>(_requests, Throttler::instance(), _afterNextFrame);
+    followRender(_render.data(), page.get());
+    return ownedByScript(std::move(page));
 }

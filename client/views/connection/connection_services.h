@@ -10,6 +10,7 @@
 #include "views/connection/connections_source.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 
 class AppController;
 class ConnectionsPage;
+class Render;
 class RequestsPage;
 
 class ConnectionServices : public QObject {
@@ -31,7 +33,8 @@ public:
 
     ConnectionServices(ConnectionsSource &source, StateCell<Ring<TrackerInfo>> &requests, AfterNextFrame afterNextFrame,
                        QObject *parent = nullptr);
-    // Over the controller's engine link and requests ring.
+    // Over the controller's engine link and requests ring; the pages are
+    // quiet while the shell's render is paused.
     static std::unique_ptr<ConnectionServices> forController(AppController &c, QObject *parent = nullptr);
     ~ConnectionServices() override;
 
@@ -49,4 +52,5 @@ private:
     ConnectionsSource &_source;
     StateCell<Ring<TrackerInfo>> &_requests;
     AfterNextFrame _afterNextFrame;
+    QPointer<Render> _render;
 };

@@ -5,6 +5,8 @@
 #include "common/detached_task.h"
 #include "views/connection/connections_source.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 ConnectionsPage::ConnectionsPage(ConnectionsSource &source, AfterNextFrame afterNextFrame, QObject *parent)
@@ -40,8 +42,26 @@ QCoro::Task<> ConnectionsPage::refresh(bool loop) {
     --_running;
     if (answer) _filter.setEntries(std::move(answer->infos), std::move(answer->rows));
     if (!loop) co_return;
+    if (_quiet) {
+        _due = true;
+        co_return;
+    }
     if (!_timer) _timer = Clock::instance().createTimer([this] { scheduleLoopRefresh(); });
     _timer->start(refreshPause, false);
+}
+
+void ConnectionsPage::setQuiet(bool quiet) {
+    if (quiet == _quiet) return;
+    _quiet = quiet;
+    if (quiet) {
+        if (_timer && _timer->isActive()) {
+            _timer->stop();
+            _due = true;
+        }
+        return;
+    }
+    if (!std::exchange(_due, false)) return;
+    scheduleLoopRefresh();
 }
 
 void ConnectionsPage::setQuery(const QString &query) {

@@ -3,8 +3,10 @@
 // One opening of the Connections page: the engine's open connections, asked
 // for one frame after the page is made and again one second after each
 // refresh ended, so two refreshes of the loop never overlap; closing one or
-// all connections, then refreshing at once; the search. Everything ends with
-// the page: a refresh that comes back later changes nothing.
+// all connections, then refreshing at once; the search. While the window
+// draws nothing (quiet) the loop waits, and it refreshes at once when the
+// window draws again. Everything ends with the page: a refresh that comes
+// back later changes nothing.
 
 #include "common/lifetime.h"
 #include "views/connection/tracker_filter_state.h"
@@ -43,6 +45,9 @@ public:
     [[nodiscard]] int refreshes() const { return _refreshes; }
     [[nodiscard]] bool refreshing() const { return _running > 0; }
 
+    // The window stopped drawing (true) or draws again (false).
+    void setQuiet(bool quiet);
+
     Q_INVOKABLE void setQuery(const QString &query);
     Q_INVOKABLE void setKeywords(const QStringList &keywords);
     Q_INVOKABLE void close(const QString &id);
@@ -61,5 +66,8 @@ private:
     std::unique_ptr<ClockTimer> _timer;
     int _refreshes = 0;
     int _running = 0;
+    bool _quiet = false;
+    // The loop's next refresh waits for the window to draw again.
+    bool _due = false;
     Lifetime _lifetime;
 };

@@ -44,6 +44,8 @@ public:
     // Lists applied since the page was made (the first one included).
     [[nodiscard]] int applied() const { return _follower.applied(); }
 
+    // The window stopped drawing (true) or draws again (false).
+    void setQuiet(bool quiet) { _follower.setQuiet(quiet); }
     void setAutoScrollToEnd(bool follow);
     Q_INVOKABLE void setQuery(const QString &query);
     Q_INVOKABLE void setKeywords(const QStringList &keywords);

@@ -1,5 +1,6 @@
 #include "views/logs/logs_services.h"
 
+#include "common/desktop/render.h"
 #include "common/detached_task.h"
 #include "common/throttler.h"
 #include "controller/app_controller.h"
@@ -47,14 +48,17 @@ std::unique_ptr<LogsServices> LogsServices::forController(AppController &c, File
     if (!afterNextFrame) afterNextFrame = [](std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); };
     std::function<void()> exportLogs;
     if (picker) exportLogs = [&c, picker] { runDetached(exportWithMessages(c, *picker)); };
-    return std::make_unique<LogsServices>(c.ref().app.logsProvider, Throttler::instance(), std::move(afterNextFrame),
-                                          std::move(exportLogs), parent);
+    auto services = std::make_unique<LogsServices>(c.ref().app.logsProvider, Throttler::instance(),
+                                                   std::move(afterNextFrame), std::move(exportLogs), parent);
+    services->_render = c.shell().render;
+    return services;
 }
 
 LogsServices::~LogsServices() = default;
 
 LogsPage *LogsServices::createLogsPage() {
     auto page = std::make_unique<LogsPage>(_ring, _throttler, _afterNextFrame, _export);
+    followRender(_render.data(), page.get());
     QJSEngine::setObjectOwnership(page.get(), QJSEngine::JavaScriptOwnership);
     return page.release();
 }

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 class AppController;
 class FilePicker;
 class LogsPage;
+class Render;
 class Throttler;
 
 class LogsServices : public QObject {
@@ -32,7 +34,7 @@ public:
                  std::function<void()> exportLogs, QObject *parent = nullptr);
     // Over the controller's log ring; the export saves through `picker`
     // (none: the page offers no export), under the guarded runner with its
-    // messages.
+    // messages. Its pages are quiet while the shell's render is paused.
     static std::unique_ptr<LogsServices> forController(AppController &c, FilePicker *picker, QObject *parent = nullptr);
     ~LogsServices() override;
 
@@ -44,4 +46,5 @@ private:
     Throttler &_throttler;
     AfterNextFrame _afterNextFrame;
     std::function<void()> _export;
+    QPointer<Render> _render;
 };

@@ -5,8 +5,9 @@
 // ring is kept on a change (it is read when the throttle's window ends, so a
 // burst of a thousand changes costs one list), and at most once per window
 // of the tag's throttle, one frame after it, the page is shown the list,
-// unless it equals what the page shows. Nothing reaches the page after the
-// follower is gone.
+// unless it equals what the page shows. While the window draws nothing
+// (quiet) the page is not shown changes; when it draws again it is shown the
+// newest list at once. Nothing reaches the page after the follower is gone.
 
 #include "common/lifetime.h"
 #include "common/throttler.h"
@@ -44,11 +45,22 @@ public:
     // Lists shown since the page was made (the first one included).
     [[nodiscard]] int applied() const { return _applied; }
 
+    // The window stopped drawing (true) or draws again (false).
+    void setQuiet(bool quiet) {
+        if (quiet == _quiet) return;
+        _quiet = quiet;
+        if (!quiet && std::exchange(_missed, false)) update();
+    }
+
 private:
     static QList<T> listOf(const Ring<T> &ring) { return ring ? ring->list() : QList<T>(); }
 
     void changed(const Ring<T> &ring) {
         _latest = ring;
+        if (_quiet) {
+            _missed = true;
+            return;
+        }
         _throttler.call(
             _tag,
             [this, life = _lifetime.token()] {
@@ -58,6 +70,10 @@ private:
     }
 
     void update() {
+        if (_quiet) {
+            _missed = true;
+            return;
+        }
         QList<T> latest = listOf(_latest);
         if (latest == _page.shown()) return;
         _afterNextFrame([this, life = _lifetime.token(), latest = std::move(latest)]() mutable {
@@ -74,5 +90,8 @@ private:
     Page _page;
     Ring<T> _latest;
     int _applied = 0;
+    bool _quiet = false;
+    // A change came while quiet.
+    bool _missed = false;
     Lifetime _lifetime;
 };

@@ -2,8 +2,9 @@
 // a failure reaches the user, the per-second cycle that outlives a failing
 // read, the telemetry queue's cap, the auto-connect intent, the selection
 // context, the pin that went away, and the proxy rule of our own requests.
-// Also what stops while the window draws nothing: the per-second figures and
-// the power button's motion, each back at once with a fresh value.
+// Also what stops while the window draws nothing: the per-second figures, the
+// power button's motion, the live pages' refreshes and the memory card's
+// reading, each back at once with a fresh value.
 
 #include "common/common_print.h"
 #include "common/desktop/render.h"
@@ -15,10 +16,17 @@
 #include "controller/safe_start_controller_ext.h"
 #include "controller_fixture.h"
 #include "state/update_cycle.h"
+#include "views/connection/connection_services.h"
+#include "views/connection/connections_page.h"
+#include "views/connection/requests_page.h"
+#include "views/dashboard/cards/memory_info_model.h"
 #include "views/dashboard/power/power_button_controller.h"
+#include "views/logs/logs_page.h"
+#include "views/logs/logs_services.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -149,6 +157,76 @@ TEST(CommonController, AHiddenWindowStopsWhatOnlyFeedsItAndShowingRefreshesIt) {
     advance(3s);
     EXPECT_GE(reads(), readsShown + 2) << "the poll runs on once shown";
     f.run(f.global->handleStop({}));
+}
+
+// The connections page's loop, the requests and logs pages' followers and a
+// memory card, each made as the home screen makes it, while the window hides
+// and shows again.
+TEST(CommonController, AHiddenWindowHoldsTheLivePagesAndTheMemoryCardAndShowingRefreshesThem) {
+    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
+    ASSERT_TRUE(f.startEngine());
+    Throttler throttler;
+    Render render(nullptr, throttler, [](const QString &) {});
+    ControllerShell shell;
+    shell.render = &render;
+    f.ctl().setShell(std::move(shell));
+    const auto connectionServices = ConnectionServices::forController(f.ctl());
+    const auto logsServices = LogsServices::forController(f.ctl(), nullptr);
+    const auto memory = MemoryInfoModel::forController(f.ctl());
+    const std::unique_ptr<ConnectionsPage> connections(connectionServices->createConnectionsPage());
+    const std::unique_ptr<RequestsPage> requests(connectionServices->createRequestsPage());
+    const std::unique_ptr<LogsPage> logs(logsServices->createLogsPage());
+    const auto memoryPoll = memory->startPolling();
+    const auto advance = [&f](std::chrono::milliseconds span) {
+        const auto until = f.clock->monotonic() + span;
+        ASSERT_TRUE(f.drive([&] { return f.clock->monotonic() >= until; }));
+    };
+    const auto asked = [&f](const QString &method) { return f.traced(method).size(); };
+    int n = 0;
+    const auto arrive = [&f, &n] {
+        Log log;
+        log.payload = u"line %1"_s.arg(++n);
+        f.c().app.addLog(log);
+        TrackerInfo info;
+        info.id = u"request %1"_s.arg(n);
+        f.c().app.addRequest(info);
+    };
+    arrive();
+    advance(3s);
+    ASSERT_GE(asked(u"getConnections"_s), 3);
+    ASSERT_GE(asked(u"getMemory"_s), 2);
+    ASSERT_GE(logs->applied(), 2);
+    ASSERT_GE(requests->applied(), 2);
+
+    render.pause();
+    advance(6s);  // the pause itself comes 5 s after the hide
+    ASSERT_TRUE(render.paused());
+    const auto connectionsHidden = asked(u"getConnections"_s);
+    const auto memoryHidden = asked(u"getMemory"_s);
+    const int logsHidden = logs->applied();
+    const int requestsHidden = requests->applied();
+    arrive();
+    advance(10s);
+    EXPECT_EQ(asked(u"getConnections"_s), connectionsHidden) << "no connections refresh for a hidden window";
+    EXPECT_EQ(asked(u"getMemory"_s), memoryHidden) << "no memory reading for a hidden window";
+    EXPECT_EQ(logs->applied(), logsHidden) << "the logs page is not shown lines while hidden";
+    EXPECT_EQ(requests->applied(), requestsHidden) << "the requests page is not shown requests while hidden";
+
+    render.resume();
+    const auto shownAt = f.clock->monotonic();
+    ASSERT_TRUE(f.drive([&] {
+        return asked(u"getConnections"_s) > connectionsHidden && asked(u"getMemory"_s) > memoryHidden &&
+               logs->applied() > logsHidden && requests->applied() > requestsHidden;
+    }));
+    EXPECT_LT(f.clock->monotonic() - shownAt, 1000ms) << "fresh at once, not at the next tick";
+    const QList<Log> shown = logs->state().logs;
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const Log &l) { return l.payload == u"line 2"_s; }))
+        << "the line that came while hidden is shown";
+    const auto connectionsShown = asked(u"getConnections"_s);
+    const auto memoryShown = asked(u"getMemory"_s);
+    advance(5s);
+    EXPECT_GE(asked(u"getConnections"_s), connectionsShown + 3) << "the refresh loop runs on once shown";
+    EXPECT_GE(asked(u"getMemory"_s), memoryShown + 1) << "the memory reading runs on once shown";
 }
 
 // The heartbeat reads the traffic since its last beat while the window is

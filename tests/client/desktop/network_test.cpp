@@ -12,8 +12,12 @@
 #include "manager/shell/network_detection.h"
 #include "platform/desktop/linux/network_connectivity.h"
 #include "app/container_fixture.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -138,6 +142,93 @@ TEST(Connectivity, EveryChangeOfTheInterfacesReachesTheHandlerWithItsKey) {
     manager.reset();
     now = {iface(u"wlan0"_s)};
     pollAndWait(4);  // nobody listens any more
+}
+
+// Notices that the test gives by hand, as the kernel's would come.
+struct HandChanges final : InterfaceChanges {
+    bool watch(std::function<void()> fn) override {
+        changed = std::move(fn);
+        return true;
+    }
+    std::function<void()> changed;
+};
+
+// With notices of changes nothing polls: a notice is read at once, and one
+// that comes while a reading runs is read again after it.
+TEST(Connectivity, NoticesOfChangesReplaceThePoll) {
+    pelko::testing::FakeClock clock;
+    // The interfaces, and a gate that holds a reading until the test opens it.
+    std::mutex lock;
+    std::condition_variable opened;
+    QList<NetInterface> now{iface(u"wlan0"_s)};
+    bool gated = false;
+    int held = 0;
+    const auto set = [&](QList<NetInterface> interfaces) {
+        const std::lock_guard<std::mutex> hold(lock);
+        now = std::move(interfaces);
+    };
+    auto changes = std::make_unique<HandChanges>();
+    HandChanges *hand = changes.get();
+    NetworkConnectivity connectivity(
+        {},
+        [&] {
+            std::unique_lock<std::mutex> hold(lock);
+            const QList<NetInterface> read = now;
+            if (gated) {
+                ++held;
+                opened.notify_all();
+                opened.wait(hold, [&] { return !gated; });
+            }
+            return read;
+        },
+        std::move(changes));
+    QList<QString> seen;
+    auto manager = std::make_unique<ConnectivityManager>(
+        connectivity, [&](const QList<K> &kinds) { seen.push_back(Network::networkKey(kinds)); });
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(clock.activeTimers(), 0) << "no poll is armed";
+    set({iface(u"enp3s0"_s)});
+    clock.advance(30s);
+    drainEvents();
+    EXPECT_EQ(seen, QList<QString>{u"wifi"_s}) << "nothing reads without a notice";
+
+    hand->changed();
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen.last(), u"ethernet"_s);
+
+    // The second notice comes while the first reading is held: what the
+    // interfaces became after it is read too.
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        now = {iface(u"wlan0"_s)};
+        gated = true;
+    }
+    hand->changed();
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(opened.wait_for(hold, 10s, [&] { return held == 1; }));
+        now = {};
+    }
+    hand->changed();
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        gated = false;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(spinUntil([&] { return seen.last() == u"none"_s; })) << seen.join(u',').toStdString();
+
+    manager.reset();
+    set({iface(u"wlan0"_s)});
+    hand->changed();
+    drainEvents();
+    EXPECT_EQ(seen.last(), u"none"_s) << "nobody listens any more";
+}
+
+// The kernel's notices can be had here (an unprivileged route netlink socket).
+TEST(Connectivity, TheKernelsNoticesCanBeWatched) {
+    const auto kernel = InterfaceChanges::kernel();
+    EXPECT_TRUE(kernel->watch([] {}));
+    EXPECT_FALSE(kernel->watch([] {})) << "one watch per object";
 }
 
 struct DetectionFixture {

@@ -5,11 +5,73 @@
 #include "common/task/worker.h"
 
 #include <QNetworkInformation>
+#include <QSocketNotifier>
 
-NetworkConnectivity::NetworkConnectivity(std::function<QString()> ownDevice, Reader reader, QObject *parent)
-    : QObject(parent), _ownDevice(std::move(ownDevice)), _reader(std::move(reader)) {
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// Joins the route netlink groups of links and addresses; each readable turn
+// drains what came (a link coming up sends several messages) and tells once.
+class KernelInterfaceChanges final : public InterfaceChanges {
+public:
+    KernelInterfaceChanges() = default;
+    KernelInterfaceChanges(const KernelInterfaceChanges &) = delete;
+    KernelInterfaceChanges &operator=(const KernelInterfaceChanges &) = delete;
+    ~KernelInterfaceChanges() override {
+        _notifier.reset();
+        if (_fd >= 0) ::close(_fd);
+    }
+
+    bool watch(std::function<void()> changed) override {
+        if (_fd >= 0) return false;
+        _fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+        if (_fd < 0) return false;
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (::bind(_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+            ::close(_fd);
+            _fd = -1;
+            return false;
+        }
+        _notifier = std::make_unique<QSocketNotifier>(qintptr(_fd), QSocketNotifier::Read);
+        QObject::connect(_notifier.get(), &QSocketNotifier::activated, _notifier.get(),
+                         [this, changed = std::move(changed)] {
+                             // A full queue (ENOBUFS) lost notices, which a reading makes up for.
+                             std::array<char, 8192> buffer{};
+                             while (::recv(_fd, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {}
+                             changed();
+                         });
+        return true;
+    }
+
+private:
+    int _fd = -1;
+    std::unique_ptr<QSocketNotifier> _notifier;
+};
+
+}  // namespace
+
+std::unique_ptr<InterfaceChanges> InterfaceChanges::kernel() { return std::make_unique<KernelInterfaceChanges>(); }
+
+NetworkConnectivity::NetworkConnectivity(std::function<QString()> ownDevice, Reader reader,
+                                         std::unique_ptr<InterfaceChanges> changes, QObject *parent)
+    : QObject(parent), _ownDevice(std::move(ownDevice)), _reader(std::move(reader)), _changes(std::move(changes)) {
     if (!_reader) _reader = &Network::systemInterfaces;
     _timer = Clock::instance().createTimer([this] { runDetached(poll()); });
+    if (_changes) {
+        const Lifetime::Token life = _lifetime.token();
+        _watching = _changes->watch([this, life] {
+            if (!life.ended() && !_listeners.isEmpty()) runDetached(poll());
+        });
+    }
     using Feature = QNetworkInformation::Feature;
     if (QNetworkInformation::loadBackendByFeatures(Feature::Reachability)) {
         QNetworkInformation *info = QNetworkInformation::instance();
@@ -28,13 +90,18 @@ QCoro::Task<QList<ConnectivityKind>> NetworkConnectivity::checkConnectivity() {
 }
 
 QCoro::Task<> NetworkConnectivity::poll() {
-    if (_polling) co_return;
+    if (_polling) {
+        _again = true;
+        co_return;
+    }
     _polling = true;
     const Lifetime::Token life = _lifetime.token();
     auto checking = checkConnectivity();
     const QList<ConnectivityKind> kinds = co_await std::move(checking);
     if (life.ended()) co_return;
     _polling = false;
+    if (std::exchange(_again, false)) runDetached(poll());
+    if (_listeners.isEmpty()) co_return;
     // The first reading is told too: listeners learn where they start from.
     const bool changed = !_last || *_last != kinds;
     _last = kinds;
@@ -46,7 +113,7 @@ QCoro::Task<> NetworkConnectivity::poll() {
 std::shared_ptr<void> NetworkConnectivity::subscribe(std::function<void(QList<ConnectivityKind>)> onChanged) {
     const quint64 id = _nextId++;
     _listeners.push_back({id, std::move(onChanged)});
-    if (!_timer->isActive()) _timer->start(kPollInterval, true);
+    if (!_watching && !_timer->isActive()) _timer->start(kPollInterval, true);
     runDetached(poll());
     const Lifetime::Token life = _lifetime.token();
     return std::shared_ptr<void>(nullptr, [this, id, life](void *) {

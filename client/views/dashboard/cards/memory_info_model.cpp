@@ -1,6 +1,7 @@
 #include "views/dashboard/cards/memory_info_model.h"
 
 #include "common/clock.h"
+#include "common/desktop/render.h"
 #include "common/detached_task.h"
 #include "common/future_ext.h"
 #include "controller/app_controller.h"
@@ -9,12 +10,17 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 struct MemoryPoll::State {
     QPointer<MemoryInfoModel> model;
     MemoryInfoModel::Ports ports;
     bool stopped = false;
     bool reading = false;
+    // The next reading waits for the window to draw again.
+    bool due = false;
     std::unique_ptr<ClockTimer> timer;
+    QMetaObject::Connection quiet;
 };
 
 namespace {
@@ -35,10 +41,18 @@ QCoro::Task<> takeReading(std::shared_ptr<State> s) {
     if (s->model) s->model->store(memorySum(own, engine));
     // A card removed while the engine answered ends here.
     if (s->stopped) co_return;
+    if (s->model && s->model->quiet()) {
+        s->due = true;
+        co_return;
+    }
     s->timer->start(MemoryInfoModel::kInterval, false);
 }
 
 void afterNextFrame(const std::shared_ptr<State> &s) {
+    if (s->model && s->model->quiet()) {
+        s->due = true;
+        return;
+    }
     std::weak_ptr<State> weak = s;
     auto run = [weak] {
         if (auto state = weak.lock()) runDetached(takeReading(std::move(state)));
@@ -64,13 +78,21 @@ std::unique_ptr<MemoryInfoModel> MemoryInfoModel::forController(AppController &c
     ports.engineMemory = [&c] { return c.core().getMemory(); };
     ports.requestGc = [&c] { runDetached(c.core().requestGc()); };
     ports.afterNextFrame = c.options().afterNextFrame;
-    return std::make_unique<MemoryInfoModel>(std::move(ports), parent);
+    auto model = std::make_unique<MemoryInfoModel>(std::move(ports), parent);
+    followRender(c.shell().render, model.get());
+    return model;
 }
 
 std::unique_ptr<MemoryPoll> MemoryInfoModel::startPolling() { return std::make_unique<MemoryPoll>(*this); }
 
 void MemoryInfoModel::press() {
     if (_ports.requestGc) _ports.requestGc();
+}
+
+void MemoryInfoModel::setQuiet(bool quiet) {
+    if (quiet == _quiet) return;
+    _quiet = quiet;
+    Q_EMIT quietChanged(quiet);
 }
 
 void MemoryInfoModel::store(qint64 bytes) {
@@ -89,12 +111,24 @@ MemoryPoll::MemoryPoll(MemoryInfoModel &model) : _state(std::make_shared<State>(
     _state->timer = Clock::instance().createTimer([weak] {
         if (auto s = weak.lock(); s && !s->stopped) afterNextFrame(s);
     });
+    _state->quiet = QObject::connect(&model, &MemoryInfoModel::quietChanged, &model, [weak](bool quiet) {
+        const auto s = weak.lock();
+        if (!s || s->stopped) return;
+        if (quiet) {
+            if (!s->timer->isActive()) return;
+            s->timer->stop();
+            s->due = true;
+        } else if (std::exchange(s->due, false)) {
+            afterNextFrame(s);
+        }
+    });
     afterNextFrame(_state);
 }
 
 MemoryPoll::~MemoryPoll() {
     _state->stopped = true;
     _state->timer->stop();
+    QObject::disconnect(_state->quiet);
 }
 
 bool MemoryPoll::reading() const { return _state->reading; }

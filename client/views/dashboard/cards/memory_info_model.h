@@ -4,8 +4,10 @@
 // latest reading (the client's resident memory plus the engine's); every
 // memory card shows it, and each shown card polls into it on its own: a
 // reading right after the next frame, then 2 s after the reading is stored,
-// again after the next frame. A removed card stops: its pending wait is
-// cancelled and a reading still waiting for the engine starts no new one.
+// again after the next frame. While the window draws nothing (quiet) no
+// reading starts, and one is taken at once when it draws again. A removed
+// card stops: its pending wait is cancelled and a reading still waiting for
+// the engine starts no new one.
 
 #include "common/num_ext.h"
 
@@ -44,6 +46,7 @@ public:
         std::function<void(std::function<void()>)> afterNextFrame;
     };
     explicit MemoryInfoModel(Ports ports, QObject *parent = nullptr);
+    // Quiet while the shell's render is paused.
     static std::unique_ptr<MemoryInfoModel> forController(AppController &c, QObject *parent = nullptr);
     ~MemoryInfoModel() override;
 
@@ -56,8 +59,13 @@ public:
     // A press on the card: the engine collects its garbage; nothing waits.
     Q_INVOKABLE void press();
 
+    // The window stopped drawing (true) or draws again (false).
+    void setQuiet(bool quiet);
+    [[nodiscard]] bool quiet() const { return _quiet; }
+
 Q_SIGNALS:
     void memoryChanged();
+    void quietChanged(bool quiet);
 
 public:
     // A finished reading; only the polling calls this.
@@ -68,6 +76,7 @@ private:
     Ports _ports;
     qint64 _memory = 0;
     TrafficShow _shown;
+    bool _quiet = false;
 };
 
 class MemoryPoll {
