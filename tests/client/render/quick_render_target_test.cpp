@@ -45,7 +45,7 @@ Item {
             RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
         }
     }
-    NumberAnimation { objectName: "stopped"; running: false }
+    NumberAnimation { objectName: "stopped"; running: false; duration: 100000 }
 }
 )";
 
@@ -79,7 +79,14 @@ TEST(QuickRenderTarget, HoldsAndReleasesTheRunningAnimations) {
     spinFor(300ms);  // the one place a still picture is the point
     EXPECT_EQ(spinning->property("x").toDouble(), heldAt);
 
+    // One its owner starts while held is held too (a connect from the tray).
+    auto *late = root->findChild<QObject *>(QStringLiteral("stopped"));
+    late->setProperty("running", true);
+    EXPECT_TRUE(late->property("paused").toBool());
+    EXPECT_EQ(target.heldAnimations(), 4);
+
     target.releaseFrames();
+    EXPECT_FALSE(late->property("paused").toBool());
     EXPECT_TRUE(spinUntil([&] { return spinning->property("x").toDouble() > heldAt; }, 5s));
     EXPECT_FALSE(root->findChild<QObject *>(QStringLiteral("group"))->property("paused").toBool());
     qInstallMessageHandler(previous);
