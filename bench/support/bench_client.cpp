@@ -60,7 +60,10 @@ BenchClient::BenchClient() {
     system = std::make_unique<System>(*windows);
     AppController::Options controllerDeps;
     controllerDeps.debouncer = &debouncer;
-    controller = std::make_unique<AppController>(*container, *global, *core, *system, std::move(controllerDeps));
+    controller = std::make_unique<AppController>(
+        *container, *global, *core, *system,
+        AppController::Parts{.shared = shared, .connectFlow = flowPort, .scheduler = noScheduler},
+        std::move(controllerDeps));
 }
 
 BenchClient::~BenchClient() {

@@ -9,6 +9,7 @@
 #include "common/system_proxy/proxy.h"
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
+#include "controller/flow_start_port.h"
 #include "controller/core_manager_host.h"
 #include "manager/start/proxy_manager.h"
 #include "platform/proxy_channel/system_proxy_channel.h"
@@ -58,9 +59,9 @@ QCoro::Task<Result<FileResponse>> fetchProfileFile(Request &request, QString url
 }
 
 struct AppServices::Parts {
-    Parts(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
-          SystemProxyChannel *channel)
-        : systemProxy(channel), serviceControl(elevation, serviceOptions()),
+    Parts(StateContainer &container, GlobalState &global, ControllerShared &shared, SchedulerVerdicts &scheduler,
+          Window *window, WindowService &windowService, SystemProxyChannel *channel)
+        : systemProxy(channel), startPort(connectFlow()), serviceControl(elevation, serviceOptions()),
           helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
                                        AppPath::instance().corePath(), std::chrono::milliseconds(2000)}),
           windows(Windows::Deps{&serviceControl, &elevation, [this] { return helper.pingHelper(); }}),
@@ -72,8 +73,9 @@ struct AppServices::Parts {
         deps.afterNextFrame = [&windowService](std::function<void()> fn) {
             windowService.afterNextFrame(std::move(fn));
         };
-        controller =
-            std::make_unique<AppController>(container, global, CoreController::instance(), system, std::move(deps));
+        controller = std::make_unique<AppController>(
+            container, global, CoreController::instance(), system,
+            AppController::Parts{.shared = shared, .connectFlow = startPort, .scheduler = scheduler}, std::move(deps));
         request = std::make_unique<Request>(controller->requestHost(), gateway());
         // Listens to the engine from now on: a crash, log lines, delays,
         // connections and provider loads reach the state.
@@ -93,6 +95,7 @@ struct AppServices::Parts {
     }
 
     SystemProxyChannel *systemProxy;
+    FlowStartPort startPort;
     PkexecElevation elevation;
     SystemdServiceControl serviceControl;
     HelperClient helper;
@@ -104,9 +107,10 @@ struct AppServices::Parts {
     std::unique_ptr<ProxyManager> proxyManager;
 };
 
-AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
+AppServices::AppServices(StateContainer &container, GlobalState &global, ControllerShared &shared,
+                         SchedulerVerdicts &scheduler, Window *window, WindowService &windowService,
                          SystemProxyChannel *systemProxy)
-    : _parts(std::make_unique<Parts>(container, global, window, windowService, systemProxy)) {}
+    : _parts(std::make_unique<Parts>(container, global, shared, scheduler, window, windowService, systemProxy)) {}
 
 AppServices::~AppServices() = default;
 
@@ -122,6 +126,8 @@ void AppServices::setShell(ControllerShell shell) {
 }
 
 AppController &AppServices::controller() const { return *_parts->controller; }
+
+FlowStartPort &AppServices::flowPort() const { return _parts->startPort; }
 
 System &AppServices::system() const { return _parts->system; }
 

@@ -17,6 +17,9 @@
 #include <memory>
 
 class AppController;
+class FlowStartPort;
+class SchedulerVerdicts;
+struct ControllerShared;
 class GlobalState;
 class Request;
 class StateContainer;
@@ -35,14 +38,18 @@ public:
     // `window`: the main window the back action hides; `windowService` draws
     // it (pages apply their updates one frame after). `systemProxy`: the
     // native side of the system proxy; with it, the system-proxy manager
-    // keeps the proxy in line with the controller's state.
-    AppServices(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
-                SystemProxyChannel *systemProxy = nullptr);
+    // keeps the proxy in line with the controller's state. `shared` and
+    // `scheduler`: the controller's parts made before it.
+    AppServices(StateContainer &container, GlobalState &global, ControllerShared &shared, SchedulerVerdicts &scheduler,
+                Window *window, WindowService &windowService, SystemProxyChannel *systemProxy = nullptr);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
     [[nodiscard]] AppController &controller() const;
+    // The process's connect flow as the controller's starts show it; the
+    // connect flow's services run the same flow.
+    [[nodiscard]] FlowStartPort &flowPort() const;
     [[nodiscard]] System &system() const;
     // The client's own HTTP requests, through the controller's proxy rule.
     [[nodiscard]] Request &request() const;

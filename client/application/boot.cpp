@@ -58,9 +58,12 @@
 #include "common/task/worker.h"
 #include "common/desktop/window.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "controller/controller_shell.h"
+#include "controller/flow_start_port.h"
 #include "controller/gateway_boot_account.h"
 #include "controller/start_controller_ext.h"
+#include "core/core_controller.h"
 #include "core/core_digest.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -286,14 +289,16 @@ QCoro::Task<> Boot::makeGlobalState() {
 
 void Boot::makeController() {
     step(u"controller"_s);
-    _services =
-        std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService, _systemProxy.get());
+    _shared = std::make_unique<ControllerShared>();
     // The smart node-selection engine takes the global state's telemetry queue as its sink.
     SchedulerServices::Options scheduling;
     scheduling.gateway = &gateway();
     scheduling.telemetrySink = [global = _global.get()](Json event) { global->queueTelemetryEvent(std::move(event)); };
-    _scheduler = std::make_unique<SchedulerServices>(_services->controller(), std::move(scheduling));
-    _connectFlow = createConnectFlow(_services->controller(), &_scheduler->smartSelect());
+    _scheduler = std::make_unique<SchedulerServices>(CoreController::instance(), _shared->schedulerIdentity,
+                                                     std::move(scheduling));
+    _services = std::make_unique<AppServices>(*_container, *_global, *_shared, *_scheduler, _window.get(),
+                                              *_windowService, _systemProxy.get());
+    _connectFlow = createConnectFlow(_services->controller(), _services->flowPort(), &_scheduler->smartSelect());
 
     step(u"http client factory"_s);
     QNetworkProxyFactory::setApplicationProxyFactory(

@@ -23,6 +23,7 @@
 class AppServices;
 class AppStateQml;
 class ConnectFlowServices;
+struct ControllerShared;
 class GatewayBootAccount;
 class GatewayDiagnosticsProbes;
 class SchedulerServices;
@@ -115,10 +116,12 @@ private:
     std::unique_ptr<DesktopLanguages> _languages;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
-    std::unique_ptr<AppServices> _services;
-    // Made over the controller, so they go before it; the connect flow uses
-    // the scheduler's smart selection.
+    // Made before the controller, which takes them: they go after it.
+    std::unique_ptr<ControllerShared> _shared;
     std::unique_ptr<SchedulerServices> _scheduler;
+    std::unique_ptr<AppServices> _services;
+    // Made over the controller, so it goes before it; it uses the scheduler's
+    // smart selection.
     std::unique_ptr<ConnectFlowServices> _connectFlow;
     std::unique_ptr<AppStateQml> _appState;
     // The boot signs in and fetches through it, the home screen's refresh

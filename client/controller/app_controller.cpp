@@ -5,6 +5,7 @@
 #include "common/lifecycle/exit_watchdog.h"
 #include "controller/exit_controller_ext.h"
 #include "controller/app_request_host.h"
+#include "controller/scheduler_verdicts.h"
 #include "core/core_controller.h"
 #include "models/core/params.h"
 #include "providers/state_container.h"
@@ -12,9 +13,9 @@
 using namespace Qt::StringLiterals;
 
 AppController::AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system,
-                             Options options)
-    : _container(container), _global(global), _core(core), _system(system), _options(std::move(options)),
-      _startGate([](const QString &line) { CommonPrint::instance().log(u"[safe-start] "_s + line); }),
+                             Parts parts, Options options)
+    : _container(container), _global(global), _core(core), _system(system), _shared(parts.shared),
+      _connectFlow(parts.connectFlow), _scheduler(parts.scheduler), _options(std::move(options)),
       _requestHost(std::make_unique<AppRequestHost>(*this)) {
     StateContainer &c = _container;
     _currentProfile = c.lookups.currentProfileProvider.watch();
@@ -57,13 +58,9 @@ std::function<bool()> AppController::captureSelectionContext(std::function<bool(
     };
 }
 
-bool AppController::isHardExcluded(const QString &node) const {
-    return _options.isHardExcluded && _options.isHardExcluded(node);
-}
+bool AppController::isHardExcluded(const QString &node) const { return _scheduler.isHardExcluded(node); }
 
-void AppController::refreshSchedulerRuntime() const {
-    if (_options.refreshSchedulerRuntime) _options.refreshSchedulerRuntime();
-}
+void AppController::refreshSchedulerRuntime() const { _scheduler.refreshRuntime(); }
 
 std::optional<Profile> AppController::currentProfile() const { return _currentProfile->value(); }
 

@@ -2,6 +2,7 @@
 
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "manager/connect_flow/connect_flow_model.h"
 #include "manager/scheduler/smart_select.h"
 #include "manager/scheduler/switch_groups.h"
@@ -77,8 +78,8 @@ QCoro::Task<bool> ProgramSmartSelect::maybeSmartSwitch(ConnectFailReason reason)
 void ProgramSmartSelect::recheckNode(QString node, QString source) {
     if (node.isEmpty()) return;
     const AppController *c = &_controller;
-    const qint64 generation = c->schedulerIdentity().generation();
-    const std::optional<QString> digest = c->schedulerIdentity().appliedConfigSha256();
+    const qint64 generation = c->shared().schedulerIdentity.generation();
+    const std::optional<QString> digest = c->shared().schedulerIdentity.appliedConfigSha256();
     if (!digest) return;
     const FlowEngine *engineState = &_roles.engine;
     ConnectFlow *flow = &_flow;
@@ -88,8 +89,8 @@ void ProgramSmartSelect::recheckNode(QString node, QString source) {
     auto allowed = [c, engineState, flow, token, generation, digest] {
         return !engineState->exiting() && engineState->isStarted() &&
                engineState->coreStatus() == CoreStatus::connected && flow->token() == token &&
-               c->schedulerIdentity().generation() == generation &&
-               c->schedulerIdentity().appliedConfigSha256() == digest;
+               c->shared().schedulerIdentity.generation() == generation &&
+               c->shared().schedulerIdentity.appliedConfigSha256() == digest;
     };
     SmartSelectEngine *engine = &_engine;
     const NodeTransport transport = transportOf(node);

@@ -12,6 +12,10 @@
 #include "common/request/request.h"
 #include "common/desktop/system.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
+#include "controller/flow_start_port.h"
+#include "controller/scheduler_services.h"
+#include "controller/scheduler_verdicts.h"
 #include "controller/core_manager_host.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -64,7 +68,14 @@ struct ControllerFixtureOptions {
     Json control = Json::object();
     QStringList directRules;
     std::function<QCoro::Task<>(StartTrigger)> safeStart;
+    // The connect flow a press shows in; none: `flowPort`, over `flow`.
     ConnectFlowPort *connectFlow = nullptr;
+    // The flow `flowPort` shows presses in, which connect flow services made
+    // over it run; none: one of the fixture's own.
+    ConnectFlow *flow = nullptr;
+    // The program's node scheduling over the fixture's engine, made before the
+    // controller as the program makes it; none: nothing is excluded.
+    std::optional<SchedulerServices::Options> scheduler;
     // How the settings are written; none: nothing is written.
     std::function<QCoro::Task<bool>(Config)> saveConfig;
     // Where the engine link asks the helper service (1: nowhere), and how long.
@@ -152,6 +163,12 @@ public:
     bool helperAnswers = true;
     std::unique_ptr<Windows> windows;
     std::unique_ptr<System> system;
+    // The controller's parts, made before it as the program makes them.
+    ControllerShared shared;
+    std::unique_ptr<ConnectFlow> ownFlow;
+    std::unique_ptr<FlowStartPort> flowPort;
+    NoScheduler noScheduler;
+    std::unique_ptr<SchedulerServices> scheduler;
     std::unique_ptr<AppController> controller;
     // The gateway's subscriptions, for "gateway://" profiles.
     FakeSubscriptionSource subscriptions;
