@@ -60,9 +60,11 @@ BenchClient::BenchClient() {
     system = std::make_unique<System>(*windows);
     AppController::Options controllerDeps;
     controllerDeps.debouncer = &debouncer;
+    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared);
     controller = std::make_unique<AppController>(
         *container, *global, *core, *system,
-        AppController::Parts{.shared = shared, .connectFlow = flowPort, .scheduler = noScheduler},
+        AppController::Parts{
+            .shared = shared, .connectFlow = flowPort, .scheduler = noScheduler, .requests = *requestHost, .shell = {}},
         std::move(controllerDeps));
 }
 

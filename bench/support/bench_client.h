@@ -8,6 +8,7 @@
 #include "common/debouncer.h"
 #include "common/desktop/system.h"
 #include "controller/app_controller.h"
+#include "controller/app_request_host.h"
 #include "controller/controller_shared.h"
 #include "controller/flow_start_port.h"
 #include "controller/scheduler_verdicts.h"
@@ -99,6 +100,7 @@ struct BenchClient {
     ConnectFlow flow;
     FlowStartPort flowPort{flow};
     NoScheduler noScheduler;
+    std::unique_ptr<AppRequestHost> requestHost;
     std::unique_ptr<AppController> controller;
 };
 

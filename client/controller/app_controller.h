@@ -37,7 +37,6 @@ class ExitWatchdog;
 class GlobalState;
 class StateContainer;
 class System;
-class AppRequestHost;
 class RequestHost;
 
 class AppController final : public ShellController {
@@ -64,6 +63,12 @@ public:
         // The connect flow a user's press shows in.
         ConnectFlowPort &connectFlow;
         SchedulerVerdicts &scheduler;
+        // The client's own HTTP requests as this controller sees them: proxy
+        // rule (attached, started, mixed port) and User-Agent.
+        const RequestHost &requests;
+        // The desktop side it drives; it also quiets the per-second figures
+        // while the shell's render is paused.
+        ControllerShell shell;
     };
 
     AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system, Parts parts,
@@ -81,9 +86,6 @@ public:
     [[nodiscard]] ControllerShared &shared() const { return _shared; }
     [[nodiscard]] ConnectFlowPort &connectFlow() const { return _connectFlow; }
 
-    // Also quiets the per-second figures while the shell's render is paused.
-    void setShell(ControllerShell shell);
-    [[nodiscard]] ControllerShell &shell() { return _shell; }
     [[nodiscard]] const ControllerShell &shell() const { return _shell; }
     // Once per process: the exit's watchdog, on its own thread.
     void armExitWatchdog(std::chrono::milliseconds limit);
@@ -105,7 +107,7 @@ public:
     void trackDailyActive() override;
 
     // True once the attach sequence has run; never false again.
-    [[nodiscard]] bool isAttach() const { return _isAttach; }
+    [[nodiscard]] bool isAttach() const;
     // From now on the application's own log lines reach the log page.
     void markAttached();
     // The root view's context the attach bound (none before); the attach
@@ -131,9 +133,8 @@ public:
     [[nodiscard]] std::function<void()> guarded(std::function<void()> fn) const;
     [[nodiscard]] Lifetime::Token lifetime() const { return _lifetime.token(); }
 
-    // The client's own HTTP requests as this controller sees them: proxy
-    // rule (attached, started, mixed port) and User-Agent.
-    [[nodiscard]] const RequestHost &requestHost() const;
+    // The client's own HTTP requests as this controller sees them.
+    [[nodiscard]] const RequestHost &requestHost() const { return _requests; }
 
 private:
     StateContainer &_container;
@@ -143,13 +144,12 @@ private:
     ControllerShared &_shared;
     ConnectFlowPort &_connectFlow;
     SchedulerVerdicts &_scheduler;
+    const RequestHost &_requests;
     Options _options;
     ControllerShell _shell;
     // The context of the watch on the shell's render: it ends with it.
     std::unique_ptr<QObject> _renderWatch;
     std::unique_ptr<ExitWatchdog> _exitWatchdog;
-    std::unique_ptr<AppRequestHost> _requestHost;
-    bool _isAttach = false;
     const void *_rootContext = nullptr;
     Watch<Derived<std::optional<Profile>>> _currentProfile;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;

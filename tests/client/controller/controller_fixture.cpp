@@ -110,9 +110,20 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     flowPort = std::make_unique<FlowStartPort>(options.flow ? *options.flow : *ownFlow);
     if (options.scheduler)
         scheduler = std::make_unique<SchedulerServices>(*core, shared.schedulerIdentity, std::move(*options.scheduler));
+    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared);
+    request = std::make_unique<Request>(*requestHost, subscriptions);
+    ControllerShell shell = options.shell ? options.shell(*this) : ControllerShell{};
+    if (options.render) {
+        // After the clock: a throttler keeps a timer of the clock it was made on.
+        throttler = std::make_unique<Throttler>();
+        render = std::make_unique<Render>(nullptr, *throttler, [](const QString &) {});
+        shell.render = render.get();
+    }
     AppController::Parts parts{.shared = shared,
                                .connectFlow = options.connectFlow ? *options.connectFlow : *flowPort,
-                               .scheduler = scheduler ? static_cast<SchedulerVerdicts &>(*scheduler) : noScheduler};
+                               .scheduler = scheduler ? static_cast<SchedulerVerdicts &>(*scheduler) : noScheduler,
+                               .requests = *requestHost,
+                               .shell = std::move(shell)};
     AppController::Options controllerDeps;
     controllerDeps.debouncer = debouncer.get();
     controllerDeps.gatewayDirectRules = [rules = options.directRules] { return rules; };
@@ -121,7 +132,6 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     controllerDeps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
     controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
     controller = std::make_unique<AppController>(*container, *global, *core, *system, parts, std::move(controllerDeps));
-    request = std::make_unique<Request>(controller->requestHost(), subscriptions);
     if (options.coreManager) coreManager = std::make_unique<CoreManagerHost>(*controller, [] { return true; });
 }
 

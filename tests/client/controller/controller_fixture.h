@@ -11,7 +11,10 @@
 #include "models/preferences.h"
 #include "common/request/request.h"
 #include "common/desktop/system.h"
+#include "common/desktop/render.h"
+#include "common/throttler.h"
 #include "controller/app_controller.h"
+#include "controller/app_request_host.h"
 #include "controller/controller_shared.h"
 #include "controller/flow_start_port.h"
 #include "controller/scheduler_services.h"
@@ -62,6 +65,8 @@ public:
 // Three nodes in two selector groups and one automatic group.
 std::string standardProfile();
 
+class ControllerFixture;
+
 struct ControllerFixtureOptions {
     bool fakeClock = false;
     // Written to the engine's control file before it starts.
@@ -78,6 +83,12 @@ struct ControllerFixtureOptions {
     std::optional<SchedulerServices::Options> scheduler;
     // How the settings are written; none: nothing is written.
     std::function<QCoro::Task<bool>(Config)> saveConfig;
+    // The desktop side the controller drives, made once the fixture's store
+    // exists; none: no desktop parts.
+    std::function<ControllerShell(ControllerFixture &)> shell;
+    // A render (no window behind it) in the desktop side, on the fixture's
+    // clock: `render`.
+    bool render = false;
     // Where the engine link asks the helper service (1: nowhere), and how long.
     quint16 helperPort = 1;
     std::chrono::milliseconds helperLimit{2000};
@@ -169,10 +180,13 @@ public:
     std::unique_ptr<FlowStartPort> flowPort;
     NoScheduler noScheduler;
     std::unique_ptr<SchedulerServices> scheduler;
-    std::unique_ptr<AppController> controller;
+    std::unique_ptr<AppRequestHost> requestHost;
     // The gateway's subscriptions, for "gateway://" profiles.
     FakeSubscriptionSource subscriptions;
     std::unique_ptr<Request> request;
+    std::unique_ptr<Throttler> throttler;
+    std::unique_ptr<Render> render;
+    std::unique_ptr<AppController> controller;
     std::unique_ptr<CoreManagerHost> coreManager;
     // What the controller showed the user: notices, and message dialogs
     // (each answered as confirmed while `messages.viewUp`).
