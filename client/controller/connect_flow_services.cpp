@@ -5,6 +5,7 @@
 #include "common/app_path.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_smart.h"
+#include "controller/controller_shared.h"
 #include "manager/scheduler/network_observation.h"
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
@@ -55,7 +56,8 @@ ConnectFlowServices::~ConnectFlowServices() {
 std::unique_ptr<FlowSmart> ConnectFlowServices::makeSmart(SmartSelectEngine *engine) {
     if (!engine) return std::make_unique<NoSmartSelect>();
     auto program = std::make_unique<ProgramSmartSelect>(
-        *engine, _controller, ProgramSmartSelect::Roles{_engine, _nodes, _switcher, _screen, _reports, *this}, _flow);
+        *engine, _controller.shared().schedulerIdentity,
+        ProgramSmartSelect::Roles{_engine, _nodes, _switcher, _screen, _reports, *this}, _flow);
     _program = program.get();
     return program;
 }
