@@ -90,9 +90,8 @@ struct Client : pelko::bench::BenchClient {
         flowDeps.system.registry = registry;
         flowDeps.system.probeTargets = QList<QUrl>{QUrl(QString::fromLatin1(server.base() + "/data"))};
         ConnectFlowOptions options;
-        options.flow = &flow;
         options.forceStore = std::make_shared<NullForceStore>();
-        flowServices = std::make_unique<ConnectFlowServices>(*controller, std::move(flowDeps), options);
+        flowServices = std::make_unique<ConnectFlowServices>(*controller, flowPort, std::move(flowDeps), options);
     }
     class NullForceStore final : public NodeForceStore {
     public:
@@ -102,7 +101,6 @@ struct Client : pelko::bench::BenchClient {
     };
 
     LoopbackHttpServer server;
-    ConnectFlow flow;
     std::unique_ptr<ConnectFlowServices> flowServices;
 };
 

@@ -60,7 +60,12 @@ BenchClient::BenchClient() {
     system = std::make_unique<System>(*windows);
     AppController::Options controllerDeps;
     controllerDeps.debouncer = &debouncer;
-    controller = std::make_unique<AppController>(*container, *global, *core, *system, std::move(controllerDeps));
+    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared);
+    controller = std::make_unique<AppController>(
+        *container, *global, *core, *system,
+        AppController::Parts{
+            .shared = shared, .connectFlow = flowPort, .scheduler = noScheduler, .requests = *requestHost, .shell = {}},
+        std::move(controllerDeps));
 }
 
 BenchClient::~BenchClient() {

@@ -8,6 +8,10 @@
 #include "common/debouncer.h"
 #include "common/desktop/system.h"
 #include "controller/app_controller.h"
+#include "controller/app_request_host.h"
+#include "controller/controller_shared.h"
+#include "controller/flow_start_port.h"
+#include "controller/scheduler_verdicts.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "support/recording_languages.h"
@@ -91,6 +95,12 @@ struct BenchClient {
     NoService none;
     std::unique_ptr<Windows> windows;
     std::unique_ptr<System> system;
+    // The controller's parts: no scheduling, a flow of the client's own.
+    ControllerShared shared;
+    ConnectFlow flow;
+    FlowStartPort flowPort{flow};
+    NoScheduler noScheduler;
+    std::unique_ptr<AppRequestHost> requestHost;
     std::unique_ptr<AppController> controller;
 };
 

@@ -9,6 +9,7 @@
 #include "common/system_proxy/proxy.h"
 #include "controller/app_controller.h"
 #include "controller/controller_shell.h"
+#include "controller/flow_start_port.h"
 #include "controller/core_manager_host.h"
 #include "manager/start/proxy_manager.h"
 #include "platform/proxy_channel/system_proxy_channel.h"
@@ -58,23 +59,35 @@ QCoro::Task<Result<FileResponse>> fetchProfileFile(Request &request, QString url
 }
 
 struct AppServices::Parts {
-    Parts(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
-          SystemProxyChannel *channel)
-        : systemProxy(channel), serviceControl(elevation, serviceOptions()),
+    Parts(StateContainer &container, GlobalState &global, ControllerParts parts, Window *window,
+          WindowService &windowService, SystemProxyChannel *channel)
+        : systemProxy(channel), request(parts.request), startPort(connectFlow()),
+          serviceControl(elevation, serviceOptions()),
           helper(HelperClient::Options{HelperClient::portFromEnvironment(), CoreDigest::coreSHA256(),
                                        AppPath::instance().corePath(), std::chrono::milliseconds(2000)}),
           windows(Windows::Deps{&serviceControl, &elevation, [this] { return helper.pingHelper(); }}),
           system(windows, window) {
         AppController::Options deps;
-        deps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
+        deps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(request, std::move(url)); };
         deps.profileFiles.validate = [](QString path) { return CoreController::instance().validateConfig(path); };
         deps.gatewayDirectRules = [] { return gatewayDirectRules(gateway().pool()); };
         deps.afterNextFrame = [&windowService](std::function<void()> fn) {
             windowService.afterNextFrame(std::move(fn));
         };
-        controller =
-            std::make_unique<AppController>(container, global, CoreController::instance(), system, std::move(deps));
-        request = std::make_unique<Request>(controller->requestHost(), gateway());
+        if (systemProxy) {
+            parts.shell.proxy = proxy();
+            parts.shell.readSystemProxy = [channel] { return channel->readState(); };
+            parts.shell.stopProxyFromAnyThread = [channel](std::chrono::milliseconds limit) {
+                return channel->stopFromAnyThread(limit);
+            };
+        }
+        controller = std::make_unique<AppController>(container, global, CoreController::instance(), system,
+                                                     AppController::Parts{.shared = parts.shared,
+                                                                          .connectFlow = startPort,
+                                                                          .scheduler = parts.scheduler,
+                                                                          .requests = parts.requestHost,
+                                                                          .shell = std::move(parts.shell)},
+                                                     std::move(deps));
         // Listens to the engine from now on: a crash, log lines, delays,
         // connections and provider loads reach the state.
         coreManager = std::make_unique<CoreManagerHost>(*controller, applicationInFront);
@@ -93,36 +106,28 @@ struct AppServices::Parts {
     }
 
     SystemProxyChannel *systemProxy;
+    Request &request;
+    FlowStartPort startPort;
     PkexecElevation elevation;
     SystemdServiceControl serviceControl;
     HelperClient helper;
     Windows windows;
     System system;
     std::unique_ptr<AppController> controller;
-    std::unique_ptr<Request> request;
     std::unique_ptr<CoreManagerHost> coreManager;
     std::unique_ptr<ProxyManager> proxyManager;
 };
 
-AppServices::AppServices(StateContainer &container, GlobalState &global, Window *window, WindowService &windowService,
-                         SystemProxyChannel *systemProxy)
-    : _parts(std::make_unique<Parts>(container, global, window, windowService, systemProxy)) {}
+AppServices::AppServices(StateContainer &container, GlobalState &global, ControllerParts parts, Window *window,
+                         WindowService &windowService, SystemProxyChannel *systemProxy)
+    : _parts(std::make_unique<Parts>(container, global, std::move(parts), window, windowService, systemProxy)) {}
 
 AppServices::~AppServices() = default;
 
-void AppServices::setShell(ControllerShell shell) {
-    if (SystemProxyChannel *channel = _parts->systemProxy) {
-        shell.proxy = proxy();
-        shell.readSystemProxy = [channel] { return channel->readState(); };
-        shell.stopProxyFromAnyThread = [channel](std::chrono::milliseconds limit) {
-            return channel->stopFromAnyThread(limit);
-        };
-    }
-    _parts->controller->setShell(std::move(shell));
-}
-
 AppController &AppServices::controller() const { return *_parts->controller; }
+
+FlowStartPort &AppServices::flowPort() const { return _parts->startPort; }
 
 System &AppServices::system() const { return _parts->system; }
 
-Request &AppServices::request() const { return *_parts->request; }
+Request &AppServices::request() const { return _parts->request; }

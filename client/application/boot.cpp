@@ -58,9 +58,13 @@
 #include "common/task/worker.h"
 #include "common/desktop/window.h"
 #include "controller/app_controller.h"
+#include "controller/app_request_host.h"
+#include "controller/controller_shared.h"
 #include "controller/controller_shell.h"
+#include "controller/flow_start_port.h"
 #include "controller/gateway_boot_account.h"
 #include "controller/start_controller_ext.h"
+#include "core/core_controller.h"
 #include "core/core_digest.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -193,8 +197,8 @@ Boot::~Boot() {
     // The root view's bindings read the shell and the services: it goes before
     // them, or every binding runs once more against an object already gone.
     _view->setSource(QUrl());
-    // The process-wide proxy rule reads the controller, which goes with the services.
-    if (_services) QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    // The process-wide proxy rule reads the request host, which goes with the boot.
+    if (_requestHost) QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
 }
 
 void Boot::start() { runDetached(run()); }
@@ -219,9 +223,10 @@ QCoro::Task<> Boot::run() {
         installLogging();
         co_await checkEarlierRuns();
         co_await makeGlobalState();
-        makeController();
+        makeControllerParts();
         step(u"desktop shell"_s);
         makeShell();
+        makeController();
         step(u"root view"_s);
         makeScreens();
         makeBootRoad();
@@ -284,20 +289,35 @@ QCoro::Task<> Boot::makeGlobalState() {
     _container = co_await _global->init(version, CoreDigest::coreSHA256());
 }
 
-void Boot::makeController() {
-    step(u"controller"_s);
-    _services =
-        std::make_unique<AppServices>(*_container, *_global, _window.get(), *_windowService, _systemProxy.get());
+// What the controller stands on and the desktop shell sends through: the
+// state its operations share, node scheduling, the client's own requests.
+void Boot::makeControllerParts() {
+    step(u"controller parts"_s);
+    _shared = std::make_unique<ControllerShared>();
     // The smart node-selection engine takes the global state's telemetry queue as its sink.
     SchedulerServices::Options scheduling;
     scheduling.gateway = &gateway();
     scheduling.telemetrySink = [global = _global.get()](Json event) { global->queueTelemetryEvent(std::move(event)); };
-    _scheduler = std::make_unique<SchedulerServices>(_services->controller(), std::move(scheduling));
-    _connectFlow = createConnectFlow(_services->controller(), &_scheduler->smartSelect());
+    _scheduler = std::make_unique<SchedulerServices>(CoreController::instance(), _shared->schedulerIdentity,
+                                                     std::move(scheduling));
+    _requestHost = std::make_unique<AppRequestHost>(*_container, *_global, *_shared);
+    _request = std::make_unique<Request>(*_requestHost, gateway());
+}
+
+// The controller over its parts and the desktop side, and the connect flow over it.
+void Boot::makeController() {
+    step(u"controller"_s);
+    _services = std::make_unique<AppServices>(*_container, *_global,
+                                              AppServices::ControllerParts{.shared = *_shared,
+                                                                           .scheduler = *_scheduler,
+                                                                           .requestHost = *_requestHost,
+                                                                           .request = *_request,
+                                                                           .shell = controllerShell()},
+                                              _window.get(), *_windowService, _systemProxy.get());
+    _connectFlow = createConnectFlow(_services->controller(), _services->flowPort(), &_scheduler->smartSelect());
 
     step(u"http client factory"_s);
-    QNetworkProxyFactory::setApplicationProxyFactory(
-        std::make_unique<TarnvelHttpOverrides>(_services->controller().requestHost()).release());
+    QNetworkProxyFactory::setApplicationProxyFactory(std::make_unique<TarnvelHttpOverrides>(*_requestHost).release());
 }
 
 // The gateway's account and the backends, dialogs and probes the screens
@@ -422,7 +442,7 @@ void Boot::makeShell() {
     StateContainer &c = *_container;
     DesktopShell::Deps deps{.container = c,
                             .windowService = *_windowService,
-                            .request = _services->request(),
+                            .request = *_request,
                             .messages = *_messages,
                             .window = _window.get(),
                             .platform = DesktopShell::makeLinux(
@@ -436,7 +456,11 @@ void Boot::makeShell() {
     _shell = std::make_unique<DesktopShell>(std::move(deps));
     connect(_shell->links(), &LinkPrompts::confirmationRequested, this,
             [this](int, const QString &url) { Q_EMIT linkConfirmation(url); });
+}
 
+// The desktop side the controller drives (the system-proxy parts come from
+// the services).
+ControllerShell Boot::controllerShell() const {
     ControllerShell controller;
     controller.window = _window.get();
     controller.render = _render.get();
@@ -445,7 +469,7 @@ void Boot::makeShell() {
     controller.database = &Database::instance();
     controller.saveConfig = [](Config config) { return Preferences::instance().saveConfig(std::move(config)); };
     controller.flushAnalytics = [] { return Analytics::instance().flushToDisk(); };
-    _services->setShell(std::move(controller));
+    return controller;
 }
 
 // The shell's managers on the controller, the first tray, the login entry and

@@ -3,8 +3,9 @@
 // The program's start, in the order it must run: auto-start flag, gateway
 // log, log file, crash handlers, preferences guard, analytics, crash markers
 // of earlier runs, the guard's report, the global state (migration, profiles,
-// first-run defaults, state container, language, window), the HTTP proxy
-// rule and the root view. Every step runs inside one guarded block: a step
+// first-run defaults, state container, language, window), the controller's
+// parts, the desktop shell, the controller, the HTTP proxy rule and the root
+// view. Every step runs inside one guarded block: a step
 // that fails records the failure and mounts the start-up error screen
 // instead of the root view. The single-instance lock is taken before this
 // (in main), so a second instance gets here never: the first listens for the
@@ -20,9 +21,11 @@
 #include <exception>
 #include <memory>
 
+class AppRequestHost;
 class AppServices;
 class AppStateQml;
 class ConnectFlowServices;
+struct ControllerShared;
 class GatewayBootAccount;
 class GatewayDiagnosticsProbes;
 class SchedulerServices;
@@ -48,6 +51,8 @@ class QuickWindowService;
 class DesktopMessages;
 class DesktopLanguages;
 class Render;
+class Request;
+struct ControllerShell;
 class StateContainer;
 class SystemProxyChannel;
 class Window;
@@ -87,8 +92,10 @@ private:
     void installLogging();
     QCoro::Task<> checkEarlierRuns();
     QCoro::Task<> makeGlobalState();
-    void makeController();
+    void makeControllerParts();
     void makeShell();
+    void makeController();
+    [[nodiscard]] ControllerShell controllerShell() const;
     void makeScreens();
     void makeUpdates();
     void makeBootRoad();
@@ -115,10 +122,15 @@ private:
     std::unique_ptr<DesktopLanguages> _languages;
     std::unique_ptr<GlobalState> _global;
     std::unique_ptr<StateContainer> _container;
-    std::unique_ptr<AppServices> _services;
-    // Made over the controller, so they go before it; the connect flow uses
-    // the scheduler's smart selection.
+    // Made before the controller, which takes them, and the desktop shell,
+    // which sends through the request: they go after both.
+    std::unique_ptr<ControllerShared> _shared;
     std::unique_ptr<SchedulerServices> _scheduler;
+    std::unique_ptr<AppRequestHost> _requestHost;
+    std::unique_ptr<Request> _request;
+    std::unique_ptr<AppServices> _services;
+    // Made over the controller, so it goes before it; it uses the scheduler's
+    // smart selection.
     std::unique_ptr<ConnectFlowServices> _connectFlow;
     std::unique_ptr<AppStateQml> _appState;
     // The boot signs in and fetches through it, the home screen's refresh

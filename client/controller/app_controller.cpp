@@ -4,32 +4,43 @@
 #include "common/debouncer.h"
 #include "common/lifecycle/exit_watchdog.h"
 #include "controller/exit_controller_ext.h"
-#include "controller/app_request_host.h"
+#include "common/desktop/render.h"
+#include "controller/controller_shared.h"
+#include "controller/scheduler_verdicts.h"
 #include "core/core_controller.h"
 #include "models/core/params.h"
 #include "providers/state_container.h"
+#include "state/global_state.h"
 
 using namespace Qt::StringLiterals;
 
 AppController::AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system,
-                             Options options)
-    : _container(container), _global(global), _core(core), _system(system), _options(std::move(options)),
-      _startGate([](const QString &line) { CommonPrint::instance().log(u"[safe-start] "_s + line); }),
-      _requestHost(std::make_unique<AppRequestHost>(*this)) {
+                             Parts parts, Options options)
+    : _container(container), _global(global), _core(core), _system(system), _shared(parts.shared),
+      _connectFlow(parts.connectFlow), _scheduler(parts.scheduler), _requests(parts.requests),
+      _options(std::move(options)), _shell(std::move(parts.shell)), _renderWatch(std::make_unique<QObject>()) {
     StateContainer &c = _container;
     _currentProfile = c.lookups.currentProfileProvider.watch();
     _selectedMap = c.lookups.selectedMapProvider.watch();
     _isStart = c.layout.isStartProvider.watch();
     _updateParams = c.services.updateParamsProvider.watch();
+    // The run time and traffic feed only the window: nothing reads them
+    // between frames but the heartbeat, which asks for its own pass.
+    if (_shell.render)
+        QObject::connect(_shell.render, &Render::pausedChanged, _renderWatch.get(),
+                         [this](bool paused) { _global.updateCycle().setQuiet(paused); });
+    _global.updateCycle().setQuiet(_shell.render && _shell.render->paused());
 }
 
 AppController::~AppController() {
-    if (_isAttach) CommonPrint::instance().detach();
+    if (_shared.attached) CommonPrint::instance().detach();
 }
 
+bool AppController::isAttach() const { return _shared.attached; }
+
 void AppController::markAttached() {
-    if (_isAttach) return;
-    _isAttach = true;
+    if (_shared.attached) return;
+    _shared.attached = true;
     AppCells &app = ref().app;
     CommonPrint::instance().attach(LogListTarget{[&app](const Log &l) { app.appendLogInPlace(l); },
                                                  [&app](const Log &l) { app.appendLogInPlace(l); }});
@@ -57,13 +68,9 @@ std::function<bool()> AppController::captureSelectionContext(std::function<bool(
     };
 }
 
-bool AppController::isHardExcluded(const QString &node) const {
-    return _options.isHardExcluded && _options.isHardExcluded(node);
-}
+bool AppController::isHardExcluded(const QString &node) const { return _scheduler.isHardExcluded(node); }
 
-void AppController::refreshSchedulerRuntime() const {
-    if (_options.refreshSchedulerRuntime) _options.refreshSchedulerRuntime();
-}
+void AppController::refreshSchedulerRuntime() const { _scheduler.refreshRuntime(); }
 
 std::optional<Profile> AppController::currentProfile() const { return _currentProfile->value(); }
 
@@ -78,5 +85,3 @@ std::function<void()> AppController::guarded(std::function<void()> fn) const {
         if (!life.ended()) fn();
     };
 }
-
-const RequestHost &AppController::requestHost() const { return *_requestHost; }

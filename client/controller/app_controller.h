@@ -5,16 +5,13 @@
 // operations are grouped by concern into extension groups, namespaces of free
 // functions taking the controller (controller/*_controller_ext.h); this object
 // holds what they share: the state container, the global state, the engine,
-// the operating-system helpers, the serial profile-apply chain, the one
-// selection queue, the start gate and the scheduler's record of the applied
-// configuration.
+// the operating-system helpers, and the parts the wiring made before it (the
+// state shared with the parts around it, the connect flow a press shows in,
+// the scheduler's verdicts, the desktop side).
 
 #include "common/lifetime.h"
-#include "common/serial_chain.h"
 #include "controller/controller_shell.h"
 #include "controller/shell_controller.h"
-#include "manager/start/proxy_selection_queue.h"
-#include "manager/scheduler/scheduler_identity.h"
 #include "manager/start/start_gate.h"
 #include "models/core/params.h"
 #include "models/profile/profile_files.h"
@@ -33,12 +30,13 @@
 
 class ConnectFlowPort;
 class CoreController;
+struct ControllerShared;
+class SchedulerVerdicts;
 class Debouncer;
 class ExitWatchdog;
 class GlobalState;
 class StateContainer;
 class System;
-class AppRequestHost;
 class RequestHost;
 
 class AppController final : public ShellController {
@@ -50,9 +48,6 @@ public:
         ProfileFileIo profileFiles;
         // The engine rules that keep the gateway's traffic off the proxy.
         std::function<QStringList()> gatewayDirectRules;
-        // The scheduler's verdicts; none: nothing is excluded, nothing to refresh.
-        std::function<bool(const QString &node)> isHardExcluded;
-        std::function<void()> refreshSchedulerRuntime;
         // The client's own starts of the proxy (boot, network, a pending
         // auto-connect intent); none: SafeStartControllerExt::safeStart.
         std::function<QCoro::Task<>(StartTrigger trigger)> safeStart;
@@ -60,11 +55,23 @@ public:
         std::function<void(std::function<void()> fn)> afterNextFrame;
         // How long a set-up waits for the profile's set-up state.
         std::chrono::milliseconds setupStateLimit{10'000};
-        // The connect flow a user's press shows in; none: presses are not shown.
-        ConnectFlowPort *connectFlow = nullptr;
     };
 
-    AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system,
+    // What the wiring makes before the controller and hands it.
+    struct Parts {
+        ControllerShared &shared;
+        // The connect flow a user's press shows in.
+        ConnectFlowPort &connectFlow;
+        SchedulerVerdicts &scheduler;
+        // The client's own HTTP requests as this controller sees them: proxy
+        // rule (attached, started, mixed port) and User-Agent.
+        const RequestHost &requests;
+        // The desktop side it drives; it also quiets the per-second figures
+        // while the shell's render is paused.
+        ControllerShell shell;
+    };
+
+    AppController(StateContainer &container, GlobalState &global, CoreController &core, System &system, Parts parts,
                   Options options);
     ~AppController() override;
     AppController(const AppController &) = delete;
@@ -76,19 +83,9 @@ public:
     [[nodiscard]] System &system() const { return _system; }
     [[nodiscard]] Debouncer &debouncer() const;
     [[nodiscard]] const Options &options() const { return _options; }
+    [[nodiscard]] ControllerShared &shared() const { return _shared; }
+    [[nodiscard]] ConnectFlowPort &connectFlow() const { return _connectFlow; }
 
-    // The parts made after the controller, from it: the connect flow, the
-    // scheduler and the desktop side each take the controller, so they are
-    // handed back once the program has made them (until then they are absent,
-    // as the options say).
-    void setConnectFlow(ConnectFlowPort *flow) { _options.connectFlow = flow; }
-    void setScheduler(std::function<bool(const QString &node)> isHardExcluded, std::function<void()> refresh) {
-        _options.isHardExcluded = std::move(isHardExcluded);
-        _options.refreshSchedulerRuntime = std::move(refresh);
-    }
-    // Also quiets the per-second figures while the shell's render is paused.
-    void setShell(ControllerShell shell);
-    [[nodiscard]] ControllerShell &shell() { return _shell; }
     [[nodiscard]] const ControllerShell &shell() const { return _shell; }
     // Once per process: the exit's watchdog, on its own thread.
     void armExitWatchdog(std::chrono::milliseconds limit);
@@ -110,26 +107,13 @@ public:
     void trackDailyActive() override;
 
     // True once the attach sequence has run; never false again.
-    [[nodiscard]] bool isAttach() const { return _isAttach; }
+    [[nodiscard]] bool isAttach() const;
     // From now on the application's own log lines reach the log page.
     void markAttached();
     // The root view's context the attach bound (none before); the attach
     // refuses another one, and binding the same one again runs it once more.
     [[nodiscard]] const void *rootContext() const { return _rootContext; }
     void bindRootContext(const void *context) { _rootContext = context; }
-
-    // The profile applies, one after another.
-    [[nodiscard]] SerialChain &applyChain() { return _applyChain; }
-    // The one queue of proxy-selection steps.
-    [[nodiscard]] ProxySelectionQueue &selectionQueue() { return _selectionQueue; }
-    // Group → node choices waiting for the debounced engine change; every
-    // group's last choice is sent, not only the last group's.
-    [[nodiscard]] QMap<QString, QString> &pendingProxyChoices() { return _pendingProxyChoices; }
-    [[nodiscard]] StartGate &startGate() { return _startGate; }
-    [[nodiscard]] const StartGate &startGate() const { return _startGate; }
-    // The scheduler's record of the applied configuration.
-    [[nodiscard]] SchedulerIdentityState &schedulerIdentity() { return _schedulerIdentity; }
-    [[nodiscard]] const SchedulerIdentityState &schedulerIdentity() const { return _schedulerIdentity; }
 
     // A test, taken now, of whether a proxy-selection step is still current:
     // no engine configuration replaced since (or running now), the profile
@@ -149,27 +133,23 @@ public:
     [[nodiscard]] std::function<void()> guarded(std::function<void()> fn) const;
     [[nodiscard]] Lifetime::Token lifetime() const { return _lifetime.token(); }
 
-    // The client's own HTTP requests as this controller sees them: proxy
-    // rule (attached, started, mixed port) and User-Agent.
-    [[nodiscard]] const RequestHost &requestHost() const;
+    // The client's own HTTP requests as this controller sees them.
+    [[nodiscard]] const RequestHost &requestHost() const { return _requests; }
 
 private:
     StateContainer &_container;
     GlobalState &_global;
     CoreController &_core;
     System &_system;
+    ControllerShared &_shared;
+    ConnectFlowPort &_connectFlow;
+    SchedulerVerdicts &_scheduler;
+    const RequestHost &_requests;
     Options _options;
-    SerialChain _applyChain;
-    ProxySelectionQueue _selectionQueue;
-    QMap<QString, QString> _pendingProxyChoices;
-    StartGate _startGate;
-    SchedulerIdentityState _schedulerIdentity;
     ControllerShell _shell;
     // The context of the watch on the shell's render: it ends with it.
     std::unique_ptr<QObject> _renderWatch;
     std::unique_ptr<ExitWatchdog> _exitWatchdog;
-    std::unique_ptr<AppRequestHost> _requestHost;
-    bool _isAttach = false;
     const void *_rootContext = nullptr;
     Watch<Derived<std::optional<Profile>>> _currentProfile;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;

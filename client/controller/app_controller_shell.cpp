@@ -53,20 +53,6 @@ void AppController::addProfileFormURL(const QString &url) {
     runDetached(ProfilesControllerExt::addProfileFromLink(*this, url));
 }
 
-void AppController::setShell(ControllerShell shell) {
-    _shell = std::move(shell);
-    _renderWatch = std::make_unique<QObject>();
-    if (!_shell.render) {
-        _global.updateCycle().setQuiet(false);
-        return;
-    }
-    // The run time and traffic feed only the window: nothing reads them
-    // between frames but the heartbeat, which asks for its own pass.
-    QObject::connect(_shell.render, &Render::pausedChanged, _renderWatch.get(),
-                     [this](bool paused) { _global.updateCycle().setQuiet(paused); });
-    _global.updateCycle().setQuiet(_shell.render->paused());
-}
-
 void AppController::renderResume() {
     if (_shell.render) _shell.render->resume();
 }

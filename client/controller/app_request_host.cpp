@@ -1,22 +1,25 @@
 #include "controller/app_request_host.h"
 
 #include "common/string_ext.h"
-#include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
-bool AppRequestHost::attached() const { return _c.isAttach(); }
+AppRequestHost::AppRequestHost(StateContainer &container, const GlobalState &global, const ControllerShared &shared)
+    : _container(container), _global(global), _shared(shared), _isStart(container.layout.isStartProvider.watch()) {}
 
-bool AppRequestHost::started() const { return _c.isStart(); }
+bool AppRequestHost::attached() const { return _shared.attached; }
 
-int AppRequestHost::port() const { return int(_c.ref().config.patchClashConfigProvider.value().mixedPort); }
+bool AppRequestHost::started() const { return _isStart->value(); }
+
+int AppRequestHost::port() const { return int(_container.config.patchClashConfigProvider.value().mixedPort); }
 
 QString AppRequestHost::appUa() const {
-    return RequestUa::fromSettings(_c.ref().config.patchClashConfigProvider.value().globalUa, packageUa());
+    return RequestUa::fromSettings(_container.config.patchClashConfigProvider.value().globalUa, packageUa());
 }
 
 QString AppRequestHost::packageUa() const {
     // Before the package information is read, the build's own version stands in.
-    const auto &info = _c.global().packageInfo();
+    const auto &info = _global.packageInfo();
     return info ? PackageInfoExtension::ua(info->version) : RequestUa::ofPackage();
 }

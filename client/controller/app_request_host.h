@@ -1,15 +1,19 @@
 #pragma once
 
 #include "common/request/request_environment.h"
+#include "providers/cells/derived_cell.h"
 
-class AppController;
+class GlobalState;
+class StateContainer;
+struct ControllerShared;
 
 // The client's own HTTP requests as the running controller sees them:
 // proxied through the engine once it is attached and started, under the
-// configured User-Agent.
+// configured User-Agent. Made before the controller: the desktop shell sends
+// through it too.
 class AppRequestHost final : public RequestHost {
 public:
-    explicit AppRequestHost(const AppController &controller) : _c(controller) {}
+    AppRequestHost(StateContainer &container, const GlobalState &global, const ControllerShared &shared);
 
     [[nodiscard]] bool attached() const override;
     [[nodiscard]] bool started() const override;
@@ -18,5 +22,8 @@ public:
     [[nodiscard]] QString packageUa() const override;
 
 private:
-    const AppController &_c;
+    StateContainer &_container;
+    const GlobalState &_global;
+    const ControllerShared &_shared;
+    Watch<Derived<bool>> _isStart;
 };

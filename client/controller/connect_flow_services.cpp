@@ -5,6 +5,7 @@
 #include "common/app_path.h"
 #include "controller/app_controller.h"
 #include "controller/connect_flow_smart.h"
+#include "controller/controller_shared.h"
 #include "manager/scheduler/network_observation.h"
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
@@ -31,10 +32,11 @@ QCoro::Task<RoutePick> ConnectFlowServices::NoSmartSelect::pickBest(QStringList,
 
 QCoro::Task<bool> ConnectFlowServices::NoSmartSelect::maybeSmartSwitch(ConnectFailReason) { co_return false; }
 
-ConnectFlowServices::ConnectFlowServices(AppController &controller, ConnectFlowDeps deps, ConnectFlowOptions options)
+ConnectFlowServices::ConnectFlowServices(AppController &controller, FlowStartPort &startPort, ConnectFlowDeps deps,
+                                         ConnectFlowOptions options)
     : _controller(controller), _engine(controller), _nodes(controller), _switcher(controller),
       _system(controller, std::move(deps.system)), _screen(controller),
-      _reports(controller.global(), deps.analytics, deps.reports), _flow(options.flow ? *options.flow : connectFlow()),
+      _reports(controller.global(), deps.analytics, deps.reports), _flow(startPort.flow()),
       _force(options.forceStore ? options.forceStore : defaultForceStore()),
       _ownSmart(deps.smart ? nullptr : makeSmart(options.smartSelect)), _smart(deps.smart ? *deps.smart : *_ownSmart) {
     _manager = std::make_unique<ConnectFlowManager>(
@@ -42,11 +44,9 @@ ConnectFlowServices::ConnectFlowServices(AppController &controller, ConnectFlowD
         options.timing);
     if (_program) _program->takeUndoButton();
     listen();
-    _controller.setConnectFlow(&_startPort);
 }
 
 ConnectFlowServices::~ConnectFlowServices() {
-    if (_controller.options().connectFlow == &_startPort) _controller.setConnectFlow(nullptr);
     // The smart selection goes first: it hands the undo button back to the
     // manager's, which the manager then takes away.
     _ownSmart.reset();
@@ -56,7 +56,8 @@ ConnectFlowServices::~ConnectFlowServices() {
 std::unique_ptr<FlowSmart> ConnectFlowServices::makeSmart(SmartSelectEngine *engine) {
     if (!engine) return std::make_unique<NoSmartSelect>();
     auto program = std::make_unique<ProgramSmartSelect>(
-        *engine, _controller, ProgramSmartSelect::Roles{_engine, _nodes, _switcher, _screen, _reports, *this}, _flow);
+        *engine, _controller.shared().schedulerIdentity,
+        ProgramSmartSelect::Roles{_engine, _nodes, _switcher, _screen, _reports, *this}, _flow);
     _program = program.get();
     return program;
 }
@@ -95,7 +96,8 @@ void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {
     };
 }
 
-std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller, SmartSelectEngine *smartSelect) {
+std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller, FlowStartPort &startPort,
+                                                       SmartSelectEngine *smartSelect) {
     static plugins::Proxy proxy;
     ConnectFlowDeps deps;
     deps.analytics = &Analytics::instance();
@@ -103,5 +105,5 @@ std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller
     deps.system.proxy = &proxy;
     ConnectFlowOptions options;
     options.smartSelect = smartSelect;
-    return std::make_unique<ConnectFlowServices>(controller, std::move(deps), std::move(options));
+    return std::make_unique<ConnectFlowServices>(controller, startPort, std::move(deps), std::move(options));
 }

@@ -11,7 +11,7 @@
 #include "controller/app_flow_reports.h"
 #include "controller/app_flow_screen.h"
 #include "controller/app_flow_system.h"
-#include "controller/connect_flow_port.h"
+#include "controller/flow_start_port.h"
 #include "manager/connect_flow/connect_flow_manager.h"
 #include "manager/forced_node/forced_node_state.h"
 #include "manager/heartbeat/heartbeat.h"
@@ -38,8 +38,6 @@ struct ConnectFlowDeps {
 struct ConnectFlowOptions {
     // Where the forced-node state is kept; none: the preferences file.
     std::shared_ptr<NodeForceStore> forceStore{};
-    // The flow the dashboard shows; none: the process-wide one.
-    ConnectFlow *flow = nullptr;
     ConnectCheckTiming timing{};
     // The smart selection the flow picks and switches with; none: nothing is
     // picked or switched.
@@ -48,8 +46,10 @@ struct ConnectFlowOptions {
 
 class ConnectFlowServices final : private FlowRounds {
 public:
-    ConnectFlowServices(AppController &controller, ConnectFlowDeps deps, ConnectFlowOptions options = {});
-    // Takes the controller's start port back.
+    // `startPort`: the port the controller was made with; its flow is the one
+    // the dashboard shows and these services run.
+    ConnectFlowServices(AppController &controller, FlowStartPort &startPort, ConnectFlowDeps deps,
+                        ConnectFlowOptions options = {});
     ~ConnectFlowServices() override;
     ConnectFlowServices(const ConnectFlowServices &) = delete;
     ConnectFlowServices &operator=(const ConnectFlowServices &) = delete;
@@ -78,28 +78,6 @@ private:
         [[nodiscard]] bool switchingSuspended() const override { return false; }
         void onSmartSwitchReset() override {}
         void onSmartSessionEnd() override {}
-    };
-
-    // The start's view of the flow: a user's press begins its attempt, and
-    // the press stays captured until the start ends.
-    class StartPort final : public ConnectFlowPort {
-    public:
-        explicit StartPort(ConnectFlow &flow) : _flow(flow) {}
-        [[nodiscard]] ConnectFlowPhase phase() const override { return _flow.state().phase; }
-        void begin(bool enhanced, bool userInitiated) override {
-            _flow.begin(ConnectRoundOptions{.enhanced = enhanced, .userInitiated = userInitiated});
-        }
-        [[nodiscard]] int currentToken() const override { return _flow.token(); }
-        void setStep(int token, ConnectStepId step, ConnectStepStatus status) override {
-            _flow.setStep(token, step, status);
-        }
-        void finish(int token) override { _flow.finish(token); }
-        void markIdle() override { _flow.markIdle(); }
-        [[nodiscard]] bool pendingClick() const override { return _flow.clickCaptured; }
-        void setPendingClick(bool pending) override { _flow.clickCaptured = pending; }
-
-    private:
-        ConnectFlow &_flow;
     };
 
     // FlowRounds for the program's smart selection, which is made before the
@@ -133,12 +111,11 @@ private:
     std::unique_ptr<FlowSmart> _ownSmart;
     FlowSmart &_smart;
     std::unique_ptr<ConnectFlowManager> _manager;
-    StartPort _startPort{_flow};
     Watch<Derived<bool>> _isStart;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;
 };
 
 // The connect flow over the program's controller, analytics, client reports,
 // registry and system-proxy channel. Call once, after the controller exists.
-[[nodiscard]] std::unique_ptr<ConnectFlowServices> createConnectFlow(AppController &controller,
-                                                                     SmartSelectEngine *smartSelect = nullptr);
+[[nodiscard]] std::unique_ptr<ConnectFlowServices>
+createConnectFlow(AppController &controller, FlowStartPort &startPort, SmartSelectEngine *smartSelect = nullptr);

@@ -1,7 +1,7 @@
 #include "controller/connect_flow_smart.h"
 
 #include "common/detached_task.h"
-#include "controller/app_controller.h"
+#include "manager/scheduler/scheduler_identity.h"
 #include "manager/connect_flow/connect_flow_model.h"
 #include "manager/scheduler/smart_select.h"
 #include "manager/scheduler/switch_groups.h"
@@ -21,9 +21,9 @@ QCoro::Task<std::optional<bool>> probeForRecheck(SmartSelectEngine *engine, QStr
 
 }  // namespace
 
-ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, AppController &controller, Roles roles,
+ProgramSmartSelect::ProgramSmartSelect(SmartSelectEngine &engine, const SchedulerIdentityState &identity, Roles roles,
                                        ConnectFlow &flow)
-    : _engine(engine), _controller(controller), _roles(roles), _flow(flow),
+    : _engine(engine), _identity(identity), _roles(roles), _flow(flow),
       _switch(std::make_unique<SmartSwitch>(roles, flow, engine)) {}
 
 void ProgramSmartSelect::takeUndoButton() {
@@ -76,20 +76,19 @@ QCoro::Task<bool> ProgramSmartSelect::maybeSmartSwitch(ConnectFailReason reason)
 
 void ProgramSmartSelect::recheckNode(QString node, QString source) {
     if (node.isEmpty()) return;
-    const AppController *c = &_controller;
-    const qint64 generation = c->schedulerIdentity().generation();
-    const std::optional<QString> digest = c->schedulerIdentity().appliedConfigSha256();
+    const SchedulerIdentityState *identity = &_identity;
+    const qint64 generation = identity->generation();
+    const std::optional<QString> digest = identity->appliedConfigSha256();
     if (!digest) return;
     const FlowEngine *engineState = &_roles.engine;
     ConnectFlow *flow = &_flow;
     const int token = flow->token();
     // A new check round ends the currency of a recheck, as a new generation
     // or digest of the applied configuration does.
-    auto allowed = [c, engineState, flow, token, generation, digest] {
+    auto allowed = [identity, engineState, flow, token, generation, digest] {
         return !engineState->exiting() && engineState->isStarted() &&
                engineState->coreStatus() == CoreStatus::connected && flow->token() == token &&
-               c->schedulerIdentity().generation() == generation &&
-               c->schedulerIdentity().appliedConfigSha256() == digest;
+               identity->generation() == generation && identity->appliedConfigSha256() == digest;
     };
     SmartSelectEngine *engine = &_engine;
     const NodeTransport transport = transportOf(node);

@@ -13,16 +13,18 @@
 
 #include <memory>
 
-class AppController;
 class ConnectFlow;
+class SchedulerIdentityState;
 class SmartSelectEngine;
 
 class ProgramSmartSelect final : public FlowSmart {
 public:
     using Roles = SmartSwitch::Roles;
 
-    // `controller`: the scheduler identity a recheck stays current with.
-    ProgramSmartSelect(SmartSelectEngine &engine, AppController &controller, Roles roles, ConnectFlow &flow);
+    // `identity`: the record of the applied configuration a recheck stays
+    // current with.
+    ProgramSmartSelect(SmartSelectEngine &engine, const SchedulerIdentityState &identity, Roles roles,
+                       ConnectFlow &flow);
     ~ProgramSmartSelect() override;
     ProgramSmartSelect(const ProgramSmartSelect &) = delete;
     ProgramSmartSelect &operator=(const ProgramSmartSelect &) = delete;
@@ -48,7 +50,7 @@ private:
     [[nodiscard]] NodeTransport transportOf(const QString &node) const;
 
     SmartSelectEngine &_engine;
-    AppController &_controller;
+    const SchedulerIdentityState &_identity;
     Roles _roles;
     ConnectFlow &_flow;
     std::unique_ptr<SmartSwitch> _switch;

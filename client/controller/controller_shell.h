@@ -1,7 +1,7 @@
 #pragma once
 
-// The desktop side the controller drives once the program has made it: the
-// window, frame rendering, the tray, the exit overlay, the system-proxy
+// The desktop side the controller drives, made before it and handed to its
+// constructor: the window, frame rendering, the tray, the exit overlay, the system-proxy
 // facade with its registry reads, and what must be written before the
 // process ends. Each part may be absent (tests, or a platform without it);
 // the operations then skip that step.

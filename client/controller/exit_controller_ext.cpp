@@ -42,7 +42,7 @@ QCoro::Task<> afterNextFrame(AppController &c) {
 // Overlay and window up; whatever fails here leaves the exit as it is.
 QCoro::Task<> showExiting(AppController &c) {
     try {
-        ControllerShell &s = c.shell();
+        const ControllerShell &s = c.shell();
         if (s.overlay) s.overlay->show();
         co_await afterNextFrame(c);
         if (s.window) s.window->show();
@@ -96,7 +96,7 @@ QCoro::Task<> handleBackOrExit(AppController &c) {
     if (c.isAttach()) {
         if (c.ref().app.backBlockProvider.value()) co_return;
         if (c.ref().config.appSettingProvider.value().minimizeOnExit) {
-            ControllerShell &s = c.shell();
+            const ControllerShell &s = c.shell();
             // Whatever waits to be written goes now: a hidden client may
             // well be ended by the session without a word.
             QCoro::Task<bool> flushing = flushPendingSaves(c.ref(), s.database, kSavesLimit);

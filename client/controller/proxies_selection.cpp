@@ -7,6 +7,7 @@
 #include "common/debouncer.h"
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "controller/proxies_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "core/core_controller.h"
@@ -160,7 +161,7 @@ QCoro::Task<> changeUnifiedThenRefresh(AppController &c, QString group, QString 
 QCoro::Task<GlobalSyncResult> syncGlobalSelection(AppController &c) {
     Context ctx = c.captureSelectionContext();
     QCoro::Task<GlobalSyncResult> queued =
-        c.selectionQueue().run<GlobalSyncResult>([&c, ctx] { return syncGlobalTask(c, ctx); });
+        c.shared().selectionQueue.run<GlobalSyncResult>([&c, ctx] { return syncGlobalTask(c, ctx); });
     co_return co_await std::move(queued);
 }
 
@@ -177,14 +178,14 @@ QCoro::Task<GlobalSyncResult> syncGlobalSelectionEnsured(AppController &c) {
 QCoro::Task<bool> changeProxy(AppController &c, QString group, QString node) {
     Context ctx = c.captureSelectionContext();
     QCoro::Task<bool> queued =
-        c.selectionQueue().run<bool>([&c, ctx, group, node] { return changeProxyTask(c, ctx, group, node); });
+        c.shared().selectionQueue.run<bool>([&c, ctx, group, node] { return changeProxyTask(c, ctx, group, node); });
     co_return co_await std::move(queued);
 }
 
 QCoro::Task<bool> changeProxyUnified(AppController &c, QString group, QString node, std::function<bool()> isCurrent,
                                      bool keepConnections) {
     Context ctx = c.captureSelectionContext(std::move(isCurrent));
-    QCoro::Task<bool> queued = c.selectionQueue().run<bool>([&c, ctx, group, node, keepConnections] {
+    QCoro::Task<bool> queued = c.shared().selectionQueue.run<bool>([&c, ctx, group, node, keepConnections] {
         return changeProxyUnifiedTask(c, ctx, group, node, keepConnections);
     });
     co_return co_await std::move(queued);
@@ -192,21 +193,21 @@ QCoro::Task<bool> changeProxyUnified(AppController &c, QString group, QString no
 
 QCoro::Task<bool> changeProxyCoreOnly(AppController &c, QString group, QString node, std::function<bool()> isCurrent) {
     Context ctx = c.captureSelectionContext(std::move(isCurrent));
-    QCoro::Task<bool> queued =
-        c.selectionQueue().run<bool>([&c, ctx, group, node] { return commitOneGroup(c, ctx, group, node, false); });
+    QCoro::Task<bool> queued = c.shared().selectionQueue.run<bool>(
+        [&c, ctx, group, node] { return commitOneGroup(c, ctx, group, node, false); });
     co_return co_await std::move(queued);
 }
 
 void changeProxyDebounce(AppController &c, QString group, QString node) {
-    c.pendingProxyChoices().insert(group, node);
+    c.shared().pendingProxyChoices.insert(group, node);
     c.debouncer().call(FunctionTag::changeProxy, c.guarded([&c] {
-        runDetached(changePendingThenRefresh(c, std::exchange(c.pendingProxyChoices(), {})));
+        runDetached(changePendingThenRefresh(c, std::exchange(c.shared().pendingProxyChoices, {})));
     }));
 }
 
 void changeProxyUnifiedDebounce(AppController &c, QString group, QString node) {
     // The unified change supersedes plain choices still waiting.
-    c.pendingProxyChoices().clear();
+    c.shared().pendingProxyChoices.clear();
     c.debouncer().call(FunctionTag::changeProxy,
                        c.guarded([&c, group, node] { runDetached(changeUnifiedThenRefresh(c, group, node)); }));
 }

@@ -3,6 +3,7 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "controller/proxies_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "controller/start_controller_ext.h"
@@ -75,15 +76,16 @@ QCoro::Task<ProfileApplyResult> applyProfileChecked(AppController &c) {
 }
 
 QCoro::Task<ProfileApplyResult> applyProfileCheckedSerial(AppController &c) {
-    QCoro::Task<ProfileApplyResult> link = c.applyChain().run<ProfileApplyResult>([&c] { return checkedLink(c); });
+    QCoro::Task<ProfileApplyResult> link =
+        c.shared().applyChain.run<ProfileApplyResult>([&c] { return checkedLink(c); });
     co_return co_await std::move(link);
 }
 
-void noteAutoConnectIntent(AppController &c, const QString &reason) { c.startGate().noteIntent(reason); }
+void noteAutoConnectIntent(AppController &c, const QString &reason) { c.shared().startGate.noteIntent(reason); }
 
-void cancelAutoConnectIntent(AppController &c, const QString &reason) { c.startGate().cancelIntent(reason); }
+void cancelAutoConnectIntent(AppController &c, const QString &reason) { c.shared().startGate.cancelIntent(reason); }
 
-bool hasPendingAutoConnect(const AppController &c) { return c.startGate().hasPendingIntent(); }
+bool hasPendingAutoConnect(const AppController &c) { return c.shared().startGate.hasPendingIntent(); }
 
 QCoro::Task<> consumePendingAutoConnect(AppController &c, QString reason) {
     if (!hasPendingAutoConnect(c) || c.global().exiting) co_return;

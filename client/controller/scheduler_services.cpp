@@ -2,7 +2,6 @@
 
 #include "common/antiblock/gateway_client.h"
 #include "common/request/request_targets.h"
-#include "controller/app_controller.h"
 #include "controller/scheduler_heartbeat.h"
 #include "controller/scheduler_neighbours.h"
 #include "core/core_controller.h"
@@ -30,15 +29,14 @@ QStringList defaultDownloadTargets() {
 
 }  // namespace
 
-SchedulerServices::SchedulerServices(AppController &controller, Options options)
-    : _controller(controller), _gateway(options.gateway),
+SchedulerServices::SchedulerServices(CoreController &core, SchedulerIdentityState &identity, Options options)
+    : _core(core), _gateway(options.gateway),
       _outbox(options.outbox ? *options.outbox : SchedulerReceiptOutbox::instance()) {
     SchedulerSession &s = session();
     SchedulerSelection &sel = selection();
     s.setOnRotate([](const QString &context) { networkObservation().bind(context); });
     networkObservation().bind(s.schedulerContext());
 
-    CoreController &core = controller.core();
     // A new status may change which nodes the engine excludes: rankings follow.
     _runtime = std::make_unique<SchedulerRuntime>(schedulerEngineCallFor(core), [&sel] { sel.changed(); });
     SchedulerRuntime *runtime = _runtime.get();
@@ -47,7 +45,7 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
     SchedulerRefresh::Parts parts;
     parts.session = &s;
     parts.selection = &sel;
-    parts.identity = &controller.schedulerIdentity();
+    parts.identity = &identity;
     parts.runtime = runtime;
     parts.outbox = &_outbox;
     parts.setEngineHooks = [&core](std::function<void()> invalidateCore, std::function<void()> coreReady) {
@@ -70,8 +68,6 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
     if (options.telemetrySink) _smartSelect->setTelemetrySink(std::move(options.telemetrySink));
 
     SchedulerRefresh *refresh = _refresh.get();
-    controller.setScheduler([&sel](const QString &node) { return sel.isHardExcluded(node); },
-                            [refresh] { refresh->refresh(); });
 
     SchedulerParts shared;
     shared.session = &s;
@@ -85,10 +81,8 @@ SchedulerServices::SchedulerServices(AppController &controller, Options options)
 
 SchedulerServices::~SchedulerServices() {
     if (_gateway) _gateway->setNeighbours(nullptr);
-    _controller.setScheduler({}, {});
-    CoreController &core = _controller.core();
-    core.onCoreInvalidate = nullptr;
-    core.onCoreReady = nullptr;
+    _core.onCoreInvalidate = nullptr;
+    _core.onCoreReady = nullptr;
     selection().setInstalledRuleLookup([](const QString &) { return std::optional<SchedulerNodeRule>(); });
     session().setOnRotate({});
 }
@@ -96,3 +90,7 @@ SchedulerServices::~SchedulerServices() {
 SchedulerSession &SchedulerServices::session() const { return SchedulerSession::instance(); }
 
 SchedulerSelection &SchedulerServices::selection() const { return SchedulerSelection::instance(); }
+
+bool SchedulerServices::isHardExcluded(const QString &node) const { return selection().isHardExcluded(node); }
+
+void SchedulerServices::refreshRuntime() { _refresh->refresh(); }

@@ -3,12 +3,13 @@
 // Node scheduling in the running program: the scheduler session, selection
 // and receipts over the engine the controller drives, the runtime that
 // installs the server's exclusions into that engine, and the smart selection
-// engine that probes nodes through it. While it exists, the gateway's
-// requests reach the scheduler through it, the controller asks it which
-// nodes are excluded, and the engine controller tells it when the engine
-// goes away or comes back.
+// engine that probes nodes through it. Made before the controller, which asks
+// it which nodes are excluded; while it exists, the gateway's requests reach
+// the scheduler through it, and the engine controller tells it when the
+// engine goes away or comes back.
 
 #include "common/json.h"
+#include "controller/scheduler_verdicts.h"
 #include "manager/heartbeat/heartbeat_scheduler.h"
 
 #include <QString>
@@ -17,16 +18,17 @@
 #include <functional>
 #include <memory>
 
-class AppController;
+class CoreController;
 class GatewayClient;
 class SchedulerReceiptOutbox;
 class SchedulerRefresh;
 class SchedulerRuntime;
 class SchedulerSelection;
+class SchedulerIdentityState;
 class SchedulerSession;
 class SmartSelectEngine;
 
-class SchedulerServices final {
+class SchedulerServices final : public SchedulerVerdicts {
 public:
     struct Options {
         // Where node probes download through a node; empty: the connection
@@ -43,8 +45,9 @@ public:
         GatewayClient *gateway = nullptr;
     };
 
-    SchedulerServices(AppController &controller, Options options);
-    ~SchedulerServices();
+    // `identity`: the record of the applied configuration the refresh reads.
+    SchedulerServices(CoreController &core, SchedulerIdentityState &identity, Options options);
+    ~SchedulerServices() override;
     SchedulerServices(const SchedulerServices &) = delete;
     SchedulerServices &operator=(const SchedulerServices &) = delete;
 
@@ -58,8 +61,11 @@ public:
     // What the heartbeat carries for the scheduler and hands it from the reply.
     [[nodiscard]] HeartbeatScheduler &heartbeatSide() const { return *_heartbeat; }
 
+    [[nodiscard]] bool isHardExcluded(const QString &node) const override;
+    void refreshRuntime() override;
+
 private:
-    AppController &_controller;
+    CoreController &_core;
     GatewayClient *_gateway;
     SchedulerReceiptOutbox &_outbox;
     std::unique_ptr<SchedulerRuntime> _runtime;

@@ -14,6 +14,7 @@
 #include "common/task/worker.h"
 #include "common/yaml/yaml.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "controller/core_controller_ext.h"
 #include "controller/setup_controller_ext.h"
 #include "controller/state_controller_ext.h"
@@ -192,7 +193,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
     stopIfGone(life);
     c.global().lastAppliedSetupState = state;
 
-    const qint64 generation = c.schedulerIdentity().beginApply();
+    const qint64 generation = c.shared().schedulerIdentity.beginApply();
     c.refreshSchedulerRuntime();
     std::optional<QString> subscriptionPath;
     if (state.profileId) subscriptionPath = AppPath::instance().getProfilePath(QString::number(*state.profileId));
@@ -228,7 +229,7 @@ QCoro::Task<> _setupConfig(AppController &c) {
 
     const std::optional<SchedulerIdentityManifest> manifest = co_await std::move(binding);
     stopIfGone(life);
-    c.schedulerIdentity().commit(generation, manifest, encoded.sha256);
+    c.shared().schedulerIdentity.commit(generation, manifest, encoded.sha256);
     c.refreshSchedulerRuntime();
     addCheckIp(c);
 }

@@ -8,6 +8,7 @@
 #include "common/debouncer.h"
 #include "common/detached_task.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "controller/common_controller_ext.h"
 #include "controller/core_controller_ext.h"
 #include "controller/proxies_controller_ext.h"
@@ -112,7 +113,7 @@ QCoro::Task<> applyProfile(AppController &c, bool force, bool silence) {
 }
 
 QCoro::Task<> applyProfileSerial(AppController &c) {
-    QCoro::Task<bool> link = c.applyChain().run<bool>([&c] { return forcedApplyIgnoringErrors(c); });
+    QCoro::Task<bool> link = c.shared().applyChain.run<bool>([&c] { return forcedApplyIgnoringErrors(c); });
     co_await std::move(link);
 }
 

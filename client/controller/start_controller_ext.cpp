@@ -4,6 +4,7 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "controller/app_controller.h"
+#include "controller/controller_shared.h"
 #include "controller/common_controller_ext.h"
 #include "controller/connect_flow_port.h"
 #include "controller/core_controller_ext.h"
@@ -26,7 +27,7 @@ void log(const QString &line, LogLevel level = LogLevel::info) { CommonPrint::in
 
 void safeStartLog(const QString &line) { log(u"[safe-start] "_s + line); }
 
-ConnectFlowPort *flow(const AppController &c) { return c.options().connectFlow; }
+ConnectFlowPort &flow(const AppController &c) { return c.connectFlow(); }
 
 // A start's steps on the controller: its engine, profile, configuration
 // cells and the global state's start bookkeeping.
@@ -79,16 +80,16 @@ private:
 // The end of a start body, however it ended: the cell down, and a press that
 // began a flow answered (a failed engine step, or back to idle).
 void endStartBody(AppController &c, std::optional<StartOutcome> outcome) {
-    ConnectFlowPort *f = flow(c);
-    if (outcome && StartOutcomeX::isFailure(*outcome) && f && f->pendingClick()) {
-        const int token = f->currentToken();
-        f->setStep(token, ConnectStepId::core, ConnectStepStatus::fail);
-        f->finish(token);
+    ConnectFlowPort &f = flow(c);
+    if (outcome && StartOutcomeX::isFailure(*outcome) && f.pendingClick()) {
+        const int token = f.currentToken();
+        f.setStep(token, ConnectStepId::core, ConnectStepStatus::fail);
+        f.finish(token);
     }
     c.ref().app.startTransactionProvider.set(false);
-    if (f && f->pendingClick()) {
-        f->setPendingClick(false);
-        if (!c.isStart()) f->markIdle();
+    if (f.pendingClick()) {
+        f.setPendingClick(false);
+        if (!c.isStart()) f.markIdle();
     }
 }
 
@@ -116,12 +117,12 @@ namespace SafeStartControllerExt {
 QCoro::Task<StartOutcome> safeStart(AppController &c, StartTrigger trigger) {
     if (trigger == StartTrigger::manual) CommonControllerExt::captureConnectClick(c);
     QCoro::Task<StartOutcome> guarded = guardedSafeStart(
-        c.startGate(), [&c] { return c.global().exiting; },
+        c.shared().startGate, [&c] { return c.global().exiting; },
         [&c, trigger](std::function<bool()> isStale) { return startBody(c, trigger, std::move(isStale)); }, trigger);
     co_return co_await std::move(guarded);
 }
 
-void invalidateStartEpoch(AppController &c, const QString &reason) { c.startGate().invalidate(reason); }
+void invalidateStartEpoch(AppController &c, const QString &reason) { c.shared().startGate.invalidate(reason); }
 
 QCoro::Task<bool> ensureCoreConnectedForStart(AppController &c) {
     if (c.core().isCompleted()) co_return true;
@@ -163,10 +164,10 @@ namespace CommonControllerExt {
 
 void captureConnectClick(AppController &c) {
     if (c.isStart() || c.ref().app.startTransactionProvider.value() || c.global().exiting) return;
-    ConnectFlowPort *f = flow(c);
-    if (!f || f->phase() != ConnectFlowPhase::idle) return;
-    f->setPendingClick(true);
-    f->begin(c.ref().config.patchClashConfigProvider.value().tun.enable, true);
+    ConnectFlowPort &f = flow(c);
+    if (f.phase() != ConnectFlowPhase::idle) return;
+    f.setPendingClick(true);
+    f.begin(c.ref().config.patchClashConfigProvider.value().tun.enable, true);
 }
 
 QCoro::Task<> updateStart(AppController &c) {
@@ -193,7 +194,7 @@ QCoro::Task<> updateStatus(AppController &c, bool isStart) {
 
 QCoro::Task<> stopProxy(AppController &c, QString reason) {
     SafeStartControllerExt::invalidateStartEpoch(c, reason);
-    if (ConnectFlowPort *f = flow(c)) f->markIdle();
+    flow(c).markIdle();
     QCoro::Task<> stopping = c.global().handleStop([&c]() -> QCoro::Task<> {
         QCoro::Task<bool> stoppingListener = c.core().stopListener();
         (void)co_await std::move(stoppingListener);

@@ -120,12 +120,12 @@ TEST(BootDuties, AutoRunTurnedOffMakesAStartUnderWayStale) {
     BootSequence &boot = d.make();
     boot.start();
     SafeStartControllerExt::noteAutoConnectIntent(d.f.ctl(), u"boot"_s);
-    const int before = d.f.ctl().startGate().epoch();
+    const int before = d.f.shared.startGate.epoch();
 
     settings.autoRun = false;
     d.f.c().config.appSettingProvider.set(settings);
     drainEvents();
-    EXPECT_EQ(d.f.ctl().startGate().epoch(), before + 1);
+    EXPECT_EQ(d.f.shared.startGate.epoch(), before + 1);
     EXPECT_FALSE(SafeStartControllerExt::hasPendingAutoConnect(d.f.ctl()));
     EXPECT_TRUE(d.f.logged(u"autoRun turned off by user"_s));
 
@@ -133,7 +133,7 @@ TEST(BootDuties, AutoRunTurnedOffMakesAStartUnderWayStale) {
     settings.autoRun = true;
     d.f.c().config.appSettingProvider.set(settings);
     drainEvents();
-    EXPECT_EQ(d.f.ctl().startGate().epoch(), before + 1);
+    EXPECT_EQ(d.f.shared.startGate.epoch(), before + 1);
 }
 
 TEST(BootDuties, NetworkTypeFollowsTheConnectivityKinds) {

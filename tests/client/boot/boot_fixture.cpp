@@ -17,6 +17,15 @@ nlohmann::json withDefaults(nlohmann::json config) {
     return config;
 }
 
+ControllerFixtureOptions schedulingOver(GatewayClient &client, std::optional<SchedulerServices::Options> scheduler) {
+    ControllerFixtureOptions options;
+    if (scheduler) {
+        scheduler->gateway = &client;
+        options.scheduler = std::move(scheduler);
+    }
+    return options;
+}
+
 }  // namespace
 
 StandInBootAccount::StandInBootAccount(OpsClient &ops, BootRig &rig)
@@ -33,8 +42,9 @@ QCoro::Task<bool> StandInBootAccount::repairConnection() {
     co_return _rig.repair ? _rig.repair() : false;
 }
 
-BootRig::BootRig(nlohmann::json gatewayConfig) : gw(withDefaults(std::move(gatewayConfig))) {
-    ops = std::make_unique<OpsClient>(gw, dir);
+BootRig::BootRig(nlohmann::json gatewayConfig, std::optional<SchedulerServices::Options> scheduler)
+    : gw(withDefaults(std::move(gatewayConfig))), ops(std::make_unique<OpsClient>(gw, dir)),
+      f(schedulingOver(ops->client, std::move(scheduler))) {
     setGwLogSink([](const QString &line) { CommonPrint::instance().log(u"[GW] "_s + line); });
 }
 

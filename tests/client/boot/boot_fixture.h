@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct BootRig;
 
@@ -33,7 +34,10 @@ private:
 };
 
 struct BootRig {
-    explicit BootRig(nlohmann::json gatewayConfig = {});
+    // `scheduler`: the program's node scheduling in the controller, hearing
+    // the rig's gateway client; none: nothing is excluded.
+    explicit BootRig(nlohmann::json gatewayConfig = {},
+                     std::optional<SchedulerServices::Options> scheduler = std::nullopt);
     ~BootRig();
 
     // A boot state over the rig; `start()` is the caller's.
@@ -47,8 +51,9 @@ struct BootRig {
 
     StandInGateway gw;
     pelko::testing::TempDir dir;
-    ControllerFixture f;
+    // Before the controller: its scheduler may hear the gateway client.
     std::unique_ptr<OpsClient> ops;
+    ControllerFixture f;
     BootSequence::Deps deps;
     // The window (shows counted), its notices, the records and services.
     FakeBootRoles fakes;

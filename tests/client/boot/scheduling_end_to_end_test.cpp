@@ -111,12 +111,20 @@ nlohmann::json excludingReply() {
 }
 
 TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
-    BootRig rig;
-    ControllerFixture &f = rig.f;
     pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &req) {
         if (req.target.endsWith("/204")) return HttpReply::withStatus(204);
         return HttpReply::withStatus(206, QByteArray(20000, 'd'));
     });
+    pelko::testing::TempDir receipts;
+    SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(
+        QString::fromStdString((receipts.path() / "receipts.json").string())));
+    SchedulerServices::Options options;
+    options.downloadTargets = {QString::fromLatin1(server.base() + "/data")};
+    options.reachTarget = QString::fromLatin1(server.base() + "/204");
+    options.outbox = &outbox;
+    BootRig rig({}, options);
+    ControllerFixture &f = rig.f;
+    SchedulerServices &scheduler = *f.scheduler;
     plugins::ProxyPlatform::setInstance(std::make_unique<QuietProxyPlatform>());
     const int port = int(pelko::testing::freeLoopbackPort());
     f.c().config.patchClashConfigProvider.update([&](ClashConfig p) {
@@ -129,19 +137,10 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
         return s;
     });
 
-    SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(
-        QString::fromStdString((rig.dir.path() / "receipts.json").string())));
-    SchedulerServices::Options options;
-    options.downloadTargets = {QString::fromLatin1(server.base() + "/data")};
-    options.reachTarget = QString::fromLatin1(server.base() + "/204");
-    options.outbox = &outbox;
-    options.gateway = &rig.ops->client;
-    SchedulerServices scheduler(f.ctl(), options);
-
     f.addProfile(1, subscriptionWithManifest());
     ASSERT_TRUE(f.startEngine());
     f.run(SetupControllerExt::applyProfile(f.ctl(), true));
-    ASSERT_TRUE(f.ctl().schedulerIdentity().manifest()) << "the applied profile keeps its bindings";
+    ASSERT_TRUE(f.shared.schedulerIdentity.manifest()) << "the applied profile keeps its bindings";
     ASSERT_TRUE(f.run(f.ctl().core().startListener()));
 
     // The heartbeat carries the bound account's context; its answer brings the policy.
@@ -175,7 +174,7 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     ASSERT_TRUE(registry->writeDword(key, u"ProxyEnable"_s, 1).ok());
     ASSERT_TRUE(registry->writeString(key, u"ProxyServer"_s, SystemProxyRegistry::serverFor(port)).ok());
     plugins::Proxy proxy;
-    ConnectFlow flow;
+    ConnectFlow &flow = f.flowPort->flow();
     ConnectFlowDeps deps;
     deps.system.registry = registry;
     deps.system.proxy = &proxy;
@@ -186,12 +185,11 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     deps.system.probeLimits.chunkGap = 500ms;
     ConnectFlowOptions flowOptions;
     flowOptions.forceStore = std::make_shared<MemoryForceStore>();
-    flowOptions.flow = &flow;
     flowOptions.timing.proxyFirstWait = 1s;
     flowOptions.timing.proxyPoll = 100ms;
     flowOptions.timing.probeLimit = 1500ms;
     flowOptions.smartSelect = &scheduler.smartSelect();
-    ConnectFlowServices services(f.ctl(), std::move(deps), flowOptions);
+    ConnectFlowServices services(f.ctl(), *f.flowPort, std::move(deps), flowOptions);
 
     f.c().app.runTimeProvider.set(1);
     ASSERT_TRUE(f.drive(
@@ -221,13 +219,13 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
 // reach the scheduler session: a new context each time; the server's
 // authority survives the network change and ends with the account.
 TEST(SchedulingEndToEnd, ANetworkChangeAndASignOutRenewTheSchedulerContext) {
-    BootRig rig;
+    pelko::testing::TempDir receipts;
     SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(
-        QString::fromStdString((rig.dir.path() / "receipts.json").string())));
+        QString::fromStdString((receipts.path() / "receipts.json").string())));
     SchedulerServices::Options options;
     options.outbox = &outbox;
-    options.gateway = &rig.ops->client;
-    SchedulerServices scheduler(rig.f.ctl(), options);
+    BootRig rig({}, options);
+    SchedulerServices &scheduler = *rig.f.scheduler;
     SchedulerSession &session = scheduler.session();
     rig.ops->signInAsGuest();
     rig.gw.configure({{"heartbeatReply", excludingReply()}});

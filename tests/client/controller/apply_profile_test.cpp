@@ -64,8 +64,8 @@ TEST(ApplyProfile, WritesTheConfigurationTheEngineParsesAndBindsItsDigest) {
     // The digest of the bytes on disk is the client's and the engine's.
     const QByteArray written = fileBytes(AppPath::instance().configFilePath());
     ASSERT_FALSE(written.isEmpty());
-    ASSERT_TRUE(f.ctl().schedulerIdentity().appliedConfigSha256().has_value());
-    EXPECT_EQ(*f.ctl().schedulerIdentity().appliedConfigSha256(), sha256(written));
+    ASSERT_TRUE(f.shared.schedulerIdentity.appliedConfigSha256().has_value());
+    EXPECT_EQ(*f.shared.schedulerIdentity.appliedConfigSha256(), sha256(written));
     const Result<QString> status = f.run(f.core->schedulerPolicy(Json{{"op", "status"}}));
     ASSERT_TRUE(status);
     EXPECT_EQ(Json::parse(status->toStdString()).value("config_sha256", ""), sha256(written).toStdString());
@@ -130,7 +130,7 @@ std::string profileWithManifest() {
 
 QStringList boundProxies(ControllerFixture &f) {
     QStringList out;
-    if (const auto &m = f.ctl().schedulerIdentity().manifest())
+    if (const auto &m = f.shared.schedulerIdentity.manifest())
         for (const auto &binding : m->bindings) out.push_back(binding.first);
     return out;
 }
@@ -199,10 +199,10 @@ TEST(ApplyProfile, FailuresCarryTheirStageAndTheSerialChainGoesOn) {
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.stage, ProfileApplyStage::setupConfig);
     EXPECT_FALSE(failed.error.isEmpty());
-    EXPECT_FALSE(f.ctl().schedulerIdentity().appliedConfigSha256().has_value()) << "a refused set-up commits nothing";
+    EXPECT_FALSE(f.shared.schedulerIdentity.appliedConfigSha256().has_value()) << "a refused set-up commits nothing";
     const ProfileApplyResult next = f.run(std::move(second));
     EXPECT_EQ(next.stage, ProfileApplyStage::setupConfig) << "the second link ran after the first failed";
-    EXPECT_TRUE(f.ctl().applyChain().isIdle());
+    EXPECT_TRUE(f.shared.applyChain.isIdle());
 }
 
 TEST(ApplyProfile, NoGroupsAfterTheSetUpIsAFailureOfItsOwn) {

@@ -110,13 +110,11 @@ TEST(CommonController, UpdateCycleOutlivesAFailingPassAndStopsCleanly) {
 // Connected with the program's per-second tasks, a render in the shell and the
 // power button made as the dashboard makes it; then hidden and shown again.
 TEST(CommonController, AHiddenWindowStopsWhatOnlyFeedsItAndShowingRefreshesIt) {
-    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
+    ControllerFixtureOptions options = ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true);
+    options.render = true;
+    ControllerFixture f(options);
     ASSERT_TRUE(f.startEngine());
-    Throttler throttler;
-    Render render(nullptr, throttler, [](const QString &) {});
-    ControllerShell shell;
-    shell.render = &render;
-    f.ctl().setShell(std::move(shell));
+    Render &render = *f.render;
     const auto power = PowerButtonController::forController(f.ctl());
     const auto advance = [&f](std::chrono::milliseconds span) {
         const auto until = f.clock->monotonic() + span;

@@ -106,16 +106,32 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
         Windows::Deps{&serviceControl, &elevation, [this]() -> QCoro::Task<bool> { co_return helperAnswers; }});
     system = std::make_unique<System>(*windows);
 
+    if (!options.flow) ownFlow = std::make_unique<ConnectFlow>();
+    flowPort = std::make_unique<FlowStartPort>(options.flow ? *options.flow : *ownFlow);
+    if (options.scheduler)
+        scheduler = std::make_unique<SchedulerServices>(*core, shared.schedulerIdentity, std::move(*options.scheduler));
+    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared);
+    request = std::make_unique<Request>(*requestHost, subscriptions);
+    ControllerShell shell = options.shell ? options.shell(*this) : ControllerShell{};
+    if (options.render) {
+        // After the clock: a throttler keeps a timer of the clock it was made on.
+        throttler = std::make_unique<Throttler>();
+        render = std::make_unique<Render>(nullptr, *throttler, [](const QString &) {});
+        shell.render = render.get();
+    }
+    AppController::Parts parts{.shared = shared,
+                               .connectFlow = options.connectFlow ? *options.connectFlow : *flowPort,
+                               .scheduler = scheduler ? static_cast<SchedulerVerdicts &>(*scheduler) : noScheduler,
+                               .requests = *requestHost,
+                               .shell = std::move(shell)};
     AppController::Options controllerDeps;
     controllerDeps.debouncer = debouncer.get();
     controllerDeps.gatewayDirectRules = [rules = options.directRules] { return rules; };
     controllerDeps.safeStart = options.safeStart;
-    controllerDeps.connectFlow = options.connectFlow;
     // Profiles come over plain HTTP and the engine checks them, as in the program.
     controllerDeps.profileFiles.fetch = [this](QString url) { return fetchProfileFile(*request, std::move(url)); };
     controllerDeps.profileFiles.validate = [c = core.get()](QString path) { return c->validateConfig(path); };
-    controller = std::make_unique<AppController>(*container, *global, *core, *system, std::move(controllerDeps));
-    request = std::make_unique<Request>(controller->requestHost(), subscriptions);
+    controller = std::make_unique<AppController>(*container, *global, *core, *system, parts, std::move(controllerDeps));
     if (options.coreManager) coreManager = std::make_unique<CoreManagerHost>(*controller, [] { return true; });
 }
 
@@ -123,9 +139,7 @@ ControllerFixture::~ControllerFixture() {
     coreManager.reset();
     // Whatever still runs finishes before the parts it uses go (a test may
     // have ended the controller itself).
-    if (controller)
-        spinUntil([this] { return controller->selectionQueue().isIdle() && controller->applyChain().isIdle(); },
-                  std::chrono::seconds(10));
+    if (controller) spinUntil([this] { return shared.idle(); }, std::chrono::seconds(10));
     run(core->destroy());
     // The killed engine is reaped before the link that owns it goes.
     spinUntil([this] { return service->findChildren<QProcess *>().isEmpty(); }, std::chrono::seconds(5));

@@ -11,7 +11,14 @@
 #include "models/preferences.h"
 #include "common/request/request.h"
 #include "common/desktop/system.h"
+#include "common/desktop/render.h"
+#include "common/throttler.h"
 #include "controller/app_controller.h"
+#include "controller/app_request_host.h"
+#include "controller/controller_shared.h"
+#include "controller/flow_start_port.h"
+#include "controller/scheduler_services.h"
+#include "controller/scheduler_verdicts.h"
 #include "controller/core_manager_host.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -58,15 +65,30 @@ public:
 // Three nodes in two selector groups and one automatic group.
 std::string standardProfile();
 
+class ControllerFixture;
+
 struct ControllerFixtureOptions {
     bool fakeClock = false;
     // Written to the engine's control file before it starts.
     Json control = Json::object();
     QStringList directRules;
     std::function<QCoro::Task<>(StartTrigger)> safeStart;
+    // The connect flow a press shows in; none: `flowPort`, over `flow`.
     ConnectFlowPort *connectFlow = nullptr;
+    // The flow `flowPort` shows presses in, which connect flow services made
+    // over it run; none: one of the fixture's own.
+    ConnectFlow *flow = nullptr;
+    // The program's node scheduling over the fixture's engine, made before the
+    // controller as the program makes it; none: nothing is excluded.
+    std::optional<SchedulerServices::Options> scheduler;
     // How the settings are written; none: nothing is written.
     std::function<QCoro::Task<bool>(Config)> saveConfig;
+    // The desktop side the controller drives, made once the fixture's store
+    // exists; none: no desktop parts.
+    std::function<ControllerShell(ControllerFixture &)> shell;
+    // A render (no window behind it) in the desktop side, on the fixture's
+    // clock: `render`.
+    bool render = false;
     // Where the engine link asks the helper service (1: nowhere), and how long.
     quint16 helperPort = 1;
     std::chrono::milliseconds helperLimit{2000};
@@ -152,10 +174,19 @@ public:
     bool helperAnswers = true;
     std::unique_ptr<Windows> windows;
     std::unique_ptr<System> system;
-    std::unique_ptr<AppController> controller;
+    // The controller's parts, made before it as the program makes them.
+    ControllerShared shared;
+    std::unique_ptr<ConnectFlow> ownFlow;
+    std::unique_ptr<FlowStartPort> flowPort;
+    NoScheduler noScheduler;
+    std::unique_ptr<SchedulerServices> scheduler;
+    std::unique_ptr<AppRequestHost> requestHost;
     // The gateway's subscriptions, for "gateway://" profiles.
     FakeSubscriptionSource subscriptions;
     std::unique_ptr<Request> request;
+    std::unique_ptr<Throttler> throttler;
+    std::unique_ptr<Render> render;
+    std::unique_ptr<AppController> controller;
     std::unique_ptr<CoreManagerHost> coreManager;
     // What the controller showed the user: notices, and message dialogs
     // (each answered as confirmed while `messages.viewUp`).

@@ -129,14 +129,7 @@ TEST(EngineLoss, OnlyAnEngineThatDiesIsReportedLost) {
     };
     const QString lossLine = u"[engine] engine lost while connected (socket done), shutting it down"_s;
     const Case cases[] = {
-        {"exit",
-         [](ControllerFixture &f) {
-             ControllerShell shell;
-             shell.terminate = [] {};
-             shell.database = f.db.get();
-             f.ctl().setShell(std::move(shell));
-             f.run(SystemControllerExt::handleExit(f.ctl(), true));
-         },
+        {"exit", [](ControllerFixture &f) { f.run(SystemControllerExt::handleExit(f.ctl(), true)); },
          [](ControllerFixture &f) { return status(f) == CoreStatus::disconnected; }, false},
         {"sign-out",
          [](ControllerFixture &f) {
@@ -157,6 +150,13 @@ TEST(EngineLoss, OnlyAnEngineThatDiesIsReportedLost) {
         SCOPED_TRACE(c.name);
         ControllerFixtureOptions options;
         options.coreManager = true;
+        // What the exit ends the process with and flushes to.
+        options.shell = [](ControllerFixture &f) {
+            ControllerShell shell;
+            shell.terminate = [] {};
+            shell.database = f.db.get();
+            return shell;
+        };
         ControllerFixture f(options);
         configure(f, false);
         (void)f.addProfile(1, standardProfile());

@@ -46,13 +46,16 @@ TEST(ExitController, ACloseRequestHidesExitsOrDoesNothingBySettings) {
           Row{"hide to the tray", true, false, true, false, true}, Row{"exit", true, false, false, true, true}}) {
         SCOPED_TRACE(row.name);
         auto saves = std::make_shared<Saves>();
-        ControllerFixture f(savingTo(saves));
-        ASSERT_TRUE(f.startEngine());  // its destruction is quick: the watchdog never comes near
         int ended = 0;
-        ControllerShell shell;
-        shell.terminate = [&ended] { ++ended; };
-        shell.database = f.db.get();
-        f.ctl().setShell(std::move(shell));
+        ControllerFixtureOptions options = savingTo(saves);
+        options.shell = [&ended](ControllerFixture &f) {
+            ControllerShell shell;
+            shell.terminate = [&ended] { ++ended; };
+            shell.database = f.db.get();
+            return shell;
+        };
+        ControllerFixture f(options);
+        ASSERT_TRUE(f.startEngine());  // its destruction is quick: the watchdog never comes near
         if (row.attached) f.ctl().markAttached();
         f.c().app.backBlockProvider.set(row.backBlocked);
         f.c().config.appSettingProvider.update([&row](AppSettingProps p) {
@@ -89,24 +92,27 @@ TEST(ExitController, ACloseRequestHidesExitsOrDoesNothingBySettings) {
 
 TEST(ExitController, AQuietExitRunsOnceFlushesAndEnds) {
     auto saves = std::make_shared<Saves>();
-    ControllerFixture f(savingTo(saves));
-    ASSERT_TRUE(f.startEngine());
     int ended = 0;
     int savedBeforeTheEnd = 0;
-    ControllerShell shell;
-    shell.terminate = [&ended, &savedBeforeTheEnd, saves] {
-        ++ended;
-        savedBeforeTheEnd = saves->count;
-    };
-    shell.database = f.db.get();
     // The analytics queue never reports back: the exit still ends, after its limit.
     int analyticsFlushes = 0;
     Completer<bool> never;
-    shell.flushAnalytics = [&analyticsFlushes, never]() -> QCoro::Task<bool> {
-        ++analyticsFlushes;
-        co_return co_await never;
+    ControllerFixtureOptions options = savingTo(saves);
+    options.shell = [&](ControllerFixture &f) {
+        ControllerShell shell;
+        shell.terminate = [&ended, &savedBeforeTheEnd, saves] {
+            ++ended;
+            savedBeforeTheEnd = saves->count;
+        };
+        shell.database = f.db.get();
+        shell.flushAnalytics = [&analyticsFlushes, never]() -> QCoro::Task<bool> {
+            ++analyticsFlushes;
+            co_return co_await never;
+        };
+        return shell;
     };
-    f.ctl().setShell(std::move(shell));
+    ControllerFixture f(options);
+    ASSERT_TRUE(f.startEngine());
     StoreControllerExt::savePreferencesDebounce(f.ctl());
 
     QCoro::Task<> first = SystemControllerExt::handleExit(f.ctl(), true);

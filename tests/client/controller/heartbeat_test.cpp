@@ -255,15 +255,15 @@ TEST_F(HeartbeatTest, ARejectedPayloadIsSentAgainUnchanged) {
 // The scheduler's hooks: the session's context for the signed-in account, and
 // queued receipts that ride on every beat until the gateway acknowledges them.
 TEST_F(HeartbeatTest, SchedulerReceiptsRideUntilTheGatewayAcknowledgesThem) {
-    ControllerFixture f;
     SchedulerReceiptOutbox outbox(std::make_shared<PreferencesReceiptStorage>(inDir("receipts.json")));
+    ControllerFixtureOptions fixture;
+    fixture.scheduler = SchedulerServices::Options{.outbox = &outbox};
+    ControllerFixture f(fixture);
     SchedulerReceipt receipt;
     receipt.deliveryId = u"0123456789abcdef0123456789abcdef"_s;
     receipt.stage = u"received"_s;
     ASSERT_TRUE(f.run(outbox.add(receipt)));
-    SchedulerServices::Options options;
-    options.outbox = &outbox;
-    SchedulerServices scheduler(f.ctl(), options);
+    SchedulerServices &scheduler = *f.scheduler;
     Heartbeat::Deps d = deps(f);
     d.scheduler = &scheduler.heartbeatSide();
     Heartbeat hb(std::move(d), reports.outbox);

@@ -76,7 +76,7 @@ TEST(ProxySelection, ChangeQueuedBeforeAProfileSwitchIsNotCommitted) {
     ControllerFixture f;
     prepare(f);
     Completer<bool> gate;
-    auto blocker = f.ctl().selectionQueue().run<bool>([gate] { return waitFor(gate); });
+    auto blocker = f.shared.selectionQueue.run<bool>([gate] { return waitFor(gate); });
     auto plain = ProxiesControllerExt::changeProxy(f.ctl(), u"Main"_s, u"C"_s);
     auto unified = ProxiesControllerExt::changeProxyUnified(f.ctl(), u"Main"_s, u"B"_s);
     f.addProfile(2, standardProfile(), u"Second"_s);

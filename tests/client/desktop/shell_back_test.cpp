@@ -27,20 +27,23 @@ TEST(ShellBack, ACloseWhileAPageSearchesOnlyLeavesTheSearch) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ControllerFixture f;
+        // Hiding to the tray saves the settings first: that save is what
+        // tells a hide from nothing.
+        int hides = 0;
+        ControllerFixtureOptions options;
+        options.shell = [&hides](ControllerFixture &) {
+            ControllerShell desktop;
+            desktop.saveConfig = [&hides](Config) -> QCoro::Task<bool> {
+                ++hides;
+                co_return true;
+            };
+            return desktop;
+        };
+        ControllerFixture f(options);
         f.c().config.appSettingProvider.update([](AppSettingProps p) {
             p.minimizeOnExit = true;
             return p;
         });
-        // Hiding to the tray saves the settings first: that save is what
-        // tells a hide from nothing.
-        int hides = 0;
-        ControllerShell desktop;
-        desktop.saveConfig = [&hides](Config) -> QCoro::Task<bool> {
-            ++hides;
-            co_return true;
-        };
-        f.ctl().setShell(std::move(desktop));
         f.ctl().markAttached();
         ShellFixture shell(f.c());
         shell.shell->attach(f.ctl(), [](const QList<ConnectivityKind> &) {});

@@ -49,7 +49,7 @@ TEST(TrayStart, TheConnectItemStartsThroughTheGateAndTheDisconnectItemStops) {
     ASSERT_TRUE(f.drive([&] { return itemId(shell.trayService->menu, u"Connect"_s).has_value(); }, 30s));
     EXPECT_FALSE(f.ctl().isStart());
     EXPECT_TRUE(f.logged(u"updateStatus called: isStart=false, trigger=manual"_s));
-    EXPECT_TRUE(f.ctl().startGate().automaticBlocked());
+    EXPECT_TRUE(f.shared.startGate.automaticBlocked());
     EXPECT_FALSE(f.traced(u"stopListener"_s).isEmpty());
     shell.shell->detach();
 }

@@ -31,9 +31,26 @@ int main(int argc, char **argv) {
     // The helper's port refuses while the engine starts (so it starts as our
     // own child), then takes the requests and never answers them.
     const int helperPort = pelko::testing::freeLoopbackPort();
+    // The system proxy as the program has it: the channel over the registry
+    // file, the facade over the channel, both in the controller's desktop side.
+    auto registry = std::make_shared<FileRegistry>(QString::fromUtf8(argv[2]));
+    SystemProxyChannel channel(registry, nullptr);
+    channel.install();
+    installProxy();
+
     ControllerFixtureOptions options;
     options.helperPort = quint16(helperPort);
     options.helperLimit = std::chrono::minutes(1);
+    options.shell = [&channel](ControllerFixture &f) {
+        ControllerShell shell;
+        shell.proxy = proxy();
+        shell.readSystemProxy = [&channel] { return channel.readState(); };
+        shell.stopProxyFromAnyThread = [&channel](std::chrono::milliseconds limit) {
+            return channel.stopFromAnyThread(limit);
+        };
+        shell.database = f.db.get();
+        return shell;
+    };
     ControllerFixture f(options);
     if (!f.startEngine()) return 4;
     QTcpServer silentHelper;
@@ -43,21 +60,8 @@ int main(int argc, char **argv) {
         while (QTcpSocket *s = silentHelper.nextPendingConnection()) held.push_back(s);
     });
 
-    auto registry = std::make_shared<FileRegistry>(QString::fromUtf8(argv[2]));
-    SystemProxyChannel channel(registry, nullptr);
-    channel.install();
-    installProxy();
     const int port = pelko::testing::freeLoopbackPort();
     if (!f.run(proxy()->startProxy(port, {}))) return 5;
-
-    ControllerShell shell;
-    shell.proxy = proxy();
-    shell.readSystemProxy = [&channel] { return channel.readState(); };
-    shell.stopProxyFromAnyThread = [&channel](std::chrono::milliseconds limit) {
-        return channel.stopFromAnyThread(limit);
-    };
-    shell.database = f.db.get();
-    f.ctl().setShell(std::move(shell));
 
     std::printf("probe: exit requested\n");
     std::fflush(stdout);

@@ -174,7 +174,6 @@ struct FlowRig {
         deps.system.probeLimits.chunkGap = 500ms;
         ConnectFlowOptions options;
         options.forceStore = store;
-        options.flow = &flow;
         options.timing.adapterTries = 3;
         options.timing.adapterGap = 100ms;
         options.timing.proxyFirstWait = 1s;
@@ -192,7 +191,7 @@ struct FlowRig {
             smartSelect->setTelemetrySink([this](Json event) { f.global->queueTelemetryEvent(std::move(event)); });
             options.smartSelect = smartSelect.get();
         }
-        services = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);
+        services = std::make_unique<ConnectFlowServices>(f.ctl(), *f.flowPort, std::move(deps), options);
     }
 
     static std::shared_ptr<int> proxyStarts() {
@@ -228,7 +227,8 @@ struct FlowRig {
     std::shared_ptr<FileRegistry> registry;
     plugins::Proxy proxy;
     std::shared_ptr<MemoryForceStore> store = std::make_shared<MemoryForceStore>();
-    ConnectFlow flow;
+    // The flow the controller's starts show in.
+    ConnectFlow &flow = f.flowPort->flow();
     SchedulerHint hint;
     SchedulerSelection selection{hint, [] { return false; }, {}};
     std::unique_ptr<SmartSelectEngine> smartSelect;

@@ -28,7 +28,7 @@ TEST(SchedulerEngine, installsIntoTheEngineRunningTheAppliedConfiguration) {
     f.addProfile(1, standardProfile());
     ASSERT_TRUE(f.startEngine());
     ASSERT_TRUE(f.run(SafeStartControllerExt::applyProfileCheckedSerial(f.ctl())).ok);
-    const std::optional<QString> digest = f.ctl().schedulerIdentity().appliedConfigSha256();
+    const std::optional<QString> digest = f.shared.schedulerIdentity.appliedConfigSha256();
     ASSERT_TRUE(digest);
 
     const qint64 now = scheduler::wallSeconds();
@@ -72,7 +72,7 @@ TEST(SchedulerEngine, installerResultForEachEngineFault) {
     f.addProfile(1, standardProfile());
     ASSERT_TRUE(f.startEngine());
     ASSERT_TRUE(f.run(SafeStartControllerExt::applyProfileCheckedSerial(f.ctl())).ok);
-    const std::optional<QString> digest = f.ctl().schedulerIdentity().appliedConfigSha256();
+    const std::optional<QString> digest = f.shared.schedulerIdentity.appliedConfigSha256();
     ASSERT_TRUE(digest);
     const qint64 now = scheduler::wallSeconds();
     auto policy = SchedulerPolicyState::create(*SchedulerScope::fromJson(scope()));

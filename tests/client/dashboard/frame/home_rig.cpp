@@ -14,10 +14,21 @@ Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The program's scheduling, and the process's connect flow, which the
+// dashboard's power button and hints read.
+ControllerFixtureOptions asTheProgram(ControllerFixtureOptions fixture) {
+    fixture.scheduler = SchedulerServices::Options{};
+    fixture.flow = &connectFlow();
+    return fixture;
+}
+
+}  // namespace
+
 HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access, CheckinBackend *checkin,
                  ConnectCheckTiming checks)
-    : size(viewSize), f(std::move(fixture)), state(f.c()), shell(f.c()), account(gatewayParts()) {
-    scheduler = std::make_unique<SchedulerServices>(f.ctl(), SchedulerServices::Options{});
+    : size(viewSize), f(asTheProgram(std::move(fixture))), state(f.c()), shell(f.c()), account(gatewayParts()) {
     ConnectFlowDeps deps;
     deps.system.registry =
         std::make_shared<FileRegistry>(QString::fromStdString((f.home.path() / "registry.json").string()));
@@ -26,14 +37,14 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
     ConnectFlowOptions options;
     options.timing = checks;
     options.forceStore = std::make_shared<MemoryForceStore>();
-    options.smartSelect = &scheduler->smartSelect();
-    flow = std::make_unique<ConnectFlowServices>(f.ctl(), std::move(deps), options);
+    options.smartSelect = &f.scheduler->smartSelect();
+    flow = std::make_unique<ConnectFlowServices>(f.ctl(), *f.flowPort, std::move(deps), options);
     screens =
         std::make_unique<ProgramScreens>(ProgramScreens::Deps{.dashboard = {.controller = f.ctl(),
                                                                             .system = shell.shell->system(),
                                                                             .flowScreen = flow->screen(),
                                                                             .flow = flow->flow(),
-                                                                            .smartSelect = scheduler->smartSelect(),
+                                                                            .smartSelect = f.scheduler->smartSelect(),
                                                                             .account = access ? *access : account,
                                                                             .request = *f.request},
                                                               .session = account,
@@ -59,7 +70,6 @@ HomeRig::~HomeRig() {
     home = nullptr;
     screens.reset();
     flow.reset();
-    scheduler.reset();
 }
 
 void HomeRig::show(const QString &file) { showUrl(QUrl(u"qrc:/qt/qml/Pelko/App/"_s + file)); }

@@ -67,7 +67,6 @@ struct HomeRig {
     AppStateQml state;
     ShellFixture shell;
     plugins::Proxy proxy;
-    std::unique_ptr<SchedulerServices> scheduler;
     std::unique_ptr<ConnectFlowServices> flow;
     // The process's gateway client, as the application's account is.
     GatewayBootAccount account;
