@@ -161,13 +161,11 @@ TEST(CommonController, AHiddenWindowStopsWhatOnlyFeedsItAndShowingRefreshesIt) {
 // memory card, each made as the home screen makes it, while the window hides
 // and shows again.
 TEST(CommonController, AHiddenWindowHoldsTheLivePagesAndTheMemoryCardAndShowingRefreshesThem) {
-    ControllerFixture f(ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true));
+    ControllerFixtureOptions options = ControllerFixtureOptions::engineControl(Json::object(), /*fakeClock=*/true);
+    options.render = true;
+    ControllerFixture f(options);
     ASSERT_TRUE(f.startEngine());
-    Throttler throttler;
-    Render render(nullptr, throttler, [](const QString &) {});
-    ControllerShell shell;
-    shell.render = &render;
-    f.ctl().setShell(std::move(shell));
+    Render &render = *f.render;
     const auto connectionServices = ConnectionServices::forController(f.ctl());
     const auto logsServices = LogsServices::forController(f.ctl(), nullptr);
     const auto memory = MemoryInfoModel::forController(f.ctl());
