@@ -5,7 +5,9 @@ A folder's test groups link into one program and each entry keeps only the
 tests defined in its own files (--pelko_files). A test defined in a file no
 group names (a header, a file moved without its CMake line) would run
 nowhere and nothing would fail; one in a file two groups share would run
-twice. Usage: test_groups_test.py BUILD_DIR
+twice. An entry that narrows its group with a --gtest_filter of its own (a
+view test's pictures run) is a second run of tests counted already.
+Usage: test_groups_test.py BUILD_DIR
 """
 import collections
 import json
@@ -35,7 +37,8 @@ def main():
     groups = collections.defaultdict(list)
     for test in json.loads(shown)["tests"]:
         command = test.get("command") or []
-        if len(command) >= 2 and command[1].startswith("--pelko_files="):
+        narrowed = any(arg.startswith("--gtest_filter=") for arg in command[2:])
+        if len(command) >= 2 and command[1].startswith("--pelko_files=") and not narrowed:
             groups[command[0]].append((test["name"], command[1]))
     if not groups:
         print("no folder program found")
