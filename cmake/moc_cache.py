@@ -137,8 +137,13 @@ def main():
     root = cache_dir()
     entry = os.path.join(root, key.hexdigest()[:2], key.hexdigest())
 
-    if restore(entry, out, side, roots):
-        return 0
+    # One key may hold several entries, one per text of the files the header
+    # includes: worktrees that change a shared header (enum/enums.h) beside one
+    # another each keep theirs, where one entry per key missed for all but the
+    # first to store it.
+    for variant in variants(entry):
+        if restore(variant, out, side, roots):
+            return 0
     rc = run_moc(moc, args)
     if rc == 0:
         try:
@@ -146,6 +151,22 @@ def main():
         except OSError as e:
             sys.stderr.write(f"moc_cache.py: not stored ({e})\n")
     return rc
+
+
+def variants(entry):
+    """The entries stored under a key, the last used first."""
+    shard, name = os.path.split(entry)
+    try:
+        names = [n for n in os.listdir(shard) if n == name or n.startswith(name + "-")]
+    except OSError:
+        return []
+    found = []
+    for n in names:
+        try:
+            found.append((os.stat(os.path.join(shard, n, "manifest.json")).st_mtime, os.path.join(shard, n)))
+        except OSError:
+            continue
+    return [path for _, path in sorted(found, reverse=True)]
 
 
 def restore(entry, out, side, roots):
@@ -179,6 +200,7 @@ def store(entry, out, side, roots):
         # Without moc's list of what it read, only the header itself is known:
         # keep no entry rather than one that could miss a changed include.
         return
+    entry += "-" + hashlib.sha256(json.dumps(inputs).encode()).hexdigest()[:16]
     os.makedirs(os.path.dirname(entry), exist_ok=True)
     staging = tempfile.mkdtemp(dir=os.path.dirname(entry))
     for suffix in [""] + side:
