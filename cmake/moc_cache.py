@@ -5,9 +5,10 @@ ccache does not cover moc, and a clean clone ran it anew for every header
 (about 3.4 of a warm 2-core build's 22 step-minutes, the screens library's
 autogen step alone ~110 s on its critical path). An entry is found by moc's
 version, its options and the header's and predefined macros' text, with the
-source and build roots written as placeholders so another clone hits it; it is
-used only when every file of the tree that the last run read (moc follows
-includes for their macros) still has the text it had. Headers outside the tree
+source and build roots written as placeholders so another clone hits it. A
+key keeps an entry per text of the files of the tree that a run read (moc
+follows includes for their macros); one is used only when each of those files
+still has the text it had. Headers outside the tree
 (Qt, the C++ library) change only with the packages, and moc with them.
 
 Usage: moc_cache.py SOURCE_ROOT BUILD_ROOT MOC [moc arguments...]
