@@ -5,9 +5,10 @@ ccache does not cover moc, and a clean clone ran it anew for every header
 (about 3.4 of a warm 2-core build's 22 step-minutes, the screens library's
 autogen step alone ~110 s on its critical path). An entry is found by moc's
 version, its options and the header's and predefined macros' text, with the
-source and build roots written as placeholders so another clone hits it; it is
-used only when every file of the tree that the last run read (moc follows
-includes for their macros) still has the text it had. Headers outside the tree
+source and build roots written as placeholders so another clone hits it. A
+key keeps an entry per text of the files of the tree that a run read (moc
+follows includes for their macros); one is used only when each of those files
+still has the text it had. Headers outside the tree
 (Qt, the C++ library) change only with the packages, and moc with them.
 
 Usage: moc_cache.py SOURCE_ROOT BUILD_ROOT MOC [moc arguments...]
@@ -137,8 +138,13 @@ def main():
     root = cache_dir()
     entry = os.path.join(root, key.hexdigest()[:2], key.hexdigest())
 
-    if restore(entry, out, side, roots):
-        return 0
+    # One key may hold several entries, one per text of the files the header
+    # includes: worktrees that change a shared header (enum/enums.h) beside one
+    # another each keep theirs, where one entry per key missed for all but the
+    # first to store it.
+    for variant in variants(entry):
+        if restore(variant, out, side, roots):
+            return 0
     rc = run_moc(moc, args)
     if rc == 0:
         try:
@@ -146,6 +152,22 @@ def main():
         except OSError as e:
             sys.stderr.write(f"moc_cache.py: not stored ({e})\n")
     return rc
+
+
+def variants(entry):
+    """The entries stored under a key, the last used first."""
+    shard, name = os.path.split(entry)
+    try:
+        names = [n for n in os.listdir(shard) if n == name or n.startswith(name + "-")]
+    except OSError:
+        return []
+    found = []
+    for n in names:
+        try:
+            found.append((os.stat(os.path.join(shard, n, "manifest.json")).st_mtime, os.path.join(shard, n)))
+        except OSError:
+            continue
+    return [path for _, path in sorted(found, reverse=True)]
 
 
 def restore(entry, out, side, roots):
@@ -179,6 +201,7 @@ def store(entry, out, side, roots):
         # Without moc's list of what it read, only the header itself is known:
         # keep no entry rather than one that could miss a changed include.
         return
+    entry += "-" + hashlib.sha256(json.dumps(inputs).encode()).hexdigest()[:16]
     os.makedirs(os.path.dirname(entry), exist_ok=True)
     staging = tempfile.mkdtemp(dir=os.path.dirname(entry))
     for suffix in [""] + side:

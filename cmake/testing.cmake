@@ -1,6 +1,8 @@
-# pelko_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [QT] [TIMEOUT s])
-# One executable per test file group, one CTest entry per executable. QT runs the
-# tests inside a QCoreApplication (timers, sockets, coroutines).
+# pelko_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [QT | MAIN <kind>] [TIMEOUT s])
+# A test file group, one CTest entry. QT runs the tests inside a
+# QCoreApplication (timers, sockets, coroutines); MAIN <kind> inside the main()
+# of the library pelko_gtest_<kind>_main (gui: a QGuiApplication, see
+# pelko_add_gui_test; desktop: the desktop shell's QApplication).
 include_guard(GLOBAL)
 include(test_paths)
 find_package(GTest REQUIRED)
@@ -12,13 +14,22 @@ find_package(GTest REQUIRED)
 # (--pelko_files, see testing/support/test_group.h). Settings made on the
 # group's name after pelko_add_test (include folders, paths, libraries,
 # dependencies) land on the folder's program. A group with a main() of its
-# own stays a program of its own. OFF builds one program per group.
+# own stays a program of its own. Groups of another main() (QT, MAIN) make a
+# program of their own kind: <folder>_<kind>_tests. OFF builds one program per
+# group.
 option(PELKO_MERGE_TESTS "Link a folder's test groups into one program" ON)
 
 function(pelko_add_test name)
-  cmake_parse_arguments(T "QT" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "LABEL;TIMEOUT;MAIN" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|integration|ui)$")
     message(FATAL_ERROR "pelko_add_test(${name}): LABEL must be unit, integration or ui")
+  endif()
+  if(T_QT AND T_MAIN)
+    message(FATAL_ERROR "pelko_add_test(${name}): QT and MAIN exclude each other")
+  endif()
+  set(kind "${T_MAIN}")
+  if(T_QT)
+    set(kind qt)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -38,18 +49,19 @@ function(pelko_add_test name)
 
   if(NOT PELKO_MERGE_TESTS OR own_main)
     add_executable(${name} ${files})
-    _pelko_test_program(${name} "${T_QT}" "${T_LIBS}" "${T_LIBS}")
+    _pelko_test_program(${name} "${kind}" "${T_LIBS}" "${T_LIBS}" "")
     add_test(NAME ${name} COMMAND ${name})
   else()
     # The group's name stays a target, so what the folder's CMakeLists sets on
     # it after this call still has a place to go; the folder's program takes it.
     add_library(${name} OBJECT "${PROJECT_SOURCE_DIR}/testing/support/test_group.h")
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX AUTOMOC OFF
-      PELKO_TEST_FILES "${files}" PELKO_TEST_QT "${T_QT}" PELKO_TEST_LIBS "${T_LIBS}")
+      PELKO_TEST_FILES "${files}" PELKO_TEST_KIND "${kind}" PELKO_TEST_LIBS "${T_LIBS}")
     if(T_LIBS)
       target_link_libraries(${name} PRIVATE ${T_LIBS})
     endif()
-    _pelko_folder_program(program "${T_QT}")
+    _pelko_folder_program(program "${kind}")
+    set_target_properties(${name} PROPERTIES PELKO_TEST_PROGRAM ${program})
     set_property(DIRECTORY APPEND PROPERTY PELKO_TEST_GROUPS_${program} ${name})
     set(named "")
     foreach(abs IN LISTS files)
@@ -67,12 +79,13 @@ function(pelko_add_test name)
 endfunction()
 
 # The program a test group of this folder links into: named after the folder
-# below tests/, "_qt" for groups that run inside a QCoreApplication.
-function(_pelko_folder_program out qt)
+# below tests/, "_<kind>" for groups of another main() ("_qt" for those that
+# run inside a QCoreApplication).
+function(_pelko_folder_program out kind)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "[^A-Za-z0-9]" "_" program "${folder}")
-  if(qt)
-    string(APPEND program "_qt")
+  if(kind)
+    string(APPEND program "_${kind}")
   endif()
   string(APPEND program "_tests")
   set(${out} ${program} PARENT_SCOPE)
@@ -86,14 +99,22 @@ function(_pelko_folder_program out qt)
 endfunction()
 
 # pch: the group names libraries of the client (a test without Qt or a
-# library has no use for its precompiled header).
-function(_pelko_test_program name qt libs pch)
+# library has no use for its precompiled header). The Gui tests go without it:
+# it saved them next to nothing. main_source: a main() of the folder's own in
+# place of the kind's library.
+function(_pelko_test_program name kind libs pch main_source)
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_testsupport GTest::gmock ${libs})
-  if(qt OR pch)
+  if((kind STREQUAL "qt" OR pch) AND NOT kind STREQUAL "gui")
     _pelko_test_pch(${name})
   endif()
-  if(qt)
-    target_link_libraries(${name} PRIVATE pelko_testsupport_qt pelko_gtest_qt_main)
+  if(kind STREQUAL "qt")
+    target_link_libraries(${name} PRIVATE pelko_testsupport_qt)
+  endif()
+  if(main_source)
+    target_sources(${name} PRIVATE ${main_source})
+    target_link_libraries(${name} PRIVATE pelko_test_group)
+  elseif(kind)
+    target_link_libraries(${name} PRIVATE pelko_gtest_${kind}_main)
   else()
     target_link_libraries(${name} PRIVATE pelko_gtest_main)
   endif()
@@ -116,11 +137,20 @@ function(_pelko_link_folder_programs)
     add_executable(${program} ${files})
     set(libs "")
     set(pch "")
+    set(main_source "")
     foreach(group IN LISTS groups)
-      get_target_property(qt ${group} PELKO_TEST_QT)
+      get_target_property(kind ${group} PELKO_TEST_KIND)
       get_target_property(group_libs ${group} PELKO_TEST_LIBS)
       if(group_libs)
         set(pch ON)
+      endif()
+      get_target_property(group_main ${group} PELKO_TEST_MAIN_SOURCE)
+      if(group_main)
+        if(main_source AND NOT main_source STREQUAL group_main)
+          message(FATAL_ERROR "${program}: ${group} brings a main() apart from ${main_by}")
+        endif()
+        set(main_source "${group_main}")
+        set(main_by ${group})
       endif()
       get_target_property(definitions ${group} COMPILE_DEFINITIONS)
       foreach(definition IN LISTS definitions)
@@ -150,17 +180,22 @@ function(_pelko_link_folder_programs)
     endforeach()
     list(FILTER libs EXCLUDE REGEX "-NOTFOUND$")
     list(REMOVE_DUPLICATES libs)
-    _pelko_test_program(${program} "${qt}" "${libs}" "${pch}")
+    _pelko_test_program(${program} "${kind}" "${libs}" "${pch}" "${main_source}")
   endforeach()
 endfunction()
 
 # Tests of the QML module "Pelko" (they need pelko_ui, so client builds only).
-# pelko_add_gui_test: C++ tests inside a QGuiApplication (fonts, images, items).
+# pelko_add_gui_test: C++ tests inside a QGuiApplication (fonts, images,
+# items), a group of the folder's program <folder>_gui_tests (main():
+# testing/ui/gui_test_main.cpp).
 function(pelko_add_gui_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} "${PROJECT_SOURCE_DIR}/testing/ui/gui_test_main.cpp" ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE pelko_cfg pelko_ui pelko_qttest GTest::gmock pelko_qml_warning_guard ${T_LIBS})
-  _pelko_ui_test(${name} "${T_LABEL}" "${T_TIMEOUT}" ${name})
+  set(timeout "")
+  if(T_TIMEOUT)
+    set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
+  pelko_add_test(${name} LABEL ${T_LABEL} MAIN gui ${timeout} SOURCES ${T_SOURCES}
+    LIBS pelko_ui pelko_qttest pelko_qml_warning_guard ${T_LIBS})
 endfunction()
 
 # pelko_add_qml_test: every tst_*.qml below DIR in Qt Quick Test.

@@ -32,30 +32,81 @@ bool sameFile(std::string_view seen, std::string_view named) {
     return seen.size() == named.size() || seen[seen.size() - named.size() - 1] == '/';
 }
 
+// GoogleTest's wildcards: '*' any run of characters, '?' one character.
+bool globMatches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) {
+        return name.empty();
+    }
+    if (pattern.front() == '*') {
+        for (std::size_t skip = 0; skip <= name.size(); ++skip) {
+            if (globMatches(pattern.substr(1), name.substr(skip))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return !name.empty() && (pattern.front() == '?' || pattern.front() == name.front()) &&
+           globMatches(pattern.substr(1), name.substr(1));
+}
+
+bool anyPatternMatches(std::string_view patterns, std::string_view name) {
+    while (true) {
+        const auto colon = patterns.find(':');
+        if (globMatches(patterns.substr(0, colon), name)) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        patterns = patterns.substr(colon + 1);
+    }
+}
+
+// A filter in GoogleTest's form: positive patterns, then '-' and negative ones.
+bool filterMatches(std::string_view filter, std::string_view name) {
+    const auto dash = filter.find('-');
+    const std::string_view positive = dash == std::string_view::npos ? filter : filter.substr(0, dash);
+    if (!positive.empty() && !anyPatternMatches(positive, name)) {
+        return false;
+    }
+    return dash == std::string_view::npos || !anyPatternMatches(filter.substr(dash + 1), name);
+}
+
+// The group's tests, narrowed by a filter of the caller's own (the pictures
+// run of a view test names its group and "*.Pictures*").
 bool selectGroup() {
     const auto &files = groupFiles();
-    if (files.empty() || GTEST_FLAG_GET(filter) != "*") {
+    if (files.empty()) {
         return true;
     }
+    const std::string callerFilter = GTEST_FLAG_GET(filter);
     std::string filter;
     const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
         const ::testing::TestSuite &suite = *unit.GetTestSuite(s);
         for (int t = 0; t < suite.total_test_count(); ++t) {
             const ::testing::TestInfo &test = *suite.GetTestInfo(t);
+            const std::string name = std::string(suite.name()) + '.' + test.name();
+            if (!filterMatches(callerFilter, name)) {
+                continue;
+            }
             for (const auto &file : files) {
                 if (sameFile(test.file(), file)) {
                     if (!filter.empty()) {
                         filter += ':';
                     }
-                    filter += std::string(suite.name()) + '.' + test.name();
+                    filter += name;
                     break;
                 }
             }
         }
     }
     if (filter.empty()) {
-        std::cerr << "no test is defined in the files of this group:";
+        std::cerr << "no test";
+        if (callerFilter != "*") {
+            std::cerr << " matching " << callerFilter;
+        }
+        std::cerr << " is defined in the files of this group:";
         for (const auto &file : files) {
             std::cerr << ' ' << file;
         }

@@ -15,9 +15,12 @@ def focused(screen):
     deepest one is the control."""
     found = None
     document = None
-    for node in a11y.walk(screen.app()):
+    focus = a11y.atspi().STATE_FOCUSED
+    for node, states in a11y.walk_states(screen.app()):
+        if states is None or not states.contains(focus):
+            continue
         role = a11y.role_name(node)
-        if not a11y.focused(node) or role in ("frame", "window", "application"):
+        if role in ("frame", "window", "application"):
             continue
         # A web view's document says it is focused whenever its own page
         # has a focus, whether or not the view has the keyboard.

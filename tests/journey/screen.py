@@ -129,6 +129,37 @@ def walk(node, only_showing=True):
         stack.extend(reversed(kids))
 
 
+def states_of(node):
+    try:
+        return node.getState()
+    except Exception:  # noqa: BLE001 - a node that went away while being read
+        return None
+
+
+def walk_states(node):
+    """(node, its states) for every showing node below, depth first: the
+    states read once, where walk() and a check after it ask the bus twice
+    (a walk after each key of a keyboard journey asks for the whole tree)."""
+    stack = [(node, states_of(node))]
+    while stack:
+        current, states = stack.pop()
+        yield current, states
+        try:
+            count = current.childCount
+        except Exception:  # noqa: BLE001
+            continue
+        kids = []
+        for i in range(count):
+            try:
+                kid = current.getChildAtIndex(i)
+            except Exception:  # noqa: BLE001
+                kid = None
+            kid_states = states_of(kid) if kid is not None else None
+            if kid_states is not None and kid_states.contains(atspi().STATE_VISIBLE):
+                kids.append((kid, kid_states))
+        stack.extend(reversed(kids))
+
+
 class Screen:
     def __init__(self, stand, app_name="PelkoClient"):
         self.stand = stand

@@ -18,23 +18,23 @@
 #include <QQuickView>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "dashboard/pictures.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
+#include "app_plugins.h"
+#include "live_view_steps.h"
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(PelkoPlugin)
-Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
-
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+using namespace live_view_steps;
 
 // Started minutes before the clock's now: the pictures run on a fake clock,
 // so their ages and creation times read the same on every run.
@@ -79,26 +79,10 @@ struct Rig {
     std::unique_ptr<ConnectionServices> services;
 };
 
-QQuickItem *find(QQuickView &view, const QString &name) {
-    return pelko::testing::quick::findItem(view.contentItem(), name, true);
-}
-
 QQuickItem *item(QQuickView &view, const QString &name) {
     QQuickItem *found = find(view, name);
     if (!found) ADD_FAILURE() << "no item " << name.toStdString();
     return found;
-}
-
-void click(QQuickView &view, QQuickItem *target, QPointF at = {-1, -1}) {
-    ASSERT_NE(target, nullptr);
-    if (at.x() < 0) at = QPointF(target->width() / 2, target->height() / 2);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
-}
-
-template <class T>
-T *pageModel(QQuickView &view) {
-    QObject *page = view.rootObject()->property("page").value<QObject *>();
-    return page ? page->property("model").value<T *>() : nullptr;
 }
 
 bool answerWhenAsked(FakeConnections &engine, QList<TrackerInfo> list) {

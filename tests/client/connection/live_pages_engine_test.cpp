@@ -20,21 +20,21 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "support/free_port.h"
+#include "app_plugins.h"
+#include "live_view_steps.h"
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(PelkoPlugin)
-Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
-
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+using namespace live_view_steps;
 
 // A connected client: the engine on its mixed port, logging, its request and
 // log events listened to as the program listens.
@@ -83,22 +83,6 @@ struct Tunnel {
 std::unique_ptr<QQuickView> show(QObject *services, const QString &file) {
     return pelko::testing::quick::showView(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_LIVE_VIEW_HOST)),
                                            {{u"services"_s, QVariant::fromValue(services)}, {u"viewFile"_s, file}});
-}
-
-QQuickItem *find(QQuickView &view, const QString &name) {
-    return pelko::testing::quick::findItem(view.contentItem(), name, true);
-}
-
-void click(QQuickView &view, QQuickItem *target, QPointF at = {-1, -1}) {
-    ASSERT_NE(target, nullptr);
-    if (at.x() < 0) at = QPointF(target->width() / 2, target->height() / 2);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
-}
-
-template <class T>
-T *pageModel(QQuickView &view) {
-    QObject *page = view.rootObject()->property("page").value<QObject *>();
-    return page ? page->property("model").value<T *>() : nullptr;
 }
 
 QString rowText(QQuickItem *row, const QString &part) {

@@ -6,6 +6,7 @@
 #include "pictures.h"
 #include "qml_warning_guard.h"
 #include "render_support.h"
+#include "support/test_group.h"
 #include "support/tree_path.h"
 #include "views/dashboard/power/ambient_motion.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    pelko::testing::takeGroupArgument(argc, argv);
     const bool pictures = dashboard_pictures::enabled();
     if (pictures) pelko::testing::render::prepare(pelko::testing::treePath(PELKO_RENDER_FONTS_CONF).c_str());
     QGuiApplication app(argc, argv);
@@ -26,5 +28,5 @@ int main(int argc, char **argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     pelko::testing::failOnQmlWarnings();
-    return RUN_ALL_TESTS();
+    return pelko::testing::runGroup();
 }

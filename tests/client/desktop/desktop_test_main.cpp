@@ -3,15 +3,17 @@
 // its language (mode and page names are looked up by key).
 #include "l10n/app_localizations.h"
 #include "qml_warning_guard.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    pelko::testing::takeGroupArgument(argc, argv);
     QApplication app(argc, argv);
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     ::testing::InitGoogleTest(&argc, argv);
     pelko::testing::failOnQmlWarnings();
-    return RUN_ALL_TESTS();
+    return pelko::testing::runGroup();
 }

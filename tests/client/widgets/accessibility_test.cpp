@@ -27,12 +27,13 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
-// Pictures of the offscreen windows are drawn by the software renderer, as
-// in the render tests; chosen before any window exists.
-const bool kSoftwareRenderer = [] { return qputenv("QT_QUICK_BACKEND", "software"); }();
-
 class AccessibilityTest : public ::testing::Test {
 protected:
+    // Pictures of the offscreen windows are drawn by the software renderer,
+    // as in the render tests; chosen before any window exists (this file's
+    // tests run in a process of their own, beside the folder's other groups).
+    static void SetUpTestSuite() { qputenv("QT_QUICK_BACKEND", "software"); }
+
     void SetUp() override { QAccessible::setActive(true); }
 
     void load(const char *qml) {

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Inside the namespace rather than a using-directive, which would reach the
+// files batched after this one.
+namespace scaffold_search {
 namespace {
-
-using namespace scaffold_search;
 
 // Every event in every state: where it leads, whether the field empties and
 // what the page's onSearch hears.
@@ -105,3 +106,4 @@ TEST_F(ScaffoldSearchObjectTest, ParameterChanges) {
 }
 
 }  // namespace
+}  // namespace scaffold_search
