@@ -6,10 +6,14 @@ namespace pelko::testing {
 
 class FakeTimer final : public ClockTimer {
 public:
-    FakeTimer(FakeClock &clock, std::function<void()> fn) : _clock(clock), _fn(std::move(fn)) {}
-    ~FakeTimer() override { _clock.unschedule(this); }
+    FakeTimer(FakeClock &clock, std::function<void()> fn)
+        : _clock(clock), _clockAlive(clock._alive), _fn(std::move(fn)) {}
+    ~FakeTimer() override {
+        if (*_clockAlive) _clock.unschedule(this);
+    }
 
     void start(std::chrono::milliseconds interval, bool repeating) override {
+        if (!*_clockAlive) return;
         _interval = std::max(interval, std::chrono::milliseconds(0));
         _repeating = repeating;
         _active = true;
@@ -17,7 +21,7 @@ public:
     }
     void stop() override {
         _active = false;
-        _clock.unschedule(this);
+        if (*_clockAlive) _clock.unschedule(this);
     }
     [[nodiscard]] bool isActive() const override { return _active; }
 
@@ -34,6 +38,9 @@ public:
 
 private:
     FakeClock &_clock;
+    // A process-wide owner (the throttler) may keep a timer past its clock's
+    // test; such a timer no longer runs.
+    std::shared_ptr<const bool> _clockAlive;
     std::function<void()> _fn;
     std::chrono::milliseconds _interval{0};
     bool _repeating = false;
@@ -43,6 +50,7 @@ private:
 FakeClock::FakeClock(QDateTime start) : _wall(std::move(start)) { Clock::setInstance(this); }
 
 FakeClock::~FakeClock() {
+    *_alive = false;
     if (&Clock::instance() == this) Clock::setInstance(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace pelko::testing {
@@ -41,6 +42,7 @@ private:
     std::chrono::milliseconds _elapsed{0};
     std::vector<Entry> _entries;
     std::uint64_t _seq = 0;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pelko::testing

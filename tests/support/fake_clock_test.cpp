@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 using pelko::testing::FakeClock;
 
@@ -53,4 +55,19 @@ TEST(FakeClock, DestroyedTimerNeverFiresAndWallStepLeavesMonotonicAlone) {
     clock.stepWall(-1h);
     EXPECT_EQ(clock.now(), wall.addSecs(-3600));
     EXPECT_EQ(clock.monotonic(), 2s);
+}
+
+// The process-wide throttler keeps the timers a test's pages made on the fake
+// clock until the program exits, long after that test's clock is gone.
+TEST(FakeClock, ATimerThatOutlivesItsClockIsInert) {
+    std::unique_ptr<ClockTimer> kept;
+    {
+        auto clock = std::make_unique<FakeClock>();
+        kept = clock->createTimer([] { FAIL() << "a timer of a gone clock fired"; });
+        kept->start(1s, true);
+    }
+    kept->stop();
+    kept->start(1s, false);
+    EXPECT_FALSE(kept->isActive());
+    kept.reset();
 }
