@@ -63,15 +63,8 @@ function(pelko_add_test name)
     _pelko_folder_program(program "${kind}")
     set_target_properties(${name} PROPERTIES PELKO_TEST_PROGRAM ${program})
     set_property(DIRECTORY APPEND PROPERTY PELKO_TEST_GROUPS_${program} ${name})
-    set(named "")
-    foreach(abs IN LISTS files)
-      if(abs MATCHES "\\.cpp$")
-        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
-        list(APPEND named "${rel}")
-      endif()
-    endforeach()
-    list(JOIN named "," named)
-    add_test(NAME ${name} COMMAND ${program} "--pelko_files=${named}")
+    pelko_test_files_argument(named "${files}")
+    add_test(NAME ${name} COMMAND ${program} "${named}")
   endif()
   # PELKO_DESKTOP_PROXY=off: no test changes the desktop proxy of whoever runs it.
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
@@ -81,6 +74,20 @@ endfunction()
 # The program a test group of this folder links into: named after the folder
 # below tests/, "_<kind>" for groups of another main() ("_qt" for those that
 # run inside a QCoreApplication).
+# The argument that picks a group's tests out of its folder's program: its
+# source files, relative to the tree.
+function(pelko_test_files_argument out files)
+  set(named "")
+  foreach(abs IN LISTS files)
+    if(abs MATCHES "\\.cpp$")
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+      list(APPEND named "${rel}")
+    endif()
+  endforeach()
+  list(JOIN named "," named)
+  set(${out} "--pelko_files=${named}" PARENT_SCOPE)
+endfunction()
+
 function(_pelko_folder_program out kind)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "[^A-Za-z0-9]" "_" program "${folder}")

@@ -108,24 +108,28 @@ CONTROL_ROLES = ("push button", "toggle button", "radio button", "check box", "p
 CHECKABLE_ROLES = ("toggle button", "radio button", "check box")
 
 
+def children(node):
+    """The node's children that can still be read; none when it went away."""
+    try:
+        count = node.childCount
+    except Exception:  # noqa: BLE001
+        return
+    for i in range(count):
+        try:
+            kid = node.getChildAtIndex(i)
+        except Exception:  # noqa: BLE001
+            kid = None
+        if kid is not None:
+            yield kid
+
+
 def walk(node, only_showing=True):
     """Every node below, depth first; hidden branches are skipped when asked."""
     stack = [node]
     while stack:
         current = stack.pop()
         yield current
-        try:
-            count = current.childCount
-        except Exception:  # noqa: BLE001
-            continue
-        kids = []
-        for i in range(count):
-            try:
-                kid = current.getChildAtIndex(i)
-            except Exception:  # noqa: BLE001
-                kid = None
-            if kid is not None and (not only_showing or showing(kid)):
-                kids.append(kid)
+        kids = [kid for kid in children(current) if not only_showing or showing(kid)]
         stack.extend(reversed(kids))
 
 
@@ -144,17 +148,9 @@ def walk_states(node):
     while stack:
         current, states = stack.pop()
         yield current, states
-        try:
-            count = current.childCount
-        except Exception:  # noqa: BLE001
-            continue
         kids = []
-        for i in range(count):
-            try:
-                kid = current.getChildAtIndex(i)
-            except Exception:  # noqa: BLE001
-                kid = None
-            kid_states = states_of(kid) if kid is not None else None
+        for kid in children(current):
+            kid_states = states_of(kid)
             if kid_states is not None and kid_states.contains(atspi().STATE_VISIBLE):
                 kids.append((kid, kid_states))
         stack.extend(reversed(kids))
