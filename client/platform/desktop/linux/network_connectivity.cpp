@@ -100,12 +100,20 @@ QCoro::Task<> NetworkConnectivity::poll() {
     const QList<ConnectivityKind> kinds = co_await std::move(checking);
     if (life.ended()) co_return;
     _polling = false;
-    if (std::exchange(_again, false)) runDetached(poll());
-    if (_listeners.isEmpty()) co_return;
+    // This reading is told before the one a later notice asked for starts: a
+    // reading that needs no wait finishes inside the call that starts it, and
+    // told first it would be overwritten by this older one.
+    const bool again = std::exchange(_again, false);
+    tell(kinds);
+    if (again && !life.ended()) runDetached(poll());
+}
+
+void NetworkConnectivity::tell(const QList<ConnectivityKind> &kinds) {
+    if (_listeners.isEmpty()) return;
     // The first reading is told too: listeners learn where they start from.
     const bool changed = !_last || *_last != kinds;
     _last = kinds;
-    if (!changed) co_return;
+    if (!changed) return;
     const auto listeners = _listeners;  // a listener may unsubscribe
     for (const auto &[id, fn] : listeners) fn(kinds);
 }

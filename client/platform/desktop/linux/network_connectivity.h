@@ -54,6 +54,7 @@ public:
 
     // Reads now and tells the listeners when the kinds changed.
     QCoro::Task<> poll();
+    void tell(const QList<ConnectivityKind> &kinds);
 
 private:
     void unsubscribe(quint64 id);
