@@ -1,6 +1,7 @@
 #include "page_rig.h"
 
 #include "render_support.h"
+#include "support/quick_view.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -9,16 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace pelko::testing {
-
-namespace {
-QQuickItem *find(QQuickItem *from, const QString &name, bool visibleOnly) {
-    if (!from) return nullptr;
-    if (from->objectName() == name && (!visibleOnly || from->isVisible())) return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = find(child, name, visibleOnly)) return found;
-    return nullptr;
-}
-}  // namespace
 
 bool PageRig::showScene(const Scene &scene) {
     view = std::make_unique<QQuickView>();
@@ -35,10 +26,12 @@ bool PageRig::showScene(const Scene &scene) {
     return true;
 }
 
-QQuickItem *PageRig::item(const QString &name) const { return view ? find(view->contentItem(), name, true) : nullptr; }
+QQuickItem *PageRig::item(const QString &name) const {
+    return view ? quick::findItem(view->contentItem(), name, true) : nullptr;
+}
 
 QQuickItem *PageRig::anyItem(const QString &name) const {
-    return view ? find(view->contentItem(), name, false) : nullptr;
+    return view ? quick::findItem(view->contentItem(), name, false) : nullptr;
 }
 
 void PageRig::click(const char *name) const {
