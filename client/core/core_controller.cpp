@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -359,13 +360,33 @@ QCoro::Task<QString> CoreController::sideLoadExternalProvider(QString name, QStr
     co_return co_await _interface.sideLoadExternalProvider(data, name);
 }
 QCoro::Task<QString> CoreController::deleteFile(QString path) { co_return co_await _interface.deleteFile(path); }
-QCoro::Task<bool> CoreController::startListener() { co_return co_await _interface.startListener(); }
-QCoro::Task<bool> CoreController::stopListener() { co_return co_await _interface.stopListener(); }
-QCoro::Task<> CoreController::requestGc() { co_await _interface.forceGc(); }
-QCoro::Task<> CoreController::crash() { co_await _interface.crash(); }
-void CoreController::resetConnections() { runDetached(_interface.resetConnections()); }
-void CoreController::closeConnections() { runDetached(_interface.closeConnections()); }
 void CoreController::closeConnection(QString id) { runDetached(_interface.closeConnection(id)); }
-void CoreController::resetTraffic() { _interface.resetTraffic(); }
-void CoreController::startLog() { _interface.startLog(); }
-void CoreController::stopLog() { _interface.stopLog(); }
+
+// clang-format off
+#define PELKO_FACADE_DEFINE(wire, operation, kind, facade, name) PELKO_FACADE_DEFINE_##facade(kind, operation, name)
+#define PELKO_FACADE_DEFINE_own(kind, operation, name)
+#define PELKO_FACADE_DEFINE_same(kind, operation, name) \
+    PELKO_FACADE_REPLY_##kind CoreController::name() { co_return co_await _interface.operation(); }
+#define PELKO_FACADE_DEFINE_wait(kind, operation, name) \
+    QCoro::Task<> CoreController::name() { co_await _interface.operation(); }
+#define PELKO_FACADE_DEFINE_detach(kind, operation, name) \
+    void CoreController::name() { runDetached(_interface.operation()); }
+// A waited-for reply dropped here would still be a request in flight nobody
+// ends: only the link's fire operations may be sent this way.
+#define PELKO_FACADE_DEFINE_fire(kind, operation, name) \
+    void CoreController::name() { \
+        static_assert(std::is_void_v<decltype(_interface.operation())>, #name " is fire: its operation must be fire"); \
+        _interface.operation(); \
+    }
+#define PELKO_FACADE_REPLY_flag QCoro::Task<bool>
+#define PELKO_FACADE_REPLY_text QCoro::Task<QString>
+PELKO_ENGINE_ACTIONS(PELKO_FACADE_DEFINE)
+#undef PELKO_FACADE_REPLY_text
+#undef PELKO_FACADE_REPLY_flag
+#undef PELKO_FACADE_DEFINE_fire
+#undef PELKO_FACADE_DEFINE_detach
+#undef PELKO_FACADE_DEFINE_wait
+#undef PELKO_FACADE_DEFINE_same
+#undef PELKO_FACADE_DEFINE_own
+#undef PELKO_FACADE_DEFINE
+// clang-format on

@@ -9,6 +9,7 @@
 #include "common/json.h"
 #include "core/core_selection_epoch.h"
 #include "core/data_probe_result.h"
+#include "enum/engine_actions.h"
 #include "enum/enums.h"
 #include "models/common/delay_state.h"
 #include "models/core/delay.h"
@@ -111,17 +112,30 @@ public:
     QCoro::Task<QString> updateExternalProvider(QString name);
     QCoro::Task<QString> sideLoadExternalProvider(QString name, QString data);
     QCoro::Task<QString> deleteFile(QString path);
-    QCoro::Task<bool> startListener();
-    QCoro::Task<bool> stopListener();
-    QCoro::Task<> requestGc();
-    QCoro::Task<> crash();
     // Sent without waiting for the answer.
-    void resetConnections();
-    void closeConnections();
     void closeConnection(QString id);
-    void resetTraffic();
-    void startLog();
-    void stopLog();
+
+    // ---- the operations without data: one per line of enum/engine_actions.h
+    // whose facade column is not own (requestGc, crash, startListener, ...) ----
+    // clang-format off
+#define PELKO_FACADE_DECLARE(wire, operation, kind, facade, name) PELKO_FACADE_DECLARE_##facade(kind, name)
+#define PELKO_FACADE_DECLARE_own(kind, name)
+#define PELKO_FACADE_DECLARE_same(kind, name) PELKO_FACADE_REPLY_##kind name();
+#define PELKO_FACADE_DECLARE_wait(kind, name) QCoro::Task<> name();
+#define PELKO_FACADE_DECLARE_detach(kind, name) void name();
+#define PELKO_FACADE_DECLARE_fire(kind, name) void name();
+#define PELKO_FACADE_REPLY_flag QCoro::Task<bool>
+#define PELKO_FACADE_REPLY_text QCoro::Task<QString>
+    PELKO_ENGINE_ACTIONS(PELKO_FACADE_DECLARE)
+#undef PELKO_FACADE_REPLY_text
+#undef PELKO_FACADE_REPLY_flag
+#undef PELKO_FACADE_DECLARE_fire
+#undef PELKO_FACADE_DECLARE_detach
+#undef PELKO_FACADE_DECLARE_wait
+#undef PELKO_FACADE_DECLARE_same
+#undef PELKO_FACADE_DECLARE_own
+#undef PELKO_FACADE_DECLARE
+    // clang-format on
 
 private:
     [[nodiscard]] QString homeDir() const;

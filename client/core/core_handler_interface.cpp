@@ -182,7 +182,7 @@ QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
 // The operations without data, from the list of actions; and each typed line
 // of the list has its hand-written operation.
 // clang-format off
-#define PELKO_ACTION_DEFINE(wire, operation, kind) PELKO_ACTION_DEFINE_##kind(wire, operation)
+#define PELKO_ACTION_DEFINE(wire, operation, kind, facade, facadeName) PELKO_ACTION_DEFINE_##kind(wire, operation)
 #define PELKO_ACTION_DEFINE_flag(wire, operation) \
     QCoro::Task<bool> CoreHandlerInterface::operation() { return boolRequest(ActionMethod::wire); }
 #define PELKO_ACTION_DEFINE_text(wire, operation) \

@@ -61,7 +61,7 @@ public:
     // of the kinds flag (false when no reply comes), text ("" when none
     // comes) and fire (sent without waiting) ----
     // clang-format off
-#define PELKO_ACTION_OPERATION(wire, operation, kind) PELKO_ACTION_OPERATION_##kind(operation)
+#define PELKO_ACTION_OPERATION(wire, operation, kind, facade, facadeName) PELKO_ACTION_OPERATION_##kind(operation)
 #define PELKO_ACTION_OPERATION_flag(operation) QCoro::Task<bool> operation();
 #define PELKO_ACTION_OPERATION_text(operation) QCoro::Task<QString> operation();
 #define PELKO_ACTION_OPERATION_fire(operation) void operation();

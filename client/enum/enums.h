@@ -43,8 +43,8 @@ PELKO_ENUM(RouteMode, bypassPrivate, config)
 // The wire names of the engine's requests, in the engine's order
 // (enum/engine_actions.h).
 // clang-format off
-#define PELKO_ACTION_VALUE(wire, operation, kind) wire,
-#define PELKO_ACTION_TEXT(wire, operation, kind) "," #wire
+#define PELKO_ACTION_VALUE(wire, operation, kind, facade, facadeName) wire,
+#define PELKO_ACTION_TEXT(wire, operation, kind, facade, facadeName) "," #wire
 enum class ActionMethod { PELKO_ENGINE_ACTIONS(PELKO_ACTION_VALUE) };
 inline const ::pelko::EnumMeta &enumMeta(ActionMethod) {
     // The names after the leading comma.
