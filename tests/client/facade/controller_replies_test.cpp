@@ -242,6 +242,33 @@ TEST_F(ControllerReplies, PassThroughOperationsSendTheirData) {
     EXPECT_EQ(sent, (std::vector<std::string>{"closeConnection", "resetTraffic", "startLog"}));
 }
 
+// The operations made from the engine's list of requests: each asks its own
+// request and waits, or not, as its line says.
+TEST_F(ControllerReplies, OperationsWithoutDataAskTheirRequestAndWaitAsTheirLineSays) {
+    EXPECT_TRUE(answered(f.controller->startListener(), "startListener", true));
+    EXPECT_FALSE(answered(f.controller->stopListener(), "stopListener", false));
+    for (auto [start, method] : {std::pair{&CoreController::requestGc, "forceGc"}, {&CoreController::crash, "crash"}}) {
+        SCOPED_TRACE(method);
+        QCoro::Task<> waiting = (*f.controller.*start)();
+        const Json r = f.nextRequest();
+        EXPECT_EQ(r["method"], method);
+        EXPECT_FALSE(waiting.isReady()) << "ended before the reply";
+        f.answer(r, true);
+        take(waiting);
+    }
+
+    // Returning at once: none of these waits for a reply that never comes.
+    f.controller->closeConnections();
+    f.controller->resetConnections();
+    f.controller->resetTraffic();
+    f.controller->startLog();
+    f.controller->stopLog();
+    std::vector<std::string> sent;
+    for (int i = 0; i < 5; ++i) sent.push_back(f.nextRequest()["method"]);
+    EXPECT_EQ(sent, (std::vector<std::string>{"closeConnections", "resetConnections", "resetTraffic", "startLog",
+                                              "stopLog"}));
+}
+
 }  // namespace
 
 namespace {
