@@ -300,7 +300,7 @@ void Boot::makeControllerParts() {
     scheduling.telemetrySink = [global = _global.get()](Json event) { global->queueTelemetryEvent(std::move(event)); };
     _scheduler = std::make_unique<SchedulerServices>(CoreController::instance(), _shared->schedulerIdentity,
                                                      std::move(scheduling));
-    _requestHost = std::make_unique<AppRequestHost>(*_container, *_global, *_shared);
+    _requestHost = std::make_unique<AppRequestHost>(*_container, *_global, _shared->attached);
     _request = std::make_unique<Request>(*_requestHost, gateway());
 }
 

@@ -1,14 +1,13 @@
 #include "controller/app_request_host.h"
 
 #include "common/string_ext.h"
-#include "controller/controller_shared.h"
 #include "providers/state_container.h"
 #include "state/global_state.h"
 
-AppRequestHost::AppRequestHost(StateContainer &container, const GlobalState &global, const ControllerShared &shared)
-    : _container(container), _global(global), _shared(shared), _isStart(container.layout.isStartProvider.watch()) {}
+AppRequestHost::AppRequestHost(StateContainer &container, const GlobalState &global, const bool &attached)
+    : _container(container), _global(global), _attached(attached), _isStart(container.layout.isStartProvider.watch()) {}
 
-bool AppRequestHost::attached() const { return _shared.attached; }
+bool AppRequestHost::attached() const { return _attached; }
 
 bool AppRequestHost::started() const { return _isStart->value(); }
 

@@ -5,7 +5,6 @@
 
 class GlobalState;
 class StateContainer;
-struct ControllerShared;
 
 // The client's own HTTP requests as the running controller sees them:
 // proxied through the engine once it is attached and started, under the
@@ -13,7 +12,9 @@ struct ControllerShared;
 // through it too.
 class AppRequestHost final : public RequestHost {
 public:
-    AppRequestHost(StateContainer &container, const GlobalState &global, const ControllerShared &shared);
+    // `attached`: the controller's attach flag (ControllerShared::attached),
+    // read at each request.
+    AppRequestHost(StateContainer &container, const GlobalState &global, const bool &attached);
 
     [[nodiscard]] bool attached() const override;
     [[nodiscard]] bool started() const override;
@@ -24,6 +25,6 @@ public:
 private:
     StateContainer &_container;
     const GlobalState &_global;
-    const ControllerShared &_shared;
+    const bool &_attached;
     Watch<Derived<bool>> _isStart;
 };

@@ -58,7 +58,7 @@ ProgramScreens::ProgramScreens(Deps deps)
       _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr),
       _diagnostics(deps.diagnosticsProbes ? std::make_unique<DiagnosticsServices>(*deps.diagnosticsProbes) : nullptr),
       _about(std::make_unique<AboutServices>(AboutServices::Parts{
-          .model = *_settings->about(), .diagnostics = _diagnostics.get(), .checkUpdate = deps.checkUpdate})),
+          .container = deps.dashboard.controller.ref(), .diagnostics = _diagnostics.get(), .checkUpdate = deps.checkUpdate})),
       _home(std::make_unique<HomeServices>(
           HomeServices::Parts{.dashboard = *_dashboard,
                               .pages = [this](const QString &page) { return pageServices(page); },

@@ -8,9 +8,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 class AboutModel;
 class DiagnosticsServices;
+class StateContainer;
 
 class AboutServices : public QObject {
     Q_OBJECT
@@ -26,18 +28,21 @@ class AboutServices : public QObject {
 
 public:
     struct Parts {
-        AboutModel &model;
+        // What the model reads.
+        StateContainer &container;
         DiagnosticsServices *diagnostics = nullptr;
         // Reports its own result.
         std::function<void()> checkUpdate{};
     };
     explicit AboutServices(Parts parts, QObject *parent = nullptr);
+    ~AboutServices() override;
 
-    [[nodiscard]] AboutModel *model() const { return &_parts.model; }
+    [[nodiscard]] AboutModel *model() const { return _model.get(); }
     [[nodiscard]] DiagnosticsServices *diagnostics() const { return _parts.diagnostics; }
     [[nodiscard]] bool canCheckUpdate() const { return bool(_parts.checkUpdate); }
     Q_INVOKABLE void checkUpdate() const;
 
 private:
     Parts _parts;
+    std::unique_ptr<AboutModel> _model;
 };

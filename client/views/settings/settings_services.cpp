@@ -2,7 +2,6 @@
 
 #include "controller/app_controller.h"
 #include "state/global_state.h"
-#include "views/about/about_model.h"
 #include "views/application_setting/application_setting_model.h"
 #include "views/backup_and_restore/backup_restore_model.h"
 #include "views/dashboard/frame/dashboard_frame_model.h"
@@ -22,7 +21,6 @@ SettingsServices::SettingsServices(Deps deps, QObject *parent)
       _theme(std::make_unique<ThemeModel>(deps.controller.ref())),
       _network(std::make_unique<NetworkSettingModel>(deps.controller.ref())),
       _hotkeys(std::make_unique<HotKeyModel>(deps.controller.ref(), std::move(deps.suspendHotKeys))),
-      _about(std::make_unique<AboutModel>(deps.controller.ref())),
       _backup(std::make_unique<BackupRestoreModel>(BackupRestoreModel::Deps{.controller = deps.controller,
                                                                             .database = deps.database,
                                                                             .preferences = deps.preferences,

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class AboutModel;
 class AppController;
 class BackupRestoreModel;
 class Database;
@@ -33,7 +32,6 @@ class SettingsServices : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the home services")
     Q_DISABLE_COPY_MOVE(SettingsServices)
-    Q_MOC_INCLUDE("views/about/about_model.h")
     Q_MOC_INCLUDE("views/application_setting/application_setting_model.h")
     Q_MOC_INCLUDE("views/backup_and_restore/backup_restore_model.h")
     Q_MOC_INCLUDE("views/developer/developer_model.h")
@@ -48,7 +46,6 @@ class SettingsServices : public QObject {
     // What the dashboard's quick-option sheets edit.
     Q_PROPERTY(NetworkSettingModel *network READ network CONSTANT)
     Q_PROPERTY(HotKeyModel *hotkeys READ hotkeys CONSTANT)
-    Q_PROPERTY(AboutModel *about READ about CONSTANT)
     Q_PROPERTY(BackupRestoreModel *backup READ backup CONSTANT)
     Q_PROPERTY(DeveloperModel *developer READ developer CONSTANT)
     Q_PROPERTY(ShareModel *share READ share CONSTANT)
@@ -79,7 +76,6 @@ public:
     [[nodiscard]] ThemeModel *theme() const { return _theme.get(); }
     [[nodiscard]] NetworkSettingModel *network() const { return _network.get(); }
     [[nodiscard]] HotKeyModel *hotkeys() const { return _hotkeys.get(); }
-    [[nodiscard]] AboutModel *about() const { return _about.get(); }
     [[nodiscard]] BackupRestoreModel *backup() const { return _backup.get(); }
     [[nodiscard]] DeveloperModel *developer() const { return _developer.get(); }
     [[nodiscard]] ShareModel *share() const { return _share.get(); }
@@ -91,7 +87,6 @@ private:
     std::unique_ptr<ThemeModel> _theme;
     std::unique_ptr<NetworkSettingModel> _network;
     std::unique_ptr<HotKeyModel> _hotkeys;
-    std::unique_ptr<AboutModel> _about;
     std::unique_ptr<BackupRestoreModel> _backup;
     std::unique_ptr<DeveloperActions> _developerActions;
     std::unique_ptr<DeveloperModel> _developer;

@@ -110,7 +110,7 @@ ControllerFixture::ControllerFixture(ControllerFixtureOptions options) {
     flowPort = std::make_unique<FlowStartPort>(options.flow ? *options.flow : *ownFlow);
     if (options.scheduler)
         scheduler = std::make_unique<SchedulerServices>(*core, shared.schedulerIdentity, std::move(*options.scheduler));
-    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared);
+    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared.attached);
     request = std::make_unique<Request>(*requestHost, subscriptions);
     ControllerShell shell = options.shell ? options.shell(*this) : ControllerShell{};
     if (options.render) {
