@@ -22,19 +22,28 @@ endif()
 # - the cache may grow to 20 GB (PELKO_CCACHE_MAXSIZE): a precompiled header is
 #   ~160 MB, and once one is evicted the next build compiles it anew with its
 #   own paths inside, so every unit that includes it misses too (a default 5 GB
-#   cache, shared by a few build folders, evicted the application layer's).
+#   cache, shared by a few build folders, evicted the application layer's);
+# - a miss runs no preprocessor of its own (depend mode): the compiler's
+#   dependency file says what was included. Otherwise each miss preprocessed
+#   its unit once more only to hash it, which made a cold build's compiles
+#   half as costly again (a test unit: 15.9 s against 9.8 s bare, 11.0 s in
+#   depend mode). The price is the fallback to a preprocessed match, which
+#   only the precompiled header's own compile keeps (PELKO_CCACHE_PREPROCESSED
+#   launcher): its source names the header by its absolute path, so in a
+#   clone elsewhere only its preprocessed text matches.
 set(PELKO_CCACHE_MAXSIZE "20G" CACHE STRING "Size the build lets ccache's cache grow to")
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   get_filename_component(_pelko_repo_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER
+  set(PELKO_CCACHE_PREPROCESSED
     /usr/bin/env
     "CCACHE_BASEDIR=${_pelko_repo_root}"
     CCACHE_NOHASHDIR=1
     CCACHE_INODECACHE=1
     "CCACHE_MAXSIZE=${PELKO_CCACHE_MAXSIZE}"
-    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-    "${CCACHE_PROGRAM}")
+    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PELKO_CCACHE_PREPROCESSED} CCACHE_DEPEND=1 "${CCACHE_PROGRAM}")
+  list(APPEND PELKO_CCACHE_PREPROCESSED "${CCACHE_PROGRAM}")
 endif()
 
 # Qt's build tools write the same output in every build folder only with a
