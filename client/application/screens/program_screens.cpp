@@ -57,8 +57,9 @@ ProgramScreens::ProgramScreens(Deps deps)
                              : nullptr),
       _rescue(deps.rescueBackend ? std::make_unique<RescueServices>(*deps.rescueBackend) : nullptr),
       _diagnostics(deps.diagnosticsProbes ? std::make_unique<DiagnosticsServices>(*deps.diagnosticsProbes) : nullptr),
-      _about(std::make_unique<AboutServices>(AboutServices::Parts{
-          .container = deps.dashboard.controller.ref(), .diagnostics = _diagnostics.get(), .checkUpdate = deps.checkUpdate})),
+      _about(std::make_unique<AboutServices>(AboutServices::Parts{.container = deps.dashboard.controller.ref(),
+                                                                  .diagnostics = _diagnostics.get(),
+                                                                  .checkUpdate = deps.checkUpdate})),
       _home(std::make_unique<HomeServices>(
           HomeServices::Parts{.dashboard = *_dashboard,
                               .pages = [this](const QString &page) { return pageServices(page); },
