@@ -1,8 +1,10 @@
 # pelko_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [QT | MAIN <kind>] [TIMEOUT s])
 # A test file group, one CTest entry. QT runs the tests inside a
-# QCoreApplication (timers, sockets, coroutines); MAIN <kind> inside the main()
-# of the library pelko_gtest_<kind>_main (gui: a QGuiApplication, see
-# pelko_add_gui_test; desktop: the desktop shell's QApplication).
+# QCoreApplication (timers, sockets, coroutines), MAIN gui inside a
+# QGuiApplication (see pelko_add_gui_test): the entry tells the program which
+# with --pelko_app (testing/ui/app_test_main.cpp). Any other MAIN <kind> runs
+# inside the main() of the library pelko_gtest_<kind>_main (desktop: the
+# desktop shell's QApplication).
 include_guard(GLOBAL)
 include(test_paths)
 find_package(GTest REQUIRED)
@@ -14,9 +16,12 @@ find_package(GTest REQUIRED)
 # (--pelko_files, see testing/support/test_group.h). Settings made on the
 # group's name after pelko_add_test (include folders, paths, libraries,
 # dependencies) land on the folder's program. A group with a main() of its
-# own stays a program of its own. Groups of another main() (QT, MAIN) make a
-# program of their own kind: <folder>_<kind>_tests. OFF builds one program per
-# group.
+# own stays a program of its own. Plain, QT and Gui groups share the folder's
+# program <folder>_tests, each run in its own application: one unit of a
+# folder's files compiles the headers and templates they share once (two
+# units of 2 and 3 files took 23 s, one unit of all five 15 s). Groups of
+# another main() make a program of their own kind: <folder>_<kind>_tests.
+# OFF builds one program per group.
 option(PELKO_MERGE_TESTS "Link a folder's test groups into one program" ON)
 
 function(pelko_add_test name)
@@ -34,6 +39,16 @@ function(pelko_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The application the group's tests run in (none for plain tests); other
+  # kinds bring their own main().
+  set(app "")
+  if(kind STREQUAL "")
+    set(app --pelko_app=none)
+  elseif(kind STREQUAL "qt")
+    set(app --pelko_app=core)
+  elseif(kind STREQUAL "gui")
+    set(app --pelko_app=gui)
+  endif()
   set(files "")
   set(own_main OFF)
   foreach(src IN LISTS T_SOURCES)
@@ -49,8 +64,11 @@ function(pelko_add_test name)
 
   if(NOT PELKO_MERGE_TESTS OR own_main)
     add_executable(${name} ${files})
+    if(NOT kind)
+      set(kind plain)
+    endif()
     _pelko_test_program(${name} "${kind}" "${T_LIBS}" "${T_LIBS}" "")
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${app})
   else()
     # The group's name stays a target, so what the folder's CMakeLists sets on
     # it after this call still has a place to go; the folder's program takes it.
@@ -64,7 +82,7 @@ function(pelko_add_test name)
     set_target_properties(${name} PROPERTIES PELKO_TEST_PROGRAM ${program})
     set_property(DIRECTORY APPEND PROPERTY PELKO_TEST_GROUPS_${program} ${name})
     pelko_test_files_argument(named "${files}")
-    add_test(NAME ${name} COMMAND ${program} "${named}")
+    add_test(NAME ${name} COMMAND ${program} "${named}" ${app})
   endif()
   # PELKO_DESKTOP_PROXY=off: no test changes the desktop proxy of whoever runs it.
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
@@ -72,8 +90,7 @@ function(pelko_add_test name)
 endfunction()
 
 # The program a test group of this folder links into: named after the folder
-# below tests/, "_<kind>" for groups of another main() ("_qt" for those that
-# run inside a QCoreApplication).
+# below tests/, "_<kind>" for groups of a main() of their own kind.
 # The argument that picks a group's tests out of its folder's program: its
 # source files, relative to the tree.
 function(pelko_test_files_argument out files)
@@ -91,7 +108,7 @@ endfunction()
 function(_pelko_folder_program out kind)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "[^A-Za-z0-9]" "_" program "${folder}")
-  if(kind)
+  if(NOT kind MATCHES "^(|qt|gui)$")
     string(APPEND program "_${kind}")
   endif()
   string(APPEND program "_tests")
@@ -105,24 +122,30 @@ function(_pelko_folder_program out kind)
   endif()
 endfunction()
 
-# pch: the group names libraries of the client (a test without Qt or a
-# library has no use for its precompiled header). The Gui tests go without it:
-# it saved them next to nothing. main_source: a main() of the folder's own in
-# place of the kind's library.
-function(_pelko_test_program name kind libs pch main_source)
+# kinds: the kinds of the program's groups (plain, qt, gui, or a main()'s
+# own kind). pch: a group names libraries of the client (a test without Qt or
+# a library has no use for its precompiled header). A program of Gui tests
+# alone goes without it: it saved them next to nothing. main_source: a main() of the folder's own in place of the kind's
+# library.
+function(_pelko_test_program name kinds libs pch main_source)
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_testsupport GTest::gmock ${libs})
-  if((kind STREQUAL "qt" OR pch) AND NOT kind STREQUAL "gui")
+  if(("qt" IN_LIST kinds OR pch) AND NOT kinds STREQUAL "gui")
     _pelko_test_pch(${name})
   endif()
-  if(kind STREQUAL "qt")
+  if("qt" IN_LIST kinds)
     target_link_libraries(${name} PRIVATE pelko_testsupport_qt)
   endif()
+  set(own_kind ${kinds})
+  list(FILTER own_kind EXCLUDE REGEX "^(plain|qt|gui)$")
   if(main_source)
     target_sources(${name} PRIVATE ${main_source})
-    target_link_libraries(${name} PRIVATE pelko_test_group)
-  elseif(kind)
-    target_link_libraries(${name} PRIVATE pelko_gtest_${kind}_main)
+    target_link_libraries(${name} PRIVATE pelko_group_application)
+  elseif(own_kind)
+    target_link_libraries(${name} PRIVATE pelko_gtest_${own_kind}_main)
+  elseif("qt" IN_LIST kinds OR "gui" IN_LIST kinds)
+    target_link_libraries(${name} PRIVATE pelko_gtest_app_main)
   else()
+    # No Qt: the helper service's tests build for Windows too.
     target_link_libraries(${name} PRIVATE pelko_gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
@@ -145,8 +168,13 @@ function(_pelko_link_folder_programs)
     set(libs "")
     set(pch "")
     set(main_source "")
+    set(kinds "")
     foreach(group IN LISTS groups)
       get_target_property(kind ${group} PELKO_TEST_KIND)
+      if(NOT kind)
+        set(kind plain)
+      endif()
+      list(APPEND kinds ${kind})
       get_target_property(group_libs ${group} PELKO_TEST_LIBS)
       if(group_libs)
         set(pch ON)
@@ -187,14 +215,15 @@ function(_pelko_link_folder_programs)
     endforeach()
     list(FILTER libs EXCLUDE REGEX "-NOTFOUND$")
     list(REMOVE_DUPLICATES libs)
-    _pelko_test_program(${program} "${kind}" "${libs}" "${pch}" "${main_source}")
+    list(REMOVE_DUPLICATES kinds)
+    _pelko_test_program(${program} "${kinds}" "${libs}" "${pch}" "${main_source}")
   endforeach()
 endfunction()
 
 # Tests of the QML module "Pelko" (they need pelko_ui, so client builds only).
 # pelko_add_gui_test: C++ tests inside a QGuiApplication (fonts, images,
-# items), a group of the folder's program <folder>_gui_tests (main():
-# testing/ui/gui_test_main.cpp).
+# items), a group of the folder's program <folder>_tests (main():
+# testing/ui/app_test_main.cpp).
 function(pelko_add_gui_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   set(timeout "")

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,20 @@ namespace pelko::testing {
 namespace {
 
 constexpr std::string_view kFlag = "--pelko_files=";
+constexpr std::string_view kAppFlag = "--pelko_app=";
+
+std::optional<GroupApp> &askedApp() {
+    static std::optional<GroupApp> app;
+    return app;
+}
+
+GroupApp readApp(std::string_view value) {
+    if (value == "none") return GroupApp::none;
+    if (value == "core") return GroupApp::core;
+    if (value == "gui") return GroupApp::gui;
+    std::cerr << "--pelko_app: none, core or gui, not \"" << value << "\"\n";
+    std::exit(2);
+}
 
 std::vector<std::string> &groupFiles() {
     static std::vector<std::string> files;
@@ -142,6 +158,10 @@ void takeGroupArgument(int &argc, char **argv) {
             listFilesAsked() = true;
             continue;
         }
+        if (i > 0 && arg.substr(0, kAppFlag.size()) == kAppFlag) {
+            askedApp() = readApp(arg.substr(kAppFlag.size()));
+            continue;
+        }
         if (i > 0 && arg.substr(0, kFlag.size()) == kFlag) {
             std::string_view rest = arg.substr(kFlag.size());
             while (!rest.empty()) {
@@ -156,6 +176,8 @@ void takeGroupArgument(int &argc, char **argv) {
     argc = kept;
     argv[argc] = nullptr;
 }
+
+GroupApp groupApp(GroupApp fallback) { return askedApp().value_or(fallback); }
 
 int runGroup() {
     if (listTestFiles()) {

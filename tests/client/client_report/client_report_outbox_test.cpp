@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kFlow = u"0123456789abcdef0123456789abcdef"_s;
+const QString kOutboxFlow = u"0123456789abcdef0123456789abcdef"_s;
 // Installs whose "creport:" bucket is 36 and 37.
 const QString kBucket36 = u"install-204"_s;
 const QString kBucket37 = u"install-98"_s;
@@ -25,7 +25,7 @@ void finish(QCoro::Task<> task) {
     awaitTask(wrapped, 5s);
 }
 
-ReportStep step(const QString &name, ReportOutcome outcome = ReportOutcome::fail, const QString &flowId = kFlow) {
+ReportStep step(const QString &name, ReportOutcome outcome = ReportOutcome::fail, const QString &flowId = kOutboxFlow) {
     ReportStep s;
     s.flow = u"connect"_s;
     s.flowId = flowId;
@@ -82,18 +82,18 @@ TEST_F(OutboxTest, StepIsStoredWithNormalisedFlowIdAndSequence) {
 
     const Json list = events();
     ASSERT_EQ(list.size(), 4u);
-    EXPECT_EQ(list[0]["flow_id"], kFlow.toStdString());
+    EXPECT_EQ(list[0]["flow_id"], kOutboxFlow.toStdString());
     EXPECT_EQ(list[0]["seq"], 0);
     EXPECT_EQ(list[1]["seq"], 1);
     EXPECT_EQ(list[2]["seq"], 40);
     EXPECT_EQ(list[3]["seq"], 2);
     EXPECT_EQ(list[0]["occurred_at_ms"], clock.now().toMSecsSinceEpoch());
     EXPECT_EQ(list[0]["_run"], outbox.runId().toStdString());
-    EXPECT_EQ(list[1]["event_id"], client_report::eventIdFor(u"inst"_s, kFlow, 1, u"data_flow"_s).toStdString());
+    EXPECT_EQ(list[1]["event_id"], client_report::eventIdFor(u"inst"_s, kOutboxFlow, 1, u"data_flow"_s).toStdString());
 }
 
 TEST_F(OutboxTest, DroppedSteps) {
-    finish(outbox.record(step(u"a"_s, ReportOutcome::fail, kFlow.left(31))));
+    finish(outbox.record(step(u"a"_s, ReportOutcome::fail, kOutboxFlow.left(31))));
     finish(outbox.record(step(u"   "_s)));
     EXPECT_FALSE(store->strings.contains(ClientReportOutbox::kEventsKey));
 
@@ -155,9 +155,9 @@ TEST_F(OutboxTest, SequenceCountersForgetTheLeastRecentlyUsedFlow) {
 }
 
 TEST_F(OutboxTest, SequenceNumbersStopAt65535) {
-    for (int i = 0; i < 65535; ++i) (void)outbox.nextSeq(kFlow);
-    EXPECT_EQ(outbox.nextSeq(kFlow), 65535);
-    EXPECT_EQ(outbox.nextSeq(kFlow), 65535);
+    for (int i = 0; i < 65535; ++i) (void)outbox.nextSeq(kOutboxFlow);
+    EXPECT_EQ(outbox.nextSeq(kOutboxFlow), 65535);
+    EXPECT_EQ(outbox.nextSeq(kOutboxFlow), 65535);
 }
 
 TEST_F(OutboxTest, OversizedDetailIsLeftOutAndTheStepKept) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
+QString text(const char *t) { return QString::fromUtf8(t); }
 Json j(const char *text) { return Json::parse(text); }
 
 std::vector<std::string> keysOf(const Json &object) {
@@ -27,7 +27,7 @@ std::vector<std::string> keysOf(const Json &object) {
 QList<Rule> rules(std::initializer_list<const char *> lines) {
     QList<Rule> out;
     qint64 id = 1;
-    for (const char *l : lines) out.push_back(Rule{id++, s(l), std::nullopt});
+    for (const char *l : lines) out.push_back(Rule{id++, text(l), std::nullopt});
     return out;
 }
 
@@ -37,18 +37,18 @@ ClashConfig patch() {
     ClashConfig c = defaultPatchClashConfig();
     c.mode = Mode::rule;
     c.tun = TunExt::getRealTun(c.tun, RouteMode::config);
-    c.geoXUrl = GeoXUrl{s("https://geo.example/geoip.metadb"), s("https://geo.example/GeoLite2-ASN.mmdb"),
-                        s("https://geo.example/geoip.dat"), s("https://geo.example/geosite.dat")};
+    c.geoXUrl = GeoXUrl{text("https://geo.example/geoip.metadb"), text("https://geo.example/GeoLite2-ASN.mmdb"),
+                        text("https://geo.example/geoip.dat"), text("https://geo.example/geosite.dat")};
     return c;
 }
 
 MakeRealProfileState state(Json raw) {
     MakeRealProfileState st;
-    st.profilesPath = s("/home/u/.pelko/profiles");
+    st.profilesPath = text("/home/u/.pelko/profiles");
     st.profileId = 42;
     st.rawConfig = std::move(raw);
     st.realPatchConfig = patch();
-    st.defaultUA = s("pelko/1.0");
+    st.defaultUA = text("pelko/1.0");
     return st;
 }
 
@@ -72,9 +72,9 @@ MakeRealProfileState fullState() {
     p.logLevel = LogLevel::info;
     p.externalController = ExternalControllerStatus::open;
     p.ipv6 = true;
-    p.hosts = StringPairs{{s("a.example"), s("1.1.1.1, 2.2.2.2;3.3.3.3")},
-                          {s("router.lan"), s("10.0.0.1")},
-                          {s("b.example"), s("4.4.4.4,")}};
+    p.hosts = StringPairs{{text("a.example"), text("1.1.1.1, 2.2.2.2;3.3.3.3")},
+                          {text("router.lan"), text("10.0.0.1")},
+                          {text("b.example"), text("4.4.4.4,")}};
     st.addedRules =
         rules({"DOMAIN,example.org,MATCH", "DOMAIN,example.net,DIRECT", "IP-CIDR,10.0.0.0/8,match,no-resolve"});
     return st;
@@ -108,7 +108,7 @@ TEST(ConfigBuildGolden, DnsOverridden) {
 
 TEST(ConfigBuild, EmptyProfileGainsKeysInBuildOrder) {
     MakeRealProfileState st = state(Json::object());
-    st.realPatchConfig.hosts = StringPairs{{s("h.example"), s("1.2.3.4")}};
+    st.realPatchConfig.hosts = StringPairs{{text("h.example"), text("1.2.3.4")}};
     const Json c = built(st);
     EXPECT_EQ(keysOf(c), (std::vector<std::string>{"external-controller",
                                                    "external-ui",
@@ -180,7 +180,7 @@ TEST(ConfigBuild, KeepsTheProfilesListsWithoutCopyingThem) {
 
 TEST(ConfigBuild, PatchGlobalUaWinsOverDefault) {
     MakeRealProfileState st = state(Json::object());
-    st.realPatchConfig.globalUa = s("custom/2");
+    st.realPatchConfig.globalUa = text("custom/2");
     EXPECT_EQ(built(st)["global-ua"], "custom/2");
 }
 
@@ -209,7 +209,7 @@ TEST(ConfigBuildDns, OverrideReplacesTheSection) {
         st.overrideDns = std::string(raw) == kProfileDns;  // the other two are not enabled by the profile
         st.appendSystemDns = true;
         st.realPatchConfig.dns.ipv6 = true;
-        st.realPatchConfig.dns.listen = s("127.0.0.1:5353");
+        st.realPatchConfig.dns.listen = text("127.0.0.1:5353");
         const Json dns = built(st)["dns"];
         EXPECT_EQ(dns["nameserver-policy"], Json::object()) << raw;
         EXPECT_EQ(dns["fallback"], Json::array());
@@ -230,7 +230,7 @@ TEST(ConfigBuildDns, OverrideReplacesTheSection) {
 
 TEST(ConfigBuildDns, FakeIpFilterGainsOnlyMissingPatterns) {
     MakeRealProfileState st = state(Json::object());
-    st.realPatchConfig.dns.fakeIpFilter = {s("*.local"), s("*.lan"), s("own.example")};
+    st.realPatchConfig.dns.fakeIpFilter = {text("*.local"), text("*.lan"), text("own.example")};
     const auto filter = built(st)["dns"]["fake-ip-filter"].get<std::vector<std::string>>();
     ASSERT_EQ(filter.size(), 11u);
     EXPECT_EQ(std::vector<std::string>(filter.begin(), filter.begin() + 3),
@@ -243,9 +243,9 @@ TEST(ConfigBuildDns, FakeIpFilterGainsOnlyMissingPatterns) {
 
 TEST(ConfigBuild, HostValuesSplitIntoListsOnlyWhenSeveral) {
     MakeRealProfileState st = state(j(R"({"hosts": {"keep.example": "9.9.9.9", "one.example": "old"}})"));
-    st.realPatchConfig.hosts = StringPairs{{s("three.example"), s("1.1.1.1, 2.2.2.2;3.3.3.3")},
-                                           {s("one.example"), s("4.4.4.4,")},
-                                           {s("blanks.example"), s(" 5.5.5.5  6.6.6.6 ")}};
+    st.realPatchConfig.hosts = StringPairs{{text("three.example"), text("1.1.1.1, 2.2.2.2;3.3.3.3")},
+                                           {text("one.example"), text("4.4.4.4,")},
+                                           {text("blanks.example"), text(" 5.5.5.5  6.6.6.6 ")}};
     EXPECT_EQ(built(st)["hosts"], j(R"({"keep.example": "9.9.9.9", "one.example": "4.4.4.4,",
         "three.example": ["1.1.1.1", "2.2.2.2", "3.3.3.3"], "blanks.example": ["5.5.5.5", "6.6.6.6"]})"));
 }
@@ -311,7 +311,7 @@ class ConfigBuildRules : public ::testing::TestWithParam<RulesCase> {};
 TEST_P(ConfigBuildRules, AddedRulesGoFirst) {
     const RulesCase &c = GetParam();
     MakeRealProfileState st = state(Json{{"rules", j(c.profileRules)}, {"after", 1}});
-    for (const char *line : c.added) st.addedRules.push_back(Rule::create(s(line)));
+    for (const char *line : c.added) st.addedRules.push_back(Rule::create(text(line)));
     const Json config = built(st);
     EXPECT_EQ(config["rules"], j(c.expected));
     EXPECT_EQ(keysOf(config).back(), "rules");

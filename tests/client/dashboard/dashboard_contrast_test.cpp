@@ -15,7 +15,6 @@
 #include <cmath>
 #include <functional>
 
-using pelko::color::Brightness;
 using pelko::color::ColorScheme;
 using pelko::color::generateColorScheme;
 
@@ -104,7 +103,8 @@ TEST(DashboardContrast, EveryTextReadsOnItsBackground) {
     for (const pelko::color::Argb seed : seeds) {
         for (const bool dark : {false, true}) {
             const ColorScheme scheme =
-                generateColorScheme(seed, DynamicSchemeVariant::content, dark ? Brightness::dark : Brightness::light);
+                generateColorScheme(seed, DynamicSchemeVariant::content,
+                                    dark ? pelko::color::Brightness::dark : pelko::color::Brightness::light);
             for (const Pair &p : pairs()) {
                 const QColor text = p.text(scheme, dark);
                 const QColor background = p.background(scheme, dark);

@@ -10,9 +10,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
+Proxy modelNode(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
 
-Group group(const QString &name, GroupType type, QList<Proxy> members) {
+Group modelGroup(const QString &name, GroupType type, QList<Proxy> members) {
     Group g;
     g.name = name;
     g.type = type;
@@ -31,12 +31,14 @@ QStringList titles(const QList<NodeRow> &rows) {
 TEST(NodeRows, RankingMarksAndWrappers) {
     NodeListInputs in;
     in.region = u"All"_s;
-    const Group main = group(u"Main"_s, GroupType::Selector,
-                             {node(u"Auto"_s, u"URLTest"_s), node(u"US 1"_s), node(u"US 2"_s), node(u"JP 3"_s),
-                              node(u"DE wrapped"_s, u"Selector"_s), node(u"US 4"_s)});
+    const Group main =
+        modelGroup(u"Main"_s, GroupType::Selector,
+                   {modelNode(u"Auto"_s, u"URLTest"_s), modelNode(u"US 1"_s), modelNode(u"US 2"_s),
+                    modelNode(u"JP 3"_s), modelNode(u"DE wrapped"_s, u"Selector"_s), modelNode(u"US 4"_s)});
     in.groups = {main};
-    in.engineGroups = {main, group(u"Auto"_s, GroupType::URLTest, {node(u"US 1"_s), node(u"US 2"_s)}),
-                       group(u"DE wrapped"_s, GroupType::Selector, {node(u"__wr:DE wrapped#1"_s, u"Vmess"_s)})};
+    in.engineGroups = {
+        main, modelGroup(u"Auto"_s, GroupType::URLTest, {modelNode(u"US 1"_s), modelNode(u"US 2"_s)}),
+        modelGroup(u"DE wrapped"_s, GroupType::Selector, {modelNode(u"__wr:DE wrapped#1"_s, u"Vmess"_s)})};
     in.selectedMap = {{u"Main"_s, u"US 2"_s}};
     NodeRankPorts ports;
     ports.delayOf = [](const QString &n) -> std::optional<qint64> {
@@ -87,8 +89,8 @@ TEST(NodeRows, RankingMarksAndWrappers) {
 TEST(NodeRows, EachGroupHasItsOwnCard) {
     NodeListInputs in;
     in.region = u"All"_s;
-    in.groups = {group(u"Main"_s, GroupType::Selector, {node(u"US 1"_s), node(u"US 2"_s)}),
-                 group(u"Games"_s, GroupType::Selector, {node(u"JP 1"_s)})};
+    in.groups = {modelGroup(u"Main"_s, GroupType::Selector, {modelNode(u"US 1"_s), modelNode(u"US 2"_s)}),
+                 modelGroup(u"Games"_s, GroupType::Selector, {modelNode(u"JP 1"_s)})};
     in.engineGroups = in.groups;
     NodeRankPorts ports;
     ports.delayOf = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
@@ -128,7 +130,7 @@ TEST(NodeRows, WithoutAPickTheEnginesCurrentNodeIsMarked) {
         SCOPED_TRACE(c.what);
         NodeListInputs in;
         in.region = u"All"_s;
-        Group listed = group(u"Main"_s, GroupType::Selector, {node(u"US 1"_s), node(u"US 2"_s)});
+        Group listed = modelGroup(u"Main"_s, GroupType::Selector, {modelNode(u"US 1"_s), modelNode(u"US 2"_s)});
         listed.now = c.listNow;
         Group engine = listed;
         engine.now = c.engineNow;
@@ -147,7 +149,7 @@ TEST(NodeRows, WithoutAPickTheEnginesCurrentNodeIsMarked) {
 TEST(NodeListModel, RanksOnlyOnItsTriggers) {
     ContainerFixture f;
     auto &c = f.c();
-    const Group main = group(u"Main"_s, GroupType::Selector, {node(u"US 1"_s), node(u"US 2"_s)});
+    const Group main = modelGroup(u"Main"_s, GroupType::Selector, {modelNode(u"US 1"_s), modelNode(u"US 2"_s)});
     c.app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{main}));
     f.drain();
     NodeRankPorts ports;

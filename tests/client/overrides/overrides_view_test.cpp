@@ -41,8 +41,8 @@ namespace {
 const std::string kRules = "(10, 'DOMAIN-SUFFIX,example.com,DIRECT'), (11, 'IP-CIDR,10.0.0.0/8,DIRECT,no-resolve'), "
                            "(12, 'PROCESS-NAME,game.exe,MATCH')";
 
-struct Rig : OverridesStore {
-    explicit Rig(const std::string &addedSql = kRules) : OverridesStore(addedSql) {
+struct ViewRig : OverridesStore {
+    explicit ViewRig(const std::string &addedSql = kRules) : OverridesStore(addedSql) {
         services.useOverrides({profiles, scripts, rules, view});
     }
     // The profiles page, or with `overrides` the override page of profile 1.
@@ -142,7 +142,7 @@ bool settleUntil(const std::function<bool()> &done) {
 }  // namespace
 
 TEST(OverridesView, TheCardMenuOpensThePageAndBackLeavesIt) {
-    Rig r;
+    ViewRig r;
     auto view = r.show(false);
     ASSERT_TRUE(appears(*view, u"profileMenu_Work"_s));
     click(*view, u"profileMenu_Work"_s);
@@ -164,7 +164,7 @@ TEST(OverridesView, TheCardMenuOpensThePageAndBackLeavesIt) {
 }
 
 TEST(OverridesView, AddingARuleChecksTheDialogAndPutsItOnTop) {
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"overridesAdd"_s));
     click(*view, u"overridesAdd"_s);
@@ -195,7 +195,7 @@ TEST(OverridesView, AddingARuleChecksTheDialogAndPutsItOnTop) {
 TEST(OverridesView, ARuleHeldAndDraggedMovesWithoutOpeningTheDialog) {
     for (const bool touch : {false, true}) {
         SCOPED_TRACE(touch ? "touch" : "mouse");
-        Rig r;
+        ViewRig r;
         ASSERT_EQ(ids(r.stored(1)), (QList<qint64>{12, 11, 10}));
         auto view = r.show();
         QQuickItem *first = nullptr;
@@ -227,7 +227,7 @@ TEST(OverridesView, ARuleHeldAndDraggedMovesWithoutOpeningTheDialog) {
 // A lifted row held at the bottom edge of a page too short for it scrolls the
 // page on until its end, and letting go there stops the scrolling.
 TEST(OverridesView, ALiftedRowHeldAtTheEdgeScrollsThePage) {
-    Rig r;
+    ViewRig r;
     auto view = r.show(true, QSize(760, 420));
     QQuickItem *body = nullptr;
     QQuickItem *first = nullptr;
@@ -261,7 +261,7 @@ TEST(OverridesView, ALiftedRowHeldAtTheEdgeScrollsThePage) {
 }
 
 TEST(OverridesView, BackWithASelectionClearsItFirst) {
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"ruleItem_DOMAIN-SUFFIX,example.com,DIRECT"_s));
     QQuickItem *row = find(*view, u"ruleItem_DOMAIN-SUFFIX,example.com,DIRECT"_s);
@@ -282,7 +282,7 @@ TEST(OverridesView, BackWithASelectionClearsItFirst) {
 }
 
 TEST(OverridesView, GlobalRulesAndScriptsAreChosenByTapping) {
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"overridesGlobalRules"_s));
     click(*view, u"overridesGlobalRules"_s);
@@ -307,7 +307,7 @@ TEST(OverridesView, GlobalRulesAndScriptsAreChosenByTapping) {
 // around the radio is neither heard nor a Tab stop of its own.
 TEST(OverridesView, AScriptIsHeardOnceAsARadioThatItsPressChooses) {
     QAccessible::setActive(true);
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     click(*view, u"overridesMode_script"_s);
     ASSERT_TRUE(appears(*view, u"overridesScript_strip ads"_s));
@@ -344,7 +344,7 @@ TEST(OverridesView, Pictures) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Theme::instance().setDark(dark);
         {
-            Rig r;
+            ViewRig r;
             auto view = r.show();
             ASSERT_TRUE(settleUntil([&] { return find(*view, u"ruleItem_PROCESS-NAME,game.exe,MATCH"_s) != nullptr; }));
             QObject *page = find(*view, u"overridesView"_s)->property("model").value<QObject *>();
@@ -357,7 +357,7 @@ TEST(OverridesView, Pictures) {
             dashboard_pictures::check(*view, u"overrides_script"_s);
         }
         {
-            Rig r;
+            ViewRig r;
             auto view = r.show();
             ASSERT_TRUE(settleUntil([&] { return find(*view, u"overridesGlobalRules"_s) != nullptr; }));
             QMetaObject::invokeMethod(find(*view, u"overridesView"_s), "openGlobalRules");
@@ -368,7 +368,7 @@ TEST(OverridesView, Pictures) {
             dashboard_pictures::check(*view, u"overrides_global"_s);
         }
         {
-            Rig r;
+            ViewRig r;
             auto view = r.show();
             ASSERT_TRUE(settleUntil([&] { return find(*view, u"overridesAdd"_s) != nullptr; }));
             QMetaObject::invokeMethod(find(*view, u"overridesView"_s), "editRule", Q_ARG(QString, u"11"_s),
@@ -380,7 +380,7 @@ TEST(OverridesView, Pictures) {
     Theme::instance().setDark(false);
     {
         dashboard_pictures::Language persian(u"fa"_s);
-        Rig r;
+        ViewRig r;
         auto view = r.show();
         ASSERT_TRUE(settleUntil([&] { return find(*view, u"ruleItem_PROCESS-NAME,game.exe,MATCH"_s) != nullptr; }));
         dashboard_pictures::check(*view, u"overrides_rtl"_s);

@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Profile profile(qint64 id, const QString &label, const QString &url = {}) {
+Profile viewProfile(qint64 id, const QString &label, const QString &url = {}) {
     Profile p;
     p.id = id;
     p.label = label;
@@ -44,16 +44,16 @@ Profile profile(qint64 id, const QString &label, const QString &url = {}) {
 }
 
 // Two subscriptions (one with its usage, current) and a local file.
-struct Rig {
-    explicit Rig(bool empty = false) {
+struct ViewRig {
+    explicit ViewRig(bool empty = false) {
         if (empty) return;
         const QDateTime now = Clock::instance().now();
-        Profile work = profile(1, u"Work subscription"_s, u"https://sub.example/work"_s);
+        Profile work = viewProfile(1, u"Work subscription"_s, u"https://sub.example/work"_s);
         work.lastUpdateDate = now.addSecs(-3 * 3600);
         work.subscriptionInfo = SubscriptionInfo{qint64(1) << 29, qint64(1) << 30, qint64(100) << 30, 0};
-        Profile home = profile(2, u"Home"_s, u"https://sub.example/home"_s);
+        Profile home = viewProfile(2, u"Home"_s, u"https://sub.example/home"_s);
         home.lastUpdateDate = now.addDays(-2);
-        Profile local = profile(3, u"Local file"_s);
+        Profile local = viewProfile(3, u"Local file"_s);
         local.lastUpdateDate = now.addSecs(-20);
         profiles.set({work, home, local});
         currentId.set(1);
@@ -179,7 +179,7 @@ void closeMenu(QQuickView &view) {
 
 TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profileCard_Home"_s));
     EXPECT_NE(find(*view, u"profilesUpdateAll"_s), nullptr);
@@ -228,7 +228,7 @@ TEST(ProfilesView, CardMenusTapsAndTheEmptyPage) {
 // card's menu button.
 TEST(ProfilesView, TheCardMenuWorksFromTheKeyboard) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profileMenu_Home"_s));
     view->requestActivate();
@@ -257,7 +257,7 @@ TEST(ProfilesView, TheCardMenuWorksFromTheKeyboard) {
 
 TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     r.editorActions.stored = {1, 2, 3};
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profileMenu_Home"_s));
@@ -289,7 +289,7 @@ TEST(ProfilesView, TheCardMenuReachesTheEditorAndThePreview) {
 
 TEST(ProfilesView, InTheNarrowLayoutBackAsksBeforeDroppingPendingContent) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     r.editorActions.stored = {1, 2, 3};
     // 560 wide: the editor is a page of the navigator, not a side sheet.
     auto view =
@@ -320,7 +320,7 @@ TEST(ProfilesView, InTheNarrowLayoutBackAsksBeforeDroppingPendingContent) {
 
 TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profilesUpdateAll"_s));
     click(*view, find(*view, u"profilesUpdateAll"_s));
@@ -342,7 +342,7 @@ TEST(ProfilesView, UpdateAllListsEachFailureInOneDialog) {
 
 TEST(ProfilesView, TheReorderSheetMovesARowHeldByItsHandle) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profilesSort"_s));
     click(*view, find(*view, u"profilesSort"_s));
@@ -375,7 +375,7 @@ TEST(ProfilesView, TheReorderSheetMovesARowHeldByItsHandle) {
 // of the row above.
 TEST(ProfilesView, TheGridHasAColumnPerWhole280OfWidth) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
     QQuickItem *grid = find(*view, u"profilesGrid"_s);
@@ -419,7 +419,7 @@ TEST(ProfilesView, TheGridHasAColumnPerWhole280OfWidth) {
 
 TEST(ProfilesView, TheAddressDialogChecksTheTextAndHandsItOnAsTyped) {
     const pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(appears(*view, u"profilesAdd"_s));
     click(*view, find(*view, u"profilesAdd"_s));
@@ -444,7 +444,7 @@ TEST(ProfilesView, Pictures) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Theme::instance().setDark(dark);
-        Rig r;
+        ViewRig r;
         auto view = r.show();
         ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
         r.view.isUpdatingProvider(u"profile_2"_s).set(true);
@@ -454,13 +454,13 @@ TEST(ProfilesView, Pictures) {
         ASSERT_TRUE(settleUntil([&] { return find(*view, u"popupEntries"_s) != nullptr; }));
         dashboard_pictures::check(*view, u"profiles_menu"_s);
         // The sheet over a page of its own: a closing menu's barrier still takes presses.
-        Rig sorted;
+        ViewRig sorted;
         auto sheetView = sorted.show();
         ASSERT_TRUE(appears(*sheetView, u"profilesSort"_s));
         click(*sheetView, find(*sheetView, u"profilesSort"_s));
         ASSERT_TRUE(settleUntil([&] { return find(*sheetView, u"reorderRow_Local file"_s) != nullptr; }));
         dashboard_pictures::check(*sheetView, u"profiles_reorder"_s);
-        Rig edited;
+        ViewRig edited;
         auto editView = edited.show();
         ASSERT_TRUE(appears(*editView, u"profilesGrid"_s));
         QMetaObject::invokeMethod(find(*editView, u"profilesView"_s), "openEdit", Q_ARG(QVariant, QVariant(qint64(1))));
@@ -469,7 +469,7 @@ TEST(ProfilesView, Pictures) {
     }
     Theme::instance().setDark(false);
     {
-        Rig r;
+        ViewRig r;
         auto view = r.show();
         ASSERT_TRUE(appears(*view, u"profilesAdd"_s));
         click(*view, find(*view, u"profilesAdd"_s));
@@ -477,14 +477,14 @@ TEST(ProfilesView, Pictures) {
         dashboard_pictures::check(*view, u"profiles_add"_s);
     }
     {
-        Rig r(true);
+        ViewRig r(true);
         auto view = r.show();
         ASSERT_TRUE(appears(*view, u"profilesEmpty"_s));
         dashboard_pictures::check(*view, u"profiles_empty"_s);
     }
     {
         dashboard_pictures::Language persian(u"fa"_s);
-        Rig r;
+        ViewRig r;
         auto view = r.show();
         ASSERT_TRUE(appears(*view, u"profileCard_Local file"_s));
         dashboard_pictures::check(*view, u"profiles_rtl"_s);

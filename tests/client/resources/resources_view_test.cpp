@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FakeGeoData final : public GeoDataSource {
+class ViewGeoData final : public GeoDataSource {
 public:
     QCoro::Task<QString> updateGeoData(UpdateGeoDataParams) override {
         auto pending = std::make_shared<Completer<QString>>();
@@ -55,8 +55,8 @@ private:
 
 // GEOIP.dat of 4.2MB written three days before the clock's now, GEOSITE.dat
 // of 1.5KB an hour before; the other two are missing.
-struct Rig {
-    Rig() {
+struct ViewRig {
+    ViewRig() {
         const auto place = [this](const QString &name, qint64 size, qint64 secondsAgo) {
             QFile file(home.path() + u'/' + name);
             file.open(QIODevice::WriteOnly);
@@ -76,7 +76,7 @@ struct Rig {
     }
     QTemporaryDir home;
     StateCell<ClashConfig> patch;
-    FakeGeoData engine;
+    ViewGeoData engine;
     ResourcesServices services{engine, patch, home.path()};
 };
 
@@ -99,7 +99,7 @@ QQuickItem *chip(QQuickView &view, const QString &name) {
 
 TEST(ResourcesView, SyncShowsTheBusyIndicatorAndTheDialogOffersResetOnlyForAChangedAddress) {
     const pelko::testing::FakeClock clock;
-    Rig r;
+    ViewRig r;
     auto view = r.show();
     ASSERT_TRUE(spinUntil([&] { return find(*view, u"geoRow_GEOIP"_s) != nullptr; }));
     EXPECT_EQ(pelko::testing::quick::findItem(find(*view, u"geoRow_GEOIP"_s), u"geoFileLine"_s)->property("text"),
@@ -134,7 +134,7 @@ TEST(ResourcesView, Pictures) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Theme::instance().setDark(dark);
-        Rig r;
+        ViewRig r;
         auto view = r.show();
         ASSERT_TRUE(spinUntil([&] { return find(*view, u"geoRow_ASN"_s) != nullptr; }));
         click(*view, chip(*view, u"geoSync_MMDB"_s));
@@ -148,7 +148,7 @@ TEST(ResourcesView, Pictures) {
     Theme::instance().setDark(false);
     {
         dashboard_pictures::Language persian(u"fa"_s);
-        Rig r;
+        ViewRig r;
         auto view = r.show();
         ASSERT_TRUE(spinUntil([&] { return find(*view, u"geoRow_ASN"_s) != nullptr; }));
         dashboard_pictures::check(*view, u"resources_rtl"_s);

@@ -18,9 +18,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // X keycodes (kernel code plus 8) of the keys the tests press.
-constexpr quint32 kCtrlLeft = 37;
-constexpr quint32 kShiftLeft = 50;
-constexpr quint32 kK = 45;
+constexpr quint32 kXCtrlLeft = 37;
+constexpr quint32 kXShiftLeft = 50;
+constexpr quint32 kXK = 45;
 constexpr qint64 kShiftUsage = 0x000700E1;
 
 struct HotKeyRig : SettingsRig {
@@ -48,10 +48,10 @@ struct HotKeyRig : SettingsRig {
         arrive();
     }
     void pressCtrlShift() {
-        key(QEvent::KeyPress, Qt::Key_Control, kCtrlLeft);
-        key(QEvent::KeyPress, Qt::Key_Shift, kShiftLeft, Qt::ControlModifier);
-        key(QEvent::KeyRelease, Qt::Key_Shift, kShiftLeft, Qt::ControlModifier | Qt::ShiftModifier);
-        key(QEvent::KeyRelease, Qt::Key_Control, kCtrlLeft, Qt::ControlModifier);
+        key(QEvent::KeyPress, Qt::Key_Control, kXCtrlLeft);
+        key(QEvent::KeyPress, Qt::Key_Shift, kXShiftLeft, Qt::ControlModifier);
+        key(QEvent::KeyRelease, Qt::Key_Shift, kXShiftLeft, Qt::ControlModifier | Qt::ShiftModifier);
+        key(QEvent::KeyRelease, Qt::Key_Control, kXCtrlLeft, Qt::ControlModifier);
     }
     void press(const QString &button) {
         click(anywhere(button));
@@ -110,12 +110,12 @@ TEST(HotKeyView, TheKeysAreHeardAndAKeyboardUserGetsOutOfTheRecorder) {
     };
     EXPECT_EQ(nameOf(u"hotKeyKeys"_s), u"Please press the keyboard."_s);
     EXPECT_EQ(s.view.activeFocusItem()->objectName(), u"hotKeyKeys"_s);
-    s.key(QEvent::KeyPress, Qt::Key_Control, kCtrlLeft);
-    s.key(QEvent::KeyPress, Qt::Key_K, kK, Qt::ControlModifier);
-    s.key(QEvent::KeyRelease, Qt::Key_K, kK, Qt::ControlModifier);
+    s.key(QEvent::KeyPress, Qt::Key_Control, kXCtrlLeft);
+    s.key(QEvent::KeyPress, Qt::Key_K, kXK, Qt::ControlModifier);
+    s.key(QEvent::KeyRelease, Qt::Key_K, kXK, Qt::ControlModifier);
     EXPECT_EQ(nameOf(u"hotKeyKeys"_s), u"CTRL+K"_s);
     EXPECT_EQ(s.view.activeFocusItem()->objectName(), u"hotKeyKeys"_s) << "Control is still held";
-    s.key(QEvent::KeyRelease, Qt::Key_Control, kCtrlLeft, Qt::ControlModifier);
+    s.key(QEvent::KeyRelease, Qt::Key_Control, kXCtrlLeft, Qt::ControlModifier);
     ASSERT_NE(s.view.activeFocusItem(), nullptr);
     EXPECT_EQ(s.view.activeFocusItem()->objectName(), u"confirmButton"_s);
     QTest::keyClick(&s.view, Qt::Key_Space);
@@ -133,7 +133,7 @@ TEST(HotKeyView, AModifierHeldWhenTheRecorderOpensCounts) {
     HotKeyRig s;
     s.screens->settings().hotkeys()->seedHeld({qint64(0x000700E0)});
     s.record(2);
-    s.key(QEvent::KeyPress, Qt::Key_Shift, kShiftLeft, Qt::ControlModifier);
+    s.key(QEvent::KeyPress, Qt::Key_Shift, kXShiftLeft, Qt::ControlModifier);
     EXPECT_TRUE(s.wait([&] { return s.anywhere(u"hotKeyKeyBox"_s) != nullptr; }));
     s.press(u"confirmButton"_s);
     EXPECT_EQ(s.tip(), QString());
@@ -165,8 +165,8 @@ TEST(HotKeyView, ARefusedCombinationStoresNothingAndTheHotkeysComeBack) {
         if (c.ctrlShift) {
             s.pressCtrlShift();
         } else {
-            s.key(QEvent::KeyPress, Qt::Key_K, kK);
-            s.key(QEvent::KeyRelease, Qt::Key_K, kK);
+            s.key(QEvent::KeyPress, Qt::Key_K, kXK);
+            s.key(QEvent::KeyRelease, Qt::Key_K, kXK);
         }
         s.press(u"confirmButton"_s);
         EXPECT_EQ(s.tip(), c.tip);

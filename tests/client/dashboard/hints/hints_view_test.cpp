@@ -36,7 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const ConnectSwitchInfo kSwitch{u"JP 1"_s, u"JP 2"_s, true};
+const ConnectSwitchInfo kViewSwitch{u"JP 1"_s, u"JP 2"_s, true};
 
 template <class Pred>
 bool waitFor(Pred pred, int limitMs) {
@@ -77,7 +77,7 @@ struct Hints {
 
 TEST(SmartSwitchToast, HoverPausesTheCountdownAndLeavingLetsItRunOut) {
     Hints h;
-    h.w.notice.set(kSwitch);  // set before the dashboard was built: shown at once
+    h.w.notice.set(kViewSwitch);  // set before the dashboard was built: shown at once
     auto view = showFile(u"SmartSwitchToast.qml"_s, {{u"hints"_s, QVariant::fromValue(&h.hints)}}, {760, 200});
     QQuickItem *toast = view->rootObject();
     ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
@@ -105,16 +105,16 @@ TEST(SmartSwitchToast, SwitchBackDismissesBeforeTheUndoAndAnInfoDuringTheExitIsS
     EXPECT_EQ(toast->height(), 200);  // the view sizes it; its own wish is no space
     EXPECT_EQ(toast->implicitHeight(), 0);
 
-    h.w.notice.set(kSwitch);
+    h.w.notice.set(kViewSwitch);
     ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item(*view, u"smartSwitchBack"_s)));
     ASSERT_EQ(h.w.undos.size(), 1);
-    EXPECT_EQ(h.w.undos[0].first, kSwitch);
+    EXPECT_EQ(h.w.undos[0].first, kViewSwitch);
     EXPECT_FALSE(h.w.undos[0].second);
     EXPECT_TRUE(waitFor([&] { return !toast->property("shown").toBool(); }, 2000));
 
     // A second switch arrives while the exit of the first plays.
-    h.w.notice.set(kSwitch);
+    h.w.notice.set(kViewSwitch);
     ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() == 1.0; }, 2000));
     h.w.notice.set(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return toast->property("inOut").toDouble() < 1.0; }, 2000));
@@ -276,7 +276,7 @@ TEST(DashboardHints, PicturesOfBannersToastControlsAndTrafficBar) {
     Hints h;
     h.w.dataStuck.set(true);
     h.w.enhanced.set(true);
-    h.w.notice.set(kSwitch);
+    h.w.notice.set(kViewSwitch);
     SecondaryControlsModel controls(h.f.c(), h.w.controlPorts());
     TrafficBarModel traffic(h.f.c());
     AppCells &app = h.f.c().app;
@@ -321,7 +321,7 @@ Rectangle {
     for (bool dark : {false, true}) {
         Theme::instance().setDark(dark);
         h.w.notice.set(std::nullopt);
-        h.w.notice.set(kSwitch);
+        h.w.notice.set(kViewSwitch);
         auto view = show(QUrl::fromLocalFile(file), properties, {760, 760});
         QQuickItem *toast = item(*view, u"toast"_s);
         // Hovered, so the countdown bar stays where the picture catches it.

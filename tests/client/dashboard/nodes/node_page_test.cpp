@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Proxy node(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
+Proxy pageNode(const QString &name, const QString &type = u"Shadowsocks"_s) { return Proxy{name, type, std::nullopt}; }
 
 // The page over a container with a main group of twelve nodes in several
 // regions, and ports that record what the page asked for.
@@ -45,23 +45,23 @@ struct PageFixture {
         main.name = u"Main"_s;
         main.type = GroupType::Selector;
         main.now = u"US 1 Seattle"_s;
-        main.all = {node(u"Auto"_s, u"URLTest"_s),
-                    node(u"US 1 Seattle"_s),
-                    node(u"US 2 Dallas"_s),
-                    node(u"JP 1 Tokyo"_s, u"Vmess"_s),
-                    node(u"JP 2 Osaka"_s, u"Vmess"_s),
-                    node(u"HK 1"_s, u"Trojan"_s),
-                    node(u"SG 1"_s, u"Trojan"_s),
-                    node(u"DE 1 Frankfurt"_s),
-                    node(u"UK 1 London"_s),
-                    node(u"NL 1 Amsterdam"_s),
-                    node(u"TW 1"_s),
-                    node(u"KR 1 Seoul"_s),
-                    node(u"Backup relay"_s)};
+        main.all = {pageNode(u"Auto"_s, u"URLTest"_s),
+                    pageNode(u"US 1 Seattle"_s),
+                    pageNode(u"US 2 Dallas"_s),
+                    pageNode(u"JP 1 Tokyo"_s, u"Vmess"_s),
+                    pageNode(u"JP 2 Osaka"_s, u"Vmess"_s),
+                    pageNode(u"HK 1"_s, u"Trojan"_s),
+                    pageNode(u"SG 1"_s, u"Trojan"_s),
+                    pageNode(u"DE 1 Frankfurt"_s),
+                    pageNode(u"UK 1 London"_s),
+                    pageNode(u"NL 1 Amsterdam"_s),
+                    pageNode(u"TW 1"_s),
+                    pageNode(u"KR 1 Seoul"_s),
+                    pageNode(u"Backup relay"_s)};
         Group autoGroup;
         autoGroup.name = u"Auto"_s;
         autoGroup.type = GroupType::URLTest;
-        autoGroup.all = {node(u"US 1 Seattle"_s), node(u"JP 1 Tokyo"_s)};
+        autoGroup.all = {pageNode(u"US 1 Seattle"_s), pageNode(u"JP 1 Tokyo"_s)};
         auto &c = f.c();
         c.app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{main, autoGroup}));
         const QString url = c.config.appSettingProvider.value().testUrl;
