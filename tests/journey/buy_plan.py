@@ -25,8 +25,13 @@ def choose_card(screen):
     """The method "Card", chosen as a screen reader chooses: by the first
     action of the one radio button that bears its name, which is then heard
     checked (and "Alipay", chosen before, no longer)."""
-    card = screen.find("radio button", "Card", limit=30)
-    assert len(screen.all("radio button", "Card")) == 1, "the method Card is heard more than once"
+    screen.find("radio button", "Card", limit=30)
+
+    def heard_once():
+        found = screen.all("radio button", "Card")
+        return found if len(found) == 1 else None
+    # While the purchase page slides in, the page it replaces is still heard.
+    card = wait_until(heard_once, 10, "the method Card heard once, not more")[0]
     actions = card.queryAction()
     assert actions.getName(0).lower() == "press", "Card's first action is %r, not its press: %s" % (
         actions.getName(0), [actions.getName(i) for i in range(actions.nActions)])

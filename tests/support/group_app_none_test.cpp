@@ -1,0 +1,7 @@
+#include "group_application_check.h"
+
+#include <gtest/gtest.h>
+
+TEST(GroupApplication, APlainGroupRunsWithoutAnApplication) {
+    EXPECT_STREQ(group_application_check::runningApp(), "none");
+}
