@@ -125,8 +125,8 @@ endfunction()
 # kinds: the kinds of the program's groups (plain, qt, gui, or a main()'s
 # own kind). pch: a group names libraries of the client (a test without Qt or
 # a library has no use for its precompiled header). A program of Gui tests
-# alone goes without it: it saved them next to nothing. main_source: a main() of the folder's own in place of the kind's
-# library.
+# alone goes without it: it saved them next to nothing. main_source: a main()
+# of the folder's own in place of the kind's library.
 function(_pelko_test_program name kinds libs pch main_source)
   target_link_libraries(${name} PRIVATE pelko_cfg pelko_testsupport GTest::gmock ${libs})
   if(("qt" IN_LIST kinds OR pch) AND NOT kinds STREQUAL "gui")
