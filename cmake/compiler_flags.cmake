@@ -32,11 +32,13 @@ endif()
 #   launcher): its source names the header by its absolute path, so in a
 #   clone elsewhere only its preprocessed text matches.
 set(PELKO_CCACHE_MAXSIZE "20G" CACHE STRING "Size the build lets ccache's cache grow to")
+include("${CMAKE_CURRENT_LIST_DIR}/huge_pages.cmake")
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   get_filename_component(_pelko_repo_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
   set(PELKO_CCACHE_PREPROCESSED
     /usr/bin/env
+    ${PELKO_TOOL_ENVIRONMENT}
     "CCACHE_BASEDIR=${_pelko_repo_root}"
     CCACHE_NOHASHDIR=1
     CCACHE_INODECACHE=1
@@ -44,6 +46,11 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime")
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PELKO_CCACHE_PREPROCESSED} CCACHE_DEPEND=1 "${CCACHE_PROGRAM}")
   list(APPEND PELKO_CCACHE_PREPROCESSED "${CCACHE_PROGRAM}")
+elseif(PELKO_TOOL_ENVIRONMENT AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER /usr/bin/env ${PELKO_TOOL_ENVIRONMENT})
+endif()
+if(PELKO_TOOL_ENVIRONMENT AND NOT CMAKE_CXX_LINKER_LAUNCHER)
+  set(CMAKE_CXX_LINKER_LAUNCHER /usr/bin/env ${PELKO_TOOL_ENVIRONMENT})
 endif()
 
 # Qt's build tools write the same output in every build folder only with a
@@ -52,7 +59,8 @@ endif()
 # every batch that holds one, miss ccache in a clean clone.
 # Every custom command starts through build/pelko_launch, which runs
 # qmlcachegen through cmake/qmlcachegen_cache.py, a cache every build folder
-# shares (ccache does not cover it), and anything else as it is;
+# shares (ccache does not cover it), and anything else as it is, each with
+# the tools' huge pages (cmake/huge_pages.cmake) like the compiler and linker;
 # PELKO_QMLCACHEGEN_CACHE=OFF leaves the cache out.
 option(PELKO_QMLCACHEGEN_CACHE "Run qmlcachegen through the build's shared cache" ON)
 # The system's interpreter first: a version manager's shim in PATH costs
@@ -60,6 +68,9 @@ option(PELKO_QMLCACHEGEN_CACHE "Run qmlcachegen through the build's shared cache
 find_program(PELKO_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 get_filename_component(_pelko_launcher_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(_pelko_launch "#!/bin/sh\nexport QT_HASH_SEED=0 QT_RCC_SOURCE_DATE_OVERRIDE=1 SOURCE_DATE_EPOCH=1\n")
+foreach(_pelko_variable IN LISTS PELKO_TOOL_ENVIRONMENT)
+  string(APPEND _pelko_launch "export \"${_pelko_variable}\"\n")
+endforeach()
 if(PELKO_QMLCACHEGEN_CACHE)
   string(APPEND _pelko_launch "case \"$1\" in\n  */qmlcachegen) exec \"${PELKO_PYTHON3}\" -S \"${_pelko_launcher_root}/cmake/qmlcachegen_cache.py\" \"${_pelko_launcher_root}\" \"${CMAKE_BINARY_DIR}\" \"$@\" ;;\nesac\n")
 endif()
