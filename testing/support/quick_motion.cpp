@@ -7,14 +7,18 @@ namespace pelko::testing::quick {
 
 namespace {
 
-// Animation.Infinite.
-constexpr int kEndless = -2;
+// An animation that repeats for ever: neither it nor the animations it
+// groups ever end (a step of an endless pulse runs, ends and starts again).
+// QML's Animation.Infinite is -2, but an animation keeps any count below
+// zero as -1.
+bool endless(const QObject &object) {
+    return object.inherits("QQuickAbstractAnimation") && object.property("loops").toInt() < 0;
+}
 
 // An animation or transition object (an item's own, a Behavior's, a view's
 // displaced transition) that is under way and will end.
 bool boundedRunning(const QObject &object) {
-    if (object.inherits("QQuickAbstractAnimation"))
-        return object.property("running").toBool() && object.property("loops").toInt() != kEndless;
+    if (object.inherits("QQuickAbstractAnimation")) return object.property("running").toBool() && !endless(object);
     if (object.inherits("QQuickTransition")) return object.property("running").toBool();
     return false;
 }
@@ -24,7 +28,7 @@ bool boundedRunning(const QObject &object) {
 // their own along the visual tree.
 bool animates(const QObject &owner) {
     for (const QObject *child : owner.children()) {
-        if (qobject_cast<const QQuickItem *>(child)) continue;
+        if (qobject_cast<const QQuickItem *>(child) || endless(*child)) continue;
         if (boundedRunning(*child) || animates(*child)) return true;
     }
     return false;

@@ -59,8 +59,8 @@ struct FitRig : CheckinFirst, HomeRig {
         };
         wait(shown);
         if (page.label == PageLabel::dashboard) wait([this] { return shownCard(); });
-        wait([&] { return shown() && !pelko::testing::quick::inMotion(view); });
-        return shown() ? find(name) : nullptr;
+        const bool atRest = wait([&] { return shown() && !pelko::testing::quick::inMotion(view); });
+        return atRest ? find(name) : nullptr;
     }
     bool shownCard() const {
         const QQuickItem *card = find(u"dailyCheckinCard"_s);
@@ -122,16 +122,16 @@ QStringList cutInWindow(FitRig &rig, const QQuickItem &part) {
 }
 
 // The dialog last opened on the window's dialog host once it is at rest; null
-// when none opened.
+// when none opened or it never came to rest.
 QQuickItem *openedDialog(FitRig &rig, QQuickItem *context) {
     QQuickItem *host = ViewContext::dialogHostFor(context);
     if (!host) return nullptr;
     QQuickItem *dialog = nullptr;
-    rig.wait([&] {
+    const bool atRest = rig.wait([&] {
         dialog = host->property("openCount").toInt() > 0 ? host->property("lastDialog").value<QQuickItem *>() : nullptr;
         return dialog && dialog->isVisible() && !pelko::testing::quick::inMotion(rig.view);
     });
-    return dialog;
+    return atRest ? dialog : nullptr;
 }
 
 void closeDialog(FitRig &rig, QQuickItem *context, QQuickItem *dialog) {
