@@ -56,7 +56,13 @@ def settle_focus(screen, where, limit=5):
     def control():
         node = focused(screen)
         last[0] = node
-        return node if node is not None and a11y.role_name(node) not in _NOT_CONTROLS else None
+        if node is None or a11y.role_name(node) in _NOT_CONTROLS:
+            return None
+        # A message card that Tab reached as its time ran out: it hands the
+        # keyboard back a moment later.
+        if a11y.role_name(node) == "alert" and not a11y.name_of(node).strip():
+            return None
+        return node
     try:
         return wait_until(control, limit, "a visible control with the keyboard %s" % where, step=0.1)
     except AssertionError as e:

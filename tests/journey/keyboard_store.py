@@ -64,9 +64,12 @@ def steps(j):
     choose(screen, "radio button", "Card", "the payment choice")
     kb.tab_round(screen, "the payment choice")
 
-    # The order's payment page, with the payment site in its tab.
+    # The order's payment page, with the payment site in its tab. The stand
+    # has no payment site: the walk starts once the page says so, as a page
+    # still loading has no title for its document yet.
     press_focused(screen, "push button", "Confirm purchase", "the payment choice")
     screen.find("heading", "Order payment", limit=30)
+    screen.find("label", "Network exception, please check your connection and try again", limit=30)
     stops = kb.tab_round(screen, "the payment page")
     for stop in (("page tab", "Web payment"), ("push button", "Open in browser"), ("push button", "I've paid")):
         assert stop in stops, "Tab never reaches %s on the payment page: %s" % (stop, stops)

@@ -123,6 +123,9 @@ CommonScaffold {
             font.pixelSize: 16
             font.weight: Font.DemiBold
             color: Theme.scheme.onSurface
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
         }
     }
 

@@ -13,6 +13,9 @@ WebEngineView {
     // the engine's error page.
     signal unreachable()
     objectName: "paymentWeb"
+    // Hidden behind the failure panel, the site's document would still be
+    // read out.
+    Accessible.ignored: !visible
     // Handed over as a plain object: the program itself does not link the engine.
     profile: WebViewProfile.profile as WebEngineProfile
     backgroundColor: "white"

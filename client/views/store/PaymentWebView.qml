@@ -16,9 +16,11 @@ Item {
 
     function markFailed(text: string) {
         if (!pane.shown) return
+        const hadKeyboard = failedPanel.keyboardIn(web.item as Item)
         pane.loading = false
         pane.failed = true
         pane.failure = text
+        if (hadKeyboard) failedPanel.takeKeyboard()
     }
 
     Component.onCompleted: {
@@ -72,35 +74,17 @@ Item {
         visible: pane.loading && !pane.failed
     }
 
-    Column {
+    WebFailurePanel {
+        id: failedPanel
         objectName: "webFailed"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 360)
-        spacing: 12
         visible: pane.failed
-        Icon {
-            anchors.horizontalCenter: parent.horizontalCenter
-            name: "error_outline"
-            size: 40
-            color: Theme.scheme.error
-        }
-        Text {
-            width: parent.width
-            visible: text !== ""
-            text: pane.failure
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font: Theme.bodySmall
-            color: Theme.scheme.onSurfaceVariant
-        }
-        OpenInBrowserButton {
-            objectName: "openInBrowserFailed"
-            anchors.horizontalCenter: parent.horizontalCenter
-            enabled: pane.model.canOpenInBrowser
-            text: L10n.openInBrowser
-            onClicked: pane.model.openInBrowser()
-        }
+        text: pane.failure
+        buttonName: "openInBrowserFailed"
+        buttonText: L10n.openInBrowser
+        buttonEnabled: pane.model.canOpenInBrowser
+        onOpenClicked: pane.model.openInBrowser()
     }
 
     OpenInBrowserButton {

@@ -19,9 +19,11 @@ CommonScaffold {
 
     function markFailed(text: string) {
         if (!page.visible) return
+        const hadKeyboard = failedPanel.keyboardIn(web.item as Item)
         page.loading = false
         page.failed = true
         page.failure = text
+        if (hadKeyboard) failedPanel.takeKeyboard()
     }
 
     Component.onCompleted: {
@@ -89,34 +91,16 @@ CommonScaffold {
             visible: page.loading && !page.failed
         }
 
-        Column {
+        WebFailurePanel {
+            id: failedPanel
             objectName: "supportChatFailed"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 360)
-            spacing: 12
             visible: page.failed
-            Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "error_outline"
-                size: 40
-                color: Theme.scheme.error
-            }
-            Text {
-                width: parent.width
-                visible: text !== ""
-                text: page.failure
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                font: Theme.bodySmall
-                color: Theme.scheme.onSurfaceVariant
-            }
-            OpenInBrowserButton {
-                objectName: "supportChatOpenInBrowserFailed"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: L10n.onlineSupport
-                onClicked: page.services.openExternally()
-            }
+            text: page.failure
+            buttonName: "supportChatOpenInBrowserFailed"
+            buttonText: L10n.onlineSupport
+            onOpenClicked: page.services.openExternally()
         }
     }
 }

@@ -18,6 +18,9 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -181,6 +184,44 @@ TEST(PaymentWebView, ASiteThatCannotBeReachedShowsThePanelNotTheEnginesErrorPage
     EXPECT_EQ(findVisible(root, u"paymentWeb"_s), nullptr);
     EXPECT_EQ(findVisible(root, u"webLoading"_s), nullptr);
     EXPECT_NE(findVisible(root, u"openInBrowserFailed"_s), nullptr);
+}
+
+// The site fails while the keyboard is in it: hiding the view must not leave
+// the keyboard on the hidden view, so the panel's button takes it. (A bare
+// socket that hangs up late: the address must be https for the button to be
+// usable, and the loopback server's own TLS would fail at once.)
+TEST(PaymentWebView, ASiteThatFailsWithTheKeyboardInItHandsTheKeyboardToThePanel) {
+    QTcpServer late;
+    ASSERT_TRUE(late.listen(QHostAddress::LocalHost));
+    QObject::connect(&late, &QTcpServer::newConnection, &late, [&late] {
+        while (QTcpSocket *socket = late.nextPendingConnection())
+            QTimer::singleShot(1500, socket, [socket] { socket->abort(); });
+    });
+    pelko::testing::FakeClock clock;
+    OrderCheck check = [](QString) -> QCoro::Task<GwOutcome<Json>> {
+        co_return GwOutcome<Json>::success(Json{{"success", true}, {"data", {{"status", 0}}}});
+    };
+    ShopCheckout checkout;
+    checkout.paymentUrl = u"https://127.0.0.1:%1/pay"_s.arg(late.serverPort());
+    checkout.state = u"pending"_s;
+    PaymentPageModel model({u"T1"_s, checkout}, check, clock);
+
+    QQuickView view;
+    ASSERT_TRUE(showPayment(view, model, u"PaymentWebView"_s));
+    QQuickItem *root = view.rootObject();
+    QQuickItem *web = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (web = findVisible(root, u"paymentWeb"_s)) != nullptr; }, 8000));
+    web->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(web->isAncestorOf(view.activeFocusItem()) || view.activeFocusItem() == web);
+    ASSERT_EQ(findVisible(root, u"webFailed"_s), nullptr) << "the site failed before the keyboard was in it";
+
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"webFailed"_s) != nullptr; }, 8000));
+    QQuickItem *button = findVisible(root, u"openInBrowserFailed"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(view.activeFocusItem(), button)
+        << "the keyboard is on "
+        << (view.activeFocusItem() ? view.activeFocusItem()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(button->property("visualFocus").toBool()) << "its ring shows";
 }
 
 }  // namespace
