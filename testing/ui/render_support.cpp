@@ -41,8 +41,11 @@ SteppedAnimationDriver *driver() {
 
 constexpr int kFrameMs = 16;
 // Long enough for every enter animation of the kit (300 ms) and for the
-// pages' own opening timers; endless animations stop wherever this lands.
+// pages' own opening timers; endless ones start again before the picture.
 constexpr int kSettleMs = 1200;
+// Where the endless ones are caught, from their start: a spinner part way
+// round, an indeterminate bar inside its track.
+constexpr int kEndlessPhaseMs = 320;
 // A pixel differs when one of its channels moves by more than this; a picture
 // differs when more than kMaxDifferentPixels do (a missing 1-pixel line of 100
 // pixels fails it).
@@ -72,6 +75,33 @@ bool imagesLoading(QQuickItem *root) {
         pending.append(item->childItems());
     }
     return false;
+}
+
+// An endless animation (a spinner, a pulse) is caught at whatever phase it
+// reached, and what starts it may hang on a real timer or on when a queued
+// event came: each one running starts again from its beginning shortly
+// before the picture, so every run catches it at the same phase. Animations inside
+// a group are the group's to run.
+void restartEndless(QObject &owner) {
+    for (QObject *child : owner.children()) {
+        if (qobject_cast<QQuickItem *>(child)) continue;
+        if (!child->inherits("QQuickAbstractAnimation")) {
+            restartEndless(*child);
+            continue;
+        }
+        const bool endless = child->property("loops").toInt() < 0;
+        if (endless && child->property("running").toBool() && !child->property("paused").toBool())
+            QMetaObject::invokeMethod(child, "restart");
+    }
+}
+
+void restartEndlessAnimations(QQuickItem *root) {
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        restartEndless(*item);
+        pending.append(item->childItems());
+    }
 }
 
 struct Difference {
@@ -132,8 +162,11 @@ QImage grab(QQuickView &view) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_FALSE(imagesLoading(view.contentItem())) << "images still loading";
-    driver()->step(kFrameMs);
-    QCoreApplication::processEvents();
+    restartEndlessAnimations(view.contentItem());
+    for (int t = 0; t < kEndlessPhaseMs; t += kFrameMs) {
+        driver()->step(kFrameMs);
+        QCoreApplication::processEvents();
+    }
     return view.grabWindow().convertToFormat(QImage::Format_ARGB32);
 }
 

@@ -23,7 +23,8 @@ void start();
 void advance(int ms);
 
 // Shows the view at 760 by 760 (already loaded), steps its animations 1.2 s,
-// waits for its images and grabs it.
+// waits for its images, starts its endless animations again and grabs it a
+// third of a second later.
 [[nodiscard]] QImage grab(QQuickView &view);
 
 // Fails the current test when `image` differs from `referenceDir/name` (a

@@ -115,6 +115,14 @@ struct ViewRig : HomeRig {
     void store(const QString &g, const QString &node) {
         ProxiesControllerExt::updateCurrentSelectedMap(f.ctl(), g, node);
     }
+    // A stored choice reaches its card in its own time, not on the pictures'
+    // stepped clock.
+    bool showsChosen(const QString &node) {
+        return wait([&] {
+            const QQuickItem *card = shown(u"proxyCard_"_s + node);
+            return card && card->property("isSelected").toBool();
+        });
+    }
     void useBrightness(bool dark) {
         f.c().config.themeSettingProvider.update([dark](ThemeProps p) {
             p.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
@@ -321,6 +329,7 @@ TEST(ProxiesView, Pictures) {
         for (const auto &[node, delay] : {std::pair{u"Tokyo 01"_s, 120}, {u"Tokyo 03"_s, -1}, {u"Tokyo 04"_s, 700}})
             r.f.c().app.setDelay(url, node, delay);
         r.store(u"Main"_s, u"Tokyo 02"_s);
+        EXPECT_TRUE(r.showsChosen(u"Tokyo 02"_s));
         r.useBrightness(dark);
         dashboard_pictures::advance(1200);
     };
@@ -648,6 +657,7 @@ TEST(ProxiesListView, Pictures) {
         const qint64 columns = r.model()->property("columns").toLongLong();
         const double mainEnd = h + 8 + double((30 + columns - 1) / columns) * (cells + 8);
         r.scrollTo(mainEnd - 40);
+        EXPECT_TRUE(r.showsChosen(u"Node 1 03"_s));
         dashboard_pictures::advance(1200);
     };
     for (const bool dark : {false, true}) {
