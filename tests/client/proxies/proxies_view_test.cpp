@@ -113,15 +113,20 @@ struct ViewRig : HomeRig {
     std::optional<QString> currentGroup() const { return f.profile(1)->currentGroupName; }
     std::optional<QString> stored(const QString &g) const { return f.profile(1)->selectedMap.value(g); }
     void store(const QString &g, const QString &node) {
+        // The rig's profile becomes the current one in its own time; a choice
+        // stored before that is dropped.
+        EXPECT_TRUE(wait([&] { return bool(f.ctl().currentProfile()); }, 20000));
         ProxiesControllerExt::updateCurrentSelectedMap(f.ctl(), g, node);
     }
     // A stored choice reaches its card in its own time, not on the pictures'
     // stepped clock.
     bool showsChosen(const QString &node) {
-        return wait([&] {
-            const QQuickItem *card = shown(u"proxyCard_"_s + node);
-            return card && card->property("isSelected").toBool();
-        });
+        return wait(
+            [&] {
+                const QQuickItem *card = shown(u"proxyCard_"_s + node);
+                return card && card->property("isSelected").toBool();
+            },
+            20000);
     }
     void useBrightness(bool dark) {
         f.c().config.themeSettingProvider.update([dark](ThemeProps p) {
@@ -649,11 +654,12 @@ TEST(ProxiesListView, Pictures) {
         r.store(u"Main"_s, u"Tokyo 17"_s);
         r.store(u"Region 01"_s, u"Node 1 03"_s);
         ProxiesControllerExt::updateCurrentUnfoldSet(r.f.ctl(), OrderedStringSet{u"Main"_s, u"Region 01"_s});
-        r.wait([&] { return r.shown(u"proxyCard_Tokyo 01"_s) != nullptr; });
         r.useBrightness(dark);
         // Region 01's header 40 below the top: it pushes Main's pinned copy up.
+        const QQuickItem *first = nullptr;
+        ASSERT_TRUE(r.wait([&] { return (first = r.shown(u"proxyCard_Tokyo 01"_s)) != nullptr; }, 20000));
         const double h = r.headerHeight();
-        const double cells = r.shown(u"proxyCard_Tokyo 01"_s)->height();
+        const double cells = first->height();
         const qint64 columns = r.model()->property("columns").toLongLong();
         const double mainEnd = h + 8 + double((30 + columns - 1) / columns) * (cells + 8);
         r.scrollTo(mainEnd - 40);
