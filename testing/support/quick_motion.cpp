@@ -1,5 +1,7 @@
 #include "support/quick_motion.h"
 
+#include "support/quick_animation.h"
+
 #include <QQuickItem>
 #include <QtQuickTest/quicktest.h>
 
@@ -7,18 +9,11 @@ namespace pelko::testing::quick {
 
 namespace {
 
-// An animation that repeats for ever: neither it nor the animations it
-// groups ever end (a step of an endless pulse runs, ends and starts again).
-// QML's Animation.Infinite is -2, but an animation keeps any count below
-// zero as -1.
-bool endless(const QObject &object) {
-    return object.inherits("QQuickAbstractAnimation") && object.property("loops").toInt() < 0;
-}
-
 // An animation or transition object (an item's own, a Behavior's, a view's
 // displaced transition) that is under way and will end.
 bool boundedRunning(const QObject &object) {
-    if (object.inherits("QQuickAbstractAnimation")) return object.property("running").toBool() && !endless(object);
+    if (object.inherits("QQuickAbstractAnimation"))
+        return object.property("running").toBool() && !endlessAnimation(object);
     if (object.inherits("QQuickTransition")) return object.property("running").toBool();
     return false;
 }
@@ -28,7 +23,7 @@ bool boundedRunning(const QObject &object) {
 // their own along the visual tree.
 bool animates(const QObject &owner) {
     for (const QObject *child : owner.children()) {
-        if (qobject_cast<const QQuickItem *>(child) || endless(*child)) continue;
+        if (qobject_cast<const QQuickItem *>(child) || endlessAnimation(*child)) continue;
         if (boundedRunning(*child) || animates(*child)) return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "render_support.h"
 
+#include "support/quick_animation.h"
+
 #include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -79,9 +81,9 @@ bool imagesLoading(QQuickItem *root) {
 
 // An endless animation (a spinner, a pulse) is caught at whatever phase it
 // reached, and what starts it may hang on a real timer or on when a queued
-// event came: each one running starts again from its beginning shortly
-// before the picture, so every run catches it at the same phase. Animations inside
-// a group are the group's to run.
+// event came: each one running starts again from its beginning shortly before
+// the picture, so every run catches it at the same phase. Animations inside a
+// group are the group's to run.
 void restartEndless(QObject &owner) {
     for (QObject *child : owner.children()) {
         if (qobject_cast<QQuickItem *>(child)) continue;
@@ -89,8 +91,8 @@ void restartEndless(QObject &owner) {
             restartEndless(*child);
             continue;
         }
-        const bool endless = child->property("loops").toInt() < 0;
-        if (endless && child->property("running").toBool() && !child->property("paused").toBool())
+        if (quick::endlessAnimation(*child) && child->property("running").toBool() &&
+            !child->property("paused").toBool())
             QMetaObject::invokeMethod(child, "restart");
     }
 }
