@@ -530,8 +530,17 @@ TEST(CardsGallery, Pictures) {
         }
     }
     Theme::instance().setDark(false);
-    // The system proxy sheet right to left.
     dashboard_pictures::Language persian(u"fa"_s);
+    {
+        // A loading line's star at the line's start, right to left.
+        Gallery g;
+        auto view = g.show();
+        g.f.c().app.localIpProvider.set(std::nullopt);
+        g.f.c().view.networkDetectionProvider.set({false, std::nullopt});
+        EXPECT_TRUE(waitFor([&] { return find(*view, u"detectionTimeout"_s) != nullptr; }));
+        dashboard_pictures::check(*view, u"cards_loading_timeout_fa"_s);
+    }
+    // The system proxy sheet right to left.
     Gallery g;
     auto view = g.show();
     QObject *sheets = view->rootObject()->property("sheets").value<QObject *>();
