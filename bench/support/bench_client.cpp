@@ -60,7 +60,7 @@ BenchClient::BenchClient() {
     system = std::make_unique<System>(*windows);
     AppController::Options controllerDeps;
     controllerDeps.debouncer = &debouncer;
-    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared);
+    requestHost = std::make_unique<AppRequestHost>(*container, *global, shared.attached);
     controller = std::make_unique<AppController>(
         *container, *global, *core, *system,
         AppController::Parts{
