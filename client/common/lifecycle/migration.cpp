@@ -25,7 +25,12 @@ QCoro::Task<Config> Migration::migrationIfNeeded(std::optional<Json> configMap, 
 
     if (version == currentVersion) {
         const ConfigReadOutcome read = Config::realFromJson(configMap ? &*configMap : nullptr);
-        if (read.ok()) co_return *read.value;
+        if (read.ok()) {
+            // Left by a start that stopped between saving the converted
+            // document, which holds these engine settings, and removing them.
+            co_await _prefs.clearClashConfig();
+            co_return *read.value;
+        }
         if (!oldestLayout(configMap)) throw StartupError(kDamagedMessage);
         version = 0;
     } else if (version == 0 && configMap && !oldestLayout(configMap)) {

@@ -11,7 +11,9 @@
 // Order of the writes, so that a crash at any point leaves data a next start
 // can still migrate: the database rows first (the handler), then the new
 // document together with "version" 1 in one write, and only then is
-// "clash_config" removed.
+// "clash_config" removed. A crash after the rows converts the same data again
+// into the same ids, so the rows and files land on the first run's; one after
+// the document leaves a "clash_config" that the next start removes.
 
 #include "common/json.h"
 #include "models/config/config.h"

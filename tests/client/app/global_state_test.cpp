@@ -2,6 +2,7 @@
 // migration of every stored data version, the first-run defaults, and the
 // order of the writes when a migration cannot finish.
 
+#include "common/app_path.h"
 #include "common/debouncer.h"
 #include "models/preferences.h"
 #include "common/task/store/old_to_now_task.h"
@@ -97,6 +98,13 @@ struct Start {
 
 QString text(const char *json) { return QString::fromUtf8(json); }
 
+void writeProfileFile(const QString &home, const QString &id, const QByteArray &content) {
+    QDir().mkpath(home + u"/profiles"_s);
+    QFile f(home + u"/profiles/"_s + id + u".yaml"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
 TEST(GlobalStateInit, EachStoredDataVersion) {
     struct Row {
         const char *name;
@@ -134,6 +142,17 @@ TEST(GlobalStateInit, EachStoredDataVersion) {
          1,
          u"zh_CN"_s},
         {"version 7", {{u"version"_s, 7}, {u"config"_s, text(R"({"overrideDns": true})")}}, {}, true, 0, u"ja"_s},
+        // What a start left that stopped after saving the converted document
+        // (which holds these engine settings) and before removing them.
+        {"version 1 and the old engine settings left behind",
+         {{u"version"_s, 1},
+          {u"config"_s, validV1},
+          {u"boot_defaults_applied_v2"_s, true},
+          {u"clash_config"_s, text(R"({"mixed-port": 7899})")}},
+         {},
+         false,
+         0,
+         u"ja"_s},
         // What an earlier client left when it stopped between saving the
         // converted document and its version: read as it is, not converted.
         {"no version: the current layout",
@@ -319,6 +338,84 @@ TEST(MigrationOrder, TheDocumentAndTheVersionLandTogetherBeforeTheOldEngineSetti
             QDir(s.storePath).removeRecursively();
         }
     }
+}
+
+// Old data of two profiles, each with its file, and a script.
+const char *kTwoProfiles = R"({
+  "proxiesStyle": {"type": "list"},
+  "scripts": [{"id": "s1", "label": "rewrite", "content": "function main(c) { return c }"}],
+  "profiles": [{"id": "1001", "label": "Home", "autoUpdateDuration": 86400000000},
+               {"id": "1002", "label": "Work", "autoUpdateDuration": 86400000000}],
+  "currentProfileId": "1002"
+})";
+
+struct Killed {};
+
+// What a home holds after the start: profile labels, the file of each profile,
+// every file of the profiles and scripts folders, the current profile's label.
+struct Migrated {
+    QStringList labels;
+    QStringList ownFiles;
+    QStringList profileFiles;
+    QStringList scriptFiles;
+    QString current;
+};
+
+Migrated startOnOldData(bool killedAfterTheRows) {
+    Start s;
+    s.store({{u"config"_s, text(kTwoProfiles)}, {u"clash_config"_s, text(R"({"mixed-port": 7899})")}});
+    const QString home = AppPath::instance().homeDirPath();
+    writeProfileFile(home, u"1001"_s, "proxies: [home]\n");
+    writeProfileFile(home, u"1002"_s, "proxies: [work]\n");
+    if (killedAfterTheRows) {
+        // The first start ends right after the rows are committed.
+        Preferences prefs(s.storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
+        Database db(s.dbPath);
+        Migration migration(prefs, [](Json settings) { return oldToNowTask(std::move(settings)); });
+        auto configMap = prefs.getConfigMap();
+        auto task = migration.migrationIfNeeded(awaitTask(configMap), [&db](MigrationData data) -> QCoro::Task<Config> {
+            auto restoring = db.restore(data.profiles, data.scripts, data.rules, data.links);
+            const Result<void> restored = co_await restoring;
+            EXPECT_TRUE(restored.isSuccess()) << restored.message.toStdString();
+            throw Killed{};
+        });
+        EXPECT_THROW(awaitTask(task), Killed);
+        EXPECT_FALSE(s.stored().contains(u"version"_s));
+    }
+    const auto outcome = s.run();
+    EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    EXPECT_EQ(s.config.patchClashConfig.mixedPort, 7899);
+    EXPECT_FALSE(s.stored().contains(u"clash_config"_s));
+    Migrated out;
+    for (const Profile &p : s.profiles) {
+        out.labels << p.label;
+        QFile own(AppPath::instance().getProfilePath(QString::number(p.id)));
+        out.ownFiles << (own.open(QIODevice::ReadOnly) ? QString::fromUtf8(own.readAll()) : u"<none>"_s);
+        if (s.config.currentProfileId == p.id) out.current = p.label;
+    }
+    out.profileFiles = QDir(home + u"/profiles"_s).entryList(QDir::Files, QDir::Name);
+    out.scriptFiles = QDir(home + u"/scripts"_s).entryList(QDir::Files, QDir::Name);
+    return out;
+}
+
+// A start killed after the migration committed its rows and before it saved
+// the settings that say so converts the same data again at the next start:
+// what that start leaves is what one uninterrupted migration leaves, down to
+// the ids and the files, not a second copy of every profile beside the first.
+TEST(MigrationOrder, AMigrationKilledAfterItsRowsLeavesWhatOneRunLeaves) {
+    const Migrated once = startOnOldData(false);
+    EXPECT_EQ(once.labels, (QStringList{u"Home"_s, u"Work"_s}));
+    EXPECT_EQ(once.ownFiles, (QStringList{u"proxies: [home]\n"_s, u"proxies: [work]\n"_s}));
+    EXPECT_EQ(once.current, u"Work"_s);
+    EXPECT_EQ(once.profileFiles.size(), 4);  // the old names stay beside the new ones
+    EXPECT_EQ(once.scriptFiles.size(), 1);
+
+    const Migrated again = startOnOldData(true);
+    EXPECT_EQ(again.labels, once.labels);
+    EXPECT_EQ(again.ownFiles, once.ownFiles);
+    EXPECT_EQ(again.current, once.current);
+    EXPECT_EQ(again.profileFiles, once.profileFiles);
+    EXPECT_EQ(again.scriptFiles, once.scriptFiles);
 }
 
 }  // namespace

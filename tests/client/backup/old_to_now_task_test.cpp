@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -119,6 +122,37 @@ TEST(OldToNowTask, ProfileFilesMoveToTheirNewIdsAtStartUp) {
     EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/%1.yaml"_s.arg(m->profiles[1].id)));
     EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/9.yaml"_s)) << "a missing file is never made";
     EXPECT_TRUE((*m->configMap)["currentProfileId"].is_null());
+}
+
+// The same old data converted again (a start that stopped after writing the
+// rows converts it once more) gives the same ids, so rows and files land on the
+// earlier ones; the ids grow in the order the data lists its entries, as a list
+// without order keys is shown by id; other data gives other ids.
+TEST(OldToNowTask, TheSameDataGivesTheSameIdsInTheOrderMet) {
+    pelko::testing::TempDir dir;
+    const QString home = qpath(dir / "home");
+    const auto ids = [&home](const char *settings) {
+        const auto m = _oldToNowTask(Json::parse(settings), home, home);
+        EXPECT_TRUE(m.isSuccess()) << m.message.toStdString();
+        QList<qint64> out;
+        if (!m.isSuccess()) return out;
+        for (const Script &script : m->scripts) out << script.id;
+        for (const Rule &rule : m->rules) out << rule.id;
+        for (const Profile &profile : m->profiles) out << profile.id;
+        return out;
+    };
+    const QList<qint64> first = ids(oldSettings);
+    EXPECT_EQ(ids(oldSettings), first);
+    // The script s1; the rules g1, s1, r1, r2, r1; the profiles 1001 and 1002.
+    ASSERT_EQ(first.size(), 8);
+    // Met first: s1, g1, 1001, its added r1, 1002, its added r2.
+    const QList<qint64> inOrderMet{first[0], first[1], first[6], first[3], first[7], first[4]};
+    EXPECT_TRUE(std::is_sorted(inOrderMet.begin(), inOrderMet.end()));
+    EXPECT_EQ(std::set<qint64>(inOrderMet.begin(), inOrderMet.end()).size(), inOrderMet.size());
+
+    const QList<qint64> other = ids(R"({"profiles":[{"id":"1001","label":"Home","autoUpdateDuration":1}]})");
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_FALSE(first.contains(other[0]));
 }
 
 TEST(OldToNowTask, ScriptsComeFromTheOlderPlaceWhenTheListIsEmpty) {

@@ -122,25 +122,25 @@ TEST_F(RestoreTaskTest, RestoredFilesAreReadableByTheirOwnerOnly) {
     }
 }
 
-// A profile row whose file the archive lacks would be pointed at whatever
-// file of that name the home holds, or at none: the archive is refused with
-// the profile named, whether the home has such a file or not, and the home
-// stays as it was.
-TEST_F(RestoreTaskTest, AProfileRowWithoutItsFileInTheArchiveRefusesTheArchive) {
+// A profile row whose file the archive lacks: the restore goes on, the row
+// comes back, and the home keeps the file of that name it had, or has none.
+TEST_F(RestoreTaskTest, AProfileRowWithoutItsFileInTheArchiveLeavesTheHomesFileAsItWas) {
     const QByteArray db = makeDatabase(qpath(dir / "made.sqlite"), {42, 43}, {});
     for (const bool homeHasOne : {true, false}) {
-        SCOPED_TRACE(homeHasOne ? "an old file of that name in the home" : "no such file in the home");
+        SCOPED_TRACE(homeHasOne ? "a file of that name in the home" : "no such file in the home");
         QDir(home).removeRecursively();
         QDir().mkpath(home + u"/profiles"_s);
-        if (homeHasOne) writeFile(home + u"/profiles/43.yaml"_s, "another subscription");
+        if (homeHasOne) writeFile(home + u"/profiles/43.yaml"_s, "the home's own copy");
         const auto out =
             run({{"database.sqlite", db}, {"config.json", R"({"version":1})"}, {"profiles/42.yaml", "forty-two"}});
-        ASSERT_TRUE(out.isError());
-        EXPECT_EQ(out.message, u"the backup lacks the file of profile \"p\"; nothing was restored"_s);
-        EXPECT_FALSE(QFileInfo::exists(home + u"/profiles/42.yaml"_s));
+        ASSERT_TRUE(out.isSuccess()) << out.message.toStdString();
+        QList<qint64> profileIds;
+        for (const Profile &p : out->profiles) profileIds.append(p.id);
+        EXPECT_EQ(profileIds, (QList<qint64>{42, 43}));
+        EXPECT_EQ(readFile(home + u"/profiles/42.yaml"_s), "forty-two");
         EXPECT_EQ(QFileInfo::exists(home + u"/profiles/43.yaml"_s), homeHasOne);
         if (homeHasOne) {
-            EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "another subscription");
+            EXPECT_EQ(readFile(home + u"/profiles/43.yaml"_s), "the home's own copy");
         }
     }
 }

@@ -1,7 +1,8 @@
 // The backup and restore page over a real controller and store: a backup
 // saved to a file and to a WebDAV server (rclone) comes back through the
 // page; a restore that drops the current profile hands over to the first one
-// left; a restore never reads an archive an earlier run left behind; one job
+// left; a restore never reads an archive an earlier run left behind; an
+// archive lacking a profile's file restores and the home keeps it; one job
 // runs at a time; the WebDAV form checks its fields, and the password stays
 // out of the archive and the log.
 
@@ -12,6 +13,7 @@
 #include "common/app_path.h"
 #include "common/json.h"
 #include "dashboard/pictures.h"
+#include "database/profiles_dao.h"
 #include "support/loopback_http_server.h"
 #include "support/streaming_server.h"
 #include "views/backup_and_restore/backup_restore_model.h"
@@ -146,6 +148,45 @@ TEST(BackupView, ARestoreNeverReadsAnArchiveAnEarlierRunLeft) {
     EXPECT_EQ(shown(s), QStringList{u"Restore: Invalid backup file"_s});
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_EQ(profileIds(s), QList<qint64>{1});
+}
+
+// An archive without the file of one of its profiles (the client writes one
+// when a profile's file has gone from the home): the restore completes, the
+// rows and settings come back, and that profile keeps the home's file.
+TEST(BackupView, AnArchiveLackingAProfilesFileRestoresAndTheHomeKeepsThatFile) {
+    SettingsRig s;
+    s.f.addProfile(1, "proxies: [local one]\n", u"One"_s);
+    s.f.addProfile(2, "proxies: [local two]\n", u"Two"_s);
+    const auto rows = [&s] {
+        QFuture<Result<QList<Profile>>> all = s.f.db->profilesDao().all();
+        all.waitForFinished();
+        return all.result()->size();
+    };
+    ASSERT_TRUE(s.wait([&] { return rows() == 2; }));
+    const QString made = QString::fromStdString((s.f.home.path() / "made.sqlite").string());
+    QFuture<Result<void>> copying = s.f.db->backupTo(made);
+    copying.waitForFinished();
+    ASSERT_TRUE(copying.result().isSuccess());
+    QFile database(made);
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    const QString picked = QString::fromStdString((s.f.home.path() / "picked.zip").string());
+    ASSERT_TRUE(writeZipFixture(picked, {{"config.json", R"({"version":1,"overrideDns":true})"},
+                                         {"database.sqlite", database.readAll()},
+                                         {"profiles/1.yaml", "proxies: [archived one]\n"}}));
+    s.shell.fileDialogs->answer = picked;
+
+    ASSERT_TRUE(model(s).restoreOnLocal(int(RestoreOption::all)));
+    ASSERT_TRUE(waitShown(s, 1));
+    EXPECT_EQ(shown(s), QStringList{u"Restore: Restore success"_s});
+    const auto content = [](const QString &id) {
+        QFile f(AppPath::instance().getProfilePath(id));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    EXPECT_EQ(content(u"1"_s), "proxies: [archived one]\n");
+    EXPECT_EQ(content(u"2"_s), "proxies: [local two]\n");
+    EXPECT_EQ(profileIds(s), (QList<qint64>{1, 2}));
+    EXPECT_TRUE(s.f.c().config.overrideDnsProvider.value());
+    EXPECT_FALSE(QFileInfo::exists(AppPath::instance().restoreDirPath()));
 }
 
 TEST(BackupView, OneJobRunsAtATimeAndACancelledDialogShowsNothing) {

@@ -7,6 +7,7 @@
 #include "common/task/store/restore_task.h"
 #include "common/task/worker.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,11 +19,30 @@ namespace {
 
 // One table for every kind: an old text id meets the same new id whether it
 // names a script, a rule or a profile.
+//
+// The new ids follow from the old data alone, so converting the same data
+// again gives the same ids: a start that stopped after the converted rows
+// were written, but before the settings that say so were saved, converts the
+// data again, and its rows and files then land on the first run's instead of
+// beside them. The ids keep the layout of the generator's and grow in the
+// order the data meets them (a list without order keys keeps its old order);
+// their worker bits are 0, which the generator never gives, so they never
+// meet an id the client makes.
 class IdTable {
 public:
+    explicit IdTable(const Json &settings) {
+        // A text that is not valid UTF-8 must not fail the conversion here.
+        const std::string text = settings.dump(-1, ' ', false, Json::error_handler_t::replace);
+        const QByteArray digest =
+            QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256);
+        quint64 seed = 0;
+        for (int i = 0; i < 8; ++i) seed = (seed << 8) | quint8(digest.at(i));
+        _firstSlot = qint64(seed & kSlotMask);
+    }
+
     qint64 idFor(const QString &old) {
         auto it = _ids.find(old);
-        if (it == _ids.end()) it = _ids.insert(old, Snowflake::instance().id());
+        if (it == _ids.end()) it = _ids.insert(old, next());
         return *it;
     }
     [[nodiscard]] std::optional<qint64> known(const QString &old) const {
@@ -32,7 +52,19 @@ public:
     }
 
 private:
+    static_assert(Snowflake::workerId != 0);
+    // 40 bits of milliseconds leave room above for any count of ids.
+    static constexpr quint64 kSlotMask = (quint64(1) << 40) - 1;
+    static constexpr qint64 kPerSlot = 4096;  // the sequence's 12 bits
+
+    qint64 next() {
+        const qint64 n = _count++;
+        return ((_firstSlot + n / kPerSlot) << 22) | (n % kPerSlot);
+    }
+
     QHash<QString, qint64> _ids;
+    qint64 _firstSlot = 0;
+    qint64 _count = 0;
 };
 
 bool present(const Json &obj, const char *key) { return obj.contains(key) && !obj.at(key).is_null(); }
@@ -91,7 +123,7 @@ Rule readRule(Json &entry, IdTable &ids) {
 MigrationData convert(Json settings, const QString &sourceRoot, const QString &targetRoot) {
     if (!settings.is_object()) throw std::runtime_error("the settings are not an object");
     MigrationData out;
-    IdTable ids;
+    IdTable ids(settings);
 
     if (settings.contains("accessControl")) {
         Json &access = settings["accessControl"];

@@ -19,6 +19,8 @@
 // files already written stay. The result's configMap is the rewritten
 // settings object (old keys stay beside the new ones); rules hold the global
 // rules first, then the profiles' added rules as met; links are in the order made.
+// The new ids follow from `settings` alone: the same settings converted again
+// give the same ids, rows and file names.
 Result<MigrationData> _oldToNowTask(Json settings, const QString &sourceRoot, const QString &targetRoot);
 
 // The same on the home directory (source and target), in a worker.

@@ -46,11 +46,6 @@ Result<std::optional<Json>> readSettings(const QString &path) {
     return Result<std::optional<Json>>::success(std::move(value));
 }
 
-QString missingProfileFile(const Profile &profile) {
-    const QString name = profile.label.trimmed().isEmpty() ? QString::number(profile.id) : profile.label;
-    return u"the backup lacks the file of profile \""_s + name + u"\"; nothing was restored"_s;
-}
-
 // The first part of `target` below the home that is a link, as the home shows it.
 QString linkOutOfHome(const QString &home, const QString &target) {
     const QString relative = QDir(home).relativeFilePath(target);
@@ -177,7 +172,7 @@ Result<StagedRestore> readBackup(const QString &archive, const QString &restoreD
     MigrationData out = std::move(*rows.data);
     out.configMap = *settings;
 
-    // A script file the archive lacks is not staged: the target keeps what it had.
+    // A file the archive lacks is not staged: the target keeps what it had.
     auto stage = [&](const QString &from, const QString &to) -> Result<void> {
         if (!FileSystemEntityExt::isInside(restoreDir, from)) return Result<void>::error(invalidBackupFile());
         // The archive is fine; the home is not as this client made it.
@@ -187,9 +182,6 @@ Result<StagedRestore> readBackup(const QString &archive, const QString &restoreD
     };
     for (const Profile &profile : std::as_const(out.profiles)) {
         const QString name = QString::number(profile.id);
-        // A profile restored without its file would read whatever file of
-        // that name the home holds, another subscription's or none.
-        if (!QFileInfo(_getProfilePath(restoreDir, name)).isFile()) return Out::error(missingProfileFile(profile));
         if (auto c = stage(_getProfilePath(restoreDir, name), _getProfilePath(home, name)); !c)
             return Out::error(c.message);
     }
