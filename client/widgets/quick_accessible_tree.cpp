@@ -18,10 +18,8 @@ const QObject *accessibleOf(const QQuickItem *item) {
 
 void collect(const QQuickItem *item, QList<QQuickItem *> &out) {
     for (QQuickItem *child : item->childItems()) {
-        if (heard(child))
-            out.append(child);
-        else
-            collect(child, out);
+        if (heard(child)) out.append(child);
+        else collect(child, out);
     }
 }
 
@@ -55,8 +53,7 @@ QAccessibleInterface *parent(const QQuickItem *item) {
 }
 
 QRect screenRect(const QQuickItem *item) {
-    if (item == nullptr || item->window() == nullptr || !item->isVisible() || qFuzzyIsNull(item->opacity()))
-        return {};
+    if (item == nullptr || item->window() == nullptr || !item->isVisible() || qFuzzyIsNull(item->opacity())) return {};
     const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return QRect(item->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
 }

@@ -6,9 +6,10 @@
 #include "widgets/control_state_accessible.h"
 #include "widgets/masked_text_accessible.h"
 
+#include "support/quick_view.h"
+
 #include <QAccessible>
 #include <QFile>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -24,8 +25,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-// The Pelko module comes in with the folder's other accessibility tests.
 
 namespace hidden_field {
 namespace {
@@ -79,16 +78,11 @@ protected:
     }
 
     void load(const char *qml) {
-        view = std::make_unique<QQuickView>();
         QFile file(dir.filePath(S("page.qml")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(qml) > 0);
         file.close();
-        view->engine()->addImportPath(S("qrc:/qt/qml"));
-        view->resize(400, 300);
-        view->setSource(QUrl::fromLocalFile(file.fileName()));
-        for (const auto &e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+        view = pelko::testing::quick::showView(QUrl::fromLocalFile(file.fileName()), {}, {400, 300});
         ASSERT_NE(view->rootObject(), nullptr);
-        view->show();
     }
     QQuickItem *find(const char *name) const { return view->rootObject()->findChild<QQuickItem *>(S(name)); }
     QAccessibleInterface *iface(const char *name) const {
@@ -136,8 +130,8 @@ void typeInto(QQuickItem *field) { field->setProperty("text", kTyped); }
 // Every text an interface gives a reader, as one string to search.
 QString everythingSaid(QAccessibleInterface *a) {
     QString out;
-    for (const auto kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
-                            QAccessible::Accelerator})
+    for (const auto kind :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help, QAccessible::Accelerator})
         out += a->text(kind) + u'\n';
     if (QAccessibleTextInterface *text = a->textInterface()) {
         out += text->text(0, text->characterCount()) + u'\n';
@@ -182,9 +176,9 @@ TEST_F(HiddenFieldAccessibleTest, NoReachableInterfaceSaysTheTypedText) {
     forEachRegistered(highest, [&](QAccessibleInterface *a) {
         ++registered;
         const QString said = everythingSaid(a);
-        EXPECT_FALSE(said.contains(S("hunter"))) << "interface " << QAccessible::uniqueId(a) << " of "
-                                                 << (a->object() ? a->object()->objectName().toStdString() : "")
-                                                 << " says " << said.toStdString();
+        EXPECT_FALSE(said.contains(S("hunter")))
+            << "interface " << QAccessible::uniqueId(a) << " of "
+            << (a->object() ? a->object()->objectName().toStdString() : "") << " says " << said.toStdString();
     });
     EXPECT_GT(registered, 4);
 
@@ -209,9 +203,9 @@ TEST_F(HiddenFieldAccessibleTest, EveryBoundaryKindAnswersOnAHiddenField) {
         const char *name;
     };
     const Kind kinds[] = {
-        {QAccessible::CharBoundary, "character"}, {QAccessible::WordBoundary, "word"},
+        {QAccessible::CharBoundary, "character"},    {QAccessible::WordBoundary, "word"},
         {QAccessible::SentenceBoundary, "sentence"}, {QAccessible::ParagraphBoundary, "paragraph"},
-        {QAccessible::LineBoundary, "line"},        {QAccessible::NoBoundary, "none"},
+        {QAccessible::LineBoundary, "line"},         {QAccessible::NoBoundary, "none"},
     };
     using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
     struct Way {
@@ -230,8 +224,8 @@ TEST_F(HiddenFieldAccessibleTest, EveryBoundaryKindAnswersOnAHiddenField) {
         for (const Kind &kind : kinds) {
             for (const Way &way : ways) {
                 for (const int offset : {0, 7, 8, n - 1, n, -1}) {
-                    const std::string what = std::string(name) + ": " + way.name + " " + kind.name + " at " +
-                                             std::to_string(offset);
+                    const std::string what =
+                        std::string(name) + ": " + way.name + " " + kind.name + " at " + std::to_string(offset);
                     SCOPED_TRACE(what);
                     int start = -2;
                     int end = -2;
@@ -334,4 +328,3 @@ TEST_F(HiddenFieldAccessibleTest, AFieldKeepsItsPlaceInTheTreeAndTellsNoLength) 
 
 }  // namespace
 }  // namespace hidden_field
-
