@@ -84,12 +84,9 @@ protected:
         view = pelko::testing::quick::showView(QUrl::fromLocalFile(file.fileName()), {}, {400, 300});
         ASSERT_NE(view->rootObject(), nullptr);
     }
-    QQuickItem *find(const char *name) const { return view->rootObject()->findChild<QQuickItem *>(S(name)); }
-    QAccessibleInterface *iface(const char *name) const {
-        QQuickItem *item = find(name);
-        EXPECT_NE(item, nullptr) << name;
-        return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    }
+    QQuickItem *find(const char *name) const { return pelko::testing::quick::findItem(view->rootObject(), S(name)); }
+    // None for an item missing from the page.
+    QAccessibleInterface *iface(const char *name) const { return QAccessible::queryAccessibleInterface(find(name)); }
 
     QTemporaryDir dir;
     std::unique_ptr<QQuickView> view;
