@@ -87,6 +87,8 @@ list(APPEND pelko_ui_sources
     dialog_geometry.cpp dialog_geometry.h
     elevation_shadow.cpp elevation_shadow.h
     masked_text_accessible.cpp masked_text_accessible.h
+    quick_accessible_tree.cpp quick_accessible_tree.h
+    text_segments.cpp text_segments.h
     emoji_runs.cpp emoji_runs.h
     file_cache.cpp file_cache.h
     icon_font.h

@@ -1,104 +1,192 @@
 #include "widgets/masked_text_accessible.h"
 
-#include "widgets/forwarding_accessible.h"
+#include "widgets/quick_accessible_tree.h"
+#include "widgets/text_segments.h"
 
 #include <QAccessible>
-#include <QAccessibleInterface>
-#include <QObject>
+#include <QAccessibleObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
 #include <QVariant>
 
 namespace {
 
+namespace tree = QuickAccessibleTree;
+
 // QQuickTextInput's echo modes: Normal, NoEcho, Password, PasswordEchoOnEdit.
 constexpr int kNormalEcho = 0;
 
-bool hides(const QObject *field) { return field != nullptr && field->property("echoMode").toInt() != kNormalEcho; }
-
-// Qt Quick's interface for the field, answering for it except where its text
-// would show: there the field's shown text (its mask characters, or nothing)
-// stands in. The field may switch between hiding and showing at any time
+// A text field's interface built here from the field's public side: what the
+// screen shows (displayText: the typed text, its mask characters, or
+// nothing), the cursor and the selection within it. Qt Quick's own interface
+// reads the field's `text` whatever it shows, and any interface it makes is
+// kept where every reader on the bus reaches it by number, so none is made
+// for a text field at all. The field may hide and show its text at any time
 // (the eye button), so each answer looks again.
-class MaskedTextInput final : public ForwardingAccessible, public QAccessibleTextInterface {
+class TextFieldAccessible final : public QAccessibleObject,
+                                  public QAccessibleTextInterface,
+                                  public QAccessibleActionInterface {
 public:
-    explicit MaskedTextInput(QAccessibleInterface *inner) : ForwardingAccessible(inner), _field(inner->object()) {}
+    explicit TextFieldAccessible(QQuickItem *field) : QAccessibleObject(field), _field(field) {}
 
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value && hides(_field)) return shown();
-        return ForwardingAccessible::text(t);
+    bool isValid() const override { return !_field.isNull(); }
+    QWindow *window() const override { return _field ? _field->window() : nullptr; }
+    QAccessibleInterface *parent() const override { return tree::parent(_field); }
+    int childCount() const override { return int(tree::children(_field).size()); }
+    QAccessibleInterface *child(int index) const override {
+        const QList<QQuickItem *> items = tree::children(_field);
+        return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        if (child == nullptr) return -1;
+        return int(tree::children(_field).indexOf(qobject_cast<QQuickItem *>(child->object())));
+    }
+    QRect rect() const override { return tree::screenRect(_field); }
+    QAccessible::Role role() const override {
+        const int set = tree::attached(_field, "role").toInt();
+        return set != QAccessible::NoRole ? QAccessible::Role(set) : QAccessible::EditableText;
     }
     QAccessible::State state() const override {
-        QAccessible::State s = ForwardingAccessible::state();
-        if (hides(_field)) s.passwordEdit = true;
+        QAccessible::State s = tree::state(_field);
+        if (_field && _field->property("readOnly").toBool()) s.readOnly = true;
+        if (hides()) s.passwordEdit = true;
         return s;
     }
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return tree::attached(_field, "name").toString();
+        case QAccessible::Description:
+            return tree::attached(_field, "description").toString();
+        case QAccessible::Value:
+            return shown();
+        default:
+            return {};
+        }
+    }
+    // The bus's cut, delete, insert and paste arrive as a new value: taken
+    // only while the field shows what it holds (while it hides, the value
+    // the bus edits is the dots, and writing them back would replace the
+    // typed text).
+    void setText(QAccessible::Text t, const QString &value) override {
+        if (t != QAccessible::Value || !_field || hides() || _field->property("readOnly").toBool()) return;
+        _field->setProperty("text", value);
+    }
     void *interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface)
-            return inner().textInterface() ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
-        return ForwardingAccessible::interface_cast(type);
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
     }
 
-    // The text interface: positions and selections are the field's own, the
-    // characters those of the shown text.
+    // The actions: moving the keyboard here, as Qt Quick offers it.
+    QStringList actionNames() const override {
+        if (!state().focusable) return {};
+        return {QAccessibleActionInterface::setFocusAction()};
+    }
+    void doAction(const QString &name) override {
+        if (_field && name == QAccessibleActionInterface::setFocusAction()) _field->forceActiveFocus();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    // The text: offsets count the shown characters; where the field shows
+    // nothing, there are none, and no cursor or selection tells the length.
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override {
-        innerText()->selection(selectionIndex, startOffset, endOffset);
+        *startOffset = 0;
+        *endOffset = 0;
+        if (selectionIndex != 0 || selectionCount() == 0) return;
+        *startOffset = clamped("selectionStart");
+        *endOffset = clamped("selectionEnd");
     }
-    int selectionCount() const override { return innerText()->selectionCount(); }
-    void addSelection(int startOffset, int endOffset) override { innerText()->addSelection(startOffset, endOffset); }
-    void removeSelection(int selectionIndex) override { innerText()->removeSelection(selectionIndex); }
+    int selectionCount() const override { return clamped("selectionStart") < clamped("selectionEnd") ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { select(startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0 && _field) QMetaObject::invokeMethod(_field, "deselect");
+    }
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        innerText()->setSelection(selectionIndex, startOffset, endOffset);
+        if (selectionIndex == 0) select(startOffset, endOffset);
     }
-    int cursorPosition() const override { return innerText()->cursorPosition(); }
-    void setCursorPosition(int position) override { innerText()->setCursorPosition(position); }
+    int cursorPosition() const override { return clamped("cursorPosition"); }
+    void setCursorPosition(int position) override {
+        if (_field) _field->setProperty("cursorPosition", qBound(0, position, characterCount()));
+    }
     QString text(int startOffset, int endOffset) const override {
-        if (!hides(_field)) return innerText()->text(startOffset, endOffset);
         const QString all = shown();
         const int start = qBound(0, startOffset, int(all.size()));
         const int end = endOffset < 0 ? int(all.size()) : qBound(start, endOffset, int(all.size()));
         return all.mid(start, end - start);
     }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType kind, int *startOffset,
                              int *endOffset) const override {
-        if (!hides(_field)) return innerText()->textBeforeOffset(offset, boundaryType, startOffset, endOffset);
-        return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+        return answer(TextSegments::before(pieces(kind), offset), startOffset, endOffset);
     }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType kind, int *startOffset,
                             int *endOffset) const override {
-        if (!hides(_field)) return innerText()->textAfterOffset(offset, boundaryType, startOffset, endOffset);
-        return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
+        return answer(TextSegments::after(pieces(kind), offset), startOffset, endOffset);
     }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType kind, int *startOffset,
                          int *endOffset) const override {
-        if (!hides(_field)) return innerText()->textAtOffset(offset, boundaryType, startOffset, endOffset);
-        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+        return answer(TextSegments::at(pieces(kind), offset), startOffset, endOffset);
     }
-    int characterCount() const override { return hides(_field) ? int(shown().size()) : innerText()->characterCount(); }
-    QRect characterRect(int offset) const override { return innerText()->characterRect(offset); }
-    int offsetAtPoint(const QPoint &point) const override { return innerText()->offsetAtPoint(point); }
-    void scrollToSubstring(int startIndex, int endIndex) override {
-        innerText()->scrollToSubstring(startIndex, endIndex);
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override {
+        if (!_field || _field->window() == nullptr || offset < 0 || offset >= characterCount()) return {};
+        QRectF local;
+        QMetaObject::invokeMethod(_field, "positionToRectangle", Q_RETURN_ARG(QRectF, local), Q_ARG(int, offset));
+        const QRectF scene = _field->mapRectToScene(local);
+        return QRect(_field->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+    }
+    int offsetAtPoint(const QPoint &point) const override {
+        if (!_field || _field->window() == nullptr || characterCount() == 0) return -1;
+        const QPointF local = _field->mapFromScene(_field->window()->mapFromGlobal(point));
+        int position = -1;
+        QMetaObject::invokeMethod(_field, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, local.x()),
+                                  Q_ARG(qreal, local.y()));
+        return position < 0 ? -1 : qMin(position, characterCount());
+    }
+    void scrollToSubstring(int startIndex, int) override {
+        if (_field && characterCount() > 0)
+            QMetaObject::invokeMethod(_field, "ensureVisible", Q_ARG(int, qBound(0, startIndex, characterCount())));
     }
     QString attributes(int offset, int *startOffset, int *endOffset) const override {
-        return innerText()->attributes(offset, startOffset, endOffset);
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
     }
 
 private:
-    [[nodiscard]] QAccessibleTextInterface *innerText() const { return inner().textInterface(); }
-    // What the screen shows: the mask characters, or nothing.
+    [[nodiscard]] bool hides() const { return _field && _field->property("echoMode").toInt() != kNormalEcho; }
+    // What the screen shows: the text, its mask characters, or nothing.
     [[nodiscard]] QString shown() const { return _field ? _field->property("displayText").toString() : QString(); }
+    [[nodiscard]] int clamped(const char *property) const {
+        return _field ? qBound(0, _field->property(property).toInt(), characterCount()) : 0;
+    }
+    [[nodiscard]] QList<int> pieces(QAccessible::TextBoundaryType kind) const {
+        return TextSegments::boundaries(shown(), kind, hides());
+    }
+    QString answer(TextSegments::Segment piece, int *startOffset, int *endOffset) const {
+        *startOffset = piece.start;
+        *endOffset = piece.end;
+        return piece.start < 0 ? QString() : text(piece.start, piece.end);
+    }
+    void select(int startOffset, int endOffset) {
+        const int count = characterCount();
+        if (_field && count > 0)
+            QMetaObject::invokeMethod(_field, "select", Q_ARG(int, qBound(0, startOffset, count)),
+                                      Q_ARG(int, qBound(0, endOffset, count)));
+    }
 
-    QPointer<QObject> _field;
+    QPointer<QQuickItem> _field;
 };
 
-bool g_asking = false;
-
-QAccessibleInterface *maskedFactory(const QString &, QObject *object) {
-    if (g_asking || object == nullptr || !object->inherits("QQuickTextInput")) return nullptr;
-    QAccessibleInterface *inner = askOtherFactories(g_asking, object);
-    // Wrapped even while it shows its text: the field may hide it later.
-    if (inner == nullptr) return nullptr;
-    return new MaskedTextInput(inner);
+// Every text field, whether or not it hides now (it may hide later), and
+// whatever the order the factories went in: this one answers for the
+// field's most derived class, Qt Quick's only once the walk up the classes
+// reaches QQuickItem.
+QAccessibleInterface *textFieldFactory(const QString &, QObject *object) {
+    if (object == nullptr || !object->inherits("QQuickTextInput")) return nullptr;
+    return new TextFieldAccessible(static_cast<QQuickItem *>(object));
 }
 
 }  // namespace
@@ -107,5 +195,5 @@ void MaskedTextAccessible::install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(&maskedFactory);
+    QAccessible::installFactory(&textFieldFactory);
 }

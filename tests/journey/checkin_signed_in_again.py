@@ -4,7 +4,7 @@ password, the user claims today's reward, logs out and signs in again the same
 day; the check-in card shows it claimed and offers no second claim."""
 import journey
 import stand
-from sign_in import sign_in
+from sign_in import log_out, sign_in
 from stand import wait_until
 
 
@@ -17,15 +17,7 @@ def steps(j):
     wait_until(lambda: s.requests_to("/checkin/do"), 20, "the claim at the gateway")
     screen.find("push button", "Claimed")
 
-    screen.press("Account", role="page tab")
-    # The action sits at the foot of the account page, below the window's edge.
-    screen.find("push button", "Data details", limit=30)
-    screen.activate_window()
-    screen.xdotool("mousemove", "--window", screen.window(), "420", "400")
-    screen.xdotool("click", "--repeat", "15", "--delay", "40", "5")
-    screen.press("Log out")
-    screen.press("Confirm")
-    screen.find("push button", "Sign in", limit=30)
+    log_out(screen)
 
     s.admin("/admin/clear")
     sign_in(screen, stand.ACCOUNT_PASSWORD)

@@ -25,6 +25,20 @@ def sign_in(screen, password):
     screen.press("Sign in")
 
 
+def log_out(screen, scroll_at=(420, 400)):
+    """Logs out from the account page and waits for the sign-in page; the
+    action sits at the page's foot, below the window's edge, so the page is
+    scrolled at `scroll_at` (a point of the window over the page) first."""
+    screen.press("Account", role="page tab")
+    screen.find("push button", "Data details", limit=30)
+    screen.activate_window()
+    screen.xdotool("mousemove", "--window", screen.window(), str(scroll_at[0]), str(scroll_at[1]))
+    screen.xdotool("click", "--repeat", "15", "--delay", "40", "5")
+    screen.press("Log out")
+    screen.press("Confirm")
+    screen.find("push button", "Sign in", limit=30)
+
+
 def steps(j):
     screen = j.screen
     j.wait_console("startup: isLoggedIn=false")

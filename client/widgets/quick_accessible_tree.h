@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAccessible>
+#include <QList>
+#include <QRect>
+#include <QVariant>
+
+class QAccessibleInterface;
+class QQuickItem;
+
+// Where a Qt Quick item stands in the accessibility tree, read from the
+// item's public side (its `Accessible` attached object and its items), for
+// an interface the program builds itself instead of taking Qt Quick's.
+namespace QuickAccessibleTree {
+
+// A property of the item's `Accessible` attached object (name, description,
+// role, ignored, and each state's flag); invalid where it has none.
+[[nodiscard]] QVariant attached(const QQuickItem *item, const char *property);
+
+// Heard by a reader: the item has an `Accessible` object and is not ignored.
+[[nodiscard]] bool heard(const QQuickItem *item);
+
+// The items heard under this one, through items that are not.
+[[nodiscard]] QList<QQuickItem *> children(const QQuickItem *item);
+
+// The nearest heard item above, or the window at the top.
+[[nodiscard]] QAccessibleInterface *parent(const QQuickItem *item);
+
+// The item's place on the screen; empty while it is not seen.
+[[nodiscard]] QRect screenRect(const QQuickItem *item);
+
+// The flags a reader hears from the `Accessible` object and the item itself
+// (unseen, focusable, focused).
+[[nodiscard]] QAccessible::State state(const QQuickItem *item);
+
+}  // namespace QuickAccessibleTree
