@@ -68,6 +68,14 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
     return Outcome<SpawnedChild>::success(std::move(child));
 }
 
+bool childRunning(const ChildHandles &child) {
+    if (child.pid <= 0) return false;
+    siginfo_t info{};
+    // WNOWAIT: an ended child stays to be reaped by terminateAndWait.
+    if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
 void terminateAndWait(ChildHandles &child) {
     if (child.pid <= 0) return;
     ::kill(child.pid, SIGKILL);
