@@ -103,6 +103,11 @@ TEST_F(HelperApi, StartRunsTheChildWithOneArgumentAndKeepsItsStderr) {
     EXPECT_EQ(r->header("Content-Type"), kText);
     ASSERT_TRUE(helper.waitForChild("7001"));
     EXPECT_EQ(helper.childDir().read("7001.argv"), "1\n7001\n");
+    // It runs under its program's name (as far as the system keeps of it).
+    std::ifstream comm("/proc/" + std::to_string(helper.childPids("7001").front()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, std::filesystem::path(HELPER_TEST_CHILD).filename().string().substr(0, 15));
     EXPECT_TRUE(helper.waitForLogs("first\n\nsecond\n\nlast\n")) << helper.logs();
 }
 

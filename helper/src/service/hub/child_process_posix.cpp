@@ -30,7 +30,7 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
     std::string argv0 = path;
     std::string argv1 = arg;
     char *argv[] = {argv0.data(), argv1.data(), nullptr};
-    const int programFd = program.handle();
+    const std::string programPath = program.path().string();
     const int stderrWrite = errWrite.get();
     const int statusFd = statusWrite.get();
 
@@ -45,7 +45,7 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
         // Descriptors the service holds (its listening socket above all) must
         // not outlive it in the engine, or a restarted service could not bind.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::fexecve(programFd, argv, environ);
+        ::execve(programPath.c_str(), argv, environ);
         const int e = errno;
         (void)!::write(statusFd, &e, sizeof e);
         ::_exit(127);

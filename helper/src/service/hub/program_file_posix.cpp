@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,22 @@ struct Copier {
     }
 };
 
+// A process started from an in-memory file by its descriptor takes that
+// file's name, "memfd:...", as its own; started by a path, the path's last
+// part. So the copy is started through a link named as the program, in a new
+// folder only the service may enter, to the copy among the descriptors of the
+// process that follows the link: the one that starts it, which holds the
+// descriptor under the same number.
+std::optional<ScratchEntry> linkTo(int copy, const std::string &name) {
+    const char *temp = std::getenv("TMPDIR");
+    std::string folder = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/pelko-engine-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) return std::nullopt;
+    ScratchEntry link(folder, folder + "/" + name);
+    const std::string target = "/proc/self/fd/" + std::to_string(copy);
+    if (::symlink(target.c_str(), link.path().c_str()) != 0) return std::nullopt;
+    return link;
+}
+
 // Reads the copier's report, waiting no longer than `limit`; false when it
 // sent none in time (or ended without one).
 bool readWithin(int fd, CopyReport &report, std::chrono::milliseconds limit) {
@@ -173,7 +190,9 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path, const Call
     if (::fchmod(copy.get(), report.mode) != 0) return std::nullopt;
     if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)
         return std::nullopt;
-    return ProgramFile(std::move(copy));
+    auto link = linkTo(copy.get(), name.empty() || name == "." || name == ".." ? "program" : name);
+    if (!link) return std::nullopt;
+    return ProgramFile(std::move(*link), std::move(copy));
 }
 
 std::string ProgramFile::sha256Hex() const {

@@ -103,13 +103,6 @@ bool copyWhole(HANDLE source, HANDLE target) {
 
 }  // namespace
 
-void ScratchCopy::remove() {
-    if (!_file.empty()) ::DeleteFileW(_file.c_str());
-    if (!_folder.empty()) ::RemoveDirectoryW(_folder.c_str());
-    _file.clear();
-    _folder.clear();
-}
-
 std::optional<ProgramFile> ProgramFile::open(const std::string &path, const CallerRights &rights) {
     const std::wstring wide = toWide(path);
     if (wide.empty()) return std::nullopt;
@@ -132,10 +125,10 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path, const Call
     if (!folder) return std::nullopt;
     const auto slash = wide.find_last_of(L"\\/");
     const std::wstring name = slash == std::wstring::npos ? wide : wide.substr(slash + 1);
-    ScratchCopy copy(*folder, *folder + L"\\" + (name.empty() ? std::wstring(L"program.exe") : name));
+    ScratchEntry copy(*folder, *folder + L"\\" + (name.empty() ? std::wstring(L"program.exe") : name));
     {
         UniqueHandle target(
-            ::CreateFileW(copy.file().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ::CreateFileW(copy.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (target.get() == INVALID_HANDLE_VALUE) {
             target.release();
             return std::nullopt;
@@ -144,7 +137,7 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path, const Call
     }
     // Read sharing only: while this handle is open nobody can write, rename or
     // delete the copy, and the process is created from it.
-    UniqueHandle held(::CreateFileW(copy.file().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueHandle held(::CreateFileW(copy.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (held.get() == INVALID_HANDLE_VALUE) {
         held.release();
