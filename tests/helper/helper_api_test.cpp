@@ -421,8 +421,9 @@ TEST_F(HelperApi, AProgramFileOverTheBoundIsRefusedAtOnceWhilePingAnswers) {
     }
 }
 
-// Files under the bound are hashed one after another on the start worker, so
-// however many are asked for, the threads that answer ping stay free: a ping
+// Files under the bound are copied and hashed on the caller gate's workers, one
+// start of an account after another, so however many are asked for, the
+// threads that answer ping stay free: a ping
 // waits far less than a single digest takes (on request threads, a ping would
 // wait for a whole digest).
 TEST_F(HelperApi, PingDoesNotWaitForDigests) {
