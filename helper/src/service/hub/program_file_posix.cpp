@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -59,6 +60,13 @@ struct Copier {
     std::size_t bufferSize;
 
     [[noreturn]] void run() const {
+        // It keeps none of the service's other descriptors (sockets, other
+        // copies, other copiers' reports) while it runs as the caller.
+        const unsigned low = static_cast<unsigned>(std::min(copy, report));
+        const unsigned high = static_cast<unsigned>(std::max(copy, report));
+        if (low > 3) ::syscall(SYS_close_range, 3U, low - 1, 0U);
+        if (high > low + 1) ::syscall(SYS_close_range, low + 1, high - 1, 0U);
+        ::syscall(SYS_close_range, high + 1, ~0U, 0U);
         if (account != nullptr && (::syscall(SYS_setgroups, account->groups.size(), account->groups.data()) != 0 ||
                                    ::syscall(SYS_setresgid, account->gid, account->gid, account->gid) != 0 ||
                                    ::syscall(SYS_setresuid, account->uid, account->uid, account->uid) != 0))
@@ -185,8 +193,8 @@ std::optional<ProgramFile> ProgramFile::open(const std::string &path, const Call
     while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
     if (!reported || report.error != 0) return std::nullopt;
 
-    // The copier has ended: the service holds the only descriptor of the copy.
-    // Sealed, not even the service can change it any more.
+    // The copier has ended, and with it the one descriptor of the copy that
+    // ran as the caller. Sealed, not even the service can change it any more.
     if (::fchmod(copy.get(), report.mode) != 0) return std::nullopt;
     if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)
         return std::nullopt;
