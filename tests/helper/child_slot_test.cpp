@@ -29,7 +29,7 @@ TEST(ChildSlot, StartsTheBytesThatWereHashedNotWhatThePathNamesNow) {
     ::setenv("PELKO_TEST_CHILD_DIR", dir.path().c_str(), 1);
     const auto engine = dir / "engine";
     std::filesystem::copy_file(pelko::testing::treePath(HELPER_TEST_CHILD), engine);
-    const auto program = ProgramFile::open(engine.string());
+    auto program = ProgramFile::open(engine.string(), {});
     ASSERT_TRUE(program);
     const std::string digest = program->sha256Hex();
 
@@ -39,7 +39,7 @@ TEST(ChildSlot, StartsTheBytesThatWereHashedNotWhatThePathNamesNow) {
 
     LogRing ring;
     ChildSlot slot(ring);
-    ASSERT_EQ(slot.start(*program, engine.string(), "7400"), "");
+    ASSERT_EQ(slot.start(std::move(*program), engine.string(), "7400"), "");
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(dir / "7400.pid"); }, 5s));
     EXPECT_FALSE(std::filesystem::exists(dir / "impostor-ran"));
     EXPECT_EQ(digest.size(), 64u);
@@ -50,11 +50,11 @@ TEST(ChildSlot, StopReturnsPromptlyForAChildThatAlreadyEnded) {
     pelko::testing::TempDir dir;
     ::setenv("PELKO_TEST_CHILD_DIR", dir.path().c_str(), 1);
     (void)dir.write("7401.script", "err bye\nexit 0\n");
-    const auto program = ProgramFile::open(pelko::testing::treePath(HELPER_TEST_CHILD));
+    auto program = ProgramFile::open(pelko::testing::treePath(HELPER_TEST_CHILD), {});
     ASSERT_TRUE(program);
     LogRing ring;
     ChildSlot slot(ring);
-    ASSERT_EQ(slot.start(*program, pelko::testing::treePath(HELPER_TEST_CHILD), "7401"), "");
+    ASSERT_EQ(slot.start(std::move(*program), pelko::testing::treePath(HELPER_TEST_CHILD), "7401"), "");
     waitUntil([&] { return ring.text() == "bye\n"; }, 5s);
     EXPECT_EQ(ring.text(), "bye\n");
     const auto begin = std::chrono::steady_clock::now();

@@ -103,6 +103,11 @@ TEST_F(HelperApi, StartRunsTheChildWithOneArgumentAndKeepsItsStderr) {
     EXPECT_EQ(r->header("Content-Type"), kText);
     ASSERT_TRUE(helper.waitForChild("7001"));
     EXPECT_EQ(helper.childDir().read("7001.argv"), "1\n7001\n");
+    // It runs under its program's name (as far as the system keeps of it).
+    std::ifstream comm("/proc/" + std::to_string(helper.childPids("7001").front()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, std::filesystem::path(HELPER_TEST_CHILD).filename().string().substr(0, 15));
     EXPECT_TRUE(helper.waitForLogs("first\n\nsecond\n\nlast\n")) << helper.logs();
 }
 
@@ -416,8 +421,9 @@ TEST_F(HelperApi, AProgramFileOverTheBoundIsRefusedAtOnceWhilePingAnswers) {
     }
 }
 
-// Files under the bound are hashed one after another on the start worker, so
-// however many are asked for, the threads that answer ping stay free: a ping
+// Files under the bound are copied and hashed on the caller gate's workers, one
+// start of an account after another, so however many are asked for, the
+// threads that answer ping stay free: a ping
 // waits far less than a single digest takes (on request threads, a ping would
 // wait for a whole digest).
 TEST_F(HelperApi, PingDoesNotWaitForDigests) {

@@ -77,7 +77,7 @@ std::string startBody(const std::string &path, const std::string &arg) {
 }
 
 std::string sha256Of(const std::filesystem::path &file) {
-    const auto program = ProgramFile::open(file.string());
+    const auto program = ProgramFile::open(file.string(), {});
     return program ? program->sha256Hex() : std::string();
 }
 

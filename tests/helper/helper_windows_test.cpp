@@ -3,6 +3,9 @@
 // creation, the CNG digest and the Windows caller check.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
+#include <filesystem>
 #include <memory>
 #include <tuple>
 
@@ -141,16 +144,16 @@ TEST_F(WindowsHelper, TheClientStartsTheChildWithItsPortReadsItsLogsAndStopsIt) 
     EXPECT_EQ(peer.readLine(5s), "pong");
 
     // The ring spans the children of earlier cases; this child's lines come last.
-    const std::string lines = "engine stand-in started\n\nlistening back to port " + port + "\n";
+    const std::string lines = "engine stand-in started\n\nlistening back to port " + port + "\n\nrunning from ";
     std::string logs;
     waitUntil(
         [&] {
             logs = machine->call(machine->client(), "GET", "/logs");
-            return logs.ends_with(lines);
+            return logs.find(lines) != std::string::npos;
         },
         10s);
     EXPECT_TRUE(logs.starts_with("200\n")) << logs;
-    EXPECT_TRUE(logs.ends_with(lines)) << logs;
+    EXPECT_NE(logs.find(lines), std::string::npos) << logs;
 
     EXPECT_EQ(machine->call(machine->client(), "POST", "/stop"), "200\n");
     EXPECT_TRUE(peer.waitForClose(5s)) << "the child still runs after /stop";
@@ -166,6 +169,41 @@ TEST_F(WindowsHelper, AProgramWithOtherBytesIsNotStarted) {
                             WindowsServiceMachine::startBody(machine->serviceDir() / "missing.exe", arg)),
               "200\n" + refusal(""));
     EXPECT_FALSE(peer.accept(500ms)) << "a refused program was started";
+}
+
+// The child runs from the service's own copy of the program, in a new folder
+// of the system's that only SYSTEM and administrators may open, not from the
+// file the client named: nobody can change that copy between its digest and
+// the process. The copy goes once the child has been stopped.
+TEST_F(WindowsHelper, TheChildRunsFromTheServicesOwnCopy) {
+    LinePeer peer;
+    startChild(peer);
+    ASSERT_EQ(peer.readLine(5s), "1");
+    ASSERT_TRUE(peer.readLine(5s));
+    const std::string marker = "running from ";
+    std::string logs;
+    waitUntil(
+        [&] {
+            logs = machine->call(machine->client(), "GET", "/logs");
+            return logs.ends_with("\n") && logs.rfind(marker) != std::string::npos;
+        },
+        10s);
+    const auto at = logs.rfind(marker);
+    ASSERT_NE(at, std::string::npos) << logs;
+    const std::string image = logs.substr(at + marker.size(), logs.size() - at - marker.size() - 1);
+    const std::string folder = "C:\\windows\\Temp\\pelko-engine-";
+    ASSERT_TRUE(image.size() > folder.size() && ::strncasecmp(image.c_str(), folder.c_str(), folder.size()) == 0)
+        << image;
+    EXPECT_TRUE(image.ends_with("\\helper_test_child.exe")) << image;
+    // As the Linux side sees it: Wine keeps the system's folders in lower case.
+    const auto copyFolder = machine->wine().driveC() / "windows" / "temp" /
+                            image.substr(std::string("C:\\windows\\Temp\\").size(),
+                                         image.rfind('\\') - std::string("C:\\windows\\Temp\\").size());
+    EXPECT_TRUE(std::filesystem::exists(copyFolder / "helper_test_child.exe")) << copyFolder;
+
+    EXPECT_EQ(machine->call(machine->client(), "POST", "/stop"), "200\n");
+    EXPECT_TRUE(peer.waitForClose(5s));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(copyFolder); }, 5s)) << copyFolder;
 }
 
 TEST_F(WindowsHelper, NetStopEndsTheServiceAtOnceAndLeavesTheChildRunning) {

@@ -14,10 +14,14 @@
 //       descriptors of its own, and the process itself closes the socket
 //   helper_test_caller hold
 //       waits to be killed
+//   helper_test_caller hoard <count>
+//       holds <count> more descriptors (as many as its limit allows), says
+//       "ready" on standard output and waits to be killed
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +91,7 @@ std::optional<std::string> exchange(int fd, const std::string &request) {
         if (n <= 0) return std::nullopt;
         done += static_cast<std::size_t>(n);
     }
+
     std::string reply;
     char buffer[4096];
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) != 0;) {
@@ -100,6 +105,16 @@ std::optional<std::string> exchange(int fd, const std::string &request) {
 
 int main(int argc, char **argv) {
     if (argc == 2 && std::string(argv[1]) == "hold") {
+        for (;;) ::pause();
+    }
+    if (argc == 3 && std::string(argv[1]) == "hoard") {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        for (long i = std::atol(argv[2]); i > 0 && ::dup(STDOUT_FILENO) >= 0; --i) {}
+        std::puts("ready");
+        std::fflush(stdout);
         for (;;) ::pause();
     }
     if (argc != 5 && argc != 6) return 2;

@@ -55,6 +55,8 @@ public:
 
     // A folder of the test's own beside the prefix, for the programs it runs.
     [[nodiscard]] std::filesystem::path files() const { return _dir / "files"; }
+    // The machine's C: drive.
+    [[nodiscard]] std::filesystem::path driveC() const { return _dir / "prefix" / "drive_c"; }
     // How a program inside Wine names this path.
     [[nodiscard]] static std::string windowsPath(const std::filesystem::path &path);
 

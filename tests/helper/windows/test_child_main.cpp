@@ -1,7 +1,8 @@
 // helper_test_child.exe: the program the Windows helper under test accepts (its
 // digest is built into that helper). Like the engine, it is started with one
-// argument, a TCP port on 127.0.0.1 where the test listens. It writes two lines
-// to its standard error (the first ending in CR LF), connects to that port,
+// argument, a TCP port on 127.0.0.1 where the test listens. It writes three
+// lines to its standard error (the first ending in CR LF; the last names the
+// file its process was created from), connects to that port,
 // sends its argument count and then each argument, one per line, and answers
 // every "ping" line with "pong" until the test closes the connection.
 #include <winsock2.h>
@@ -35,6 +36,9 @@ int main(int argc, char **argv) {
     if (port <= 0 || port > 65535) return 2;
     writeStderr("engine stand-in started\r\n");
     writeStderr("listening back to port " + std::string(argv[1]) + "\n");
+    std::string image(MAX_PATH, '\0');
+    image.resize(::GetModuleFileNameA(nullptr, image.data(), static_cast<DWORD>(image.size())));
+    writeStderr("running from " + image + "\n");
 
     WSADATA wsa;
     if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 3;

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "service/hub/api_server.h"
-#include "service/hub/caller_process.h"
+#include "service/hub/caller_gate.h"
 #include "service/hub/hub.h"
-#include "service/hub/routes.h"
 #include "service/hub/session_table.h"
 
 namespace pelko::helper {
@@ -35,9 +34,8 @@ TcpEndpoint toEndpoint(const tcp::endpoint &e) {
 
 class Session : public Evictable, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Hub &hub, const ServerLimits &limits, SessionTable &table,
-            asio::thread_pool &startWorker)
-        : _stream(std::move(socket)), _hub(hub), _limits(limits), _table(table), _startWorker(startWorker) {}
+    Session(tcp::socket socket, Hub &hub, const ServerLimits &limits, SessionTable &table, CallerGate &gate)
+        : _stream(std::move(socket)), _hub(hub), _limits(limits), _table(table), _gate(gate) {}
     ~Session() override { _table.remove(this); }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -94,21 +92,16 @@ private:
             send(std::move(*early), keepAlive, version);
             return;
         }
-        CallerCheck check = [peer = toEndpoint(_peer), local = toEndpoint(_local)] {
-            return trustedCaller(peer, local);
-        };
-        if (routeFor(request.target) != Route::Start) {
-            send(_hub.run(request, check), keepAlive, version);
-            return;
-        }
         // The request's texts live in the parser, which stays as it is until
         // the reply has been sent.
-        asio::post(_startWorker, [self = shared_from_this(), request, check = std::move(check), keepAlive, version] {
-            HubReply reply = self->_hub.run(request, check);
-            asio::post(self->_stream.get_executor(), [self, reply = std::move(reply), keepAlive, version]() mutable {
-                self->send(std::move(reply), keepAlive, version);
-            });
-        });
+        _gate.check(toEndpoint(_peer), toEndpoint(_local),
+                    [self = shared_from_this(), request, keepAlive, version](std::optional<Caller> caller) {
+                        HubReply reply = self->_hub.run(request, caller);
+                        asio::post(self->_stream.get_executor(),
+                                   [self, reply = std::move(reply), keepAlive, version]() mutable {
+                                       self->send(std::move(reply), keepAlive, version);
+                                   });
+                    });
     }
 
     void send(HubReply reply, bool keepAlive, unsigned version) {
@@ -171,7 +164,7 @@ private:
     Hub &_hub;
     const ServerLimits &_limits;
     SessionTable &_table;
-    asio::thread_pool &_startWorker;
+    CallerGate &_gate;
     unsigned _refusals = 0;
     tcp::endpoint _peer;
     tcp::endpoint _local;
@@ -194,7 +187,7 @@ struct ApiServer::Impl {
                 });
                 return;
             }
-            auto session = std::make_shared<Session>(std::move(socket), hub, limits, sessions, startWorker);
+            auto session = std::make_shared<Session>(std::move(socket), hub, limits, sessions, gate);
             // Refused: every open connection is handling a request; this one
             // closes as it goes.
             if (sessions.admit(session)) session->begin();
@@ -209,9 +202,9 @@ struct ApiServer::Impl {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     asio::steady_timer backoff{io};
-    // After the context: at its end it waits for the start it runs, and
-    // the sessions its queue holds still find their context.
-    asio::thread_pool startWorker{1};
+    // After the context: at its end it waits for the routes it runs, and the
+    // sessions its queue holds still find their context.
+    CallerGate gate{limits.callerWorkers, limits.refusalsPerAccount, limits.refusalWindow};
 };
 
 ApiServer::ApiServer(Hub &hub, ServerLimits limits) : _impl(std::make_unique<Impl>(hub, limits)) {}

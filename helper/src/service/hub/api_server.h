@@ -26,13 +26,21 @@ struct ServerLimits {
     // A connection refused this many times (403) is closed after the last
     // refusal: a refusal costs the service a look at the caller's processes.
     unsigned maxRefusals = 3;
+    // Workers that look up callers and run their routes, and how many
+    // refusals after such a look an account may cost within the window before
+    // its requests are refused without one.
+    unsigned callerWorkers = 4;
+    unsigned refusalsPerAccount = 10;
+    std::chrono::milliseconds refusalWindow{60000};
 };
 
-// The HTTP/1.1 server of the hub on 127.0.0.1, with keep-alive. Each request
-// is handled to its end on the worker thread that read it, except a start:
-// hashing a program and waiting for a process runs on a worker of its own, one
-// start after another, so the threads that answer ping stay free. A flood of
-// idle connections cannot starve it: see ServerLimits.
+// The HTTP/1.1 server of the hub on 127.0.0.1, with keep-alive. The threads
+// that read requests answer those that need no caller (ping, and refusals of
+// a request's form) at once; the others go to the caller gate, where the
+// caller is looked up and the route runs, each account's requests one after
+// another, so neither a costly refusal nor a slow program file holds the
+// threads that answer ping. A flood of idle connections cannot starve it: see
+// ServerLimits.
 class ApiServer {
 public:
     ApiServer(Hub &hub, ServerLimits limits = {});

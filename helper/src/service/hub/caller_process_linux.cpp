@@ -4,8 +4,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +41,19 @@ bool runsAs(DIR *proc, const char *pid, uid_t uid) {
     return ::fstatat(::dirfd(proc), pid, &st, 0) == 0 && st.st_uid == uid;
 }
 
-bool tableHolds(const std::string &fdDir, const std::string &target) {
+// A link's text is read into a buffer on the stack and compared: a table can
+// hold hundreds of thousands of descriptors. Links are read, never followed:
+// following one would ask the file system it leads to, which the account may
+// have mounted itself and may never answer.
+bool tableHolds(const std::string &fdDir, std::string_view target) {
     const Dir dir(::opendir(fdDir.c_str()));
     if (!dir) return false;
+    const int dirFd = ::dirfd(dir.get());
+    std::array<char, 64> link{};
     while (const dirent *e = ::readdir(dir.get())) {
         if (e->d_name[0] == '.') continue;
-        if (readLink(fdDir + "/" + e->d_name) == target) return true;
+        const ssize_t n = ::readlinkat(dirFd, e->d_name, link.data(), link.size());
+        if (n > 0 && std::string_view(link.data(), static_cast<std::size_t>(n)) == target) return true;
     }
     return false;
 }
@@ -55,7 +65,7 @@ bool isNumber(std::string_view name) {
 // The process's descriptors, and those of any of its threads that made a
 // table of its own (unshare): a thread could otherwise keep the socket out of
 // sight while the process itself has closed it.
-bool holdsSocket(const std::string &pid, const std::string &target) {
+bool holdsSocket(const std::string &pid, std::string_view target) {
     if (tableHolds("/proc/" + pid + "/fd", target)) return true;
     const std::string taskDir = "/proc/" + pid + "/task";
     const Dir tasks(::opendir(taskDir.c_str()));
@@ -71,6 +81,32 @@ bool holdsSocket(const std::string &pid, const std::string &target) {
     return false;
 }
 
+// The numbers after a label of /proc/<pid>/status ("Uid:", "Groups:", ...).
+std::vector<unsigned long> statusNumbers(const std::string &line, std::string_view label) {
+    std::vector<unsigned long> numbers;
+    std::istringstream in(line.substr(label.size()));
+    for (unsigned long n; in >> n;) numbers.push_back(n);
+    return numbers;
+}
+
+// The rights on files of a process of `owner`: its file-system uid and gid
+// (the fourth of each line) and its supplementary groups. None when the
+// process is gone or no longer runs as `owner`.
+std::optional<CallerRights::Account> fileRightsOf(const std::string &pid, uid_t owner) {
+    std::ifstream status("/proc/" + pid + "/status");
+    std::optional<std::vector<unsigned long>> uids, gids, groups;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Uid:")) uids = statusNumbers(line, "Uid:");
+        else if (line.starts_with("Gid:")) gids = statusNumbers(line, "Gid:");
+        else if (line.starts_with("Groups:")) groups = statusNumbers(line, "Groups:");
+    }
+    if (!uids || !gids || !groups || uids->size() != 4 || gids->size() != 4) return std::nullopt;
+    if ((*uids)[3] != owner) return std::nullopt;
+    CallerRights::Account account{owner, static_cast<gid_t>((*gids)[3]), {}};
+    for (const unsigned long g : *groups) account.groups.push_back(static_cast<gid_t>(g));
+    return account;
+}
+
 std::optional<std::string> clientPath() {
     const auto self = readLink("/proc/self/exe");
     if (!self) return std::nullopt;
@@ -81,11 +117,16 @@ std::optional<std::string> clientPath() {
 
 }  // namespace
 
-std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
+std::optional<CallerAccount> callerAccount(TcpEndpoint peer, TcpEndpoint local) {
     const auto socket = findCallerSocket(peer, local);
     if (!socket) return std::nullopt;
     // A socket root made is root's to hand on.
-    if (socket->owner == 0) return Caller{"0", true};
+    return CallerAccount{std::to_string(socket->owner), socket->owner == 0, socket->inode, socket->owner};
+}
+
+std::optional<Caller> trustedCaller(const CallerAccount &account) {
+    if (account.privileged) return Caller{account.account, true, {}};
+    const uid_t owner = account.uid;
     const auto client = clientPath();
     if (!client) return std::nullopt;
 
@@ -97,7 +138,7 @@ std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
         const Dir proc(::opendir("/proc"));
         if (!proc) return std::nullopt;
         while (const dirent *e = ::readdir(proc.get())) {
-            if (!isNumber(e->d_name) || !runsAs(proc.get(), e->d_name, socket->owner)) continue;
+            if (!isNumber(e->d_name) || !runsAs(proc.get(), e->d_name, owner)) continue;
             const std::string pid = e->d_name;
             (readLink("/proc/" + pid + "/exe") == *client ? clients : others).push_back(pid);
         }
@@ -106,11 +147,16 @@ std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
 
     // Every one of them that holds the socket must be the client: a program
     // that hands its connection to a client it started is still the one asking.
-    const std::string target = "socket:[" + socket->inode + "]";
+    // The first other holder ends the look.
+    const std::string target = "socket:[" + std::to_string(account.socketInode) + "]";
     for (const auto &pid : others)
         if (holdsSocket(pid, target)) return std::nullopt;
-    for (const auto &pid : clients)
-        if (holdsSocket(pid, target)) return Caller{std::to_string(socket->owner), false};
+    for (const auto &pid : clients) {
+        if (!holdsSocket(pid, target)) continue;
+        auto rights = fileRightsOf(pid, owner);
+        if (!rights) return std::nullopt;
+        return Caller{account.account, false, CallerRights{std::move(rights)}};
+    }
     return std::nullopt;
 }
 

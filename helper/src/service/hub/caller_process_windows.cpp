@@ -3,6 +3,7 @@
 #include <iphlpapi.h>
 #include <sddl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,21 +71,53 @@ std::wstring expectedClientPath() {
     return self.substr(0, slash + 1) + L"PelkoClient.exe";
 }
 
+// A token of the process to open files with, as the process could.
+std::shared_ptr<const UniqueHandle> impersonationToken(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token)) return nullptr;
+    UniqueHandle owned(token);
+    HANDLE copy = nullptr;
+    if (!::DuplicateTokenEx(token, TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation, TokenImpersonation,
+                            &copy))
+        return nullptr;
+    return std::make_shared<const UniqueHandle>(copy);
+}
+
+struct OpenedProcess {
+    UniqueHandle handle;
+    ProcessAccount account;
+};
+
+// The process that made the caller's socket, and its account.
+std::optional<OpenedProcess> socketMaker(TcpEndpoint peer, TcpEndpoint local) {
+    const DWORD pid = owningProcess(peer, local);
+    if (pid == 0) return std::nullopt;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return std::nullopt;
+    UniqueHandle owned(process);
+    auto user = accountOf(process);
+    if (!user) return std::nullopt;
+    return OpenedProcess{std::move(owned), std::move(*user)};
+}
+
 }  // namespace
 
 // The connection table names one process per connection: the one that made
 // the socket. Other processes that hold a copy of it (inherited or duplicated)
 // do not show, so the maker must be the client or SYSTEM, and the account is
 // the maker's.
-std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
-    const DWORD pid = owningProcess(peer, local);
-    if (pid == 0) return std::nullopt;
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr) return std::nullopt;
-    UniqueHandle owned(process);
-    const auto user = accountOf(process);
-    if (!user) return std::nullopt;
-    if (user->system) return Caller{user->sid, true};
+std::optional<CallerAccount> callerAccount(TcpEndpoint peer, TcpEndpoint local) {
+    const auto maker = socketMaker(peer, local);
+    if (!maker) return std::nullopt;
+    return CallerAccount{maker->account.sid, maker->account.system, peer, local};
+}
+
+std::optional<Caller> trustedCaller(const CallerAccount &account) {
+    if (account.privileged) return Caller{account.account, true, {}};
+    // Asked again: the maker may have gone and its id been reused since.
+    const auto maker = socketMaker(account.peer, account.local);
+    if (!maker || maker->account.sid != account.account || maker->account.system) return std::nullopt;
+    const HANDLE process = maker->handle.get();
     std::wstring image(32768, L'\0');
     DWORD size = static_cast<DWORD>(image.size());
     if (!::QueryFullProcessImageNameW(process, 0, image.data(), &size)) return std::nullopt;
@@ -93,7 +126,9 @@ std::optional<Caller> trustedCaller(TcpEndpoint peer, TcpEndpoint local) {
     if (expected.empty() || ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), expected.c_str(),
                                                    static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
         return std::nullopt;
-    return Caller{user->sid, false};
+    auto token = impersonationToken(process);
+    if (!token) return std::nullopt;
+    return Caller{account.account, false, CallerRights{std::move(token)}};
 }
 
 }  // namespace pelko::helper

@@ -70,8 +70,8 @@ std::optional<CallerSocket> readTable(const char *table, TcpEndpoint peer, TcpEn
         if (!a || !b || a->address != peer.address || a->port != peer.port || b->address != local.address ||
             b->port != local.port || inode == "0")
             continue;
-        CallerSocket socket{inode, 0};
-        if (!parseWhole(uid, socket.owner, 10)) return std::nullopt;
+        CallerSocket socket;
+        if (!parseWhole(uid, socket.owner, 10) || !parseWhole(inode, socket.inode, 10)) return std::nullopt;
         return socket;
     }
     return std::nullopt;
@@ -124,7 +124,7 @@ DiagnosticsAnswer askDiagnostics(TcpEndpoint peer, TcpEndpoint local) {
         const auto *found = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
         // Inode 0: nobody holds the socket any more.
         if (found->idiag_inode == 0) return {true, std::nullopt};
-        return {true, CallerSocket{std::to_string(found->idiag_inode), found->idiag_uid}};
+        return {true, CallerSocket{found->idiag_inode, found->idiag_uid}};
     }
     return {};
 }

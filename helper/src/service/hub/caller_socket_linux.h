@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,8 @@ namespace pelko::helper {
 
 // The caller's end of a connection to us, as the kernel keeps it.
 struct CallerSocket {
-    std::string inode;  // as /proc/<pid>/fd/<n> links name it: socket:[<inode>]
-    uid_t owner = 0;    // the uid that made the socket
+    std::uint64_t inode = 0;  // as /proc/<pid>/fd/<n> links name it: socket:[<inode>]
+    uid_t owner = 0;          // the uid that made the socket
 };
 
 // The socket whose local end is `peer` and whose remote end is `local`.

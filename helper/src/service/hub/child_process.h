@@ -23,10 +23,14 @@ struct SpawnedChild {
     UniqueHandle stderrRead;  // taken by the reader thread
 };
 
-// Starts the opened program with exactly one argument; standard input and output
-// inherited, standard error into a new pipe. The failure is osErrorText().
+// Starts the program copy with exactly one argument, `path` standing for the
+// program in the command line; standard input and output inherited, standard
+// error into a new pipe. The failure is osErrorText().
 [[nodiscard]] Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &path,
                                                const std::string &arg);
+
+// Whether the process has not ended yet; it stays unreaped either way.
+[[nodiscard]] bool childRunning(const ChildHandles &child);
 
 // Ends the process with exit code 1 (or its platform equivalent) and waits for
 // its end without a time limit; failures (it had already ended) are ignored.

@@ -30,7 +30,7 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
     std::string argv0 = path;
     std::string argv1 = arg;
     char *argv[] = {argv0.data(), argv1.data(), nullptr};
-    const int programFd = program.handle();
+    const std::string programPath = program.path().string();
     const int stderrWrite = errWrite.get();
     const int statusFd = statusWrite.get();
 
@@ -45,7 +45,7 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
         // Descriptors the service holds (its listening socket above all) must
         // not outlive it in the engine, or a restarted service could not bind.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::fexecve(programFd, argv, environ);
+        ::execve(programPath.c_str(), argv, environ);
         const int e = errno;
         (void)!::write(statusFd, &e, sizeof e);
         ::_exit(127);
@@ -66,6 +66,14 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &
     child.handles.pid = pid;
     child.stderrRead = std::move(errRead);
     return Outcome<SpawnedChild>::success(std::move(child));
+}
+
+bool childRunning(const ChildHandles &child) {
+    if (child.pid <= 0) return false;
+    siginfo_t info{};
+    // WNOWAIT: an ended child stays to be reaped by terminateAndWait.
+    if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
 }
 
 void terminateAndWait(ChildHandles &child) {

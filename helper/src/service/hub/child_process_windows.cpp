@@ -40,10 +40,11 @@ bool inheritable(HANDLE h) {
 
 }  // namespace
 
-Outcome<SpawnedChild> spawnChild(const ProgramFile &, const std::string &path, const std::string &arg) {
-    // The program file stays open (without write or delete sharing) in the
-    // caller while the process is created from the same path.
-    const std::wstring program = toWide(path);
+Outcome<SpawnedChild> spawnChild(const ProgramFile &program, const std::string &path, const std::string &arg) {
+    // The process is created from the service's copy, which stays open
+    // without write or delete sharing meanwhile; the command line names the
+    // program as the caller did.
+    const std::wstring named = toWide(path);
     const std::wstring argument = toWide(arg);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -83,19 +84,23 @@ Outcome<SpawnedChild> spawnChild(const ProgramFile &, const std::string &path, c
     si.lpAttributeList = attributes;
 
     std::wstring commandLine;
-    appendQuoted(commandLine, program);
+    appendQuoted(commandLine, named);
     commandLine.push_back(L' ');
     appendQuoted(commandLine, argument);
 
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                          nullptr, nullptr, &si.StartupInfo, &pi))
+    if (!::CreateProcessW(program.path().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo, &pi))
         return Outcome<SpawnedChild>::failure(osErrorText(lastOsError()));
     SpawnedChild child;
     child.handles.process.reset(pi.hProcess);
     child.handles.thread.reset(pi.hThread);
     child.stderrRead = std::move(pipeRead);
     return Outcome<SpawnedChild>::success(std::move(child));
+}
+
+bool childRunning(const ChildHandles &child) {
+    return child.process.valid() && ::WaitForSingleObject(child.process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void terminateAndWait(ChildHandles &child) {

@@ -12,11 +12,18 @@ namespace pelko::helper {
 
 void ChildSlot::stopLocked() {
     std::optional<ChildHandles> child;
+    std::optional<ProgramFile> program;
     {
         const std::lock_guard slot(_slotMutex);
         child.swap(_child);
+        program.swap(_program);
     }
     if (child) terminateAndWait(*child);
+}
+
+bool ChildSlot::running() {
+    const std::lock_guard slot(_slotMutex);
+    return _child && childRunning(*_child);
 }
 
 std::string ChildSlot::stop() {
@@ -25,7 +32,7 @@ std::string ChildSlot::stop() {
     return {};
 }
 
-std::string ChildSlot::start(const ProgramFile &program, const std::string &path, const std::string &arg) {
+std::string ChildSlot::start(ProgramFile program, const std::string &path, const std::string &arg) {
     const std::lock_guard operation(_operation);
     stopLocked();
     const std::lock_guard slot(_slotMutex);
@@ -35,6 +42,7 @@ std::string ChildSlot::start(const ProgramFile &program, const std::string &path
         return spawned.error();
     }
     _child = std::move(spawned.value().handles);
+    _program = std::move(program);
     try {
         std::thread([pipe = std::move(spawned.value().stderrRead), &ring = _ring] {
             readStderrLines([&](char *buffer, std::size_t size) { return readPipe(pipe.get(), buffer, size); }, ring);

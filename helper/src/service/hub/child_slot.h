@@ -20,11 +20,14 @@ public:
     ChildSlot(const ChildSlot &) = delete;
     ChildSlot &operator=(const ChildSlot &) = delete;
 
-    // Stops any running child, then starts the opened program with one
-    // argument: "" when it runs, else the system's text of the error (also logged).
-    std::string start(const ProgramFile &program, const std::string &path, const std::string &arg);
+    // Stops any running child, then starts the program copy with one argument:
+    // "" when it runs, else the system's text of the error (also logged). The
+    // copy is kept until the child has been stopped.
+    std::string start(ProgramFile program, const std::string &path, const std::string &arg);
     // Stops the running child, if any, and waits for its end; always "".
     std::string stop();
+    // Whether a child was started and has not ended yet.
+    [[nodiscard]] bool running();
 
 private:
     void stopLocked();
@@ -33,6 +36,7 @@ private:
     std::mutex _operation;  // held for a whole start or stop
     std::mutex _slotMutex;
     std::optional<ChildHandles> _child;
+    std::optional<ProgramFile> _program;  // the copy the child runs
 };
 
 }  // namespace pelko::helper

@@ -34,8 +34,7 @@ std::optional<HubReply> Hub::screen(const HubRequest &request) const {
     return std::nullopt;
 }
 
-HubReply Hub::run(const HubRequest &request, const CallerCheck &check) {
-    const auto caller = check();
+HubReply Hub::run(const HubRequest &request, const std::optional<Caller> &caller) {
     if (!caller) return text(403, {});
     switch (routeFor(request.target)) {
     case Route::Start:
@@ -54,19 +53,32 @@ bool Hub::mayControl(const Caller &caller) const {
     return caller.privileged || !_starter || *_starter == caller.account;
 }
 
+bool Hub::mayReplace(const Caller &caller) {
+    if (caller.privileged) return true;
+    {
+        const std::lock_guard lock(_starterMutex);
+        if (!_starter || *_starter == caller.account) return true;
+    }
+    return !_child.running();
+}
+
 HubReply Hub::start(const HubRequest &request, const Caller &caller) {
     auto params = decodeStartParams(request.body);
     if (!params.ok()) return text(400, "Request body deserialize error: " + params.error());
     const auto &[path, arg] = params.value();
-    const auto program = ProgramFile::open(path);
+    // Refused before the file is read, and again once it is: another account
+    // may have started the engine in between.
+    if (!mayReplace(caller)) return text(409, {});
+    auto program = ProgramFile::open(path, caller.rights);
     const std::string digest = program ? program->sha256Hex() : std::string();
     if (digest.empty() || digest != _expectedDigest) return text(200, refusalText(digest));
     const std::lock_guard engine(_engineMutex);
+    if (!mayReplace(caller)) return text(409, {});
     {
         const std::lock_guard lock(_starterMutex);
         _starter = caller.account;
     }
-    return text(200, _child.start(*program, path, arg));
+    return text(200, _child.start(std::move(*program), path, arg));
 }
 
 HubReply Hub::stop(const Caller &caller) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,17 +30,13 @@ struct HubReply {
     friend bool operator==(const HubReply &, const HubReply &) = default;
 };
 
-// Who the process on the other end is, when it may start, stop or read the
-// engine; none when it may not.
-using CallerCheck = std::function<std::optional<Caller>()>;
-
 inline constexpr std::string_view kTextContentType = "text/plain; charset=utf-8";
 inline constexpr std::string_view kLogsContentType = "text/plain";
 
 // The routes of the service: ping, start, stop and logs, with the one engine
 // digest this build accepts. Holds the engine child and its log ring, and the
-// account that started it: only that account (or root) may stop it or read
-// its lines.
+// account that started it: only that account (or root) may stop it, read its
+// lines or, while it runs, replace it.
 class Hub {
 public:
     explicit Hub(std::string expectedDigest);
@@ -52,10 +47,10 @@ public:
     // request's form (origin, route, method, content type) and the ping. None
     // when the route has to run.
     [[nodiscard]] std::optional<HubReply> screen(const HubRequest &request) const;
-    // A screened request's route to its end on the calling thread: the caller
-    // check, then start (reads and hashes a file, waits for the system), stop
-    // (waits for the system) or logs.
-    HubReply run(const HubRequest &request, const CallerCheck &check);
+    // A screened request's route to its end on the calling thread, for the
+    // caller looked up (none: refused): start (copies and hashes a file, waits
+    // for the system), stop (waits for the system) or logs.
+    HubReply run(const HubRequest &request, const std::optional<Caller> &caller);
 
     [[nodiscard]] const std::string &expectedDigest() const { return _expectedDigest; }
     [[nodiscard]] std::string refusalText(const std::string &computedDigest) const;
@@ -66,12 +61,15 @@ private:
     HubReply logs(const Caller &caller);
     // Root, or the account that started the engine (anybody before a start).
     [[nodiscard]] bool mayControl(const Caller &caller) const;
+    // Root, the account that started the engine, or anybody once it has ended.
+    [[nodiscard]] bool mayReplace(const Caller &caller);
 
     std::string _expectedDigest;
     LogRing _ring;
     ChildSlot _child{_ring};
     // Held across a start's or a stop's decision and its work, so a stop
-    // allowed for one starter never ends the engine of the next.
+    // allowed for one starter never ends the engine of the next, and a start
+    // never replaces an engine that another account started meanwhile.
     std::mutex _engineMutex;
     mutable std::mutex _starterMutex;
     std::optional<std::string> _starter;  // account of the last start that reached the engine
