@@ -273,8 +273,11 @@ HttpAnswer Gateway::signedAnswer(const std::string &key, const nlohmann::json &e
 nlohmann::json Gateway::issueSession(const std::string &email, bool guest, std::optional<long long> known) {
     const long long uid = known ? *known : _nextUid++;
     Session &s = _sessions[uid];
-    s.hmac = randomBytes(32);
-    s.aes = randomBytes(32);
+    // A known account keeps its keys: requests it signed before stay valid.
+    if (!known) {
+        s.hmac = randomBytes(32);
+        s.aes = randomBytes(32);
+    }
     s.email = email;
     s.guest = guest;
     saveSessions();

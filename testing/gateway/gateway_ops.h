@@ -97,7 +97,7 @@ private:
     // The envelope signed as the address's mode has it (wrong key, upper case,
     // no signature, a body that is no JSON object).
     HttpAnswer signedAnswer(const std::string &key, const nlohmann::json &envelope, Mode mode);
-    // New keys; for `known`, that account's (not fresh), else a new account's.
+    // The session of `known` (not fresh, its keys kept), else of a new account.
     nlohmann::json issueSession(const std::string &email, bool guest, std::optional<long long> known = std::nullopt);
     // With "sessionsFile" in the config, the sessions outlive the process:
     // read at start, written (owner-only) after each new one, so a client's
