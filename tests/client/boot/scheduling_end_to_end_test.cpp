@@ -63,21 +63,26 @@ public:
     std::optional<QString> value;
 };
 
-const std::string kProxies = R"(proxies:
-  - {name: "C", type: ss, server: 192.0.2.3, port: 1, cipher: aes-128-gcm, password: x}
+// Nodes A, B and C in one select group "Proxy" whose members, in this order,
+// are `members`: the group starts on the first.
+std::string threeNodes(const std::string &members) {
+    return R"(proxies:
   - {name: "A", type: ss, server: 192.0.2.1, port: 1, cipher: aes-128-gcm, password: x}
   - {name: "B", type: ss, server: 192.0.2.2, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "C", type: ss, server: 192.0.2.3, port: 1, cipher: aes-128-gcm, password: x}
 proxy-groups:
-  - {name: "Proxy", type: select, proxies: [C, A, B]}
+  - {name: "Proxy", type: select, proxies: [)" +
+           members + R"(]}
 rules:
   - MATCH,Proxy
 mode: rule
 log-level: info
 )";
+}
 
 // The subscription as the operator serves it: the identity header binding
 // A, B and C to node ids 1, 2 and 3, sealed over the rest of the file.
-std::string subscriptionWithManifest(const std::string &proxies = kProxies) {
+std::string subscriptionWithManifest(const std::string &proxies) {
     const Json payload = {{"v", 2},
                           {"registry_revision", 1},
                           {"observed_at", 1700000000},
@@ -143,6 +148,23 @@ struct SwitchingFlow {
     std::unique_ptr<ConnectFlowServices> services;
 };
 
+// A free mixed port, the delay tests' address and the smart switch on; the
+// system proxy is left alone. Returns the port.
+int useMixedPortAndSmartSwitch(ControllerFixture &f, const QString &testUrl) {
+    plugins::ProxyPlatform::setInstance(std::make_unique<QuietProxyPlatform>());
+    const int port = int(pelko::testing::freeLoopbackPort());
+    f.c().config.patchClashConfigProvider.update([&](ClashConfig p) {
+        p.mixedPort = port;
+        return p;
+    });
+    f.c().config.appSettingProvider.update([&](AppSettingProps s) {
+        s.testUrl = testUrl;
+        s.smartSwitchNode = true;
+        return s;
+    });
+    return port;
+}
+
 // The nodes the engine was told to change the group to, oldest first.
 QStringList chosenNodes(const ControllerFixture &f) {
     QStringList chosen;
@@ -178,19 +200,9 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     BootRig rig({}, options);
     ControllerFixture &f = rig.f;
     SchedulerServices &scheduler = *f.scheduler;
-    plugins::ProxyPlatform::setInstance(std::make_unique<QuietProxyPlatform>());
-    const int port = int(pelko::testing::freeLoopbackPort());
-    f.c().config.patchClashConfigProvider.update([&](ClashConfig p) {
-        p.mixedPort = port;
-        return p;
-    });
-    f.c().config.appSettingProvider.update([&](AppSettingProps s) {
-        s.testUrl = QString::fromLatin1(server.base() + "/204");
-        s.smartSwitchNode = true;
-        return s;
-    });
+    const int port = useMixedPortAndSmartSwitch(f, QString::fromLatin1(server.base() + "/204"));
 
-    f.addProfile(1, subscriptionWithManifest());
+    f.addProfile(1, subscriptionWithManifest(threeNodes("C, A, B")));
     ASSERT_TRUE(f.startEngine());
     f.run(SetupControllerExt::applyProfile(f.ctl(), true));
     ASSERT_TRUE(f.shared.schedulerIdentity.manifest()) << "the applied profile keeps its bindings";
@@ -238,19 +250,6 @@ TEST(SchedulingEndToEnd, AnExcludedNodeIsBlockedInTheEngineAndNeverSwitchedTo) {
     f.run(f.core->destroy());
 }
 
-// A profile whose group starts on A, the node the server's policy excludes.
-const std::string kStartsOnA = R"(proxies:
-  - {name: "A", type: ss, server: 192.0.2.1, port: 1, cipher: aes-128-gcm, password: x}
-  - {name: "B", type: ss, server: 192.0.2.2, port: 1, cipher: aes-128-gcm, password: x}
-  - {name: "C", type: ss, server: 192.0.2.3, port: 1, cipher: aes-128-gcm, password: x}
-proxy-groups:
-  - {name: "Proxy", type: select, proxies: [A, B, C]}
-rules:
-  - MATCH,Proxy
-mode: rule
-log-level: info
-)";
-
 // The status of a page fetched through the mixed port, as a browser behind
 // the system proxy fetches it; 0 when no answer came.
 int pageStatus(int mixedPort, const pelko::testing::OriginServer &origin) {
@@ -293,18 +292,9 @@ TEST_P(ExclusionOfTheNodeInUse, ReachesTheEngineAtOnceAndTheConnectionLeavesTheN
     SchedulerServices &scheduler = *f.scheduler;
     // The session is the process's: no account, and so no policy, as at a fresh start.
     scheduler.session().bindAccount(0);
-    plugins::ProxyPlatform::setInstance(std::make_unique<QuietProxyPlatform>());
-    const int port = int(pelko::testing::freeLoopbackPort());
-    f.c().config.patchClashConfigProvider.update([&](ClashConfig p) {
-        p.mixedPort = port;
-        return p;
-    });
-    f.c().config.appSettingProvider.update([&](AppSettingProps s) {
-        s.testUrl = QString::fromStdString(origin.url("/hello"));
-        s.smartSwitchNode = true;
-        return s;
-    });
-    f.addProfile(1, subscriptionWithManifest(kStartsOnA));
+    const int port = useMixedPortAndSmartSwitch(f, QString::fromStdString(origin.url("/hello")));
+    // The group starts on A, the node the server's policy excludes.
+    f.addProfile(1, subscriptionWithManifest(threeNodes("A, B, C")));
     ASSERT_TRUE(f.startEngine());
     rig.ops->signInAsGuest();
     rig.gw.configure({{"heartbeatReply", excludingReply()}, {"ackReceipts", true}});
