@@ -7,6 +7,7 @@
 #include "controller/connect_flow_smart.h"
 #include "controller/controller_shared.h"
 #include "manager/scheduler/network_observation.h"
+#include "manager/scheduler/scheduler_selection.h"
 #include "platform/preferences_store.h"
 #include "plugins/proxy/proxy.h"
 #include "providers/state_container.h"
@@ -47,6 +48,7 @@ ConnectFlowServices::ConnectFlowServices(AppController &controller, FlowStartPor
 }
 
 ConnectFlowServices::~ConnectFlowServices() {
+    _lifetime.end();
     // The smart selection goes first: it hands the undo button back to the
     // manager's, which the manager then takes away.
     _ownSmart.reset();
@@ -81,6 +83,10 @@ void ConnectFlowServices::listen() {
                                                  manager->onTunChanged(previous.tun.enable, next.tun.enable);
                                                  manager->onModeChanged(previous.mode, next.mode);
                                              });
+    // Each status change of the installed rules raises the selection's counter.
+    SchedulerSelection::instance().changes().listen([manager, life = _lifetime.token()](qint64) {
+        if (!life.ended()) manager->onExclusionsChanged();
+    });
 }
 
 void ConnectFlowServices::bindHeartbeat(Heartbeat::Deps &deps) {

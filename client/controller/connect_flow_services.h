@@ -3,9 +3,10 @@
 // The connect flow of the running program: the flow's roles over the
 // controller, the smart selection, the forced-node state, the manager, and
 // the listeners that feed the manager the engine status, the started flag,
-// the selection, the mode and the TUN switch. Lives as long as the
-// controller it was made over.
+// the selection, the mode, the TUN switch and the server's exclusions. Lives
+// as long as the controller it was made over.
 
+#include "common/lifetime.h"
 #include "controller/app_flow_engine.h"
 #include "controller/app_flow_nodes.h"
 #include "controller/app_flow_reports.h"
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<ConnectFlowManager> _manager;
     Watch<Derived<bool>> _isStart;
     Watch<Derived<QMap<QString, QString>>> _selectedMap;
+    // The exclusions' counter keeps its listeners: they end with these services.
+    Lifetime _lifetime;
 };
 
 // The connect flow over the program's controller, analytics, client reports,

@@ -270,17 +270,19 @@ HttpAnswer Gateway::signedAnswer(const std::string &key, const nlohmann::json &e
     return answer;
 }
 
-nlohmann::json Gateway::issueSession(const std::string &email, bool guest) {
-    Session s;
-    s.hmac = randomBytes(32);
-    s.aes = randomBytes(32);
+nlohmann::json Gateway::issueSession(const std::string &email, bool guest, std::optional<long long> known) {
+    const long long uid = known ? *known : _nextUid++;
+    Session &s = _sessions[uid];
+    // A known account keeps its keys: requests it signed before stay valid.
+    if (!known) {
+        s.hmac = randomBytes(32);
+        s.aes = randomBytes(32);
+    }
     s.email = email;
     s.guest = guest;
-    const long long uid = _nextUid++;
-    _sessions[uid] = s;
     saveSessions();
     nlohmann::json data{
-        {"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email}, {"fresh", true}};
+        {"uid", uid}, {"aes_key", b64(s.aes)}, {"hmac_secret", b64(s.hmac)}, {"email", email}, {"fresh", !known}};
     if (_config.contains("endpoints"))
         data["sub_endpoints"] = {{"endpoints", _config["endpoints"]},
                                  {"list_version", _config.value("listVersion", "")}};

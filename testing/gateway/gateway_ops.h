@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,8 @@ private:
     // The envelope signed as the address's mode has it (wrong key, upper case,
     // no signature, a body that is no JSON object).
     HttpAnswer signedAnswer(const std::string &key, const nlohmann::json &envelope, Mode mode);
-    nlohmann::json issueSession(const std::string &email, bool guest);
+    // The session of `known` (not fresh, its keys kept), else of a new account.
+    nlohmann::json issueSession(const std::string &email, bool guest, std::optional<long long> known = std::nullopt);
     // With "sessionsFile" in the config, the sessions outlive the process:
     // read at start, written (owner-only) after each new one, so a client's
     // stored session is still known to the next run on the same file.

@@ -182,8 +182,15 @@ json Gateway::accountOperation(const std::string &op, long long uid, const json 
     handled = true;
     const std::string emailCode = _config.value("emailCode", std::string("246810"));
     if (op == "/guest") {
-        json data = issueSession("", true);
+        // A computer that asks again (a client renews its guest session so)
+        // is the guest it already is; only another computer is a new guest.
+        const std::string install = request.header("x-install-id");
+        std::optional<long long> known;
+        for (const auto &[id, s] : _sessions)
+            if (s.guest && !install.empty() && s.installId == install) known = id;
+        json data = issueSession("", true, known);
         rememberDevice(data["uid"], params, request);
+        saveSessions();
         return ok(data);
     }
     if (op == "/login") {

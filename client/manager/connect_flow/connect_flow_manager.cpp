@@ -102,6 +102,7 @@ void ConnectFlowManager::endSession() {
     _session.coreRestarted = false;
     _session.autoRepairedNext = false;
     _session.switchingNext.reset();
+    _excludedInUse.reset();
     _reporter.onSessionEnd();
     resetSmartSwitch();
     _session.forceOnFirstCheck = false;
@@ -143,6 +144,21 @@ void ConnectFlowManager::onSelectedMapChanged(const QMap<QString, QString> &prev
             _roles.screen.setSwitchNotice(std::nullopt);
         }
     }
+    scheduleChecks();
+}
+
+void ConnectFlowManager::onExclusionsChanged() {
+    const FlowEngine &engine = _roles.engine;
+    const auto node = engine.isStarted() && engine.coreStatus() == CoreStatus::connected ? currentFlowNode(_roles.nodes)
+                                                                                         : std::nullopt;
+    if (!node || !_roles.nodes.isHardExcluded(*node)) {
+        _excludedInUse.reset();
+        return;
+    }
+    // Every status change of the exclusions comes here; one round per node.
+    if (_excludedInUse == node) return;
+    _excludedInUse = node;
+    CommonPrint::instance().log(u"[connect-flow] node \""_s + *node + u"\" is excluded by the server, re-checking"_s);
     scheduleChecks();
 }
 

@@ -45,6 +45,10 @@ public:
     void onSelectedMapChanged(const QMap<QString, QString> &previous, const QMap<QString, QString> &next);
     void onTunChanged(bool previous, bool next);
     void onModeChanged(Mode previous, Mode next);
+    // The server's exclusions changed. The engine no longer carries the node
+    // in use once it is excluded: a round then finds it failing and its
+    // fallbacks, which never pick an excluded node, move the selection on.
+    void onExclusionsChanged();
 
     // FlowRounds: a check round begins once no trigger came for the debounce.
     void scheduleChecks() override;
@@ -94,4 +98,7 @@ private:
     std::optional<QDateTime> _sessionStartedAt;
     CoreStatus _lastStatus = CoreStatus::disconnected;
     int _roundsStarted = 0;
+    // The excluded node in use a round was asked for; none while the node in
+    // use is not excluded.
+    std::optional<QString> _excludedInUse;
 };

@@ -163,6 +163,39 @@ TEST_F(GatewayTest, SignedRoundTripsOnSeveralAddresses) {
               GatewayCrypto::sha256Hex("pelko-install:0123456789abcdef0123456789abcdef").left(32));
 }
 
+// A client renews a guest session that has no e-mail: the same computer
+// asking again is the guest it already is, its keys still sign; another
+// computer is a new guest.
+TEST_F(GatewayTest, AGuestAskingAgainIsTheSameGuestAndAnotherComputerIsNot) {
+    Client c(gw, dir);
+    ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
+    c.table(gw.port(), {ip(2)});
+    const auto first = c.guest();
+    ASSERT_EQ(first["fresh"], true);
+    const qint64 uid = c.client.uid();
+    const QString hmac = c.secrets.entries().value(u"gw_hmac_secret"_s);
+    c.table(gw.port(), {ip(2)});
+
+    const auto again = c.guest();
+    EXPECT_EQ(again["success"], true);
+    EXPECT_EQ(again["fresh"], false);
+    EXPECT_EQ(c.client.uid(), uid);
+    EXPECT_EQ(c.secrets.entries().value(u"gw_hmac_secret"_s), hmac);
+    c.table(gw.port(), {ip(2)});
+    const auto signedCall = c.call("/ping", true, 1);
+    ASSERT_TRUE(signedCall.ok()) << signedCall.error().toString().toStdString();
+    EXPECT_EQ(signedCall.value().code, 0);
+
+    pelko::testing::TempDir otherDir;
+    Client other(gw, otherDir);
+    other.client.session().machineIdReader = [] { return std::optional<QString>(u"another computer"_s); };
+    ASSERT_TRUE(QCoro::waitFor(other.client.init()).ok());
+    other.table(gw.port(), {ip(2)});
+    const auto elsewhere = other.guest();
+    EXPECT_EQ(elsewhere["fresh"], true);
+    EXPECT_NE(other.client.uid(), uid);
+}
+
 TEST_F(GatewayTest, MissingSigningKeyFailsBeforeAnyTraffic) {
     Client c(gw, dir);
     c.table(gw.port(), {ip(2)});

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <map>
 #include <stdexcept>
@@ -58,13 +59,14 @@ public:
     QMap<QString, QString> selection;
     QString locked;
     bool smartSwitch = true;
+    QSet<QString> excluded;
 
     QList<Group> groups() const override { return groupList; }
     QMap<QString, QString> selectedMap() const override { return selection; }
     QString profileSelection(const QString &group) const override { return selection.value(group); }
     QString lockedNode() const override { return locked; }
     bool smartSwitchNode() const override { return smartSwitch; }
-    bool isHardExcluded(const QString &) const override { return false; }
+    bool isHardExcluded(const QString &node) const override { return excluded.contains(node); }
 
     // The engine's groups follow a selection.
     void select(const QString &group, const QString &node) {

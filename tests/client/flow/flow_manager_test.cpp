@@ -66,6 +66,46 @@ TEST_F(ManagerFixture, TriggersWithin600msMakeOneRound) {
     EXPECT_EQ(manager->roundsStarted(), 2);
 }
 
+// Every status change of the server's exclusions reaches the manager; only
+// the node in use turning excluded asks for a round, once for that node. The
+// engine carries nothing through an excluded node, so with no switch to make
+// that round ends failed: never "connected".
+TEST_F(ManagerFixture, TheNodeInUseTurningExcludedIsCheckedOnce) {
+    host.engine.delayOf = [this](const QString &node) -> std::optional<qint64> {
+        return host.nodes.excluded.contains(node) ? -1 : 80;
+    };
+    connect();
+    clock.advance(1s);
+    ASSERT_EQ(manager->roundsStarted(), 1);
+    struct Step {
+        const char *what;
+        QSet<QString> excluded;
+        bool started;
+        int rounds;  // after the change and the debounce
+        P phase;
+    };
+    const Step steps[] = {
+        {"another node excluded", {u"C"_s}, true, 1, P::connected},
+        {"the node in use excluded", {u"C"_s, u"D"_s}, true, 2, P::failed},
+        {"the same exclusions again", {u"C"_s, u"D"_s}, true, 2, P::failed},
+        {"the node in use readmitted", {u"C"_s}, true, 2, P::failed},
+        {"and excluded again", {u"D"_s}, true, 3, P::failed},
+        {"readmitted, then stopped", {}, false, 3, P::idle},
+        {"excluded while stopped", {u"D"_s}, false, 3, P::idle},
+    };
+    for (const Step &s : steps) {
+        host.nodes.excluded = s.excluded;
+        if (host.engine.started != s.started) {
+            host.engine.started = s.started;
+            manager->onStartedChanged();
+        }
+        manager->onExclusionsChanged();
+        clock.advance(1s);
+        EXPECT_EQ(manager->roundsStarted(), s.rounds) << s.what;
+        EXPECT_EQ(flow.state().phase, s.phase) << s.what;
+    }
+}
+
 TEST_F(ManagerFixture, RoundOutcomesFollowTheChecks) {
     struct Case {
         const char *name;
