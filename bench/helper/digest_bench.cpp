@@ -1,7 +1,9 @@
-// The engine digest reads the file through one 4096-byte buffer, so the memory
-// it needs does not grow with the size of the file. Prints the throughput and
-// the growth of the process's peak resident size while hashing files of 1 MiB
-// to 256 MiB (the growth stays flat, near zero, for every size).
+// Before the engine is hashed, the service copies it into a sealed in-memory
+// file, in a forked copier, and then hashes that copy through one 4096-byte
+// buffer: the copy's pages are never mapped into the service, so its resident
+// size does not grow with the file. Prints the throughput of copy and digest
+// together and the growth of the process's peak resident size for files of
+// 1 MiB to 256 MiB (the growth stays flat, near zero, for every size).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -37,7 +39,7 @@ void BM_EngineDigest(benchmark::State &state) {
     const auto path = makeFile(bytes);
     const long before = peakResidentKiB();
     for (auto _ : state) {
-        const auto program = pelko::helper::ProgramFile::open(path.string());
+        const auto program = pelko::helper::ProgramFile::open(path.string(), pelko::helper::CallerRights{});
         benchmark::DoNotOptimize(program->sha256Hex());
     }
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakResidentKiB() - before);
