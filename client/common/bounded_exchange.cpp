@@ -2,8 +2,8 @@
 
 #include "common/bounded_reply.h"
 #include "common/clock.h"
+#include "common/completer.h"
 
-#include <QCoroNetworkReply>
 #include <QIODevice>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -15,6 +15,11 @@ using namespace Qt::StringLiterals;
 using std::chrono::milliseconds;
 
 QString helperRefusedText() { return u"refused: the address is the VPN helper service on this computer"_s; }
+
+void KeptBody::begin(int, qint64 announced) {
+    const qint64 room = announced >= 0 ? announced : _cap;
+    if (room > 0) _body.reserve(room);
+}
 
 ExchangeSink::Take KeptBody::take(const QByteArray &piece) {
     _body += piece;
@@ -315,7 +320,14 @@ QCoro::Task<ExchangeOutcome> boundedExchange(QNetworkAccessManager &nam, QNetwor
         reply.reset(sendHop(nam, request, verb, upload));
         QNetworkReply *raw = reply.get();
         run.follow(raw, following, &options.deadlineForLength);
-        if (!raw->isFinished()) co_await raw;
+        // Resumed from the event loop, never inside the reply's own signal:
+        // the caller may free its network access manager, and with it the
+        // reply, as soon as the exchange returns.
+        Completer<bool> finished;
+        QObject::connect(
+            raw, &QNetworkReply::finished, &run, [finished]() mutable { finished.complete(true); },
+            Qt::QueuedConnection);
+        if (!raw->isFinished()) co_await finished;
         run.take();
         if (run.stop != ExchangeStop::none) break;
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

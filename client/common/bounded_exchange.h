@@ -105,13 +105,19 @@ public:
     virtual Take take(const QByteArray &piece) = 0;
 };
 
-// Keeps the body in memory (it is already capped).
+// Keeps the body in memory (it is already capped). Room for the whole body
+// is asked for once, before the first piece (the announced length, else the
+// cap): a buffer grown as pieces arrive is copied whenever it moves, which
+// held the body twice. Untouched room costs address space, not memory.
 class KeptBody final : public ExchangeSink {
 public:
+    explicit KeptBody(qint64 cap) : _cap(cap) {}
+    void begin(int status, qint64 announced) override;
     Take take(const QByteArray &piece) override;
     [[nodiscard]] QByteArray takeBody() { return std::move(_body); }
 
 private:
+    qint64 _cap;
     QByteArray _body;
 };
 

@@ -163,7 +163,7 @@ AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> head
     options.limits.maxBodyBytes = cap;
     options.limits.maxOtherBodyBytes = cap;
     options.redirects = Redirects::none;
-    KeptBody body;
+    KeptBody body(cap);
     auto run = boundedExchange(nam, request, std::move(options), &body);
     const ExchangeOutcome got = co_await std::move(run);
 

@@ -71,7 +71,7 @@ QCoro::Task<HttpOutcome> HttpClient::get(QUrl url, GetOptions options) {
     exchange.maxRedirects = maxRedirects;
     exchange.helperPort = _helperPort;
     exchange.cancel = options.cancel;
-    KeptBody body;
+    KeptBody body(options.maxBodyBytes);
     auto run = boundedExchange(*_nam, request, std::move(exchange), &body);
     const ExchangeOutcome got = co_await std::move(run);
 

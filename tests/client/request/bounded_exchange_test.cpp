@@ -339,12 +339,13 @@ TEST_F(BoundedDownloads, EveryCallerEndsWithinItsLimitsAndNeverReachesTheHelper)
             SCOPED_TRACE(std::string(c.name) + ", " + kCallerNames[id]);
             LoopbackHttpServer peer([&c](const HttpRequestSeen &) { return c.reply; }, tls.server);
             const QUrl url(QString::fromLatin1((c.atHelper ? helper.base() : peer.base()) + "/dl"));
+            const qsizetype heardBefore = helper.requests().size();
             const std::unique_ptr<Caller> caller = make(CallerId(id));
             caller->start(url, c.limits);
             const std::optional<QString> said = runToEnd(*caller, 60s);
-            ASSERT_TRUE(said.has_value()) << "still running after a minute";
-            EXPECT_TRUE(said->contains(c.said[id])) << said->toStdString();
-            EXPECT_TRUE(helper.requests().isEmpty());
+            EXPECT_TRUE(said.has_value()) << "still running after a minute";
+            EXPECT_TRUE(said.value_or(QString()).contains(c.said[id])) << said.value_or(QString()).toStdString();
+            EXPECT_EQ(helper.requests().size(), heardBefore) << "the helper service was asked";
             // A redirect that leads nowhere is a bad answer the first time.
             if (c.reply.status == 302 && c.reply.headers.isEmpty()) {
                 EXPECT_EQ(peer.requests().size(), 1);
