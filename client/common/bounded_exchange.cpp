@@ -373,7 +373,6 @@ QCoro::Task<ExchangeOutcome> boundedExchange(QNetworkAccessManager &nam, QNetwor
     out.stop = run.stop;
     out.deadline = run.deadline;
     out.crawledBytes = run.crawledBytes;
-    out.received = run.received;
     if (QNetworkReply *raw = reply.get()) {
         out.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         out.headers = raw->rawHeaderPairs();

@@ -83,12 +83,8 @@ struct ExchangeOutcome {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;  // the network stack's, of the last hop
     QString errorString;
     QUrl hop;                               // the refused redirect's target
-    qint64 received = 0;                    // body bytes taken from the last hop
     std::chrono::milliseconds deadline{0};  // the deadline in force when the exchange ended
     qint64 crawledBytes = 0;                // what the crawling window carried
-
-    // Ended with an answer (any status), nothing stopped it on the way.
-    [[nodiscard]] bool answered() const { return stop == ExchangeStop::none || stop == ExchangeStop::enough; }
 };
 
 // Takes the last hop's answer as it arrives. Redirects it does not see.
