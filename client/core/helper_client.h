@@ -5,7 +5,7 @@
 // in; any error, time-out or status other than 200 is false.
 // Requests never go through a proxy.
 
-#include "common/request/helper_address.h"
+#include "common/helper_address.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>

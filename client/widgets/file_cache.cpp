@@ -3,7 +3,7 @@
 #include "common/app_path.h"
 #include "common/clock.h"
 #include "common/file_ext.h"
-#include "common/request/helper_address.h"
+#include "common/helper_address.h"
 #include "common/request/http_client.h"
 
 #include <QCryptographicHash>

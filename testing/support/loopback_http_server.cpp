@@ -56,7 +56,7 @@ std::optional<HttpRequestSeen> takeRequest(QByteArray &buffer) {
 }  // namespace
 
 HttpReply HttpReply::withStatus(int status, QByteArray body) {
-    return HttpReply{Kind::answer, status, {}, std::move(body), {}};
+    return HttpReply{Kind::answer, status, {}, std::move(body), {}, {}};
 }
 
 HttpReply HttpReply::ranged(const HttpRequestSeen &request, const QByteArray &resource) {
@@ -135,6 +135,15 @@ void LoopbackHttpServer::act(QTcpSocket *socket, const HttpReply &reply) {
     }
     if (reply.kind == HttpReply::Kind::raw) {
         socket->write(reply.body);
+        return;
+    }
+    if (reply.kind == HttpReply::Kind::drip) {
+        socket->write(reply.body);
+        QPointer<QTcpSocket> guard(socket);
+        _drips.push_back(Clock::instance().createTimer([guard] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState) guard->write("x");
+        }));
+        _drips.back()->start(reply.every, true);
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";

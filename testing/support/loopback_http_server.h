@@ -16,10 +16,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "common/clock.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pelko::testing {
 
@@ -37,19 +40,26 @@ struct HttpReply {
         hang,    // nothing: the request was read and waits for ever
         drop,    // the connection is closed without a word
         raw,     // `body` as it stands and nothing more (an answer cut short, a malformed one)
+        drip,    // `body` as it stands, then one byte every `every` on the process's clock, never an end
     };
     Kind kind = Kind::answer;
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::chrono::milliseconds delay{0};  // before the server acts
+    std::chrono::milliseconds every{0};  // a drip's pace
 
     static HttpReply ok(QByteArray body) { return withStatus(200, std::move(body)); }
     static HttpReply withStatus(int status, QByteArray body = {});
     static HttpReply redirect(const QByteArray &location);
-    static HttpReply hang() { return HttpReply{Kind::hang, 0, {}, {}, {}}; }
-    static HttpReply drop() { return HttpReply{Kind::drop, 0, {}, {}, {}}; }
-    static HttpReply raw(QByteArray bytes) { return HttpReply{Kind::raw, 0, {}, std::move(bytes), {}}; }
+    static HttpReply hang() { return HttpReply{Kind::hang, 0, {}, {}, {}, {}}; }
+    static HttpReply drop() { return HttpReply{Kind::drop, 0, {}, {}, {}, {}}; }
+    static HttpReply raw(QByteArray bytes) { return HttpReply{Kind::raw, 0, {}, std::move(bytes), {}, {}}; }
+    // `head` (a status line and headers, maybe a first piece), then a byte at
+    // a time on Clock::instance(): a fake clock sets the pace.
+    static HttpReply drip(QByteArray head, std::chrono::milliseconds every) {
+        return HttpReply{Kind::drip, 0, {}, std::move(head), {}, every};
+    }
     // `resource` as a server honouring "Range: bytes=a-b" gives it: 206 with
     // that slice and its Content-Range, 416 past the end, 200 and all of it
     // without a range.
@@ -90,6 +100,7 @@ private:
     QList<HttpRequestSeen> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
     QHash<QTcpSocket *, int> _unanswered;
+    std::vector<std::unique_ptr<ClockTimer>> _drips;
 };
 
 }  // namespace pelko::testing

@@ -5,12 +5,12 @@
 #include "common/analytics/analytics_queues.h"
 #include "common/analytics/analytics_retention.h"
 #include "common/analytics/analytics_wire.h"
-#include "common/bounded_reply.h"
+#include "common/bounded_exchange.h"
 #include "common/clock.h"
 #include "common/detached_task.h"
 #include "common/json_fields.h"
 
-#include <QCoroNetworkReply>
+#include <QBuffer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -85,40 +85,49 @@ QCoro::Task<Result<int>> AnalyticsDelivery::post(QByteArray body) {
     }
     req.setSslConfiguration(tls);
 
-    // Deleted later: the coroutine resumes from inside the reply's finished
-    // signal, and the reply must outlive its own emission.
-    struct LaterDeleter {
-        void operator()(QNetworkReply *r) const { r->deleteLater(); }
-    };
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply{_nam->post(req, body)};
-    // Each phase (connect, send, answer) gets the full limit: any progress
-    // re-arms the timer, silence for the whole limit aborts the request.
-    bool timedOut = false;
-    QNetworkReply *raw = reply.get();
-    // The abort is queued: finishing the reply resumes this coroutine, which
-    // must not happen inside the timer's own callback.
-    auto timer = Clock::instance().createTimer([raw, &timedOut] {
-        timedOut = true;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    const auto limit = _ctx.settings.ioTimeout;
-    timer->start(limit, false);
-    auto rearm = [&timer, limit] { timer->start(limit, false); };
-    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, rearm);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, rearm);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, rearm);
-    // Only the status is read; the body is counted and dropped, and a long one
-    // ends the request rather than holding it open.
-    BoundedBody answer(*raw, kMaxAnswerBytes, BoundedBody::Keep::count,
-                       [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
-    co_await raw;
-    timer.reset();
-    QObject::disconnect(raw, nullptr, raw, nullptr);
+    // Each phase (connect, send, answer) gets the whole stall limit: any
+    // progress restarts it; the deadline bounds a peer that keeps it away with
+    // a byte now and then. Only the status is read; the body is counted and
+    // dropped, and a long one ends the request rather than holding it open.
+    auto upload = std::make_unique<QBuffer>();
+    upload->setData(body);
+    upload->open(QIODevice::ReadOnly);
+    ExchangeOptions options;
+    options.verb = QByteArrayLiteral("POST");
+    options.upload = upload.get();
+    options.limits.stall = _ctx.settings.ioTimeout;
+    options.limits.deadline = _ctx.settings.deadline;
+    options.limits.maxBodyBytes = kMaxAnswerBytes;
+    options.limits.maxOtherBodyBytes = kMaxAnswerBytes;
+    options.redirects = Redirects::noLessSafe;
+    auto run = boundedExchange(*_nam, req, std::move(options), nullptr);
+    const ExchangeOutcome got = co_await std::move(run);
+    // Gone after the replies that may still hold it.
+    upload.release()->deleteLater();
 
-    if (timedOut) co_return Result<int>::error(u"timeout after "_s + QString::number(limit.count()) + u" ms"_s);
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() && raw->error() != QNetworkReply::NoError) co_return Result<int>::error(raw->errorString());
-    co_return Result<int>::success(status.isValid() ? status.toInt() : 0);
+    QString failure;
+    switch (got.stop) {
+    case ExchangeStop::stalled:
+        failure = u"timeout after "_s + QString::number(_ctx.settings.ioTimeout.count()) + u" ms"_s;
+        break;
+    case ExchangeStop::deadline:
+        failure = u"timeout: no answer within "_s + QString::number(_ctx.settings.deadline.count()) + u" ms"_s;
+        break;
+    case ExchangeStop::toHelper:
+        failure = helperRefusedText();
+        break;
+    case ExchangeStop::refusedRedirect:
+        failure = u"refused: a redirect to a less safe address"_s;
+        break;
+    case ExchangeStop::tooManyRedirects:
+        failure = u"more than 5 redirects"_s;
+        break;
+    default:  // an answer, whatever its status, and a long one cut short
+        break;
+    }
+    if (!failure.isEmpty()) co_return Result<int>::error(failure);
+    if (got.status == 0 && got.error != QNetworkReply::NoError) co_return Result<int>::error(got.errorString);
+    co_return Result<int>::success(got.status);
 }
 
 QCoro::Task<void> AnalyticsDelivery::flush() {

@@ -26,6 +26,9 @@ struct AnalyticsSettings {
     QString extraCaFile;
     // Limit of each phase of a delivery: connecting, sending, awaiting the answer.
     std::chrono::milliseconds ioTimeout{8000};
+    // The whole delivery: a peer that keeps the phase limit away with a byte
+    // now and then ends here.
+    std::chrono::milliseconds deadline{30'000};
 
     [[nodiscard]] static AnalyticsSettings builtIn();
     // The built-in values with the run-time overrides applied where allowed.

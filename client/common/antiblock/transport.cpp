@@ -7,6 +7,7 @@
 #include "common/antiblock/log.h"
 #include "common/antiblock/socket_exchange.h"
 #include "common/antiblock/wait_latch.h"
+#include "common/bounded_exchange.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -30,73 +31,6 @@ namespace {
 enum Outcome { kOk = 1, kFailed = 2 };
 
 qint64 since(std::chrono::milliseconds start) { return (Clock::instance().monotonic() - start).count(); }
-
-// Follows one GET through its phases: the connection is open (TLS done or the
-// request written), the answer's head is in, the body is complete. The body is
-// taken as it arrives and reading stops once it passes `cap`.
-class GetProgress final : public QObject {
-public:
-    GetProgress(QNetworkReply *reply, qint64 cap) : _reply(reply), _cap(cap) {
-        // Qt reads from the socket only as far as this buffer allows, so
-        // nothing much beyond the cap is ever taken in.
-        reply->setReadBufferSize(64 * 1024);
-        connect(reply, &QNetworkReply::encrypted, this, [this] { update(Stage::opened); });
-        connect(reply, &QNetworkReply::requestSent, this, [this] { update(Stage::opened); });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { update(Stage::headed); });
-        connect(reply, &QIODevice::readyRead, this, [this] {
-            drain();
-            update(Stage::headed);
-        });
-        connect(reply, &QNetworkReply::finished, this, [this] {
-            drain();
-            update(Stage::done);
-        });
-    }
-
-    [[nodiscard]] bool opened() const { return _stage >= Stage::opened; }
-    [[nodiscard]] bool headed() const { return _stage >= Stage::headed; }
-    [[nodiscard]] bool done() const { return _stage >= Stage::done; }
-    [[nodiscard]] bool tooBig() const { return _tooBig; }
-    [[nodiscard]] const QByteArray &body() const { return _body; }
-
-    // True once `reached` holds; false when `limit` passed first.
-    QCoro::Task<bool> until(bool (GetProgress::*reached)() const, std::chrono::milliseconds limit) {
-        if ((this->*reached)()) co_return true;
-        GwLatch latch;
-        _latch = &latch;
-        _reached = reached;
-        auto wait = waitLatch(&latch, limit);
-        const int outcome = co_await wait;
-        _latch = nullptr;
-        co_return outcome != GwLatch::kTimedOut || (this->*reached)();
-    }
-
-private:
-    enum class Stage { connecting, opened, headed, done };
-
-    void drain() {
-        if (_tooBig) return;
-        _body += _reply->readAll();
-        // Past the cap the answer is refused whole: stop as if it had ended.
-        if (_body.size() > _cap) {
-            _tooBig = true;
-            _body.clear();
-            update(Stage::done);
-        }
-    }
-    void update(Stage reached) {
-        _stage = std::max(_stage, reached);
-        if (_latch && (this->*_reached)()) _latch->fire(1);
-    }
-
-    QNetworkReply *_reply;
-    qint64 _cap;
-    Stage _stage = Stage::connecting;
-    bool _tooBig = false;
-    QByteArray _body;
-    GwLatch *_latch = nullptr;
-    bool (GetProgress::*_reached)() const = nullptr;
-};
 
 std::optional<QString> strictUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -215,47 +149,51 @@ AntiblockTransport::httpsGet(QUrl url, QList<QPair<QByteArray, QByteArray>> head
     QNetworkAccessManager nam;
     QNetworkRequest request(url);
     request.setSslConfiguration(tls);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // One request per connection, as HTTP/1.1: the phases below are those of
     // that one exchange.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &[k, v] : headers) request.setRawHeader(k, v);
-    std::unique_ptr<QNetworkReply> reply(nam.get(request));
-    GetProgress progress(reply.get(), cap);
 
     // Each phase has its own limit: the connection (with the TLS handshake),
-    // then the answer's head, then its body.
-    struct Phase {
-        bool (GetProgress::*reached)() const;
-        std::chrono::milliseconds limit;
-        const char *timedOut;
-    };
-    const Phase phases[] = {{&GetProgress::opened, _limits.connectTimeout, "HTTPS connect timed out"},
-                            {&GetProgress::headed, _limits.exchangeTimeout, "HTTPS answer timed out"},
-                            {&GetProgress::done, _limits.exchangeTimeout, "HTTPS body timed out"}};
-    for (const Phase &phase : phases) {
-        auto wait = progress.until(phase.reached, phase.limit);
-        if (co_await wait) continue;
-        reply->abort();
-        co_return GwError::timeoutAfter(QString::fromLatin1(phase.timedOut), phase.limit.count());
-    }
-    if (progress.tooBig()) {
-        reply->abort();
+    // then the answer's head, then its body. A redirect is the answer.
+    ExchangeOptions options;
+    options.limits.connect = _limits.connectTimeout;
+    options.limits.answer = _limits.exchangeTimeout;
+    options.limits.body = _limits.exchangeTimeout;
+    options.limits.maxBodyBytes = cap;
+    options.limits.maxOtherBodyBytes = cap;
+    options.redirects = Redirects::none;
+    KeptBody body(cap);
+    auto run = boundedExchange(nam, request, std::move(options), &body);
+    const ExchangeOutcome got = co_await std::move(run);
+
+    switch (got.stop) {
+    case ExchangeStop::connectLimit:
+        co_return GwError::timeoutAfter(u"HTTPS connect timed out"_s, _limits.connectTimeout.count());
+    case ExchangeStop::answerLimit:
+        co_return GwError::timeoutAfter(u"HTTPS answer timed out"_s, _limits.exchangeTimeout.count());
+    case ExchangeStop::bodyLimit:
+        co_return GwError::timeoutAfter(u"HTTPS body timed out"_s, _limits.exchangeTimeout.count());
+    case ExchangeStop::tooLarge:
         co_return GwError::platform(Kind::httpProtocol, u"answer larger than "_s + QString::number(cap) + u" bytes"_s);
+    case ExchangeStop::toHelper:
+        co_return GwError::platform(Kind::socket, helperRefusedText());
+    default:  // an answer, or what the network stack says below
+        break;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        const auto e = reply->error();
+    const int status = got.status;
+    if (got.error != QNetworkReply::NoError && status == 0) {
+        const auto e = got.error;
         Kind kind = Kind::socket;
         if (e == QNetworkReply::SslHandshakeFailedError) kind = Kind::tlsHandshake;
         else if (e == QNetworkReply::TimeoutError || e == QNetworkReply::OperationCanceledError) kind = Kind::timeout;
         else if (e == QNetworkReply::HostNotFoundError)
             co_return GwError::platform(Kind::socket, u"Failed host lookup"_s);
         else if (e == QNetworkReply::ConnectionRefusedError)
-            co_return GwError::platform(Kind::socket, reply->errorString(), ECONNREFUSED);
-        co_return GwError::platform(kind, reply->errorString());
+            co_return GwError::platform(Kind::socket, got.errorString, ECONNREFUSED);
+        co_return GwError::platform(kind, got.errorString);
     }
-    co_return Fetched{status, progress.body()};
+    co_return Fetched{status, body.takeBody()};
 }
 
 QCoro::Task<std::optional<QString>> AntiblockTransport::fetchText(QString url) {

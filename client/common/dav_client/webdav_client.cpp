@@ -1,20 +1,17 @@
 #include "common/dav_client/webdav_client.h"
 
-#include "common/bounded_reply.h"
-#include "common/clock.h"
+#include "common/bounded_exchange.h"
 #include "common/redact.h"
 
 #include <QAuthenticator>
 #include <QFile>
 #include <QLocale>
-#include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 
-#include <QCoroNetworkReply>
-
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -22,23 +19,7 @@ namespace {
 
 constexpr const char *kAuthAnswered = "pelkoDavAuthAnswered";
 
-// Deleted later: the reply may still be inside its own finished() when the
-// coroutine that awaited it returns.
-struct LaterDeleter {
-    void operator()(QObject *o) const {
-        if (o != nullptr) o->deleteLater();
-    }
-};
-
 bool isSuccess(int status) { return status >= 200 && status < 300; }
-
-// Scheme, host and port: the server the user entered. Its password goes to
-// no one else, and a redirect may not lead anywhere else.
-bool sameOrigin(const QUrl &a, const QUrl &b) {
-    const auto port = [](const QUrl &u) { return u.port(u.scheme() == u"https"_s ? 443 : 80); };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
-}
 
 QString originOf(const QUrl &url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
@@ -60,14 +41,12 @@ struct WebDavClient::Exchange {
 WebDavClient::WebDavClient(QUrl base, QString user, QString password, WebDavTimings timings)
     : _base(std::move(base)), _user(std::move(user)), _password(std::move(password)), _timings(timings),
       _nam(std::make_unique<QNetworkAccessManager>()) {
-    // Redirects are judged one by one in the exchange.
-    _nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     // The credentials are offered once per request, and only to the server
     // entered; asked a second time means the server refused them, and the
     // request then ends with the server's 401.
     QObject::connect(_nam.get(), &QNetworkAccessManager::authenticationRequired, _nam.get(),
                      [this](QNetworkReply *reply, QAuthenticator *auth) {
-                         if (!sameOrigin(reply->url(), _base)) return;
+                         if (!isSameOrigin(reply->url(), _base)) return;
                          if (reply->property(kAuthAnswered).toBool()) return;
                          reply->setProperty(kAuthAnswered, true);
                          auth->setUser(_user);
@@ -91,170 +70,115 @@ QUrl WebDavClient::urlFor(const QString &remotePath) const {
     return url;
 }
 
-void WebDavClient::cancel() {
-    _cancelled = true;
-    // Copied first: an exchange leaves the list when it ends.
-    const auto running = _running;
-    for (const auto &abortWith : running) (*abortWith)(cancelledText());
-}
+void WebDavClient::cancel() { _cancel->cancel(); }
 
 QString WebDavClient::cancelledText() { return u"the WebDAV transfer was cancelled"_s; }
+
+namespace {
+
+// The download goes to the file; any other answer (an error page, a folder
+// listing) is counted and dropped under its own small cap.
+class FileSink final : public ExchangeSink {
+public:
+    explicit FileSink(QSaveFile &file) : _file(file) {}
+    void begin(int status, qint64) override { _keep = isSuccess(status); }
+    Take take(const QByteArray &piece) override {
+        if (!_keep) return Take::more;
+        if (_file.write(piece) == piece.size()) return Take::more;
+        failure = u"cannot write the download: "_s + _file.errorString();
+        return Take::failed;
+    }
+    QString failure;
+
+private:
+    QSaveFile &_file;
+    bool _keep = false;
+};
+
+}  // namespace
 
 QCoro::Task<WebDavClient::Exchange> WebDavClient::exchange(QByteArray verb, QString remotePath,
                                                            std::unique_ptr<QIODevice> body, QSaveFile *sink,
                                                            qint64 maxSinkBytes) {
-    if (_cancelled) co_return Exchange{0, cancelledText()};
+    if (_cancel->isCancelled()) co_return Exchange{0, cancelledText()};
     QNetworkRequest request(urlFor(remotePath));
     for (const auto &[name, value] : _headers) request.setRawHeader(name, value);
-    request.setTransferTimeout(0);  // our own limits below, through the clock
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     // The exchange may take as long as its largest body needs at the slowest
     // rate still worth waiting for, never longer than the ceiling: a server
     // that keeps the stall limit away with a byte now and then still ends. A
     // download is first planned at its cap, then at the length it announces.
     const qint64 uploadBytes = body ? std::max<qint64>(body->size(), 0) : 0;
-    const auto deadlineFor = [&](qint64 answerBytes) {
+    const WebDavTimings timings = _timings;
+    const auto deadlineFor = [uploadBytes, timings](qint64 answerBytes) {
         const qint64 expected = std::max(uploadBytes, answerBytes);
-        const qint64 rate = std::max<qint64>(_timings.minRate, 1);
+        const qint64 rate = std::max<qint64>(timings.minRate, 1);
         // Compared in seconds first: a cap at a low rate overflows milliseconds.
-        if (expected / rate >= std::chrono::duration_cast<std::chrono::seconds>(_timings.ceiling).count())
-            return _timings.ceiling;
-        return std::min(_timings.ceiling, _timings.transfer + std::chrono::milliseconds(expected * 1000 / rate));
+        if (expected / rate >= std::chrono::duration_cast<std::chrono::seconds>(timings.ceiling).count())
+            return timings.ceiling;
+        return std::min(timings.ceiling, timings.transfer + std::chrono::milliseconds(expected * 1000 / rate));
     };
-    auto deadline = deadlineFor(sink != nullptr ? maxSinkBytes : kMaxAnswerBytes);
 
-    Exchange ex;
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(_nam->sendCustomRequest(request, verb, body.get()));
-    if (body) body.release()->setParent(reply.get());  // lives until the reply is gone
-    QNetworkReply *r = reply.get();
-    // What the server sends beyond what is taken waits in the socket.
-    boundReadBuffer(*r);
+    ExchangeOptions options;
+    options.verb = verb;
+    options.upload = body.get();
+    options.limits.connect = timings.connect;
+    options.limits.stall = timings.transfer;
+    options.limits.deadline = deadlineFor(sink != nullptr ? maxSinkBytes : kMaxAnswerBytes);
+    options.limits.crawlWindow = timings.window;
+    options.limits.crawlBytes = timings.windowBytes;
+    options.limits.maxBodyBytes = sink != nullptr ? maxSinkBytes : kMaxAnswerBytes;
+    options.limits.maxOtherBodyBytes = kMaxAnswerBytes;
+    // A redirect elsewhere would take the password and the archive with it.
+    options.redirects = Redirects::sameOrigin;
+    options.maxRedirects = kMaxRedirects;
+    options.cancel = _cancel;
+    if (sink != nullptr) options.deadlineForLength = deadlineFor;
+    std::optional<FileSink> file;
+    if (sink != nullptr) file.emplace(*sink);
+    auto run = boundedExchange(*_nam, request, std::move(options), file ? &*file : nullptr);
+    const ExchangeOutcome got = co_await std::move(run);
+    // Gone after the replies that may still hold it.
+    if (body) body.release()->deleteLater();
 
-    // Aborts are queued: abort() finishes the reply at once, which would resume
-    // this coroutine inside a timer or signal that is still running.
-    auto abortWith = std::make_shared<std::function<void(const QString &)>>([&ex, r](const QString &why) {
-        if (!ex.failure.isEmpty()) return;
-        ex.failure = why;
-        QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    const struct Running {
-        std::vector<std::shared_ptr<std::function<void(const QString &)>>> &list;
-        std::shared_ptr<std::function<void(const QString &)>> self;
-        ~Running() { std::erase(list, self); }
-    } running{_running, abortWith};
-    _running.push_back(abortWith);
-    auto fail = [abortWith](const QString &why) { (*abortWith)(why); };
-
-    Clock &clock = Clock::instance();
-    auto connectTimer = clock.createTimer(
-        [&] { fail(u"no connection to the WebDAV server within %1 ms"_s.arg(_timings.connect.count())); });
-    auto transferTimer =
-        clock.createTimer([&] { fail(u"the WebDAV transfer stalled for %1 ms"_s.arg(_timings.transfer.count())); });
-    auto deadlineTimer = clock.createTimer([&] {
-        fail(u"the WebDAV transfer did not end within %1 s"_s.arg(
-            std::chrono::duration_cast<std::chrono::seconds>(deadline).count()));
-    });
-    // Bytes of a body still under way in the current window; an upload's
-    // last bytes, after which the server may think a while, do not count.
-    qint64 inWindow = 0;
-    qint64 uploadSent = 0;
-    auto windowTimer = clock.createTimer([&] {
-        if (inWindow > 0 && inWindow < _timings.windowBytes)
-            fail(u"the WebDAV transfer crawled: %1 bytes in %2 ms"_s.arg(inWindow).arg(_timings.window.count()));
-        inWindow = 0;
-    });
-    const std::chrono::milliseconds started = clock.monotonic();
-
-    QObject guard;  // drops every connection below when the exchange ends
-    bool connected = false;
-    auto moved = [&] {
-        if (!connected) {
-            connected = true;
-            connectTimer->stop();
-        }
-        transferTimer->start(_timings.transfer, false);
-    };
-    auto tooLarge = [&] { fail(u"the download is larger than "_s + QLocale::c().formattedDataSize(maxSinkBytes, 0)); };
-    auto toSink = [r, sink] {
-        return sink != nullptr && isSuccess(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
-    };
-    qint64 sunk = 0;
-    qint64 dropped = 0;
-    // Taken in pieces of the bounded buffer: the download goes to the file up
-    // to its cap, any other answer (an error page, a folder listing) is
-    // counted and dropped up to a small cap of its own.
-    auto take = [&] {
-        while (r->bytesAvailable() > 0) {
-            const QByteArray chunk = r->read(std::min(r->bytesAvailable(), replyReadBufferBytes));
-            if (chunk.isEmpty() || !ex.failure.isEmpty()) return;
-            // Counted as taken: the network stack holds progress reports back.
-            inWindow += chunk.size();
-            if (!toSink()) {
-                dropped += chunk.size();
-                if (dropped > kMaxAnswerBytes)
-                    return fail(u"the WebDAV server's answer is larger than "_s +
-                                QLocale::c().formattedDataSize(kMaxAnswerBytes, 0));
-                continue;
-            }
-            sunk += chunk.size();
-            if (sunk > maxSinkBytes) return tooLarge();
-            if (sink->write(chunk) != chunk.size()) return fail(u"cannot write the download: "_s + sink->errorString());
-        }
-    };
-    // A redirect elsewhere would take the password and the archive with it:
-    // the exchange ends there, naming only the origin asked for.
-    QObject::connect(r, &QNetworkReply::redirected, &guard, [&, r](const QUrl &target) {
-        if (sameOrigin(target, _base)) return Q_EMIT r->redirectAllowed();
-        fail(u"the WebDAV server redirected to another server: "_s + originOf(target));
-    });
-    QObject::connect(r, &QNetworkReply::requestSent, &guard, moved);
-    QObject::connect(r, &QNetworkReply::encrypted, &guard, moved);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, &guard, [&] {
-        moved();
-        const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
-        if (!toSink() || !announced.isValid()) return;
-        if (announced.toLongLong() > maxSinkBytes) return tooLarge();
-        // The exchange is planned again at the length announced, from its start.
-        deadline = deadlineFor(std::max<qint64>(announced.toLongLong(), 0));
-        const auto spent = clock.monotonic() - started;
-        deadlineTimer->start(std::max(deadline - spent, std::chrono::milliseconds(0)), false);
-    });
-    QObject::connect(r, &QNetworkReply::uploadProgress, &guard, [&](qint64 sent, qint64 total) {
-        if (sent <= 0) return;
-        moved();
-        if (sent < total) inWindow += sent - uploadSent;
-        uploadSent = sent;
-    });
-    QObject::connect(r, &QNetworkReply::downloadProgress, &guard, [&](qint64 got, qint64) {
-        if (got > 0) moved();
-    });
-    QObject::connect(r, &QNetworkReply::readyRead, &guard, [&] {
-        moved();
-        take();
-    });
-    connectTimer->start(_timings.connect, false);
-    deadlineTimer->start(deadline, false);
-    windowTimer->start(_timings.window, true);
-
-    co_await qCoro(r).waitForFinished();
-    take();
-    connectTimer->stop();
-    transferTimer->stop();
-    deadlineTimer->stop();
-    windowTimer->stop();
-
-    if (ex.failure.isEmpty()) {
-        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            ex.status = status.toInt();
-        } else {
-            // The server's address may hold the password (user info) or the
-            // user's folders: the message names its origin only.
-            ex.failure = u"WebDAV request failed: "_s + Redact::originsIn(r->errorString());
-        }
+    const auto failed = [](QString why) { return Exchange{0, std::move(why)}; };
+    switch (got.stop) {
+    case ExchangeStop::cancelled:
+        co_return failed(cancelledText());
+    case ExchangeStop::connectLimit:
+        co_return failed(u"no connection to the WebDAV server within %1 ms"_s.arg(timings.connect.count()));
+    case ExchangeStop::stalled:
+    case ExchangeStop::answerLimit:
+    case ExchangeStop::bodyLimit:
+        co_return failed(u"the WebDAV transfer stalled for %1 ms"_s.arg(timings.transfer.count()));
+    case ExchangeStop::deadline:
+        co_return failed(u"the WebDAV transfer did not end within %1 s"_s.arg(
+            std::chrono::duration_cast<std::chrono::seconds>(got.deadline).count()));
+    case ExchangeStop::crawled:
+        co_return failed(
+            u"the WebDAV transfer crawled: %1 bytes in %2 ms"_s.arg(got.crawledBytes).arg(timings.window.count()));
+    case ExchangeStop::tooLarge:
+        if (sink != nullptr && isSuccess(got.status))
+            co_return failed(u"the download is larger than "_s + QLocale::c().formattedDataSize(maxSinkBytes, 0));
+        co_return failed(u"the WebDAV server's answer is larger than "_s +
+                         QLocale::c().formattedDataSize(kMaxAnswerBytes, 0));
+    case ExchangeStop::sink:
+        co_return failed(file->failure);
+    case ExchangeStop::toHelper:
+        co_return failed(u"WebDAV request failed: "_s + helperRefusedText());
+    case ExchangeStop::refusedRedirect:
+        co_return failed(u"the WebDAV server redirected to another server: "_s + originOf(got.hop));
+    case ExchangeStop::tooManyRedirects:
+        co_return failed(u"WebDAV request failed: more than %1 redirects"_s.arg(kMaxRedirects));
+    case ExchangeStop::noLocation:
+    case ExchangeStop::none:
+    case ExchangeStop::enough:
+        break;
     }
-    co_return ex;
+    // The server's address may hold the password (user info) or the user's
+    // folders: the message names its origin only.
+    if (got.status == 0) co_return failed(u"WebDAV request failed: "_s + Redact::originsIn(got.errorString));
+    co_return Exchange{got.status, {}};
 }
 
 QCoro::Task<Result<int>> WebDavClient::options(QString remotePath) {

@@ -12,6 +12,7 @@
 // rate worth waiting for, never longer than a fixed ceiling. Answers are read
 // through a bounded buffer, each under a cap while it arrives.
 
+#include "common/cancel_token.h"
 #include "common/result.h"
 
 #include <QByteArray>
@@ -55,7 +56,7 @@ public:
     // Ends the exchanges under way, and fails those asked for later, with
     // cancelledText().
     void cancel();
-    [[nodiscard]] bool cancelled() const { return _cancelled; }
+    [[nodiscard]] bool cancelled() const { return _cancel->isCancelled(); }
     static QString cancelledText();
 
     // The HTTP status of the answer; an error only when none came (transport
@@ -83,7 +84,6 @@ private:
     WebDavTimings _timings;
     QList<QPair<QByteArray, QByteArray>> _headers;
     std::unique_ptr<QNetworkAccessManager> _nam;
-    bool _cancelled = false;
-    // How to end each exchange under way.
-    std::vector<std::shared_ptr<std::function<void(const QString &)>>> _running;
+    // Ends the exchanges under way and those asked for later.
+    std::shared_ptr<CancelToken> _cancel = CancelToken::create();
 };

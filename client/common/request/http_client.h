@@ -7,7 +7,7 @@
 // first address and every hop are checked), and no time limit applies unless
 // the caller sets one.
 
-#include "common/request/cancel_token.h"
+#include "common/cancel_token.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -5,8 +5,8 @@
 // the gateway's pseudo address) and the public-address check. Failures reach
 // callers as Result texts ready to show.
 
-#include "common/request/cancel_token.h"
-#include "common/request/helper_address.h"
+#include "common/cancel_token.h"
+#include "common/helper_address.h"
 #include "common/request/http_client.h"
 #include "common/request/request_environment.h"
 #include "models/ip_info.h"

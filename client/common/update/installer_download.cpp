@@ -1,31 +1,58 @@
 #include "common/update/installer_download.h"
 
-#include "common/clock.h"
+#include "common/bounded_exchange.h"
 #include "common/redact.h"
 #include "common/update/update_sources.h"
 
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The reply's read buffer: at most this much of the body waits in memory.
-constexpr qint64 kReadBuffer = 256 * 1024;
+// Writes each piece to the file and hashes it; reports progress from what
+// was written, not from the reply's own reports, which it holds back when
+// pieces come close together.
+class InstallerSink final : public ExchangeSink {
+public:
+    InstallerSink(QFile &file, std::function<void(qint64, qint64)> progress)
+        : _file(file), _progress(std::move(progress)) {}
 
-struct Run {
-    QFile file;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    void begin(int status, qint64 announced) override {
+        _wanted = status >= 200 && status <= 299;
+        _announced = announced;
+        report();
+    }
+    Take take(const QByteArray &piece) override {
+        if (!_wanted) return Take::more;
+        if (_file.write(piece) != piece.size()) {
+            failure = _file.errorString();
+            return Take::failed;
+        }
+        _hash.addData(piece);
+        written += piece.size();
+        report();
+        return Take::more;
+    }
+    [[nodiscard]] QString sha256() const { return QString::fromLatin1(_hash.result().toHex()); }
+
     qint64 written = 0;
-    InstallerDownloadFailure stop = InstallerDownloadFailure::none;
-    QString why;
-    bool headers = false;
+    QString failure;
+
+private:
+    void report() {
+        if (_wanted && _progress) _progress(written, _announced);
+    }
+
+    QFile &_file;
+    std::function<void(qint64, qint64)> _progress;
+    QCryptographicHash _hash{QCryptographicHash::Sha256};
+    bool _wanted = false;
+    qint64 _announced = -1;
 };
 
 }  // namespace
@@ -39,149 +66,88 @@ QCoro::Task<InstallerDownload> downloadInstaller(QNetworkAccessManager &nam, QUr
         out.error = u"refused scheme: "_s + url.scheme();
         co_return out;
     }
-    auto run = std::make_shared<Run>();
-    run->file.setFileName(path);
-    if (!run->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         out.failure = InstallerDownloadFailure::file;
-        out.error = run->file.errorString();
+        out.error = file.errorString();
         co_return out;
     }
-    run->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    const auto later = [](QNetworkReply *r) { r->deleteLater(); };
-    std::unique_ptr<QNetworkReply, decltype(later)> reply(nam.get(request), later);
-    QNetworkReply *raw = reply.get();
-    raw->setReadBufferSize(kReadBuffer);
-    QPointer<QNetworkReply> guard(raw);
+    ExchangeOptions options;
+    options.limits.answer = limits.connect;
+    options.limits.stall = limits.receive;
+    options.limits.deadline = limits.total;
+    options.limits.maxBodyBytes = limits.maxBytes;
+    // An error page or a redirect's own body is no installer.
+    options.limits.maxOtherBodyBytes = 64 * 1024;
+    options.redirects = Redirects::noLessSafe;
+    options.cancel = std::move(cancel);
+    InstallerSink sink(file, std::move(progress));
+    auto run = boundedExchange(nam, QNetworkRequest(url), std::move(options), &sink);
+    const ExchangeOutcome got = co_await std::move(run);
+    const bool flushed = file.flush();
+    file.close();
 
-    // Stops are queued: an abort finishes the reply at once, and the
-    // coroutine must not resume inside the timer or token that asked for it.
-    const auto stopWith = [guard, run](InstallerDownloadFailure why, QString text) {
-        if (guard.isNull()) return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, run, why, text] {
-                if (guard.isNull() || guard->isFinished()) return;
-                if (run->stop == InstallerDownloadFailure::none) {
-                    run->stop = why;
-                    run->why = text;
-                }
-                guard->abort();
-            },
-            Qt::QueuedConnection);
+    const auto fail = [&out](InstallerDownloadFailure failure, QString why) {
+        out.failure = failure;
+        out.error = std::move(why);
     };
-
-    std::unique_ptr<ClockTimer> connectTimer = Clock::instance().createTimer([stopWith, limits] {
-        stopWith(InstallerDownloadFailure::connectTimeout,
-                 u"no answer within "_s + QString::number(limits.connect.count()) + u" ms"_s);
-    });
-    std::unique_ptr<ClockTimer> receiveTimer = Clock::instance().createTimer([stopWith, limits] {
-        stopWith(InstallerDownloadFailure::receiveTimeout,
-                 u"no data for "_s + QString::number(limits.receive.count()) + u" ms"_s);
-    });
-    connectTimer->start(limits.connect, false);
-    ClockTimer *receive = receiveTimer.get();
-    ClockTimer *connecting = connectTimer.get();
-
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, stopWith](const QUrl &target) {
-        const QUrl from = raw->url();
-        const bool downgrade = from.scheme().toLower() == u"https"_s && target.scheme().toLower() != u"https"_s;
-        if (!isFetchableScheme(target.scheme()) || downgrade) {
-            stopWith(InstallerDownloadFailure::refusedScheme, u"refused redirect to "_s + target.scheme());
-            return;
-        }
-        Q_EMIT raw->redirectAllowed();
-    });
-    // Progress comes from what was written, not from the reply's own
-    // reports, which it holds back when pieces come close together.
-    const auto report = [raw, run, progress] {
-        if (!progress || run->stop != InstallerDownloadFailure::none) return;
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        progress(run->written, length.isValid() ? length.toLongLong() : -1);
-    };
-    const auto headersIn = [raw, run, connecting, receive, stopWith, limits, report] {
-        if (run->headers) return;
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status <= 399) return;  // a redirect the policy follows
-        run->headers = true;
-        connecting->stop();
-        if (status < 200 || status > 299) {
-            stopWith(InstallerDownloadFailure::badStatus, u"status "_s + QString::number(status));
-            return;
-        }
-        receive->start(limits.receive, false);
-        report();
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, headersIn);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, run, receive, limits, headersIn, stopWith, report] {
-        headersIn();
-        if (run->stop != InstallerDownloadFailure::none || !run->headers) return;
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status > 299) return;
-        receive->start(limits.receive, false);
-        while (raw->bytesAvailable() > 0) {
-            const QByteArray piece = raw->read(kReadBuffer);
-            if (piece.isEmpty()) break;
-            if (run->file.write(piece) != piece.size()) {
-                stopWith(InstallerDownloadFailure::file, run->file.errorString());
-                return;
-            }
-            run->hash.addData(piece);
-            run->written += piece.size();
-        }
-        report();
-    });
-    int cancelId = 0;
-    if (cancel)
-        cancelId = cancel->onCancel([stopWith] { stopWith(InstallerDownloadFailure::cancelled, u"cancelled"_s); });
-
-    if (!raw->isFinished()) co_await raw;
-    if (cancel && cancelId != 0) cancel->removeCallback(cancelId);
-    connectTimer.reset();
-    receiveTimer.reset();
-
-    // What is left in the buffer once the reply finished.
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (run->stop == InstallerDownloadFailure::none && raw->error() == QNetworkReply::NoError && status >= 200 &&
-        status <= 299) {
-        while (raw->bytesAvailable() > 0) {
-            const QByteArray piece = raw->read(kReadBuffer);
-            if (piece.isEmpty()) break;
-            if (run->file.write(piece) != piece.size()) {
-                run->stop = InstallerDownloadFailure::file;
-                run->why = run->file.errorString();
-                break;
-            }
-            run->hash.addData(piece);
-            run->written += piece.size();
-        }
-    }
-    const bool flushed = run->file.flush();
-    run->file.close();
-
-    if (run->stop != InstallerDownloadFailure::none) {
-        out.failure = run->stop;
-        out.error = run->why;
-    } else if (raw->error() != QNetworkReply::NoError) {
-        out.failure = status != 0 && (status < 200 || status > 299) ? InstallerDownloadFailure::badStatus
-                                                                    : InstallerDownloadFailure::network;
-        out.error = out.failure == InstallerDownloadFailure::badStatus ? u"status "_s + QString::number(status)
-                                                                       : Redact::urlsIn(raw->errorString());
-    } else if (status < 200 || status > 299) {
-        out.failure = InstallerDownloadFailure::badStatus;
-        out.error = u"status "_s + QString::number(status);
-    } else if (!flushed) {
-        out.failure = InstallerDownloadFailure::file;
-        out.error = u"could not write the installer"_s;
+    const QString status = u"status "_s + QString::number(got.status);
+    switch (got.stop) {
+    case ExchangeStop::cancelled:
+        fail(InstallerDownloadFailure::cancelled, u"cancelled"_s);
+        break;
+    case ExchangeStop::answerLimit:
+    case ExchangeStop::connectLimit:
+        fail(InstallerDownloadFailure::connectTimeout,
+             u"no answer within "_s + QString::number(limits.connect.count()) + u" ms"_s);
+        break;
+    case ExchangeStop::stalled:
+    case ExchangeStop::bodyLimit:
+    case ExchangeStop::crawled:
+        fail(InstallerDownloadFailure::receiveTimeout,
+             u"no data for "_s + QString::number(limits.receive.count()) + u" ms"_s);
+        break;
+    case ExchangeStop::deadline:
+        fail(InstallerDownloadFailure::totalTimeout,
+             u"the download did not end within "_s +
+                 QString::number(std::chrono::duration_cast<std::chrono::seconds>(limits.total).count()) + u" s"_s);
+        break;
+    case ExchangeStop::tooLarge:
+        fail(got.status >= 200 && got.status <= 299 ? InstallerDownloadFailure::tooLarge
+                                                    : InstallerDownloadFailure::badStatus,
+             got.status >= 200 && got.status <= 299 ? u"update package exceeds size limit"_s : status);
+        break;
+    case ExchangeStop::sink:
+        fail(InstallerDownloadFailure::file, sink.failure);
+        break;
+    case ExchangeStop::toHelper:
+        fail(InstallerDownloadFailure::refusedScheme, helperRefusedText());
+        break;
+    case ExchangeStop::refusedRedirect:
+        fail(InstallerDownloadFailure::refusedScheme, u"refused redirect to "_s + got.hop.scheme());
+        break;
+    case ExchangeStop::tooManyRedirects:
+        fail(InstallerDownloadFailure::network, u"more than 5 redirects"_s);
+        break;
+    case ExchangeStop::noLocation:
+        fail(InstallerDownloadFailure::badStatus, status);
+        break;
+    case ExchangeStop::none:
+    case ExchangeStop::enough:
+        if (got.status != 0 && (got.status < 200 || got.status > 299))
+            fail(InstallerDownloadFailure::badStatus, status);
+        else if (got.error != QNetworkReply::NoError)
+            fail(InstallerDownloadFailure::network, Redact::urlsIn(got.errorString));
+        else if (!flushed) fail(InstallerDownloadFailure::file, u"could not write the installer"_s);
+        break;
     }
     if (!out.ok()) {
         QFile::remove(path);
         co_return out;
     }
-    out.sha256 = QString::fromLatin1(run->hash.result().toHex());
-    out.bytes = run->written;
+    out.sha256 = sink.sha256();
+    out.bytes = sink.written;
     co_return out;
 }

@@ -6,7 +6,7 @@
 // to http). The caller's token stops it; the caller's progress callback sees
 // every piece, the total being 0 or less when the server gave none.
 
-#include "common/request/cancel_token.h"
+#include "common/cancel_token.h"
 
 #include <QString>
 #include <QUrl>
@@ -22,6 +22,9 @@ class QNetworkAccessManager;
 struct InstallerDownloadLimits {
     std::chrono::milliseconds connect{30'000};  // until the answer's headers
     std::chrono::milliseconds receive{60'000};  // the longest wait for more of the body
+    // The whole download: 300 MiB at about 170 KiB/s.
+    std::chrono::milliseconds total{std::chrono::minutes(30)};
+    qint64 maxBytes = 0;  // received or announced; 0: none
 };
 
 enum class InstallerDownloadFailure {
@@ -29,8 +32,10 @@ enum class InstallerDownloadFailure {
     cancelled,
     connectTimeout,
     receiveTimeout,
+    totalTimeout,
+    tooLarge,
     badStatus,
-    refusedScheme,
+    refusedScheme,  // also a redirect to a less safe address or to the helper service
     file,
     network,
 };

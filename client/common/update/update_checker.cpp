@@ -212,22 +212,22 @@ QCoro::Task<UpdateResult> UpdateChecker::downloadVerifyLaunch(QStringList candid
                 candidate);
             if (progress) progress->setValue(0);
         }
-        const qint64 maxBytes = _options.maxBytes;
         UpdateProgressView *view = progress.get();
-        auto onProgress = [cancelWith, maxBytes, view](qint64 received, qint64 total) {
-            if (received > maxBytes || (total > 0 && total > maxBytes))
-                cancelWith(u"update package exceeds size limit"_s);
+        auto onProgress = [view](qint64 received, qint64 total) {
             if (view) view->setValue(total < 1 ? -1.0 : double(received) / double(total));
         };
-        auto download =
-            downloadInstaller(*_nam, QUrl(candidate), target, _options.limits, cancel, std::move(onProgress));
+        InstallerDownloadLimits limits = _options.limits;
+        limits.maxBytes = _options.maxBytes;
+        auto download = downloadInstaller(*_nam, QUrl(candidate), target, limits, cancel, std::move(onProgress));
         const InstallerDownload got = co_await std::move(download);
         if (life.ended()) co_return UpdateResult::downloadFailed;
         if (!got.ok()) {
             const QString why = got.failure == InstallerDownloadFailure::cancelled ? *reason : got.error;
             log(u"update download failed from "_s + candidate + u": "_s + why, LogLevel::warning);
             outcome = UpdateResult::downloadFailed;
-            if (cancel->isCancelled()) co_return UpdateResult::downloadFailed;
+            // A package over the cap would be as large from the mirror.
+            if (cancel->isCancelled() || got.failure == InstallerDownloadFailure::tooLarge)
+                co_return UpdateResult::downloadFailed;
             continue;
         }
         // An empty expected digest never verifies: nothing is started

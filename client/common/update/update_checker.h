@@ -8,7 +8,7 @@
 // cancelled attempt leaves no file behind.
 
 #include "common/lifetime.h"
-#include "common/request/cancel_token.h"
+#include "common/cancel_token.h"
 #include "common/update/installer_download.h"
 #include "common/update/update_sources.h"
 #include "common/update/version_answer.h"

@@ -1,23 +1,20 @@
 #include "manager/connect_flow/connection_probes.h"
 
 #include "common/antiblock/gw_layer.h"
+#include "common/bounded_exchange.h"
 #include "common/caught.h"
-#include "common/bounded_reply.h"
 #include "common/clock.h"
-#include "common/completer.h"
 #include "common/request/request_targets.h"
 #include "models/clash_config/tun_ext.h"
 #include "platform/registry.h"
 #include "platform/system_proxy_registry.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -72,108 +69,74 @@ struct TargetOutcome {
     std::optional<GwError> error;
 };
 
+// Counts what a target delivers, whatever its status, until it is enough.
+class ProbeSink final : public ExchangeSink {
+public:
+    Take take(const QByteArray &piece) override {
+        bytes += piece.size();
+        return bytes >= kProbeNeedBytes ? Take::enough : Take::more;
+    }
+    qint64 bytes = 0;
+};
+
 // Reads one target until it has delivered enough, ended, failed or stalled.
+// Until the request is out the connect allowance runs, then the response
+// one, each whole: a target that stalls before its headers costs the response
+// allowance only, so the next target still gets its own time.
 QCoro::Task<TargetOutcome> readTarget(QNetworkAccessManager &nam, QUrl url, ProbeLimits limits,
                                       std::optional<milliseconds> remaining) {
     QNetworkRequest request(url);
     request.setRawHeader("range", "bytes=0-32767");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QPointer<QNetworkReply> reply = nam.get(request);
-    // What the target sends past what the probe reads stays in the socket.
-    boundReadBuffer(*reply);
+    ExchangeOptions options;
+    options.limits.connect = limits.connect;
+    options.limits.answer = limits.response;
+    options.limits.stall = limits.chunkGap;
+    if (remaining) options.limits.deadline = std::max(*remaining, milliseconds(0));
+    options.redirects = Redirects::noLessSafe;
+    ProbeSink sink;
+    auto run = boundedExchange(nam, request, std::move(options), &sink);
+    const ExchangeOutcome got = co_await std::move(run);
 
-    // Until the request is out the connect allowance runs, then the response
-    // one, each whole: a target that stalls before its headers costs the
-    // response allowance only, so the next target still gets its own time.
-    enum class Phase { connecting, awaitingResponse, reading };
-    struct State {
-        TargetOutcome out;
-        bool done = false;
-        Phase phase = Phase::connecting;
-        std::unique_ptr<ClockTimer> timer;
-        std::unique_ptr<ClockTimer> overall;
-        Completer<bool> finished;
-        void end() {
-            if (done) return;
-            done = true;
-            if (timer) timer->stop();
-            if (overall) overall->stop();
-            // Resumed from the event loop: the reply's own handler may still be running here.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [f = finished]() mutable { f.complete(true); }, Qt::QueuedConnection);
-        }
-        void enter(Phase next, milliseconds limit) {
-            if (phase > next) return;  // a later phase never falls back
-            phase = next;
-            timer->start(limit, false);
-        }
-    };
-    auto st = std::make_shared<State>();
-    std::weak_ptr<State> weak = st;
-    st->timer = Clock::instance().createTimer([weak, reply] {
-        const auto s = weak.lock();
-        if (!s || s->done) return;
-        static const QString why[] = {u"no connection in time"_s, u"no response in time"_s,
-                                      u"no data within the chunk gap"_s};
-        s->out.error = GwError::timeoutAfter(why[int(s->phase)], 0);
-        s->end();
-        if (reply) reply->abort();
-    });
-    st->timer->start(limits.connect, false);
-    if (remaining) {
-        st->overall = Clock::instance().createTimer([weak, reply] {
-            const auto s = weak.lock();
-            if (!s || s->done) return;
-            s->out.overall = true;
-            s->end();
-            if (reply) reply->abort();  // the transfer stops, not only the wait for it
-        });
-        st->overall->start(std::max(*remaining, milliseconds(0)), false);
+    TargetOutcome out;
+    out.bytes = sink.bytes;
+    switch (got.stop) {
+    case ExchangeStop::enough:
+        out.ok = true;
+        break;
+    case ExchangeStop::deadline:
+        out.overall = true;  // the transfer stopped, not only the wait for it
+        break;
+    case ExchangeStop::connectLimit:
+        out.error = GwError::timeoutAfter(u"no connection in time"_s, 0);
+        break;
+    case ExchangeStop::answerLimit:
+        out.error = GwError::timeoutAfter(u"no response in time"_s, 0);
+        break;
+    case ExchangeStop::stalled:
+    case ExchangeStop::bodyLimit:
+    case ExchangeStop::crawled:
+        out.error = GwError::timeoutAfter(u"no data within the chunk gap"_s, 0);
+        break;
+    case ExchangeStop::toHelper:
+        out.error = GwError::platform(GwError::Kind::socket, helperRefusedText());
+        break;
+    case ExchangeStop::refusedRedirect:
+        out.error = GwError::platform(GwError::Kind::socket, u"refused: a redirect to a less safe address"_s);
+        break;
+    case ExchangeStop::tooManyRedirects:
+        out.error = GwError::platform(GwError::Kind::socket, u"more than 5 redirects"_s);
+        break;
+    case ExchangeStop::none:
+    case ExchangeStop::noLocation:
+    case ExchangeStop::cancelled:
+    case ExchangeStop::tooLarge:
+    case ExchangeStop::sink:
+        if (got.error != QNetworkReply::NoError && got.error < QNetworkReply::ContentAccessDenied)
+            out.error = errorOf(got.error, got.errorString);
+        else out.error = GwError::platform(GwError::Kind::httpProtocol, u"short read"_s);
+        break;
     }
-
-    // The connection stands once the request went out, or, for HTTPS, once
-    // the handshake is done (HTTP/2 may send later).
-    const auto connected = [weak, limits] {
-        const auto s = weak.lock();
-        if (!s || s->done) return;
-        s->enter(Phase::awaitingResponse, limits.response);
-    };
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, connected);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, limits] {
-        const auto s = weak.lock();
-        if (!s || s->done) return;
-        s->enter(Phase::reading, limits.chunkGap);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, reply, limits] {
-        const auto s = weak.lock();
-        if (!s || s->done || !reply) return;
-        s->out.bytes += reply->readAll().size();
-        if (s->out.bytes >= kProbeNeedBytes) {
-            s->out.ok = true;
-            s->end();
-            reply->abort();  // enough: the rest of the body is not wanted
-            return;
-        }
-        s->enter(Phase::reading, limits.chunkGap);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak, reply] {
-        const auto s = weak.lock();
-        if (!s || s->done || !reply) return;
-        s->out.bytes += reply->readAll().size();
-        if (s->out.bytes >= kProbeNeedBytes) s->out.ok = true;
-        else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-            s->out.error = errorOf(reply->error(), reply->errorString());
-        else s->out.error = GwError::platform(GwError::Kind::httpProtocol, u"short read"_s);
-        s->end();
-    });
-    co_await st->finished;
-    if (reply) {
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
-    }
-    co_return st->out;
+    co_return out;
 }
 
 }  // namespace
@@ -197,7 +160,6 @@ QCoro::Task<DataProbeResult> probeRealData(ProbeVia via, ProbeOptions options) {
     const auto started = Clock::instance().monotonic();
     const auto elapsed = [started] { return (Clock::instance().monotonic() - started).count(); };
     auto nam = std::make_unique<QNetworkAccessManager>();
-    nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     const QList<QUrl> targets = options.targets.value_or(probeTargets());
     std::vector<GwError> errors;
     qint64 best = 0;

@@ -8,7 +8,7 @@
 // the check failed, so the card can offer to try again.
 
 #include "common/lifetime.h"
-#include "common/request/cancel_token.h"
+#include "common/cancel_token.h"
 #include "models/ip_info.h"
 #include "common/result.h"
 

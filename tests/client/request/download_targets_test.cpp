@@ -8,7 +8,7 @@
 #include "support/streaming_server.h"
 #include "support/task_await.h"
 
-#include "common/request/helper_address.h"
+#include "common/helper_address.h"
 #include "common/request/request.h"
 #include "support/request_fakes.h"
 

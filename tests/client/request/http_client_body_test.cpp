@@ -2,7 +2,7 @@
 // holds while reading, so a sender faster than the client leaves the rest in
 // the socket and the client's memory stays near the cap, whatever is sent.
 
-#include "common/request/helper_address.h"
+#include "common/helper_address.h"
 #include "common/request/http_client.h"
 #include "support/resident_peak.h"
 #include "support/streaming_server.h"

@@ -1,4 +1,4 @@
-#include "common/request/cancel_token.h"
+#include "common/cancel_token.h"
 
 #include <utility>
 

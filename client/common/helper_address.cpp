@@ -1,4 +1,4 @@
-#include "common/request/helper_address.h"
+#include "common/helper_address.h"
 
 #include <QHostAddress>
 #include <QString>
