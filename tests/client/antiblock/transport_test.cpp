@@ -2,6 +2,9 @@
 #include "common/antiblock/transport.h"
 #include "common/antiblock/trusted_roots.h"
 #include "standin_gateway.h"
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
+#include "support/task_await.h"
 
 #include <QSslSocket>
 
@@ -205,47 +208,79 @@ TEST_F(TransportTest, FetchedFilesStopAtOneMebibyte) {
 
 // A file fetch and a DoH lookup wait at most the connect limit for the
 // connection, then the exchange limit for the answer's head, then again for its
-// body; not one sum of them for the whole.
+// body; not one sum of them for the whole. The limits run on the process clock,
+// held still here: each wait ends when the clock passes its own limit, and not
+// a millisecond before, however slow the machine.
 TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
+    using pelko::testing::FakeClock;
     struct Row {
         const char *name;
         const char *ip;
-        int slowMs;
-        bool answered;
-        std::chrono::milliseconds atLeast, below;
+        int slowMs;                        // the stand-in's real delay before the head
+        bool connects;                     // the request reaches the stand-in
+        std::chrono::milliseconds endsAt;  // the clock's reading at which the wait gives up
+        const char *timedOut;              // the phase that gave up
     };
     // fastLimits: 400 ms to connect, 600 ms for the head.
     const Row rows[] = {
-        {"handshake never answered", "127.0.0.8", 0, false, 350ms, 850ms},
-        {"head later than the exchange limit", "127.0.0.4", 850, false, 550ms, 820ms},
-        {"head within the exchange limit", "127.0.0.4", 250, true, 200ms, 600ms},
+        {"handshake never answered", "127.0.0.8", 0, false, 400ms, "HTTPS connect timed out"},
+        {"head later than the exchange limit", "127.0.0.4", 60'000, true, 600ms, "HTTPS answer timed out"},
     };
     gw.dir().write("files/fallback/plain.txt", "plain");
     gw.configure({{"doh", {{"gw-a.test", {"127.0.0.2"}}}}});
     Endpoint e = endpointFor(gw);
+    const auto reached = [this](const std::string &path) {
+        for (const auto &r : gw.requests())
+            if (r.value("path", "") == path) return true;
+        return false;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         gw.configure({{"slowMs", row.slowMs}});
-        const auto timed = [](auto task) {
-            const auto start = std::chrono::steady_clock::now();
-            auto result = QCoro::waitFor(std::move(task));
-            return std::pair(std::move(result), std::chrono::steady_clock::now() - start);
+        gw.clearRequests();
+        // Walks the clock to one millisecond short of the limit, then past it.
+        const auto endsOnTheLimit = [&](auto &task, FakeClock &clock, const std::string &path) {
+            if (row.connects) {
+                ASSERT_TRUE(spinUntil([&] { return reached(path); }, 60s)) << "the request never came";
+                drainEvents();
+            }
+            clock.advance(row.endsAt - 1ms);
+            drainEvents();
+            EXPECT_FALSE(task.isReady()) << "gave up before its limit";
+            clock.advance(1ms);
+            ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 60s)) << "went on past its limit";
         };
-        const auto [fetched, fetchTook] = timed(transport.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt")));
-        EXPECT_EQ(fetched.has_value(), row.answered);
-        EXPECT_GE(fetchTook, row.atLeast);
-        EXPECT_LT(fetchTook, row.below);
-        e.doh = gw.dohUrl(row.ip);
-        const auto [ips, dohTook] = timed(transport.resolveViaDoh(e, u"gw-a.test"_s));
-        EXPECT_EQ(ips.isEmpty(), !row.answered);
-        if (!row.answered) {
-            ASSERT_TRUE(transport.lastDohError());
-            EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);
-            EXPECT_EQ(gwErrCodeOf(*transport.lastDohError()), u"timeout"_s);
+        {
+            FakeClock clock;
+            auto fetching = transport.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt"));
+            endsOnTheLimit(fetching, clock, "/fallback/plain.txt");
+            EXPECT_EQ(takeFinished(fetching), std::nullopt);
         }
-        EXPECT_GE(dohTook, row.atLeast);
-        EXPECT_LT(dohTook, row.below);
+        {
+            FakeClock clock;
+            e.doh = gw.dohUrl(row.ip);
+            auto resolving = transport.resolveViaDoh(e, u"gw-a.test"_s);
+            endsOnTheLimit(resolving, clock, "/resolve");
+            EXPECT_TRUE(takeFinished(resolving).isEmpty());
+            const auto &error = transport.lastDohError();
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->phase, u"doh_unreachable"_s);
+            EXPECT_EQ(gwErrCodeOf(*error), u"timeout"_s);
+            ASSERT_TRUE(error->cause);
+            EXPECT_EQ(error->cause->message, QString::fromLatin1(row.timedOut));
+        }
     }
+    // A head that comes, however late by the real clock, while the process
+    // clock has not reached the limit, is read.
+    gw.configure({{"slowMs", 250}});
+    gw.clearRequests();
+    FakeClock clock;
+    auto fetching = transport.fetchText(gw.httpsUrl("127.0.0.4", "/fallback/plain.txt"));
+    ASSERT_TRUE(spinUntil([&] { return reached("/fallback/plain.txt"); }, 60s));
+    drainEvents();
+    clock.advance(599ms);
+    ASSERT_TRUE(spinUntil([&] { return fetching.isReady(); }, 60s));
+    EXPECT_EQ(takeFinished(fetching), u"plain"_s);
 }
 
 // The system's store is parsed once a process: every caller gets the same
