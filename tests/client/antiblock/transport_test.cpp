@@ -16,9 +16,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Brief limits, for an address that never answers: its wait ends soon.
+// Everything that is meant to answer runs under the program's own limits, so
+// a busy machine's slow handshake is not taken for a fault.
 TransportLimits fastLimits() {
     TransportLimits l;
     l.connectTimeout = 400ms;
+    l.exchangeTimeout = 600ms;
+    return l;
+}
+
+// The program's time to connect, a brief one for the answer: for a head that
+// never comes.
+TransportLimits briefExchange() {
+    TransportLimits l;
     l.exchangeTimeout = 600ms;
     return l;
 }
@@ -35,8 +46,9 @@ Endpoint endpointFor(const StandInGateway &gw, std::optional<QString> pin = std:
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(gw.ok()) << gw.error(); }
-    GwOutcome<GwResponse> post(const Endpoint &e, const QString &ip) {
-        return QCoro::waitFor(transport.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s, {{u"x-test"_s, u"yes"_s}}, ip));
+    GwOutcome<GwResponse> post(const Endpoint &e, const QString &ip, const TransportLimits &limits = {}) {
+        AntiblockTransport t(limits, gw.ca());
+        return QCoro::waitFor(t.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s, {{u"x-test"_s, u"yes"_s}}, ip));
     }
 
     StandInGateway gw{
@@ -50,11 +62,11 @@ protected:
                          {{"ip", "127.0.0.7"}, {"mode", "decoy"}},
                          {{"ip", "127.0.0.8"}, {"mode", "tls_stall"}},
                          {{"ip", "127.0.0.10"}, {"mode", "doh_garbage"}}}},
-                       {"slowMs", 2000},
+                       {"slowMs", 60'000},  // a head that never comes within a test
                        {"doh",
                         {{"gw-a.test", {"127.0.0.2", "127.0.0.4"}},
                          {"alias.test", {{{"name", "alias.test"}, {"type", 5}, {"data", "gw-a.test."}}}}}}}};
-    AntiblockTransport transport{fastLimits(), gw.ca()};
+    AntiblockTransport transport{TransportLimits{}, gw.ca()};
 };
 
 TEST_F(TransportTest, WritesTheRequestAndReadsTheAnswerOverVerifiedTls) {
@@ -94,12 +106,13 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
         QString phase;
         GwLayer layer;
         QString code;
+        TransportLimits limits = {};
     };
     Endpoint otherName = endpointFor(gw);
     otherName.sni = u"not-on-the-certificate.test"_s;
     const std::vector<Row> rows{
         {"refused", endpointFor(gw), u"127.0.0.9"_s, u"tcp_connect"_s, GwLayer::tcp, u"socket_111"_s},
-        {"blackhole", endpointFor(gw), u"127.0.0.3"_s, u"tcp_connect"_s, GwLayer::tcp, u"timeout"_s},
+        {"blackhole", endpointFor(gw), u"127.0.0.3"_s, u"tcp_connect"_s, GwLayer::tcp, u"timeout"_s, fastLimits()},
         {"host name never resolved", endpointFor(gw), u"localhost"_s, u"tcp_connect"_s, GwLayer::tcp,
          u"socket_error"_s},
         {"not TLS", endpointFor(gw), u"127.0.0.5"_s, u"tls_handshake"_s, GwLayer::tls, u"tls_handshake"_s},
@@ -110,10 +123,10 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
          u"cert_rejected"_s},
         {"empty pin is not accept-any", endpointFor(gw, u""_s), u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls,
          u"cert_rejected"_s},
-        {"slow answer", endpointFor(gw), u"127.0.0.4"_s, u"http_io"_s, GwLayer::http, u"timeout"_s},
+        {"slow answer", endpointFor(gw), u"127.0.0.4"_s, u"http_io"_s, GwLayer::http, u"timeout"_s, briefExchange()},
     };
     for (const auto &row : rows) {
-        const auto r = post(row.endpoint, row.ip);
+        const auto r = post(row.endpoint, row.ip, row.limits);
         ASSERT_FALSE(r.ok()) << row.name;
         EXPECT_EQ(r.error().kind, GwError::Kind::layerException) << row.name;
         EXPECT_EQ(r.error().phase, row.phase) << row.name;
@@ -128,14 +141,14 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
 }
 
 TEST_F(TransportTest, SlowAnswerFailsWithTheExchangeTimeOut) {
-    const auto r = post(endpointFor(gw), u"127.0.0.4"_s);
+    const auto r = post(endpointFor(gw), u"127.0.0.4"_s, briefExchange());
     ASSERT_FALSE(r.ok());
     ASSERT_TRUE(r.error().cause);
     EXPECT_EQ(r.error().cause->message, u"HTTP exchange timed out"_s);
 }
 
 TEST_F(TransportTest, AnswersAboveTheCapFail) {
-    TransportLimits tiny = fastLimits();
+    TransportLimits tiny;
     tiny.maxAnswerBytes = 10;
     AntiblockTransport small(tiny, gw.ca());
     const auto r = QCoro::waitFor(small.requestOnce("{}", endpointFor(gw), u"/api/v1/ping"_s, {}, u"127.0.0.2"_s));
@@ -226,6 +239,7 @@ TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
         {"handshake never answered", "127.0.0.8", 0, false, 400ms, "HTTPS connect timed out"},
         {"head later than the exchange limit", "127.0.0.4", 60'000, true, 600ms, "HTTPS answer timed out"},
     };
+    AntiblockTransport brief(fastLimits(), gw.ca());
     gw.dir().write("files/fallback/plain.txt", "plain");
     gw.configure({{"doh", {{"gw-a.test", {"127.0.0.2"}}}}});
     Endpoint e = endpointFor(gw);
@@ -252,17 +266,17 @@ TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
         };
         {
             FakeClock clock;
-            auto fetching = transport.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt"));
+            auto fetching = brief.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt"));
             endsOnTheLimit(fetching, clock, "/fallback/plain.txt");
             EXPECT_EQ(takeFinished(fetching), std::nullopt);
         }
         {
             FakeClock clock;
             e.doh = gw.dohUrl(row.ip);
-            auto resolving = transport.resolveViaDoh(e, u"gw-a.test"_s);
+            auto resolving = brief.resolveViaDoh(e, u"gw-a.test"_s);
             endsOnTheLimit(resolving, clock, "/resolve");
             EXPECT_TRUE(takeFinished(resolving).isEmpty());
-            const auto &error = transport.lastDohError();
+            const auto &error = brief.lastDohError();
             ASSERT_TRUE(error);
             EXPECT_EQ(error->phase, u"doh_unreachable"_s);
             EXPECT_EQ(gwErrCodeOf(*error), u"timeout"_s);
@@ -275,7 +289,7 @@ TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
     gw.configure({{"slowMs", 250}});
     gw.clearRequests();
     FakeClock clock;
-    auto fetching = transport.fetchText(gw.httpsUrl("127.0.0.4", "/fallback/plain.txt"));
+    auto fetching = brief.fetchText(gw.httpsUrl("127.0.0.4", "/fallback/plain.txt"));
     ASSERT_TRUE(spinUntil([&] { return reached("/fallback/plain.txt"); }, 60s));
     drainEvents();
     clock.advance(599ms);
