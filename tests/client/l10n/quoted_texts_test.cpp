@@ -3,8 +3,8 @@
 // the sign-in screen, the check-in card, the region page, the connection
 // repair and the diagnostics page keep in their own tables (Chinese, English,
 // Japanese and Russian; English under Persian, except the region page, which
-// speaks Persian too). A text moved between the two, or rewritten on the way,
-// fails here.
+// speaks Persian too), and texts joined from catalogue words or written to
+// the log. A text moved between the two, or rewritten on the way, fails here.
 #include "common/common_print.h"
 #include "common/desktop_hooks/link.h"
 #include "l10n/app_localizations.h"
