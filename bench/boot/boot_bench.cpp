@@ -194,7 +194,7 @@ Run bootOnce(Idle idle) {
             run.late = treeMemory(*pid);
             readResident(*pid, run);
             const std::string out = client.stdoutText() + client.stderrText();
-            run.warmUpRan = out.find("[Chat] cache warmup") != std::string::npos;
+            run.warmUpRan = out.find("[Crisp] cache warmup") != std::string::npos;
         } else {
             run.error = "the client's process was not found";
         }

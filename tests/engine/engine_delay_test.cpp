@@ -61,17 +61,16 @@ TEST_F(DelayTests, ReportValuesAndFailuresByNodeBehaviour) {
 }
 
 TEST_F(DelayTests, SlowAndFrozenNodesBeyondTheLimitTimeOutWithinIt) {
-    h.writeControl({{"nodes", {{"Slow", "slow:5000"}, {"Frozen", "frozen:5"}}}});
+    // The slow dial takes a minute: an answer within the call's 30 s came
+    // from the 300 ms limit, however busy the machine.
+    h.writeControl({{"nodes", {{"Slow", "slow:60000"}, {"Frozen", "frozen:5"}}}});
     for (const auto &[node, phase] : {std::pair{"Slow", "dial"}, std::pair{"Frozen", "http"}}) {
         SCOPED_TRACE(node);
-        const auto started = std::chrono::steady_clock::now();
-        auto d = delay(node, 300);
-        ASSERT_TRUE(d);
+        auto d = delay(node, 300, "/hello", 30s);
+        ASSERT_TRUE(d) << "no answer within 30 s";
         EXPECT_EQ((*d)["value"], -1);
         EXPECT_EQ((*d)["phase"], phase);
         EXPECT_EQ((*d)["err"], "timeout");
-        // Ended by the 300 ms limit, not by the 5 s dial (with room for a busy machine).
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
     }
 }
 

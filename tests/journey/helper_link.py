@@ -46,7 +46,8 @@ def refused(j, url, engines, page):
     screen = j.screen
     before = j.console().count(FAILURE)
     open_link(j, url)
-    asked = screen.find("dialog", "Add Profile", limit=20)
+    # The question's title is the two words joined as they stand.
+    asked = screen.find("dialog", "AddProfile", limit=20)
     screen.holds_states(asked)
     screen.press(screen.find("push button", "Confirm", within=asked))
     # The failure's dialog, titled as the add, with the reason it gives.

@@ -23,12 +23,12 @@ QCoro::Task<bool> ChatWarmUpSchedule::run() {
         if (!_warmUp) co_return true;
         auto warming = _warmUp();
         if (co_await std::move(warming) && !_prefs.setInt(successKey(), now))
-            CommonPrint::instance().log(u"[Chat] warmup done, its time not stored"_s, LogLevel::warning);
+            CommonPrint::instance().log(u"[Crisp] warmup done, its time not stored"_s, LogLevel::warning);
         co_return true;
     } catch (const std::exception &e) {
-        CommonPrint::instance().log(u"[Chat] warmup skipped: "_s + QString::fromUtf8(e.what()), LogLevel::warning);
+        CommonPrint::instance().log(u"[Crisp] warmup skipped: "_s + QString::fromUtf8(e.what()), LogLevel::warning);
     } catch (...) {
-        logCaught(u"[Chat] warmup skipped"_s);
+        logCaught(u"[Crisp] warmup skipped"_s);
     }
     co_return false;
 }

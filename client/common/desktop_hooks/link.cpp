@@ -49,25 +49,22 @@ bool LinkManager::isSubscriptionUrl(const QString &url) {
     return url.startsWith(u"http://"_s) || url.startsWith(u"https://"_s);
 }
 
-QString LinkManager::confirmationTitle() { return AppLocalizations().addProfile(); }
+QString LinkManager::confirmationTitle() {
+    const AppLocalizations texts;
+    return texts.add() + texts.profile();
+}
 
 QString LinkManager::confirmationText(const QString &url, const QString &accent) {
-    // The sentence is the catalogue's, the address goes where its language
-    // puts it: a stand-in no catalogue holds marks the place.
-    const QString standIn = u"\u0001"_s;
-    const QStringList around = AppLocalizations().addProfileFromLinkAsk(standIn).split(standIn);
+    const AppLocalizations texts;
     // Isolated left to right: inside a Persian sentence the address's own
     // slashes and question mark would otherwise be reordered with the words.
     const QString address =
         u"<u><font color=\""_s + accent.toHtmlEscaped() + u"\">\u2066"_s + url.toHtmlEscaped() + u"\u2069</font></u>"_s;
-    QStringList escaped;
-    for (qsizetype i = 0; i < around.size(); ++i) {
-        QString part = around[i].toHtmlEscaped();
-        // A mark straight after the address ("from {url}?") is set a narrow
-        // space off it, kept on its line: glued on, it read as the address's
-        // own last character.
-        if (i > 0 && !part.isEmpty() && part.front().isPunct()) part.prepend(QChar(0x202F));
-        escaped.push_back(part);
-    }
-    return escaped.join(address);
+    const QString createProfile = texts.create() + texts.profile();
+    return texts.doYouWantToPass().toHtmlEscaped() + u' ' + address + u' ' + createProfile.toHtmlEscaped();
+}
+
+QString LinkManager::spokenConfirmation(const QString &url) {
+    const AppLocalizations texts;
+    return texts.doYouWantToPass() + u' ' + url + u' ' + texts.create() + texts.profile();
 }

@@ -40,6 +40,8 @@ public:
     // that it reads as the characters it holds.
     [[nodiscard]] static QString confirmationTitle();
     [[nodiscard]] static QString confirmationText(const QString &url, const QString &accent);
+    // The same sentence as plain text, the address whole.
+    [[nodiscard]] static QString spokenConfirmation(const QString &url);
 
 private:
     AppLinks &_links;

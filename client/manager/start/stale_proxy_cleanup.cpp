@@ -29,7 +29,9 @@ QCoro::Task<> cleanupStaleSystemProxy(StaleProxyCleanup cleanup) {
         const auto enable = cleanup.registry->readDword(settingsKey(), u"ProxyEnable"_s);
         const auto server = cleanup.registry->readString(settingsKey(), u"ProxyServer"_s);
         if (!enable.ok() || enable.value() != 1) co_return;
-        static const QRegularExpression loopback(u"^127\\.0\\.0\\.1:(\\d{1,5})$"_s);
+        // A one-digit port is never taken for the client's own: such a
+        // setting is left as it is.
+        static const QRegularExpression loopback(u"^127\\.0\\.0\\.1:(\\d{2,5})$"_s);
         const QRegularExpressionMatch match = loopback.match((server.ok() ? server.value() : QString()).trimmed());
         if (!match.hasMatch()) co_return;
         const int port = match.captured(1).toInt();

@@ -15,9 +15,9 @@ struct Errors {
     [[nodiscard]] bool ok() const { return address.isEmpty() && account.isEmpty() && password.isEmpty(); }
 };
 
-// The address must start with "http://" or "https://", written in lower case,
-// and name a host: the client speaks WebDAV over nothing else, and another
-// scheme gets a message of its own. Account and password must not be empty.
+// The address must start with "http://", "https://" or "ftp://", written in
+// lower case; whether the server behind it answers is the exchange's to say.
+// Account and password must not be empty.
 [[nodiscard]] Errors check(const QString &address, const QString &account, const QString &password);
 
 }  // namespace webdav_form

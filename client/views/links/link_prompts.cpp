@@ -2,7 +2,6 @@
 
 #include "common/caught.h"
 #include "common/desktop_hooks/link.h"
-#include "l10n/app_localizations.h"
 #include "views/links/address_breaks.h"
 
 #include <QFontMetricsF>
@@ -20,7 +19,7 @@ QString LinkPrompts::text(const QString &url, const QColor &accent, const QFont 
     return LinkManager::confirmationText(addressForWrapping(url, fit), accent.name());
 }
 
-QString LinkPrompts::spokenText(const QString &url) const { return AppLocalizations().addProfileFromLinkAsk(url); }
+QString LinkPrompts::spokenText(const QString &url) const { return LinkManager::spokenConfirmation(url); }
 
 void LinkPrompts::ask(const QString &url, std::function<void(bool)> answer) {
     const int id = _nextId++;

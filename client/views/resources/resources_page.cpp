@@ -3,6 +3,7 @@
 #include "common/caught.h"
 #include "common/common_print.h"
 #include "common/detached_task.h"
+#include "common/string_ext.h"
 #include "models/common/display_texts.h"
 #include "views/connection/catalogue_age_texts.h"
 #include "views/resources/geo_data_source.h"
@@ -37,9 +38,7 @@ GeoXUrl GeoItems::withAddress(GeoXUrl urls, const QString &key, const QString &a
 
 GeoAddressEdit::Outcome GeoAddressEdit::outcome(const std::optional<QString> &result, const QString &shown) {
     if (!result || *result == shown) return Outcome::nothing;
-    if (result->startsWith(u"http://") || result->startsWith(u"https://")) return Outcome::updated;
-    if (result->startsWith(u"ftp://")) return Outcome::unsupported;
-    return Outcome::invalid;
+    return StringExtension::isUrl(*result) ? Outcome::updated : Outcome::invalid;
 }
 
 ResourcesPage::ResourcesPage(GeoDataSource &source, StateCell<ClashConfig> &patch, QString homeDir, QObject *parent)
@@ -130,9 +129,6 @@ ResourcesPage::EditOutcome ResourcesPage::submitAddress(int row, const QVariant 
     case GeoAddressEdit::Outcome::invalid:
         _source.showMessage(item.label, u"Invalid url"_s);
         return Invalid;
-    case GeoAddressEdit::Outcome::unsupported:
-        _source.showMessage(item.label, u"Unsupported url: only http and https"_s);
-        return Unsupported;
     case GeoAddressEdit::Outcome::updated:
         break;
     }

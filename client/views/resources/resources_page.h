@@ -32,10 +32,10 @@ GeoXUrl withAddress(GeoXUrl urls, const QString &key, const QString &address);
 
 // What the address dialog's result does.
 namespace GeoAddressEdit {
-enum class Outcome { nothing, invalid, unsupported, updated };
+enum class Outcome { nothing, invalid, updated };
 // `result` is the dialog's (none when it closed without one), `shown` the
-// address the row showed. Only http and https are downloaded: an ftp address
-// is refused as unsupported.
+// address the row showed. An address starts with "http://", "https://" or
+// "ftp://" as typed; what the engine makes of it shows when it downloads.
 Outcome outcome(const std::optional<QString> &result, const QString &shown);
 }  // namespace GeoAddressEdit
 
@@ -46,7 +46,7 @@ class ResourcesPage : public QAbstractListModel {
 
 public:
     enum Role { LabelRole = Qt::UserRole + 1, AddressRole, DefaultAddressRole, FileLineRole, BusyRole };
-    enum EditOutcome { Nothing, Invalid, Unsupported, Updated };
+    enum EditOutcome { Nothing, Invalid, Updated };
     Q_ENUM(EditOutcome)
 
     ResourcesPage(GeoDataSource &source, StateCell<ClashConfig> &patch, QString homeDir, QObject *parent = nullptr);

@@ -40,7 +40,8 @@ WebEngineView {
     }
     onLoadingChanged: (info) => {
         if (info.status === WebEngineView.LoadFailedStatus)
-            web.model.log("loadError: " + info.errorDomain + " " + info.errorCode + " " + info.errorString)
+            web.model.log("loadError (non-fatal, usually sub-resource): " + info.errorDomain + " " + info.errorCode + " "
+                          + info.errorString)
         if (web.reachedNothing(info)) web.unreachable()
         else if (info.status !== WebEngineView.LoadStartedStatus) web.loaded()
     }

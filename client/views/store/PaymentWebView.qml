@@ -26,16 +26,16 @@ Item {
     Component.onCompleted: {
         const version = WebViewProfile.runtimeVersion
         if (WebViewProfile.startRefused) {
-            model.log("Web view runtime: cannot start here")
+            model.log("WebView2 init failed: cannot start here")
             markFailed(L10n.webViewStartFailed)
             return
         }
         if (version === "") {
-            model.log("Web view runtime: not installed")
+            model.log("WebView2 runtime: not installed")
             markFailed(L10n.webViewRuntimeMissing)
             return
         }
-        model.log("Web view runtime: " + version)
+        model.log("WebView2 runtime: " + version)
         web.setSource("PaymentWebEngine.qml", { model: pane.model })
     }
 
@@ -45,7 +45,7 @@ Item {
         visible: status === Loader.Ready && !pane.failed
         onStatusChanged: {
             if (status !== Loader.Error) return
-            pane.model.log("Web view init failed: " + sourceComponent)
+            pane.model.log("WebView2 init failed: " + Qt.createComponent("PaymentWebEngine.qml").errorString())
             pane.markFailed(L10n.webViewStartFailed)
         }
     }

@@ -28,17 +28,17 @@ CommonScaffold {
 
     Component.onCompleted: {
         if (WebViewProfile.startRefused) {
-            page.services.log("web view runtime: cannot start here")
+            page.services.log("✗ WebView2 init failed: cannot start here")
             markFailed(L10n.webViewStartFailed)
             return
         }
         const version = WebViewProfile.runtimeVersion
         if (version === "") {
-            page.services.log("web view runtime: not installed")
+            page.services.log("WebView2 runtime: not installed")
             markFailed(L10n.webViewRuntimeMissing)
             return
         }
-        page.services.log("web view runtime: " + version)
+        page.services.log("WebView2 runtime: " + version)
         web.setSource("SupportChatWebEngine.qml", { services: page.services })
     }
 
@@ -62,7 +62,7 @@ CommonScaffold {
             visible: status === Loader.Ready && !page.failed
             onStatusChanged: {
                 if (status !== Loader.Error) return
-                page.services.log("✗ web view init failed: " + Qt.createComponent("SupportChatWebEngine.qml").errorString())
+                page.services.log("✗ WebView2 init failed: " + Qt.createComponent("SupportChatWebEngine.qml").errorString())
                 page.markFailed(L10n.webViewStartFailed)
             }
         }

@@ -41,7 +41,8 @@ WebEngineView {
     onLoadingChanged: (info) => {
         web.services.log("loadingState: " + ["started", "stopped", "succeeded", "failed"][info.status])
         if (info.status === WebEngineView.LoadFailedStatus)
-            web.services.log("loadError: " + info.errorDomain + " " + info.errorCode + " " + info.errorString)
+            web.services.log("loadError (non-fatal, usually sub-resource): " + info.errorDomain + " " + info.errorCode
+                             + " " + info.errorString)
         if (web.reachedNothing(info)) web.unreachable()
         else if (info.status !== WebEngineView.LoadStartedStatus) web.loaded()
     }

@@ -40,7 +40,7 @@ WebEngineView {
 }
 )";
 
-void logWarmUp(const QString &line) { CommonPrint::instance().log(u"[Chat] "_s + line, LogLevel::info); }
+void logWarmUp(const QString &line) { CommonPrint::instance().log(u"[Crisp] "_s + line, LogLevel::info); }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ QCoro::Task<ChatWarmUpOutcome> loadChatHidden(QUrl chatUrl, ChatWarmUpLimits lim
     } catch (const std::exception &e) {
         outcome.failure = QString::fromUtf8(e.what());
     } catch (...) {
-        logCaught(u"[Chat] cache warmup"_s);
+        logCaught(u"[Crisp] cache warmup"_s);
         outcome.failure = u"an unknown error"_s;
     }
     engine.reset();

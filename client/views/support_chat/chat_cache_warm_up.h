@@ -34,7 +34,7 @@ QCoro::Task<ChatWarmUpOutcome> loadChatHidden(QUrl chatUrl, ChatWarmUpLimits lim
 
 // The outcome as the client logs it: true after a complete warm-up; false
 // without a web view runtime (nothing logged) or after any failure
-// ("[Chat] cache warmup failed (harmless): ...").
+// ("[Crisp] cache warmup failed (harmless): ...").
 bool logChatWarmUp(const ChatWarmUpOutcome &outcome);
 
 // loadChatHidden(), logged.

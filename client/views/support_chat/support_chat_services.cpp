@@ -22,4 +22,4 @@ void SupportChatServices::openExternally() const {
     if (!QDesktopServices::openUrl(_chatUrl)) log(u"open external browser failed: no browser took the address"_s);
 }
 
-void SupportChatServices::log(const QString &line) const { CommonPrint::instance().log(u"[Chat] "_s + line); }
+void SupportChatServices::log(const QString &line) const { CommonPrint::instance().log(u"[Crisp] "_s + line); }

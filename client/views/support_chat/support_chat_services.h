@@ -2,7 +2,7 @@
 
 // What the support chat's page asks of the program: the chat's address, what
 // its web view may load, the hand-over to the system browser and its log
-// lines, "[Chat] " before each.
+// lines, "[Crisp] " before each.
 
 #include <QObject>
 #include <QString>

@@ -3,11 +3,12 @@
 #include "common/antiblock/log.h"
 #include "common/clock.h"
 #include "platform/preferences_store.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
+#include "support/task_await.h"
 #include "support/temp_home.h"
 #include "tls_listeners.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -103,13 +104,27 @@ TEST_F(CfOptimizerTest, ProbesOfABatchRunSideBySide) {
     CfOptimizerSettings s = settings(l, {}, 300ms);
     s.ranges.clear();
     const CfOptimizer optimizer(s);
-    QElapsedTimer t;
-    t.start();
-    const CfPick pick = QCoro::waitFor(optimizer.pick(silent, u"cf.test"_s));
+    // The limits run on a held clock, moved one limit at a time once every
+    // probe under way waits on one: each step ends every probe then waiting,
+    // so the steps count the rounds, however slowly the machine connects.
+    pelko::testing::FakeClock clock;
+    auto picking = optimizer.pick(silent, u"cf.test"_s);
+    int steps = 0;
+    while (!picking.isReady()) {
+        ASSERT_TRUE(spinUntil([&] { return picking.isReady() || clock.activeTimers() > 0; }, 60s));
+        drainEvents();
+        if (picking.isReady()) break;
+        clock.advance(300ms);
+        drainEvents();
+        ASSERT_LT(++steps, 100) << "the probes never end";
+    }
+    const CfPick pick = takeFinished(picking);
     EXPECT_TRUE(pick.ips.isEmpty());
     EXPECT_FALSE(pick.measured);
-    EXPECT_GE(t.elapsed(), 3 * 300);
-    EXPECT_LT(t.elapsed(), 8'000);  // in series: 40 × 300 ms = 12 s at least
+    // 16 at a time: three rounds at the least; in series 40 probes would take
+    // forty steps or more.
+    EXPECT_GE(steps, 3);
+    EXPECT_LE(steps, 8);
 }
 
 TEST_F(CfOptimizerTest, OptimizeStoresThePickForTheTablesCdnEndpoints) {

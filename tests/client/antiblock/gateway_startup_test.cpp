@@ -91,19 +91,26 @@ TEST_F(StartupTest, FirstStartLoadsRefreshesAndPicks) {
     EXPECT_GE(countPath(gw.requests(), "/api/v1/endpoints", "127.0.0.2"), 1);
 }
 
+// Every address answers here, so the client waits on each as long as the
+// program does: with the brief limits a busy machine's slow handshake read as
+// an unreachable gateway, and start-up, rightly, did not rescue. The wait ends
+// when the second refresh lands; its limit only stops a hang.
 TEST_F(StartupTest, RefusedRefreshLeadsToOneRescueAndASecondRefresh) {
     gw.configure({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s})}});
     const auto scope = targets("127.0.0.3");  // answers every call with code 5000
-    ResilienceClient c(dir, gw.ca());
+    ResilienceClient c(dir, gw.ca(), GatewayWaits::patient);
     ASSERT_TRUE(QCoro::waitFor(initGatewayIfEnabled(c.parts())).ok());
-    ASSERT_TRUE(spinUntil([&] { return c.pool.listVersion() == u"v-after"_s; }, 15s))
+    ASSERT_TRUE(
+        spinUntil([&] { return c.pool.listVersion() == u"v-after"_s || logged(u"start-up refresh failed"_s); }, 120s))
         << c.pool.listVersion().toStdString();
+    ASSERT_FALSE(logged(u"start-up refresh failed"_s)) << logs.join(u'\n').toStdString();
+    ASSERT_EQ(c.pool.listVersion(), u"v-after"_s);
     EXPECT_TRUE(logged(u"✅ auto-recover ok (URL: "_s));
     const auto requests = gw.requests();
     // The refused refresh, then the second one through the rescued table.
     EXPECT_GE(countPath(requests, "/api/v1/endpoints", "127.0.0.3"), 1);
     EXPECT_EQ(countPath(requests, "/api/v1/endpoints", "127.0.0.2"), 1);
-    ASSERT_TRUE(spinUntil([&] { return c.prefs.contains(u"gw_cf_pref_ips"_s); }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return c.prefs.contains(u"gw_cf_pref_ips"_s); }, 120s));
 }
 
 TEST_F(StartupTest, UnreachableRefreshDoesNotRescue) {

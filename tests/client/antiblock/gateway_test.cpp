@@ -12,6 +12,8 @@
 #include "common/network_overrides.h"
 #include "platform/preferences_store.h"
 #include "standin_gateway.h"
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
 #include "support/memory_secure_storage.h"
 
 #include <QTimer>
@@ -206,7 +208,11 @@ TEST_F(GatewayTest, MissingSigningKeyFailsBeforeAnyTraffic) {
     EXPECT_EQ(gw.requests().size(), 0u);
 }
 
+// The limits run on a held clock (its wall time now's, or the stand-in
+// refuses stale requests): the blackholes wait on it for ever, the winner
+// answers in real time, however slowly, and the call returns while they wait.
 TEST_F(GatewayTest, FirstSuccessWinsWhileBlackholesAreStillConnecting) {
+    pelko::testing::FakeClock clock(QDateTime::currentDateTimeUtc());
     Client c(gw, dir);
     c.table(gw.port(), {ip(3), ip(4), ip(11), ip(2)});
     const auto start = Clock::instance().monotonic();
@@ -215,6 +221,9 @@ TEST_F(GatewayTest, FirstSuccessWinsWhileBlackholesAreStillConnecting) {
     ASSERT_TRUE(r.ok());
     EXPECT_LT(took, Client::limits().connectTimeout);  // no waiting for the losers
     EXPECT_GT(c.pool.triesInFlight(), 0);              // they are not cancelled
+    // The losers end at their limit, before the clock goes.
+    clock.advance(Client::limits().connectTimeout);
+    EXPECT_TRUE(spinUntil([&] { return c.pool.triesInFlight() == 0; }, 60s));
     EXPECT_TRUE(logs.contains(u"request control: 1 endpoints / 4 IPs (concurrency 4)"_s))
         << logs.join(u'\n').toStdString();
     EXPECT_TRUE(logs.contains(u"✅ control ok → vps#7 127.0.*.*:"_s + QString::number(gw.port())));

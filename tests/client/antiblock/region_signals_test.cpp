@@ -2,8 +2,9 @@
 #include "common/antiblock/region_network.h"
 #include "common/antiblock/region_signals.h"
 #include "common/completer.h"
-
-#include <QElapsedTimer>
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
+#include "support/task_await.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -67,13 +68,18 @@ TEST_F(RegionSignalsTest, NetworkTypeTakesOnlyTheThreeKnownAnswers) {
     }
 }
 
+// The limit (120 ms) runs on the process clock, held still here: the lookup
+// waits until that clock reaches the limit, and then not a moment longer.
 TEST_F(RegionSignalsTest, SilentChannelGivesUnknownAfterTheLimit) {
     setRegionNetworkChannel(std::make_shared<ScriptedChannel>(ScriptedChannel::Mode::silent));
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(QCoro::waitFor(collectRegionNetworkType()), u"unknown"_s);
-    EXPECT_GE(t.elapsed(), 110);
-    EXPECT_LT(t.elapsed(), 2000);
+    pelko::testing::FakeClock clock;
+    auto collecting = collectRegionNetworkType();
+    clock.advance(std::chrono::milliseconds(119));
+    drainEvents();
+    EXPECT_FALSE(collecting.isReady()) << "gave up before its limit";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(spinUntil([&] { return collecting.isReady(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(takeFinished(collecting), u"unknown"_s);
 }
 
 TEST_F(RegionSignalsTest, CollectBuildsTheMapInOrder) {

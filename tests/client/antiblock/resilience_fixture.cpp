@@ -78,11 +78,12 @@ TransportLimits shortLimits() {
 }
 }  // namespace
 
-ResilienceClient::ResilienceClient(const pelko::testing::TempDir &dir, QList<QSslCertificate> ca)
+ResilienceClient::ResilienceClient(const pelko::testing::TempDir &dir, QList<QSslCertificate> ca, GatewayWaits waits)
     : prefs(QString::fromStdString((dir.path() / "shared_preferences.json").string())),
-      transport(shortLimits(), std::move(ca)), pool(transport, prefs), client(transport, pool, prefs, secrets) {
+      transport(waits == GatewayWaits::brief ? shortLimits() : TransportLimits{}, std::move(ca)),
+      pool(transport, prefs), client(transport, pool, prefs, secrets) {
     client.session().machineIdReader = [] { return std::optional<QString>(u"0123456789abcdef0123456789abcdef"_s); };
-    pool.raceDeadline = 5s;
+    if (waits == GatewayWaits::brief) pool.raceDeadline = 5s;
 }
 
 ResilienceClient::~ResilienceClient() {

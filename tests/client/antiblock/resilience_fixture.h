@@ -40,9 +40,16 @@ private:
 // Writes the certificates as one PEM file and answers its path.
 QString writePem(const pelko::testing::TempDir &dir, const QList<QSslCertificate> &certs);
 
+// How long the client waits on the stand-in. Brief limits make a dead or
+// silent address fail fast; a test in which every address answers waits as
+// long as the program does, so a busy machine's slow handshake is never
+// taken for a fault.
+enum class GatewayWaits { brief, patient };
+
 // One gateway client over its own preferences file and keychain.
 struct ResilienceClient {
-    ResilienceClient(const pelko::testing::TempDir &dir, QList<QSslCertificate> ca);
+    ResilienceClient(const pelko::testing::TempDir &dir, QList<QSslCertificate> ca,
+                     GatewayWaits waits = GatewayWaits::brief);
     ~ResilienceClient();
     [[nodiscard]] GatewayParts parts() { return {transport, pool, client, prefs}; }
 

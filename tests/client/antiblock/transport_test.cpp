@@ -2,6 +2,9 @@
 #include "common/antiblock/transport.h"
 #include "common/antiblock/trusted_roots.h"
 #include "standin_gateway.h"
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
+#include "support/task_await.h"
 
 #include <QSslSocket>
 
@@ -13,9 +16,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Brief limits, for an address that never answers: its wait ends soon.
+// Everything that is meant to answer runs under the program's own limits, so
+// a busy machine's slow handshake is not taken for a fault.
 TransportLimits fastLimits() {
     TransportLimits l;
     l.connectTimeout = 400ms;
+    l.exchangeTimeout = 600ms;
+    return l;
+}
+
+// The program's time to connect, a brief one for the answer: for a head that
+// never comes.
+TransportLimits briefExchange() {
+    TransportLimits l;
     l.exchangeTimeout = 600ms;
     return l;
 }
@@ -32,8 +46,9 @@ Endpoint endpointFor(const StandInGateway &gw, std::optional<QString> pin = std:
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(gw.ok()) << gw.error(); }
-    GwOutcome<GwResponse> post(const Endpoint &e, const QString &ip) {
-        return QCoro::waitFor(transport.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s, {{u"x-test"_s, u"yes"_s}}, ip));
+    GwOutcome<GwResponse> post(const Endpoint &e, const QString &ip, const TransportLimits &limits = {}) {
+        AntiblockTransport t(limits, gw.ca());
+        return QCoro::waitFor(t.requestOnce("{\"a\":1}", e, u"/api/v1/ping"_s, {{u"x-test"_s, u"yes"_s}}, ip));
     }
 
     StandInGateway gw{
@@ -47,11 +62,11 @@ protected:
                          {{"ip", "127.0.0.7"}, {"mode", "decoy"}},
                          {{"ip", "127.0.0.8"}, {"mode", "tls_stall"}},
                          {{"ip", "127.0.0.10"}, {"mode", "doh_garbage"}}}},
-                       {"slowMs", 2000},
+                       {"slowMs", 60'000},  // a head that never comes within a test
                        {"doh",
                         {{"gw-a.test", {"127.0.0.2", "127.0.0.4"}},
                          {"alias.test", {{{"name", "alias.test"}, {"type", 5}, {"data", "gw-a.test."}}}}}}}};
-    AntiblockTransport transport{fastLimits(), gw.ca()};
+    AntiblockTransport transport{TransportLimits{}, gw.ca()};
 };
 
 TEST_F(TransportTest, WritesTheRequestAndReadsTheAnswerOverVerifiedTls) {
@@ -91,12 +106,13 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
         QString phase;
         GwLayer layer;
         QString code;
+        TransportLimits limits = {};
     };
     Endpoint otherName = endpointFor(gw);
     otherName.sni = u"not-on-the-certificate.test"_s;
     const std::vector<Row> rows{
         {"refused", endpointFor(gw), u"127.0.0.9"_s, u"tcp_connect"_s, GwLayer::tcp, u"socket_111"_s},
-        {"blackhole", endpointFor(gw), u"127.0.0.3"_s, u"tcp_connect"_s, GwLayer::tcp, u"timeout"_s},
+        {"blackhole", endpointFor(gw), u"127.0.0.3"_s, u"tcp_connect"_s, GwLayer::tcp, u"timeout"_s, fastLimits()},
         {"host name never resolved", endpointFor(gw), u"localhost"_s, u"tcp_connect"_s, GwLayer::tcp,
          u"socket_error"_s},
         {"not TLS", endpointFor(gw), u"127.0.0.5"_s, u"tls_handshake"_s, GwLayer::tls, u"tls_handshake"_s},
@@ -107,10 +123,10 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
          u"cert_rejected"_s},
         {"empty pin is not accept-any", endpointFor(gw, u""_s), u"127.0.0.2"_s, u"tls_handshake"_s, GwLayer::tls,
          u"cert_rejected"_s},
-        {"slow answer", endpointFor(gw), u"127.0.0.4"_s, u"http_io"_s, GwLayer::http, u"timeout"_s},
+        {"slow answer", endpointFor(gw), u"127.0.0.4"_s, u"http_io"_s, GwLayer::http, u"timeout"_s, briefExchange()},
     };
     for (const auto &row : rows) {
-        const auto r = post(row.endpoint, row.ip);
+        const auto r = post(row.endpoint, row.ip, row.limits);
         ASSERT_FALSE(r.ok()) << row.name;
         EXPECT_EQ(r.error().kind, GwError::Kind::layerException) << row.name;
         EXPECT_EQ(r.error().phase, row.phase) << row.name;
@@ -125,14 +141,14 @@ TEST_F(TransportTest, EveryFaultIsChargedToItsLayerAndCode) {
 }
 
 TEST_F(TransportTest, SlowAnswerFailsWithTheExchangeTimeOut) {
-    const auto r = post(endpointFor(gw), u"127.0.0.4"_s);
+    const auto r = post(endpointFor(gw), u"127.0.0.4"_s, briefExchange());
     ASSERT_FALSE(r.ok());
     ASSERT_TRUE(r.error().cause);
     EXPECT_EQ(r.error().cause->message, u"HTTP exchange timed out"_s);
 }
 
 TEST_F(TransportTest, AnswersAboveTheCapFail) {
-    TransportLimits tiny = fastLimits();
+    TransportLimits tiny;
     tiny.maxAnswerBytes = 10;
     AntiblockTransport small(tiny, gw.ca());
     const auto r = QCoro::waitFor(small.requestOnce("{}", endpointFor(gw), u"/api/v1/ping"_s, {}, u"127.0.0.2"_s));
@@ -205,47 +221,80 @@ TEST_F(TransportTest, FetchedFilesStopAtOneMebibyte) {
 
 // A file fetch and a DoH lookup wait at most the connect limit for the
 // connection, then the exchange limit for the answer's head, then again for its
-// body; not one sum of them for the whole.
+// body; not one sum of them for the whole. The limits run on the process clock,
+// held still here: each wait ends when the clock passes its own limit, and not
+// a millisecond before, however slow the machine.
 TEST_F(TransportTest, FetchAndDohWaitPerPhase) {
+    using pelko::testing::FakeClock;
     struct Row {
         const char *name;
         const char *ip;
-        int slowMs;
-        bool answered;
-        std::chrono::milliseconds atLeast, below;
+        int slowMs;                        // the stand-in's real delay before the head
+        bool connects;                     // the request reaches the stand-in
+        std::chrono::milliseconds endsAt;  // the clock's reading at which the wait gives up
+        const char *timedOut;              // the phase that gave up
     };
     // fastLimits: 400 ms to connect, 600 ms for the head.
     const Row rows[] = {
-        {"handshake never answered", "127.0.0.8", 0, false, 350ms, 850ms},
-        {"head later than the exchange limit", "127.0.0.4", 850, false, 550ms, 820ms},
-        {"head within the exchange limit", "127.0.0.4", 250, true, 200ms, 600ms},
+        {"handshake never answered", "127.0.0.8", 0, false, 400ms, "HTTPS connect timed out"},
+        {"head later than the exchange limit", "127.0.0.4", 60'000, true, 600ms, "HTTPS answer timed out"},
     };
+    AntiblockTransport brief(fastLimits(), gw.ca());
     gw.dir().write("files/fallback/plain.txt", "plain");
     gw.configure({{"doh", {{"gw-a.test", {"127.0.0.2"}}}}});
     Endpoint e = endpointFor(gw);
+    const auto reached = [this](const std::string &path) {
+        for (const auto &r : gw.requests())
+            if (r.value("path", "") == path) return true;
+        return false;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         gw.configure({{"slowMs", row.slowMs}});
-        const auto timed = [](auto task) {
-            const auto start = std::chrono::steady_clock::now();
-            auto result = QCoro::waitFor(std::move(task));
-            return std::pair(std::move(result), std::chrono::steady_clock::now() - start);
+        gw.clearRequests();
+        // Walks the clock to one millisecond short of the limit, then past it.
+        const auto endsOnTheLimit = [&](auto &task, FakeClock &clock, const std::string &path) {
+            if (row.connects) {
+                ASSERT_TRUE(spinUntil([&] { return reached(path); }, 60s)) << "the request never came";
+                drainEvents();
+            }
+            clock.advance(row.endsAt - 1ms);
+            drainEvents();
+            EXPECT_FALSE(task.isReady()) << "gave up before its limit";
+            clock.advance(1ms);
+            ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 60s)) << "went on past its limit";
         };
-        const auto [fetched, fetchTook] = timed(transport.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt")));
-        EXPECT_EQ(fetched.has_value(), row.answered);
-        EXPECT_GE(fetchTook, row.atLeast);
-        EXPECT_LT(fetchTook, row.below);
-        e.doh = gw.dohUrl(row.ip);
-        const auto [ips, dohTook] = timed(transport.resolveViaDoh(e, u"gw-a.test"_s));
-        EXPECT_EQ(ips.isEmpty(), !row.answered);
-        if (!row.answered) {
-            ASSERT_TRUE(transport.lastDohError());
-            EXPECT_EQ(transport.lastDohError()->phase, u"doh_unreachable"_s);
-            EXPECT_EQ(gwErrCodeOf(*transport.lastDohError()), u"timeout"_s);
+        {
+            FakeClock clock;
+            auto fetching = brief.fetchText(gw.httpsUrl(row.ip, "/fallback/plain.txt"));
+            endsOnTheLimit(fetching, clock, "/fallback/plain.txt");
+            EXPECT_EQ(takeFinished(fetching), std::nullopt);
         }
-        EXPECT_GE(dohTook, row.atLeast);
-        EXPECT_LT(dohTook, row.below);
+        {
+            FakeClock clock;
+            e.doh = gw.dohUrl(row.ip);
+            auto resolving = brief.resolveViaDoh(e, u"gw-a.test"_s);
+            endsOnTheLimit(resolving, clock, "/resolve");
+            EXPECT_TRUE(takeFinished(resolving).isEmpty());
+            const auto &error = brief.lastDohError();
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->phase, u"doh_unreachable"_s);
+            EXPECT_EQ(gwErrCodeOf(*error), u"timeout"_s);
+            ASSERT_TRUE(error->cause);
+            EXPECT_EQ(error->cause->message, QString::fromLatin1(row.timedOut));
+        }
     }
+    // A head that comes, however late by the real clock, while the process
+    // clock has not reached the limit, is read.
+    gw.configure({{"slowMs", 250}});
+    gw.clearRequests();
+    FakeClock clock;
+    auto fetching = brief.fetchText(gw.httpsUrl("127.0.0.4", "/fallback/plain.txt"));
+    ASSERT_TRUE(spinUntil([&] { return reached("/fallback/plain.txt"); }, 60s));
+    drainEvents();
+    clock.advance(599ms);
+    ASSERT_TRUE(spinUntil([&] { return fetching.isReady(); }, 60s));
+    EXPECT_EQ(takeFinished(fetching), u"plain"_s);
 }
 
 // The system's store is parsed once a process: every caller gets the same

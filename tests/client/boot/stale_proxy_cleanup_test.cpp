@@ -91,7 +91,8 @@ TEST(StaleProxyCleanup, ClearsOnlyADeadLoopbackProxyThisRunDidNotStart) {
     const Case cases[] = {
         {.name = "nobody listens", .enable = 1, .server = dead, .started = false, .cleared = true},
         {.name = "spaces around it", .enable = 1, .server = u"  "_s + dead + u" "_s, .started = false, .cleared = true},
-        {.name = "port 1", .enable = 1, .server = u"127.0.0.1:1"_s, .started = false, .cleared = true},
+        {.name = "one digit", .enable = 1, .server = u"127.0.0.1:1"_s, .started = false, .cleared = false},
+        {.name = "two digits", .enable = 1, .server = u"127.0.0.1:10"_s, .started = false, .cleared = true},
         {.name = "a listener", .enable = 1, .server = live, .started = false, .cleared = false},
         {.name = "six digits", .enable = 1, .server = u"127.0.0.1:100000"_s, .started = false, .cleared = false},
         {.name = "host name",

@@ -4,11 +4,12 @@
 // builds a huge value fails without the client's memory growing.
 
 #include "state/script_evaluator.h"
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
 #include "support/qt_tree_path.h"
 #include "support/resident_peak.h"
 #include "support/task_await.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ Result<Json> evaluate(const QString &script, Json config, std::chrono::milliseco
     runner.timeLimit = limit;
     runner.memoryBytes = memoryBytes;
     auto task = evaluateProfileScript(script, std::move(config), runner);
-    return awaitTask(task, 30s);
+    return awaitTask(task, 120s);
 }
 
 TEST(ScriptEvaluator, OutcomesTable) {
@@ -58,6 +59,9 @@ TEST(ScriptEvaluator, OutcomesTable) {
         {"does not parse", u"function main(c) { return {"_s, std::nullopt, "SyntaxError"},
         {"throws", u"function main(c) { throw new Error('bad input'); }"_s, std::nullopt, "bad input"},
     };
+    // No case runs into the time limit: held still, its clock cannot end a
+    // slow start on a busy machine.
+    pelko::testing::FakeClock clock;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Result<Json> r = evaluate(c.script, config);
@@ -71,23 +75,34 @@ TEST(ScriptEvaluator, OutcomesTable) {
     }
 }
 
+// The limit runs on the client's clock, held still here: the script runs on
+// (and the event loop turns) until that clock passes the limit, however long
+// the machine takes.
 TEST(ScriptEvaluator, ScriptThatNeverEndsIsStoppedAtTheLimit) {
+    pelko::testing::FakeClock clock;
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(20);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const Result<Json> r = evaluate(u"function main(c) { while (true) {} }"_s, Json::object(), 300ms);
-    EXPECT_LT(elapsed.elapsed(), 3000);
-    EXPECT_GE(ticks, 5);
+    ScriptRunner runner;
+    runner.program = pelko::testing::qTreePath(SCRIPT_RUNNER_PATH);
+    runner.timeLimit = 3s;
+    auto task = evaluateProfileScript(u"function main(c) { while (true) {} }"_s, Json::object(), runner);
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 3 || task.isReady(); }, 60s));
+    EXPECT_FALSE(task.isReady()) << "ended before its limit";
+    clock.advance(2999ms);
+    drainEvents();
+    EXPECT_FALSE(task.isReady()) << "ended before its limit";
+    clock.advance(1ms);
+    const Result<Json> r = awaitTask(task, 60s);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.message.contains(u"ran longer than 0.3 s"_s)) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(u"ran longer than 3 s"_s)) << r.message.toStdString();
 }
 
 // Scripts whose values grow without end, as a runaway string once reached
-// 3.2 GB: each is stopped at its memory limit, soon, and the client's own
-// memory does not follow it.
+// 3.2 GB: each is stopped at its memory limit, and the client's own memory
+// does not follow it. The time limit is on a clock held still, so it cannot
+// come first; each script reaches 384 MB in well under a second.
 TEST(ScriptEvaluator, AScriptThatBuildsHugeValuesIsStoppedAtItsMemoryLimit) {
     struct Case {
         const char *name;
@@ -96,16 +111,14 @@ TEST(ScriptEvaluator, AScriptThatBuildsHugeValuesIsStoppedAtItsMemoryLimit) {
     const Case cases[] = {
         {"a string that doubles", u"function main(c) { let s = 'x'; for (;;) s = s + s; }"_s},
         {"a list that grows",
-         u"function main(c) { const a = []; for (;;) a.push({n: a.length, s: 'x' + a.length}); }"_s},
+         u"function main(c) { const a = []; for (;;) a.push(new Array(1 << 16).fill(a.length)); }"_s},
         {"a repeat past any length", u"function main(c) { return {s: 'x'.repeat(1 << 29)}; }"_s},
     };
+    pelko::testing::FakeClock clock;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 before = pelko::testing::resetResidentPeak();
-        QElapsedTimer elapsed;
-        elapsed.start();
         const Result<Json> r = evaluate(c.script, Json::object(), 20s, qint64(384) << 20);
-        EXPECT_LT(elapsed.elapsed(), 15000);
         EXPECT_LT(pelko::testing::residentPeakBytes() - before, qint64(64) << 20);
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.message.contains(u"needed more memory than the 384 MB"_s)) << r.message.toStdString();

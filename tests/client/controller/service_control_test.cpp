@@ -19,7 +19,6 @@
 #include "support/qt_tree_path.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -68,9 +67,11 @@ class HostServiceControl final : public ServiceControl {
 public:
     explicit HostServiceControl(TestElevation &elevation) : _elevation(elevation) {}
     QCoro::Task<Result<ServiceQuery, ServiceError>> query() override {
+        ++queries;
         co_return ServiceQuery{_registered, _elevation.host && _elevation.host->running()};
     }
     QCoro::Task<Result<void, ServiceError>> installAndStart(bool replace) override {
+        queriesBeforeInstall = queries;
         if (replace && _elevation.host) _elevation.host->terminate();
         auto running = _elevation.run(pelko::testing::qTreePath(SERVICE_HOST_PATH),
                                       {pelko::testing::qTreePath(HELPER_SERVICE_PATH)});
@@ -78,6 +79,10 @@ public:
         if (ran) _registered = true;
         co_return ran;
     }
+
+    // Status queries so far, and how many had come when the last install began.
+    int queries = 0;
+    int queriesBeforeInstall = -1;
 
 private:
     TestElevation &_elevation;
@@ -117,10 +122,9 @@ TEST(HelperService, RefusedElevationIsAClearErrorAtOnce) {
     Service s;
     s.elevation.refuse = true;
     EXPECT_EQ(*await(s.windows.checkService()), WindowsHelperServiceStatus::none);
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_EQ(await(s.system.authorizeCore()), AuthorizeCode::error);
-    EXPECT_LT(elapsed.elapsed(), 1000) << "a refusal needs no status polls";
+    ASSERT_GE(s.control.queriesBeforeInstall, 0) << "no install was tried";
+    EXPECT_EQ(s.control.queries, s.control.queriesBeforeInstall) << "a refusal needs no status polls";
     EXPECT_TRUE(
         s.logged(u"authorizeCore: registerService failed, degrade to error: administrator rights were refused"_s));
     EXPECT_FALSE(await(s.system.checkIsAdmin()));

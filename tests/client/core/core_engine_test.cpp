@@ -158,10 +158,10 @@ TEST(CoreEngine, StartFailsAtOnceWhenTheChildExitsBeforeConnecting) {
     auto o = engineOptions();
     o.corePath = QString::fromStdString(script.string());
     CoreService service(o);
-    const auto started = std::chrono::steady_clock::now();
     const auto r = await(service.start());
-    EXPECT_FALSE(r);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    ASSERT_FALSE(r);
+    // Ended by the child's exit, not by the connect limit, however slow the machine.
+    EXPECT_EQ(r.message, QStringLiteral("engine exited before connecting, code 3"));
     EXPECT_FALSE(service.hasOwnChild());
     CommonPrint::instance().attach(LogListTarget{[](const Log &) {}, [](const Log &) {}});
     // Standard error is logged as a warning, decoded as UTF-8; standard output is not.

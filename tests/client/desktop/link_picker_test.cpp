@@ -65,28 +65,27 @@ TEST(Links, TheInstallConfigFormAndTheAddressesHandedOn) {
     EXPECT_TRUE(links.listeners.isEmpty());
 }
 
-TEST(Links, TheConfirmationIsASentenceOfTheUsersLanguageWithTheAddressAsText) {
-    // The address sits where each language puts it, escaped (markup in it stays
-    // text) and isolated left to right; a question mark after it stands a
-    // narrow space off, so it is not read as part of the address.
+TEST(Links, TheConfirmationJoinsTheCataloguesWordsAroundTheAddressAsText) {
+    // "Do you want to pass", the address a space off on each side, escaped
+    // (markup in it stays text) and isolated left to right, then "Create"
+    // and "Profile" joined; the title is "Add" and "Profile" joined.
+    const QString url = u"https://a.example/<b>x</b>&y"_s;
     const QString address =
         u"<u><font color=\"#6750a4\">\u2066https://a.example/&lt;b&gt;x&lt;/b&gt;&amp;y\u2069</font></u>"_s;
-    struct Case {
-        const char *locale;
-        QString title, text;
-    };
-    const Case cases[] = {
-        {"en", u"Add Profile"_s, u"Add a profile from "_s + address + u"\u202F?"_s},
-        {"ru", u"Добавить профиль"_s, u"Добавить профиль из "_s + address + u"\u202F?"_s},
-        {"ja", u"プロファイルを追加"_s, address + u" からプロファイルを追加しますか？"_s},
-        {"fa", u"افزودن پروفایل"_s, u"پروفایل از "_s + address + u" افزوده شود؟"_s},
-    };
-    for (const Case &k : cases) {
-        AppLocalizations::load(Locale{QString::fromLatin1(k.locale), std::nullopt, std::nullopt});
-        EXPECT_EQ(LinkManager::confirmationTitle(), k.title) << k.locale;
-        EXPECT_EQ(LinkManager::confirmationText(u"https://a.example/<b>x</b>&y"_s, u"#6750a4"_s), k.text) << k.locale;
+    for (const char *locale : {"en", "ru", "ja", "fa"}) {
+        SCOPED_TRACE(locale);
+        AppLocalizations::load(Locale{QString::fromLatin1(locale), std::nullopt, std::nullopt});
+        const AppLocalizations texts;
+        EXPECT_EQ(LinkManager::confirmationTitle(), texts.add() + texts.profile());
+        EXPECT_EQ(LinkManager::confirmationText(url, u"#6750a4"_s),
+                  texts.doYouWantToPass() + u" "_s + address + u" "_s + texts.create() + texts.profile());
+        EXPECT_EQ(LinkManager::spokenConfirmation(url),
+                  texts.doYouWantToPass() + u" "_s + url + u" "_s + texts.create() + texts.profile());
     }
     AppLocalizations::load(Locale{u"en"_s, std::nullopt, std::nullopt});
+    EXPECT_EQ(LinkManager::confirmationTitle(), u"AddProfile"_s);
+    EXPECT_EQ(LinkManager::confirmationText(url, u"#6750a4"_s),
+              u"Do you want to pass "_s + address + u" CreateProfile"_s);
 }
 
 // The pieces a line breaker may part an address into, with Qt's own breaker

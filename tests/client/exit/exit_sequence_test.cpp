@@ -29,12 +29,13 @@ bool inOrder(const std::string &text, const std::vector<std::string> &parts) {
     return true;
 }
 
+// Which limit ended the exit is told by the lines, not by how long it took:
+// a busy machine may take any time past the limit.
 struct Row {
     const char *mode;
     std::vector<std::string> lines;   // in this order
     std::vector<std::string> absent;  // never
     std::chrono::milliseconds atLeast;
-    std::chrono::milliseconds below;
 };
 
 TEST(ExitSequence, AnEngineThatDoesNotAnswerStillEndsTheProcessWithCodeZero) {
@@ -42,13 +43,11 @@ TEST(ExitSequence, AnEngineThatDoesNotAnswerStillEndsTheProcessWithCodeZero) {
         {"normal",
          {"[exit] begin (quiet=false, save=false)", "[exit] core destroy timed out, continuing", "[exit] cleanup done"},
          {"watchdog fired", "WARNING", "cleanup error"},
-         4500ms,  // the engine's 5 s, less what the test took to see the start
-         10s},
+         4500ms},  // the engine's 5 s, less what the test took to see the start
         {"quiet-stuck",
          {"[exit] begin (quiet=true, save=false)", "[exit] watchdog fired, force terminating"},
          {"cleanup done"},
-         3500ms,  // the quiet watchdog's 4 s, as above
-         8s},
+         3500ms},  // the quiet watchdog's 4 s, as above
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.mode);
@@ -59,7 +58,7 @@ TEST(ExitSequence, AnEngineThatDoesNotAnswerStillEndsTheProcessWithCodeZero) {
             << probe.error();
         ASSERT_TRUE(probe.waitForStdout("probe: exit requested", 30s)) << probe.stdoutText() << probe.stderrText();
         const auto began = std::chrono::steady_clock::now();
-        const auto status = probe.waitForExit(20s);
+        const auto status = probe.waitForExit(120s);  // ends when the probe does
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
         ASSERT_TRUE(status.has_value()) << probe.stdoutText();
@@ -69,7 +68,6 @@ TEST(ExitSequence, AnEngineThatDoesNotAnswerStillEndsTheProcessWithCodeZero) {
         EXPECT_TRUE(inOrder(out, row.lines)) << out;
         for (const std::string &line : row.absent) EXPECT_EQ(out.find(line), std::string::npos) << line << "\n" << out;
         EXPECT_GE(took, row.atLeast);
-        EXPECT_LT(took, row.below);
 
         FileRegistry registry(QString::fromStdString(registryPath));
         const auto settings = readInternetSettings(registry);

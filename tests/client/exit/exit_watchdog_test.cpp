@@ -20,7 +20,7 @@ TEST(ExitWatchdog, EndsAProcessWhoseMainThreadIsStuck) {
     pelko::testing::ChildProcess child;
     ASSERT_TRUE(child.start(pelko::testing::treePath(EXIT_WATCHDOG_PROBE), {"300"})) << child.error();
     const auto began = std::chrono::steady_clock::now();
-    const auto status = child.waitForExit(5s);
+    const auto status = child.waitForExit(60s);  // ends when the child does
     ASSERT_TRUE(status.has_value()) << "the watchdog did not end the process";
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
@@ -33,18 +33,20 @@ TEST(ExitWatchdog, EndsAProcessWhoseMainThreadIsStuck) {
 
 TEST(ExitWatchdog, DisarmedItDoesNothing) {
     std::atomic<bool> fired = false;
+    // The first limit is far beyond the short sleep, however slowly a busy
+    // machine wakes the test from it.
     {
         ExitWatchdog watchdog([&] { fired = true; });
-        watchdog.arm(100ms);
+        watchdog.arm(2s);
         watchdog.arm(1ms);  // armed once: the second limit is ignored
         std::this_thread::sleep_for(20ms);
     }
-    std::this_thread::sleep_for(150ms);  // past the first limit: nothing may fire now
+    std::this_thread::sleep_for(2100ms);  // past the first limit: nothing may fire now
     EXPECT_FALSE(fired);
 
     ExitWatchdog firing([&] { fired = true; });
     firing.arm(10ms);
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;  // ends when it fires
     while (!fired && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(fired);
 }

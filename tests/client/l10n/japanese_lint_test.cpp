@@ -41,7 +41,7 @@ void expectKeysWhere(const std::function<bool(const QString &)> &test, const cha
 TEST(JapaneseLintTest, CatalogueIsBuiltIn) {
     ASSERT_NE(japanese(), nullptr);
     EXPECT_EQ(japanese()->localeName(), S("ja"));
-    EXPECT_EQ(japanese()->size(), 877);
+    EXPECT_EQ(japanese()->size(), 875);
     EXPECT_EQ(japanese()->find(S("fa")), nullptr);
     EXPECT_EQ(japanese()->find(S("zh_TW")), nullptr);
 }
@@ -58,14 +58,14 @@ TEST(JapaneseLintTest, EachMarkOnlyInItsKeys) {
         {"!", ""},
         {",", ""},
         {"，", ""},
-        {"？", "addProfileFromLinkAsk cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
+        {"？", "cacheCorrupt confirmCancelOrder confirmClearAllData confirmForceCrashCore "
                "deleteMultipTip deleteTip "
                "doYouWantToPass fileIsUpdate forceRestartCoreTip hasCacheChange logoutConfirm noAccountRegister "
                "profileHasUpdate rescueWhenTitle resetPageChangesTip restartCoreTip saveChanges saveTip "
                "trafficResetConfirm"},
         {"！", "rescueOk"},
         {"：", "connectivity diagRefreshFail rescueAutoFail"},
-        {":", "addProfileFromLinkDone addressSchemeTip amountDue cancelFailed connAutoRepaired fetchOrdersFailed "
+        {":", "addProfileFromLinkDone amountDue cancelFailed connAutoRepaired fetchOrdersFailed "
               "fetchPlansFailed networkErrorWith "
               "nodeListUpdatedAt planTraffic shareMsgTemplate"},
         {"…", "connSwitchingNode diagRefreshing provisionStepKeys rescueCodeHint rescuing settingUpLine"},
@@ -112,7 +112,7 @@ TEST(JapaneseLintTest, NoFullWidthDigitOrLatinLetter) {
 TEST(JapaneseLintTest, LatinLettersOnlyInTextsWithTechnicalTermsOrNames) {
     ASSERT_NE(japanese(), nullptr);
     const char *withLatin =
-        "accessControlAllowDesc accessControlNotAllowDesc action_tun addressHelp addressSchemeTip addressTip "
+        "accessControlAllowDesc accessControlNotAllowDesc action_tun addressHelp addressTip "
         "allowBypass "
         "allowBypassDesc allowLan allowLanDesc appBrand appendSystemDns appendSystemDnsTip autoSetSystemDns "
         "backupAndRestoreDesc compatibleDesc connDiagDesc dataCollectionContent defaultNameserverDesc desc "

@@ -155,8 +155,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 353);
-    EXPECT_EQ(simpleTexts, 263);
+    EXPECT_EQ(total, 352);
+    EXPECT_EQ(simpleTexts, 262);
     EXPECT_EQ(routines, 8);
 }
 
@@ -174,8 +174,8 @@ TEST(PersianLintTest, LatinLettersOnlyInTheirTerms) {
         {"QR",
          {"pleaseUploadValidQrcode", "qrSaved", "qrcode", "qrcodeDesc", "saveQrImage", "scanQrHint", "scanQrToJoin"}},
         {"WebDAV",
-         {"addressHelp", "addressSchemeTip", "addressTip", "backupAndRestoreDesc", "pleaseBindWebDAV",
-          "remoteBackupDesc", "restoreFromWebDAVDesc", "webDAVConfiguration"}},
+         {"addressHelp", "addressTip", "backupAndRestoreDesc", "pleaseBindWebDAV", "remoteBackupDesc",
+          "restoreFromWebDAVDesc", "webDAVConfiguration"}},
         {"IP", {"connDiagDesc", "intranetIP", "noResolve", "sourceIp"}},
         {"URL", {"importFromURL", "importUrl", "url", "urlDesc", "urlTip"}},
         {"Clash", {"compatibleDesc", "externalControllerDesc", "proxyPortDesc"}},
@@ -192,7 +192,6 @@ TEST(PersianLintTest, LatinLettersOnlyInTheirTerms) {
         {"Pelko VPN", {"appBrand", "scanToDownload", "shareSubtitle", "shareMsgTemplate"}},
         {"Firebase Crashlytics", {"dataCollectionContent"}},
         {"http/3", {"preferH3Desc"}},
-        {"https://", {"addressSchemeTip"}},
         {"DOH", {"preferH3Desc"}},
         {"loopback", {"loopbackDesc"}},
         {"UWP", {"loopbackDesc"}},

@@ -3,8 +3,10 @@
 // the sign-in screen, the check-in card, the region page, the connection
 // repair and the diagnostics page keep in their own tables (Chinese, English,
 // Japanese and Russian; English under Persian, except the region page, which
-// speaks Persian too). A text moved between the two, or rewritten on the way,
-// fails here.
+// speaks Persian too), and texts joined from catalogue words or written to
+// the log. A text moved between the two, or rewritten on the way, fails here.
+#include "common/common_print.h"
+#include "common/desktop_hooks/link.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/intl_lookup.h"
 #include "views/account/device_texts.h"
@@ -16,10 +18,13 @@
 #include "views/diagnostics/diagnostics_texts.h"
 #include "views/hotkey/hotkey_bindings.h"
 #include "views/login/login_texts.h"
+#include "views/support_chat/chat_cache_warm_up.h"
+#include "views/support_chat/support_chat_services.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +39,18 @@ struct Quoted {
 
 std::function<QString()> key(const char *name) {
     return [name] { return l10n::messageForKey(u"?"_s, QString::fromLatin1(name)); };
+}
+
+// The lines `act` writes to the application log, one after another, each
+// as it was handed to the log (which puts "[APP] " before every line).
+QString logged(const std::function<void()> &act) {
+    auto lines = std::make_shared<QStringList>();
+    // Lines logged before are handed over first, through the other function.
+    CommonPrint::instance().attach(LogListTarget{
+        [](const Log &) {}, [lines](const Log &l) { lines->append(l.payload.mid(l.payload.indexOf(u' ') + 1)); }});
+    act();
+    CommonPrint::instance().detach();
+    return lines->join(u'\n');
 }
 
 const QList<Quoted> &quotedTexts() {
@@ -129,6 +146,27 @@ const QList<Quoted> &quotedTexts() {
              return hotkey_bindings::bindingText(binding, u"No HotKey"_s);
          }},
         {"region tab 9", "zh_CN", u"United States"_s, [] { return regionLabels().value(8); }},
+
+        // An install link's question: the catalogue's words joined as they
+        // stand, the address a space off on each side.
+        {"install link title", "en", u"AddProfile"_s, [] { return LinkManager::confirmationTitle(); }},
+        {"install link title", "zh_CN", u"添加配置"_s, [] { return LinkManager::confirmationTitle(); }},
+        {"install link question", "en", u"Do you want to pass https://sub.example/a CreateProfile"_s,
+         [] { return LinkManager::spokenConfirmation(u"https://sub.example/a"_s); }},
+        {"install link question", "ru", u"Разрешить прохождение? https://sub.example/a СоздатьПрофиль"_s,
+         [] { return LinkManager::spokenConfirmation(u"https://sub.example/a"_s); }},
+
+        // Log lines of the support chat, in every language the same.
+        {"chat warm-up done", "ja", u"[Crisp] cache warmup done"_s,
+         [] { return logged([] {
+                  logChatWarmUp({ChatWarmUpOutcome::Kind::done, {}});
+              }); }},
+        {"chat warm-up failed", "en", u"[Crisp] cache warmup failed (harmless): no page"_s,
+         [] { return logged([] {
+                  logChatWarmUp({ChatWarmUpOutcome::Kind::failed, u"no page"_s});
+              }); }},
+        {"chat hand-over refused", "en", u"[Crisp] open external browser failed: not a safe https address"_s,
+         [] { return logged([] { SupportChatServices(QUrl(u"http://chat.example/"_s), nullptr).openExternally(); }); }},
     };
     return rows;
 }

@@ -39,7 +39,6 @@ QSet<QString> keysWithLatin() {
         "accessControlAllowDesc",
         "accessControlNotAllowDesc",
         "addressHelp",
-        "addressSchemeTip",
         "addressTip",
         "allowBypass",
         "allowBypassDesc",
@@ -149,7 +148,7 @@ QStringList wordsOf(const QString &text) {
 // surely as an English word left in a Russian sentence.
 TEST_F(RussianLintTest, LatinLettersOnlyInTheTextsThatKeepTerms) {
     const QSet<QString> expected = keysWithLatin();
-    ASSERT_EQ(expected.size(), 96);
+    ASSERT_EQ(expected.size(), 95);
     QSet<QString> found;
     for (const CatalogueText &t : ru.texts) {
         const QString text = withoutPlaceholders(t.text);

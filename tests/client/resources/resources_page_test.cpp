@@ -69,7 +69,9 @@ TEST(GeoAddressEdit, Outcomes) {
         {"http", u"http://mirror.example/geoip.dat"_s, Outcome::updated},
         {"a scheme in capitals", u"HTTPS://mirror.example/geoip.dat"_s, Outcome::invalid},
         {"no scheme", u"mirror.example/geoip.dat"_s, Outcome::invalid},
-        {"ftp is not downloaded", u"ftp://mirror.example/geoip.dat"_s, Outcome::unsupported},
+        {"ftp", u"ftp://mirror.example/geoip.dat"_s, Outcome::updated},
+        {"ftp in capitals", u"FTP://mirror.example/geoip.dat"_s, Outcome::invalid},
+        {"another scheme", u"file:///srv/geoip.dat"_s, Outcome::invalid},
     };
     for (const Case &c : cases) EXPECT_EQ(GeoAddressEdit::outcome(c.result, shown), c.outcome) << c.name;
 }
@@ -107,9 +109,8 @@ TEST(ResourcesPage, AnAddressChangeWritesThePatchAndNothingElse) {
 
     EXPECT_EQ(r.page.submitAddress(0, QVariant()), ResourcesPage::Nothing);
     EXPECT_EQ(r.page.submitAddress(0, GeoXUrl{}.geoip), ResourcesPage::Nothing);
-    EXPECT_EQ(r.page.submitAddress(0, u"ftp://mirror.example/g.dat"_s), ResourcesPage::Unsupported);
     EXPECT_EQ(r.page.submitAddress(0, u"HTTP://mirror.example/g.dat"_s), ResourcesPage::Invalid);
-    EXPECT_EQ(r.engine.messages.size(), 2);
+    EXPECT_EQ(r.engine.messages.size(), 1);
     EXPECT_EQ(r.engine.messages.last(), u"GEOIP: Invalid url"_s);
     EXPECT_EQ(r.patch.value(), before);
 
@@ -120,4 +121,9 @@ TEST(ResourcesPage, AnAddressChangeWritesThePatchAndNothingElse) {
     EXPECT_EQ(r.role(0, ResourcesPage::AddressRole), u"https://mirror.example/g.dat"_s);
     EXPECT_EQ(r.role(3, ResourcesPage::AddressRole), u"https://asn.example/asn.mmdb"_s);
     EXPECT_EQ(r.role(3, ResourcesPage::DefaultAddressRole), GeoXUrl{}.asn);
+
+    // An ftp address is taken as any other: the engine says what it makes of it.
+    EXPECT_EQ(r.page.submitAddress(1, u"ftp://mirror.example/geosite.dat"_s), ResourcesPage::Updated);
+    EXPECT_EQ(r.patch.value().geoXUrl.geosite, u"ftp://mirror.example/geosite.dat"_s);
+    EXPECT_EQ(r.engine.messages.size(), 1);
 }

@@ -278,12 +278,12 @@ TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
     EXPECT_FALSE(s.f.logged(u"s3cret"_s));
 }
 
-// The client speaks WebDAV over http and https only: another scheme is named
-// at the field, and nothing is stored.
-TEST(BackupView, TheWebDavAddressTakesHttpAndHttpsOnly) {
+// The address is taken when it starts with http://, https:// or ftp:// as
+// typed; anything else is refused with the address message, and nothing is
+// stored.
+TEST(BackupView, TheWebDavAddressTakesHttpHttpsAndFtp) {
     SettingsRig s;
     const QString invalid = u"Please enter a valid WebDAV address"_s;
-    const QString scheme = u"WebDAV works over http:// and https:// only"_s;
     struct Case {
         QString address;
         QString message;
@@ -291,12 +291,14 @@ TEST(BackupView, TheWebDavAddressTakesHttpAndHttpsOnly) {
     const Case cases[] = {
         {u"http://127.0.0.1:8080/dav"_s, {}},
         {u"https://dav.example/remote.php/webdav"_s, {}},
-        {u"ftp://dav.example/backups"_s, scheme},
-        {u"file:///home/user/backups"_s, scheme},
-        {u"webdavs://dav.example/"_s, scheme},
+        {u"ftp://dav.example/backups"_s, {}},
+        {u"https://"_s, {}},
+        {u"file:///home/user/backups"_s, invalid},
+        {u"webdavs://dav.example/"_s, invalid},
         {u"HTTP://dav.example/"_s, invalid},
+        {u"FTP://dav.example/"_s, invalid},
+        {u" https://dav.example/"_s, invalid},
         {u"dav.example/backups"_s, invalid},
-        {u"https://"_s, invalid},
         {QString(), invalid},
     };
     for (const Case &c : cases) {
@@ -306,6 +308,16 @@ TEST(BackupView, TheWebDavAddressTakesHttpAndHttpsOnly) {
         EXPECT_EQ(model(s).saveTarget(c.address, u"pelko"_s, u"pass"_s), c.message.isEmpty());
         EXPECT_EQ(s.f.c().config.davSettingProvider.value().has_value(), c.message.isEmpty());
     }
+
+    // A backup to an ftp target goes to the exchange, whose refusal reaches
+    // the user under the backup's title; it never claims a success.
+    s.f.c().config.davSettingProvider.set(target(u"ftp://127.0.0.1:1/backups"_s));
+    ASSERT_NE(openPage(s), nullptr);
+    s.click(s.anywhere(u"webDavBackup"_s));
+    ASSERT_TRUE(waitShown(s, 1));
+    ASSERT_EQ(shown(s).size(), 1);
+    EXPECT_TRUE(shown(s).first().startsWith(u"Backup: "_s)) << shown(s).first().toStdString();
+    EXPECT_NE(shown(s).first(), u"Backup: Backup success"_s);
 }
 
 // A WebDAV job waiting on a server that drips can be stopped from the page:

@@ -5,6 +5,7 @@
 // Persian right to left) compared with reference/.
 
 #include "antiblock/ops_fixture.h"
+#include "common/common_print.h"
 #include "common/panel/panel_api.h"
 #include "common/store_purchase/store_subscription.h"
 #include "dashboard/program_look.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -130,11 +132,16 @@ TEST_F(StorePageTest, APlanBoughtThroughThePaymentPageEndsAsOneCompletedOrderAnd
     gw.configure({{"paymentSteps", {"pending", "paid", "delivered"}}});
     show();
     toPaymentStep();
+    auto lines = std::make_shared<QStringList>();
+    CommonPrint::instance().attach(
+        LogListTarget{[](const Log &) {}, [lines](const Log &l) { lines->append(l.payload); }});
     click("checkout-primary");
     ASSERT_TRUE(settleUntil([this] { return item("paymentView") != nullptr; }));
 
     // No runtime: the failure panel, with the QR tab holding the payment address.
     ASSERT_TRUE(settleUntil([this] { return item("webFailed") != nullptr; }));
+    CommonPrint::instance().detach();
+    EXPECT_TRUE(lines->contains(u"[APP] [Pay] WebView2 runtime: not installed"_s)) << lines->join(u'\n').toStdString();
     EXPECT_EQ(item("openInBrowser"), nullptr);
     EXPECT_NE(item("openInBrowserFailed"), nullptr);
     ASSERT_TRUE(settleUntil([this] { return requestsTo("/order/check").size() == 1 && !paymentChecking(); }));

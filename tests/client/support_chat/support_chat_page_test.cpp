@@ -5,6 +5,7 @@
 // (pictures: light, dark, Persian right to left, in the look and language the
 // program sets up from the settings).
 
+#include "common/common_print.h"
 #include "dashboard/program_look.h"
 #include "l10n/app_localizations.h"
 #include "platform/web_view/web_view_runtime.h"
@@ -22,6 +23,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -94,8 +97,14 @@ protected:
 };
 
 TEST_F(SupportChatPageTest, WithoutTheRuntimeThePanelHandsTheChatToTheBrowser) {
+    auto lines = std::make_shared<QStringList>();
+    CommonPrint::instance().attach(
+        LogListTarget{[](const Log &) {}, [lines](const Log &l) { lines->append(l.payload); }});
     show();
     ASSERT_TRUE(settleUntil([this] { return item("supportChatFailed") != nullptr; }));
+    CommonPrint::instance().detach();
+    EXPECT_TRUE(lines->contains(u"[APP] [Crisp] WebView2 runtime: not installed"_s))
+        << lines->join(u'\n').toStdString();
     EXPECT_EQ(item("supportChatLoading"), nullptr) << "no spinner beside the failure";
     EXPECT_EQ(item("supportChatWeb"), nullptr);
     QQuickItem *button = item("supportChatOpenInBrowserFailed");

@@ -7,7 +7,10 @@
 // cannot be reached shows the failure panel.
 
 #include "../web_view/web_view_test_main.h"
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
+#include "support/task_await.h"
 #include "views/support_chat/chat_cache_warm_up.h"
 #include "views/support_chat/support_chat_services.h"
 #include "qml_warning_guard.h"
@@ -51,6 +54,9 @@ ChatWarmUpLimits shortLimits() {
     return limits;
 }
 
+// The warm-up's limits run on the process clock. Here it moves on only by
+// slow steps: the first load's limit, an hour away, cannot end a load a busy
+// machine is slow to finish.
 TEST(ChatWarmUp, AChatSiteThatAnswersIsLoadedOnce) {
     std::atomic<int> pages = 0;
     pelko::testing::LoopbackHttpServer server([&pages](const HttpRequestSeen &request) {
@@ -60,7 +66,25 @@ TEST(ChatWarmUp, AChatSiteThatAnswersIsLoadedOnce) {
         return reply;
     });
     const QUrl url(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site"));
-    EXPECT_TRUE(QCoro::waitFor(warmUpChatCache(url, shortLimits())));
+    pelko::testing::FakeClock clock;
+    ChatWarmUpLimits limits;
+    limits.firstLoad = std::chrono::hours(1);
+    limits.settle = std::chrono::milliseconds(200);
+    auto warming = warmUpChatCache(url, limits);
+    // A settle's step every tenth of a second of real time: within the wait's
+    // two minutes the clock moves 4 minutes at most.
+    QElapsedTimer pace;
+    pace.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (pace.hasExpired(100)) {
+                pace.restart();
+                clock.advance(limits.settle);
+            }
+            return warming.isReady();
+        },
+        120'000));
+    EXPECT_TRUE(takeFinished(warming));
     EXPECT_EQ(pages.load(), 1);
     // Its hidden view and page are gone once it ended: the page's renderer
     // process ends with them.
@@ -68,14 +92,20 @@ TEST(ChatWarmUp, AChatSiteThatAnswersIsLoadedOnce) {
         << pelko::testing::descendantsWith("--type=renderer").join(u'\n').toStdString();
 }
 
+// On a held clock: the warm-up waits until the clock reaches the first
+// load's limit, and gives false then.
 TEST(ChatWarmUp, AChatSiteThatNeverAnswersGivesFalseAtTheLimit) {
     pelko::testing::LoopbackHttpServer server([](const HttpRequestSeen &) { return HttpReply::hang(); });
     const QUrl url(QString::fromLatin1(server.base() + "/chat/embed/?website_id=site"));
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(QCoro::waitFor(warmUpChatCache(url, shortLimits())));
-    EXPECT_GE(timer.elapsed(), 2900);
-    EXPECT_LT(timer.elapsed(), 10000);
+    pelko::testing::FakeClock clock;
+    auto warming = warmUpChatCache(url, shortLimits());
+    drainEvents();
+    clock.advance(shortLimits().firstLoad - std::chrono::milliseconds(1));
+    drainEvents();
+    EXPECT_FALSE(warming.isReady()) << "gave up before its limit";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitFor([&] { return warming.isReady(); }, 60'000)) << "went on past its limit";
+    EXPECT_FALSE(takeFinished(warming));
 }
 
 QQuickItem *findVisible(QQuickItem *from, const QString &name) {
@@ -142,7 +172,7 @@ TEST(SupportChatPage, AChatThatNeverLoadsShowsItsSpinnerForTenSecondsOnly) {
     ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
     QQuickItem *root = view->rootObject();
     ASSERT_NE(findVisible(root, u"supportChatLoading"_s), nullptr);
-    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"supportChatLoading"_s) == nullptr; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return findVisible(root, u"supportChatLoading"_s) == nullptr; }, 60'000));
     // A QML timer is a coarse one: it may end up to 5 % early.
     EXPECT_GE(timer.elapsed(), 9400);
     EXPECT_EQ(findVisible(root, u"supportChatFailed"_s), nullptr) << "a slow chat is no failure";

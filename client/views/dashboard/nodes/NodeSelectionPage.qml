@@ -19,7 +19,6 @@ Rectangle {
             if (tabs[i] === region) return i
         return 0
     }
-    readonly property NodeListModel shownList: currentTab < page.lists.length ? page.lists[currentTab] : null
     function choose(index: int) {
         const tabs = root.page.tabs
         root.currentRegion = tabs[Math.max(0, Math.min(tabs.length - 1, index))]
@@ -320,14 +319,6 @@ Rectangle {
             list: modelData
             onNodeActions: (group, node, pinned) => pinSheet.openFor(group, node, pinned)
         }
-    }
-
-    NullStatus {
-        objectName: "nodeListEmpty"
-        anchors.fill: pages
-        visible: root.shownList !== null && root.shownList.empty
-        label: L10n.noNodesAvailable
-        illustration: Qt.createComponent("qrc:/qt/qml/Pelko/ProxyEmptyIllustration.qml")
     }
 
     Rectangle {

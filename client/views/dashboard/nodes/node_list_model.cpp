@@ -59,7 +59,6 @@ void NodeListModel::rebuild() {
     ++_ranks;
     const NodeListInputs in = listInputs();
     QList<NodeRow> next = buildNodeRows(in, _ports);
-    const bool wasEmpty = empty();
     _resolved = resolvedAutoRows(in, _ports.delayOf);
     watchAutoDelays();
     // A row that stays keeps its delegate (and the keyboard focus on it)
@@ -67,7 +66,6 @@ void NodeListModel::rebuild() {
     placeRows(std::move(next), [](const NodeRow &a, const NodeRow &b) {
         return a.kind == b.kind && a.groupName == b.groupName && a.title == b.title;
     });
-    if (empty() != wasEmpty) Q_EMIT emptyChanged();
 }
 
 // In "All" each automatic row names the node it resolves to; the rows are

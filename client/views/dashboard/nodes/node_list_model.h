@@ -30,17 +30,12 @@ class NodeListModel : public RecordListModel<NodeRow> {
     QML_ELEMENT
     QML_UNCREATABLE("made by the node selection page")
     Q_PROPERTY(QString region READ region CONSTANT)
-    Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
 
 public:
     NodeListModel(StateContainer &container, QString region, NodeRankPorts ports, QObject *parent = nullptr);
     ~NodeListModel() override;
 
     [[nodiscard]] QString region() const { return _region; }
-    // No row at all: the page offers no tab for it (but "All"), and the
-    // list shows its empty state.
-    [[nodiscard]] bool empty() const { return rows().isEmpty(); }
-
     // Probe records, scheduler hints or the scheduler's selection changed.
     void rankingInputsChanged();
     // Builds now when a build is pending (otherwise it runs at the end of the
@@ -48,9 +43,6 @@ public:
     void refresh();
     // How often the rows were ranked (tests and benchmarks read it).
     [[nodiscard]] quint64 ranks() const { return _ranks; }
-
-Q_SIGNALS:
-    void emptyChanged();
 
 private:
     struct Inputs {

@@ -42,7 +42,7 @@ public:
     ~NodeSelectionPageModel() override;
 
     // The fifteen tabs, in the region table's order; a region without nodes
-    // keeps its tab, whose list shows the empty state.
+    // keeps its tab, which then shows nothing at all.
     [[nodiscard]] QStringList tabs() const;
     // The lists of those tabs, in the same order.
     [[nodiscard]] QList<NodeListModel *> lists() const;

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -259,8 +261,8 @@ TEST(NodeSelectionPage, PicturesLightAndDark) {
     Theme::instance().setDark(false);
 }
 
-// No group at all (no profile yet, or direct mode): the tabs, with the
-// empty state where the list of "All" would be.
+// No group at all (no profile yet, or direct mode): the tabs, and nothing
+// at all where the list of "All" would be.
 TEST(NodeSelectionPage, PicturesWithoutNodes) {
     PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {
@@ -272,7 +274,7 @@ TEST(NodeSelectionPage, PicturesWithoutNodes) {
         ASSERT_EQ(model.tabs().size(), 15);
         auto view = showPage(model);
         ASSERT_EQ(view->status(), QQuickView::Ready);
-        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeListEmpty"_s) != nullptr; }));
+        ASSERT_TRUE(fx.f.waitFor([&] { return findItem(view->rootObject(), u"nodeList_All"_s) != nullptr; }));
         // The test of all that the page starts once shown is over (its
         // receipt stays: its timer waits on the stepped clock).
         QSignalSpy receipts(&model, &NodeSelectionPageModel::receipt);
@@ -535,8 +537,9 @@ TEST(NodeSelectionPage, TheKeyboardWalksTheTabsAndTheList) {
 // The fifteen region tabs in the table's order, their labels as they stand
 // in every language, whether or not a region lists a node: the fixture's
 // nodes leave Spain, France, Sweden and Smart without one, and their tabs
-// show the empty state. With no node at all every tab stays.
-TEST(NodeSelectionPage, EveryRegionHasItsTabAndAnEmptyOneShowsTheEmptyState) {
+// show nothing at all, neither a card nor a message. With no node at all
+// every tab stays, and "All" is blank too.
+TEST(NodeSelectionPage, EveryRegionHasItsTabAndAnEmptyOneShowsNothing) {
     PageFixture fx;
     NodeSelectionPageModel model(*fx.work);
     const QStringList regions{u"All"_s,           u"Germany"_s, u"Netherlands"_s, u"UK"_s,
@@ -557,23 +560,48 @@ TEST(NodeSelectionPage, EveryRegionHasItsTabAndAnEmptyOneShowsTheEmptyState) {
     QStringList shown;
     for (const QQuickItem *child : us->childItems()) shown.append(child->property("text").toString());
     EXPECT_TRUE(shown.contains(u"United States"_s)) << shown.join(u'|').toStdString();
-    QQuickItem *spain = findItem(root, u"regionTab_Spain"_s);
-    ASSERT_NE(spain, nullptr);
-    EXPECT_EQ(findItem(root, u"nodeListEmpty"_s), nullptr);
+    ASSERT_NE(findItem(root, u"regionTab_Spain"_s), nullptr);
+
+    // What a tab's page shows: every visible text and row under its list.
+    const auto shownOn = [&](const QString &region) {
+        QStringList texts;
+        QQuickItem *list = findItem(root, u"nodeList_"_s + region);
+        if (list == nullptr) return QStringList{u"<no list>"_s};
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible()) return;
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty()) texts.append(text);
+            for (QQuickItem *child : item->childItems()) walk(child);
+        };
+        walk(list);
+        return texts;
+    };
+    const auto noEmptyState = [&] {
+        const QString none = AppLocalizations().noNodesAvailable();
+        std::function<bool(QQuickItem *)> says = [&](QQuickItem *item) {
+            if (item->isVisible() && item->property("text").toString() == none) return true;
+            const auto children = item->childItems();
+            return std::any_of(children.begin(), children.end(), says);
+        };
+        return !says(root);
+    };
+
     root->setProperty("currentRegion", u"Spain"_s);
     ASSERT_EQ(root->property("currentTab").toInt(), regions.indexOf(u"Spain"_s));
-    QQuickItem *empty = nullptr;
-    ASSERT_TRUE(fx.f.waitFor([&] { return (empty = findItem(root, u"nodeListEmpty"_s)) != nullptr; }));
-    EXPECT_TRUE(fx.f.waitFor([&] { return empty->isVisible(); }));
+    ASSERT_TRUE(fx.f.waitFor([&] { return model.lists().at(regions.indexOf(u"Spain"_s))->rowCount() == 0; }));
+    EXPECT_TRUE(fx.f.waitFor([&] { return findItem(root, u"nodeList_Spain"_s) != nullptr; }));
+    EXPECT_EQ(shownOn(u"Spain"_s), QStringList{});
+    EXPECT_TRUE(noEmptyState());
 
-    // No group at all: the tabs stay, and "All" shows the empty state too.
+    // No group at all: the tabs stay, and "All" shows nothing either.
     fx.f.c().app.groupsProvider.set(makeShared<QList<Group>>(QList<Group>{}));
     root->setProperty("currentRegion", u"All"_s);
     EXPECT_EQ(model.tabs(), regions);
     EXPECT_TRUE(fx.f.waitFor([&] {
-        QQuickItem *e = findItem(root, u"nodeListEmpty"_s);
-        return e && e->isVisible() && root->property("currentTab").toInt() == 0;
-    }));
+        return root->property("currentTab").toInt() == 0 && model.lists().at(0)->rowCount() == 0 &&
+               shownOn(u"All"_s).isEmpty();
+    })) << shownOn(u"All"_s).join(u'|').toStdString();
+    EXPECT_TRUE(noEmptyState());
     AppLocalizations::load(*Locale::fromSettingText(u"en"_s));
 }
 
