@@ -5,14 +5,17 @@
 // configuration's JSON text up to the end. Writes the JSON text of the new
 // configuration and exits 0, or writes why there is none and exits 1. Beyond
 // its address space the engine cannot allocate and the process ends (exit 3,
-// or a signal); beyond its processor time the system ends it.
+// or a signal); past its processor time it exits 4, and a second later the
+// system ends it whatever it does.
 
 #include "script_runner/script_run.h"
 
 #include <QCoreApplication>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,10 +25,15 @@
 
 namespace {
 
-bool limit(int resource, rlim_t value) {
-    const rlimit r{value, value};
+bool limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit r{soft, hard};
     return ::setrlimit(resource, &r) == 0;
 }
+
+// Ended by the processor limit, the process would look to the client like
+// one the memory limit ended (a signal): its own exit code tells them apart.
+constexpr int kOutOfTime = 4;
+extern "C" void outOfTime(int) { ::_exit(kOutOfTime); }
 
 int fail(const char *why) {
     std::fputs(why, stdout);
@@ -41,7 +49,9 @@ int main(int argc, char **argv) {
     if (bytes == 0 || seconds == 0) return fail("limits must be positive");
     // Before anything large is mapped: from here the whole process, engine
     // and all, stays within them.
-    if (!limit(RLIMIT_AS, bytes) || !limit(RLIMIT_CPU, seconds)) return fail("cannot set the limits");
+    std::signal(SIGXCPU, outOfTime);
+    if (!limit(RLIMIT_AS, bytes, bytes) || !limit(RLIMIT_CPU, seconds, seconds + 1))
+        return fail("cannot set the limits");
 
     try {
         std::string header;

@@ -83,6 +83,9 @@ Result<Json> runInProcess(const QString &script, const QByteArray &configText, c
     output += process.readAllStandardOutput();
 
     const QString memory = QString::number(runner.memoryBytes >> 20) + u" MB"_s;
+    // 4: the runner's processor time ran out before the client's own clock
+    // passed the limit.
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 4) return tooLong();
     if (process.exitStatus() == QProcess::CrashExit || process.exitCode() == 3) {
         if (expired()) return tooLong();
         return Result<Json>::error(u"script stopped: it needed more memory than the "_s + memory + u" it may use"_s);

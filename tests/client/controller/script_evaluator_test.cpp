@@ -99,6 +99,16 @@ TEST(ScriptEvaluator, ScriptThatNeverEndsIsStoppedAtTheLimit) {
     EXPECT_TRUE(r.message.contains(u"ran longer than 3 s"_s)) << r.message.toStdString();
 }
 
+// The runner's own processor limit (a little past the time limit) ends a
+// script the client's clock has not stopped yet, here because that clock is
+// held still: the script ran too long, it did not run out of memory.
+TEST(ScriptEvaluator, AScriptEndedByItsProcessorLimitRanTooLong) {
+    pelko::testing::FakeClock clock;
+    const Result<Json> r = evaluate(u"function main(c) { while (true) {} }"_s, Json::object(), 1s);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.message.contains(u"ran longer than 1 s"_s)) << r.message.toStdString();
+}
+
 // Scripts whose values grow without end, as a runaway string once reached
 // 3.2 GB: each is stopped at its memory limit, and the client's own memory
 // does not follow it. The time limit is on a clock held still, so it cannot
