@@ -30,7 +30,7 @@ Rectangle {
     Accessible.role: Accessible.Dialog
     Accessible.name: title
     Accessible.ignored: !visible
-    radius: 28
+    radius: UiGeometry.cornerRadius(28, Screen.devicePixelRatio)
     color: Theme.scheme.surfaceContainerHigh
     implicitWidth: box.width + leftInset + rightInset
     implicitHeight: layout.implicitHeight

@@ -35,6 +35,9 @@ TEST(PillGeometryTest, RadiusIsHalfTheSideLessHalfAUnitAtAFractionalRatio) {
                           {40, 1.5, 19.5}, {0, 1.4, 0},    {0.6, 1.4, 0},   {50, 3.0, 25}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(UiGeometryQml::pillRadius(c.side, c.ratio), c.radius) << c.side << " at " << c.ratio;
+    // Any corner, the dialog's 28 among them.
+    EXPECT_DOUBLE_EQ(UiGeometryQml::cornerRadius(28, 1.0), 28);
+    EXPECT_DOUBLE_EQ(UiGeometryQml::cornerRadius(28, 1.4), 27.5);
 }
 
 TEST(PaletteGeometryTest, RingAndSquareOfA250Area) {
