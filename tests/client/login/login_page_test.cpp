@@ -587,8 +587,8 @@ TEST_F(LoginPageTest, EveryControlShowsAtTheWindowsDefaultSizeOrThePageShowsItSc
         double scale;
         bool fits;
     };
-    const Case cases[] = {{u"en"_s, 1.0, true}, {u"fa"_s, 1.0, true}, {u"ru"_s, 1.0, true},
-                          {u"en"_s, 1.4, false}, {u"fa"_s, 1.4, false}};
+    const Case cases[] = {
+        {u"en"_s, 1.0, true}, {u"fa"_s, 1.0, true}, {u"ru"_s, 1.0, true}, {u"en"_s, 1.4, false}, {u"fa"_s, 1.4, false}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.language.toStdString() + " at " + std::to_string(k.scale));
         language(k.language);

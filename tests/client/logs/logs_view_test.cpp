@@ -186,8 +186,8 @@ TEST(LogsView, TheFollowButtonLeavesTheLastRowsTimeShowing) {
             if (shown.contains(box) && box.top() > last.top()) last = box;
         }
         ASSERT_FALSE(last.isEmpty());
-        EXPECT_FALSE(last.intersects(buttonBox)) << QDebug::toString(last).toStdString() << " under "
-                                                 << QDebug::toString(buttonBox).toStdString();
+        EXPECT_FALSE(last.intersects(buttonBox))
+            << QDebug::toString(last).toStdString() << " under " << QDebug::toString(buttonBox).toStdString();
     }
 }
 

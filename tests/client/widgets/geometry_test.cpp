@@ -31,8 +31,8 @@ TEST(PillGeometryTest, RadiusIsHalfTheSideLessHalfAUnitAtAFractionalRatio) {
     struct Case {
         double side, ratio, radius;
     };
-    const Case cases[] = {{36, 1.0, 18},  {36, 2.0, 18},   {36, 1.4, 17.5}, {32, 1.25, 15.5},
-                          {40, 1.5, 19.5}, {0, 1.4, 0},    {0.6, 1.4, 0},   {50, 3.0, 25}};
+    const Case cases[] = {{36, 1.0, 18},   {36, 2.0, 18}, {36, 1.4, 17.5}, {32, 1.25, 15.5},
+                          {40, 1.5, 19.5}, {0, 1.4, 0},   {0.6, 1.4, 0},   {50, 3.0, 25}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(UiGeometryQml::pillRadius(c.side, c.ratio), c.radius) << c.side << " at " << c.ratio;
     // Any corner, the dialog's 28 among them.

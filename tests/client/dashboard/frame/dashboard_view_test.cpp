@@ -351,14 +351,12 @@ TEST(DashboardView, TheNoteCoversNeitherTheNodeCardNorThePowerButton) {
     };
     const QString ready = u"Your line is ready"_s;
     const QString slow = u"Setup is slow — tap refresh in the node list or check your network"_s;
-    const QString slowRu =
-        u"Настройка идёт медленно — нажмите обновить в списке узлов или проверьте сеть"_s;
-    const Case cases[] = {{u"en"_s, 1.0, ready}, {u"fa"_s, 1.0, ready}, {u"en"_s, 1.4, ready},
-                          {u"fa"_s, 1.4, ready}, {u"en"_s, 1.0, slow},  {u"en"_s, 1.4, slow},
+    const QString slowRu = u"Настройка идёт медленно — нажмите обновить в списке узлов или проверьте сеть"_s;
+    const Case cases[] = {{u"en"_s, 1.0, ready},  {u"fa"_s, 1.0, ready},  {u"en"_s, 1.4, ready},
+                          {u"fa"_s, 1.4, ready},  {u"en"_s, 1.0, slow},   {u"en"_s, 1.4, slow},
                           {u"ru"_s, 1.0, slowRu}, {u"ru"_s, 1.4, slowRu}, {u"fa"_s, 1.4, slow}};
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.language.toStdString() + " at scale " + std::to_string(k.scale) + ": " +
-                     k.note.toStdString());
+        SCOPED_TRACE(k.language.toStdString() + " at scale " + std::to_string(k.scale) + ": " + k.note.toStdString());
         HomeRig d({760, 760}, {}, nullptr, nullptr, checksHeld());
         d.f.addProfile(1, standardProfile());
         ASSERT_TRUE(d.f.startEngine());
@@ -402,10 +400,9 @@ TEST(DashboardView, TheNoteCoversNeitherTheNodeCardNorThePowerButton) {
         for (const QQuickItem *control : controls) {
             // What the page scrolled out of the window is not under the note.
             const QRectF box = rect(control) & window;
-            EXPECT_FALSE(box.intersects(noted)) << control->objectName().toStdString() << " "
-                                                << control->metaObject()->className() << " "
-                                                << QDebug::toString(box).toStdString() << " under the note "
-                                                << QDebug::toString(noted).toStdString();
+            EXPECT_FALSE(box.intersects(noted))
+                << control->objectName().toStdString() << " " << control->metaObject()->className() << " "
+                << QDebug::toString(box).toStdString() << " under the note " << QDebug::toString(noted).toStdString();
         }
 
         // Another page: the note comes back under the header.

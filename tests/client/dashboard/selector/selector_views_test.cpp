@@ -104,8 +104,9 @@ QByteArray selectorQml() {
 
 QByteArray scopedSelectorQml() {
     QByteArray qml = selectorQml();
-    qml.replace("Rectangle { id: stage; color: Theme.scheme.surface\n",
-                "LayoutDirectionScope { id: stage\n  Rectangle { anchors.fill: parent; color: Theme.scheme.surface }\n");
+    qml.replace(
+        "Rectangle { id: stage; color: Theme.scheme.surface\n",
+        "LayoutDirectionScope { id: stage\n  Rectangle { anchors.fill: parent; color: Theme.scheme.surface }\n");
     return qml;
 }
 
@@ -234,7 +235,8 @@ TEST(ProvisioningCard, StepRowsStayInsideTheCard) {
                         EXPECT_GT(box.width(), 0) << index << " " << part->objectName().toStdString();
                         EXPECT_TRUE(inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
                             << index << " " << part->objectName().toStdString() << " "
-                            << QDebug::toString(box).toStdString() << " outside " << QDebug::toString(inner).toStdString();
+                            << QDebug::toString(box).toStdString() << " outside "
+                            << QDebug::toString(inner).toStdString();
                     }
                     if (rightToLeft) EXPECT_GT(boxIn(icon, card).left(), boxIn(text, card).right()) << index;
                     else EXPECT_LT(boxIn(icon, card).right(), boxIn(text, card).left()) << index;
@@ -318,21 +320,25 @@ TEST(NodeSelectorCard, PicturesOfEveryForm) {
          SelectorCard::currentNode},
         {"no_nodes", [](StateContainer &) {}, SelectorCard::noNodes},
     };
+    // The form on the stage, compared with `selector_<form><suffix>`.
+    const auto picture = [](const Form &form, const QByteArray &qml, const QString &suffix) {
+        ContainerFixture f;
+        auto &c = f.c();
+        form.set(c);
+        Services services(c);
+        Stage s(qml, services.properties(), 760, 760);
+        ASSERT_TRUE(s.root);
+        // The outcome forms: provisioning ends while the card is shown.
+        if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
+            c.app.guestProvisioningProvider.set(false);
+        ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
+        dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name) + suffix);
+    };
     for (const bool dark : {false, true}) {
         Theme::instance().setDark(dark);
         for (const Form &form : forms) {
             SCOPED_TRACE(std::string(form.name) + (dark ? " dark" : " light"));
-            ContainerFixture f;
-            auto &c = f.c();
-            form.set(c);
-            Services services(c);
-            Stage s(selectorQml(), services.properties(), 760, 760);
-            ASSERT_TRUE(s.root);
-            // The outcome forms: provisioning ends while the card is shown.
-            if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
-                c.app.guestProvisioningProvider.set(false);
-            ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
-            dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name));
+            picture(form, selectorQml(), QString());
         }
     }
     Theme::instance().setDark(false);
@@ -343,14 +349,6 @@ TEST(NodeSelectorCard, PicturesOfEveryForm) {
             form.card != SelectorCard::provisionReady)
             continue;
         SCOPED_TRACE(std::string(form.name) + " rtl");
-        ContainerFixture f;
-        auto &c = f.c();
-        form.set(c);
-        Services services(c);
-        Stage s(scopedSelectorQml(), services.properties(), 760, 760);
-        ASSERT_TRUE(s.root);
-        if (form.card != SelectorCard::provisioning) c.app.guestProvisioningProvider.set(false);
-        ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
-        dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name) + u"_rtl"_s);
+        picture(form, scopedSelectorQml(), u"_rtl"_s);
     }
 }
