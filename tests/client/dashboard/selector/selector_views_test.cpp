@@ -18,6 +18,7 @@
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/accessible_tree.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
 #include "dashboard/pictures.h"
@@ -246,6 +247,33 @@ TEST(ProvisioningCard, StepRowsStayInsideTheCard) {
                     }
                 }
             }
+        }
+    }
+}
+
+// What the card shows is what a screen reader hears: the subtitle, each step,
+// the slow note and the footnote are nodes of the tree named by their texts.
+TEST(ProvisioningCard, EveryTextShownIsHeard) {
+    pelko::testing::a11y::activate();
+    for (const auto phase : {NodeSelectorModel::Active, NodeSelectorModel::Slow, NodeSelectorModel::Ready}) {
+        SCOPED_TRACE(int(phase));
+        Stage s(scopedProvisioningQml(), {{u"phase"_s, int(phase)}}, 400, 400);
+        ASSERT_TRUE(s.root);
+        QStringList shown;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible()) return;
+            // The card's own texts: the icons are glyphs named by their font.
+            if (item->inherits("QQuickText") && !QByteArray(item->metaObject()->className()).startsWith("Icon_") &&
+                !item->objectName().isEmpty() && !item->property("text").toString().isEmpty())
+                shown.append(item->property("text").toString());
+            for (QQuickItem *child : item->childItems()) collect(child);
+        };
+        collect(s.find(u"card"_s));
+        EXPECT_GE(shown.size(), 5);
+        const QList<pelko::testing::a11y::Node> nodes = pelko::testing::a11y::tree(s.window);
+        for (const QString &text : shown) {
+            const bool heard = std::any_of(nodes.begin(), nodes.end(), [&](const auto &n) { return n.name == text; });
+            EXPECT_TRUE(heard) << text.toStdString() << " is not heard in\n" << pelko::testing::a11y::describe(nodes);
         }
     }
 }
