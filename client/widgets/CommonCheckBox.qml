@@ -25,7 +25,7 @@ T.CheckBox {
     indicator: null
     contentItem: null
     background: Rectangle {
-        radius: width / 2
+        radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
         color: root.value ? Theme.scheme.primary : "transparent"
         border.width: root.value ? 0 : 2
         border.color: Theme.scheme.onSurfaceVariant

@@ -20,10 +20,17 @@ Rectangle {
     signal done(var result)
 
     readonly property var box: UiGeometry.dialogContentBox(viewWidth, viewHeight)
+    // What the content may take: the box, and no more than the window leaves
+    // beside the title, the actions and 20 above and below, so a dialog never
+    // grows past the window (large text on a small screen) and its content
+    // scrolls instead.
+    readonly property real contentRoom: Math.max(48, Math.min(box.maxHeight,
+        viewHeight - 40 - layout.topPadding - layout.bottomPadding - titleText.height - actionRow.height
+        - topInset - bottomInset))
     Accessible.role: Accessible.Dialog
     Accessible.name: title
     Accessible.ignored: !visible
-    radius: 28
+    radius: UiGeometry.cornerRadius(28, Screen.devicePixelRatio)
     color: Theme.scheme.surfaceContainerHigh
     implicitWidth: box.width + leftInset + rightInset
     implicitHeight: layout.implicitHeight
@@ -34,6 +41,7 @@ Rectangle {
         topPadding: 24
         bottomPadding: 24
         Text {
+            id: titleText
             x: 24
             width: parent.width - 48
             text: root.title
@@ -48,7 +56,7 @@ Rectangle {
             x: root.leftInset
             y: 0
             width: root.box.width
-            height: Math.min(contentHeight, root.box.maxHeight) + root.topInset + root.bottomInset
+            height: Math.min(contentHeight, root.contentRoom) + root.topInset + root.bottomInset
             topMargin: root.topInset
             bottomMargin: root.bottomInset
             contentWidth: width
@@ -63,7 +71,11 @@ Rectangle {
                 Keys.onUpPressed: (event) => { event.accepted = root._step(false) }
                 Keys.onDownPressed: (event) => { event.accepted = root._step(true) }
             }
-            ScrollBar.vertical: ScrollBar { width: 6 }
+            // Choices below the box are not hidden: the thumb stays on screen
+            // while the content scrolls.
+            ScrollBar.vertical: CommonScrollBar {
+                thumbVisibility: scroller.contentHeight > scroller.height - root.topInset - root.bottomInset
+            }
             function ensureVisible(item) {
                 const p = item.mapToItem(contentColumn, 0, 0)
                 if (p.y < contentY) contentY = p.y
@@ -79,6 +91,12 @@ Rectangle {
         }
     }
     function scrollIntoView(item) { scroller.ensureVisible(item) }
+    // The choice that takes the keyboard shows, however it got there (Tab,
+    // the arrows, opening on the current choice).
+    Window.onActiveFocusItemChanged: {
+        const item = root.Window.activeFocusItem
+        if (item && root._inContent(item) && item !== contentColumn) scroller.ensureVisible(item)
+    }
     function _inContent(item): bool {
         for (let p = item; p; p = p.parent) if (p === contentColumn) return true
         return false

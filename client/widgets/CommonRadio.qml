@@ -25,7 +25,7 @@ T.RadioButton {
     indicator: null
     contentItem: null
     background: Rectangle {
-        radius: width / 2
+        radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
         color: "transparent"
         border.width: 2
         border.color: root.checkedState ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant

@@ -27,12 +27,12 @@ T.Switch {
     indicator: null
     contentItem: null
     background: Rectangle {
-        radius: height / 2
+        radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
         color: root.value ? root.activeTrackColor : Theme.scheme.surfaceContainerHighest
         border.width: root.value ? 0 : 2
         border.color: Theme.scheme.outline
         Rectangle {
-            width: root.value ? 24 : 16; height: width; radius: width / 2
+            width: root.value ? 24 : 16; height: width; radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
             anchors.verticalCenter: parent.verticalCenter
             // On sits at the end edge: the right, or the left when mirrored.
             readonly property real startX: root.value ? parent.width - width - 4 : 8

@@ -27,9 +27,9 @@ T.Button {
     Keys.onEnterPressed: root.clicked()
     Accessible.onPressAction: if (root.enabled) root.clicked()
     background: Rectangle {
-        radius: height / 2
+        radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary
-        Rectangle { anchors.fill: parent; radius: height / 2; color: root.labelColor; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
+        Rectangle { anchors.fill: parent; radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio); color: root.labelColor; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
         FocusRing { control: root; controlRadius: height / 2 }
     }
     contentItem: Text { text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge

@@ -26,7 +26,7 @@ T.AbstractButton {
     Keys.onEnterPressed: root.clicked()
     Accessible.onPressAction: if (root.enabled) root.clicked()
     background: Item {
-        Rectangle { anchors.fill: parent; radius: width / 2; color: root.iconColor
+        Rectangle { anchors.fill: parent; radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: root.iconColor
                     opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
         FocusRing { control: root; controlRadius: width / 2 }
     }

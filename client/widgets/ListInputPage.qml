@@ -87,7 +87,7 @@ Item {
                     iconName: "delete"
                     text: L10n.delete
                     width: 32; height: 32
-                    background: Rectangle { radius: width / 2; color: Theme.scheme.secondaryContainer }
+                    background: Rectangle { radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: Theme.scheme.secondaryContainer }
                     iconColor: Theme.scheme.onSecondaryContainer
                     onClicked: entries.deleteSelected()
                 }
@@ -97,7 +97,7 @@ Item {
                     iconName: "replay"
                     text: L10n.reset
                     width: 32; height: 32
-                    background: Rectangle { radius: width / 2; color: Theme.scheme.secondaryContainer }
+                    background: Rectangle { radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: Theme.scheme.secondaryContainer }
                     iconColor: Theme.scheme.onSecondaryContainer
                     onClicked: page.handleReset()
                 }

@@ -51,6 +51,8 @@ Item {
     function _host() { return dialogHost ? dialogHost : ViewContext.dialogHostFor(root) }
     function _navigator() { return navigator ? navigator : ViewContext.navigatorFor(root) }
 
+    // Gives the row's control the keyboard, its ring showing.
+    function takeKeyboard() { root._control.forceActiveFocus(Qt.TabFocusReason) }
     function tap() {
         const d = delegate
         switch (d.kind) {

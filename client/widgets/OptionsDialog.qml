@@ -33,8 +33,12 @@ CommonDialog {
                 groupChanged: function (v) { root.done(v) }
                 tapAction: function () { root.done(row.modelData) }
             }
-            // A long list opens scrolled to the current choice.
-            Component.onCompleted: if (modelData === root.value) ViewContext.later(row, () => root.scrollIntoView(row))
+            // A long list opens scrolled to the current choice, which takes
+            // the keyboard (after the host gave it to the first row).
+            Component.onCompleted: if (modelData === root.value) ViewContext.later(row, () => {
+                row.takeKeyboard()
+                root.scrollIntoView(row)
+            })
         }
     }
 }

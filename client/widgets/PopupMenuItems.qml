@@ -216,7 +216,7 @@ Item {
                     Accessible.name: L10n.back
                     Accessible.ignored: !visible
                     contentItem: Icon { name: "arrow_back"; size: 18; color: header.tint }
-                    background: Rectangle { radius: width / 2; color: header.tint
+                    background: Rectangle { radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: header.tint
                         opacity: backButton.down ? 0.1 : backButton.hovered ? 0.08 : 0 }
                 }
                 readonly property color tint: Qt.rgba(Theme.scheme.onSurfaceVariant.r, Theme.scheme.onSurfaceVariant.g,

@@ -15,6 +15,12 @@ void StatusManagerState::setFloatBelow(qreal y) {
     Q_EMIT floatBelowChanged();
 }
 
+void StatusManagerState::setFloatHeight(qreal height) {
+    if (qFuzzyCompare(_floatHeight + 1, height + 1)) return;
+    _floatHeight = height;
+    Q_EMIT floatHeightChanged();
+}
+
 StatusManagerState::~StatusManagerState() = default;
 
 QString StatusManagerState::currentActionLabel() const {

@@ -35,6 +35,10 @@ class StatusManagerState : public QObject {
     // dashboard's node card), which a message must not cover; 0 while the
     // page asks nothing. A message floats below it.
     Q_PROPERTY(qreal floatBelow READ floatBelow WRITE setFloatBelow NOTIFY floatBelowChanged)
+    // How tall the message on screen stands, 0 while none shows: the page that
+    // keeps its strip makes this much room below it, so the message covers
+    // none of its controls.
+    Q_PROPERTY(qreal floatHeight READ floatHeight WRITE setFloatHeight NOTIFY floatHeightChanged)
 
 public:
     explicit StatusManagerState(QObject *parent = nullptr);
@@ -56,10 +60,13 @@ public:
     [[nodiscard]] int pending() const { return int(_messageQueue.size()); }
     [[nodiscard]] qreal floatBelow() const { return _floatBelow; }
     void setFloatBelow(qreal y);
+    [[nodiscard]] qreal floatHeight() const { return _floatHeight; }
+    void setFloatHeight(qreal height);
 
 Q_SIGNALS:
     void currentChanged();
     void floatBelowChanged();
+    void floatHeightChanged();
 
 private:
     [[nodiscard]] const CommonMessage *current() const {
@@ -73,6 +80,7 @@ private:
     bool _isShowing = false;
     std::map<QString, std::unique_ptr<ClockTimer>> _messageTimers;
     qreal _floatBelow = 0;
+    qreal _floatHeight = 0;
 };
 
 // The view-context operations that need the item tree.

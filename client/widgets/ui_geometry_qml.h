@@ -17,4 +17,12 @@ public:
 
     // {width, maxHeight} of the dialog content box for a view size.
     Q_INVOKABLE static QVariantMap dialogContentBox(double viewWidth, double viewHeight);
+    // A Rectangle's corner radius: as given, and half a unit less on a screen
+    // of a fractional pixel ratio, where the software renderer drew the corner
+    // pieces of a whole radius apart with a 1 px seam.
+    Q_INVOKABLE static double cornerRadius(double radius, double devicePixelRatio);
+    // The corner radius of a pill or a circle `side` across.
+    Q_INVOKABLE static double pillRadius(double side, double devicePixelRatio) {
+        return cornerRadius(side / 2, devicePixelRatio);
+    }
 };

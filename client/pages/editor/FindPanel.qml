@@ -144,7 +144,7 @@ Rectangle {
                     objectName: "findClose"
                     iconName: "close"
                     iconColor: Theme.scheme.onSecondaryContainer
-                    background: Rectangle { radius: width / 2; color: Theme.scheme.secondaryContainer }
+                    background: Rectangle { radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: Theme.scheme.secondaryContainer }
                     onClicked: panel.closeRequested()
                 }
             }

@@ -152,7 +152,7 @@ CommonScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         width: ratioText.implicitWidth + 16
                         height: ratioText.implicitHeight + 6
-                        radius: height / 2
+                        radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                         color: view.model && view.model.warning ? Theme.scheme.errorContainer
                                                                 : Qt.rgba(view.good.r, view.good.g, view.good.b, 0.15)
                         Text {

@@ -99,7 +99,7 @@ CommonScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         width: ratioText.implicitWidth + 16
                         height: ratioText.implicitHeight + 6
-                        radius: height / 2
+                        radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                         color: page.model && page.model.warning ? Theme.scheme.errorContainer : Theme.scheme.primaryContainer
                         Text {
                             id: ratioText

@@ -60,20 +60,28 @@ Rectangle {
     }
 
     Flickable {
+        id: content
         objectName: "loginContent"
         anchors.fill: parent
-        // The band the note floats in stays free of the page's controls, so a
-        // note never covers one (the recovery link sat under it).
-        anchors.bottomMargin: note.implicitHeight + 48
+        // The band the note floats in (24 above the window's bottom) stays
+        // free of the page's controls, so a note never covers one (the
+        // recovery link sat under it); no wider, or at the window's default
+        // size the band hid the recovery link instead.
+        anchors.bottomMargin: note.implicitHeight + 24 + 8
         visible: !page.covered
-        contentHeight: Math.max(height, column.implicitHeight + 96)
+        contentHeight: Math.max(height, column.implicitHeight + 2 * column.edge)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Larger text makes the page longer than the window: the thumb stays
+        // on screen, so what lies below is not hidden.
+        C.ScrollBar.vertical: CommonScrollBar { thumbVisibility: content.contentHeight > content.height }
         Column {
             id: column
+            // Room kept above and below the column.
+            readonly property real edge: 24
             width: Math.min(380, page.width - 48)
             anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(48, (parent.height - implicitHeight) / 2)
+            y: Math.max(edge, (parent.height - implicitHeight) / 2)
             spacing: 16
             Item {
                 objectName: "loginLogo"
@@ -89,7 +97,7 @@ Rectangle {
                         y: 4 - index
                         width: 92 + index * 4
                         height: width
-                        radius: width / 2
+                        radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
                         color: "black"
                         opacity: 0.05
                     }

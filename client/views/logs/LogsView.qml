@@ -59,6 +59,9 @@ CommonScaffold {
         // own speed and draw frames long after the last change.
         highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.StopAtBounds
+        // The oldest record scrolls clear of the round follow button, whose
+        // corner held the last row's time.
+        bottomMargin: follow.height + 2 * 16
         ScrollBar.vertical: CommonScrollBar {
             onPressedChanged: if (pressed) follower.userMoved()
         }
@@ -68,6 +71,7 @@ CommonScaffold {
         }
     }
     FollowButton {
+        id: follow
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16

@@ -19,7 +19,7 @@ AdaptiveSheetScaffold {
             text: L10n.confirm
             // Filled tonal.
             iconColor: Theme.scheme.onSecondaryContainer
-            background: Rectangle { radius: width / 2; color: Theme.scheme.secondaryContainer }
+            background: Rectangle { radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: Theme.scheme.secondaryContainer }
             onClicked: {
                 const page = sheet.page
                 sheet.done(undefined)

@@ -134,11 +134,11 @@ CommonCard {
                 Accessible.onPressAction: if (fold.enabled) fold.clicked()
                 onClicked: header.foldToggled()
                 background: Rectangle {
-                    radius: width / 2
+                    radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
                     color: Theme.scheme.secondaryContainer
                     Rectangle {
                         anchors.fill: parent
-                        radius: width / 2
+                        radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
                         color: Theme.scheme.onSecondaryContainer
                         opacity: fold.down ? 0.1 : fold.hovered ? 0.08 : 0
                     }

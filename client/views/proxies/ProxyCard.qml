@@ -145,7 +145,7 @@ CommonCard {
         anchors.margins: 8
         width: pinIcon.width + 8
         height: pinIcon.height + 8
-        radius: height / 2
+        radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
         color: Theme.scheme.secondaryContainer
         SelectIcon { id: pinIcon; anchors.centerIn: parent }
     }

@@ -52,7 +52,7 @@ Rectangle {
                         y: 4 - index
                         width: 76 + index * 4
                         height: width
-                        radius: width / 2
+                        radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
                         color: "black"
                         opacity: 0.05
                     }

@@ -39,6 +39,14 @@ Item {
         if (next) next.forceActiveFocus(reason)
     }
 
+    // The page that keeps its strip makes room for the card below it.
+    Binding {
+        target: view.status
+        property: "floatHeight"
+        value: slot.visible ? card.height : 0
+    }
+    Component.onDestruction: view.status.floatHeight = 0
+
     Item {
         id: slot
         anchors.top: parent.top

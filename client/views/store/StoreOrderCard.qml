@@ -47,7 +47,7 @@ CommonCard {
                 anchors.right: parent.right
                 width: chipText.implicitWidth + 20
                 height: chipText.implicitHeight + 8
-                radius: height / 2
+                radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                 color: Qt.alpha(card.toneColor, 0.12)
                 Text {
                     id: chipText

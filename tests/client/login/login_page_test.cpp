@@ -147,6 +147,7 @@ protected:
         view.reset();
         account.release();
         Theme::instance().setDark(false);
+        Theme::instance().setTextScale(1.0);
         language(u"en"_s);
     }
 
@@ -574,6 +575,56 @@ TEST_F(LoginPageTest, AFailedSignInIsANoteForThreeSecondsThatCoversNoControl) {
             return !note || !note->isVisible();
         }));
     }
+}
+
+// The page at the window's default size (760 by 760, less the header's 40 px
+// strip): every control lies inside the page's visible part, or, where larger
+// text makes the page longer than that, the scroll bar shows that more lies
+// below. "Emergency recovery" once sat under the band kept free for the note.
+TEST_F(LoginPageTest, EveryControlShowsAtTheWindowsDefaultSizeOrThePageShowsItScrolls) {
+    struct Case {
+        QString language;
+        double scale;
+        bool fits;
+    };
+    const Case cases[] = {
+        {u"en"_s, 1.0, true}, {u"fa"_s, 1.0, true}, {u"ru"_s, 1.0, true}, {u"en"_s, 1.4, false}, {u"fa"_s, 1.4, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.language.toStdString() + " at " + std::to_string(k.scale));
+        language(k.language);
+        Theme::instance().setTextScale(k.scale);
+        show();
+        view->resize(760, 760 - 40);
+        pelko::testing::render::advance(400);
+        QQuickItem *content = item("loginContent");
+        ASSERT_NE(content, nullptr);
+        const QRectF window(0, 0, view->width(), view->height());
+        const QRectF shown = content->mapRectToScene(QRectF(0, 0, content->width(), content->height())) & window;
+        bool allShown = true;
+        for (const char *control : {"loginEmail", "loginPassword", "loginRemember", "loginSubmit", "loginRegister",
+                                    "loginGuest", "loginRescue"}) {
+            const QQuickItem *c = item(control);
+            ASSERT_NE(c, nullptr) << control;
+            const QRectF box = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
+            const bool inside = shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box);
+            if (k.fits) {
+                EXPECT_TRUE(inside) << control << " " << QDebug::toString(box).toStdString() << " outside "
+                                    << QDebug::toString(shown).toStdString();
+            }
+            allShown = allShown && inside;
+        }
+        const QQuickItem *language = item("loginLanguage");
+        EXPECT_TRUE(window.contains(language->mapRectToScene(QRectF(0, 0, language->width(), language->height()))));
+        if (!allShown) {
+            // The thumb stays on screen while part of the page is hidden.
+            const QQuickItem *thumb = item("scrollThumb");
+            ASSERT_NE(thumb, nullptr) << "nothing shows that the page scrolls";
+            EXPECT_GT(thumb->opacity(), 0);
+            EXPECT_TRUE(window.contains(thumb->mapRectToScene(QRectF(0, 0, thumb->width(), thumb->height()))));
+        }
+        view.reset();
+    }
+    Theme::instance().setTextScale(1.0);
 }
 
 TEST_F(LoginPageTest, Pictures) {

@@ -138,6 +138,59 @@ TEST(LogsView, LevelChipsFilterAndTheExportButtonExports) {
     EXPECT_EQ(r.exports, 1);
 }
 
+namespace {
+
+void collectVisible(QQuickItem *item, const QString &name, QList<QQuickItem *> &out) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == name) out.append(item);
+    for (QQuickItem *child : item->childItems()) collectVisible(child, name, out);
+}
+
+}  // namespace
+
+// Scrolled to its oldest record, the list ends above the round follow button:
+// the last row's time is not under it, from the left or from the right.
+TEST(LogsView, TheFollowButtonLeavesTheLastRowsTimeShowing) {
+    for (const char *language : {"en", "fa"}) {
+        SCOPED_TRACE(language);
+        dashboard_pictures::Language look(QString::fromLatin1(language));
+        QList<Log> logs;
+        for (int i = 0; i < 30; ++i) logs.append(line(u"record "_s + QString::number(i), LogLevel::info, i));
+        Rig r(logs);
+        auto view = r.show();
+        LogsPage *page = pageOf(*view);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return find(*view, u"logRow"_s) != nullptr; }));
+        page->setAutoScrollToEnd(false);
+        QQuickItem *list = find(*view, u"logList"_s);
+        ASSERT_NE(list, nullptr);
+        // As far as a user scrolls it (the estimate of the rows' height
+        // settles once the last rows are made).
+        for (int pass = 0; pass < 3; ++pass) {
+            QMetaObject::invokeMethod(list, "forceLayout");
+            list->setProperty("contentY", list->property("originY").toReal() +
+                                              list->property("contentHeight").toReal() +
+                                              list->property("bottomMargin").toReal() - list->height());
+            spinFor(50ms);
+        }
+        QQuickItem *button = find(*view, u"followButton_off"_s);
+        ASSERT_NE(button, nullptr);
+        const QRectF buttonBox = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QList<QQuickItem *> times;
+        collectVisible(view->contentItem(), u"logTime"_s, times);
+        ASSERT_FALSE(times.isEmpty());
+        QRectF last;
+        for (const QQuickItem *time : times) {
+            const QRectF box = time->mapRectToScene(QRectF(0, 0, time->width(), time->height()));
+            if (shown.contains(box) && box.top() > last.top()) last = box;
+        }
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_FALSE(last.intersects(buttonBox))
+            << QDebug::toString(last).toStdString() << " under " << QDebug::toString(buttonBox).toStdString();
+    }
+}
+
 TEST(LogsView, Pictures) {
     PELKO_PICTURES_ONLY();
     for (const bool dark : {false, true}) {

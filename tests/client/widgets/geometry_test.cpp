@@ -1,5 +1,6 @@
 #include "widgets/dialog_geometry.h"
 #include "widgets/palette_geometry.h"
+#include "widgets/ui_geometry_qml.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,21 @@ TEST(DialogGeometryTest, ContentBoxFollowsTheView) {
         EXPECT_EQ(box.width, c.width) << c.w << "x" << c.h;
         EXPECT_EQ(box.maxHeight, c.maxHeight) << c.w << "x" << c.h;
     }
+}
+
+// Whole pixel ratios keep the round ends; fractional ones (140 %, 125 %) take
+// half a unit off, which keeps the software renderer's pieces overlapping.
+TEST(PillGeometryTest, RadiusIsHalfTheSideLessHalfAUnitAtAFractionalRatio) {
+    struct Case {
+        double side, ratio, radius;
+    };
+    const Case cases[] = {{36, 1.0, 18},   {36, 2.0, 18}, {36, 1.4, 17.5}, {32, 1.25, 15.5},
+                          {40, 1.5, 19.5}, {0, 1.4, 0},   {0.6, 1.4, 0},   {50, 3.0, 25}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(UiGeometryQml::pillRadius(c.side, c.ratio), c.radius) << c.side << " at " << c.ratio;
+    // Any corner, the dialog's 28 among them.
+    EXPECT_DOUBLE_EQ(UiGeometryQml::cornerRadius(28, 1.0), 28);
+    EXPECT_DOUBLE_EQ(UiGeometryQml::cornerRadius(28, 1.4), 27.5);
 }
 
 TEST(PaletteGeometryTest, RingAndSquareOfA250Area) {

@@ -125,7 +125,7 @@ CommonScaffold {
                 // Its height follows the parts a turn later: the layout's own
                 // pass resizes the node card, whose height is one of them.
                 Binding on height {
-                    value: Math.max(scroller.height, column.parts + 8 + 16) - 8 - 16
+                    value: Math.max(scroller.height, column.parts + 8 + 16) - 8 - 16 + column.noteExtra
                     delayed: true
                 }
                 spacing: 0
@@ -137,6 +137,14 @@ CommonScaffold {
                                               + trafficBar.implicitHeight
                 // What the parts leave of the height.
                 readonly property real free: Math.max(0, scroller.height - 8 - 16 - parts)
+                // A window message floats below the node card: the space above
+                // the power button holds it and 8 on either side, so that it
+                // covers no control (a long one once hid the button's top);
+                // what that takes beyond the free height lengthens the page.
+                readonly property real noteRoom: view.notes !== null && view.notes.floatHeight > 0
+                                                 ? view.notes.floatHeight + 16 : 0
+                readonly property real above: Math.max(free * 4 / 9, noteRoom)
+                readonly property real noteExtra: above - free * 4 / 9
 
                 NodeSelectorCard {
                     id: selectorCard
@@ -149,7 +157,13 @@ CommonScaffold {
                     transform: Translate { y: 20 * (1 - view.enter(0, 0.5)) }
                 }
                 // The free height goes 4 to 5 above and below the button group.
-                Item { Layout.preferredHeight: column.free * 4 / 9 }
+                Item {
+                    objectName: "spaceAbovePower"
+                    Layout.preferredHeight: column.above
+                    Behavior on Layout.preferredHeight {
+                        NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.easeOut }
+                    }
+                }
                 PowerButton {
                     id: powerButton
                     Layout.alignment: Qt.AlignHCenter

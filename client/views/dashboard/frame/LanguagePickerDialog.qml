@@ -40,6 +40,12 @@ CommonDialog {
                 Keys.onReturnPressed: row.clicked()
                 Keys.onEnterPressed: row.clicked()
                 Accessible.onPressAction: if (row.enabled) row.clicked()
+                // The chosen language takes the keyboard, after the host gave
+                // it to the first row.
+                Component.onCompleted: if (index === dialog.marked) ViewContext.later(row, () => {
+                    row.forceActiveFocus(Qt.TabFocusReason)
+                    dialog.scrollIntoView(row)
+                })
                 onClicked: {
                     dialog.frame.chooseLanguage(index)
                     dialog.done(index)

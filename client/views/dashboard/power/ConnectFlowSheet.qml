@@ -95,7 +95,7 @@ Item {
                     visible: !!root.model && root.model.autoRepaired
                     width: chipRow.implicitWidth + 20
                     height: chipRow.implicitHeight + 10
-                    radius: height / 2
+                    radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                     color: Qt.rgba(0x22 / 255, 0xB5 / 255, 0x73 / 255, 0.12)
                     Row {
                         id: chipRow

@@ -84,7 +84,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: pillRow.implicitWidth + 24
             height: pillRow.implicitHeight + 12
-            radius: height / 2
+            radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
             color: Qt.rgba(root.pillTint.r, root.pillTint.g, root.pillTint.b, root.pillTint.a * 0.12)
             border.width: 1
             border.color: Qt.rgba(root.pillTint.r, root.pillTint.g, root.pillTint.b, root.pillTint.a * 0.25)
@@ -165,7 +165,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 anchors.margins: -3
-                radius: height / 2
+                radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                 color: "transparent"
                 border.width: 2
                 border.color: Theme.scheme.primary

@@ -76,13 +76,18 @@ Rectangle {
             visible: root.active
             width: parent.width
             topPadding: 6
-            leftPadding: 28
+            // Under the title, at the reading start.
+            leftPadding: LayoutMirroring.enabled ? 0 : 28
+            rightPadding: LayoutMirroring.enabled ? 28 : 0
             text: L10n.provisionSubtitle
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Theme.labelSmall
             color: Theme.scheme.onSurfaceVariant
             opacity: 0.6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
         }
         Item { width: 1; height: 12 }
         Repeater {
@@ -96,10 +101,14 @@ Rectangle {
                 width: column.width
                 height: Math.max(18, stepText.implicitHeight) + 6
 
+                // Anchored, not placed by x: right to left it goes to the
+                // row's right end and the text beside it follows.
                 Item {
                     id: slot
+                    objectName: "stepIcon"
                     width: 18
                     height: 18
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     Icon {
                         anchors.centerIn: parent
@@ -141,6 +150,9 @@ Rectangle {
                     font.weight: row.emphasised ? 500 : 400
                     color: row.emphasised ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant
                     opacity: row.emphasised ? 1 : 0.5
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.ignored: !visible
                 }
                 Text {
                     id: note
@@ -149,13 +161,16 @@ Rectangle {
                     anchors.left: stepText.right
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, Math.max(0, row.width - stepText.x - stepText.width - 8))
+                    width: Math.min(implicitWidth, Math.max(0, row.width - 28 - stepText.width - 8))
                     text: L10n.provisionSlowNote
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     font: Theme.labelSmall
                     color: Theme.status.warningText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.ignored: !visible
                 }
             }
         }
@@ -169,6 +184,9 @@ Rectangle {
             font: Theme.labelSmall
             color: Theme.scheme.onSurfaceVariant
             opacity: 0.5
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
         }
     }
 

@@ -35,7 +35,7 @@ T.AbstractButton {
     background: Item {
         Rectangle {
             anchors.fill: parent
-            radius: width / 2
+            radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio)
             color: Theme.scheme.primary
             opacity: root.busy ? 0 : root.down ? 0.1 : root.hovered ? 0.08 : 0
         }

@@ -326,19 +326,37 @@ TEST(DashboardView, TheNodeCardAndTheStuckBannerOpenTheNodePageOverTheDashboard)
     ASSERT_TRUE(d.wait([&] { return d.find(u"nodeSelectionPage"_s) != nullptr; }));
 }
 
-// The note a fresh start shows ("Your line is ready") floats at the window's
-// top right, where the dashboard has its node card: it leaves the card and
-// the power button whole, at the window's size, from the left and from the
-// right (the Persian note once cut the node name to "HK 0"), at either text
-// scale; on a page without the card it floats just under the header again.
+namespace {
+
+// The dashboard's controls that show: what takes the keyboard on Tab.
+void collectControls(QQuickItem *item, QList<QQuickItem *> &out) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    if (item->activeFocusOnTab() && item->width() > 0 && item->height() > 0) out.append(item);
+    for (QQuickItem *child : item->childItems()) collectControls(child, out);
+}
+
+}  // namespace
+
+// The notes a fresh start shows ("Your line is ready", and the three lines of
+// "Setup is slow…") float at the window's top right, where the dashboard has
+// its node card: they cover neither the card nor the power button nor any
+// other control, at the window's size, from the left and from the right (the
+// Persian note once cut the node name to "HK 0"), at either text scale; on a
+// page without the card a note floats just under the header again.
 TEST(DashboardView, TheNoteCoversNeitherTheNodeCardNorThePowerButton) {
     struct Case {
         QString language;
         double scale;
+        QString note;
     };
-    const Case cases[] = {{u"en"_s, 1.0}, {u"fa"_s, 1.0}, {u"en"_s, 1.4}, {u"fa"_s, 1.4}};
+    const QString ready = u"Your line is ready"_s;
+    const QString slow = u"Setup is slow — tap refresh in the node list or check your network"_s;
+    const QString slowRu = u"Настройка идёт медленно — нажмите обновить в списке узлов или проверьте сеть"_s;
+    const Case cases[] = {{u"en"_s, 1.0, ready},  {u"fa"_s, 1.0, ready},  {u"en"_s, 1.4, ready},
+                          {u"fa"_s, 1.4, ready},  {u"en"_s, 1.0, slow},   {u"en"_s, 1.4, slow},
+                          {u"ru"_s, 1.0, slowRu}, {u"ru"_s, 1.4, slowRu}, {u"fa"_s, 1.4, slow}};
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.language.toStdString() + " at scale " + std::to_string(k.scale));
+        SCOPED_TRACE(k.language.toStdString() + " at scale " + std::to_string(k.scale) + ": " + k.note.toStdString());
         HomeRig d({760, 760}, {}, nullptr, nullptr, checksHeld());
         d.f.addProfile(1, standardProfile());
         ASSERT_TRUE(d.f.startEngine());
@@ -354,7 +372,7 @@ TEST(DashboardView, TheNoteCoversNeitherTheNodeCardNorThePowerButton) {
         d.showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_NOTED_HOME)));
         ASSERT_EQ(d.view.status(), QQuickView::Ready);
         ASSERT_TRUE(d.wait([&] { return d.find(u"currentNodeCard"_s) != nullptr; }));
-        d.shell.shell->status()->message(u"Your line is ready"_s);
+        d.shell.shell->status()->message(k.note);
         QQuickItem *note = nullptr;
         ASSERT_TRUE(d.wait([&] {
             note = d.find(u"statusCard"_s);
@@ -374,6 +392,17 @@ TEST(DashboardView, TheNoteCoversNeitherTheNodeCardNorThePowerButton) {
             ASSERT_NE(item, nullptr) << name;
             EXPECT_FALSE(rect(item).intersects(noted)) << name << " " << QDebug::toString(rect(item)).toStdString()
                                                        << " under the note " << QDebug::toString(noted).toStdString();
+        }
+        QList<QQuickItem *> controls;
+        collectControls(d.find(u"dashboardView"_s), controls);
+        EXPECT_GT(controls.size(), 3);
+        const QRectF window(0, 0, d.view.width(), d.view.height());
+        for (const QQuickItem *control : controls) {
+            // What the page scrolled out of the window is not under the note.
+            const QRectF box = rect(control) & window;
+            EXPECT_FALSE(box.intersects(noted))
+                << control->objectName().toStdString() << " " << control->metaObject()->className() << " "
+                << QDebug::toString(box).toStdString() << " under the note " << QDebug::toString(noted).toStdString();
         }
 
         // Another page: the note comes back under the header.

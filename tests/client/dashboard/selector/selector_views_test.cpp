@@ -18,6 +18,7 @@
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/accessible_tree.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
 #include "dashboard/pictures.h"
@@ -79,6 +80,18 @@ QByteArray provisioningQml() {
            "  ProvisioningCard { objectName: 'card'; x: 16; y: 16; width: parent.width - 32; phase: parent.phase } }";
 }
 
+// The card inside the window's direction scope, as the dashboard holds it.
+QByteArray scopedProvisioningQml() {
+    return "import QtQuick\nimport Pelko\nimport Pelko.App\n"
+           "LayoutDirectionScope { id: stage; property int phase\n"
+           "  Rectangle { anchors.fill: parent; color: Theme.scheme.surface }\n"
+           "  ProvisioningCard { objectName: 'card'; x: 16; y: 16; width: stage.width - 32; phase: stage.phase } }";
+}
+
+QRectF boxIn(const QQuickItem *item, const QQuickItem *in) {
+    return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
+}
+
 QByteArray selectorQml() {
     return "import QtQuick\nimport Pelko\nimport Pelko.App\n"
            "Rectangle { id: stage; color: Theme.scheme.surface\n"
@@ -88,6 +101,14 @@ QByteArray selectorQml() {
            "  NodeSelectorCard { objectName: 'card'; x: 16; y: 16; width: stage.cardWidth; model: stage.model;\n"
            "    refresher: stage.refresher; trouble: stage.trouble; tester: stage.tester; dialogHost: host }\n"
            "  DialogHost { id: host } }";
+}
+
+QByteArray scopedSelectorQml() {
+    QByteArray qml = selectorQml();
+    qml.replace(
+        "Rectangle { id: stage; color: Theme.scheme.surface\n",
+        "LayoutDirectionScope { id: stage\n  Rectangle { anchors.fill: parent; color: Theme.scheme.surface }\n");
+    return qml;
 }
 
 QString iconState(const Stage &s, int row) {
@@ -180,6 +201,83 @@ TEST(ProvisioningCard, StepsFollowTheirTimersInPhaseActiveOnly) {
     }
 }
 
+// Every step row keeps its icon, its text and the slow note inside the card's
+// inner space, in either direction and at the largest text; right to left the
+// icon stands at the row's right end, before the text in reading order.
+TEST(ProvisioningCard, StepRowsStayInsideTheCard) {
+    struct Scale {
+        double factor;
+        ~Scale() { Theme::instance().setTextScale(1.0); }
+    };
+    for (const char *language : {"en", "fa"}) {
+        dashboard_pictures::Language look(QString::fromLatin1(language));
+        const bool rightToLeft = QString::fromLatin1(language) == u"fa"_s;
+        for (const double factor : {1.0, 1.4}) {
+            Scale scale{factor};
+            Theme::instance().setTextScale(factor);
+            for (const auto phase : {NodeSelectorModel::Active, NodeSelectorModel::Slow, NodeSelectorModel::Ready}) {
+                SCOPED_TRACE(std::string(language) + " at " + std::to_string(factor) + " phase " +
+                             std::to_string(int(phase)));
+                Stage s(scopedProvisioningQml(), {{u"phase"_s, int(phase)}}, 400, 400);
+                ASSERT_TRUE(s.root);
+                QQuickItem *card = s.find(u"card"_s);
+                ASSERT_TRUE(card);
+                const QRectF inner = QRectF(0, 0, card->width(), card->height()).adjusted(18, 18, -18, -18);
+                for (int index = 0; index < 3; ++index) {
+                    QQuickItem *row = s.find(u"stepRow"_s + QString::number(index));
+                    ASSERT_TRUE(row) << index;
+                    QQuickItem *icon = Stage::findIn(row, u"stepIcon"_s);
+                    QQuickItem *text = Stage::findIn(row, u"stepText"_s);
+                    QQuickItem *note = Stage::findIn(row, u"provisionSlowNote"_s);
+                    ASSERT_TRUE(icon && text && note);
+                    for (QQuickItem *part : {icon, text, note}) {
+                        if (!part->isVisible()) continue;
+                        const QRectF box = boxIn(part, card);
+                        EXPECT_GT(box.width(), 0) << index << " " << part->objectName().toStdString();
+                        EXPECT_TRUE(inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+                            << index << " " << part->objectName().toStdString() << " "
+                            << QDebug::toString(box).toStdString() << " outside "
+                            << QDebug::toString(inner).toStdString();
+                    }
+                    if (rightToLeft) EXPECT_GT(boxIn(icon, card).left(), boxIn(text, card).right()) << index;
+                    else EXPECT_LT(boxIn(icon, card).right(), boxIn(text, card).left()) << index;
+                    if (note->isVisible()) {
+                        // After the text in reading order, never over it.
+                        EXPECT_FALSE(boxIn(note, card).intersects(boxIn(text, card))) << index;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// What the card shows is what a screen reader hears: the subtitle, each step,
+// the slow note and the footnote are nodes of the tree named by their texts.
+TEST(ProvisioningCard, EveryTextShownIsHeard) {
+    pelko::testing::a11y::activate();
+    for (const auto phase : {NodeSelectorModel::Active, NodeSelectorModel::Slow, NodeSelectorModel::Ready}) {
+        SCOPED_TRACE(int(phase));
+        Stage s(scopedProvisioningQml(), {{u"phase"_s, int(phase)}}, 400, 400);
+        ASSERT_TRUE(s.root);
+        QStringList shown;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible()) return;
+            // The card's own texts: the icons are glyphs named by their font.
+            if (item->inherits("QQuickText") && !QByteArray(item->metaObject()->className()).startsWith("Icon_") &&
+                !item->objectName().isEmpty() && !item->property("text").toString().isEmpty())
+                shown.append(item->property("text").toString());
+            for (QQuickItem *child : item->childItems()) collect(child);
+        };
+        collect(s.find(u"card"_s));
+        EXPECT_GE(shown.size(), 5);
+        const QList<pelko::testing::a11y::Node> nodes = pelko::testing::a11y::tree(s.window);
+        for (const QString &text : shown) {
+            const bool heard = std::any_of(nodes.begin(), nodes.end(), [&](const auto &n) { return n.name == text; });
+            EXPECT_TRUE(heard) << text.toStdString() << " is not heard in\n" << pelko::testing::a11y::describe(nodes);
+        }
+    }
+}
+
 TEST(NodeSelectorCard, ButtonsMoveBelowUnder440) {
     ContainerFixture f;
     auto &c = f.c();
@@ -250,22 +348,35 @@ TEST(NodeSelectorCard, PicturesOfEveryForm) {
          SelectorCard::currentNode},
         {"no_nodes", [](StateContainer &) {}, SelectorCard::noNodes},
     };
+    // The form on the stage, compared with `selector_<form><suffix>`.
+    const auto picture = [](const Form &form, const QByteArray &qml, const QString &suffix) {
+        ContainerFixture f;
+        auto &c = f.c();
+        form.set(c);
+        Services services(c);
+        Stage s(qml, services.properties(), 760, 760);
+        ASSERT_TRUE(s.root);
+        // The outcome forms: provisioning ends while the card is shown.
+        if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
+            c.app.guestProvisioningProvider.set(false);
+        ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
+        dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name) + suffix);
+    };
     for (const bool dark : {false, true}) {
         Theme::instance().setDark(dark);
         for (const Form &form : forms) {
             SCOPED_TRACE(std::string(form.name) + (dark ? " dark" : " light"));
-            ContainerFixture f;
-            auto &c = f.c();
-            form.set(c);
-            Services services(c);
-            Stage s(selectorQml(), services.properties(), 760, 760);
-            ASSERT_TRUE(s.root);
-            // The outcome forms: provisioning ends while the card is shown.
-            if (form.card == SelectorCard::provisionSlow || form.card == SelectorCard::provisionReady)
-                c.app.guestProvisioningProvider.set(false);
-            ASSERT_TRUE(waitUntil([&] { return services.model.card() == form.card; }));
-            dashboard_pictures::check(s.window, u"selector_"_s + QLatin1String(form.name));
+            picture(form, selectorQml(), QString());
         }
     }
     Theme::instance().setDark(false);
+    // Right to left, the provisioning forms: the step icons at the right end.
+    dashboard_pictures::Language persian(u"fa"_s);
+    for (const Form &form : forms) {
+        if (form.card != SelectorCard::provisioning && form.card != SelectorCard::provisionSlow &&
+            form.card != SelectorCard::provisionReady)
+            continue;
+        SCOPED_TRACE(std::string(form.name) + " rtl");
+        picture(form, scopedSelectorQml(), u"_rtl"_s);
+    }
 }

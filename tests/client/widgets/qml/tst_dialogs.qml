@@ -122,8 +122,8 @@ Item {
         }
 
         // The first control a dialog focuses shows its ring, however the
-        // dialog was opened (here after a click on the page), and the ring
-        // follows the arrows through an options dialog.
+        // dialog was opened (here after a click on the page); an options
+        // dialog focuses its current choice, and the ring follows the arrows.
         function test_whereTheFocusLandsItsRingShows() {
             clicked.forceActiveFocus(Qt.MouseFocusReason)
             const asked = host.showCommonDialog(confirm, { message: "Sure?" }, record)
@@ -137,10 +137,12 @@ Item {
             clicked.forceActiveFocus(Qt.MouseFocusReason)
             const d = openOptions("b")
             waitForRendering(d)
-            verify(findChild(findChild(d, "option_0"), "listItemFocusRing").visible, "the first row's ring")
-            keyClick(Qt.Key_Down)
-            verify(findChild(findChild(d, "option_1"), "listItemFocusRing").visible, "the ring after an arrow")
+            tryVerify(function () { return findChild(findChild(d, "option_1"), "listItemFocusRing").visible },
+                      2000, "the current choice's ring")
             verify(!findChild(findChild(d, "option_0"), "listItemFocusRing").visible)
+            keyClick(Qt.Key_Down)
+            verify(findChild(findChild(d, "option_2"), "listItemFocusRing").visible, "the ring after an arrow")
+            verify(!findChild(findChild(d, "option_1"), "listItemFocusRing").visible)
             d.done(undefined)
         }
 
