@@ -50,7 +50,7 @@ Item {
                     color: root.textColor
                     y: 1
                 }
-                Text {
+                ReadText {
                     objectName: root.namePrefix + "Text"
                     width: parent.width - 28
                     text: root.text

@@ -1,0 +1,139 @@
+// Every page the home screen's rail, bar and lists open, in English and in
+// Persian: each text a sighted user reads there is heard by a screen reader,
+// from its own node or from the nearest node above it. The Devices page once
+// drew its device names and the store its "No orders" outside the tree.
+
+#include "dashboard/program_look.h"
+#include "home_rig.h"
+#include "shown_checkin.h"
+#include "state/global_state.h"
+
+#include "support/accessible_tree.h"
+#include "support/qt_tree_path.h"
+#include "support/quick_heard.h"
+#include "support/quick_motion.h"
+#include "support/quick_view.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace page_heard {
+
+struct Page {
+    PageLabel label;
+    const char *view;
+};
+
+// The card's backend and the look outlive the view that shows them.
+struct LookFirst {
+    explicit LookFirst() { pelko::testing::a11y::activate(); }
+    ShownCheckin checkin;
+};
+
+struct HeardRig : LookFirst, HomeRig {
+    HeardRig(QSize size, const QString &language)
+        : HomeRig(size, {}, nullptr, &checkin), look(std::make_unique<ProgramLook>(f.c())) {
+        look->language(language);
+        GlobalState &global = f.ctl().global();
+        global.dataStuckHint.set(true);
+        global.enhancedHint.set(true);
+        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
+    }
+    ~HeardRig() {
+        view.setSource({});
+        look.reset();
+    }
+    QQuickItem *open(const page_heard::Page &page) {
+        f.c().app.currentPageLabelProvider.set(page.label);
+        const QString name = QString::fromLatin1(page.view);
+        const auto shown = [&] {
+            const QQuickItem *item = find(name);
+            return item && item->isVisible();
+        };
+        const bool atRest = wait([&] { return shown() && !pelko::testing::quick::inMotion(view); });
+        return atRest ? find(name) : nullptr;
+    }
+    std::unique_ptr<ProgramLook> look;
+};
+
+void expectHeard(const QQuickItem &part) {
+    const QStringList unheard = pelko::testing::quick::unheardTexts(part);
+    EXPECT_TRUE(unheard.isEmpty()) << part.objectName().toStdString() << "\n"
+                                   << unheard.join(u'\n').toStdString();
+}
+
+// The navigator that holds `item`, or null.
+QQuickItem *navigatorOf(QQuickItem *item) {
+    QQuickItem *at = item ? item->parentItem() : nullptr;
+    while (at && !at->property("isNavigator").toBool()) at = at->parentItem();
+    return at;
+}
+
+}  // namespace page_heard
+
+TEST(PageHeard, EveryTextOfTheHomePagesIsHeardInEachLanguage) {
+    const std::vector<page_heard::Page> wide = {
+        {PageLabel::dashboard, "dashboardView"}, {PageLabel::account, "accountView"},
+        {PageLabel::store, "storeView"},         {PageLabel::connections, "connectionsView"},
+        {PageLabel::share, "shareView"},         {PageLabel::settings, "settingsView"}};
+    const std::vector<page_heard::Page> narrow = {{PageLabel::tools, "toolsView"}};
+    for (const QString &language : {u"en"_s, u"fa"_s}) {
+        for (const auto &[size, pages] : {std::pair{QSize(760, 760), wide}, std::pair{QSize(480, 760), narrow}}) {
+            page_heard::HeardRig rig(size, language);
+            ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+            for (const page_heard::Page &page : pages) {
+                SCOPED_TRACE(std::string(page.view) + " in " + language.toStdString());
+                QQuickItem *item = rig.open(page);
+                ASSERT_NE(item, nullptr);
+                page_heard::expectHeard(*item);
+            }
+        }
+    }
+}
+
+// The pages the settings and tools lists push.
+TEST(PageHeard, EveryTextOfThePagesTheListsOpenIsHeardInEachLanguage) {
+    const std::pair<QSize, page_heard::Page> lists[] = {{QSize(760, 760), {PageLabel::settings, "settingsView"}},
+                                            {QSize(480, 760), {PageLabel::tools, "toolsView"}}};
+    for (const QString &language : {u"en"_s, u"fa"_s}) {
+        for (const auto &[size, list] : lists) {
+            SCOPED_TRACE(std::string(list.view) + " in " + language.toStdString());
+            page_heard::HeardRig rig(size, language);
+            ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+            ASSERT_NE(rig.open(list), nullptr);
+            QStringList names;
+            QList<QQuickItem *> pending{rig.view.rootObject()};
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (item->isVisible() && item->objectName().startsWith(u"settingsRow_"_s))
+                    names.append(item->objectName());
+                pending.append(item->childItems());
+            }
+            ASSERT_GE(names.size(), 3);
+            for (const QString &name : names) {
+                if (name == u"settingsRow_language"_s) continue;
+                SCOPED_TRACE(name.toStdString());
+                QQuickItem *row = nullptr;
+                ASSERT_TRUE(rig.wait([&] {
+                    row = pelko::testing::quick::findItem(rig.view.rootObject(), name, true);
+                    return row != nullptr && !pelko::testing::quick::inMotion(rig.view);
+                }));
+                QMetaObject::invokeMethod(row, "tap");
+                QQuickItem *stack = nullptr;
+                QQuickItem *page = nullptr;
+                ASSERT_TRUE(rig.wait([&] {
+                    stack = page_heard::navigatorOf(row);
+                    page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+                    return page && page->objectName() != QString::fromLatin1(list.view) &&
+                           !pelko::testing::quick::inMotion(rig.view);
+                }));
+                page_heard::expectHeard(*page);
+                QMetaObject::invokeMethod(stack, "back");
+                ASSERT_TRUE(rig.wait([&] {
+                    return stack->property("depth").toInt() == 1 && !pelko::testing::quick::inMotion(rig.view);
+                }));
+            }
+        }
+    }
+}
