@@ -29,7 +29,7 @@ CommonCard {
         Item {
             width: parent.width
             height: Math.max(title.implicitHeight, chip.height)
-            Text {
+            ReadText {
                 id: title
                 anchors.left: parent.left
                 anchors.right: chip.left
