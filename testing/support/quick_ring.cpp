@@ -26,12 +26,23 @@ QImage drawn(QQuickWindow &window) {
     return window.grabWindow().convertToFormat(QImage::Format_RGB32);
 }
 
-void focus(QQuickWindow &window, QQuickItem &control, Qt::FocusReason reason) {
+}  // namespace
+
+void focusFromKeyboard(QQuickWindow &window, QQuickItem &control) {
     // An item of no look first: focus given again for a new reason keeps the
     // old one, and the window's own content item never lets it go.
     QQuickItem sink(window.contentItem());
     sink.forceActiveFocus(Qt::OtherFocusReason);
-    control.forceActiveFocus(reason);
+    control.forceActiveFocus(Qt::TabFocusReason);
+}
+
+namespace {
+
+// The window with the keyboard on an item of no look, so no ring is drawn.
+QImage drawnUnfocused(QQuickWindow &window) {
+    QQuickItem sink(window.contentItem());
+    sink.forceActiveFocus(Qt::OtherFocusReason);
+    return drawn(window);
 }
 
 }  // namespace
@@ -51,9 +62,8 @@ QString RingLook::describe() const {
 
 RingLook ringLook(QQuickWindow &window, QQuickItem &control, double ratio) {
     const QImage ringed = drawn(window);
-    focus(window, control, Qt::MouseFocusReason);
-    const QImage plain = drawn(window);
-    focus(window, control, Qt::TabFocusReason);
+    const QImage plain = drawnUnfocused(window);
+    focusFromKeyboard(window, control);
     RingLook look;
     if (plain.isNull() || plain.size() != ringed.size()) return look;
     const qreal dpr = ringed.devicePixelRatio();

@@ -1,7 +1,7 @@
 #pragma once
 
 // Whether the focus ring a control shows can be seen: the window drawn as it
-// is and again with the control focused by the mouse (no ring), and the
+// is and again with the keyboard on nothing that draws (no ring), and the
 // pixels around the control that differ compared. A ring in
 // the primary colour on a thumb filled with it, or one barely lighter than
 // a dark banner, changes pixels no eye tells apart.
@@ -22,10 +22,13 @@ struct RingLook {
 };
 
 // The ring `control` shows now (however its focus came), against the window
-// drawn with it focused by the mouse, within a few pixels of it. Leaves it
-// focused from the keyboard. A control focused by Tab first shows the ring
-// every keyboard user sees.
+// drawn with the keyboard elsewhere, within a few pixels of it. Leaves it
+// focused from the keyboard.
 [[nodiscard]] RingLook ringLook(QQuickWindow &window, QQuickItem &control, double ratio = 3.0);
+
+// Moves the keyboard to `control` as Tab does, from somewhere else: a control
+// given the focus again keeps the reason it had it for.
+void focusFromKeyboard(QQuickWindow &window, QQuickItem &control);
 
 // WCAG's contrast ratio of two opaque colours.
 [[nodiscard]] double contrast(unsigned rgbA, unsigned rgbB);

@@ -12,6 +12,7 @@
 #include "support/qt_tree_path.h"
 #include "support/quick_heard.h"
 #include "support/quick_motion.h"
+#include "support/quick_ring.h"
 #include "support/quick_view.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,35 @@ void expectHeard(const QQuickItem &part) {
     const QStringList unheard = pelko::testing::quick::unheardTexts(part);
     EXPECT_TRUE(unheard.isEmpty()) << part.objectName().toStdString() << "\n"
                                    << unheard.join(u'\n').toStdString();
+}
+
+// The controls below `part` that Tab stops at whose ring, once Tab puts the
+// keyboard there and the page scrolled it into view, does not stand out
+// against what is behind it.
+QStringList faintRings(HomeRig &rig, QQuickItem &part) {
+    QList<QQuickItem *> controls;
+    QList<QQuickItem *> pending{&part};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || qFuzzyIsNull(item->opacity())) continue;
+        if (item->activeFocusOnTab() && item->isEnabled()) controls.append(item);
+        pending.append(item->childItems());
+    }
+    QStringList out;
+    for (QQuickItem *control : controls) {
+        pelko::testing::quick::focusFromKeyboard(rig.view, *control);
+        rig.arrive();
+        // Below the window's edge: the scene has no root view to scroll the
+        // page to the keyboard, and nothing of it is drawn.
+        const QRectF place = control->mapRectToScene(control->boundingRect());
+        if (!QRectF(QPointF(0, 0), rig.view.size()).contains(place)) continue;
+        const pelko::testing::quick::RingLook look = pelko::testing::quick::ringLook(rig.view, *control);
+        if (!look.seen())
+            out.append((control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                        : control->objectName()) +
+                       u": "_s + look.describe());
+    }
+    return out;
 }
 
 // The navigator that holds `item`, or null.
@@ -135,5 +165,25 @@ TEST(PageHeard, EveryTextOfThePagesTheListsOpenIsHeardInEachLanguage) {
                 }));
             }
         }
+    }
+}
+
+// Every control of the dashboard, both banners shown, in light and dark:
+// Tab puts a ring on it that stands at least 3:1 against what is behind it
+// (the banner's buttons once drew theirs in a colour of the banner's own).
+TEST(PageHeard, EveryControlOfTheDashboardShowsARingThatStandsOut) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        page_heard::HeardRig rig({760, 760}, u"en"_s);
+        rig.look->brightness(dark);
+        ASSERT_EQ(rig.view.status(), QQuickView::Ready);
+        QQuickItem *page = rig.open({PageLabel::dashboard, "dashboardView"});
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(rig.wait([&] {
+            const QQuickItem *banner = rig.find(u"enhancedHintBanner"_s);
+            return banner && banner->height() > 40 && !pelko::testing::quick::inMotion(rig.view);
+        }));
+        const QStringList faint = page_heard::faintRings(rig, *page);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join(u'\n').toStdString();
     }
 }
