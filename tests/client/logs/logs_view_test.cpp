@@ -150,6 +150,31 @@ TEST(LogsView, TheTreeNamesExactlyTheRecordsShown) {
     }
 }
 
+// The round button says what it does, by its state: it was heard as "Close",
+// like the window's own Close.
+TEST(LogsView, TheFollowButtonIsNamedForWhatItDoes) {
+    pelko::testing::a11y::activate();
+    Rig r(everyLevel());
+    auto view = r.show();
+    LogsPage *page = pageOf(*view);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        bool following;
+        QString object;
+        QString name;
+    } cases[] = {{true, u"followButton_on"_s, u"Stop following the newest"_s},
+                 {false, u"followButton_off"_s, u"Follow the newest"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.object.toStdString());
+        page->setAutoScrollToEnd(k.following);
+        ASSERT_TRUE(spinUntil([&] { return find(*view, k.object) != nullptr; }));
+        const QList<pelko::testing::a11y::Node> nodes = pelko::testing::a11y::tree(*view);
+        const pelko::testing::a11y::Node *node = pelko::testing::a11y::byObjectName(nodes, k.object);
+        ASSERT_NE(node, nullptr) << pelko::testing::a11y::describe(nodes);
+        EXPECT_EQ(node->name, k.name);
+    }
+}
+
 // The page loads clean, empty (with its picture) or with records.
 TEST(LogsView, LoadsWithoutWarnings) {
     for (const bool empty : {true, false}) {
