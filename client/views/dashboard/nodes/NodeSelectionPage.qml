@@ -184,7 +184,10 @@ Rectangle {
             Accessible.role: Accessible.PageTab
             Accessible.name: label.text
             Accessible.ignored: !visible
+            Accessible.selectable: true
             Accessible.selected: selected
+            // A reader's activate picks the tab, as a tap does.
+            Accessible.onPressAction: root.choose(tab.index)
             Text {
                 id: label
                 anchors.centerIn: parent
