@@ -70,8 +70,8 @@ const QStringList kRail{u"rail_dashboard"_s, u"rail_account"_s,  u"rail_store"_s
                         u"rail_share"_s,     u"rail_settings"_s, u"railLabelsButton"_s};
 const QStringList kTitleBar{u"dashboardShare"_s, u"dashboardSupport"_s, u"dashboardTelegram"_s, u"dashboardLanguage"_s};
 const QStringList kNodeCard{u"currentNodeTap"_s, u"delayTestButton"_s, u"nodeRefreshButton"_s};
-const QStringList kControls{u"powerButton"_s, u"modeRule"_s, u"modeGlobal"_s,
-                            u"tunLabel"_s,    u"tunInfo"_s,  u"tunSwitch"_s};
+// TUN is one stop, its switch: the label beside it only reads.
+const QStringList kControls{u"powerButton"_s, u"modeRule"_s, u"modeGlobal"_s, u"tunInfo"_s, u"tunSwitch"_s};
 const QStringList kBar{u"navigationBarEntry_0"_s, u"navigationBarEntry_1"_s, u"navigationBarEntry_2"_s,
                        u"navigationBarEntry_3"_s};
 
