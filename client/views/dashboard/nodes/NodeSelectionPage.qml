@@ -348,6 +348,11 @@ Rectangle {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: receiptText.text
         Accessible.ignored: !visible
+        NoticeAnnouncer {
+            target: receiptBar
+            text: receiptText.text
+            shown: receiptBar.visible
+        }
         Text {
             id: receiptText
             anchors.centerIn: parent

@@ -17,6 +17,7 @@ Popup {
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 10; color: note.tone }
     contentItem: Text {
+        id: noteText
         objectName: "floatingNoteText"
         leftPadding: 16
         rightPadding: 16
@@ -29,6 +30,11 @@ Popup {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: note.text
         Accessible.ignored: !visible
+        NoticeAnnouncer {
+            target: noteText
+            text: note.text
+            shown: note.visible
+        }
     }
     Timer { id: timer; interval: note.duration; onTriggered: note.close() }
     function show(text: string, tone: color) {
