@@ -17,7 +17,6 @@ Popup {
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 10; color: note.tone }
     contentItem: Text {
-        id: noteText
         objectName: "floatingNoteText"
         leftPadding: 16
         rightPadding: 16
@@ -31,7 +30,7 @@ Popup {
         Accessible.name: note.text
         Accessible.ignored: !visible
         NoticeAnnouncer {
-            target: noteText
+            target: note.contentItem
             text: note.text
             shown: note.visible
         }
