@@ -65,8 +65,7 @@ bool isHeard(const QQuickItem *item, const QString &text, QString &where) {
     QList<const QQuickItem *> asked;
     if (at != nullptr) asked.append(at);
     const QQuickItem *scope = at != nullptr ? at : item->window() ? item->window()->contentItem() : nullptr;
-    if (scope != nullptr)
-        heardOver(scope, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)), asked);
+    if (scope != nullptr) heardOver(scope, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)), asked);
     for (const QQuickItem *candidate : asked) {
         const QString words = heardWords(candidate);
         if (words.contains(text)) return true;

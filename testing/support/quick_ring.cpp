@@ -69,8 +69,8 @@ RingLook ringLook(QQuickWindow &window, QQuickItem &control, double ratio) {
     const qreal dpr = ringed.devicePixelRatio();
     const QRectF scene = control.mapRectToScene(control.boundingRect());
     look.perimeter = int(2 * (scene.width() + scene.height()) * dpr);
-    const QRect area = QRectF(scene.topLeft() * dpr, scene.size() * dpr).toAlignedRect().adjusted(-6, -6, 6, 6) &
-                       ringed.rect();
+    const QRect area =
+        QRectF(scene.topLeft() * dpr, scene.size() * dpr).toAlignedRect().adjusted(-6, -6, 6, 6) & ringed.rect();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto *a = reinterpret_cast<const QRgb *>(plain.constScanLine(y));
         const auto *b = reinterpret_cast<const QRgb *>(ringed.constScanLine(y));

@@ -52,7 +52,8 @@ Json statusJson(bool today, qint64 streak, qint64 granted, qint64 cap, qint64 ne
 class PictureCheckin final : public CheckinBackend {
 public:
     explicit PictureCheckin(Json status, bool hold = false) : _status(std::move(status)), _hold(hold) {}
-    PictureCheckin(Json status, GwResult answer) : _status(std::move(status)), _hold(false), _answer(std::move(answer)) {}
+    PictureCheckin(Json status, GwResult answer)
+        : _status(std::move(status)), _hold(false), _answer(std::move(answer)) {}
     [[nodiscard]] bool hasAccount() const override { return true; }
     QCoro::Task<std::optional<Json>> remoteConfig() override {
         co_return std::optional<Json>(std::in_place, Json{{"checkin_enabled", true}});

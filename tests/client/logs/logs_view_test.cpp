@@ -130,10 +130,8 @@ TEST(LogsView, TheTreeNamesExactlyTheRecordsShown) {
         QList<int> shown;  // of everyLevel()
     };
     const Step steps[] = {
-        {"everything", {}, {}, {0, 1, 2, 3, 4}},
-        {"a typed search", u"example.org"_s, {}, {1, 2}},
-        {"a narrower search", u"dns lookup"_s, {}, {2}},
-        {"a level", {}, {u"error"_s}, {3}},
+        {"everything", {}, {}, {0, 1, 2, 3, 4}},         {"a typed search", u"example.org"_s, {}, {1, 2}},
+        {"a narrower search", u"dns lookup"_s, {}, {2}}, {"a level", {}, {u"error"_s}, {3}},
         {"cleared again", {}, {}, {0, 1, 2, 3, 4}},
     };
     const QList<Log> all = everyLevel();

@@ -5,6 +5,7 @@
 
 #include "dashboard/program_look.h"
 #include "home_rig.h"
+#include "list_rows.h"
 #include "shown_checkin.h"
 #include "state/global_state.h"
 
@@ -60,8 +61,7 @@ struct HeardRig : LookFirst, HomeRig {
 
 void expectHeard(const QQuickItem &part) {
     const QStringList unheard = pelko::testing::quick::unheardTexts(part);
-    EXPECT_TRUE(unheard.isEmpty()) << part.objectName().toStdString() << "\n"
-                                   << unheard.join(u'\n').toStdString();
+    EXPECT_TRUE(unheard.isEmpty()) << part.objectName().toStdString() << "\n" << unheard.join(u'\n').toStdString();
 }
 
 // The controls below `part` that Tab stops at whose ring, once Tab puts the
@@ -93,13 +93,6 @@ QStringList faintRings(HomeRig &rig, QQuickItem &part) {
     return out;
 }
 
-// The navigator that holds `item`, or null.
-QQuickItem *navigatorOf(QQuickItem *item) {
-    QQuickItem *at = item ? item->parentItem() : nullptr;
-    while (at && !at->property("isNavigator").toBool()) at = at->parentItem();
-    return at;
-}
-
 }  // namespace page_heard
 
 TEST(PageHeard, EveryTextOfTheHomePagesIsHeardInEachLanguage) {
@@ -125,44 +118,25 @@ TEST(PageHeard, EveryTextOfTheHomePagesIsHeardInEachLanguage) {
 // The pages the settings and tools lists push.
 TEST(PageHeard, EveryTextOfThePagesTheListsOpenIsHeardInEachLanguage) {
     const std::pair<QSize, page_heard::Page> lists[] = {{QSize(760, 760), {PageLabel::settings, "settingsView"}},
-                                            {QSize(480, 760), {PageLabel::tools, "toolsView"}}};
+                                                        {QSize(480, 760), {PageLabel::tools, "toolsView"}}};
     for (const QString &language : {u"en"_s, u"fa"_s}) {
         for (const auto &[size, list] : lists) {
             SCOPED_TRACE(std::string(list.view) + " in " + language.toStdString());
             page_heard::HeardRig rig(size, language);
             ASSERT_EQ(rig.view.status(), QQuickView::Ready);
             ASSERT_NE(rig.open(list), nullptr);
-            QStringList names;
-            QList<QQuickItem *> pending{rig.view.rootObject()};
-            while (!pending.isEmpty()) {
-                QQuickItem *item = pending.takeLast();
-                if (item->isVisible() && item->objectName().startsWith(u"settingsRow_"_s))
-                    names.append(item->objectName());
-                pending.append(item->childItems());
-            }
+            const QStringList names = list_rows::shown(rig.view.rootObject());
             ASSERT_GE(names.size(), 3);
             for (const QString &name : names) {
                 if (name == u"settingsRow_language"_s) continue;
                 SCOPED_TRACE(name.toStdString());
-                QQuickItem *row = nullptr;
-                ASSERT_TRUE(rig.wait([&] {
-                    row = pelko::testing::quick::findItem(rig.view.rootObject(), name, true);
-                    return row != nullptr && !pelko::testing::quick::inMotion(rig.view);
-                }));
-                QMetaObject::invokeMethod(row, "tap");
+                QQuickItem *row = list_rows::tap(rig, name);
+                ASSERT_NE(row, nullptr);
                 QQuickItem *stack = nullptr;
-                QQuickItem *page = nullptr;
-                ASSERT_TRUE(rig.wait([&] {
-                    stack = page_heard::navigatorOf(row);
-                    page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-                    return page && page->objectName() != QString::fromLatin1(list.view) &&
-                           !pelko::testing::quick::inMotion(rig.view);
-                }));
+                QQuickItem *page = list_rows::pushed(rig, row, list.view, stack);
+                ASSERT_NE(page, nullptr);
                 page_heard::expectHeard(*page);
-                QMetaObject::invokeMethod(stack, "back");
-                ASSERT_TRUE(rig.wait([&] {
-                    return stack->property("depth").toInt() == 1 && !pelko::testing::quick::inMotion(rig.view);
-                }));
+                ASSERT_TRUE(list_rows::back(rig, stack));
             }
         }
     }
