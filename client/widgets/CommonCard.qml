@@ -109,6 +109,7 @@ T.AbstractButton {
             width: parent.width
             InfoHeader {
                 visible: root.info !== null
+                labelHeard: !root.pressable
                 width: parent.width
                 info: root.info
                 bottomInset: 0

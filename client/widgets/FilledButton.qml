@@ -6,6 +6,9 @@ import QtQuick.Templates as T
 T.Button {
     id: root
     property bool tonal: false
+    // What the ring is drawn in: a tinted surface behind the button may
+    // need another colour than the primary one to stand out.
+    property color ringColor: Theme.scheme.primary
     Accessible.name: text
     Accessible.ignored: !visible
     // Set inside a CommonMinFilledButtonTheme.
@@ -30,7 +33,7 @@ T.Button {
         radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
         color: root.tonal ? Theme.scheme.secondaryContainer : Theme.scheme.primary
         Rectangle { anchors.fill: parent; radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio); color: root.labelColor; opacity: root.down ? 0.1 : root.hovered ? 0.08 : 0 }
-        FocusRing { control: root; controlRadius: height / 2 }
+        FocusRing { control: root; controlRadius: height / 2; border.color: root.ringColor }
     }
     contentItem: Text { text: root.text; textFormat: Text.PlainText; font: Theme.labelLarge
         color: root.labelColor

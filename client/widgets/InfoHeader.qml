@@ -5,6 +5,8 @@ import Pelko
 Item {
     id: root
     property var info: null
+    // A pressable card already says its label as its own name.
+    property bool labelHeard: true
     property alias actions: actionsRow.data
     readonly property real inset: 16 * Theme.mApFactor
     property real bottomInset: inset
@@ -28,6 +30,9 @@ Item {
             width: row.width - (actionsBox.visible ? actionsBox.width + 8 : 0)
                    - (parent.children[0].visible ? parent.children[0].width + 8 : 0)
             text: root.info ? root.info.label : ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible || !root.labelHeard
             font: Theme.titleSmall
             color: Theme.scheme.onSurfaceVariant
             anchors.verticalCenter: parent.verticalCenter

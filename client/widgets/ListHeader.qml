@@ -15,7 +15,7 @@ Item {
     implicitWidth: leftInset + titleText.implicitWidth + actionsRow.implicitWidth + rightInset
     implicitHeight: topInset + Math.max(titleText.implicitHeight, actionsRow.implicitHeight) + bottomInset
 
-    Text {
+    ReadText {
         id: titleText
         objectName: "listHeaderTitle"
         anchors.left: parent.left

@@ -11,6 +11,7 @@ Item {
     Item { id: holder; anchors.fill: parent }
 
     Rectangle {
+        id: message
         objectName: "statusMessage"
         visible: root.statusManagerState.showing
         anchors.horizontalCenter: parent.horizontalCenter
@@ -25,6 +26,11 @@ Item {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: root.statusManagerState.currentText
         Accessible.ignored: !visible
+        NoticeAnnouncer {
+            target: message
+            text: root.statusManagerState.currentText
+            shown: message.visible
+        }
         Text {
             id: messageText
             anchors.centerIn: parent

@@ -524,10 +524,13 @@ void CommonTabBar::paint(QPainter *painter) {
         painter->restore();
     }
 
-    // Where the keyboard is, while it is in use.
+    // Where the keyboard is, while it is in use. On the thumb the ring takes
+    // the colour of the label drawn there: a thumb filled with the primary
+    // colour hid a primary ring.
     if (_showFocus && hasActiveFocus() && _focusedIndex >= 0 && _focusedIndex < n && n <= _segmentRects.size()) {
         const QRectF area = _segmentRects[mirrored(_focusedIndex, n, rightToLeft())].adjusted(1.5, 1.5, -1.5, -1.5);
-        painter->setPen(QPen(Theme::instance().scheme()->primary(), 2));
+        const QColor onThumb = _selectedTextColor.isValid() ? _selectedTextColor : base;
+        painter->setPen(QPen(_focusedIndex == selected ? onThumb : Theme::instance().scheme()->primary(), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(roundedShape(area, kThumbRadius - 1));
     }

@@ -58,6 +58,7 @@ list(APPEND pelko_ui_qml_files
   OptionsDialog.qml
   ProfileEmptyIllustration.qml
   ProxyEmptyIllustration.qml
+  ReadText.qml
   RuleEmptyIllustration.qml
   SelectIcon.qml
   SettingInfoCard.qml

@@ -28,6 +28,7 @@ list(APPEND pelko_ui_sources
     list_input_model.cpp list_input_model.h
     list_reorder.cpp list_reorder.h
     focus_trap.cpp focus_trap.h
+    notice_announcer.cpp notice_announcer.h
     overlay_math_qml.cpp overlay_math_qml.h
     popup_placement.cpp popup_placement.h
     tween_sequence.cpp tween_sequence.h)

@@ -53,13 +53,13 @@ BaseScaffold {
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
-                            Text {
+                            ReadText {
                                 text: L10n.appBrand
                                 textFormat: Text.PlainText
                                 font: Theme.headlineSmall
                                 color: Theme.scheme.onSurface
                             }
-                            Text {
+                            ReadText {
                                 objectName: "aboutVersion"
                                 text: view.model.version
                                 textFormat: Text.PlainText
@@ -76,7 +76,7 @@ BaseScaffold {
                     objectName: "aboutBrandLine"
                     width: brand.implicitWidth
                     height: brand.implicitHeight
-                    Text {
+                    ReadText {
                         id: brand
                         // No separator between the two, in any language.
                         text: L10n.appBrand + L10n.officialClient
@@ -94,7 +94,7 @@ BaseScaffold {
                         }
                     }
                 }
-                Text {
+                ReadText {
                     width: parent.width
                     text: L10n.complianceNotice
                     textFormat: Text.PlainText

@@ -12,6 +12,7 @@ T.AbstractButton {
     property bool destructive: false
     Accessible.role: Accessible.Button
     Accessible.name: title
+    Accessible.description: subtitle
     Accessible.ignored: !visible
     focusPolicy: Qt.StrongFocus
     implicitHeight: Math.max(56, texts.implicitHeight + 20)

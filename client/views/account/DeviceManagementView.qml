@@ -43,7 +43,7 @@ CommonScaffold {
         width: parent.width - 48
         spacing: 16
         visible: view.model !== null && !view.model.loading && view.model.failed
-        Text {
+        ReadText {
             width: parent.width
             text: view.model ? view.model.failedText : ""
             textFormat: Text.PlainText
@@ -76,7 +76,7 @@ CommonScaffold {
             y: 16
             width: list.width - 32
             spacing: 12
-            Text {
+            ReadText {
                 objectName: "deviceCount"
                 width: parent.width
                 text: view.model ? view.model.countText : ""
@@ -99,7 +99,7 @@ CommonScaffold {
                     onSignOut: view.askRevoke(index)
                 }
             }
-            Text {
+            ReadText {
                 objectName: "devicesEmpty"
                 visible: rows.count === 0
                 width: parent.width

@@ -36,7 +36,7 @@ Rectangle {
         Row {
             width: parent.width
             spacing: 8
-            Text {
+            ReadText {
                 objectName: row.objectName + "Title"
                 width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
                 text: row.device.title || ""
@@ -56,7 +56,7 @@ Rectangle {
                 height: badgeLabel.implicitHeight + 4
                 radius: 6
                 color: Theme.scheme.primaryContainer
-                Text {
+                ReadText {
                     id: badgeLabel
                     anchors.centerIn: parent
                     text: row.badgeText
@@ -68,7 +68,7 @@ Rectangle {
         }
         Repeater {
             model: [row.device.platformLine || "", row.device.ipLine || "", row.device.placeLine || ""]
-            Text {
+            ReadText {
                 required property string modelData
                 width: parent ? parent.width : 0
                 text: modelData
@@ -88,6 +88,8 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: row.signOutText
+        // Every row has one: the name says which device it signs out.
+        Accessible.name: row.signOutText + " " + (row.device.title || "")
         onClicked: row.signOut()
     }
 }

@@ -77,7 +77,7 @@ CommonScaffold {
                 Item {
                     width: parent.width
                     implicitHeight: Math.max(header.implicitHeight, ratioChip.height)
-                    Text {
+                    ReadText {
                         id: header
                         objectName: "trafficDetailHeader"
                         anchors.left: parent.left
@@ -101,7 +101,7 @@ CommonScaffold {
                         height: ratioText.implicitHeight + 6
                         radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                         color: page.model && page.model.warning ? Theme.scheme.errorContainer : Theme.scheme.primaryContainer
-                        Text {
+                        ReadText {
                             id: ratioText
                             objectName: "trafficDetailRatio"
                             anchors.centerIn: parent
@@ -189,7 +189,7 @@ CommonScaffold {
                 }
             }
 
-            Text {
+            ReadText {
                 objectName: "trafficDetailUpdated"
                 width: parent.width
                 text: page.model ? page.model.updatedText : ""

@@ -28,7 +28,7 @@ Flickable {
             size: 56
             color: Theme.scheme.onSurfaceVariant
         }
-        Text {
+        ReadText {
             objectName: "trafficMessage"
             width: parent.width - 48
             anchors.horizontalCenter: parent.horizontalCenter

@@ -109,7 +109,7 @@ Item {
             Column {
                 width: parent.width - 30
                 spacing: 2
-                Text {
+                ReadText {
                     objectName: "trafficResetTitle"
                     width: parent.width
                     text: block.model ? block.model.title : ""
@@ -121,7 +121,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: block.tone
                 }
-                Text {
+                ReadText {
                     objectName: "trafficResetDetail"
                     width: parent.width
                     visible: text !== ""

@@ -71,7 +71,7 @@ Rectangle {
                     Accessible.name: root.title
                     Accessible.ignored: !visible
                 }
-                Text {
+                ReadText {
                     objectName: "regionBody"
                     width: parent.width
                     text: root.body

@@ -111,6 +111,36 @@ Item {
                 enabled: card.model !== null && card.model.buttonEnabled
                 opacity: enabled || (card.model && card.model.claiming) ? 1 : 0.6
                 onClicked: if (card.model) card.model.press()
+                // Greyed for good with the keyboard on it (the answer leaves
+                // nothing to claim), the button would leave the keyboard on
+                // the page, on no control: the next control takes it, with
+                // its ring when the button had one. While a claim runs the
+                // button only pauses, and takes the keyboard back after.
+                property bool _byKeyboard: false
+                property bool _lostKeyboard: false
+                readonly property bool _greyedForGood: !enabled && !(card.model && card.model.claiming)
+                onActiveFocusChanged: {
+                    if (activeFocus) {
+                        _byKeyboard = visualFocus
+                        _lostKeyboard = false
+                    } else if (!enabled) {
+                        _lostKeyboard = true
+                        _handOn()
+                    }
+                }
+                on_GreyedForGoodChanged: _handOn()
+                function _handOn() {
+                    if (!_lostKeyboard || !_greyedForGood) return
+                    _lostKeyboard = false
+                    const byKeyboard = _byKeyboard
+                    ViewContext.later(button, () => {
+                        const now = button.Window.activeFocusItem
+                        if (now && now.activeFocusOnTab) return
+                        const next = button.nextItemInFocusChain(true)
+                        if (next && next !== button)
+                            next.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                    })
+                }
                 ProgressRing {
                     anchors.centerIn: parent
                     width: 15

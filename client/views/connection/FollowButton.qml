@@ -21,7 +21,7 @@ Item {
         id: button
         objectName: root.following ? "followButton_on" : "followButton_off"
         anchors.fill: parent
-        Accessible.name: root.following ? L10n.close : L10n.back
+        Accessible.name: root.following ? L10n.stopFollowingNewest : L10n.followNewest
         onClicked: root.toggled()
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()

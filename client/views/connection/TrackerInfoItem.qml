@@ -18,6 +18,13 @@ T.AbstractButton {
     signal closeRequested(string id)
     objectName: "trackerRow_" + entryId
     hoverEnabled: true
+    // A row the list keeps for reuse (closed, filtered out or scrolled away)
+    // stays in the window where live rows are, only culled from the picture:
+    // hidden, it and its chips leave the reader's tree as well.
+    property bool pooled: false
+    visible: !pooled
+    ListView.onPooled: pooled = true
+    ListView.onReused: pooled = false
     Accessible.name: title
     Accessible.description: subtitle
     Accessible.ignored: !visible

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Templates as T
 import Pelko
 import Pelko.App
 
@@ -25,8 +26,28 @@ Item {
         function onPageIndexChanged() {
             if (pager.sidebar.pageIndex < 0) return
             pager._jump = !(pager.sidebar.animateToPage && pager.sidebar.isMobile)
+            const left = pages.itemAt(pager.shownIndex)
             pager.shownIndex = pager.sidebar.pageIndex
+            pager._followKeyboard(left)
         }
+    }
+
+    // A page left with the keyboard inside (its own button opened another
+    // page, as Buy / Renew opens the store) would keep it hidden, on no
+    // control: the page now shown takes it, with its ring when it came from
+    // the keyboard.
+    function _followKeyboard(left: Item) {
+        const now = pager.Window.activeFocusItem
+        if (!left || !now) return
+        let inside = false
+        for (let p = now; p && !inside; p = p.parent) inside = p === left
+        if (!inside) return
+        const control = now as T.Control
+        const byKeyboard = control !== null && control.visualFocus
+        ViewContext.later(pager, () => {
+            const shown = pages.itemAt(pager.shownIndex)
+            if (shown && shown !== left) FocusTrap.focusFirstShowing(shown, byKeyboard)
+        })
     }
     on_CountChanged: {
         _jump = true

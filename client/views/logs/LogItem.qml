@@ -13,6 +13,13 @@ Item {
     required property var tint
     signal keywordPicked(string name)
     objectName: "logRow"
+    // A row the list keeps for reuse (filtered out or scrolled away) stays in
+    // the window where live rows are, only culled from the picture: hidden,
+    // its record, chip and time leave the reader's tree as well.
+    property bool pooled: false
+    visible: !pooled
+    ListView.onPooled: pooled = true
+    ListView.onReused: pooled = false
     implicitHeight: 12 + payloadText.height + 16 + chip.height + 12
 
     TextEdit {
@@ -34,6 +41,7 @@ Item {
         // The record itself, not only its level chip, is what a reader hears.
         Accessible.name: text
         Accessible.description: root.level + " · " + root.dateTime
+        Accessible.ignored: !visible
     }
     CommonChip {
         id: chip

@@ -49,7 +49,7 @@ CommonScaffold {
                         width: parent.width
                         spacing: 8
                         Icon { name: "health_and_safety"; size: 20; color: Theme.scheme.primary }
-                        Text {
+                        ReadText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: L10n.rescueWhenTitle
                             textFormat: Text.PlainText
@@ -57,7 +57,7 @@ CommonScaffold {
                             color: Theme.scheme.onSurface
                         }
                     }
-                    Text {
+                    ReadText {
                         width: parent.width
                         text: L10n.rescueWhenBody
                         textFormat: Text.PlainText
@@ -76,7 +76,7 @@ CommonScaffold {
                 enabled: !view.busy && view.model !== null
                 onClicked: view.model.autoRescue()
             }
-            Text {
+            ReadText {
                 width: parent.width
                 text: L10n.rescueAutoHint
                 textFormat: Text.PlainText
@@ -94,7 +94,7 @@ CommonScaffold {
                 color: "transparent"
                 border.width: code.activeFocus ? 2 : 1
                 border.color: code.activeFocus ? Theme.scheme.primary : Theme.scheme.outline
-                Text {
+                ReadText {
                     id: codeLabel
                     anchors.left: parent.left
                     anchors.leftMargin: 12
@@ -125,6 +125,7 @@ CommonScaffold {
                         font: Theme.bodyMedium
                         background: null
                         Accessible.name: L10n.rescueCodeLabel
+                        Accessible.description: placeholderText
                         // A code holds no tab: Tab moves on, as from a one-line
                         // field, instead of keeping the keyboard in the box.
                         Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)

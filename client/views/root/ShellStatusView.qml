@@ -78,6 +78,11 @@ Item {
             Accessible.role: Accessible.AlertMessage
             Accessible.name: view.status.currentText
             Accessible.ignored: !visible
+            NoticeAnnouncer {
+                target: card
+                text: view.status.currentText
+                shown: card.visible
+            }
             Keys.onEscapePressed: view.status.cancelMessage(card.messageId)
             Keys.onDeletePressed: view.status.cancelMessage(card.messageId)
             onMessageIdChanged: if (messageId !== "") enter.restart()

@@ -51,7 +51,7 @@ CommonScaffold {
                         color: Theme.scheme.onPrimaryContainer
                     }
                 }
-                Text {
+                ReadText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: L10n.inviteFriends
@@ -60,7 +60,7 @@ CommonScaffold {
                     font: Theme.titleLarge
                     color: Theme.scheme.onSurface
                 }
-                Text {
+                ReadText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: L10n.shareSubtitle
@@ -95,7 +95,7 @@ CommonScaffold {
                         size: 18
                         color: Theme.scheme.onSurfaceVariant
                     }
-                    Text {
+                    ReadText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: L10n.scanToDownload
                         textFormat: Text.PlainText
@@ -111,7 +111,7 @@ CommonScaffold {
                 height: 48
                 radius: 12
                 color: Theme.scheme.surfaceContainerHigh
-                Text {
+                ReadText {
                     objectName: "shareLink"
                     anchors.left: parent.left
                     anchors.leftMargin: 16
@@ -209,7 +209,7 @@ CommonScaffold {
                     size: 20
                     color: Theme.scheme.primary
                 }
-                Text {
+                ReadText {
                     id: preview
                     objectName: "shareMessage"
                     anchors.left: quote.right

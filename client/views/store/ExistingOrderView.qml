@@ -24,7 +24,7 @@ CommonScaffold {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 600)
         height: parent.height
-        Text {
+        ReadText {
             id: help
             x: 24
             y: 24

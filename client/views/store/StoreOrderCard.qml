@@ -29,7 +29,7 @@ CommonCard {
         Item {
             width: parent.width
             height: Math.max(title.implicitHeight, chip.height)
-            Text {
+            ReadText {
                 id: title
                 anchors.left: parent.left
                 anchors.right: chip.left
@@ -49,7 +49,7 @@ CommonCard {
                 height: chipText.implicitHeight + 8
                 radius: UiGeometry.pillRadius(height, Screen.devicePixelRatio)
                 color: Qt.alpha(card.toneColor, 0.12)
-                Text {
+                ReadText {
                     id: chipText
                     anchors.centerIn: parent
                     text: card.order ? card.order.stateLabel : ""
@@ -69,7 +69,7 @@ CommonCard {
                 anchors.left: parent.left
                 spacing: 6
                 Icon { name: "schedule"; size: 16; color: Theme.scheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                ReadText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.order ? card.order.period : ""
                     textFormat: Text.PlainText
@@ -77,7 +77,7 @@ CommonCard {
                     color: Theme.scheme.onSurface
                 }
             }
-            Text {
+            ReadText {
                 id: total
                 anchors.right: parent.right
                 text: card.order ? card.order.total : ""
@@ -91,7 +91,7 @@ CommonCard {
         Row {
             spacing: 6
             Icon { name: "access_time"; size: 16; color: Theme.scheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            ReadText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.order ? card.order.time : ""
                 textFormat: Text.PlainText
@@ -99,7 +99,7 @@ CommonCard {
                 color: Theme.scheme.onSurfaceVariant
             }
         }
-        Text {
+        ReadText {
             width: parent.width
             visible: card.orderStatus === StoreOrdersModel.OrderProvisioning
             text: L10n.processingOrderHelp

@@ -137,7 +137,7 @@ Item {
         width: Math.min(parent.width - 48, 420)
         spacing: 12
         visible: tab.orders !== null && !tab.orders.loading && tab.orders.error !== ""
-        Text {
+        ReadText {
             width: parent.width
             text: tab.orders ? tab.orders.error : ""
             textFormat: Text.PlainText
@@ -165,7 +165,7 @@ Item {
             size: 64
             color: Theme.scheme.onSurfaceVariant
         }
-        Text {
+        ReadText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: L10n.noOrders
             textFormat: Text.PlainText

@@ -279,7 +279,7 @@ CommonScaffold {
                         FocusRing { control: slider; controlRadius: 2 }
                     }
                 }
-                Text {
+                ReadText {
                     id: percent
                     objectName: "themeTextScalePercent"
                     anchors.right: parent.right

@@ -16,6 +16,7 @@
 #include "views/account/account_services.h"
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
+#include "support/quick_heard.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -204,6 +205,38 @@ TEST_F(AccountPageTest, ADeviceIsSignedOutOnlyAfterTheDialogSaysSo) {
     click("deviceRevokeConfirm");
     ASSERT_TRUE(settleUntil([this] { return !backend.revoked.isEmpty(); }));
     EXPECT_EQ(backend.revoked, QStringList{u"b"_s});
+}
+
+// What the account page, its data details and the devices page show is what
+// a screen reader hears, in English and in Persian: the device names,
+// addresses and badge, the reset status and the figures were drawn only.
+TEST_F(AccountPageTest, EveryTextOfTheAccountPagesIsHeard) {
+    pelko::testing::a11y::activate();
+    for (const QString &setting : {u"en"_s, u"fa"_s}) {
+        SCOPED_TRACE(setting.toStdString());
+        language(setting);
+        const auto expectHeard = [this](const char *page) {
+            const QStringList unheard = pelko::testing::quick::unheardTexts(*view->contentItem());
+            EXPECT_TRUE(unheard.isEmpty()) << page << "\n" << unheard.join(u'\n').toStdString();
+        };
+        show();
+        ASSERT_TRUE(settleUntil([this] { return item("trafficResetStatus") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectHeard("account");
+        click("accountDetails");
+        ASSERT_TRUE(settleUntil([this] { return item("trafficDetailFigures") != nullptr; }));
+        pelko::testing::render::advance(600);
+        expectHeard("data details");
+        show(u"DeviceManagementView.qml"_s, "deviceManagementView");
+        ASSERT_TRUE(settleUntil([this] { return item("deviceRow_2") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectHeard("devices");
+        // Each sign-out says whose.
+        const QList<pelko::testing::a11y::Node> nodes = pelko::testing::a11y::tree(*view);
+        const pelko::testing::a11y::Node *signOut = pelko::testing::a11y::byObjectName(nodes, u"deviceRow_0SignOut"_s);
+        ASSERT_NE(signOut, nullptr);
+        EXPECT_TRUE(signOut->name.contains(u"Ann's desktop"_s)) << signOut->name.toStdString();
+    }
 }
 
 TEST_F(AccountPageTest, Pictures) {

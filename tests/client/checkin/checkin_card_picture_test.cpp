@@ -15,11 +15,14 @@
 #include "views/checkin/daily_checkin_model.h"
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
+#include "support/quick_ring.h"
+#include "support/quick_view.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <qcoro/qcorotimer.h>
@@ -44,10 +47,13 @@ Json statusJson(bool today, qint64 streak, qint64 granted, qint64 cap, qint64 ne
                 {"reward_bytes", reward}};
 }
 
-// One status; a claim fails, or with `hold` stays out until released.
+// One status; a claim fails (or gives `answer`), or with `hold` stays out
+// until released.
 class PictureCheckin final : public CheckinBackend {
 public:
     explicit PictureCheckin(Json status, bool hold = false) : _status(std::move(status)), _hold(hold) {}
+    PictureCheckin(Json status, GwResult answer)
+        : _status(std::move(status)), _hold(false), _answer(std::move(answer)) {}
     [[nodiscard]] bool hasAccount() const override { return true; }
     QCoro::Task<std::optional<Json>> remoteConfig() override {
         co_return std::optional<Json>(std::in_place, Json{{"checkin_enabled", true}});
@@ -55,7 +61,7 @@ public:
     QCoro::Task<std::optional<Json>> status() override { co_return std::optional<Json>(_status); }
     QCoro::Task<std::optional<GwResult>> claim() override {
         while (_hold && !released) co_await QCoro::sleepFor(10ms);
-        co_return std::nullopt;
+        co_return _answer;
     }
     [[nodiscard]] QString newFlowId() override { return u"00000000000000000000000000000001"_s; }
     QCoro::Task<> report(ReportStep) override { co_return; }
@@ -66,6 +72,7 @@ public:
 private:
     Json _status;
     bool _hold;
+    std::optional<GwResult> _answer;
 };
 
 class CheckinPictureTest : public ::testing::Test, public pelko::testing::PageRig {
@@ -138,6 +145,39 @@ TEST_F(CheckinPictureTest, TheCardIsANamedGroupThatSaysItsReward) {
     ASSERT_TRUE(offer && given);
     EXPECT_TRUE(QString(offer->name + offer->description).contains(u"100"_s)) << offer->name.toStdString();
     EXPECT_TRUE(QString(given->name + given->description).contains(u"300"_s)) << given->name.toStdString();
+}
+
+// Claim pressed from the keyboard, and the answer (the period's cap reached)
+// greys the button for good: the keyboard goes on to the next control, named
+// and with its ring, not to the page behind.
+TEST_F(CheckinPictureTest, AClaimThatGreysTheButtonHandsTheKeyboardOn) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    GwResult capped;
+    capped.code = 4203;
+    capped.data = statusJson(false, 30, 3221225472, 3221225472, 0, 0);
+    PictureCheckin backend(statusJson(false, 3, 0, 0, 100 * kMiB, 0), capped);
+    services.push_back(std::make_unique<CheckinServices>(backend, fx.c(), fx.debouncer, DailyCheckinModel::Road{}));
+    show();
+    ASSERT_TRUE(settleUntil([this] { return card(5) && card(5)->shown() && card(5)->buttonEnabled(); }));
+    view->requestActivate();
+    QQuickItem *button = pelko::testing::quick::findItem(anyItem("checkinCard_5"), u"dailyCheckinButton"_s);
+    ASSERT_NE(button, nullptr);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(settleUntil([this] { return !card(5)->claiming() && !card(5)->buttonEnabled(); }));
+    EXPECT_FALSE(card(5)->buttonEnabled());
+    QQuickItem *now = nullptr;
+    EXPECT_TRUE(settleUntil([&] {
+        now = view->activeFocusItem();
+        return now && now != button && now->activeFocusOnTab() && now->isVisible() && now->isEnabled();
+    })) << (now ? now->metaObject()->className() : "nothing");
+    ASSERT_NE(now, nullptr);
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(now);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
+    const pelko::testing::quick::RingLook ring = pelko::testing::quick::ringLook(*view, *now);
+    EXPECT_TRUE(ring.seen()) << ring.describe().toStdString();
 }
 
 TEST_F(CheckinPictureTest, Pictures) {

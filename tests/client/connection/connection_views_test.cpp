@@ -24,6 +24,7 @@
 #include "support/fake_clock.h"
 #include "app_plugins.h"
 #include "live_view_steps.h"
+#include "support/accessible_tree.h"
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
 
@@ -105,7 +106,53 @@ void drag(QQuickView &view, QQuickItem *target, int dy) {
     QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(0, dy), 16);
 }
 
+// The rows a reader hears, by object name, sorted.
+QStringList heardRows(QQuickView &view) {
+    QStringList out;
+    for (const pelko::testing::a11y::Node &node : pelko::testing::a11y::tree(view))
+        if (node.objectName.startsWith(u"trackerRow_"_s)) out.append(node.objectName);
+    out.sort();
+    return out;
+}
+
 }  // namespace
+
+// Connections closed or filtered out leave the tree with their rows: the
+// list keeps rows for reuse, and they once stayed there, read out where
+// the live rows are.
+TEST(ConnectionsView, TheTreeNamesExactlyTheRowsShown) {
+    pelko::testing::a11y::activate();
+    Rig r;
+    auto view = r.show(u"qrc:/qt/qml/Pelko/App/ConnectionsView.qml"_s);
+    ConnectionsPage *page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = pageModel<ConnectionsPage>(*view)) != nullptr; }));
+    struct Step {
+        const char *what;
+        QList<int> open;  // of entries(4)
+        QStringList keywords;
+        QStringList heard;
+    };
+    const Step steps[] = {
+        {"four open", {0, 1, 2, 3}, {}, {u"conn-0"_s, u"conn-1"_s, u"conn-2"_s, u"conn-3"_s}},
+        {"one closed", {0, 2, 3}, {}, {u"conn-0"_s, u"conn-2"_s, u"conn-3"_s}},
+        {"a chain picked", {0, 1, 2, 3}, {u"DIRECT"_s}, {u"conn-1"_s}},
+        {"another chain, two closed", {2, 3}, {u"Tokyo 01"_s}, {u"conn-2"_s, u"conn-3"_s}},
+        {"all closed", {}, {}, {}},
+    };
+    const QList<TrackerInfo> all = entries(4);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        page->setKeywords(step.keywords);
+        QList<TrackerInfo> open;
+        for (const int i : step.open) open.append(all[i]);
+        ASSERT_TRUE(answerWhenAsked(r.engine, open));
+        QStringList expected;
+        for (const QString &id : step.heard) expected.append(u"trackerRow_"_s + id);
+        EXPECT_TRUE(spinUntil([&] { return page->rows()->count() == expected.size(); }));
+        EXPECT_TRUE(spinUntil([&] { return heardRows(*view) == expected; }))
+            << heardRows(*view).join(u'\n').toStdString();
+    }
+}
 
 TEST(ConnectionsView, RowsKeywordsClosingAndDetails) {
     Rig r;

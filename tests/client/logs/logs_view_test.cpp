@@ -16,6 +16,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "dashboard/pictures.h"
+#include "support/accessible_tree.h"
 #include "support/event_loop.h"
 #include "support/quick_view.h"
 #include "support/qt_tree_path.h"
@@ -101,7 +102,76 @@ LogsPage *pageOf(QQuickView &view) {
     return page ? page->property("model").value<LogsPage *>() : nullptr;
 }
 
+// The records a reader hears, sorted.
+QStringList heardRecords(QQuickView &view) {
+    QStringList out;
+    for (const pelko::testing::a11y::Node &node : pelko::testing::a11y::tree(view))
+        if (node.objectName == u"logPayload"_s) out.append(node.name);
+    out.sort();
+    return out;
+}
+
 }  // namespace
+
+// A search typed, a level picked or cleared: the tree names exactly the
+// records shown. Rows the list kept for reuse once stayed in it, read out
+// where the live rows are.
+TEST(LogsView, TheTreeNamesExactlyTheRecordsShown) {
+    pelko::testing::a11y::activate();
+    Rig r(everyLevel());
+    auto view = r.show();
+    LogsPage *page = pageOf(*view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return page->rows()->count() == 5; }));
+    struct Step {
+        const char *what;
+        QString query;
+        QStringList keywords;
+        QList<int> shown;  // of everyLevel()
+    };
+    const Step steps[] = {
+        {"everything", {}, {}, {0, 1, 2, 3, 4}},         {"a typed search", u"example.org"_s, {}, {1, 2}},
+        {"a narrower search", u"dns lookup"_s, {}, {2}}, {"a level", {}, {u"error"_s}, {3}},
+        {"cleared again", {}, {}, {0, 1, 2, 3, 4}},
+    };
+    const QList<Log> all = everyLevel();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        page->setQuery(step.query);
+        page->setKeywords(step.keywords);
+        QStringList expected;
+        for (const int i : step.shown) expected.append(all[i].payload);
+        expected.sort();
+        EXPECT_TRUE(spinUntil([&] { return page->rows()->count() == step.shown.size(); }));
+        EXPECT_TRUE(spinUntil([&] { return heardRecords(*view) == expected; }))
+            << heardRecords(*view).join(u'\n').toStdString();
+    }
+}
+
+// The round button says what it does, by its state: it was heard as "Close",
+// like the window's own Close.
+TEST(LogsView, TheFollowButtonIsNamedForWhatItDoes) {
+    pelko::testing::a11y::activate();
+    Rig r(everyLevel());
+    auto view = r.show();
+    LogsPage *page = pageOf(*view);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        bool following;
+        QString object;
+        QString name;
+    } cases[] = {{true, u"followButton_on"_s, u"Stop following the newest"_s},
+                 {false, u"followButton_off"_s, u"Follow the newest"_s}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.object.toStdString());
+        page->setAutoScrollToEnd(k.following);
+        ASSERT_TRUE(spinUntil([&] { return find(*view, k.object) != nullptr; }));
+        const QList<pelko::testing::a11y::Node> nodes = pelko::testing::a11y::tree(*view);
+        const pelko::testing::a11y::Node *node = pelko::testing::a11y::byObjectName(nodes, k.object);
+        ASSERT_NE(node, nullptr) << pelko::testing::a11y::describe(nodes);
+        EXPECT_EQ(node->name, k.name);
+    }
+}
 
 // The page loads clean, empty (with its picture) or with records.
 TEST(LogsView, LoadsWithoutWarnings) {

@@ -18,7 +18,10 @@
 #include "views/store/store_orders_model.h"
 #include "views/store/store_services.h"
 #include "widgets/theme.h"
+#include "support/accessible_tree.h"
 #include "support/qt_tree_path.h"
+#include "support/quick_heard.h"
+#include "support/quick_ring.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -230,6 +233,54 @@ TEST_F(StorePageTest, TheKeyboardComesBackToTheOrderTabAfterPayingOrCancelling) 
         QQuickItem *now = view->activeFocusItem();
         return now && now->activeFocusOnTab() && now->isVisible();
     })) << (view->activeFocusItem() ? view->activeFocusItem()->objectName().toStdString() : "nothing");
+    // The cancelled order was the only one: the tab strip before the list
+    // has the keyboard, and shows it over its filled thumb.
+    QQuickItem *now = view->activeFocusItem();
+    EXPECT_EQ(now->objectName(), u"storeTabs"_s);
+    const pelko::testing::quick::RingLook ring = pelko::testing::quick::ringLook(*view, *now);
+    EXPECT_TRUE(ring.seen()) << ring.describe().toStdString();
+}
+
+// The orders tab, empty and with an open order, and the page a second
+// purchase detours to, in English and Persian: each text shown is heard
+// (the order cards' state, period, total and time, "No orders" and the
+// detour's explanation were drawn only).
+TEST_F(StorePageTest, EveryTextOfTheOrdersIsHeard) {
+    pelko::testing::a11y::activate();
+    for (const QString &setting : {u"en"_s, u"fa"_s}) {
+        SCOPED_TRACE(setting.toStdString());
+        LookSettings settings;
+        ProgramLook look(settings.c());
+        look.language(setting);
+        const auto expectHeard = [this](const char *what) {
+            const QStringList unheard = pelko::testing::quick::unheardTexts(*view->contentItem());
+            EXPECT_TRUE(unheard.isEmpty()) << what << "\n" << unheard.join(u'\n').toStdString();
+        };
+        show();
+        item("storeView")->setProperty("tab", 1);
+        // None yet the first time; the orders cancelled before after that.
+        ASSERT_TRUE(settleUntil([this] { return item("ordersEmpty") || item("orderCard_0"); }));
+        expectHeard("no orders or cancelled ones");
+        item("storeView")->setProperty("tab", 0);
+        toPaymentStep();
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("paymentBack") != nullptr; }));
+        click("paymentBack");
+        ASSERT_TRUE(settleUntil([this] { return item("orderPay") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectHeard("an open order");
+        item("storeView")->setProperty("tab", 0);
+        toPaymentStep();
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("existingOrderView") && item("orderPay"); }));
+        pelko::testing::render::advance(400);
+        expectHeard("the open order's detour");
+        for (const QVariant &row : services->orders()->rows()) {
+            const QVariantMap order = row.toMap();
+            if (order.value(u"status"_s).toInt() != 0) continue;
+            ASSERT_TRUE(QCoro::waitFor(api->cancelOrder(order.value(u"tradeNo"_s).toString())).ok());
+        }
+    }
 }
 
 // From the keyboard: the rows of a choice are made anew at every choice,

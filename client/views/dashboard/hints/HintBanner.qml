@@ -50,7 +50,7 @@ Item {
                     color: root.textColor
                     y: 1
                 }
-                Text {
+                ReadText {
                     objectName: root.namePrefix + "Text"
                     width: parent.width - 28
                     text: root.text
@@ -67,6 +67,8 @@ Item {
                     objectName: root.namePrefix + "Ignore"
                     // The theme's primary fades into the tinted card.
                     contentColor: root.textColor
+                    // The primary ring faded into the tinted card as well.
+                    ringColor: root.textColor
                     text: L10n.ignore
                     Accessible.name: L10n.ignore
                     Accessible.ignored: !visible
@@ -75,6 +77,7 @@ Item {
                 FilledButton {
                     objectName: root.namePrefix + "Action"
                     tonal: true
+                    ringColor: root.textColor
                     text: root.actionText
                     Accessible.name: root.actionText
                     Accessible.ignored: !visible

@@ -88,14 +88,12 @@ Item {
             implicitHeight: labelRow.implicitHeight
             width: implicitWidth
             height: parent.height
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
+            // The switch is the control, named the same: the label only reads
+            // (a tap on it still toggles), so the keyboard and a reader meet
+            // the setting once.
+            Accessible.role: Accessible.StaticText
             Accessible.name: L10n.enhancedMode
             Accessible.ignored: !visible
-            Accessible.onPressAction: root.model.setTakeoverMode(!root.model.tunOn)
-            Keys.onReturnPressed: root.model.setTakeoverMode(!root.model.tunOn)
-            Keys.onEnterPressed: root.model.setTakeoverMode(!root.model.tunOn)
-            Keys.onSpacePressed: root.model.setTakeoverMode(!root.model.tunOn)
             Row {
                 id: labelRow
                 anchors.verticalCenter: parent.verticalCenter
@@ -123,11 +121,6 @@ Item {
             }
             TapHandler { onTapped: root.model.setTakeoverMode(!root.model.tunOn) }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
-            Rectangle {
-                anchors.fill: parent; anchors.margins: -3; radius: 6
-                color: "transparent"; border.width: 2; border.color: Theme.scheme.primary
-                visible: tunLabel.activeFocus
-            }
         }
 
         IconButton {

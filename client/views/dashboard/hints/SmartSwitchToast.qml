@@ -137,7 +137,7 @@ Item {
                     Icon { anchors.centerIn: parent; name: "check"; size: 12; color: "white" }
                 }
                 Item { width: 10; height: 1 }
-                Text {
+                ReadText {
                     id: message
                     objectName: "smartSwitchText"
                     width: Math.max(0, row.width - 18 - 10 - 6 - link.width)

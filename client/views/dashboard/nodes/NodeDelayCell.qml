@@ -8,6 +8,8 @@ T.AbstractButton {
     id: root
     required property NodeSelectionPageModel page
     required property string node
+    // Off while its list slides out or waits beside the shown one.
+    property bool heard: true
     readonly property NodeDelayState cell: NodeDelayState { page: root.page; node: root.node }
     readonly property bool spinning: cell.testing || cell.look === NodeDelayState.Running
 
@@ -20,7 +22,7 @@ T.AbstractButton {
     // that a test runs.
     Accessible.name: L10n.testLatency + " " + root.node
                      + (root.spinning ? ", " + L10n.loading : label.visible ? ", " + label.text : "")
-    Accessible.ignored: !visible
+    Accessible.ignored: !visible || !heard
     onClicked: root.cell.test()
     Keys.onReturnPressed: root.cell.test()
     Keys.onEnterPressed: root.cell.test()

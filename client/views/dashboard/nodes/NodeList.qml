@@ -28,7 +28,9 @@ ListView {
     highlightFollowsCurrentItem: false
     Accessible.role: Accessible.List
     Accessible.name: list.region
-    Accessible.ignored: !visible
+    // Only the chosen tab's list is in the reader's tree: the one a slide
+    // takes away, and the neighbours made ahead, are not on screen for long.
+    Accessible.ignored: !visible || !shown
 
     // Moves the keyboard `by` rows, showing the row it lands on with its ring.
     function step(by: int) {
@@ -79,6 +81,9 @@ ListView {
         width: parent.width
         Text {
             visible: entry.groupTitle
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+            Accessible.ignored: !visible || !root.shown
             width: parent.width
             leftPadding: 16
             rightPadding: 16
@@ -128,6 +133,7 @@ ListView {
                     pinned: entry.pinned
                     dimmed: entry.dimmed
                     blocked: entry.blocked
+                    heard: root.shown
                     onLongPressed: root.nodeActions(entry.groupName, entry.title, entry.pinned)
                 }
                 Item {
@@ -138,6 +144,9 @@ ListView {
                     Text {
                         id: legend
                         objectName: "blockedLegend"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible || !root.shown
                         x: 16
                         y: 10
                         width: parent.width - 32

@@ -30,7 +30,10 @@ T.AbstractButton {
     focusPolicy: Qt.ClickFocus
     Accessible.role: Accessible.Button
     Accessible.name: isAuto ? L10n.autoSelect : title
-    Accessible.ignored: !visible
+    // Off while its list slides out or waits beside the shown one: a reader
+    // finds the rows of the tab on screen only.
+    property bool heard: true
+    Accessible.ignored: !visible || !heard
     // Every line the row shows: its badge or pin tag, its status line, the node it goes through.
     Accessible.description: (isAuto ? L10n.recommendedBadge + ", " : "") + (pinned ? L10n.pinnedTag + ", " : "")
                             + (isAuto ? (dimmed ? L10n.autoPausedPinned : L10n.autoSelectDesc) : subtitle)
@@ -198,6 +201,7 @@ T.AbstractButton {
             }
             NodeDelayCell {
                 id: delay
+                heard: row.heard
                 // A stop only after its own row, so Tab leaves the list after it.
                 activeFocusOnTab: row.activeFocus || activeFocus
                 // Shift+Tab goes back to the row, and once the keyboard left

@@ -183,7 +183,10 @@ Rectangle {
             Accessible.role: Accessible.PageTab
             Accessible.name: label.text
             Accessible.ignored: !visible
+            Accessible.selectable: true
             Accessible.selected: selected
+            // A reader's activate picks the tab, as a tap does.
+            Accessible.onPressAction: root.choose(tab.index)
             Text {
                 id: label
                 anchors.centerIn: parent
@@ -336,6 +339,11 @@ Rectangle {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: receiptText.text
         Accessible.ignored: !visible
+        NoticeAnnouncer {
+            target: receiptBar
+            text: receiptText.text
+            shown: receiptBar.visible
+        }
         Text {
             id: receiptText
             anchors.centerIn: parent

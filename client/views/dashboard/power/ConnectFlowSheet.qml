@@ -82,7 +82,7 @@ Item {
                 id: steps
                 width: scroller.width
 
-                Text {
+                ReadText {
                     objectName: "connectFlowEmpty"
                     visible: !root.model || root.model.empty
                     text: L10n.notConnected
@@ -107,7 +107,7 @@ Item {
                             size: 14
                             color: Theme.status.live
                         }
-                        Text {
+                        ReadText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: L10n.connAutoRepaired
                             textFormat: Text.PlainText

@@ -81,7 +81,7 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 20 + 12
         width: row.width - anchors.leftMargin - (repair.visible ? repair.width + 8 : 0)
-        Text {
+        ReadText {
             objectName: "stepLabel"
             width: parent.width
             text: row.label
@@ -94,7 +94,7 @@ Item {
                                          Theme.scheme.onSurfaceVariant.b, 0.45)
                                : Theme.scheme.onSurface
         }
-        Text {
+        ReadText {
             objectName: "stepSubText"
             visible: row.subText.length > 0
             width: parent.width

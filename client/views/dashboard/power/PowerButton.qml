@@ -162,12 +162,16 @@ Item {
     Rectangle {
         objectName: "powerFocusRing"
         anchors.centerIn: parent
-        width: 150
-        height: 150
-        radius: 75
+        // Clear of the disc at the height of its pulse (144 × 1.12): a ring
+        // on the disc's own light face, in the primary colour, measured
+        // 1.4:1 in the dark theme. Outside it the text colour stands out in
+        // either theme.
+        width: 172
+        height: 172
+        radius: 86
         color: "transparent"
         border.width: 2
-        border.color: Theme.scheme.primary
+        border.color: Theme.scheme.onSurface
         visible: root.activeFocus && !root.mouseFocused
     }
     // The focus ring shows only for focus that came from the keyboard.

@@ -29,6 +29,11 @@ Popup {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: note.text
         Accessible.ignored: !visible
+        NoticeAnnouncer {
+            target: note.contentItem
+            text: note.text
+            shown: note.visible
+        }
     }
     Timer { id: timer; interval: note.duration; onTriggered: note.close() }
     function show(text: string, tone: color) {

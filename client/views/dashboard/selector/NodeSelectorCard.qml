@@ -261,7 +261,7 @@ Item {
             size: 22
             color: Theme.scheme.onSurfaceVariant
         }
-        Text {
+        ReadText {
             anchors.left: emptyIcon.right
             anchors.leftMargin: 12
             anchors.right: emptyRefresh.left

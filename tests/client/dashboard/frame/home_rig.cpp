@@ -27,7 +27,7 @@ ControllerFixtureOptions asTheProgram(ControllerFixtureOptions fixture) {
 }  // namespace
 
 HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *access, CheckinBackend *checkin,
-                 ConnectCheckTiming checks)
+                 ConnectCheckTiming checks, AccountBackend *accountPages)
     : size(viewSize), f(asTheProgram(std::move(fixture))), state(f.c()), shell(f.c()), account(gatewayParts()) {
     ConnectFlowDeps deps;
     deps.system.registry =
@@ -56,6 +56,7 @@ HomeRig::HomeRig(QSize viewSize, ControllerFixtureOptions fixture, BootAccess *a
                                                                       if (HotKeyManager *m = desktop->hotkeys())
                                                                           m->setSuspended(on);
                                                                   },
+                                                              .accountBackend = accountPages,
                                                               .checkinBackend = checkin,
                                                               .diagnosticsProbes = &diagnosticsProbes});
     home = &screens->home();

@@ -20,6 +20,7 @@
 #include "support/event_loop.h"
 #include "support/quick_motion.h"
 
+class AccountBackend;
 class CheckinBackend;
 
 #include <QQmlEngine>
@@ -34,8 +35,10 @@ struct HomeRig {
     // refresh, the account pages); the process's gateway client by default.
     // `checkin`: what the dashboard's check-in card asks; none: no card.
     // `checks`: the connect flow's timing (its checks reach the network).
+    // `accountPages`: what the account pages ask; none: they show nothing.
     explicit HomeRig(QSize size = {760, 760}, ControllerFixtureOptions fixture = {}, BootAccess *access = nullptr,
-                     CheckinBackend *checkin = nullptr, ConnectCheckTiming checks = {});
+                     CheckinBackend *checkin = nullptr, ConnectCheckTiming checks = {},
+                     AccountBackend *accountPages = nullptr);
     ~HomeRig();
 
     // Shows `file` of the application's module with the rig's objects.

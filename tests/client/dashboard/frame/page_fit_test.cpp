@@ -6,6 +6,7 @@
 // scroll.
 
 #include "home_rig.h"
+#include "list_rows.h"
 #include "state/global_state.h"
 #include "shown_checkin.h"
 #include "widgets/status_manager.h"
@@ -107,13 +108,6 @@ TEST(PageFit, EveryHomePageFitsOrScrollsAtEachTextScaleWithEveryCardShown) {
 
 namespace {
 
-// The navigator that holds `item`, or null.
-QQuickItem *navigatorOf(QQuickItem *item) {
-    QQuickItem *at = item ? item->parentItem() : nullptr;
-    while (at && !at->property("isNavigator").toBool()) at = at->parentItem();
-    return at;
-}
-
 // What of `part` (a dialog, a sheet, a page over the list) a user cannot
 // reach in the window, and its controls that cover each other (at large
 // text the share dialog's "Open in browser" once lay over "Copy link").
@@ -157,24 +151,12 @@ TEST(PageFit, EveryPageTheListsOpenFitsOrScrollsAtEachTextScale) {
             FitRig rig(size, scale);
             ASSERT_EQ(rig.view.status(), QQuickView::Ready);
             ASSERT_NE(rig.open(list), nullptr);
-            // Every row the list shows.
-            QStringList names;
-            QList<QQuickItem *> pending{rig.view.rootObject()};
-            while (!pending.isEmpty()) {
-                QQuickItem *item = pending.takeLast();
-                if (item->isVisible() && item->objectName().startsWith(u"settingsRow_"_s))
-                    names.append(item->objectName());
-                pending.append(item->childItems());
-            }
+            const QStringList names = list_rows::shown(rig.view.rootObject());
             ASSERT_GE(names.size(), 3) << names.join(u", "_s).toStdString();
             for (const QString &name : names) {
                 SCOPED_TRACE(name.toStdString());
-                QQuickItem *row = nullptr;
-                ASSERT_TRUE(rig.wait([&] {
-                    row = pelko::testing::quick::findItem(rig.view.rootObject(), name, true);
-                    return row != nullptr && !pelko::testing::quick::inMotion(rig.view);
-                }));
-                QMetaObject::invokeMethod(row, "tap");
+                QQuickItem *row = list_rows::tap(rig, name);
+                ASSERT_NE(row, nullptr);
                 if (name == u"settingsRow_language"_s) {
                     QQuickItem *dialog = openedDialog(rig, row);
                     ASSERT_NE(dialog, nullptr);
@@ -184,20 +166,12 @@ TEST(PageFit, EveryPageTheListsOpenFitsOrScrollsAtEachTextScale) {
                     continue;
                 }
                 QQuickItem *stack = nullptr;
-                QQuickItem *page = nullptr;
-                ASSERT_TRUE(rig.wait([&] {
-                    stack = navigatorOf(row);
-                    page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-                    return page && page->objectName() != QString::fromLatin1(list.view) &&
-                           !pelko::testing::quick::inMotion(rig.view);
-                }));
+                QQuickItem *page = list_rows::pushed(rig, row, list.view, stack);
+                ASSERT_NE(page, nullptr);
                 const QStringList cut =
                     pelko::testing::quick::cutOff(*page) + pelko::testing::quick::overlapping(*page);
                 EXPECT_TRUE(cut.isEmpty()) << page->objectName().toStdString() << "\n" << cut.join(u'\n').toStdString();
-                QMetaObject::invokeMethod(stack, "back");
-                ASSERT_TRUE(rig.wait([&] {
-                    return stack->property("depth").toInt() == 1 && !pelko::testing::quick::inMotion(rig.view);
-                }));
+                ASSERT_TRUE(list_rows::back(rig, stack));
             }
         }
     }

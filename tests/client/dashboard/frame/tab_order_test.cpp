@@ -9,6 +9,10 @@
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_localizations.h"
 #include "support/qt_tree_path.h"
+#include "support/quick_motion.h"
+#include "support/quick_ring.h"
+#include "support/quick_view.h"
+#include "views/account/account_backend.h"
 
 #include <QTest>
 
@@ -66,10 +70,31 @@ const QStringList kRail{u"rail_dashboard"_s, u"rail_account"_s,  u"rail_store"_s
                         u"rail_share"_s,     u"rail_settings"_s, u"railLabelsButton"_s};
 const QStringList kTitleBar{u"dashboardShare"_s, u"dashboardSupport"_s, u"dashboardTelegram"_s, u"dashboardLanguage"_s};
 const QStringList kNodeCard{u"currentNodeTap"_s, u"delayTestButton"_s, u"nodeRefreshButton"_s};
-const QStringList kControls{u"powerButton"_s, u"modeRule"_s, u"modeGlobal"_s,
-                            u"tunLabel"_s,    u"tunInfo"_s,  u"tunSwitch"_s};
+// TUN is one stop, its switch: the label beside it only reads.
+const QStringList kControls{u"powerButton"_s, u"modeRule"_s, u"modeGlobal"_s, u"tunInfo"_s, u"tunSwitch"_s};
 const QStringList kBar{u"navigationBarEntry_0"_s, u"navigationBarEntry_1"_s, u"navigationBarEntry_2"_s,
                        u"navigationBarEntry_3"_s};
+
+// A signed-in account whose pages answer at once.
+class ShownAccount final : public AccountBackend {
+public:
+    [[nodiscard]] bool isLoggedIn() const override { return true; }
+    [[nodiscard]] bool isGuestSession() const override { return false; }
+    QCoro::Task<Json> userInfo() override {
+        co_return Json{{"data", Json{{"email", "ann@example.test"}, {"transfer_enable", 1 << 30}}}};
+    }
+    QCoro::Task<GwOutcome<Json>> plans() override { co_return GwOutcome<Json>::success(Json::object()); }
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<GwOutcome<std::optional<Json>>> usage() override {
+        co_return GwOutcome<std::optional<Json>>::success(std::nullopt);
+    }
+    QCoro::Task<std::optional<Json>> trafficResetStatus() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<GwResult>> trafficResetRequest() override { co_return std::nullopt; }
+    QCoro::Task<GwOutcome<std::vector<Json>>> listDevices() override {
+        co_return GwOutcome<std::vector<Json>>::success({});
+    }
+    QCoro::Task<GwOutcome<bool>> revokeDevice(QString) override { co_return GwOutcome<bool>::success(true); }
+};
 
 struct Case {
     const char *label;
@@ -127,4 +152,33 @@ TEST(TabOrder, TheWindowIsWalkedFromTheHeaderDownThePageAndBackTheSameWay) {
         }
         loadLanguage(u"en"_s);
     }
+}
+
+// "Buy / Renew" pressed from the keyboard opens the store with the keyboard
+// on its first control and its ring showing; the account page it left once
+// kept the keyboard hidden, on no control.
+TEST(TabOrder, BuyOrRenewHandsTheKeyboardToTheStore) {
+    ShownAccount accountPages;
+    HomeRig rig({760, 760}, {}, nullptr, nullptr, {}, &accountPages);
+    rig.showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_FRAMED_HOME)));
+    rig.view.requestActivate();
+    rig.f.c().app.currentPageLabelProvider.set(PageLabel::account);
+    QQuickItem *buy = nullptr;
+    ASSERT_TRUE(rig.wait([&] {
+        buy = pelko::testing::quick::findItem(rig.view.contentItem(), u"accountStore"_s, true);
+        return buy && !pelko::testing::quick::inMotion(rig.view);
+    }));
+    buy->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&rig.view, Qt::Key_Space);
+    QQuickItem *store = nullptr;
+    QQuickItem *now = nullptr;
+    const bool inStore = rig.wait([&] {
+        store = pelko::testing::quick::findItem(rig.view.contentItem(), u"storeView"_s, true);
+        now = rig.view.activeFocusItem();
+        return store && now && store->isAncestorOf(now) && now->activeFocusOnTab() &&
+               !pelko::testing::quick::inMotion(rig.view);
+    });
+    ASSERT_TRUE(inStore) << stopOf(rig.view).name.toStdString();
+    const pelko::testing::quick::RingLook ring = pelko::testing::quick::ringLook(rig.view, *now);
+    EXPECT_TRUE(ring.seen()) << now->objectName().toStdString() << ": " << ring.describe().toStdString();
 }

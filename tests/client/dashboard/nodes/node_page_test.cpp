@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QtQml/QQmlExtensionPlugin>
 #include "support/event_loop.h"
+#include "support/accessible_tree.h"
 #include "support/quick_view.h"
 #include "dashboard/modal_keys.h"
 #include "dashboard/pictures.h"
@@ -603,6 +604,44 @@ TEST(NodeSelectionPage, EveryRegionHasItsTabAndAnEmptyOneShowsNothing) {
     })) << shownOn(u"All"_s).join(u'|').toStdString();
     EXPECT_TRUE(noEmptyState());
     AppLocalizations::load(*Locale::fromSettingText(u"en"_s));
+}
+
+// A reader's activate on a region tab picks it (the tabs once offered only
+// "SetFocus", and "All" stayed chosen), and from the moment it is picked the
+// tree holds the rows of that tab alone, not those of the list sliding out
+// or of its neighbours made ahead.
+TEST(NodeSelectionPage, AReadersActivatePicksARegionTabWhoseListAloneIsHeard) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    PageFixture fx;
+    NodeSelectionPageModel model(*fx.work);
+    auto view = showPage(model);
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQuickItem *root = view->rootObject();
+    QQuickItem *japan = nullptr;
+    ASSERT_TRUE(fx.f.waitFor([&] { return (japan = findItem(root, u"regionTab_Japan"_s)) != nullptr; }));
+    ASSERT_TRUE(fx.f.waitFor([&] { return rowInAll(root, u"US 1 Seattle"_s) != nullptr; }));
+
+    QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(japan);
+    ASSERT_TRUE(tab && tab->actionInterface());
+    const QStringList actions = tab->actionInterface()->actionNames();
+    ASSERT_TRUE(actions.contains(QAccessibleActionInterface::pressAction())) << actions.join(u',').toStdString();
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(root->property("currentRegion").toString(), u"Japan"_s);
+
+    const auto heard = [&] {
+        QStringList lists, rows;
+        for (const a11y::Node &node : a11y::tree(*view)) {
+            if (node.objectName.startsWith(u"nodeList_"_s)) lists.append(node.objectName);
+            if (node.objectName.startsWith(u"nodeRow_"_s)) rows.append(node.objectName);
+        }
+        return std::pair{lists, rows};
+    };
+    // At once, while the lists still slide.
+    const auto [lists, rows] = heard();
+    EXPECT_EQ(lists, QStringList{u"nodeList_Japan"_s});
+    EXPECT_FALSE(rows.contains(u"nodeRow_US 1 Seattle"_s)) << rows.join(u", "_s).toStdString();
+    EXPECT_TRUE(rows.contains(u"nodeRow_JP 2 Osaka"_s)) << rows.join(u", "_s).toStdString();
 }
 
 // The strip is wider than the page: the wheel scrolls it, a fade marks the
