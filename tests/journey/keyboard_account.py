@@ -45,8 +45,11 @@ def steps(j):
     press_focused(screen, "push button", "Devices", "the settings list")
     screen.find("heading", "Devices", limit=20)
     stops = kb.tab_round(screen, "the Devices page")
-    assert ("push button", "Sign out") in stops, "Tab never reaches a device's sign-out: %s" % stops
-    press_focused(screen, "push button", "Sign out", "the Devices page")
+    # Each sign-out button names the device it signs out.
+    sign_outs = [name for role, name in stops if role == "push button" and name.startswith("Sign out ")]
+    assert sign_outs, "Tab never reaches a device's sign-out: %s" % stops
+    sign_out = sign_outs[0]
+    press_focused(screen, "push button", sign_out, "the Devices page")
     dialog = kb.wait_until(lambda: screen.all("dialog"), 10, "the sign-out question")[0]
     title = a11y.name_of(dialog)
     screen.holds_states(dialog)
@@ -56,8 +59,8 @@ def steps(j):
     stops = kb.tab_round(screen, "the sign-out question")
     assert ("push button", "Back") not in stops, "Tab left the sign-out question: %s" % stops
     back = kb.escape(screen, "the sign-out question", "dialog", title)
-    back_on(back, "push button", "Sign out", "the sign-out question")
-    kb.focus_on(screen, "push button", "Sign out", "the Devices page")
+    back_on(back, "push button", sign_out, "the sign-out question")
+    kb.focus_on(screen, "push button", sign_out, "the Devices page")
     back = kb.escape(screen, "the Devices page", "heading", "Devices")
     back_on(back, "push button", "Devices", "the Devices page")
 

@@ -27,13 +27,13 @@ QStringList sentinels(const RoutineSpec &spec) {
 }
 
 TEST(CatalogueLintTest, ShapeIsTheSchemas) {
-    EXPECT_EQ(messageKeys().size(), 875);
+    EXPECT_EQ(messageKeys().size(), 877);
     EXPECT_EQ(routineSpecs().size(), 35);
     EXPECT_EQ(routineSpecs().first().key, u"addProfileFromLinkDone");
     EXPECT_EQ(routineSpecs().last().key, u"hotkeyNotRegistered");
-    EXPECT_EQ(messageKeys().indexOf(S("pasteFromClipboard")), 513);
+    EXPECT_EQ(messageKeys().indexOf(S("pasteFromClipboard")), 515);
     for (const MessageLookup *lookup : builtCatalogues()) {
-        EXPECT_EQ(lookup->size(), 875) << lookup->localeName().toStdString();
+        EXPECT_EQ(lookup->size(), 877) << lookup->localeName().toStdString();
         for (const QString &key : messageKeys()) {
             const Message *m = lookup->find(key);
             ASSERT_NE(m, nullptr) << lookup->localeName().toStdString() << " " << key.toStdString();

@@ -76,7 +76,7 @@ TEST(LookupTest, CatalogueFoundOnlyByExactNameOrCanonicalForm) {
     EXPECT_EQ(findExact(S("EN")), nullptr);
     ASSERT_NE(findExact(S("en")), nullptr);
     EXPECT_EQ(findExact(S("en"))->localeName(), S("en"));
-    EXPECT_EQ(findExact(S("en"))->size(), 875);
+    EXPECT_EQ(findExact(S("en"))->size(), 877);
     EXPECT_EQ(findGeneratedMessagesFor(S("en_GB")), findExact(S("en")));
     EXPECT_EQ(findGeneratedMessagesFor(S("xx")), nullptr);
 }

@@ -33,7 +33,7 @@ protected:
         const auto loaded = loadCatalogue(GetParam());
         ASSERT_TRUE(loaded.has_value()) << "the catalogue is registered but cannot be read";
         catalogue = *loaded;
-        ASSERT_EQ(englishCatalogue().keys().size(), 875);
+        ASSERT_EQ(englishCatalogue().keys().size(), 877);
     }
 
     Catalogue catalogue;
@@ -77,7 +77,7 @@ TEST(CatalogueLintSupportTest, ReadsTheFileAsWritten) {
     ASSERT_FALSE(en.texts.isEmpty());
     EXPECT_EQ(en.localeName, S("en"));
     EXPECT_EQ(en.keys().first(), S("paymentReviewRequired"));
-    EXPECT_EQ(en.keys().value(513), S("pasteFromClipboard"));
+    EXPECT_EQ(en.keys().value(515), S("pasteFromClipboard"));
     EXPECT_EQ(en.keys().last(), S("fileDialogUnavailable"));
     EXPECT_EQ(en.text(S("minutesAgo"), S("one")), S("1 minute ago"));
     EXPECT_EQ(en.textsOf(S("minutesAgo")), (QStringList{S("1 minute ago"), S("{count} minutes ago")}));

@@ -47,7 +47,7 @@ QString textOf(const QString &key) {
 TEST(PersianCatalogueTest, ShapeAndName) {
     ASSERT_NE(findExact(S("fa")), nullptr);
     EXPECT_EQ(persian().localeName(), S("fa"));
-    EXPECT_EQ(persian().size(), 875);
+    EXPECT_EQ(persian().size(), 877);
     for (const QString &key : messageKeys()) {
         const Message *m = persian().find(key);
         ASSERT_NE(m, nullptr) << key.toStdString();

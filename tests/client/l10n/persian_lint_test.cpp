@@ -155,8 +155,8 @@ TEST(PersianLintTest, NonJoinerCount) {
         total += inKey;
         if (inKey > 0) ++(routineSpec(key) ? routines : simpleTexts);
     }
-    EXPECT_EQ(total, 352);
-    EXPECT_EQ(simpleTexts, 262);
+    EXPECT_EQ(total, 356);
+    EXPECT_EQ(simpleTexts, 264);
     EXPECT_EQ(routines, 8);
 }
 
