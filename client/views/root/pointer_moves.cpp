@@ -13,8 +13,7 @@ void PointerMoves::setWindow(QWindow *window) {
 }
 
 bool PointerMoves::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == _window && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
-        Q_EMIT moved();
+    if (watched == _window && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) Q_EMIT moved();
     return QObject::eventFilter(watched, event);
 }
 
