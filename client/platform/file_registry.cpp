@@ -15,15 +15,17 @@
 
 using namespace Qt::StringLiterals;
 
+struct FileRegistry::Reading {
+    nlohmann::json doc = nlohmann::json::object();
+    QString error;  // empty when the document is usable
+};
+
 namespace {
 
 // Registry files are tiny; anything larger is not ours.
 constexpr qint64 kMaxFileBytes = 1 << 20;
 
-struct Loaded {
-    nlohmann::json doc = nlohmann::json::object();
-    QString error;  // empty when the document is usable
-};
+using Loaded = FileRegistry::Reading;
 
 Loaded load(const QString &path) {
     Loaded out;
@@ -43,6 +45,8 @@ Loaded load(const QString &path) {
     return out;
 }
 
+const QString kSnapshotWrite = u"a snapshot of the registry cannot be written"_s;
+
 std::string keyName(const QString &keyPath) { return keyPath.toLower().toStdString(); }
 
 RegistryError failure(RegistryError::Kind kind, QString message) { return RegistryError{kind, std::move(message)}; }
@@ -51,17 +55,27 @@ RegistryError failure(RegistryError::Kind kind, QString message) { return Regist
 
 FileRegistry::FileRegistry(QString filePath) : _path(std::move(filePath)) {}
 
+FileRegistry::FileRegistry(QString filePath, std::shared_ptr<const Reading> held)
+    : _path(std::move(filePath)), _held(std::move(held)) {}
+
+std::unique_ptr<Registry> FileRegistry::snapshot() const {
+    return std::make_unique<FileRegistry>(_path, std::make_shared<const Reading>(load(_path)));
+}
+
 QString FileRegistry::defaultPath() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QDir(base).filePath(u"pelkovpn/registry.json"_s);
 }
 
 namespace {
-// The "data" of a value of the given type, read from a fresh copy of the file.
-Result<nlohmann::json, RegistryError> readData(const QString &path, const QString &keyPath, const QString &valueName,
-                                               const char *type) {
+// The "data" of a value of the given type, read from the snapshot's reading
+// or, without one, from a fresh copy of the file.
+Result<nlohmann::json, RegistryError> readData(const Loaded *held, const QString &path, const QString &keyPath,
+                                               const QString &valueName, const char *type) {
     using Kind = RegistryError::Kind;
-    const Loaded l = load(path);
+    std::optional<Loaded> fresh;
+    if (!held) held = &fresh.emplace(load(path));
+    const Loaded &l = *held;
     if (!l.error.isEmpty()) return failure(Kind::unreadable, l.error);
     const auto key = l.doc.find(keyName(keyPath));
     if (key == l.doc.end() || !key->is_object()) return failure(Kind::notFound, u"not found"_s);
@@ -74,7 +88,7 @@ Result<nlohmann::json, RegistryError> readData(const QString &path, const QStrin
 }  // namespace
 
 Result<quint32, RegistryError> FileRegistry::readDword(const QString &keyPath, const QString &valueName) const {
-    const auto data = readData(_path, keyPath, valueName, "dword");
+    const auto data = readData(_held.get(), _path, keyPath, valueName, "dword");
     if (!data) return data.error();
     if (!data->is_number_unsigned() || data->get<quint64>() > 0xFFFFFFFFu)
         return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
@@ -86,7 +100,7 @@ Result<void, RegistryError> FileRegistry::writeDword(const QString &keyPath, con
 }
 
 Result<QString, RegistryError> FileRegistry::readString(const QString &keyPath, const QString &valueName) const {
-    const auto data = readData(_path, keyPath, valueName, "sz");
+    const auto data = readData(_held.get(), _path, keyPath, valueName, "sz");
     if (!data) return data.error();
     if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
     return QString::fromStdString(data->get<std::string>());
@@ -98,7 +112,7 @@ Result<void, RegistryError> FileRegistry::writeString(const QString &keyPath, co
 }
 
 Result<QByteArray, RegistryError> FileRegistry::readBinary(const QString &keyPath, const QString &valueName) const {
-    const auto data = readData(_path, keyPath, valueName, "binary");
+    const auto data = readData(_held.get(), _path, keyPath, valueName, "binary");
     if (!data) return data.error();
     if (!data->is_string()) return failure(RegistryError::Kind::wrongType, u"wrong type"_s);
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data->get<std::string>()),
@@ -113,6 +127,7 @@ Result<void, RegistryError> FileRegistry::writeBinary(const QString &keyPath, co
 }
 
 Result<void, RegistryError> FileRegistry::deleteValue(const QString &keyPath, const QString &valueName) {
+    if (_held) return failure(RegistryError::Kind::unwritable, kSnapshotWrite);
     const Loaded l = load(_path);
     if (!l.error.isEmpty()) return failure(RegistryError::Kind::unreadable, l.error);
     const auto key = l.doc.find(keyName(keyPath));
@@ -124,6 +139,7 @@ Result<void, RegistryError> FileRegistry::deleteValue(const QString &keyPath, co
 
 Result<void, RegistryError> FileRegistry::writeValues(const QList<RegistryWrite> &writes) {
     using Kind = RegistryError::Kind;
+    if (_held) return failure(Kind::unwritable, kSnapshotWrite);
     const QFileInfo info(_path);
     if (!QDir().mkpath(info.absolutePath())) return failure(Kind::unwritable, u"cannot create the registry folder"_s);
     QLockFile lock(_path + u".lock"_s);

@@ -2,6 +2,8 @@
 
 #include "platform/registry.h"
 
+#include <memory>
+
 // The registry where the operating system has none: one JSON file
 // {"<key path>": {"<value name>": {"type": "dword", "data": n}}} (strings:
 // {"type": "sz", "data": "text"}; byte strings: {"type": "binary", "data":
@@ -30,9 +32,18 @@ public:
     [[nodiscard]] Result<void, RegistryError> deleteValue(const QString &keyPath, const QString &valueName) override;
     [[nodiscard]] Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) override;
 
+    // One reading of the file; its writes fail as unwritable.
+    [[nodiscard]] std::unique_ptr<Registry> snapshot() const override;
+
     // "$XDG_CONFIG_HOME/pelkovpn/registry.json" (or ~/.config when unset).
     [[nodiscard]] static QString defaultPath();
 
+    // A snapshot over one reading of the file (what snapshot() makes).
+    struct Reading;
+    FileRegistry(QString filePath, std::shared_ptr<const Reading> held);
+
 private:
     QString _path;
+    // A snapshot's one reading; none: every read reads the file.
+    std::shared_ptr<const Reading> _held;
 };

@@ -59,6 +59,10 @@ public:
     // Sets and removes several values as one step: a reader sees all of them
     // or none (removing an absent value is no change).
     [[nodiscard]] virtual Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) = 0;
+    // The values as they are now, taken from the storage in one reading, for
+    // reads that belong together (a check of several values that repeats);
+    // the copy cannot be written. None: this storage is read value by value.
+    [[nodiscard]] virtual std::unique_ptr<Registry> snapshot() const { return nullptr; }
 };
 
 // The registry of this machine's current user.

@@ -13,7 +13,15 @@ QString GatewayReportIdentity::installId() const { return _client.installId(); }
 
 QString GatewayReportIdentity::appVersion() const { return QCoreApplication::applicationVersion(); }
 
-QString GatewayReportIdentity::osVersion() const { return QSysInfo::prettyProductName(); }
+GatewayReportIdentity::GatewayReportIdentity(const GatewayClient &client, std::function<QString()> systemName)
+    : _client(client), _systemName(std::move(systemName)) {
+    if (!_systemName) _systemName = [] { return QSysInfo::prettyProductName(); };
+}
+
+QString GatewayReportIdentity::osVersion() const {
+    if (!_osVersion) _osVersion = _systemName();
+    return *_osVersion;
+}
 
 QString GatewayReportIdentity::device() const { return u"windows"_s; }
 

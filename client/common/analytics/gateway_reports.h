@@ -9,17 +9,22 @@
 #include "common/analytics/client_report_outbox.h"
 #include "common/analytics/gateway_report_sender.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class AnalyticsStateStore;
 class GatewayClient;
 
 // Who the program's records are from: the install id the gateway client holds
 // (empty until it has loaded or made one), the program's version, the
-// system's, and the device the reports name ("windows").
+// system's, and the device the reports name ("windows"). The system's name
+// does not change while the program runs: it is read at the first record
+// that needs it and kept (every heartbeat's report names it).
 class GatewayReportIdentity final : public ReportIdentitySource {
 public:
-    explicit GatewayReportIdentity(const GatewayClient &client) : _client(client) {}
+    // `systemName`: default the name of the running system (from its release file).
+    explicit GatewayReportIdentity(const GatewayClient &client, std::function<QString()> systemName = {});
 
     [[nodiscard]] QString installId() const override;
     [[nodiscard]] QString appVersion() const override;
@@ -28,6 +33,8 @@ public:
 
 private:
     const GatewayClient &_client;
+    std::function<QString()> _systemName;
+    mutable std::optional<QString> _osVersion;
 };
 
 class GatewayReports final {

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/system_proxy_registry.h"
 
+#include <QObject>
 #include <QThreadPool>
 
 #include <QCoroTask>
@@ -54,6 +55,8 @@ public:
 
 private:
     std::shared_ptr<Shared> _shared;
+    // Where the answers come back: the thread the channel was made on.
+    QObject _answers;
     QThreadPool _pool;
     bool _installed = false;
 };

@@ -34,8 +34,9 @@ LayoutDirectionScope {
         onActivated: root.shell.closeWindowIntent()
     }
     // A paused window draws again as soon as the pointer moves over it.
-    HoverHandler {
-        onPointChanged: root.shell.pointerHover()
+    PointerMoves {
+        window: root.Window.window
+        onMoved: root.shell.pointerHover()
     }
 
     // The header and the root view are made once the first frame is on the

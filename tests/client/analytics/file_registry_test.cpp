@@ -66,4 +66,32 @@ TEST(FileRegistry, ByteValuesAndRemovals) {
     EXPECT_EQ(reg.readBinary(kKey, u"approved"_s).error().kind, RegistryError::Kind::unreadable);
 }
 
+// A snapshot is the file at one moment: its reads, of every type, see what
+// the file held then (a value, an absent one, the wrong type), not a later
+// write; it cannot be written.
+TEST(FileRegistry, ASnapshotReadsTheFileAsItWasAndIsNotWritten) {
+    pelko::testing::TempDir dir;
+    FileRegistry reg(pathIn(dir));
+    ASSERT_TRUE(reg.writeDword(kKey, kValue, 1).isSuccess());
+    ASSERT_TRUE(reg.writeString(kKey, u"name"_s, u"first"_s).isSuccess());
+    const std::unique_ptr<Registry> then = reg.snapshot();
+    ASSERT_NE(then, nullptr);
+    ASSERT_TRUE(reg.writeDword(kKey, kValue, 2).isSuccess());
+    ASSERT_TRUE(reg.writeBinary(kKey, u"bytes"_s, "ab").isSuccess());
+
+    EXPECT_EQ(*then->readDword(kKey, kValue), 1u);
+    EXPECT_EQ(*then->readString(u"SOFTWARE\\PelkoVPN\\Analytics"_s, u"name"_s), u"first"_s);
+    EXPECT_EQ(then->readBinary(kKey, u"bytes"_s).error().kind, RegistryError::Kind::notFound);
+    EXPECT_EQ(then->readString(kKey, kValue).error().kind, RegistryError::Kind::wrongType);
+    EXPECT_EQ(*reg.readDword(kKey, kValue), 2u);
+
+    EXPECT_EQ(then->writeDword(kKey, kValue, 3).error().kind, RegistryError::Kind::unwritable);
+    EXPECT_EQ(then->deleteValue(kKey, kValue).error().kind, RegistryError::Kind::unwritable);
+    EXPECT_EQ(*reg.readDword(kKey, kValue), 2u);
+
+    // Taken of a damaged file, it fails every read as the file does.
+    dir.write("cfg/registry.json", "not json");
+    EXPECT_EQ(reg.snapshot()->readDword(kKey, kValue).error().kind, RegistryError::Kind::unreadable);
+}
+
 }  // namespace

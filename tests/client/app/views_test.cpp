@@ -8,6 +8,7 @@
 #include "platform/desktop/quick_window_service.h"
 #include "support/task_await.h"
 #include "container_fixture.h"
+#include "desktop/desktop_fakes.h"
 #include "desktop/shell_fixture.h"
 #include "pages/init_error_report.h"
 #include "l10n/app_localizations.h"
@@ -18,7 +19,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTest>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
@@ -128,6 +131,41 @@ TEST(RootView, AWindowThatStartsHiddenHasItsViewsAllTheSame) {
     settle(1'000);
     EXPECT_FALSE(view.isVisible());
     EXPECT_NE(view.rootObject()->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
+}
+
+// Qt Quick hands a resting pointer to hover handlers again at every frame in
+// which something moved: the shell, which wakes paused frames, hears of the
+// pointer only when it really moves, not at every frame of an animation.
+TEST(RootView, ARestingPointerOverAnAnimationWakesTheShellOnlyWhenItMoves) {
+    ContainerFixture f;
+    AppStateQml state(f.c());
+    ShellFixture shell(f.c());
+    fakes::ShellController controller;
+    shell.shell->attach(controller, [](QList<ConnectivityKind>) {});
+    auto view = show(u"Application.qml"_s, {{u"appState"_s, QVariant::fromValue(&state)},
+                                            {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
+    ASSERT_EQ(view->status(), QQuickView::Ready);
+    QQmlComponent spinner(view->engine());
+    spinner.setData("import QtQuick\nRectangle { width: 40; height: 40; color: 'red'\n"
+                    "  RotationAnimation on rotation { from: 0; to: 360; duration: 700; loops: Animation.Infinite } }",
+                    QUrl());
+    std::unique_ptr<QQuickItem> spinning(qobject_cast<QQuickItem *>(spinner.create()));
+    ASSERT_NE(spinning, nullptr) << spinner.errorString().toStdString();
+    spinning->setParentItem(view->contentItem());
+    int frames = 0;
+    QObject::connect(view.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+    const auto resumes = [&] { return controller.count(u"renderResume"_s); };
+
+    QTest::mouseMove(view.get(), QPoint(300, 300));
+    ASSERT_TRUE(spinUntil([&] { return resumes() > 0; }, std::chrono::seconds(5)));
+    const int afterMove = resumes();
+    const int framesAfterMove = frames;
+    ASSERT_TRUE(spinUntil([&] { return frames >= framesAfterMove + 10; }, std::chrono::seconds(10)));
+    EXPECT_EQ(resumes(), afterMove);
+
+    QTest::mouseMove(view.get(), QPoint(320, 310));
+    EXPECT_TRUE(spinUntil([&] { return resumes() > afterMove; }, std::chrono::seconds(5)));
+    shell.shell->detach();
 }
 
 TEST(InitErrorScreen, ShowsTheErrorAndItsTraceAndCopiesBoth) {

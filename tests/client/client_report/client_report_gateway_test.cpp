@@ -100,6 +100,27 @@ TEST_F(ReportGatewayTest, FlushDeliversCrashesThenStepsAndEmptiesTheOutbox) {
     EXPECT_EQ(stored(ClientReportOutbox::kCrashesKey), 0u);
 }
 
+// The system's name does not change while the program runs: records made and
+// sent again and again (every heartbeat flushes the outbox) read it once.
+TEST_F(ReportGatewayTest, EveryRecordNamesTheSystemReadOnce) {
+    int reads = 0;
+    GatewayReportSender sender(client->client);
+    const GatewayReportIdentity identity(client->client, [&reads] {
+        ++reads;
+        return u"Debian GNU/Linux 12 (bookworm)"_s;
+    });
+    ClientReportOutbox reports(std::make_shared<MemoryReportStore>(), sender, identity);
+    for (const QString &step : {u"node_reach"_s, u"data_flow"_s}) {
+        finishGateway(reports.record(failedStep(step)));
+        finishGateway(reports.flushAll());
+    }
+    const auto events = requestsTo("/client/events");
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto &request : events)
+        EXPECT_EQ(bodyOf(request)["events"][0]["os_ver"], "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(reads, 1);
+}
+
 TEST_F(ReportGatewayTest, ServerSampleIsLimitedAndKept) {
     gw.configure({{"clientReportSample", -5}});
     finishGateway(outbox().record(failedStep(u"a"_s)));

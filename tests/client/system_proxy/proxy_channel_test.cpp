@@ -62,10 +62,10 @@ TEST(ProxyChannel, CarriesTheMethodNamesAndTheMapKeys) {
     EXPECT_EQ(missing.error(), u"No implementation found for method StopProxy on channel proxy"_s);
 }
 
-// A registry whose writes that switch the proxy on take a while.
-class SlowOnRegistry final : public Registry {
+// A registry that hands every call to another one.
+class ForwardingRegistry : public Registry {
 public:
-    explicit SlowOnRegistry(std::shared_ptr<Registry> inner) : _inner(std::move(inner)) {}
+    explicit ForwardingRegistry(std::shared_ptr<Registry> inner) : _inner(std::move(inner)) {}
     Result<quint32, RegistryError> readDword(const QString &k, const QString &v) const override {
         return _inner->readDword(k, v);
     }
@@ -88,13 +88,47 @@ public:
         return _inner->deleteValue(k, v);
     }
     Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) override {
-        for (const RegistryWrite &w : writes)
-            if (w.valueName == u"ProxyEnable"_s && w.value == RegistryValue(1u)) QThread::msleep(150);
         return _inner->writeValues(writes);
     }
+    std::unique_ptr<Registry> snapshot() const override { return _inner->snapshot(); }
 
 private:
     std::shared_ptr<Registry> _inner;
+};
+
+// A registry whose writes that switch the proxy on take a while.
+class SlowOnRegistry final : public ForwardingRegistry {
+public:
+    using ForwardingRegistry::ForwardingRegistry;
+    Result<void, RegistryError> writeValues(const QList<RegistryWrite> &writes) override {
+        for (const RegistryWrite &w : writes)
+            if (w.valueName == u"ProxyEnable"_s && w.value == RegistryValue(1u)) QThread::msleep(150);
+        return ForwardingRegistry::writeValues(writes);
+    }
+};
+
+// Counts the readings of the storage: each value read on its own, and each
+// snapshot (whose reads are of what it holds).
+class ReadingCounter final : public ForwardingRegistry {
+public:
+    using ForwardingRegistry::ForwardingRegistry;
+    Result<quint32, RegistryError> readDword(const QString &k, const QString &v) const override {
+        ++readings;
+        return ForwardingRegistry::readDword(k, v);
+    }
+    Result<QString, RegistryError> readString(const QString &k, const QString &v) const override {
+        ++readings;
+        return ForwardingRegistry::readString(k, v);
+    }
+    Result<QByteArray, RegistryError> readBinary(const QString &k, const QString &v) const override {
+        ++readings;
+        return ForwardingRegistry::readBinary(k, v);
+    }
+    std::unique_ptr<Registry> snapshot() const override {
+        ++readings;
+        return ForwardingRegistry::snapshot();
+    }
+    mutable std::atomic<int> readings = 0;
 };
 
 TEST(ProxyChannel, StartAndStopFinishInTheOrderTheyWereMade) {
@@ -133,6 +167,31 @@ TEST(ProxyChannel, StateReadsQueueBehindRequestsAndStopWorksFromAnyThread) {
     other.join();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(f.now().enable(), 0u);
+}
+
+// The guard reads the state every few seconds: one reading of the registry
+// file each time, whose values all come from the same moment.
+TEST(ProxyChannel, AStateReadReadsTheRegistryOnce) {
+    RegistryFile file;
+    auto counter = std::make_shared<ReadingCounter>(file.registry);
+    SystemProxyChannel channel(counter, nullptr);
+    auto starting = channel.handle(u"StartProxy"_s, QVariantMap{{u"port"_s, 7890}, {u"bypassDomain"_s, QStringList()}});
+    ASSERT_TRUE(awaitTask(starting, 20s).ok());
+    for (int check = 1; check <= 2; ++check) {
+        counter->readings = 0;
+        auto reading = channel.readState();
+        const auto state = awaitTask(reading, 20s);
+        ASSERT_TRUE(state.ok());
+        EXPECT_TRUE(state->isClients());
+        EXPECT_EQ(state->settings.server(), u"127.0.0.1:7890"_s);
+        EXPECT_EQ(counter->readings, 1) << "check " << check;
+    }
+    // One that cannot be read fails as a whole.
+    file.dir.write("registry.json", "{ damaged");
+    auto readingDamaged = channel.readState();
+    const auto damaged = awaitTask(readingDamaged, 20s);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_EQ(damaged.error().kind, RegistryError::Kind::unreadable);
 }
 
 TEST(ProxyChannel, ARegistryFailureIsTheCallsError) {

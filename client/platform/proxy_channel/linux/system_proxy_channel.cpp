@@ -1,12 +1,11 @@
 #include "platform/proxy_channel/system_proxy_channel.h"
 
+#include "common/completer.h"
 #include "common/task/worker.h"
 #include "platform/loopback_proxy.h"
 
-#include <QCoroFuture>
 #include <QStringList>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <future>
 #include <mutex>
@@ -94,11 +93,33 @@ struct SystemProxyChannel::Shared {
         return MethodAnswer::success(!after->isClients());
     }
 
+    // The guard's check every few seconds: its values from one reading.
     Result<SystemProxyState, RegistryError> state() {
         const std::lock_guard lock(mutex);
-        return SystemProxyRegistry(*registry).state();
+        const std::unique_ptr<Registry> now = registry->snapshot();
+        return SystemProxyRegistry(now ? *now : *registry).state();
     }
 };
+
+namespace {
+
+// Runs `job` on the channel's thread and hands its answer to `receiver`'s
+// thread in one queued call: awaiting a QFuture woke that thread once for
+// each of the future's steps (started, result, finished), three or four
+// wake-ups for every state read of the guard's check.
+template <class Job>
+auto onChannelThread(QThreadPool &pool, QObject &receiver, Job job) -> QCoro::Task<std::invoke_result_t<Job &>> {
+    using R = std::invoke_result_t<Job &>;
+    Completer<R> answer;
+    // The channel waits for its thread before the receiver goes.
+    pool.start(pelko::task::workerJob([answer, job = std::move(job), to = &receiver]() mutable {
+        QMetaObject::invokeMethod(
+            to, [answer, result = job()]() mutable { answer.complete(std::move(result)); }, Qt::QueuedConnection);
+    }));
+    co_return co_await answer;
+}
+
+}  // namespace
 
 SystemProxyChannel::SystemProxyChannel(std::shared_ptr<Registry> registry, MirrorFactory mirror)
     : _shared(std::make_shared<Shared>()) {
@@ -128,28 +149,26 @@ QCoro::Task<MethodAnswer> SystemProxyChannel::handle(QString method, QVariant ar
         if (!isInt || port <= 0 || port > 65535) co_return MethodAnswer::error(u"StartProxy: invalid port"_s);
         const QList<QString> bypass = map.value(u"bypassDomain"_s).toStringList();
         // Queued now, on the one thread, so the order of the calls is the order of the work.
-        QFuture<MethodAnswer> done = QtConcurrent::run(
-            &_pool, pelko::task::workerJob([shared, port, bypass] { return shared->start(port, bypass); }));
-        co_return co_await done;
+        QCoro::Task<MethodAnswer> done =
+            onChannelThread(_pool, _answers, [shared, port, bypass] { return shared->start(port, bypass); });
+        co_return co_await std::move(done);
     }
     if (method == u"StopProxy"_s) {
-        QFuture<MethodAnswer> done =
-            QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->stop(); }));
-        co_return co_await done;
+        QCoro::Task<MethodAnswer> done = onChannelThread(_pool, _answers, [shared] { return shared->stop(); });
+        co_return co_await std::move(done);
     }
     if (method == u"ClearStaleProxy"_s) {
-        QFuture<MethodAnswer> done =
-            QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->clearStale(); }));
-        co_return co_await done;
+        QCoro::Task<MethodAnswer> done = onChannelThread(_pool, _answers, [shared] { return shared->clearStale(); });
+        co_return co_await std::move(done);
     }
     co_return MethodAnswer::error(u"method not implemented: "_s + method);
 }
 
 QCoro::Task<Result<SystemProxyState, RegistryError>> SystemProxyChannel::readState() {
     auto shared = _shared;
-    QFuture<Result<SystemProxyState, RegistryError>> done =
-        QtConcurrent::run(&_pool, pelko::task::workerJob([shared] { return shared->state(); }));
-    co_return co_await done;
+    QCoro::Task<Result<SystemProxyState, RegistryError>> done =
+        onChannelThread(_pool, _answers, [shared] { return shared->state(); });
+    co_return co_await std::move(done);
 }
 
 bool SystemProxyChannel::stopFromAnyThread(std::chrono::milliseconds limit) {

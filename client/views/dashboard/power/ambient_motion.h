@@ -2,10 +2,12 @@
 
 // The dashboard's endless motions while connected: the power button's ripple
 // rings and the status dot's breathing. They are slow, so they step on one
-// shared 12.5 Hz clock instead of every display frame: without a graphics
+// shared clock of 180 ms instead of every display frame: without a graphics
 // card each frame of the window costs a few milliseconds of processor time,
-// so an idle, connected window draws at most 12.5 times a second, and both
-// motions move in the same frames.
+// so an idle, connected window draws about 5.6 times a second, and both
+// motions move in the same frames. At 180 ms a breath's half is five steps,
+// so the dot reaches both ends of its breath; a ring grows about 6 of its
+// 90 units a step.
 
 #include "views/dashboard/power/power_button_logic.h"
 
@@ -32,7 +34,7 @@ class AmbientMotion : public QObject {
     Q_PROPERTY(double secondRingOpacity READ secondRingOpacity NOTIFY ticked)
 
 public:
-    static constexpr int kStepMs = 80;
+    static constexpr int kStepMs = 180;
     static constexpr int kRippleMs = 2800;
     static constexpr int kBreathMs = 900;
     static constexpr double kSecondRingOffset = 0.45;

@@ -6,7 +6,7 @@
 // and a blit that is smoothed, translucent, transformed or clipped to more
 // than one rectangle goes line by line; from 96 lines on, the raster engine
 // hands such a blit to worker threads in parts, and the hand-offs cost many
-// times the blit (the power button's rings, redrawn 12.5 times a second,
+// times the blit (the power button's rings, redrawn at every step of their motion,
 // took a tenth of the idle window's processor time that way). No band gets
 // there, and a change redraws only the bands it touches. Other renderers draw
 // the picture as one texture. The picture is drawn again when the subclass
