@@ -4,7 +4,9 @@
 // run, the same figure of a minimal Qt Quick window (the machine is shared,
 // so the ratio to that anchor is the steadier figure). The crash-marker pass has
 // nothing to report on these homes, so its budget is not in the figures.
-// The client's network targets point at the stand-in gateway on loopback.
+// The client's network targets point at the stand-in gateway on loopback; the
+// 1,000-profile home is also started without the stand-in's extra trusted
+// root, which no installed client has (see below).
 // The last benchmark reads the dynamic loader's own count of its time before
 // main(), for the client and for the same anchor.
 
@@ -61,12 +63,34 @@ const std::string &overridesEnv() {
     return env;
 }
 
+// The same targets without the stand-in's extra trusted root. Naming one makes
+// the client parse the whole system store beside it before its first frame,
+// a load no installed client carries and the anchor does not either; the
+// client's TLS to the stand-in then fails, after the first frame.
+const std::string &overridesWithoutExtraRootEnv() {
+    static const std::string env = [] {
+        const std::string &with = overridesEnv();
+        const std::string key = "PELKO_NETWORK_OVERRIDES=";
+        if (with.rfind(key, 0) != 0) return std::string();
+        const QString path = QString::fromStdString(with.substr(key.size()));
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) return std::string();
+        QJsonObject overrides = QJsonDocument::fromJson(in.readAll()).object();
+        if (!overrides.contains(QStringLiteral("extraCaFile"))) return std::string();
+        overrides.remove(QStringLiteral("extraCaFile"));
+        const QString without = path + QStringLiteral(".without-extra-root.json");
+        QFile out(without);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(overrides).toJson()) < 0) return std::string();
+        return key + without.toStdString();
+    }();
+    return env;
+}
+
 // Starts `program` (the client by default) on `home`, reads its output until
 // "first frame", then waits for it to end (it exits there) and reads its peak
 // memory.
 Run startOnce(const QString &home, std::string program = pelko::testing::treePath(PELKO_CLIENT),
-              const std::vector<std::string> &extraEnv = {}) {
-    const std::string &overrides = overridesEnv();
+              const std::vector<std::string> &extraEnv = {}, const std::string &overrides = overridesEnv()) {
     if (overrides.empty()) return {};
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
@@ -195,6 +219,28 @@ void BM_StartToFirstFrame_Profiles(benchmark::State &state) {
 }
 BENCHMARK(BM_StartToFirstFrame_Profiles)
     ->Arg(200)
+    ->Arg(1'000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// As above with the same targets but no extra trusted root: the figure to set
+// beside the anchor.
+void BM_StartToFirstFrame_ProfilesWithoutExtraRoot(benchmark::State &state) {
+    const std::string &overrides = overridesWithoutExtraRootEnv();
+    if (overrides.empty()) {
+        state.SkipWithError("no override file without the extra root");
+        return;
+    }
+    QTemporaryDir dir;
+    prepareWithProfiles(dir.path(), int(state.range(0)));
+    startOnce(dir.path(), pelko::testing::treePath(PELKO_CLIENT), {}, overrides);
+    double peak = 0;
+    for (auto _ : state)
+        report(state, startOnce(dir.path(), pelko::testing::treePath(PELKO_CLIENT), {}, overrides), peak);
+    state.counters["peak_rss_MB"] = peak;
+}
+BENCHMARK(BM_StartToFirstFrame_ProfilesWithoutExtraRoot)
     ->Arg(1'000)
     ->UseManualTime()
     ->Iterations(5)

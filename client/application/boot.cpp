@@ -221,6 +221,7 @@ QCoro::Task<> Boot::run() {
     try {
         readArguments();
         installLogging();
+        preloadRoot();
         co_await checkEarlierRuns();
         co_await makeGlobalState();
         makeControllerParts();
@@ -417,12 +418,29 @@ void Boot::makeLogin() {
 
 // The root view, the shell behind it and the boot road, which takes the user
 // through sign-in and the attach to the home screen.
+namespace {
+
+const QString &rootUrl() {
+    static const QString url = u"qrc:/qt/qml/Pelko/App/Application.qml"_s;
+    return url;
+}
+
+}  // namespace
+
+// The loader thread compiles the root view and its imports while this thread
+// waits on the preferences and the database; mounting it then finds them
+// compiled instead of waiting for each in turn. Nothing is created here.
+void Boot::preloadRoot() {
+    _rootPreload = std::make_unique<QQmlComponent>(_view->engine(), QUrl(rootUrl()), QQmlComponent::Asynchronous);
+}
+
 void Boot::mountRoot() {
-    mount(u"qrc:/qt/qml/Pelko/App/Application.qml"_s, {{u"appState"_s, QVariant::fromValue(_appState.get())},
-                                                       {u"shell"_s, QVariant::fromValue(_shell.get())},
-                                                       {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
-                                                       {u"loginServices"_s, QVariant::fromValue(_login.get())},
-                                                       {u"home"_s, QVariant::fromValue(&_screens->home())}});
+    mount(rootUrl(), {{u"appState"_s, QVariant::fromValue(_appState.get())},
+                      {u"shell"_s, QVariant::fromValue(_shell.get())},
+                      {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
+                      {u"loginServices"_s, QVariant::fromValue(_login.get())},
+                      {u"home"_s, QVariant::fromValue(&_screens->home())}});
+    _rootPreload.reset();
     startShell();
     _bootRoad->start();
     // The boot's own screens (sign-in, the region question, the set-up) need

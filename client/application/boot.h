@@ -12,6 +12,7 @@
 // links a second start forwards, from here on.
 
 #include <QObject>
+#include <QQmlComponent>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -100,6 +101,7 @@ private:
     void makeUpdates();
     void makeBootRoad();
     void makeLogin();
+    void preloadRoot();
     void mountRoot();
     void startShell();
     void step(const QString &name);
@@ -111,6 +113,9 @@ private:
     bool _autoStart = false;
     QStringList _steps;
     std::unique_ptr<QQuickView> _view;
+    // The root view's QML, compiled on the engine's loader thread while the
+    // state loads; gone once the view is mounted (or with the view).
+    std::unique_ptr<QQmlComponent> _rootPreload;
     std::unique_ptr<QuickWindowService> _windowService;
     std::unique_ptr<QuickRenderTarget> _renderTarget;
     std::unique_ptr<Render> _render;

@@ -125,7 +125,10 @@ QCoro::Task<std::unique_ptr<StateContainer>> GlobalState::initData(qint64 versio
     auto container = std::make_unique<StateContainer>(std::move(deps), appOverrides + buildConfigOverrides(config));
 
     _step = u"profiles cell"_s;
-    container->profiles.setAndReorder(*profiles);
+    // The rows were just read: only those out of place are written back.
+    // Rewriting all of them held a start with many profiles up by tens of
+    // milliseconds, the view's first queries waiting behind the write.
+    container->profiles.reorder(*profiles);
 
     _step = u"locale"_s;
     followLocale(*container);

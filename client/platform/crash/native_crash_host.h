@@ -15,7 +15,10 @@
 // into the directory opened at install time, from fields rendered at install
 // time, with only async-signal-safe calls (write, fsync, rename), and then
 // re-raises the signal with its default action, so the process still ends by
-// that signal. Both markers are written to a temporary name and renamed.
+// that signal. Both markers are written to a temporary name and renamed. The
+// crash marker reaches the disk before it takes its name; the session marker
+// takes its name at once and a short-lived thread flushes it, so the start
+// does not wait for the disk.
 //
 // The markers are read by the reporting pass, which knows Windows exception
 // codes; signals map onto them as follows:

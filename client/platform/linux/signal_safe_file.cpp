@@ -27,7 +27,7 @@ bool writeAll(int fd, const char *data, std::size_t size) noexcept {
 
 }  // namespace
 
-bool writeAt(int dirFd, const char *name, const char *data, std::size_t size) noexcept {
+bool writeAt(int dirFd, const char *name, const char *data, std::size_t size, Flush flush) noexcept {
     const std::size_t nameLength = std::strlen(name);
     if (dirFd < 0 || nameLength == 0 || nameLength > 200) return false;
     // ".<name>.tmp": hidden, and without the marker extension, so a reader
@@ -39,15 +39,23 @@ bool writeAt(int dirFd, const char *name, const char *data, std::size_t size) no
 
     const int fd = ::openat(dirFd, temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, data, size) && (flush == Flush::later || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::renameat(dirFd, temp, dirFd, name) == 0;
     if (!ok) {
         ::unlinkat(dirFd, temp, 0);
         return false;
     }
-    ::fsync(dirFd);  // the new name itself must reach the disk
+    if (flush == Flush::now) ::fsync(dirFd);  // the new name itself must reach the disk
     return true;
+}
+
+bool syncAt(int dirFd, const char *name) noexcept {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ::fsync(dirFd) == 0 && ok;
 }
 
 }  // namespace SignalSafeFile

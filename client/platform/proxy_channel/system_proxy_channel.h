@@ -28,7 +28,8 @@ public:
     using MirrorFactory = std::function<std::unique_ptr<DesktopProxyMirror>()>;
 
     // `mirror` is asked once, on the channel's thread, at the first request
-    // (finding the desktop's setting runs programs); empty, or answering
+    // that has the desktop's setting to change (finding it runs programs; a
+    // stop with nothing claimed does not ask); empty, or answering
     // none, keeps the desktop's own setting untouched.
     SystemProxyChannel(std::shared_ptr<Registry> registry, MirrorFactory mirror);
     ~SystemProxyChannel();  // lets the queued requests finish

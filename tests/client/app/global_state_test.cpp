@@ -68,6 +68,8 @@ struct Start {
     Outcome run(const QString &databasePath) {
         Preferences prefs(storePath, std::make_shared<pelko::testing::MemorySecureStorage>());
         Database db(databasePath);
+        written = {};
+        QObject::connect(&db, &Database::tablesChanged, [this](DbTables tables) { written |= tables; });
         Debouncer debouncer;
         GlobalState::Deps deps;
         deps.preferences = &prefs;
@@ -85,6 +87,9 @@ struct Start {
         } catch (const StartupError &e) {
             out.error = QString::fromUtf8(e.what());
         }
+        // A read queues behind every write the start made; their news follows.
+        db.read<int>([](SQLite::Database &) { return 0; }).waitForFinished();
+        QCoreApplication::processEvents();
         // The container and the database go before the store and the database
         // they hold.
         out.container.reset();
@@ -94,6 +99,7 @@ struct Start {
 
     QList<Profile> profiles;
     Config config;
+    DbTables written;  // by the last run
 };
 
 QString text(const char *json) { return QString::fromUtf8(json); }
@@ -232,6 +238,47 @@ TEST(GlobalStateInit, AChosenLanguageLoadsAtOnceAndNoneFollowsTheSystemAgain) {
     ASSERT_EQ(s.loaded.size(), 3);
     EXPECT_EQ(s.loaded.back().name(), u"ja"_s);
     container.reset();
+}
+
+// Every start reads the profiles; writing them all back held a start with
+// many profiles up. Only rows out of place are written.
+TEST(GlobalStateInit, AStartWritesBackOnlyProfilesOutOfPlace) {
+    struct Row {
+        const char *name;
+        QList<std::optional<qint64>> orders;  // as stored, in id order
+        bool written;
+    };
+    const Row rows[] = {
+        {"in place", {0, 1, 2}, false},
+        {"a gap", {0, 4, 9}, true},
+        {"no order", {0, std::nullopt, 1}, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Start s;
+        s.store(
+            {{u"version"_s, 1}, {u"config"_s, u"{\"currentProfileId\": 1}"_s}, {u"boot_defaults_applied_v2"_s, true}});
+        {
+            Database db(s.dbPath);
+            QList<Profile> stored;
+            for (qsizetype i = 0; i < r.orders.size(); ++i) {
+                Profile p = Profile::normal(u"P%1"_s.arg(i), u"https://sub.example/%1"_s.arg(i));
+                p.id = i + 1;
+                p.order = r.orders[i];
+                stored.push_back(p);
+            }
+            ASSERT_TRUE(db.restore(stored, {}, {}, {}).result().isSuccess());
+            db.close();
+        }
+        ASSERT_TRUE(s.run().error.isEmpty());
+        EXPECT_EQ(s.written.testFlag(DbTable::profiles), r.written);
+        Database db(s.dbPath);
+        const auto after = db.profilesDao().all().result();
+        ASSERT_TRUE(after.isSuccess());
+        ASSERT_EQ(after.data->size(), r.orders.size());
+        for (qsizetype i = 0; i < after.data->size(); ++i) EXPECT_EQ(after.data->at(i).order, i);
+        db.close();
+    }
 }
 
 TEST(GlobalStateInit, FirstRunDefaultsApplyOncePerStore) {

@@ -224,21 +224,40 @@ private:
     QStringList &_calls;
 };
 
-TEST(ProxyChannel, TheDesktopMirrorFollowsWithTheSnapshotKeptInTheClaim) {
+// A channel whose desktop mirror records what it is asked and counts how
+// often it was found.
+struct MirroredChannel {
     RegistryFile file;
     QStringList calls;
     int made = 0;
-    SystemProxyChannel channel(file.registry, [&]() -> std::unique_ptr<DesktopProxyMirror> {
-        ++made;
-        return std::make_unique<RecordingMirror>(calls);
-    });
+    SystemProxyChannel channel{file.registry, [this]() -> std::unique_ptr<DesktopProxyMirror> {
+                                   ++made;
+                                   return std::make_unique<RecordingMirror>(calls);
+                               }};
+};
+
+// Finding the desktop's setting spawns a program; every start sends a stop
+// with nothing claimed, which must not pay for it.
+TEST(ProxyChannel, TheDesktopMirrorIsFoundOnlyWhenAClaimIsMadeOrUndone) {
+    MirroredChannel f;
+    EXPECT_TRUE(await(f.channel.handle(u"StopProxy"_s, {})).value().toBool());
+    EXPECT_TRUE(await(f.channel.handle(u"ClearStaleProxy"_s, {})).ok());
+    EXPECT_EQ(f.made, 0);
+    EXPECT_TRUE(await(f.channel.handle(u"StartProxy"_s, QVariantMap{{u"port"_s, 7890}})).value().toBool());
+    EXPECT_EQ(f.made, 1);
+    EXPECT_TRUE(await(f.channel.handle(u"StopProxy"_s, {})).value().toBool());
+    EXPECT_EQ(f.calls, (QStringList{u"apply 7890  earlier=-"_s, u"release 7890 desktop-before"_s}));
+}
+
+TEST(ProxyChannel, TheDesktopMirrorFollowsWithTheSnapshotKeptInTheClaim) {
+    MirroredChannel f;
     const QVariantMap args{{u"port"_s, 7890}, {u"bypassDomain"_s, QStringList{u"*.lan"_s}}};
-    EXPECT_TRUE(await(channel.handle(u"StartProxy"_s, args)).value().toBool());
-    EXPECT_TRUE(await(channel.handle(u"StartProxy"_s, args)).value().toBool());
-    EXPECT_TRUE(await(channel.handle(u"StopProxy"_s, {})).value().toBool());
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(calls, (QStringList{u"apply 7890 *.lan earlier=-"_s, u"apply 7890 *.lan earlier=desktop-before"_s,
-                                  u"release 7890 desktop-before"_s}));
+    EXPECT_TRUE(await(f.channel.handle(u"StartProxy"_s, args)).value().toBool());
+    EXPECT_TRUE(await(f.channel.handle(u"StartProxy"_s, args)).value().toBool());
+    EXPECT_TRUE(await(f.channel.handle(u"StopProxy"_s, {})).value().toBool());
+    EXPECT_EQ(f.made, 1);
+    EXPECT_EQ(f.calls, (QStringList{u"apply 7890 *.lan earlier=-"_s, u"apply 7890 *.lan earlier=desktop-before"_s,
+                                    u"release 7890 desktop-before"_s}));
 }
 
 }  // namespace

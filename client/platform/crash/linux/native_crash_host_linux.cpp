@@ -1,5 +1,6 @@
 #include "platform/crash/native_crash_host.h"
 
+#include "platform/alt_signal_stack.h"
 #include "platform/signal_safe_file.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -252,6 +254,25 @@ void onFatalSignal(int signal, siginfo_t *info, void *context) {
     errno = savedErrno;
 }
 
+// The session marker's name, for the flush that follows it off this thread.
+char g_sessionName[128];
+
+void *flushSessionMarker(void *) {
+    AltSignalStack::ensureForThisThread();
+    SignalSafeFile::syncAt(g_dirFd, g_sessionName);
+    return nullptr;
+}
+
+// The marker is in place when install() returns; waiting for the disk as well
+// held the start up by a few to tens of milliseconds on a busy disk, so the
+// flush runs on a thread of its own. A crash of the process cannot lose the
+// marker meanwhile; only the power going away in that moment can.
+void flushSessionMarkerInBackground() {
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, flushSessionMarker, nullptr) == 0) ::pthread_detach(thread);
+    else flushSessionMarker(nullptr);
+}
+
 bool writeSessionMarker(std::uint64_t ms) {
     char text[1024];
     Writer w{text, sizeof text};
@@ -261,15 +282,14 @@ bool writeSessionMarker(std::uint64_t ms) {
     w.put("\n");
     w.put(g_identityLines, g_identityLinesSize);
 
-    char name[128];
-    Writer n{name, sizeof name - 1};
+    Writer n{g_sessionName, sizeof g_sessionName - 1};
     n.put("windows_native_session_v1_");
     n.putDecimal(ms);
     n.put("_");
     n.put(g_pidText);
     n.put(".txt");
-    name[n.size] = '\0';
-    return SignalSafeFile::writeAt(g_dirFd, name, text, w.size);
+    g_sessionName[n.size] = '\0';
+    return SignalSafeFile::writeAt(g_dirFd, g_sessionName, text, w.size, SignalSafeFile::Flush::later);
 }
 
 }  // namespace
@@ -322,6 +342,7 @@ InstallOutcome install(const Options &options) {
     sigemptyset(&action.sa_mask);
     for (int s : kSignals) ::sigaction(s, &action, nullptr);
 
+    if (sessionWritten) flushSessionMarkerInBackground();
     return sessionWritten ? InstallOutcome::installed : InstallOutcome::noSessionMarker;
 }
 

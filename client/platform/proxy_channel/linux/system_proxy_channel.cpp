@@ -83,10 +83,12 @@ struct SystemProxyChannel::Shared {
         const auto released = proxy.release();
         if (!released) return MethodAnswer::error(released.error().message);
         // The desktop mirror checks on its own whether it still points here.
-        DesktopProxyMirror *desktop = mirror();
-        if (desktop && snapshot && before->claimedServer) {
+        // Found only when there is a claim to undo: finding it runs programs,
+        // and every start sends a stop with nothing claimed.
+        if (snapshot && before->claimedServer) {
             const int port = before->claimedServer->section(u':', 1).toInt();
-            if (port > 0) desktop->release(port, *snapshot);
+            DesktopProxyMirror *desktop = port > 0 ? mirror() : nullptr;
+            if (desktop) desktop->release(port, *snapshot);
         }
         const auto after = proxy.state();
         if (!after) return MethodAnswer::error(after.error().message);
