@@ -11,6 +11,7 @@
 #include "render_support.h"
 #include "support/accessible_tree.h"
 #include "support/event_loop.h"
+#include "support/quiet_account.h"
 #include "views/account/account_backend.h"
 #include "views/account/account_screen_model.h"
 #include "views/account/account_services.h"
@@ -39,12 +40,10 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 
 // An account with fixed answers that counts its sign-outs.
-class ScriptedBackend final : public AccountBackend {
+class ScriptedBackend final : public pelko::testing::QuietAccount {
 public:
-    [[nodiscard]] bool isLoggedIn() const override { return true; }
     [[nodiscard]] bool isGuestSession() const override { return guest; }
     QCoro::Task<Json> userInfo() override { co_return Json{{"data", info}}; }
-    QCoro::Task<GwOutcome<Json>> plans() override { co_return GwOutcome<Json>::success(Json::object()); }
     QCoro::Task<> signOut() override {
         ++signOuts;
         co_return;
@@ -59,7 +58,6 @@ public:
     QCoro::Task<std::optional<Json>> trafficResetStatus() override {
         co_return Json{{"status", "rejected"}, {"review_note", "Used up twice this month"}, {"reason", "cooldown"}};
     }
-    QCoro::Task<std::optional<GwResult>> trafficResetRequest() override { co_return std::nullopt; }
     QCoro::Task<GwOutcome<std::vector<Json>>> listDevices() override {
         co_return GwOutcome<std::vector<Json>>::success(
             {Json{{"install_id", "a"},

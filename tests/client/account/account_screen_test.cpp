@@ -8,6 +8,7 @@
 #include "common/app_path.h"
 #include "common/panel/panel_api.h"
 #include "support/event_loop.h"
+#include "support/quiet_account.h"
 #include "views/account/account_backend.h"
 #include "views/account/account_screen_model.h"
 #include "views/account/device_list_model.h"
@@ -32,23 +33,12 @@ constexpr qint64 kDay = 86400;
 
 // A backend whose user information and plans the test writes; nothing else
 // is asked of it here.
-class ScriptedBackend final : public AccountBackend {
+class ScriptedBackend final : public pelko::testing::QuietAccount {
 public:
-    [[nodiscard]] bool isLoggedIn() const override { return true; }
-    [[nodiscard]] bool isGuestSession() const override { return false; }
     QCoro::Task<Json> userInfo() override { co_return std::as_const(info); }
     QCoro::Task<GwOutcome<Json>> plans() override {
         ++planReads;
         co_return std::as_const(planAnswer);
-    }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<GwOutcome<std::optional<Json>>> usage() override {
-        co_return GwOutcome<std::optional<Json>>::success(std::nullopt);
-    }
-    QCoro::Task<std::optional<Json>> trafficResetStatus() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<GwResult>> trafficResetRequest() override { co_return std::nullopt; }
-    QCoro::Task<GwOutcome<std::vector<Json>>> listDevices() override {
-        co_return GwOutcome<std::vector<Json>>::success({});
     }
     QCoro::Task<GwOutcome<bool>> revokeDevice(QString) override { co_return GwOutcome<bool>::success(false); }
 

@@ -12,7 +12,7 @@
 #include "support/quick_motion.h"
 #include "support/quick_ring.h"
 #include "support/quick_view.h"
-#include "views/account/account_backend.h"
+#include "support/quiet_account.h"
 
 #include <QTest>
 
@@ -76,24 +76,11 @@ const QStringList kBar{u"navigationBarEntry_0"_s, u"navigationBarEntry_1"_s, u"n
                        u"navigationBarEntry_3"_s};
 
 // A signed-in account whose pages answer at once.
-class ShownAccount final : public AccountBackend {
+class ShownAccount final : public pelko::testing::QuietAccount {
 public:
-    [[nodiscard]] bool isLoggedIn() const override { return true; }
-    [[nodiscard]] bool isGuestSession() const override { return false; }
     QCoro::Task<Json> userInfo() override {
         co_return Json{{"data", Json{{"email", "ann@example.test"}, {"transfer_enable", 1 << 30}}}};
     }
-    QCoro::Task<GwOutcome<Json>> plans() override { co_return GwOutcome<Json>::success(Json::object()); }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<GwOutcome<std::optional<Json>>> usage() override {
-        co_return GwOutcome<std::optional<Json>>::success(std::nullopt);
-    }
-    QCoro::Task<std::optional<Json>> trafficResetStatus() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<GwResult>> trafficResetRequest() override { co_return std::nullopt; }
-    QCoro::Task<GwOutcome<std::vector<Json>>> listDevices() override {
-        co_return GwOutcome<std::vector<Json>>::success({});
-    }
-    QCoro::Task<GwOutcome<bool>> revokeDevice(QString) override { co_return GwOutcome<bool>::success(true); }
 };
 
 struct Case {
