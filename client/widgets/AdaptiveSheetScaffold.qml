@@ -55,6 +55,7 @@ Item {
             anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
+            text: L10n.back
             onClicked: root.requestClose()
         }
         Text {
@@ -83,6 +84,7 @@ Item {
                 objectName: "sheetClose"
                 visible: root.showsClose
                 iconName: "close"
+                text: L10n.close
                 onClicked: root.requestClose()
             }
             Row { id: actionHolder; spacing: 4 }

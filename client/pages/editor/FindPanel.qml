@@ -143,6 +143,7 @@ Rectangle {
                 IconButton {
                     objectName: "findClose"
                     iconName: "close"
+                    text: L10n.close
                     iconColor: Theme.scheme.onSecondaryContainer
                     background: Rectangle { radius: UiGeometry.pillRadius(width, Screen.devicePixelRatio); color: Theme.scheme.secondaryContainer }
                     onClicked: panel.closeRequested()

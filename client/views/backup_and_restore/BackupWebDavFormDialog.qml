@@ -68,6 +68,8 @@ CommonDialog {
             IconButton {
                 objectName: "webDavPasswordEye"
                 iconName: root.passwordHidden ? "visibility" : "visibility_off"
+                // Named for what a press does, not for its picture.
+                text: root.passwordHidden ? L10n.showPassword : L10n.hidePassword
                 onClicked: root.passwordHidden = !root.passwordHidden
             }
         }

@@ -230,6 +230,15 @@ TEST(BackupView, TheWebDavFormChecksItsFieldsAndATargetCarriesABackupBothWays) {
     s.click(s.anywhere(u"webDavBindButton"_s));
     ASSERT_TRUE(s.wait([&] { return s.anywhere(u"webDavForm"_s) != nullptr; }));
     s.arrive();
+    // The eye is read as what a press does, not by its picture's name.
+    const auto eyeName = [&] {
+        QAccessibleInterface *eye = QAccessible::queryAccessibleInterface(s.anywhere(u"webDavPasswordEye"_s));
+        return eye ? eye->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(eyeName(), u"Show password"_s);
+    s.click(s.anywhere(u"webDavPasswordEye"_s));
+    EXPECT_EQ(eyeName(), u"Hide password"_s);
+    s.click(s.anywhere(u"webDavPasswordEye"_s));
     type(s, u"webDavAddress"_s, u"HTTP://127.0.0.1/dav"_s);
     type(s, u"webDavPassword"_s, u"s3cret pass"_s);
     s.click(s.anywhere(u"webDavSave"_s));
