@@ -7,8 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-QString ChatWarmUpSchedule::attemptKey() { return u"chat_warm_attempt_ts"_s; }
-QString ChatWarmUpSchedule::successKey() { return u"chat_warm_ok_ts"_s; }
+QString ChatWarmUpSchedule::attemptKey() { return u"crisp_warm_attempt_ts"_s; }
+QString ChatWarmUpSchedule::successKey() { return u"crisp_warm_ok_ts"_s; }
 
 ChatWarmUpSchedule::ChatWarmUpSchedule(PreferencesStore &prefs, std::function<QCoro::Task<bool>()> warmUp)
     : _prefs(prefs), _warmUp(std::move(warmUp)) {}

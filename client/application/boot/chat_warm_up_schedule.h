@@ -18,8 +18,8 @@ class ChatWarmUpSchedule {
 public:
     static constexpr qint64 kAttemptGapMs = 86'400'000;   // 24 hours
     static constexpr qint64 kSuccessGapMs = 604'800'000;  // 7 days
-    static QString attemptKey();                          // "chat_warm_attempt_ts"
-    static QString successKey();                          // "chat_warm_ok_ts"
+    static QString attemptKey();                          // "crisp_warm_attempt_ts"
+    static QString successKey();                          // "crisp_warm_ok_ts"
 
     // `warmUp` gives true after a complete warm-up and never throws.
     ChatWarmUpSchedule(PreferencesStore &prefs, std::function<QCoro::Task<bool>()> warmUp);

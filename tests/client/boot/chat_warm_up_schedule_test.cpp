@@ -18,6 +18,9 @@ namespace {
 
 constexpr qint64 kHour = 3'600'000;
 constexpr qint64 kDay = 24 * kHour;
+// The stamps' names in the preferences file, which earlier runs and backups hold.
+const QString kAttempt = u"crisp_warm_attempt_ts"_s;
+const QString kSuccess = u"crisp_warm_ok_ts"_s;
 
 TEST(ChatWarmUpSchedule, ADayBetweenAttemptsAndAWeekAfterASuccess) {
     struct Case {
@@ -42,18 +45,18 @@ TEST(ChatWarmUpSchedule, ADayBetweenAttemptsAndAWeekAfterASuccess) {
         QTemporaryDir dir;
         PreferencesStore prefs(dir.filePath(u"shared_preferences.json"_s));
         if (k.attemptAgo) {
-            ASSERT_TRUE(prefs.setInt(ChatWarmUpSchedule::attemptKey(), now - *k.attemptAgo));
+            ASSERT_TRUE(prefs.setInt(kAttempt, now - *k.attemptAgo));
         }
         if (k.successAgo) {
-            ASSERT_TRUE(prefs.setInt(ChatWarmUpSchedule::successKey(), now - *k.successAgo));
+            ASSERT_TRUE(prefs.setInt(kSuccess, now - *k.successAgo));
         }
-        const std::optional<qint64> oldSuccess = prefs.getInt(ChatWarmUpSchedule::successKey());
+        const std::optional<qint64> oldSuccess = prefs.getInt(kSuccess);
 
         int warmUps = 0;
         std::optional<qint64> attemptSeenDuringWarmUp;
         const auto warmUp = [&]() -> QCoro::Task<bool> {
             ++warmUps;
-            attemptSeenDuringWarmUp = prefs.getInt(ChatWarmUpSchedule::attemptKey());
+            attemptSeenDuringWarmUp = prefs.getInt(kAttempt);
             co_return k.warmUpWorks;
         };
         ChatWarmUpSchedule schedule(prefs, warmUp);
@@ -61,9 +64,9 @@ TEST(ChatWarmUpSchedule, ADayBetweenAttemptsAndAWeekAfterASuccess) {
         EXPECT_EQ(warmUps, k.runs ? 1 : 0);
         if (k.runs) {
             EXPECT_EQ(attemptSeenDuringWarmUp, now) << "the attempt is stored before the warm-up";
-            EXPECT_EQ(prefs.getInt(ChatWarmUpSchedule::attemptKey()), now);
+            EXPECT_EQ(prefs.getInt(kAttempt), now);
         }
-        EXPECT_EQ(prefs.getInt(ChatWarmUpSchedule::successKey()),
+        EXPECT_EQ(prefs.getInt(kSuccess),
                   k.successRenewed ? std::optional<qint64>(now) : oldSuccess);
     }
 }
