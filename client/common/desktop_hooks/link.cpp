@@ -24,12 +24,9 @@ void LinkManager::initAppLinksListen(std::function<void(const QString &)> handle
         const QUrl link(uri);
         log(u"onAppLink: "_s + Redact::url(link));
         const auto url = installConfigUrl(link);
-        if (!url) return;
-        if (!isSubscriptionUrl(*url)) {
-            log(u"onAppLink: not an http(s) address, ignored"_s);
-            return;
-        }
-        if (handler) handler(*url);
+        // Whatever address it names is asked about: the profile add refuses
+        // one it cannot fetch and says why.
+        if (url && handler) handler(*url);
     });
 }
 

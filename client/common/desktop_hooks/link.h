@@ -3,10 +3,9 @@
 // The one link form the client understands: any of its schemes, the host
 // "install-config" and the query parameter "url", the address of a
 // subscription to add. LinkManager listens to the activation links and hands
-// each such address to its handler; anything else is logged and dropped. Only
-// http and https addresses are handed on: the network stack would also read
-// "file:" and "qrc:" addresses, which a web page must not make the client
-// open.
+// each such address to its handler; anything else is logged and dropped. The
+// address is handed on as it stands: the user is asked first, and the profile
+// add fetches only http and https addresses and says why it refuses others.
 
 #include <QString>
 #include <QUrl>

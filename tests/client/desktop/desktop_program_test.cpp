@@ -59,14 +59,15 @@ TEST(DesktopProgram, LinksOfBothStartsAreAskedOnceAndOthersAreDropped) {
 
     secondStart(env, "clashmeta://install-config?url=https%3A%2F%2Fexample.com%2Fsub%3Ftoken%3Dabc");
     ASSERT_TRUE(first.waitForStdout("link confirmation: https://example.com/sub?token=abc", 10s)) << first.stdoutText();
-    // A local file, a scheme of nobody's: dropped; the next good one still comes.
+    // A local file is asked about like any address (the add refuses it); a
+    // scheme of nobody's is dropped; the next good one still comes.
     secondStart(env, "clashmeta://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd");
+    ASSERT_TRUE(first.waitForStdout("link confirmation: file:///etc/passwd", 10s)) << first.stdoutText();
     secondStart(env, "https://example.com/");
     secondStart(env, "tarnvel://install-config?url=https%3A%2F%2Flast.example%2F");
     ASSERT_TRUE(first.waitForStdout("link confirmation: https://last.example/", 10s)) << first.stdoutText();
     const std::string out = first.stdoutText();
-    EXPECT_EQ(count(out, "link confirmation: "), 3) << out;
-    EXPECT_EQ(out.find("passwd"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "link confirmation: "), 4) << out;
     EXPECT_TRUE(first.running());
     first.terminate();
 }

@@ -45,10 +45,9 @@ TEST(Links, TheInstallConfigFormAndTheAddressesHandedOn) {
         {u"tarnvel://install-config/ignored/path?name=x&url=http%3A%2F%2Fexample.com%2Fa"_s, u"http://example.com/a"_s},
         {u"clash://install-config?name=nothing"_s, std::nullopt},               // no url
         {u"clash://other-host?url=https%3A%2F%2Fexample.com"_s, std::nullopt},  // another form
-        {u"clash://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd"_s, std::nullopt},
-        {u"clash://install-config?url=qrc%3A%2Fqt%2Fqml%2Fx"_s, std::nullopt},
-        {u"clash://install-config?url=HTTPS%3A%2F%2Fexample.com"_s, std::nullopt},
-        {u"clash://install-config?url=not%20an%20address"_s, std::nullopt},
+        // Any value is asked about; the add refuses what it cannot fetch.
+        {u"clash://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd"_s, u"file:///etc/passwd"_s},
+        {u"clash://install-config?url=not%20an%20address"_s, u"not an address"_s},
     };
     fakes::AppLinks links;
     LinkManager manager(links);
