@@ -30,7 +30,11 @@ Item {
             // Where the keyboard was before; it goes back there on close.
             property Item returnFocus: null
             parent: host
-            anchors.centerIn: parent
+            // Centred, at whole units: at half a unit the software renderer
+            // drew a text's underline only part of the way (the link
+            // question's address stopped being underlined after "127.").
+            x: Math.round((parent.width - implicitWidth) / 2)
+            y: Math.round((parent.height - implicitHeight) / 2)
             modal: true
             // The keyboard goes into the dialog and stays there.
             focus: true

@@ -103,6 +103,7 @@ list(APPEND pelko_ui_sources
     star_shape.cpp star_shape.h
     status_manager.cpp status_manager.h
     superellipse_path.cpp superellipse_path.h
+    round_outline.cpp round_outline.h
     superellipse_shape.cpp superellipse_shape.h
     svg_assets.cpp svg_assets.h
     target_icon.cpp target_icon.h

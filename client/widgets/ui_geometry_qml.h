@@ -17,6 +17,9 @@ public:
 
     // {width, maxHeight} of the dialog content box for a view size.
     Q_INVOKABLE static QVariantMap dialogContentBox(double viewWidth, double viewHeight);
+    // Whether a screen's pixel ratio is fractional (125 %, 140 %), where the
+    // software renderer draws round shapes in pieces that may part.
+    Q_INVOKABLE static bool fractionalRatio(double devicePixelRatio);
     // A Rectangle's corner radius: as given, and half a unit less on a screen
     // of a fractional pixel ratio, where the software renderer drew the corner
     // pieces of a whole radius apart with a 1 px seam.

@@ -12,16 +12,15 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include "kit_plugin.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
 

@@ -29,6 +29,7 @@ Item {
         function init() { tryCompare(host, "openCount", 0); page.forceActiveFocus(); page.contentY = 0 }
         function cleanup() {
             if (host.openCount > 0) host.lastDialog.done(undefined)
+            host.anchors.fill = root
             Theme.setTextScale(1.0)
         }
 
@@ -88,6 +89,31 @@ Item {
             verify(inside(chosen, content), "the chosen shows")
             const thumb = findChild(content, "scrollThumb")
             tryVerify(function () { return thumb && thumb.visible && thumb.opacity > 0 }, 2000, "the thumb shows")
+        }
+
+        // Centred at half a unit (an odd width or height left round it), the
+        // software renderer drew a text's underline only part of the way
+        // (the link question's address): a dialog comes to rest at whole
+        // units, and its texts with it.
+        function test_dialogRestsAtWholeUnits_data() {
+            return [{ tag: "975 by 549", width: 975, height: 549 }, { tag: "760 by 760", width: 760, height: 760 },
+                    { tag: "641 by 480", width: 641, height: 480 }, { tag: "700 by 501", width: 700, height: 501 }]
+        }
+        function test_dialogRestsAtWholeUnits(data) {
+            host.anchors.fill = undefined
+            host.width = data.width
+            host.height = data.height
+            const d = host.showCommonDialog(options, { title: "Language", options: languages,
+                                                      value: languages[1] }, function () {})
+            waitForRendering(d)
+            // The popup's own item, once its entrance (a scale from 0.8) is over.
+            const popupItem = d.parent.parent
+            tryCompare(popupItem, "scale", 1)
+            for (const item of [d, findChild(d, "dialogContent"), findChild(d, "option_1")]) {
+                const at = item.mapToItem(root, 0, 0)
+                verify(at.x === Math.round(at.x) && at.y === Math.round(at.y),
+                       item + " rests at " + at.x + ", " + at.y + " in " + data.tag)
+            }
         }
     }
 }
