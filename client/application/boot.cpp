@@ -441,7 +441,6 @@ void Boot::mountRoot() {
                       {u"loginServices"_s, QVariant::fromValue(_login.get())},
                       {u"home"_s, QVariant::fromValue(&_screens->home())}});
     _rootPreload.reset();
-    startShell();
     _bootRoad->start();
     // The boot's own screens (sign-in, the region question, the set-up) need
     // the window before the attach shows it; a start at login with silent
@@ -449,9 +448,18 @@ void Boot::mountRoot() {
     // hidden pauses its frames as one hidden later does.
     if (!(_autoStart && _container->config.appSettingProvider.value().silentLaunch)) _window->show();
     else _render->pause();
+    // The shell's managers and the first tray wait for the first frame, which
+    // they do not change (the splash covers the window then); so does the
+    // boot's decision, as it must.
     _windowService->afterNextFrame([this] {
-        _bootRoad->afterFirstFrame();
         Q_EMIT firstFrame();
+        try {
+            startShell();
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        _bootRoad->afterFirstFrame();
     });
     Q_EMIT rootMounted();
 }

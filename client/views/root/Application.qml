@@ -68,6 +68,7 @@ LayoutDirectionScope {
         if (frame.status !== Loader.Null) return
         frame.setSource("ApplicationFrame.qml", { appState: root.appState, shell: root.shell, bootState: root.bootState,
                                                   loginServices: root.loginServices, home: root.home })
+        statusLayer.setSource("ShellStatusView.qml", { status: root.shell.status })
     }
     BootSplash {
         anchors.fill: parent
@@ -76,8 +77,13 @@ LayoutDirectionScope {
         // header's 40 px strip (WindowHeaderContainer).
         columnOffset: 20
     }
-    ShellStatusView {
-        status: root.shell.status
+    // The status messages come with the frame: the splash covers them in
+    // that first second too, and their card's text and button would each
+    // load a font of their own before the first frame (a message that came
+    // meanwhile shows once they are there).
+    Loader {
+        id: statusLayer
+        anchors.fill: parent
     }
     FocusInView {}
     DialogHost {

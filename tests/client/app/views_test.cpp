@@ -48,6 +48,22 @@ std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &propert
     return view;
 }
 
+// The root view mounted in a window not yet shown, as the start mounts it.
+struct UnshownRoot {
+    UnshownRoot() {
+        view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(760, 760);
+        view.setInitialProperties(
+            {{u"appState"_s, QVariant::fromValue(&state)}, {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
+        view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/Application.qml"_s));
+    }
+    ContainerFixture f;
+    AppStateQml state{f.c()};
+    ShellFixture shell{f.c()};
+    QQuickView view;
+};
+
 QString textOf(QQuickItem *root, const char *name) {
     auto *item = root->findChild<QObject *>(QString::fromLatin1(name));
     return item ? item->property("text").toString() : QString();
@@ -114,23 +130,38 @@ TEST(RootView, ItsDialogsFollowTheWindowsDirection) {
     ToolkitLocalizations::load(english);
 }
 
+// The first frame holds the splash alone: the status card, with a text and a
+// button that would each load a font, comes with the header after it, and a
+// message sent before then shows once it is there.
+TEST(RootView, TheStatusCardComesAfterTheFirstFrame) {
+    UnshownRoot r;
+    QQuickView &view = r.view;
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    QQuickItem *root = view.rootObject();
+    EXPECT_NE(root->findChild<QQuickItem *>(u"bootSplash"_s), nullptr);
+    EXPECT_EQ(root->findChild<QQuickItem *>(u"shellStatusView"_s), nullptr);
+    EXPECT_EQ(root->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
+    r.shell.shell->status()->message(u"Sent before the first frame"_s);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    EXPECT_NE(root->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
+    auto *card = root->findChild<QQuickItem *>(u"statusCard"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(textOf(root, "statusText"), u"Sent before the first frame"_s);
+}
+
 // The header and the root view come after the first frame; a window that
 // starts hidden (a silent start to the tray) draws none and has them too.
 TEST(RootView, AWindowThatStartsHiddenHasItsViewsAllTheSame) {
-    ContainerFixture f;
-    AppStateQml state(f.c());
-    ShellFixture shell(f.c());
-    QQuickView view;
-    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(760, 760);
-    view.setInitialProperties(
-        {{u"appState"_s, QVariant::fromValue(&state)}, {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
-    view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/Application.qml"_s));
+    UnshownRoot r;
+    QQuickView &view = r.view;
     ASSERT_EQ(view.status(), QQuickView::Ready);
     settle(1'000);
     EXPECT_FALSE(view.isVisible());
     EXPECT_NE(view.rootObject()->findChild<QQuickItem *>(u"bootLoadingView"_s), nullptr);
+    EXPECT_NE(view.rootObject()->findChild<QQuickItem *>(u"shellStatusView"_s), nullptr);
 }
 
 // Qt Quick hands a resting pointer to hover handlers again at every frame in

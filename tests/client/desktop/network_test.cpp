@@ -148,10 +148,33 @@ TEST(Connectivity, EveryChangeOfTheInterfacesReachesTheHandlerWithItsKey) {
 struct HandChanges final : InterfaceChanges {
     bool watch(std::function<void()> fn) override {
         changed = std::move(fn);
+        ++watches;
         return true;
     }
     std::function<void()> changed;
+    int watches = 0;
 };
+
+// The notices are taken when someone first listens, not when the start makes
+// the object (before its first frame), and only once.
+TEST(Connectivity, NothingIsWatchedUntilSomeoneListens) {
+    pelko::testing::FakeClock clock;
+    auto changes = std::make_unique<HandChanges>();
+    HandChanges *hand = changes.get();
+    NetworkConnectivity connectivity(
+        {}, [] { return QList<NetInterface>{iface(u"wlan0"_s)}; }, std::move(changes));
+    drainEvents();
+    EXPECT_EQ(hand->watches, 0);
+    int told = 0;
+    auto first = connectivity.subscribe([&](const QList<K> &) { ++told; });
+    EXPECT_EQ(hand->watches, 1);
+    ASSERT_TRUE(spinUntil([&] { return told == 1; }));
+    first.reset();
+    auto again = connectivity.subscribe([&](const QList<K> &) { ++told; });
+    EXPECT_EQ(hand->watches, 1);
+    EXPECT_EQ(clock.activeTimers(), 0) << "the notices still replace the poll";
+    ASSERT_TRUE(spinUntil([&] { return told == 2; }));
+}
 
 // With notices of changes nothing polls: a notice is read at once, and one
 // that comes while a reading runs is read again after it.

@@ -66,6 +66,13 @@ NetworkConnectivity::NetworkConnectivity(std::function<QString()> ownDevice, Rea
     : QObject(parent), _ownDevice(std::move(ownDevice)), _reader(std::move(reader)), _changes(std::move(changes)) {
     if (!_reader) _reader = &Network::systemInterfaces;
     _timer = Clock::instance().createTimer([this] { runDetached(poll()); });
+}
+
+// Only once someone listens (after the start's first frame): loading the
+// toolkit's backend maps its plugin and asks the system bus, which a start
+// should not wait for.
+void NetworkConnectivity::startWatching() {
+    if (std::exchange(_started, true)) return;
     if (_changes) {
         const Lifetime::Token life = _lifetime.token();
         _watching = _changes->watch([this, life] {
@@ -121,6 +128,7 @@ void NetworkConnectivity::tell(const QList<ConnectivityKind> &kinds) {
 std::shared_ptr<void> NetworkConnectivity::subscribe(std::function<void(QList<ConnectivityKind>)> onChanged) {
     const quint64 id = _nextId++;
     _listeners.push_back({id, std::move(onChanged)});
+    startWatching();
     if (!_watching && !_timer->isActive()) _timer->start(kPollInterval, true);
     runDetached(poll());
     const Lifetime::Token life = _lifetime.token();

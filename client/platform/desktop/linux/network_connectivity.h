@@ -7,6 +7,7 @@
 // stays as it is. Where no such notice can be had, the interfaces are polled
 // every 5 s. Where the toolkit's network-information backend loads
 // (NetworkManager), its reachability and medium changes trigger a read too.
+// The notices and the backend are taken at the first subscription.
 // Tunnels show as vpn, so the client's own adapter coming up is seen.
 
 #include "common/lifetime.h"
@@ -57,11 +58,13 @@ public:
     void tell(const QList<ConnectivityKind> &kinds);
 
 private:
+    void startWatching();
     void unsubscribe(quint64 id);
 
     std::function<QString()> _ownDevice;
     Reader _reader;
     std::unique_ptr<InterfaceChanges> _changes;
+    bool _started = false;
     bool _watching = false;
     std::unique_ptr<ClockTimer> _timer;
     QList<std::pair<quint64, std::function<void(QList<ConnectivityKind>)>>> _listeners;
