@@ -52,10 +52,29 @@ QAccessibleInterface *parent(const QQuickItem *item) {
     return QAccessible::queryAccessibleInterface(above);
 }
 
+QRectF shownPart(const QQuickItem *item) {
+    const QQuickWindow *window = item ? item->window() : nullptr;
+    if (window == nullptr || !item->isVisible()) return {};
+    for (const QQuickItem *at = item; at != nullptr; at = at->parentItem())
+        if (qFuzzyIsNull(at->opacity())) return {};
+    // An item of no size of its own (a text with no words, a holder sized by
+    // nothing) is seen where its children are.
+    const QRectF own(0, 0, item->width(), item->height());
+    QRectF part = item->mapRectToScene(own.isEmpty() ? const_cast<QQuickItem *>(item)->childrenRect() : own);
+    part &= QRectF(QPointF(0, 0), window->size());
+    for (const QQuickItem *above = item->parentItem(); above != nullptr && !part.isEmpty(); above = above->parentItem())
+        if (above->clip()) part &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+    return part.isEmpty() ? QRectF() : part;
+}
+
 QRect screenRect(const QQuickItem *item) {
-    if (item == nullptr || item->window() == nullptr || !item->isVisible() || qFuzzyIsNull(item->opacity())) return {};
-    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    return QRect(item->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+    const QRectF part = shownPart(item);
+    if (part.isEmpty()) return {};
+    // Each edge rounded on its own: side by side tabs of fractional widths
+    // neither overlap nor stand out of their strip.
+    const QRect edges(QPoint(qRound(part.left()), qRound(part.top())),
+                      QPoint(qRound(part.right()) - 1, qRound(part.bottom()) - 1));
+    return edges.translated(item->window()->mapToGlobal(QPoint(0, 0)));
 }
 
 QAccessible::State state(const QQuickItem *item) {
@@ -78,7 +97,8 @@ QAccessible::State state(const QQuickItem *item) {
     s.selectableText = flag("selectableText");
     s.searchEdit = flag("searchEdit");
     const QQuickWindow *window = item->window();
-    s.invisible = window == nullptr || !window->isVisible() || !item->isVisible() || qFuzzyIsNull(item->opacity());
+    s.invisible = window == nullptr || !window->isVisible() || shownPart(item).isEmpty();
+    s.offscreen = s.invisible;
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "support/quick_heard.h"
 
+#include "support/quick_view.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QFont>
@@ -42,10 +44,6 @@ QString heardWords(const QQuickItem *item) {
 
 bool shown(const QQuickItem *item) { return item->isVisible() && !qFuzzyIsNull(item->opacity()); }
 
-QString nameOf(const QQuickItem *item) {
-    return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
-}
-
 // Heard items below `item` (through items that are not) drawn over `point`
 // of the scene: a row's control laid over its texts speaks for them.
 void heardOver(const QQuickItem *item, QPointF point, QList<const QQuickItem *> &out) {
@@ -69,7 +67,7 @@ bool isHeard(const QQuickItem *item, const QString &text, QString &where) {
     for (const QQuickItem *candidate : asked) {
         const QString words = heardWords(candidate);
         if (words.contains(text)) return true;
-        where += QStringLiteral(" %1 \"%2\"").arg(nameOf(candidate), words);
+        where += QStringLiteral(" %1 \"%2\"").arg(itemName(*candidate), words);
     }
     if (asked.isEmpty()) where = QStringLiteral(" nothing");
     return false;
@@ -84,7 +82,7 @@ void collect(const QQuickItem *item, QStringList &out) {
         text = simplified(text);
         QString where;
         if (!text.isEmpty() && !family.startsWith(u"Material Icons") && !isHeard(item, text, where))
-            out.append(QStringLiteral("%1 \"%2\" (heard there:%3)").arg(nameOf(item), text, where));
+            out.append(QStringLiteral("%1 \"%2\" (heard there:%3)").arg(itemName(*item), text, where));
     }
     for (const QQuickItem *child : item->childItems()) collect(child, out);
 }
