@@ -29,6 +29,8 @@ QString simplified(const QString &text) {
     QString out = text;
     out.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x2068)).remove(QChar(0x2069));
     out.replace(QChar(0x2028), u' ').replace(QChar(0x00A0), u' ');
+    // Glyphs of the icon font set in a label beside its words are pictures.
+    out.removeIf([](QChar c) { return c.category() == QChar::Other_PrivateUse; });
     return out.simplified();
 }
 
