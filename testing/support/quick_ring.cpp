@@ -1,5 +1,7 @@
 #include "support/quick_ring.h"
 
+#include "support/quick_view.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QQuickItem>
@@ -82,6 +84,27 @@ RingLook ringLook(QQuickWindow &window, QQuickItem &control, double ratio) {
         }
     }
     return look;
+}
+
+QStringList faintRings(QQuickWindow &window, QQuickItem &part, const std::function<void()> &arrive, double ratio) {
+    QList<QQuickItem *> controls;
+    QList<QQuickItem *> pending{&part};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || qFuzzyIsNull(item->opacity())) continue;
+        if (item->activeFocusOnTab() && item->isEnabled()) controls.append(item);
+        pending.append(item->childItems());
+    }
+    QStringList out;
+    for (QQuickItem *control : controls) {
+        focusFromKeyboard(window, *control);
+        arrive();
+        const QRectF place = control->mapRectToScene(control->boundingRect());
+        if (!QRectF(QPointF(0, 0), window.size()).contains(place)) continue;
+        const RingLook look = ringLook(window, *control, ratio);
+        if (!look.seen()) out.append(itemName(*control) + QStringLiteral(": ") + look.describe());
+    }
+    return out;
 }
 
 }  // namespace pelko::testing::quick

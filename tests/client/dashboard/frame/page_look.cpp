@@ -47,29 +47,9 @@ bool eachPushedPage(LookRig &rig, const Page &list, const std::function<void(QQu
 }
 
 QStringList faintRings(HomeRig &rig, QQuickItem &part) {
-    QList<QQuickItem *> controls;
-    QList<QQuickItem *> pending{&part};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible() || qFuzzyIsNull(item->opacity())) continue;
-        if (item->activeFocusOnTab() && item->isEnabled()) controls.append(item);
-        pending.append(item->childItems());
-    }
-    QStringList out;
-    for (QQuickItem *control : controls) {
-        pelko::testing::quick::focusFromKeyboard(rig.view, *control);
-        rig.arrive();
-        // Below the window's edge: the scene has no root view to scroll the
-        // page to the keyboard, and nothing of it is drawn.
-        const QRectF place = control->mapRectToScene(control->boundingRect());
-        if (!QRectF(QPointF(0, 0), rig.view.size()).contains(place)) continue;
-        const pelko::testing::quick::RingLook look = pelko::testing::quick::ringLook(rig.view, *control);
-        if (!look.seen())
-            out.append((control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
-                                                        : control->objectName()) +
-                       QStringLiteral(": ") + look.describe());
-    }
-    return out;
+    // Below the window's edge: the scene has no root view to scroll the page
+    // to the keyboard, and nothing of it is drawn.
+    return pelko::testing::quick::faintRings(rig.view, part, [&] { rig.arrive(); });
 }
 
 }  // namespace page_look

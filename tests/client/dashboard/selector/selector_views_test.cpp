@@ -20,7 +20,10 @@
 
 #include "support/accessible_tree.h"
 #include "support/event_loop.h"
+#include "support/quick_heard.h"
+#include "support/quick_showing.h"
 #include "support/quick_view.h"
+#include "widgets/control_state_accessible.h"
 #include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +277,35 @@ TEST(ProvisioningCard, EveryTextShownIsHeard) {
         for (const QString &text : shown) {
             const bool heard = std::any_of(nodes.begin(), nodes.end(), [&](const auto &n) { return n.name == text; });
             EXPECT_TRUE(heard) << text.toStdString() << " is not heard in\n" << pelko::testing::a11y::describe(nodes);
+        }
+    }
+}
+
+// In each phase and language, at the largest text too: every text the card
+// shows (its half-transparent step lines included) is heard from the card's
+// tree, and what the tree shows of the card is where it is drawn.
+TEST(ProvisioningCard, EveryTextIsHeardWhereItIsShownInEachLanguage) {
+    pelko::testing::a11y::activate();
+    ControlStateAccessible::install();
+    struct Scale {
+        ~Scale() { Theme::instance().setTextScale(1.0); }
+    } scale;
+    for (const char *language : {"en", "fa"}) {
+        dashboard_pictures::Language look(QString::fromLatin1(language));
+        for (const double factor : {1.0, 1.4}) {
+            Theme::instance().setTextScale(factor);
+            for (const auto phase : {NodeSelectorModel::Active, NodeSelectorModel::Slow, NodeSelectorModel::Ready}) {
+                SCOPED_TRACE(std::string(language) + " at " + std::to_string(factor) + " phase " +
+                             std::to_string(int(phase)));
+                Stage s(scopedProvisioningQml(), {{u"phase"_s, int(phase)}}, 400, 400);
+                ASSERT_TRUE(s.root);
+                QQuickItem *card = s.find(u"card"_s);
+                ASSERT_TRUE(card);
+                const QStringList unheard = pelko::testing::quick::unheardTexts(*card);
+                EXPECT_TRUE(unheard.isEmpty()) << unheard.join(u'\n').toStdString();
+                const QStringList wrong = pelko::testing::quick::falselyShown(s.window, card);
+                EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+            }
         }
     }
 }
