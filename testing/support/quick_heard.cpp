@@ -66,6 +66,11 @@ bool isHeard(const QQuickItem *item, const QString &text, QString &where) {
     if (at != nullptr) asked.append(at);
     const QQuickItem *scope = at != nullptr ? at : item->window() ? item->window()->contentItem() : nullptr;
     if (scope != nullptr) heardOver(scope, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)), asked);
+    // A label beside the control it names, both in one row: the control
+    // speaks its words.
+    if (const QQuickItem *row = item->parentItem())
+        for (const QQuickItem *sibling : row->childItems())
+            if (sibling != item && shown(sibling) && heard(sibling) && !asked.contains(sibling)) asked.append(sibling);
     for (const QQuickItem *candidate : asked) {
         const QString words = heardWords(candidate);
         if (words.contains(text)) return true;

@@ -175,8 +175,7 @@ Rectangle {
             Item {
                 width: parent.width
                 height: 40
-                // The switch is the control, named the same: the label only reads.
-                ReadText {
+                Text {
                     anchors.left: parent.left
                     anchors.right: remember.left
                     anchors.verticalCenter: parent.verticalCenter

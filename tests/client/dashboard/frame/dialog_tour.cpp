@@ -13,12 +13,12 @@ namespace dialog_tour {
 
 namespace {
 
-// What the dialog host of the window has open.
-QQuickItem *dialogHost(page_look::LookRig &rig) {
+// The first item below the window's root that has `property`.
+QQuickItem *hostWith(page_look::LookRig &rig, const char *property) {
     QList<QQuickItem *> pending{rig.view.rootObject()};
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
-        if (item->property("isDialogHost").toBool()) return item;
+        if (item->metaObject()->indexOfProperty(property) >= 0) return item;
         pending.append(item->childItems());
     }
     return nullptr;
@@ -39,7 +39,9 @@ const std::vector<Opener> &openersOf(const QString &page) {
          {{"dashboardLanguage", "clicked"},
           {"dashboardShare", "clicked"},
           {"dashboardTelegram", "clicked"},
-          {"secondaryControls", "showEnhancedInfo"}}},
+          {"secondaryControls", "showEnhancedInfo"},
+          // A dialog in the wide window, a sheet in the narrow one.
+          {"connectionTime", "showConnectFlowSheet"}}},
         {u"accountView"_s, {{"accountView", "confirmLogout"}}},
         {u"hotKeyView"_s, {{"hotKeyRow_0", "tap"}}},
         {u"themeView"_s, {{"themeView", "openVariants"}, {"themeView", "openPalette"}, {"themeView", "askReset"}}},
@@ -64,23 +66,30 @@ QList<QQuickItem *> dialogRows(QQuickItem &page) {
     return rows;
 }
 
-// Runs `open`, hands the dialog it opened to `look` once at rest, and closes
-// it as its dismissal does.
+// Runs `open`, hands the dialog or sheet it opened to `look` once at rest,
+// and closes it as its dismissal does.
 void lookAtDialog(page_look::LookRig &rig, const QString &what, const std::function<void()> &open, const Look &look,
                   int &seen) {
     SCOPED_TRACE(what.toStdString());
-    QQuickItem *host = dialogHost(rig);
-    ASSERT_NE(host, nullptr);
-    ASSERT_EQ(host->property("openCount").toInt(), 0);
+    QQuickItem *dialogs = hostWith(rig, "isDialogHost");
+    QQuickItem *sheets = hostWith(rig, "lastSheet");
+    ASSERT_TRUE(dialogs && sheets);
+    const auto open_ = [](const QQuickItem *host) { return host->property("openCount").toInt(); };
+    ASSERT_EQ(open_(dialogs) + open_(sheets), 0);
     open();
-    ASSERT_TRUE(rig.wait([&] { return host->property("openCount").toInt() == 1; })) << "no dialog opened";
+    ASSERT_TRUE(rig.wait([&] { return open_(dialogs) + open_(sheets) == 1; })) << "nothing opened";
     ASSERT_TRUE(rig.arrive());
-    auto *dialog = host->property("lastDialog").value<QQuickItem *>();
-    ASSERT_NE(dialog, nullptr);
-    look(rig, *dialog);
+    const bool sheet = open_(sheets) == 1;
+    auto *shown = sheet ? sheets->property("lastSheet").value<QQuickItem *>()->property("content").value<QQuickItem *>()
+                        : dialogs->property("lastDialog").value<QQuickItem *>();
+    ASSERT_NE(shown, nullptr);
+    look(rig, *shown);
     ++seen;
-    QMetaObject::invokeMethod(dialog, "done", Q_ARG(QVariant, QVariant()));
-    ASSERT_TRUE(rig.wait([&] { return host->property("openCount").toInt() == 0; })) << "the dialog stayed";
+    if (sheet)
+        QMetaObject::invokeMethod(sheets->property("lastSheet").value<QQuickItem *>(), "close",
+                                  Q_ARG(QVariant, QVariant()));
+    else QMetaObject::invokeMethod(shown, "done", Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(rig.wait([&] { return open_(dialogs) + open_(sheets) == 0; })) << "it stayed";
     ASSERT_TRUE(rig.arrive());
 }
 
@@ -111,8 +120,9 @@ void lookAtEveryDialog(const QString &language, bool dark, const Look &look, int
         page_look::LookRig rig(size, language);
         rig.look->brightness(dark);
         ASSERT_EQ(rig.view.status(), QQuickView::Ready);
-        for (const page_look::Page &page :
-             size == page_look::wide() ? page_look::widePages() : page_look::narrowPages()) {
+        const std::vector<page_look::Page> narrowPages = {{PageLabel::dashboard, "dashboardView"},
+                                                          {PageLabel::tools, "toolsView"}};
+        for (const page_look::Page &page : size == page_look::wide() ? page_look::widePages() : narrowPages) {
             SCOPED_TRACE(page.view);
             QQuickItem *item = rig.open(page);
             ASSERT_NE(item, nullptr);
