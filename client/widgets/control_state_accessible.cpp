@@ -28,10 +28,7 @@ public:
             s.focusable = false;
             s.focused = false;
         }
-        if (_item && !s.invisible && QuickAccessibleTree::shownPart(_item).isEmpty()) {
-            s.invisible = true;
-            s.offscreen = true;
-        }
+        if (_item) QuickAccessibleTree::markUnseen(_item, s);
         return s;
     }
     QRect rect() const override { return _item ? QuickAccessibleTree::screenRect(_item) : QRect(); }

@@ -34,6 +34,12 @@ namespace QuickAccessibleTree {
 // showing, and all of its box, wherever it lies.
 [[nodiscard]] QRectF shownPart(const QQuickItem *item);
 
+// An item drawn nowhere (hidden, transparent, of no size) is invisible; one
+// drawn only outside the window or scrolled out of a clipping list is
+// offscreen alone: still visible to a reader, who finds it scrolled away as
+// a row below the fold, but not showing.
+void markUnseen(const QQuickItem *item, QAccessible::State &state);
+
 // The item's place on the screen, as far as it is seen; empty while it is not.
 [[nodiscard]] QRect screenRect(const QQuickItem *item);
 

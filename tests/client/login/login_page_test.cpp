@@ -13,9 +13,7 @@
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/accessible_tree.h"
-#include "support/quick_heard.h"
-#include "support/quick_ring.h"
-#include "support/quick_showing.h"
+#include "support/quick_look.h"
 #include "support/event_loop.h"
 #include "support/memory_secure_storage.h"
 #include "support/temp_home.h"
@@ -492,12 +490,8 @@ TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
     MaskedTextAccessible::install();
     ControlStateAccessible::install();
     const auto look = [this](QQuickItem &part) {
-        const QStringList unheard = quick::unheardTexts(part);
-        EXPECT_TRUE(unheard.isEmpty()) << unheard.join(u'\n').toStdString();
-        const QStringList wrong = quick::falselyShown(*view, &part);
-        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
-        const QStringList faint = quick::faintRings(*view, part, [] { pelko::testing::render::advance(300); });
-        EXPECT_TRUE(faint.isEmpty()) << faint.join(u'\n').toStdString();
+        const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
     const auto lastDialog = [this]() -> QQuickItem * {
         QQuickItem *host = anyItem("loginDialogs");

@@ -22,7 +22,7 @@
 #include "support/qt_tree_path.h"
 #include "support/quick_heard.h"
 #include "support/quick_ring.h"
-#include "support/quick_showing.h"
+#include "support/quick_look.h"
 #include "widgets/control_state_accessible.h"
 
 #include <QAccessible>
@@ -304,12 +304,8 @@ TEST_F(StorePageTest, EveryStepAndDialogIsHeardShownTrulyAndRingedInEachLook) {
                 return item->inherits("QQuickStackView") && item->property("busy").toBool();
             });
         }));
-        const QStringList unheard = quick::unheardTexts(part);
-        EXPECT_TRUE(unheard.isEmpty()) << unheard.join(u'\n').toStdString();
-        const QStringList wrong = quick::falselyShown(*view, &part);
-        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
-        const QStringList faint = quick::faintRings(*view, part, [] { pelko::testing::render::advance(300); });
-        EXPECT_TRUE(faint.isEmpty()) << faint.join(u'\n').toStdString();
+        const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
     const auto dialog = [this]() -> QQuickItem * {
         QQuickItem *host = anyItem("storeDialogs");

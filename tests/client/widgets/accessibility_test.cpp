@@ -388,11 +388,13 @@ Item {
     struct Row {
         const char *item;
         bool showing;
+        bool drawn;   // in view or scrolled away: a reader still finds it
         QRect where;  // in the window; empty: not asked
     };
     const Row rows[] = {
-        {"inView", true, {}}, {"half", true, QRect(0, 80, 0, 20)}, {"below", false, {}}, {"empty", false, {}},
-        {"holder", true, {}},
+        {"inView", true, true, {}}, {"half", true, true, QRect(0, 80, 0, 20)},
+        {"below", false, true, {}}, {"empty", false, false, {}},
+        {"holder", true, true, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.item);
@@ -400,6 +402,7 @@ Item {
         ASSERT_NE(a, nullptr);
         const QAccessible::State state = a->state();
         EXPECT_EQ(!state.invisible && !state.offscreen, row.showing);
+        EXPECT_EQ(!state.invisible, row.drawn);
         EXPECT_EQ(a->rect().isEmpty(), !row.showing);
         if (!row.where.isNull()) {
             EXPECT_EQ(sceneRect(a).top(), row.where.top());
