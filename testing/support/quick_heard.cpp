@@ -85,7 +85,10 @@ void collect(const QQuickItem *item, QStringList &out) {
     if (item->inherits("QQuickText")) {
         const QString family = item->property("font").value<QFont>().family();
         QString text = item->property("text").toString();
-        if (text.contains(u'<')) text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        // Markup is read as the words it draws, unless the text shows it as
+        // written (a device named "<b>Phone</b>" by its owner).
+        const bool plain = item->property("textFormat").toInt() == 0;  // Text.PlainText
+        if (!plain && text.contains(u'<')) text = QTextDocumentFragment::fromHtml(text).toPlainText();
         text = simplified(text);
         QString where;
         if (!text.isEmpty() && !family.startsWith(u"Material Icons") && !isHeard(item, text, where))
