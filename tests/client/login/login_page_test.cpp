@@ -480,10 +480,10 @@ TEST_F(LoginPageTest, TheTreeNamesTheFieldsAndHoldsOnlyThePageOnTop) {
     }
 }
 
-// The sign-in page and the dialogs it opens (the language, the device limit),
-// in English and Persian, light and dark: every text shown is heard, what the
-// tree reports as showing is drawn where it says, and each control's ring
-// stands out once Tab reaches it.
+// The sign-in page and the dialogs it opens (the language, the trouble
+// reaching the server, the device limit), in English and Persian, light and
+// dark: every text shown is heard, what the tree reports as showing is drawn
+// where it says, and each control's ring stands out once Tab reaches it.
 TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
     namespace quick = pelko::testing::quick;
     pelko::testing::a11y::activate();
@@ -519,6 +519,17 @@ TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
             look(*lastDialog());
             QMetaObject::invokeMethod(lastDialog(), "done", Q_ARG(QVariant, QVariant()));
             ASSERT_TRUE(settleUntil([&] { return lastDialog() == nullptr; }));
+        }
+        {
+            SCOPED_TRACE("trouble dialog");
+            account.answers = {kUnreachable};
+            account.repairs = {false};
+            services.login()->login(u"ann@example.test"_s, u"secret"_s);
+            ASSERT_TRUE(settleUntil([&] { return item("connectionTroubleDialog") != nullptr; }));
+            pelko::testing::render::advance(400);
+            look(*item("connectionTroubleDialog"));
+            QMetaObject::invokeMethod(item("troubleCancel"), "clicked");
+            ASSERT_TRUE(settleUntil([&] { return item("connectionTroubleDialog") == nullptr; }));
         }
         {
             SCOPED_TRACE("device limit dialog");
