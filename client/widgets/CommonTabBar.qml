@@ -19,7 +19,10 @@ CommonTabBarItem {
         delegate: Item {
             id: segment
             required property int index
-            readonly property rect area: root.segmentRects[index] ?? Qt.rect(0, 0, 0, 0)
+            // Through the call: the list's entry by index, stored in a rect
+            // property, stayed an empty rect, and a tab of no size reports
+            // the whole strip as its place to a reader.
+            readonly property rect area: root.segmentRects.length > index ? root.segmentRect(index) : Qt.rect(0, 0, 0, 0)
             objectName: "tabBarSegment_" + index
             x: area.x
             y: area.y

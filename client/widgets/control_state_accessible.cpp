@@ -1,6 +1,7 @@
 #include "widgets/control_state_accessible.h"
 
 #include "widgets/forwarding_accessible.h"
+#include "widgets/quick_accessible_tree.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -10,8 +11,10 @@
 namespace {
 
 // Qt Quick's interface for the item, answering for it but for the item's
-// disabled state and the order of its actions. The item may be enabled and
-// disabled at any time, so each answer looks again.
+// disabled state, the order of its actions, and where and whether it is
+// seen: Qt Quick ignores the lists and pagers that clip an item, so a row
+// scrolled under the bottom bar was read out with the rows in view. The item
+// may change at any time, so each answer looks again.
 class ControlState final : public ForwardingAccessible, public QAccessibleActionInterface {
 public:
     ControlState(QAccessibleInterface *inner, QQuickItem *item) : ForwardingAccessible(inner), _item(item) {}
@@ -25,8 +28,10 @@ public:
             s.focusable = false;
             s.focused = false;
         }
+        if (_item) QuickAccessibleTree::markUnseen(_item, s);
         return s;
     }
+    QRect rect() const override { return _item ? QuickAccessibleTree::screenRect(_item) : QRect(); }
     void *interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface)
             return inner().actionInterface() ? static_cast<QAccessibleActionInterface *>(this) : nullptr;

@@ -52,10 +52,48 @@ QAccessibleInterface *parent(const QQuickItem *item) {
     return QAccessible::queryAccessibleInterface(above);
 }
 
+namespace {
+
+// The item's own box, or its children's where it has no size of its own (a
+// text with no words, a holder sized by nothing), in its coordinates; empty
+// while nothing of it is drawn anywhere.
+QRectF drawnBox(const QQuickItem *item) {
+    if (item == nullptr || item->window() == nullptr || !item->isVisible()) return {};
+    for (const QQuickItem *at = item; at != nullptr; at = at->parentItem())
+        if (qFuzzyIsNull(at->opacity())) return {};
+    const QRectF own(0, 0, item->width(), item->height());
+    const QRectF box = own.isEmpty() ? const_cast<QQuickItem *>(item)->childrenRect() : own;
+    return box.isEmpty() ? QRectF() : box;
+}
+
+}  // namespace
+
+QRectF shownPart(const QQuickItem *item) {
+    const QRectF box = drawnBox(item);
+    if (box.isEmpty()) return {};
+    QRectF part = item->mapRectToScene(box) & QRectF(QPointF(0, 0), item->window()->size());
+    for (const QQuickItem *above = item->parentItem(); above != nullptr && !part.isEmpty(); above = above->parentItem())
+        if (above->clip()) part &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+    return part.isEmpty() ? QRectF() : part;
+}
+
+void markUnseen(const QQuickItem *item, QAccessible::State &state) {
+    if (drawnBox(item).isEmpty()) {
+        state.invisible = true;
+        state.offscreen = true;
+    } else if (shownPart(item).isEmpty()) {
+        state.offscreen = true;
+    }
+}
+
 QRect screenRect(const QQuickItem *item) {
-    if (item == nullptr || item->window() == nullptr || !item->isVisible() || qFuzzyIsNull(item->opacity())) return {};
-    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    return QRect(item->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+    const QRectF part = shownPart(item);
+    if (part.isEmpty()) return {};
+    // Each edge rounded on its own: side by side tabs of fractional widths
+    // neither overlap nor stand out of their strip.
+    const QRect edges(QPoint(qRound(part.left()), qRound(part.top())),
+                      QPoint(qRound(part.right()) - 1, qRound(part.bottom()) - 1));
+    return edges.translated(item->window()->mapToGlobal(QPoint(0, 0)));
 }
 
 QAccessible::State state(const QQuickItem *item) {
@@ -78,7 +116,9 @@ QAccessible::State state(const QQuickItem *item) {
     s.selectableText = flag("selectableText");
     s.searchEdit = flag("searchEdit");
     const QQuickWindow *window = item->window();
-    s.invisible = window == nullptr || !window->isVisible() || !item->isVisible() || qFuzzyIsNull(item->opacity());
+    s.invisible = window == nullptr || !window->isVisible();
+    s.offscreen = s.invisible;
+    markUnseen(item, s);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QVariant>
 
 class QAccessibleInterface;
@@ -26,7 +27,20 @@ namespace QuickAccessibleTree {
 // The nearest heard item above, or the window at the top.
 [[nodiscard]] QAccessibleInterface *parent(const QQuickItem *item);
 
-// The item's place on the screen; empty while it is not seen.
+// The part of the item the eye can see, in the window's coordinates: its box
+// (its children's, where it has no size of its own) within the window and
+// every clipping item above it; empty while hidden, transparent, of no size,
+// or scrolled out of a clipping list or pager. Qt Quick reports an item
+// showing, and all of its box, wherever it lies.
+[[nodiscard]] QRectF shownPart(const QQuickItem *item);
+
+// An item drawn nowhere (hidden, transparent, of no size) is invisible; one
+// drawn only outside the window or scrolled out of a clipping list is
+// offscreen alone: still visible to a reader, who finds it scrolled away as
+// a row below the fold, but not showing.
+void markUnseen(const QQuickItem *item, QAccessible::State &state);
+
+// The item's place on the screen, as far as it is seen; empty while it is not.
 [[nodiscard]] QRect screenRect(const QQuickItem *item);
 
 // The flags a reader hears from the `Accessible` object and the item itself

@@ -1,5 +1,7 @@
 #include "support/quick_heard.h"
 
+#include "support/quick_view.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QFont>
@@ -27,6 +29,8 @@ QString simplified(const QString &text) {
     QString out = text;
     out.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x2068)).remove(QChar(0x2069));
     out.replace(QChar(0x2028), u' ').replace(QChar(0x00A0), u' ');
+    // Glyphs of the icon font set in a label beside its words are pictures.
+    out.removeIf([](QChar c) { return c.category() == QChar::Other_PrivateUse; });
     return out.simplified();
 }
 
@@ -41,10 +45,6 @@ QString heardWords(const QQuickItem *item) {
 }
 
 bool shown(const QQuickItem *item) { return item->isVisible() && !qFuzzyIsNull(item->opacity()); }
-
-QString nameOf(const QQuickItem *item) {
-    return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
-}
 
 // Heard items below `item` (through items that are not) drawn over `point`
 // of the scene: a row's control laid over its texts speaks for them.
@@ -66,10 +66,15 @@ bool isHeard(const QQuickItem *item, const QString &text, QString &where) {
     if (at != nullptr) asked.append(at);
     const QQuickItem *scope = at != nullptr ? at : item->window() ? item->window()->contentItem() : nullptr;
     if (scope != nullptr) heardOver(scope, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)), asked);
+    // A label beside the control it names, both in one row: the control
+    // speaks its words.
+    if (const QQuickItem *row = item->parentItem())
+        for (const QQuickItem *sibling : row->childItems())
+            if (sibling != item && shown(sibling) && heard(sibling) && !asked.contains(sibling)) asked.append(sibling);
     for (const QQuickItem *candidate : asked) {
         const QString words = heardWords(candidate);
         if (words.contains(text)) return true;
-        where += QStringLiteral(" %1 \"%2\"").arg(nameOf(candidate), words);
+        where += QStringLiteral(" %1 \"%2\"").arg(itemName(*candidate), words);
     }
     if (asked.isEmpty()) where = QStringLiteral(" nothing");
     return false;
@@ -80,11 +85,14 @@ void collect(const QQuickItem *item, QStringList &out) {
     if (item->inherits("QQuickText")) {
         const QString family = item->property("font").value<QFont>().family();
         QString text = item->property("text").toString();
-        if (text.contains(u'<')) text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        // Markup is read as the words it draws, unless the text shows it as
+        // written (a device named "<b>Phone</b>" by its owner).
+        const bool plain = item->property("textFormat").toInt() == 0;  // Text.PlainText
+        if (!plain && text.contains(u'<')) text = QTextDocumentFragment::fromHtml(text).toPlainText();
         text = simplified(text);
         QString where;
         if (!text.isEmpty() && !family.startsWith(u"Material Icons") && !isHeard(item, text, where))
-            out.append(QStringLiteral("%1 \"%2\" (heard there:%3)").arg(nameOf(item), text, where));
+            out.append(QStringLiteral("%1 \"%2\" (heard there:%3)").arg(itemName(*item), text, where));
     }
     for (const QQuickItem *child : item->childItems()) collect(child, out);
 }

@@ -14,7 +14,9 @@ namespace pelko::testing::quick {
 // empty, whose words are neither in its own accessible name or description,
 // nor in those of its nearest heard ancestor (an item with an `Accessible`
 // object that is not ignored), nor in those of a heard item under that
-// ancestor drawn over the text (a row's control laid over its lines). Glyphs
+// ancestor drawn over the text (a row's control laid over its lines), nor in
+// those of a heard item beside it under the same parent (the radio or switch
+// a label names, heard once by the label's words). Glyphs
 // of the icon font are pictures, not texts, and are passed over.
 [[nodiscard]] QStringList unheardTexts(const QQuickItem &root);
 

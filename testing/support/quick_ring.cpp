@@ -1,5 +1,7 @@
 #include "support/quick_ring.h"
 
+#include "support/quick_view.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QQuickItem>
@@ -26,13 +28,20 @@ QImage drawn(QQuickWindow &window) {
     return window.grabWindow().convertToFormat(QImage::Format_RGB32);
 }
 
+// The keyboard on `sink`, a stop of its own: a list that takes the keyboard
+// back when it falls on no control (the store's orders) lets it go there.
+void elsewhere(QQuickItem &sink) {
+    sink.setActiveFocusOnTab(true);
+    sink.forceActiveFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 void focusFromKeyboard(QQuickWindow &window, QQuickItem &control) {
     // An item of no look first: focus given again for a new reason keeps the
     // old one, and the window's own content item never lets it go.
     QQuickItem sink(window.contentItem());
-    sink.forceActiveFocus(Qt::OtherFocusReason);
+    elsewhere(sink);
     control.forceActiveFocus(Qt::TabFocusReason);
 }
 
@@ -41,7 +50,7 @@ namespace {
 // The window with the keyboard on an item of no look, so no ring is drawn.
 QImage drawnUnfocused(QQuickWindow &window) {
     QQuickItem sink(window.contentItem());
-    sink.forceActiveFocus(Qt::OtherFocusReason);
+    elsewhere(sink);
     return drawn(window);
 }
 
@@ -82,6 +91,32 @@ RingLook ringLook(QQuickWindow &window, QQuickItem &control, double ratio) {
         }
     }
     return look;
+}
+
+QStringList faintRings(QQuickWindow &window, QQuickItem &part, const std::function<void()> &arrive, double ratio) {
+    QList<QQuickItem *> controls;
+    QList<QQuickItem *> pending{&part};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || qFuzzyIsNull(item->opacity())) continue;
+        if (item->activeFocusOnTab() && item->isEnabled()) controls.append(item);
+        pending.append(item->childItems());
+    }
+    QStringList out;
+    for (QQuickItem *control : controls) {
+        focusFromKeyboard(window, *control);
+        arrive();
+        const QRectF place = control->mapRectToScene(control->boundingRect());
+        if (!QRectF(QPointF(0, 0), window.size()).contains(place)) continue;
+        const RingLook look = ringLook(window, *control, ratio);
+        if (!look.seen())
+            out.append(QStringLiteral("%1 at %2,%3: %4")
+                           .arg(itemName(*control))
+                           .arg(place.x())
+                           .arg(place.y())
+                           .arg(look.describe()));
+    }
+    return out;
 }
 
 }  // namespace pelko::testing::quick

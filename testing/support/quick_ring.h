@@ -7,6 +7,9 @@
 // a dark banner, changes pixels no eye tells apart.
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -29,6 +32,14 @@ struct RingLook {
 // Moves the keyboard to `control` as Tab does, from somewhere else: a control
 // given the focus again keeps the reason it had it for.
 void focusFromKeyboard(QQuickWindow &window, QQuickItem &control);
+
+// The controls below `part` that Tab stops at (shown and enabled) whose ring,
+// once Tab puts the keyboard there and `arrive` let what that set moving come
+// to rest, does not stand out at `ratio` against what is behind it; one line
+// each. Controls outside the window are passed over: nothing of them is
+// drawn to look at.
+[[nodiscard]] QStringList faintRings(QQuickWindow &window, QQuickItem &part, const std::function<void()> &arrive,
+                                     double ratio = 3.0);
 
 // WCAG's contrast ratio of two opaque colours.
 [[nodiscard]] double contrast(unsigned rgbA, unsigned rgbB);

@@ -60,4 +60,8 @@ QQuickItem *findItem(QQuickItem *from, const QString &name, bool visibleOnly) {
     return nullptr;
 }
 
+QString itemName(const QQuickItem &item) {
+    return item.objectName().isEmpty() ? QString::fromLatin1(item.metaObject()->className()) : item.objectName();
+}
+
 }  // namespace pelko::testing::quick

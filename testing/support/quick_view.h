@@ -28,6 +28,9 @@ namespace pelko::testing::quick {
 // `visibleOnly`, hidden ones are passed over.
 [[nodiscard]] QQuickItem *findItem(QQuickItem *from, const QString &name, bool visibleOnly = false);
 
+// The item's object name, or its class where it has none, for a failure.
+[[nodiscard]] QString itemName(const QQuickItem &item);
+
 // Whether `control`'s focus ring can be seen: a ring item below it (a
 // FocusRing, whose `control` is it, or an item named "...FocusRing") that is
 // visible and not made transparent by an ancestor up to the window.

@@ -19,7 +19,9 @@ CommonDialog {
         id: keys
         objectName: "hotKeyKeys"
         width: 300
-        height: Math.max(prompt.visible ? prompt.implicitHeight : 0, flow.visible ? flow.implicitHeight : 0)
+        // Room inside for the ring: the dialog's content clips what stands out.
+        readonly property real inset: 6
+        height: Math.max(prompt.visible ? prompt.implicitHeight : 0, flow.visible ? flow.implicitHeight : 0) + 2 * inset
         // The dialog host focuses the first stop: this one, not a button.
         activeFocusOnTab: true
         focus: true
@@ -42,10 +44,22 @@ CommonDialog {
         }
         Keys.onShortcutOverride: (event) => { event.accepted = true }
 
+        // The keys take the keyboard only as the dialog's first stop or from
+        // Tab (no press focuses them), so the ring shows whenever they hold it.
+        FocusRing {
+            objectName: "hotKeyKeysFocusRing"
+            control: null
+            anchors.margins: 0
+            controlRadius: 1
+            visible: keys.activeFocus
+        }
+
         Text {
             id: prompt
             objectName: "pressKeyboardText"
-            width: parent.width
+            x: keys.inset
+            y: keys.inset
+            width: parent.width - 2 * keys.inset
             visible: dialog.model.pendingKey === ""
             text: L10n.pressKeyboard
             textFormat: Text.PlainText
@@ -55,7 +69,9 @@ CommonDialog {
         }
         Flow {
             id: flow
-            width: parent.width
+            x: keys.inset
+            y: keys.inset
+            width: parent.width - 2 * keys.inset
             visible: dialog.model.pendingKey !== ""
             spacing: 8
             Repeater {

@@ -110,7 +110,7 @@ Rectangle {
                     onUnlocked: page.openDiagnostics()
                 }
             }
-            Text {
+            ReadText {
                 objectName: "loginTitle"
                 width: parent.width
                 text: L10n.appBrand
@@ -124,7 +124,7 @@ Rectangle {
                 maximumLineCount: 1
                 color: Theme.scheme.onSurface
             }
-            Text {
+            ReadText {
                 objectName: "loginWelcome"
                 width: parent.width
                 text: L10n.loginWelcome

@@ -134,7 +134,8 @@ CommonScaffold {
                     anchors.verticalCenter: parent.verticalCenter
                     iconName: "content_copy"
                     text: L10n.copyLink
-                    background: null
+                    // No outline inside the link's box, but the keyboard's ring.
+                    background: Item { FocusRing { control: copyLink; controlRadius: 20 } }
                     onClicked: view.copy(view.model.link)
                 }
             }

@@ -21,7 +21,7 @@ Column {
         step.model.selectMethod(id)
         ViewContext.later(step, function () { step._keyboardOn = null })
     }
-    Text {
+    ReadText {
         objectName: "purchase-error"
         width: parent.width
         visible: text !== ""
@@ -53,8 +53,8 @@ Column {
         Icon { name: "account_balance_wallet"; size: 24; color: Theme.scheme.primary; anchors.verticalCenter: parent.verticalCenter }
         Column {
             width: parent.width - 40
-            Text { text: L10n.walletPay; textFormat: Text.PlainText; font: Theme.bodyLarge; color: Theme.scheme.onSurface }
-            Text {
+            ReadText { text: L10n.walletPay; textFormat: Text.PlainText; font: Theme.bodyLarge; color: Theme.scheme.onSurface }
+            ReadText {
                 width: parent.width
                 text: L10n.walletCovered
                 textFormat: Text.PlainText
@@ -75,7 +75,7 @@ Column {
         width: parent.width
         visible: step.model !== null && !step.model.walletCoversAll && !step.model.methodsLoading
                  && step.model.methodsFailed
-        Text {
+        ReadText {
             width: parent.width
             text: L10n.paymentMethodsUnavailable
             textFormat: Text.PlainText
@@ -89,7 +89,7 @@ Column {
             onClicked: step.model.refreshMethods()
         }
     }
-    Text {
+    ReadText {
         visible: step.model !== null && !step.model.walletCoversAll && !step.model.methodsLoading
                  && !step.model.methodsFailed && step.model.methods.length === 0
         text: L10n.noPaymentMethods
@@ -137,7 +137,7 @@ Column {
             TapHandler { onTapped: step.model.selectMethod(methodRow.modelData.id) }
         }
     }
-    Text {
+    ReadText {
         width: parent.width
         text: L10n.walletEstimate
         textFormat: Text.PlainText

@@ -21,7 +21,7 @@ Column {
         step.model.selectPeriod(key)
         ViewContext.later(step, function () { step._keyboardOn = "" })
     }
-    Text {
+    ReadText {
         width: parent.width
         text: step.model ? step.model.planName : ""
         textFormat: Text.PlainText

@@ -12,7 +12,7 @@ Item {
         anchors.left: parent.left
         y: 8
         width: summary.width - price.implicitWidth - 16
-        Text {
+        ReadText {
             width: parent.width
             text: summary.model ? summary.model.planName : ""
             textFormat: Text.PlainText
@@ -21,7 +21,7 @@ Item {
             font: Theme.titleMedium
             color: Theme.scheme.onSurface
         }
-        Text {
+        ReadText {
             width: parent.width
             text: summary.model ? summary.model.periodLabel : ""
             textFormat: Text.PlainText
@@ -30,7 +30,7 @@ Item {
             color: Theme.scheme.onSurfaceVariant
         }
     }
-    Text {
+    ReadText {
         id: price
         y: 8
         anchors.right: parent.right

@@ -77,7 +77,7 @@ Column {
             text: L10n.verify
             onClicked: step.model.checkCoupon()
         }
-        Text {
+        ReadText {
             objectName: "couponMessage"
             width: parent.width
             visible: text !== ""
@@ -88,7 +88,7 @@ Column {
             color: step.model && step.model.couponValid ? Theme.scheme.primary : Theme.scheme.error
         }
     }
-    Text {
+    ReadText {
         width: parent.width
         text: L10n.walletEstimate
         textFormat: Text.PlainText

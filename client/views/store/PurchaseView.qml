@@ -76,7 +76,7 @@ CommonScaffold {
                     Accessible.selected: view.model !== null && view.model.step === index
                 }
             }
-            Text {
+            ReadText {
                 id: stepCount
                 text: (view.model ? view.model.step + 1 : 1) + " / 3"
                 textFormat: Text.PlainText

@@ -9,7 +9,7 @@ Item {
     property string value: ""
     property bool emphasized: false
     implicitHeight: Math.max(labelText.implicitHeight, valueText.implicitHeight) + 12
-    Text {
+    ReadText {
         id: labelText
         anchors.left: parent.left
         anchors.leftMargin: 8
@@ -21,7 +21,7 @@ Item {
         font: Theme.bodyMedium
         color: Theme.scheme.onSurface
     }
-    Text {
+    ReadText {
         id: valueText
         objectName: "moneyValue"
         anchors.right: parent.right

@@ -35,7 +35,7 @@ CommonCard {
         Row {
             spacing: 6
             Icon { name: "data_usage"; size: 16; color: Theme.scheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            ReadText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.plan ? card.plan.traffic : ""
                 textFormat: Text.PlainText
@@ -43,7 +43,7 @@ CommonCard {
                 color: Theme.scheme.onSurfaceVariant
             }
         }
-        Text {
+        ReadText {
             width: parent.width
             visible: text !== ""
             text: card.plan ? card.plan.summary : ""

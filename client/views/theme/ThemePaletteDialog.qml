@@ -33,7 +33,7 @@ CommonDialog {
             primaryColor: dialog.current
         }
         Item { width: 1; height: 8 }
-        Text {
+        ReadText {
             objectName: "themePaletteHex"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "#" + dialog.current.toString().substring(1).toUpperCase().slice(-6)

@@ -18,6 +18,8 @@
 #include "widgets/theme.h"
 #include "support/qt_tree_path.h"
 #include "support/quick_heard.h"
+#include "support/quick_look.h"
+#include "widgets/control_state_accessible.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -234,6 +236,57 @@ TEST_F(AccountPageTest, EveryTextOfTheAccountPagesIsHeard) {
         const pelko::testing::a11y::Node *signOut = pelko::testing::a11y::byObjectName(nodes, u"deviceRow_0SignOut"_s);
         ASSERT_NE(signOut, nullptr);
         EXPECT_TRUE(signOut->name.contains(u"Ann's desktop"_s)) << signOut->name.toStdString();
+    }
+}
+
+// The account page, its data details, the devices page and the dialogs they
+// open (sign out, a device's sign-out), in English and Persian, light and
+// dark: every text shown is heard, what the tree reports as showing is drawn
+// where it says, and each control's ring stands out once Tab reaches it.
+TEST_F(AccountPageTest, EveryPageAndDialogIsHeardShownTrulyAndRingedInEachLook) {
+    pelko::testing::a11y::activate();
+    ControlStateAccessible::install();
+    const auto expectLook = [this](QQuickItem &part, const char *what) {
+        SCOPED_TRACE(what);
+        const QStringList faults =
+            pelko::testing::quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    };
+    const auto dialog = [this]() -> QQuickItem * {
+        QQuickItem *host = anyItem("accountDialogs");
+        return host && host->property("openCount").toInt() == 1 ? host->property("lastDialog").value<QQuickItem *>()
+                                                                : nullptr;
+    };
+    const auto lookAtDialog = [&](const char *opener, const char *what) {
+        click(opener);
+        ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; })) << what;
+        pelko::testing::render::advance(400);
+        expectLook(*dialog(), what);
+        QMetaObject::invokeMethod(dialog(), "done", Q_ARG(QVariant, QVariant()));
+        ASSERT_TRUE(settleUntil([&] { return dialog() == nullptr; })) << what;
+    };
+    struct Look {
+        QString language;
+        bool dark;
+    };
+    for (const Look &k : {Look{u"en"_s, false}, Look{u"en"_s, true}, Look{u"fa"_s, false}}) {
+        SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
+        language(k.language);
+        Theme::instance().setDark(k.dark);
+        show();
+        ASSERT_TRUE(settleUntil([this] { return item("trafficResetStatus") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectLook(*view->contentItem(), "account");
+        lookAtDialog("accountLogout", "sign out question");
+        click("accountDetails");
+        ASSERT_TRUE(settleUntil([this] { return item("trafficDetailFigures") != nullptr; }));
+        pelko::testing::render::advance(600);
+        expectLook(*view->contentItem(), "data details");
+        show(u"DeviceManagementView.qml"_s, "deviceManagementView");
+        ASSERT_TRUE(settleUntil([this] { return item("deviceRow_2") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectLook(*view->contentItem(), "devices");
+        lookAtDialog("deviceRow_1SignOut", "a device's sign-out");
     }
 }
 

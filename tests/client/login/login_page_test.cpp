@@ -13,6 +13,7 @@
 #include "render_settle.h"
 #include "render_support.h"
 #include "support/accessible_tree.h"
+#include "support/quick_look.h"
 #include "support/event_loop.h"
 #include "support/memory_secure_storage.h"
 #include "support/temp_home.h"
@@ -24,6 +25,8 @@
 #include "views/login/login_services.h"
 #include "views/register/register_account.h"
 #include "views/rescue_import/rescue_backend.h"
+#include "widgets/control_state_accessible.h"
+#include "widgets/masked_text_accessible.h"
 #include "widgets/status_colors.h"
 #include "widgets/theme.h"
 #include "platform/preferences_store.h"
@@ -474,6 +477,79 @@ TEST_F(LoginPageTest, TheTreeNamesTheFieldsAndHoldsOnlyThePageOnTop) {
         o.close();
         ASSERT_TRUE(settleUntil([&] { return item(o.page) == nullptr; }));
         for (const char *control : signInControls) EXPECT_TRUE(has(control)) << control;
+    }
+}
+
+// The sign-in page and the dialogs it opens (the language, the trouble
+// reaching the server, the device limit), in English and Persian, light and
+// dark: every text shown is heard, what the tree reports as showing is drawn
+// where it says, and each control's ring stands out once Tab reaches it.
+TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
+    namespace quick = pelko::testing::quick;
+    pelko::testing::a11y::activate();
+    MaskedTextAccessible::install();
+    ControlStateAccessible::install();
+    const auto look = [this](QQuickItem &part) {
+        const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    };
+    const auto lastDialog = [this]() -> QQuickItem * {
+        QQuickItem *host = anyItem("loginDialogs");
+        return host && host->property("openCount").toInt() == 1 ? host->property("lastDialog").value<QQuickItem *>()
+                                                                : nullptr;
+    };
+    struct Case {
+        QString language;
+        bool dark;
+    };
+    for (const Case &k : {Case{u"en"_s, false}, Case{u"en"_s, true}, Case{u"fa"_s, false}}) {
+        SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
+        language(k.language);
+        Theme::instance().setDark(k.dark);
+        show();
+        {
+            SCOPED_TRACE("page");
+            look(*view->rootObject());
+        }
+        {
+            SCOPED_TRACE("language dialog");
+            click("loginLanguage");
+            ASSERT_TRUE(settleUntil([&] { return lastDialog() != nullptr; }));
+            pelko::testing::render::advance(400);
+            look(*lastDialog());
+            QMetaObject::invokeMethod(lastDialog(), "done", Q_ARG(QVariant, QVariant()));
+            ASSERT_TRUE(settleUntil([&] { return lastDialog() == nullptr; }));
+        }
+        {
+            SCOPED_TRACE("trouble dialog");
+            account.answers = {kUnreachable};
+            account.repairs = {false};
+            services.login()->login(u"ann@example.test"_s, u"secret"_s);
+            ASSERT_TRUE(settleUntil([&] { return item("connectionTroubleDialog") != nullptr; }));
+            pelko::testing::render::advance(400);
+            look(*item("connectionTroubleDialog"));
+            QMetaObject::invokeMethod(item("troubleCancel"), "clicked");
+            ASSERT_TRUE(settleUntil([&] { return item("connectionTroubleDialog") == nullptr; }));
+        }
+        {
+            SCOPED_TRACE("device limit dialog");
+            account.answers = {
+                GwOutcome<Json>::success(Json{{"success", false},
+                                              {"code", 4001},
+                                              {"data",
+                                               {{"max", 1},
+                                                {"devices", Json::array({Json{{"device_name", "Office PC"},
+                                                                              {"platform", "windows"},
+                                                                              {"last_seen_at", "2026-12-01 09:30"},
+                                                                              {"install_id", "inst-1"}}})}}}})};
+            typeInto("loginEmailInput", u"ann@example.test"_s);
+            typeInto("loginPasswordInput", u"secret"_s);
+            QTest::keyClick(view.get(), Qt::Key_Return);
+            ASSERT_TRUE(settleUntil([&] { return item("deviceLimitDialog") != nullptr; }));
+            pelko::testing::render::advance(400);
+            look(*item("deviceLimitDialog"));
+        }
+        view.reset();
     }
 }
 

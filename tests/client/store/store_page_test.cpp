@@ -22,6 +22,8 @@
 #include "support/qt_tree_path.h"
 #include "support/quick_heard.h"
 #include "support/quick_ring.h"
+#include "support/quick_look.h"
+#include "widgets/control_state_accessible.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -280,6 +283,83 @@ TEST_F(StorePageTest, EveryTextOfTheOrdersIsHeard) {
             if (order.value(u"status"_s).toInt() != 0) continue;
             ASSERT_TRUE(QCoro::waitFor(api->cancelOrder(order.value(u"tradeNo"_s).toString())).ok());
         }
+    }
+}
+
+// Each step of a purchase, the orders tab with an open order, and the
+// dialogs the order card opens (the payment method, the cancel question), in
+// English and Persian, light and dark: every text shown is heard, what the
+// tree reports as showing is drawn where it says, and each control's ring
+// stands out once Tab reaches it.
+TEST_F(StorePageTest, EveryStepAndDialogIsHeardShownTrulyAndRingedInEachLook) {
+    namespace quick = pelko::testing::quick;
+    pelko::testing::a11y::activate();
+    ControlStateAccessible::install();
+    const auto expectLook = [this](QQuickItem &part, const char *what) {
+        SCOPED_TRACE(what);
+        // A page pushed over another has it hidden once its entrance ends.
+        ASSERT_TRUE(settleUntil([this] {
+            const QList<QQuickItem *> stacks = view->contentItem()->findChildren<QQuickItem *>();
+            return std::none_of(stacks.begin(), stacks.end(), [](const QQuickItem *item) {
+                return item->inherits("QQuickStackView") && item->property("busy").toBool();
+            });
+        }));
+        const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    };
+    const auto dialog = [this]() -> QQuickItem * {
+        QQuickItem *host = anyItem("storeDialogs");
+        return host && host->property("openCount").toInt() == 1 ? host->property("lastDialog").value<QQuickItem *>()
+                                                                : nullptr;
+    };
+    const auto lookAtDialog = [&](const char *opener, const char *what) {
+        ASSERT_TRUE(settleUntil([&] { return item(opener) && item(opener)->isEnabled(); })) << what;
+        item(opener)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; })) << what;
+        pelko::testing::render::advance(400);
+        expectLook(*dialog(), what);
+        QMetaObject::invokeMethod(dialog(), "done", Q_ARG(QVariant, QVariant()));
+        ASSERT_TRUE(settleUntil([&] { return dialog() == nullptr; })) << what;
+    };
+    struct Look {
+        QString language;
+        bool dark;
+    };
+    for (const Look &k : {Look{u"en"_s, false}, Look{u"en"_s, true}, Look{u"fa"_s, false}}) {
+        SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
+        LookSettings settings;
+        ProgramLook look(settings.c());
+        look.language(k.language);
+        look.brightness(k.dark);
+        show();
+        expectLook(*view->contentItem(), "plans");
+        click("plan-2-month_price");
+        ASSERT_TRUE(settleUntil([this] { return item("checkout-step-0") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectLook(*view->contentItem(), "first step");
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("checkout-step-1") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectLook(*view->contentItem(), "second step");
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("methodRow_1") != nullptr; }));
+        pelko::testing::render::advance(400);
+        expectLook(*view->contentItem(), "payment methods");
+        click("checkout-primary");
+        ASSERT_TRUE(settleUntil([this] { return item("paymentBack") != nullptr; }));
+        click("paymentBack");
+        ASSERT_TRUE(settleUntil([this] { return item("orderPay") != nullptr && item("orderPay")->isEnabled(); }));
+        pelko::testing::render::advance(400);
+        expectLook(*view->contentItem(), "orders with an open one");
+        lookAtDialog("orderPay", "payment method dialog");
+        lookAtDialog("orderCancel", "cancel question");
+        for (const QVariant &row : services->orders()->rows()) {
+            const QVariantMap order = row.toMap();
+            if (order.value(u"status"_s).toInt() != 0) continue;
+            ASSERT_TRUE(QCoro::waitFor(api->cancelOrder(order.value(u"tradeNo"_s).toString())).ok());
+        }
+        view.reset();
     }
 }
 

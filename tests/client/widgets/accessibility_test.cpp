@@ -351,6 +351,81 @@ Column {
     }
 }
 
+// A reader is told a control is showing only where the eye sees it, and
+// where: Qt Quick reports an item showing wherever it lies and takes no
+// account of the list that clips it, so a row scrolled under the bottom bar
+// was read out with the rows in view; a text with no words, which draws
+// nothing, reported its parent's box; and each tab of a strip, placed from
+// the strip's list of places, reported the whole strip.
+TEST_F(AccessibilityTest, AControlIsShowingOnlyWhereItIsDrawn) {
+    ControlStateAccessible::install();
+    load(R"(
+import QtQuick
+import Pelko
+Item {
+    width: 400; height: 300
+    Flickable {
+        width: 400; height: 100; clip: true; contentHeight: 400
+        FilledButton { objectName: "inView"; y: 10; height: 40; text: "Retry" }
+        FilledButton { objectName: "half"; y: 80; height: 40; text: "Cancel" }
+        FilledButton { objectName: "below"; y: 150; height: 40; text: "Emergency recovery" }
+    }
+    ReadText { objectName: "empty"; y: 120; text: "" }
+    Item {
+        objectName: "holder"; y: 150
+        Accessible.role: Accessible.Grouping; Accessible.name: "Plan"
+        ReadText { x: 20; text: "Monthly" }
+    }
+    CommonTabBar {
+        objectName: "bar"; y: 200; width: 300; accessibleName: "Store"
+        values: [0, 1]; labels: ["Plans", "Orders"]; groupValue: 0
+    }
+}
+)");
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const auto sceneRect = [&](QAccessibleInterface *a) { return a->rect().translated(-origin); };
+    struct Row {
+        const char *item;
+        bool showing;
+        bool drawn;   // in view or scrolled away: a reader still finds it
+        QRect where;  // in the window; empty: not asked
+    };
+    const Row rows[] = {
+        {"inView", true, true, {}}, {"half", true, true, QRect(0, 80, 0, 20)},
+        {"below", false, true, {}}, {"empty", false, false, {}},
+        {"holder", true, true, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.item);
+        QAccessibleInterface *a = iface(row.item);
+        ASSERT_NE(a, nullptr);
+        const QAccessible::State state = a->state();
+        EXPECT_EQ(!state.invisible && !state.offscreen, row.showing);
+        EXPECT_EQ(!state.invisible, row.drawn);
+        EXPECT_EQ(a->rect().isEmpty(), !row.showing);
+        if (!row.where.isNull()) {
+            EXPECT_EQ(sceneRect(a).top(), row.where.top());
+            EXPECT_EQ(sceneRect(a).height(), row.where.height());
+        }
+    }
+    // The holder is where the text it holds is drawn.
+    QQuickItem *monthly = find("holder")->childItems().value(0);
+    ASSERT_NE(monthly, nullptr);
+    EXPECT_EQ(sceneRect(iface("holder")).left(), 20);
+    EXPECT_EQ(sceneRect(iface("holder")).width(), qRound(monthly->width()));
+
+    QAccessibleInterface *bar = iface("bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2);
+    const QRect plans = bar->child(0)->rect();
+    const QRect orders = bar->child(1)->rect();
+    EXPECT_FALSE(plans.isEmpty());
+    EXPECT_FALSE(orders.isEmpty());
+    EXPECT_FALSE(plans.intersects(orders)) << "each tab reports its own place, not the strip's";
+    EXPECT_TRUE(bar->rect().contains(plans) && bar->rect().contains(orders));
+    EXPECT_LT(plans.left(), orders.left());
+}
+
 // A reader's default action is the first one listed: on a control it is
 // what a click does (a tab of the tab bar switches tab), never moving the
 // keyboard alone.

@@ -16,5 +16,5 @@ LayoutDirectionScope {
         pageProperties: ({ appState: null, page: "account", label: "account",
                            services: scene.services })
     }
-    DialogHost {}
+    DialogHost { objectName: "accountDialogs" }
 }

@@ -3,18 +3,9 @@
 // from its own node or from the nearest node above it. The Devices page once
 // drew its device names and the store its "No orders" outside the tree.
 
-#include "dashboard/program_look.h"
-#include "home_rig.h"
-#include "list_rows.h"
-#include "shown_checkin.h"
-#include "state/global_state.h"
+#include "page_look.h"
 
-#include "support/accessible_tree.h"
-#include "support/qt_tree_path.h"
 #include "support/quick_heard.h"
-#include "support/quick_motion.h"
-#include "support/quick_ring.h"
-#include "support/quick_view.h"
 
 #include <gtest/gtest.h>
 
@@ -22,75 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace page_heard {
 
-struct Page {
-    PageLabel label;
-    const char *view;
-};
-
-// The card's backend and the look outlive the view that shows them.
-struct LookFirst {
-    explicit LookFirst() { pelko::testing::a11y::activate(); }
-    ShownCheckin checkin;
-};
-
-struct HeardRig : LookFirst, HomeRig {
-    HeardRig(QSize size, const QString &language)
-        : HomeRig(size, {}, nullptr, &checkin), look(std::make_unique<ProgramLook>(f.c())) {
-        look->language(language);
-        GlobalState &global = f.ctl().global();
-        global.dataStuckHint.set(true);
-        global.enhancedHint.set(true);
-        showUrl(QUrl::fromLocalFile(pelko::testing::qTreePath(PELKO_SCOPED_HOME)));
-    }
-    ~HeardRig() {
-        view.setSource({});
-        look.reset();
-    }
-    QQuickItem *open(const page_heard::Page &page) {
-        f.c().app.currentPageLabelProvider.set(page.label);
-        const QString name = QString::fromLatin1(page.view);
-        const auto shown = [&] {
-            const QQuickItem *item = find(name);
-            return item && item->isVisible();
-        };
-        const bool atRest = wait([&] { return shown() && !pelko::testing::quick::inMotion(view); });
-        return atRest ? find(name) : nullptr;
-    }
-    std::unique_ptr<ProgramLook> look;
-};
+using page_look::Page;
+using HeardRig = page_look::LookRig;
 
 void expectHeard(const QQuickItem &part) {
     const QStringList unheard = pelko::testing::quick::unheardTexts(part);
     EXPECT_TRUE(unheard.isEmpty()) << part.objectName().toStdString() << "\n" << unheard.join(u'\n').toStdString();
-}
-
-// The controls below `part` that Tab stops at whose ring, once Tab puts the
-// keyboard there and the page scrolled it into view, does not stand out
-// against what is behind it.
-QStringList faintRings(HomeRig &rig, QQuickItem &part) {
-    QList<QQuickItem *> controls;
-    QList<QQuickItem *> pending{&part};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible() || qFuzzyIsNull(item->opacity())) continue;
-        if (item->activeFocusOnTab() && item->isEnabled()) controls.append(item);
-        pending.append(item->childItems());
-    }
-    QStringList out;
-    for (QQuickItem *control : controls) {
-        pelko::testing::quick::focusFromKeyboard(rig.view, *control);
-        rig.arrive();
-        // Below the window's edge: the scene has no root view to scroll the
-        // page to the keyboard, and nothing of it is drawn.
-        const QRectF place = control->mapRectToScene(control->boundingRect());
-        if (!QRectF(QPointF(0, 0), rig.view.size()).contains(place)) continue;
-        const pelko::testing::quick::RingLook look = pelko::testing::quick::ringLook(rig.view, *control);
-        if (!look.seen())
-            out.append((control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
-                                                        : control->objectName()) +
-                       u": "_s + look.describe());
-    }
-    return out;
 }
 
 }  // namespace page_heard
@@ -157,7 +85,7 @@ TEST(PageHeard, EveryControlOfTheDashboardShowsARingThatStandsOut) {
             const QQuickItem *banner = rig.find(u"enhancedHintBanner"_s);
             return banner && banner->height() > 40 && !pelko::testing::quick::inMotion(rig.view);
         }));
-        const QStringList faint = page_heard::faintRings(rig, *page);
+        const QStringList faint = page_look::faintRings(rig, *page);
         EXPECT_TRUE(faint.isEmpty()) << faint.join(u'\n').toStdString();
     }
 }

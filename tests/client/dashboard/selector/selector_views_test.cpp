@@ -20,10 +20,15 @@
 
 #include "support/accessible_tree.h"
 #include "support/event_loop.h"
+#include "support/quick_heard.h"
+#include "support/quick_showing.h"
 #include "support/quick_view.h"
+#include "widgets/control_state_accessible.h"
 #include "dashboard/pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 Q_IMPORT_QML_PLUGIN(Pelko_AppPlugin)
@@ -86,6 +91,29 @@ QByteArray scopedProvisioningQml() {
            "LayoutDirectionScope { id: stage; property int phase\n"
            "  Rectangle { anchors.fill: parent; color: Theme.scheme.surface }\n"
            "  ProvisioningCard { objectName: 'card'; x: 16; y: 16; width: stage.width - 32; phase: stage.phase } }";
+}
+
+// The card in each language (either direction), at 1.0 and the largest text,
+// in each phase, handed to `look` with whether it reads right to left.
+void eachCardLook(const std::function<void(Stage &, QQuickItem &card, bool rightToLeft)> &look) {
+    struct Scale {
+        ~Scale() { Theme::instance().setTextScale(1.0); }
+    } scale;
+    for (const char *language : {"en", "fa"}) {
+        dashboard_pictures::Language direction(QString::fromLatin1(language));
+        for (const double factor : {1.0, 1.4}) {
+            Theme::instance().setTextScale(factor);
+            for (const auto phase : {NodeSelectorModel::Active, NodeSelectorModel::Slow, NodeSelectorModel::Ready}) {
+                SCOPED_TRACE(std::string(language) + " at " + std::to_string(factor) + " phase " +
+                             std::to_string(int(phase)));
+                Stage s(scopedProvisioningQml(), {{u"phase"_s, int(phase)}}, 400, 400);
+                ASSERT_TRUE(s.root);
+                QQuickItem *card = s.find(u"card"_s);
+                ASSERT_TRUE(card);
+                look(s, *card, QString::fromLatin1(language) == u"fa"_s);
+            }
+        }
+    }
 }
 
 QRectF boxIn(const QQuickItem *item, const QQuickItem *in) {
@@ -205,50 +233,32 @@ TEST(ProvisioningCard, StepsFollowTheirTimersInPhaseActiveOnly) {
 // inner space, in either direction and at the largest text; right to left the
 // icon stands at the row's right end, before the text in reading order.
 TEST(ProvisioningCard, StepRowsStayInsideTheCard) {
-    struct Scale {
-        double factor;
-        ~Scale() { Theme::instance().setTextScale(1.0); }
-    };
-    for (const char *language : {"en", "fa"}) {
-        dashboard_pictures::Language look(QString::fromLatin1(language));
-        const bool rightToLeft = QString::fromLatin1(language) == u"fa"_s;
-        for (const double factor : {1.0, 1.4}) {
-            Scale scale{factor};
-            Theme::instance().setTextScale(factor);
-            for (const auto phase : {NodeSelectorModel::Active, NodeSelectorModel::Slow, NodeSelectorModel::Ready}) {
-                SCOPED_TRACE(std::string(language) + " at " + std::to_string(factor) + " phase " +
-                             std::to_string(int(phase)));
-                Stage s(scopedProvisioningQml(), {{u"phase"_s, int(phase)}}, 400, 400);
-                ASSERT_TRUE(s.root);
-                QQuickItem *card = s.find(u"card"_s);
-                ASSERT_TRUE(card);
-                const QRectF inner = QRectF(0, 0, card->width(), card->height()).adjusted(18, 18, -18, -18);
-                for (int index = 0; index < 3; ++index) {
-                    QQuickItem *row = s.find(u"stepRow"_s + QString::number(index));
-                    ASSERT_TRUE(row) << index;
-                    QQuickItem *icon = Stage::findIn(row, u"stepIcon"_s);
-                    QQuickItem *text = Stage::findIn(row, u"stepText"_s);
-                    QQuickItem *note = Stage::findIn(row, u"provisionSlowNote"_s);
-                    ASSERT_TRUE(icon && text && note);
-                    for (QQuickItem *part : {icon, text, note}) {
-                        if (!part->isVisible()) continue;
-                        const QRectF box = boxIn(part, card);
-                        EXPECT_GT(box.width(), 0) << index << " " << part->objectName().toStdString();
-                        EXPECT_TRUE(inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
-                            << index << " " << part->objectName().toStdString() << " "
-                            << QDebug::toString(box).toStdString() << " outside "
-                            << QDebug::toString(inner).toStdString();
-                    }
-                    if (rightToLeft) EXPECT_GT(boxIn(icon, card).left(), boxIn(text, card).right()) << index;
-                    else EXPECT_LT(boxIn(icon, card).right(), boxIn(text, card).left()) << index;
-                    if (note->isVisible()) {
-                        // After the text in reading order, never over it.
-                        EXPECT_FALSE(boxIn(note, card).intersects(boxIn(text, card))) << index;
-                    }
-                }
+    eachCardLook([](Stage &s, QQuickItem &cardItem, bool rightToLeft) {
+        QQuickItem *card = &cardItem;
+        const QRectF inner = QRectF(0, 0, card->width(), card->height()).adjusted(18, 18, -18, -18);
+        for (int index = 0; index < 3; ++index) {
+            QQuickItem *row = s.find(u"stepRow"_s + QString::number(index));
+            ASSERT_TRUE(row) << index;
+            QQuickItem *icon = Stage::findIn(row, u"stepIcon"_s);
+            QQuickItem *text = Stage::findIn(row, u"stepText"_s);
+            QQuickItem *note = Stage::findIn(row, u"provisionSlowNote"_s);
+            ASSERT_TRUE(icon && text && note);
+            for (QQuickItem *part : {icon, text, note}) {
+                if (!part->isVisible()) continue;
+                const QRectF box = boxIn(part, card);
+                EXPECT_GT(box.width(), 0) << index << " " << part->objectName().toStdString();
+                EXPECT_TRUE(inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+                    << index << " " << part->objectName().toStdString() << " " << QDebug::toString(box).toStdString()
+                    << " outside " << QDebug::toString(inner).toStdString();
+            }
+            if (rightToLeft) EXPECT_GT(boxIn(icon, card).left(), boxIn(text, card).right()) << index;
+            else EXPECT_LT(boxIn(icon, card).right(), boxIn(text, card).left()) << index;
+            if (note->isVisible()) {
+                // After the text in reading order, never over it.
+                EXPECT_FALSE(boxIn(note, card).intersects(boxIn(text, card))) << index;
             }
         }
-    }
+    });
 }
 
 // What the card shows is what a screen reader hears: the subtitle, each step,
@@ -276,6 +286,20 @@ TEST(ProvisioningCard, EveryTextShownIsHeard) {
             EXPECT_TRUE(heard) << text.toStdString() << " is not heard in\n" << pelko::testing::a11y::describe(nodes);
         }
     }
+}
+
+// In each phase and language, at the largest text too: every text the card
+// shows (its half-transparent step lines included) is heard from the card's
+// tree, and what the tree shows of the card is where it is drawn.
+TEST(ProvisioningCard, EveryTextIsHeardWhereItIsShownInEachLanguage) {
+    pelko::testing::a11y::activate();
+    ControlStateAccessible::install();
+    eachCardLook([](Stage &s, QQuickItem &card, bool) {
+        const QStringList unheard = pelko::testing::quick::unheardTexts(card);
+        EXPECT_TRUE(unheard.isEmpty()) << unheard.join(u'\n').toStdString();
+        const QStringList wrong = pelko::testing::quick::falselyShown(s.window, &card);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    });
 }
 
 TEST(NodeSelectorCard, ButtonsMoveBelowUnder440) {

@@ -12,5 +12,5 @@ LayoutDirectionScope {
         anchors.fill: parent
         services: scene.services
     }
-    DialogHost {}
+    DialogHost { objectName: "loginDialogs" }
 }

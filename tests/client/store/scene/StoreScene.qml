@@ -14,5 +14,5 @@ LayoutDirectionScope {
         view: "StoreView.qml"
         pageProperties: ({ appState: null, page: "store", label: "store", services: scene.services })
     }
-    DialogHost {}
+    DialogHost { objectName: "storeDialogs" }
 }
