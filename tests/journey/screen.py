@@ -206,6 +206,19 @@ class Screen:
         return wait_until(lambda: next(iter(self.all(role, name, text, within)), None), limit,
                           what + " on screen", step=0.25)
 
+    def scroll_to(self, role, name, at, limit=20):
+        """A control below the fold, as a user reaches it: the wheel turns
+        over the page at `at` (a point of the window) until the control shows.
+        The tree holds a control scrolled out of view as not showing."""
+        def shown():
+            node = next(iter(self.all(role, name)), None)
+            if node is None:
+                self.activate_window()
+                self.xdotool("mousemove", "--window", self.window(), str(at[0]), str(at[1]))
+                self.xdotool("click", "--repeat", "3", "--delay", "40", "5")
+            return node
+        return wait_until(shown, limit, "%s %r scrolled into view" % (role, name), step=0.3)
+
     def gone(self, role=None, name=None, limit=20):
         wait_until(lambda: not self.all(role, name), limit, "%s %r to leave the screen" % (role, name),
                    step=0.25)

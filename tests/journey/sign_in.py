@@ -30,11 +30,7 @@ def log_out(screen, scroll_at=(420, 400)):
     action sits at the page's foot, below the window's edge, so the page is
     scrolled at `scroll_at` (a point of the window over the page) first."""
     screen.press("Account", role="page tab")
-    screen.find("push button", "Data details", limit=30)
-    screen.activate_window()
-    screen.xdotool("mousemove", "--window", screen.window(), str(scroll_at[0]), str(scroll_at[1]))
-    screen.xdotool("click", "--repeat", "15", "--delay", "40", "5")
-    screen.press("Log out")
+    screen.press(screen.scroll_to("push button", "Log out", scroll_at, limit=30))
     screen.press("Confirm")
     screen.find("push button", "Sign in", limit=30)
 

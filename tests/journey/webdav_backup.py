@@ -46,7 +46,7 @@ def steps(j):
     # The narrow layout has the tools list, where the backup page is.
     screen.xdotool("windowsize", screen.window(), "420", "760")
     screen.press("Tools", role="page tab")
-    screen.press("Application")
+    screen.press(screen.scroll_to("push button", "Application", (210, 400)))
     assert not checked(screen.find("check box", SETTING)), "a fresh home has %r on" % SETTING
     screen.press("Back")
 
