@@ -34,6 +34,12 @@ QQuickItem *PageRig::anyItem(const QString &name) const {
     return view ? quick::findItem(view->contentItem(), name, false) : nullptr;
 }
 
+QQuickItem *PageRig::onlyDialog(const char *host) const {
+    QQuickItem *dialogs = anyItem(host);
+    return dialogs && dialogs->property("openCount").toInt() == 1 ? dialogs->property("lastDialog").value<QQuickItem *>()
+                                                                   : nullptr;
+}
+
 void PageRig::click(const char *name) const {
     QQuickItem *target = item(name);
     ASSERT_NE(target, nullptr) << name;

@@ -44,6 +44,9 @@ public:
     // Hidden ones too.
     [[nodiscard]] QQuickItem *anyItem(const QString &name) const;
     [[nodiscard]] QQuickItem *anyItem(const char *name) const { return anyItem(QString::fromLatin1(name)); }
+    // The dialog the page's dialog host of that name holds open, while it
+    // holds exactly one.
+    [[nodiscard]] QQuickItem *onlyDialog(const char *host) const;
     // Presses the visible, enabled control of that name; a failure when
     // there is none.
     void click(const char *name) const;

@@ -252,11 +252,7 @@ TEST_F(AccountPageTest, EveryPageAndDialogIsHeardShownTrulyAndRingedInEachLook) 
             pelko::testing::quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
-    const auto dialog = [this]() -> QQuickItem * {
-        QQuickItem *host = anyItem("accountDialogs");
-        return host && host->property("openCount").toInt() == 1 ? host->property("lastDialog").value<QQuickItem *>()
-                                                                : nullptr;
-    };
+    const auto dialog = [this] { return onlyDialog("accountDialogs"); };
     const auto lookAtDialog = [&](const char *opener, const char *what) {
         click(opener);
         ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; })) << what;

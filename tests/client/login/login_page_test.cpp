@@ -493,11 +493,7 @@ TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
         const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
-    const auto lastDialog = [this]() -> QQuickItem * {
-        QQuickItem *host = anyItem("loginDialogs");
-        return host && host->property("openCount").toInt() == 1 ? host->property("lastDialog").value<QQuickItem *>()
-                                                                : nullptr;
-    };
+    const auto lastDialog = [this] { return onlyDialog("loginDialogs"); };
     struct Case {
         QString language;
         bool dark;

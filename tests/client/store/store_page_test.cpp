@@ -307,11 +307,7 @@ TEST_F(StorePageTest, EveryStepAndDialogIsHeardShownTrulyAndRingedInEachLook) {
         const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
-    const auto dialog = [this]() -> QQuickItem * {
-        QQuickItem *host = anyItem("storeDialogs");
-        return host && host->property("openCount").toInt() == 1 ? host->property("lastDialog").value<QQuickItem *>()
-                                                                : nullptr;
-    };
+    const auto dialog = [this] { return onlyDialog("storeDialogs"); };
     const auto lookAtDialog = [&](const char *opener, const char *what) {
         ASSERT_TRUE(settleUntil([&] { return item(opener) && item(opener)->isEnabled(); })) << what;
         item(opener)->forceActiveFocus(Qt::TabFocusReason);
