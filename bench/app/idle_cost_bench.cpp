@@ -13,7 +13,12 @@
 // its anonymous and file-backed parts). The
 // X server's share is there too: it copies every frame the client sends to
 // the screen. The program's own choice is also read with the connection
-// turned off again (Space on the power button, through xdotool).
+// turned off again (Space on the power button, through xdotool). The
+// ClosedToTray row closes the window to the tray and reads the client hidden
+// for two heartbeat periods one after the other (processor time, wake-ups,
+// resident memory at the end of the first) beside a hidden Qt Quick window
+// with a tray icon that draws the same way (pelko_tray_anchor), started in
+// the same run.
 
 #include "proc_figures.h"
 #include "standin_gateway.h"
@@ -228,6 +233,10 @@ struct Row {
     Figures connected;
     std::optional<Figures> off;
     std::optional<Figures> hidden;
+    // The heartbeat period after it: the first one still holds what a new
+    // connection does once (its connection check and data probe, the day's
+    // first retention events), this one only what repeats.
+    std::optional<Figures> hiddenLater;
 };
 
 Row failed(std::string why) {
@@ -305,6 +314,8 @@ Row measure(const std::vector<std::string> &pathEnv, After after) {
         }
         row.hidden = idleFigures(*pid, xvfb.pid(), kHiddenWindow);
         if (!row.hidden) return failed("the client ended while hidden; output:\n" + client.output());
+        row.hiddenLater = idleFigures(*pid, xvfb.pid(), kHiddenWindow);
+        if (!row.hiddenLater) return failed("the client ended while hidden; output:\n" + client.output());
         return row;
     }
 
@@ -330,8 +341,10 @@ std::optional<Figures> anchorHidden(const std::vector<std::string> &pathEnv, std
     const std::string home = (dir.path() / "home").string();
     std::filesystem::create_directories(std::filesystem::path(home) / "run");
     std::filesystem::permissions(std::filesystem::path(home) / "run", std::filesystem::perms::owner_all);
+    // It draws as the client does there, with Qt Quick's software renderer:
+    // OpenGL over the software rasteriser alone holds some 90 MB more.
     std::vector<std::string> env = {"HOME=" + home, "XDG_RUNTIME_DIR=" + home + "/run", "DISPLAY=" + xvfb.name(),
-                                    "QT_QPA_PLATFORM=xcb"};
+                                    "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software"};
     env.insert(env.end(), pathEnv.begin(), pathEnv.end());
     Client anchor(pelko::testing::treePath(PELKO_TRAY_ANCHOR));
     if (!anchor.start(env, error)) return std::nullopt;
@@ -372,10 +385,19 @@ void report(benchmark::State &state, const std::vector<std::string> &pathEnv, Af
             state.counters["connected_wakeups_per_s"] = row.connected.wakeUpsPerSecond;
             state.counters["hidden_cpu_pct"] = row.hidden->cpuPercent;
             state.counters["hidden_wakeups_per_s"] = row.hidden->wakeUpsPerSecond;
-            std::string threads;
-            for (const auto &[name, rate] : row.hidden->wakeUpsPerSecondByThread)
-                threads += " " + name + "=" + std::to_string(rate);
-            std::fprintf(stderr, "hidden wake-ups a second by thread:%s\n", threads.c_str());
+            state.counters["hidden_rss_MB"] = row.hidden->rssMb;
+            state.counters["hidden_rss_anon_MB"] = row.hidden->parts.anonymousMb;
+            state.counters["hidden_rss_file_MB"] = row.hidden->parts.fileMb;
+            state.counters["hidden_later_cpu_pct"] = row.hiddenLater->cpuPercent;
+            state.counters["hidden_later_wakeups_per_s"] = row.hiddenLater->wakeUpsPerSecond;
+            for (const auto &[period, figures] :
+                 {std::pair{"first", &*row.hidden}, std::pair{"second", &*row.hiddenLater}}) {
+                std::string threads;
+                for (const auto &[name, rate] : figures->wakeUpsPerSecondByThread)
+                    threads += " " + name + "=" + std::to_string(rate);
+                std::fprintf(stderr, "hidden, %s heartbeat period, wake-ups a second by thread:%s\n", period,
+                             threads.c_str());
+            }
             std::string error;
             const auto anchor = anchorHidden(pathEnv, error);
             if (!anchor) {
@@ -384,6 +406,9 @@ void report(benchmark::State &state, const std::vector<std::string> &pathEnv, Af
             }
             state.counters["anchor_hidden_cpu_pct"] = anchor->cpuPercent;
             state.counters["anchor_hidden_wakeups_per_s"] = anchor->wakeUpsPerSecond;
+            state.counters["anchor_hidden_rss_MB"] = anchor->rssMb;
+            state.counters["anchor_hidden_rss_anon_MB"] = anchor->parts.anonymousMb;
+            state.counters["anchor_hidden_rss_file_MB"] = anchor->parts.fileMb;
         }
     }
 }

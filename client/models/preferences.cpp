@@ -34,9 +34,10 @@ Preferences::Preferences(QString storeFilePath, std::shared_ptr<SecureStorage> s
 Preferences::~Preferences() { _io.waitForDone(); }
 
 template <class Fn>
-auto Preferences::onStore(Fn fn) -> QFuture<decltype(fn(std::declval<PreferencesStore &>()))> {
+auto Preferences::onStore(Fn fn) -> QCoro::Task<decltype(fn(std::declval<PreferencesStore &>()))> {
     auto store = _store;
-    return QtConcurrent::run(&_io, pelko::task::workerJob([store, fn = std::move(fn)] { return fn(*store); }));
+    auto running = pelko::task::runOn(_io, [store, fn = std::move(fn)] { return fn(*store); });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> Preferences::opened() {

@@ -66,7 +66,7 @@ public:
 private:
     // Runs fn(store) on the store's own thread, in call order.
     template <class Fn>
-    auto onStore(Fn fn) -> QFuture<decltype(fn(std::declval<PreferencesStore &>()))>;
+    auto onStore(Fn fn) -> QCoro::Task<decltype(fn(std::declval<PreferencesStore &>()))>;
     QCoro::Task<bool> opened();
     QCoro::Task<std::optional<Json>> readObject(QString key);
     QCoro::Task<> keepPassword(const std::optional<DAVProps> &dav);

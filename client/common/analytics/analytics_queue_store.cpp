@@ -12,6 +12,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using pelko::task::runOn;
 using pelko::task::workerJob;
 
 namespace {
@@ -71,7 +72,7 @@ AnalyticsQueueStore::~AnalyticsQueueStore() {
 }
 
 QCoro::Task<AnalyticsQueueStore::ListRead> AnalyticsQueueStore::readQueue(StoredQueue which) {
-    auto job = QtConcurrent::run(&_io, workerJob([p = _prefs, key = keyOf(which)] {
+    auto job = runOn(_io, [p = _prefs, key = keyOf(which)] {
         ListRead r;
         if (!p->available()) return r;
         if (!p->contains(key)) {
@@ -83,8 +84,8 @@ QCoro::Task<AnalyticsQueueStore::ListRead> AnalyticsQueueStore::readQueue(Stored
         r.readable = true;
         r.items = std::move(*items);
         return r;
-    }));
-    ListRead read = co_await job;
+    });
+    ListRead read = co_await std::move(job);
     if (read.readable) _writable |= bit(which);
     co_return read;
 }
@@ -126,10 +127,9 @@ void AnalyticsQueueStore::writeInBackground() {
 QCoro::Task<bool> AnalyticsQueueStore::write(unsigned mask) {
     mask |= std::exchange(_dirty, 0u);
     const unsigned writable = mask & _writable;
-    auto job = QtConcurrent::run(
-        &_io, workerJob([prefs = _prefs, snapshot = take(writable)]() mutable { return snapshot.writeTo(*prefs); }));
+    auto job = runOn(_io, [prefs = _prefs, snapshot = take(writable)]() mutable { return snapshot.writeTo(*prefs); });
     const Lifetime::Token life = _lifetime.token();
-    const bool written = co_await job;
+    const bool written = co_await std::move(job);
     if (life.ended()) co_return written;
     if (!written) _dirty |= writable;
     co_return written &&writable == mask;
@@ -142,13 +142,13 @@ QCoro::Task<bool> AnalyticsQueueStore::flush() { co_return co_await write(0); }
 bool AnalyticsQueueStore::writePending() const { return _dirty != 0 || _backgroundWrites > 0; }
 
 QCoro::Task<std::optional<QString>> AnalyticsQueueStore::getString(QString key) {
-    auto job = QtConcurrent::run(&_io, workerJob([p = _prefs, key] { return p->getString(key); }));
-    co_return co_await job;
+    auto job = runOn(_io, [p = _prefs, key] { return p->getString(key); });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::setString(QString key, QString value) {
-    auto job = QtConcurrent::run(&_io, workerJob([p = _prefs, key, value] { return p->setString(key, value); }));
-    co_return co_await job;
+    auto job = runOn(_io, [p = _prefs, key, value] { return p->setString(key, value); });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<QString> AnalyticsQueueStore::installId() {
@@ -157,17 +157,16 @@ QCoro::Task<QString> AnalyticsQueueStore::installId() {
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::registryFlagSet(QString keyPath, QString valueName) {
-    auto job = QtConcurrent::run(&_io, workerJob([r = _registry, keyPath, valueName] {
+    auto job = runOn(_io, [r = _registry, keyPath, valueName] {
         if (!r) return false;
         const auto v = r->readDword(keyPath, valueName);
         return v.ok() && v.value() == 1;
-    }));
-    co_return co_await job;
+    });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<bool> AnalyticsQueueStore::setRegistryFlag(QString keyPath, QString valueName) {
-    auto job = QtConcurrent::run(&_io, workerJob([r = _registry, keyPath, valueName] {
-        return r && r->writeDword(keyPath, valueName, 1).isSuccess();
-    }));
-    co_return co_await job;
+    auto job = runOn(
+        _io, [r = _registry, keyPath, valueName] { return r && r->writeDword(keyPath, valueName, 1).isSuccess(); });
+    co_return co_await std::move(job);
 }

@@ -4,10 +4,6 @@
 #include "common/task/worker.h"
 #include "platform/preferences_store.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
 SharedPreferencesAnalyticsStateStore::SharedPreferencesAnalyticsStateStore(QString filePath)
     : _filePath(std::move(filePath)) {}
 
@@ -16,31 +12,28 @@ QString SharedPreferencesAnalyticsStateStore::path() const {
 }
 
 QCoro::Task<std::optional<QString>> SharedPreferencesAnalyticsStateStore::readString(QString key) {
-    auto future =
-        QtConcurrent::run(pelko::task::workerJob([p = path(), key] { return PreferencesStore(p).getString(key); }));
-    co_return co_await future;
+    auto running = pelko::task::runInWorker([p = path(), key] { return PreferencesStore(p).getString(key); });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> SharedPreferencesAnalyticsStateStore::writeString(QString key, QString value) {
-    auto future = QtConcurrent::run(
-        pelko::task::workerJob([p = path(), key, value] { return PreferencesStore(p).setString(key, value); }));
-    co_return co_await future;
+    auto running =
+        pelko::task::runInWorker([p = path(), key, value] { return PreferencesStore(p).setString(key, value); });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<std::optional<qint64>> SharedPreferencesAnalyticsStateStore::readInt(QString key) {
-    auto future =
-        QtConcurrent::run(pelko::task::workerJob([p = path(), key] { return PreferencesStore(p).getInt(key); }));
-    co_return co_await future;
+    auto running = pelko::task::runInWorker([p = path(), key] { return PreferencesStore(p).getInt(key); });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> SharedPreferencesAnalyticsStateStore::writeInt(QString key, qint64 value) {
-    auto future = QtConcurrent::run(
-        pelko::task::workerJob([p = path(), key, value] { return PreferencesStore(p).setInt(key, value); }));
-    co_return co_await future;
+    auto running =
+        pelko::task::runInWorker([p = path(), key, value] { return PreferencesStore(p).setInt(key, value); });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> SharedPreferencesAnalyticsStateStore::remove(QString key) {
-    auto future =
-        QtConcurrent::run(pelko::task::workerJob([p = path(), key] { return PreferencesStore(p).remove(key); }));
-    co_return co_await future;
+    auto running = pelko::task::runInWorker([p = path(), key] { return PreferencesStore(p).remove(key); });
+    co_return co_await std::move(running);
 }
