@@ -36,8 +36,9 @@ QQuickItem *PageRig::anyItem(const QString &name) const {
 
 QQuickItem *PageRig::onlyDialog(const char *host) const {
     QQuickItem *dialogs = anyItem(host);
-    return dialogs && dialogs->property("openCount").toInt() == 1 ? dialogs->property("lastDialog").value<QQuickItem *>()
-                                                                   : nullptr;
+    return dialogs && dialogs->property("openCount").toInt() == 1
+               ? dialogs->property("lastDialog").value<QQuickItem *>()
+               : nullptr;
 }
 
 void PageRig::click(const char *name) const {

@@ -66,8 +66,7 @@ TEST(ChatWarmUpSchedule, ADayBetweenAttemptsAndAWeekAfterASuccess) {
             EXPECT_EQ(attemptSeenDuringWarmUp, now) << "the attempt is stored before the warm-up";
             EXPECT_EQ(prefs.getInt(kAttempt), now);
         }
-        EXPECT_EQ(prefs.getInt(kSuccess),
-                  k.successRenewed ? std::optional<qint64>(now) : oldSuccess);
+        EXPECT_EQ(prefs.getInt(kSuccess), k.successRenewed ? std::optional<qint64>(now) : oldSuccess);
     }
 }
 
