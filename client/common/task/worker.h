@@ -104,15 +104,21 @@ auto runOn(QThreadPool &pool, Job job) -> QCoro::Task<std::invoke_result_t<Job &
     auto state = std::make_shared<detail::Handoff<R>>();
     // The future is not watched: it posts nothing to anyone.
     (void)QtConcurrent::run(&pool, workerJob([state, back, job = std::move(job)]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                job();
-                state->value = true;
-            } else {
-                state->value.emplace(job());
+        {
+            // What the job holds ends here, before the answer goes back: a
+            // capture released after the caller resumed would race with what
+            // the caller does next (a staged restore folder removed twice).
+            Job own = std::move(job);
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    own();
+                    state->value = true;
+                } else {
+                    state->value.emplace(own());
+                }
+            } catch (...) {
+                state->error = std::current_exception();
             }
-        } catch (...) {
-            state->error = std::current_exception();
         }
         // The thread's dispatcher lives as long as its event loop can run.
         QMetaObject::invokeMethod(

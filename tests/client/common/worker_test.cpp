@@ -9,7 +9,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -84,6 +88,31 @@ TEST(WorkerHandBack, AnEscapingExceptionReachesTheAwaiter) {
     QCoro::Task<std::string> fromGlobal =
         caughtBy(pelko::task::runInWorker([] { throw std::runtime_error("no room"); }));
     EXPECT_EQ(QCoro::waitFor(fromGlobal), "no room");
+}
+
+// A capture whose release takes a while and says when it is done: the job's
+// captures (a staged restore folder, say) must be gone when the caller goes
+// on, or they race with what it does next.
+struct SlowRelease {
+    std::atomic<bool> *released;
+    ~SlowRelease() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released->store(true);
+    }
+};
+
+TEST(WorkerHandBack, WhatTheJobHeldIsReleasedBeforeTheCallerGoesOn) {
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "global" : "private");
+        std::atomic<bool> released = false;
+        auto held = std::make_shared<SlowRelease>(&released);
+        auto job = [held = std::move(held)] { return held != nullptr; };
+        // Only the job holds it now.
+        QCoro::Task<bool> running =
+            global ? pelko::task::runInWorker(std::move(job)) : pelko::task::runOn(privatePool(), std::move(job));
+        EXPECT_TRUE(QCoro::waitFor(running));
+        EXPECT_TRUE(released.load()) << "the job's capture outlived its answer";
+    }
 }
 
 }  // namespace
