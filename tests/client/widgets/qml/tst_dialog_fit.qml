@@ -109,10 +109,12 @@ Item {
             // The popup's own item, once its entrance (a scale from 0.8) is over.
             const popupItem = d.parent.parent
             tryCompare(popupItem, "scale", 1)
+            // Waited for: the last frames of the entrance pass fractions.
             for (const item of [d, findChild(d, "dialogContent"), findChild(d, "option_1")]) {
-                const at = item.mapToItem(root, 0, 0)
-                verify(at.x === Math.round(at.x) && at.y === Math.round(at.y),
-                       item + " rests at " + at.x + ", " + at.y + " in " + data.tag)
+                tryVerify(function () {
+                    const at = item.mapToItem(root, 0, 0)
+                    return at.x === Math.round(at.x) && at.y === Math.round(at.y)
+                }, 3000, item + " rests at whole units in " + data.tag)
             }
         }
     }
