@@ -1,5 +1,6 @@
 #include "page_rig.h"
 
+#include "render_settle.h"
 #include "render_support.h"
 #include "support/quick_view.h"
 
@@ -39,6 +40,14 @@ QQuickItem *PageRig::onlyDialog(const char *host) const {
     return dialogs && dialogs->property("openCount").toInt() == 1
                ? dialogs->property("lastDialog").value<QQuickItem *>()
                : nullptr;
+}
+
+bool PageRig::lookAtOnlyDialog(const char *host, const std::function<void(QQuickItem &)> &look) const {
+    if (!render::settleUntil([&] { return onlyDialog(host) != nullptr; })) return false;
+    render::advance(400);
+    look(*onlyDialog(host));
+    QMetaObject::invokeMethod(onlyDialog(host), "done", Q_ARG(QVariant, QVariant()));
+    return render::settleUntil([&] { return onlyDialog(host) == nullptr; });
 }
 
 void PageRig::click(const char *name) const {

@@ -13,9 +13,19 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace pelko::testing {
+
+// The looks a page's texts, places and rings are checked in.
+struct PageLook {
+    QString language;
+    bool dark;
+};
+inline const std::array<PageLook, 3> kPageLooks{
+    PageLook{QStringLiteral("en"), false}, PageLook{QStringLiteral("en"), true}, PageLook{QStringLiteral("fa"), false}};
 
 class PageRig {
 public:
@@ -47,6 +57,9 @@ public:
     // The dialog the page's dialog host of that name holds open, while it
     // holds exactly one.
     [[nodiscard]] QQuickItem *onlyDialog(const char *host) const;
+    // Waits for that one dialog, hands it to `look` once it is drawn, and
+    // closes it with no answer; false when it never opened or never closed.
+    [[nodiscard]] bool lookAtOnlyDialog(const char *host, const std::function<void(QQuickItem &)> &look) const;
     // Presses the visible, enabled control of that name; a failure when
     // there is none.
     void click(const char *name) const;

@@ -252,20 +252,11 @@ TEST_F(AccountPageTest, EveryPageAndDialogIsHeardShownTrulyAndRingedInEachLook) 
             pelko::testing::quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
-    const auto dialog = [this] { return onlyDialog("accountDialogs"); };
     const auto lookAtDialog = [&](const char *opener, const char *what) {
         click(opener);
-        ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; })) << what;
-        pelko::testing::render::advance(400);
-        expectLook(*dialog(), what);
-        QMetaObject::invokeMethod(dialog(), "done", Q_ARG(QVariant, QVariant()));
-        ASSERT_TRUE(settleUntil([&] { return dialog() == nullptr; })) << what;
+        EXPECT_TRUE(lookAtOnlyDialog("accountDialogs", [&](QQuickItem &d) { expectLook(d, what); })) << what;
     };
-    struct Look {
-        QString language;
-        bool dark;
-    };
-    for (const Look &k : {Look{u"en"_s, false}, Look{u"en"_s, true}, Look{u"fa"_s, false}}) {
+    for (const pelko::testing::PageLook &k : pelko::testing::kPageLooks) {
         SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
         language(k.language);
         Theme::instance().setDark(k.dark);

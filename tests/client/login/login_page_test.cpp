@@ -493,12 +493,7 @@ TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
         const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
-    const auto lastDialog = [this] { return onlyDialog("loginDialogs"); };
-    struct Case {
-        QString language;
-        bool dark;
-    };
-    for (const Case &k : {Case{u"en"_s, false}, Case{u"en"_s, true}, Case{u"fa"_s, false}}) {
+    for (const pelko::testing::PageLook &k : pelko::testing::kPageLooks) {
         SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
         language(k.language);
         Theme::instance().setDark(k.dark);
@@ -510,11 +505,7 @@ TEST_F(LoginPageTest, EveryTextIsHeardWhereItIsShownAndEveryRingStandsOut) {
         {
             SCOPED_TRACE("language dialog");
             click("loginLanguage");
-            ASSERT_TRUE(settleUntil([&] { return lastDialog() != nullptr; }));
-            pelko::testing::render::advance(400);
-            look(*lastDialog());
-            QMetaObject::invokeMethod(lastDialog(), "done", Q_ARG(QVariant, QVariant()));
-            ASSERT_TRUE(settleUntil([&] { return lastDialog() == nullptr; }));
+            EXPECT_TRUE(lookAtOnlyDialog("loginDialogs", look));
         }
         {
             SCOPED_TRACE("trouble dialog");

@@ -307,22 +307,13 @@ TEST_F(StorePageTest, EveryStepAndDialogIsHeardShownTrulyAndRingedInEachLook) {
         const QStringList faults = quick::lookFaults(*view, part, [] { pelko::testing::render::advance(300); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     };
-    const auto dialog = [this] { return onlyDialog("storeDialogs"); };
     const auto lookAtDialog = [&](const char *opener, const char *what) {
         ASSERT_TRUE(settleUntil([&] { return item(opener) && item(opener)->isEnabled(); })) << what;
         item(opener)->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(view.get(), Qt::Key_Return);
-        ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; })) << what;
-        pelko::testing::render::advance(400);
-        expectLook(*dialog(), what);
-        QMetaObject::invokeMethod(dialog(), "done", Q_ARG(QVariant, QVariant()));
-        ASSERT_TRUE(settleUntil([&] { return dialog() == nullptr; })) << what;
+        EXPECT_TRUE(lookAtOnlyDialog("storeDialogs", [&](QQuickItem &d) { expectLook(d, what); })) << what;
     };
-    struct Look {
-        QString language;
-        bool dark;
-    };
-    for (const Look &k : {Look{u"en"_s, false}, Look{u"en"_s, true}, Look{u"fa"_s, false}}) {
+    for (const pelko::testing::PageLook &k : pelko::testing::kPageLooks) {
         SCOPED_TRACE(k.language.toStdString() + (k.dark ? " dark" : " light"));
         LookSettings settings;
         ProgramLook look(settings.c());
