@@ -125,7 +125,7 @@ TEST_F(FallbackTiersTest, ManifestSeedsNewHosts) {
                     {"gateways", {"fresh.test", "dns-only.test", "gw-a.test"}},
                     {"gateway_ips", {{{"host", "fresh.test"}, {"ips", {"127.0.0.2", "999.1.1.1"}}}}}}}});
     const auto scope = targets();
-    ResilienceClient c(dir, gw.ca());
+    ResilienceClient c(dir, gw.ca(), GatewayWaits::patient);
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     gw.configure({{"endpoints", loopbackTable(gw.port(), {u"127.0.0.2"_s}, "after.test")}});
     const QString url = gw.httpsUrl("127.0.0.2", "/fallback/emergency-manifest.json");
@@ -180,7 +180,7 @@ TEST_F(FallbackTiersTest, ManifestTierWithoutUrlUsesTheRescueSources) {
     const auto scope = targets();
     TargetsScope rescue(
         [&](NetworkTargets &t) { t.rescueUrls = {gw.httpsUrl("127.0.0.2", "/fallback/rescue-endpoints.bin")}; });
-    ResilienceClient c(dir, gw.ca());
+    ResilienceClient c(dir, gw.ca(), GatewayWaits::patient);
     ASSERT_TRUE(QCoro::waitFor(c.client.init()).ok());
     FallbackTier tier;
     tier.name = u"oss"_s;

@@ -280,6 +280,13 @@ TEST(NodeSelectionPage, PicturesWithoutNodes) {
         // receipt stays: its timer waits on the stepped clock).
         QSignalSpy receipts(&model, &NodeSelectionPageModel::receipt);
         ASSERT_TRUE(fx.f.waitFor([&] { return !receipts.isEmpty() && !model.testing(); }));
+        // The receipt reaches the page a turn after the model says it; once
+        // it shows, its timer runs out on the stepped clock while the picture
+        // settles, so the picture never catches it halfway.
+        ASSERT_TRUE(fx.f.waitFor([&] {
+            const auto *bar = findItem(view->rootObject(), u"pageReceipt"_s);
+            return bar != nullptr && bar->isVisible();
+        }));
         dashboard_pictures::check(*view, u"node_page_empty"_s);
     }
     Theme::instance().setDark(false);
