@@ -12,8 +12,8 @@ Item {
     // Moves the centred column down, so it lies exactly over the boot view's
     // beneath it: while the splash fades the two never show doubled.
     property real columnOffset: 0
-    // Whether the font database is filled (see the column below).
-    property bool fontsReady: true
+    // Whether its column may be made (see below).
+    property bool columnReady: true
 
     Timer { interval: 1100; running: true; onTriggered: root.shown = false }
     Timer { interval: 1600; running: true; onTriggered: root.present = false }
@@ -29,15 +29,16 @@ Item {
         }
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
-        // Until the fonts are in, the first frames show the background alone:
-        // the brand would hold them until Qt has read every installed font,
-        // and the icon and the ring without it would sit half a line lower
-        // and jump once it came.
+        // The first frame shows the background alone, and so do those after
+        // it until the fonts are in: the brand would hold them until Qt has
+        // read every installed font and loaded its own font engine, and the
+        // icon and the ring without it would sit half a line lower and jump
+        // once it came.
         Loader {
             objectName: "bootSplashContent"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: root.columnOffset
-            active: root.fontsReady
+            active: root.columnReady
             sourceComponent: Component {
                 Column {
                     objectName: "bootSplashColumn"

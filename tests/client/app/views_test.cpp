@@ -173,16 +173,19 @@ std::string heardOnceTheBootViewIsThere(UnshownRoot &r) {
     return a11y::describe(a11y::tree(r.view));
 }
 
-// The first frame waits for no font: until the font database is filled the
-// splash shows its background alone (its text would hold the frame), then its
-// icon, brand and ring come together, laid out over the boot view's column and
-// heard as a splash made at once is heard.
+// The first frame waits for no font: it shows the splash's background alone
+// (its text would hold the frame), and so do the frames after it until the
+// font database is filled; then its icon, brand and ring come together, laid
+// out over the boot view's column and heard as a splash without a warm-up is
+// heard.
 TEST(RootView, TheSplashsColumnComesOnceTheFontsAreIn) {
     namespace a11y = pelko::testing::a11y;
     a11y::activate();
     std::string heardAtOnce;
     {
         UnshownRoot atOnce;
+        // Not even then does the first frame wait for the column.
+        EXPECT_EQ(atOnce.view.rootObject()->findChild<QQuickItem *>(u"bootSplashIcon"_s), nullptr);
         atOnce.view.show();
         heardAtOnce = heardOnceTheBootViewIsThere(atOnce);
     }

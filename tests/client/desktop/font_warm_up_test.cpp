@@ -51,9 +51,7 @@ TEST(FontWarmUp, TheProgramsFillingEndsWithTheFontsKnown) {
 TEST(FontWarmUp, GoneBeforeTheFillingEnds) {
     QPromise<void> filling;
     filling.start();
-    {
-        FontWarmUp fonts(awaitThen(filling.future(), false));
-    }
+    { FontWarmUp fonts(awaitThen(filling.future(), false)); }
     filling.finish();
     drainEvents();
 }
