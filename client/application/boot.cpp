@@ -74,6 +74,7 @@
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/file_dialogs.h"
 #include "platform/desktop/hotkey_service.h"
+#include "platform/desktop/linux/font_warm_up.h"
 #include "platform/desktop/linux/local_link_channel.h"
 #include "platform/services/tray_service.h"
 #include "platform/desktop/window_ext_channel.h"
@@ -156,7 +157,8 @@ std::unique_ptr<GlobalState> globalStateFor(Window &window, UserMessages &messag
 }  // namespace
 
 Boot::Boot(QStringList arguments, QObject *parent)
-    : QObject(parent), _arguments(std::move(arguments)), _view(std::make_unique<QQuickView>()),
+    : QObject(parent), _arguments(std::move(arguments)),
+      _fonts(std::make_unique<FontWarmUp>(fillFontDatabaseInWorker())), _view(std::make_unique<QQuickView>()),
       _messages(std::make_unique<DesktopMessages>()), _languages(std::make_unique<DesktopLanguages>()) {
     // Qt 6.4 does not look for modules in the resources by itself.
     _view->engine()->addImportPath(u"qrc:/qt/qml"_s);
@@ -439,7 +441,8 @@ void Boot::mountRoot() {
                       {u"shell"_s, QVariant::fromValue(_shell.get())},
                       {u"bootState"_s, QVariant::fromValue(&_bootRoad->sequence())},
                       {u"loginServices"_s, QVariant::fromValue(_login.get())},
-                      {u"home"_s, QVariant::fromValue(&_screens->home())}});
+                      {u"home"_s, QVariant::fromValue(&_screens->home())},
+                      {u"fonts"_s, QVariant::fromValue(_fonts.get())}});
     _rootPreload.reset();
     _bootRoad->start();
     // The boot's own screens (sign-in, the region question, the set-up) need

@@ -32,6 +32,7 @@ class GatewayDiagnosticsProbes;
 class SchedulerServices;
 class BootRoad;
 class DesktopShell;
+class FontWarmUp;
 class PanelAccountBackend;
 class ProgramScreens;
 class GatewayCheckinBackend;
@@ -112,6 +113,9 @@ private:
     QStringList _arguments;
     bool _autoStart = false;
     QStringList _steps;
+    // Fills the font database on a worker from the start; the root view's
+    // splash shows its text once it is done. It goes after the view.
+    std::unique_ptr<FontWarmUp> _fonts;
     std::unique_ptr<QQuickView> _view;
     // The root view's QML, compiled on the engine's loader thread while the
     // state loads; gone once the view is mounted (or with the view).

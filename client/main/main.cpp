@@ -7,7 +7,6 @@
 #include "common/common_print.h"
 #include "common/desktop_hooks/lock.h"
 #include "common/scratch_cleanup.h"
-#include "platform/desktop/linux/font_warm_up.h"
 #include "platform/desktop/linux/local_link_channel.h"
 #include "platform/desktop/linux/quick_renderer_choice.h"
 #include "platform/crash/native_crash_host.h"
@@ -63,9 +62,6 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("PelkoClient"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELKO_APP_VERSION));
-    // Beside the state and the services, off the UI thread; the first frame's
-    // text needs it.
-    warmUpFontsInBackground();
     // Before the first window exists.
     CommonPrint::instance().log(QStringLiteral("scene graph: ") + applyQuickRendererChoice().reason);
 

@@ -12,6 +12,8 @@ Item {
     // Moves the centred column down, so it lies exactly over the boot view's
     // beneath it: while the splash fades the two never show doubled.
     property real columnOffset: 0
+    // Whether its column may be made (see below).
+    property bool columnReady: true
 
     Timer { interval: 1100; running: true; onTriggered: root.shown = false }
     Timer { interval: 1600; running: true; onTriggered: root.present = false }
@@ -27,39 +29,51 @@ Item {
         }
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
-        Column {
-            objectName: "bootSplashColumn"
+        // The first frame shows the background alone, and so do those after
+        // it until the fonts are in: the brand would hold them until Qt has
+        // read every installed font and loaded its own font engine, and the
+        // icon and the ring without it would sit half a line lower and jump
+        // once it came.
+        Loader {
+            objectName: "bootSplashContent"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: root.columnOffset
-            Item {
-                objectName: "bootSplashIcon"
-                width: 96
-                height: 96
-                anchors.horizontalCenter: parent.horizontalCenter
-                Rectangle {
-                    // The shadow: black at 35 %, 12 down, softened.
-                    x: 0; y: 12; width: 96; height: 96; radius: 48
-                    color: Qt.rgba(0, 0, 0, 0.35)
+            active: root.columnReady
+            sourceComponent: Component {
+                Column {
+                    objectName: "bootSplashColumn"
+                    Item {
+                        objectName: "bootSplashIcon"
+                        width: 96
+                        height: 96
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        Rectangle {
+                            // The shadow: black at 35 %, 12 down, softened.
+                            x: 0; y: 12; width: 96; height: 96; radius: 48
+                            color: Qt.rgba(0, 0, 0, 0.35)
+                        }
+                        AppIcon { anchors.fill: parent }
+                    }
+                    Item { width: 1; height: 22 }
+                    Text {
+                        objectName: "bootSplashBrand"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: L10n.appBrand
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 20
+                        font.bold: true
+                        font.letterSpacing: 0.3
+                    }
+                    Item { width: 1; height: 30 }
+                    ProgressRing {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 24
+                        height: 24
+                        strokeWidth: 2
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                    }
                 }
-                AppIcon { anchors.fill: parent }
-            }
-            Item { width: 1; height: 22 }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: L10n.appBrand
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 20
-                font.bold: true
-                font.letterSpacing: 0.3
-            }
-            Item { width: 1; height: 30 }
-            ProgressRing {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 24
-                height: 24
-                strokeWidth: 2
-                color: Qt.rgba(1, 1, 1, 0.7)
             }
         }
     }

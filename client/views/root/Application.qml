@@ -18,6 +18,10 @@ LayoutDirectionScope {
     property BootState bootState: null
     property LoginServices loginServices: null
     property HomeServices home: null
+    // The font database's warm-up: the splash's column waits for it. Without
+    // one the column comes with the frame and its text fills the database
+    // itself.
+    property FontWarmUp fonts: null
     // Every screen's notice, and the dialogs' in the overlay, reach this line.
     readonly property StatusManagerState statusManagerState: root.shell.status
 
@@ -76,6 +80,8 @@ LayoutDirectionScope {
         // Its column over the boot view's, which is centred below the
         // header's 40 px strip (WindowHeaderContainer).
         columnOffset: 20
+        // Its column comes with the frame, once the fonts are in.
+        columnReady: frame.status !== Loader.Null && (root.fonts === null || root.fonts.ready)
     }
     // The status messages come with the frame: the splash covers them in
     // that first second too, and their card's text and button would each

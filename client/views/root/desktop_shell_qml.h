@@ -1,11 +1,13 @@
 #pragma once
 
-// The desktop shell's objects as the views see them. The shell makes them at
-// start-up and hands them to the root view; QML only reads them.
+// The desktop shell's objects, and the start's font warm-up, as the views see
+// them. The start makes them and hands them to the root view; QML only reads
+// them.
 
 #include "manager/shell/desktop_shell.h"
 #include "manager/shell/hotkey_manager.h"
 #include "manager/shell/desktop_messages.h"
+#include "platform/desktop/linux/font_warm_up.h"
 #include "widgets/status_manager.h"
 #include "views/header/window_header_state.h"
 #include "views/links/link_prompts.h"
@@ -54,4 +56,11 @@ struct LinkPromptsQml {
     QML_FOREIGN(LinkPrompts)
     QML_NAMED_ELEMENT(LinkPrompts)
     QML_UNCREATABLE("made by the shell")
+};
+
+struct FontWarmUpQml {
+    Q_GADGET
+    QML_FOREIGN(FontWarmUp)
+    QML_NAMED_ELEMENT(FontWarmUp)
+    QML_UNCREATABLE("made at start-up")
 };

@@ -15,8 +15,12 @@
 #include "l10n/locale.h"
 #include "l10n/toolkit_localizations.h"
 #include "support/quick_view.h"
+#include "support/accessible_tree.h"
+#include "platform/desktop/linux/font_warm_up.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -48,14 +52,17 @@ std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &propert
     return view;
 }
 
-// The root view mounted in a window not yet shown, as the start mounts it.
+// The root view mounted in a window not yet shown, as the start mounts it,
+// with the start's font warm-up when one is given.
 struct UnshownRoot {
-    UnshownRoot() {
+    explicit UnshownRoot(FontWarmUp *fonts = nullptr) {
         view.engine()->addImportPath(u"qrc:/qt/qml"_s);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(760, 760);
-        view.setInitialProperties(
-            {{u"appState"_s, QVariant::fromValue(&state)}, {u"shell"_s, QVariant::fromValue(shell.shell.get())}});
+        QVariantMap properties{{u"appState"_s, QVariant::fromValue(&state)},
+                               {u"shell"_s, QVariant::fromValue(shell.shell.get())}};
+        if (fonts != nullptr) properties.insert(u"fonts"_s, QVariant::fromValue(fonts));
+        view.setInitialProperties(properties);
         view.setSource(QUrl(u"qrc:/qt/qml/Pelko/App/Application.qml"_s));
     }
     ContainerFixture f;
@@ -150,6 +157,65 @@ TEST(RootView, TheStatusCardComesAfterTheFirstFrame) {
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(textOf(root, "statusText"), u"Sent before the first frame"_s);
+}
+
+QCoro::Task<> filledWhen(QFuture<void> filled) { co_await filled; }
+
+// What a screen reader finds in a shown root view once its boot view is there.
+std::string heardOnceTheBootViewIsThere(UnshownRoot &r) {
+    namespace a11y = pelko::testing::a11y;
+    QQuickItem *root = r.view.rootObject();
+    if (!spinUntil([&] {
+            return root->findChild<QQuickItem *>(u"bootIcon"_s) != nullptr &&
+                   root->findChild<QQuickItem *>(u"bootSplashIcon"_s) != nullptr;
+        }))
+        return "no boot view or splash column";
+    return a11y::describe(a11y::tree(r.view));
+}
+
+// The first frame waits for no font: it shows the splash's background alone
+// (its text would hold the frame), and so do the frames after it until the
+// font database is filled; then its icon, brand and ring come together, laid
+// out over the boot view's column and heard as a splash without a warm-up is
+// heard.
+TEST(RootView, TheSplashsColumnComesOnceTheFontsAreIn) {
+    namespace a11y = pelko::testing::a11y;
+    a11y::activate();
+    std::string heardAtOnce;
+    {
+        UnshownRoot atOnce;
+        // Not even then does the first frame wait for the column.
+        EXPECT_EQ(atOnce.view.rootObject()->findChild<QQuickItem *>(u"bootSplashIcon"_s), nullptr);
+        atOnce.view.show();
+        heardAtOnce = heardOnceTheBootViewIsThere(atOnce);
+    }
+
+    QPromise<void> filling;
+    filling.start();
+    FontWarmUp fonts(filledWhen(filling.future()));
+    UnshownRoot r(&fonts);
+    QQuickView &view = r.view;
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    QQuickItem *root = view.rootObject();
+    int frames = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return frames > 0; }));
+    EXPECT_NE(root->findChild<QQuickItem *>(u"bootSplash"_s), nullptr);
+    EXPECT_EQ(root->findChild<QQuickItem *>(u"bootSplashIcon"_s), nullptr);
+    EXPECT_EQ(root->findChild<QQuickItem *>(u"bootSplashBrand"_s), nullptr);
+
+    filling.finish();
+    EXPECT_EQ(heardOnceTheBootViewIsThere(r), heardAtOnce);
+    EXPECT_EQ(textOf(root, "bootSplashBrand"), u"Pelko VPN"_s);
+    // Once both columns are laid out (at the next polish; the boot view may
+    // be made anew meanwhile, so each look finds the icons again).
+    const auto iconAt = [root](const QString &name) {
+        const auto *icon = root->findChild<QQuickItem *>(name);
+        return icon != nullptr ? icon->mapToScene({0, 0}) : QPointF(-1, -1);
+    };
+    EXPECT_TRUE(spinUntil([&] { return iconAt(u"bootSplashIcon"_s) == iconAt(u"bootIcon"_s); }))
+        << "splash icon at " << iconAt(u"bootSplashIcon"_s).y() << ", boot icon at " << iconAt(u"bootIcon"_s).y();
 }
 
 // The header and the root view come after the first frame; a window that
