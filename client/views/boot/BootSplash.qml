@@ -55,11 +55,10 @@ Item {
                         AppIcon { anchors.fill: parent }
                     }
                     Item { width: 1; height: 22 }
-                    Text {
+                    ReadText {
                         objectName: "bootSplashBrand"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: L10n.appBrand
-                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 20
                         font.bold: true

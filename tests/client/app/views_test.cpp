@@ -208,6 +208,8 @@ TEST(RootView, TheSplashsColumnComesOnceTheFontsAreIn) {
     filling.finish();
     EXPECT_EQ(heardOnceTheBootViewIsThere(r), heardAtOnce);
     EXPECT_EQ(textOf(root, "bootSplashBrand"), u"Pelko VPN"_s);
+    // The brand the eye reads over everything is read out too.
+    EXPECT_NE(a11y::byObjectName(a11y::tree(view), u"bootSplashBrand"_s), nullptr) << heardAtOnce;
     // Once both columns are laid out (at the next polish; the boot view may
     // be made anew meanwhile, so each look finds the icons again).
     const auto iconAt = [root](const QString &name) {
