@@ -107,14 +107,14 @@ void maybeShowDataStuckHint(AppController &c, bool ok, qint64 bytes, IgnoreCount
     hint.set(true);
 }
 
-void checkEnhancedHint(AppController &c, EnhancedHint &state, IgnoreCount ignores) {
+bool checkEnhancedHint(AppController &c, EnhancedHint &state, std::optional<IgnoreCount> ignores) {
     try {
         auto &hint = c.global().enhancedHint;
         if (!c.isStart() || c.ref().config.patchClashConfigProvider.value().tun.enable) {
             state.baselineAt.reset();
             state.decided = false;
             if (hint.value()) hint.set(false);
-            return;
+            return false;
         }
         const Traffic total = c.ref().app.totalTrafficProvider.value();
         const qint64 up = total.up.toInt();
@@ -124,22 +124,23 @@ void checkEnhancedHint(AppController &c, EnhancedHint &state, IgnoreCount ignore
             const qint64 delta = (up - state.baselineUp) + (down - state.baselineDown);
             if (hint.value()) {
                 if (delta > 262'144) hint.set(false);
-                return;
+                return false;
             }
-            if (state.decided) return;
+            if (state.decided) return false;
             if (delta >= 262'144) {
                 state.decided = true;
-                return;
+                return false;
             }
-            if (state.baselineAt->msecsTo(now) < 180'000) return;
-            if (state.allSitesFailed) return;
+            if (state.baselineAt->msecsTo(now) < 180'000) return false;
+            if (state.allSitesFailed) return false;
+            if (!ignores) return true;
             // An unreadable store ends the pass, as any failure of it does.
-            if (!ignores || *ignores >= 2) return;
+            if (!*ignores || **ignores >= 2) return false;
             state.decided = true;
             hint.set(true);
             CommonPrint::instance().log(u"[enhance-hint] standard mode ~zero traffic after 3 min ("_s +
                                         QString::number(delta) + u" B), showing switch hint"_s);
-            return;
+            return false;
         }
         state.baselineAt = now;
         state.baselineUp = up;
@@ -147,6 +148,7 @@ void checkEnhancedHint(AppController &c, EnhancedHint &state, IgnoreCount ignore
     } catch (...) {
         logCaught(u"[enhance-hint]"_s, LogLevel::debug);
     }
+    return false;
 }
 
 }  // namespace ConnectionCheckControllerExt

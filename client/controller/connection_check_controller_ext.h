@@ -58,6 +58,10 @@ struct EnhancedHint {
     bool decided = false;
     bool allSitesFailed = false;  // set by the heartbeat from the last connection check
 };
-void checkEnhancedHint(AppController &c, EnhancedHint &state, IgnoreCount ignores);
+// One pass after a heartbeat. The banner's Ignore count decides only the last
+// step before the hint shows, so it is read only by a pass that comes to it:
+// given no count (not read yet), such a pass stops there, changing nothing,
+// and answers true; run it again with the count. Every other pass answers false.
+bool checkEnhancedHint(AppController &c, EnhancedHint &state, std::optional<IgnoreCount> ignores = std::nullopt);
 
 }  // namespace ConnectionCheckControllerExt

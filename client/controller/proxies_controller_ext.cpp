@@ -58,9 +58,14 @@ QCoro::Task<> updateGroups(AppController &c) {
         co_return;
     }
     const qsizetype count = groups.size();
-    // A subscription's groups run to thousands of nodes: once replaced, the
-    // list is freed in a worker, whoever held on to it last.
-    c.ref().app.groupsProvider.set(pelko::task::shareFreedInWorker(std::move(groups)));
+    qsizetype members = 0;
+    for (const Group &g : groups) members += g.all.size();
+    // A subscription's groups run to thousands of nodes: once replaced, such a
+    // list is freed in a worker, whoever held on to it last. A short one is
+    // freed where it is let go: the hop to a worker would cost more, and wake
+    // a pooled thread after every refresh of a client in the tray.
+    c.ref().app.groupsProvider.set(members > kMembersFreedInPlace ? pelko::task::shareFreedInWorker(std::move(groups))
+                                                                  : makeShared<QList<Group>>(std::move(groups)));
     log(u"updateGroups done, groups count: "_s + QString::number(count));
 }
 

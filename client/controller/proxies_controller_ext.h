@@ -24,6 +24,9 @@ namespace ProxiesControllerExt {
 
 inline constexpr int kGroupReadAttempts = 20;
 inline constexpr std::chrono::milliseconds kGroupReadPause{500};
+// Groups with at most this many members in all are freed on the thread that
+// lets them go; larger ones in a worker.
+inline constexpr qsizetype kMembersFreedInPlace = 1000;
 
 // Reads the groups (up to 20 tries, 500 ms apart, until there is one) into
 // the groups cell; an empty list after a failure. Never fails.

@@ -75,7 +75,10 @@ QCoro::Task<void> AnalyticsRetention::track(QString eventType, QString prefKey, 
         if (_ctx.deviceId.isEmpty()) _ctx.deviceId = co_await _store.installId();
         const QString deviceId = _ctx.deviceId;
         if (deviceId.isEmpty()) co_return;
-        if ((co_await _store.getString(prefKey)) == prefValue) co_return;
+        if (_markers.value(prefKey) == prefValue) co_return;
+        const std::optional<QString> marker = co_await _store.getString(prefKey);
+        if (marker) _markers.insert(prefKey, *marker);
+        if (marker == prefValue) co_return;
         const QDateTime now = Clock::instance().now();
         const qint64 time = now.toMSecsSinceEpoch();
         const QString day = activityDate.value_or(AnalyticsIds::businessDayFor(now));
@@ -93,7 +96,7 @@ QCoro::Task<void> AnalyticsRetention::track(QString eventType, QString prefKey, 
             // between would lose the day's event for good.
             (void)co_await _store.writeNow(StoredQueue::retention);
         }
-        (void)co_await _store.setString(prefKey, prefValue);
+        if (co_await _store.setString(prefKey, prefValue)) _markers.insert(prefKey, prefValue);
         if (_ctx.enabled) _startFlush();
     } catch (const std::exception &e) {
         _ctx.log(u"[RETENTION] enqueue failed: "_s + QString::fromUtf8(e.what()));

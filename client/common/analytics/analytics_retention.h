@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 
+#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -55,4 +56,9 @@ private:
     AnalyticsQueueStore &_store;
     Signer _signer;
     std::function<void()> _startFlush;
+    // What each marker key is known to hold, as read or written here: the
+    // heartbeat asks for the day's events at every beat, and a marker that
+    // already holds the day needs no trip to the disk thread. Nothing else
+    // writes these keys (clearing the store ends the process).
+    QHash<QString, QString> _markers;
 };

@@ -19,24 +19,36 @@ public:
         auto prefs = _prefs;
         auto awaited33 = pelko::task::runInWorker(
             [prefs] { return prefs->getString(QString::fromLatin1(NodeForceState::kPreferenceKey)); });
-        co_return co_await awaited33;
+        std::optional<QString> text = co_await awaited33;
+        _known = text;
+        co_return text;
     }
     QCoro::Task<> write(QString text) override {
+        if (_known && *_known == text) co_return;
+        _known.reset();
         auto prefs = _prefs;
         auto awaited34 = pelko::task::runInWorker(
             [prefs, text] { return prefs->setString(QString::fromLatin1(NodeForceState::kPreferenceKey), text); });
         const bool ok = co_await awaited34;
-        if (!ok) CommonPrint::instance().log(u"[node-force] state not stored"_s, LogLevel::warning);
+        if (ok) _known = std::optional<QString>(text);
+        else CommonPrint::instance().log(u"[node-force] state not stored"_s, LogLevel::warning);
     }
     QCoro::Task<> remove() override {
+        if (_known && !*_known) co_return;
+        _known.reset();
         auto prefs = _prefs;
         auto awaited35 = pelko::task::runInWorker(
             [prefs] { return prefs->remove(QString::fromLatin1(NodeForceState::kPreferenceKey)); });
-        co_await awaited35;
+        if (co_await awaited35) _known = std::optional<QString>();
     }
 
 private:
     std::shared_ptr<PreferencesStore> _prefs;
+    // What the key holds (inner none: nothing) after the last read or write
+    // here that landed; unknown after one that failed. Every heartbeat reply
+    // without a forced node asks for the removal again, and one already on
+    // disk needs no trip to a worker. Nothing else writes the key.
+    std::optional<std::optional<QString>> _known;
 };
 
 }  // namespace

@@ -60,11 +60,14 @@ void Heartbeat::heartbeatTask(bool immediate) {
             co_await self->heartbeatTick();
             if (life.ended()) co_return;
             namespace CC = ConnectionCheckControllerExt;
-            QCoro::Task<CC::IgnoreCount> reading = CC::readIgnoreCount(
-                *self->_deps.store, QString::fromLatin1(CC::kEnhancedIgnoresKey), self->_deps.limits.prefsRead);
-            const CC::IgnoreCount ignores = co_await std::move(reading);
-            if (life.ended()) co_return;
-            CC::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint, ignores);
+            // The store is asked only when the count decides: most passes end before.
+            if (CC::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint)) {
+                QCoro::Task<CC::IgnoreCount> reading = CC::readIgnoreCount(
+                    *self->_deps.store, QString::fromLatin1(CC::kEnhancedIgnoresKey), self->_deps.limits.prefsRead);
+                const CC::IgnoreCount ignores = co_await std::move(reading);
+                if (life.ended()) co_return;
+                CC::checkEnhancedHint(*self->_deps.controller, self->_sampler.enhancedHint, ignores);
+            }
             self->heartbeatTask(false);
         }(this, life));
     });

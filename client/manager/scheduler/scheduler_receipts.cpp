@@ -213,6 +213,7 @@ QString SchedulerReceiptOutbox::digestOf(const SchedulerReceipt &r) {
 QCoro::Task<bool> SchedulerReceiptOutbox::add(SchedulerReceipt receipt) {
     std::function<QCoro::Task<bool>()> op = [this, receipt]() -> QCoro::Task<bool> {
         if (!isValid(receipt)) co_return false;
+        _nonePending = false;
         const QString digest = digestOf(receipt);
         const QString eventId = randomHex16();
         QCoro::Task<JobOutcome> job = inWorker(_storage, [receipt, digest, eventId](SchedulerReceiptStorage &storage,
@@ -240,6 +241,7 @@ QCoro::Task<bool> SchedulerReceiptOutbox::add(SchedulerReceipt receipt) {
 
 QCoro::Task<QList<Json>> SchedulerReceiptOutbox::pending() {
     std::function<QCoro::Task<QList<Json>>()> op = [this]() -> QCoro::Task<QList<Json>> {
+        if (_nonePending) co_return QList<Json>();
         QCoro::Task<JobOutcome> job =
             inWorker(_storage, [](SchedulerReceiptStorage &, std::vector<Record> &records, qint64, JobOutcome &out) {
                 for (const Record &r : records) {
@@ -249,6 +251,7 @@ QCoro::Task<QList<Json>> SchedulerReceiptOutbox::pending() {
                 }
             });
         const JobOutcome outcome = co_await std::move(job);
+        _nonePending = outcome.events.isEmpty();
         co_return outcome.events;
     };
     QCoro::Task<QList<Json>> running = _chain.run<QList<Json>>(std::move(op));

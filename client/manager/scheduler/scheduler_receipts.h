@@ -96,6 +96,10 @@ public:
 private:
     std::shared_ptr<SchedulerReceiptStorage> _storage;
     SerialChain _chain;
+    // The last look found no receipt waiting and none was queued since: only
+    // add() makes one, so every heartbeat need not read the store to learn
+    // that again.
+    bool _nonePending = false;
     std::optional<QString> _deliveryId;
     QString _deliveryContext;
 };

@@ -29,6 +29,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <map>
 
 #include <unistd.h>
 
@@ -68,6 +69,37 @@ public:
     std::vector<Json> receipts{Json{{"event_id", "rcpt1"}}};
     bool storageFails = false;
     qint64 sequence = 0;
+};
+
+// The heartbeat's preferences, with each kind of call counted.
+class CountingStore final : public AnalyticsStateStore {
+public:
+    explicit CountingStore(AnalyticsStateStore &inner) : _inner(inner) {}
+    QCoro::Task<std::optional<QString>> readString(QString key) override {
+        ++calls["readString"];
+        co_return co_await _inner.readString(std::move(key));
+    }
+    QCoro::Task<bool> writeString(QString key, QString value) override {
+        ++calls["writeString"];
+        co_return co_await _inner.writeString(std::move(key), std::move(value));
+    }
+    QCoro::Task<std::optional<qint64>> readInt(QString key) override {
+        ++calls["readInt"];
+        co_return co_await _inner.readInt(std::move(key));
+    }
+    QCoro::Task<bool> writeInt(QString key, qint64 value) override {
+        ++calls["writeInt"];
+        co_return co_await _inner.writeInt(std::move(key), value);
+    }
+    QCoro::Task<bool> remove(QString key) override {
+        ++calls["remove"];
+        co_return co_await _inner.remove(std::move(key));
+    }
+
+    std::map<std::string, int> calls;
+
+private:
+    AnalyticsStateStore &_inner;
 };
 
 class HeartbeatTest : public OpsTest {
@@ -402,6 +434,43 @@ TEST_F(HeartbeatTest, BeatsEvery45SecondsUntilCancelled) {
     EXPECT_EQ(after(1s), 4);
     hb.cancel();
     EXPECT_EQ(after(450s), 4);
+}
+
+// Each accepted beat stores its payload once before it goes and removes it
+// once after: the preferences file is written twice a beat and read only for
+// the one restore of the run. The enhanced-mode hint's Ignore count is not
+// asked for while no pass of the hint comes to it (here: not connected).
+TEST_F(HeartbeatTest, AnAcceptedBeatWritesThePreferencesTwice) {
+    ControllerFixture f;
+    MemoryReportStore memory;
+    CountingStore counted(memory);
+    Heartbeat::Deps d = deps(f);
+    d.store = &counted;
+    Heartbeat hb(std::move(d), reports.outbox);
+    for (int beat = 1; beat <= 3; ++beat) {
+        f.run(hb.heartbeatTick());
+        ASSERT_EQ(heartbeats().size(), std::size_t(beat));
+        EXPECT_FALSE(hb.pending().payload().has_value());
+        EXPECT_EQ(counted.calls["writeString"], beat);
+        EXPECT_EQ(counted.calls["remove"], beat);
+    }
+    EXPECT_EQ(counted.calls["readString"], 1);
+    EXPECT_FALSE(memory.strings.contains(QString::fromLatin1(Heartbeat::kPendingKey)));
+
+    ControllerFixtureOptions options;
+    options.fakeClock = true;
+    ControllerFixture timed(options);
+    f.run(ops.client.logout());
+    Heartbeat::Deps quiet = deps(timed);
+    quiet.store = &counted;
+    Heartbeat idle(std::move(quiet), reports.outbox);
+    idle.heartbeatTask(false);
+    for (int i = 0; i < 3; ++i) {
+        timed.clock->advance(45s);
+        drainEvents();
+    }
+    EXPECT_EQ(counted.calls["readInt"], 0);
+    EXPECT_EQ(counted.calls["writeString"], 3);
 }
 
 // The program's outbox (made over its gateway client, as the process's is)

@@ -161,14 +161,25 @@ TEST(ConnectionHints, EnhancedHintAfterThreeQuietMinutesInStandardMode) {
         f.c().app.totalTrafficProvider.set(Traffic{up, down});
         ConnectionCheckControllerExt::checkEnhancedHint(f.ctl(), state, 0);
     };
+    // A pass given no Ignore count yet: true only when the count decides.
+    auto asksForCount = [&](qint64 up, qint64 down) {
+        f.c().app.totalTrafficProvider.set(Traffic{up, down});
+        return ConnectionCheckControllerExt::checkEnhancedHint(f.ctl(), state);
+    };
     f.c().app.runTimeProvider.set(1);
-    tick(1'000, 1'000);  // baseline
+    EXPECT_FALSE(asksForCount(1'000, 1'000));  // baseline
     f.clock->advance(179s);
+    EXPECT_FALSE(asksForCount(1'100, 1'100));
     tick(1'100, 1'100);
     EXPECT_FALSE(hint.value());
     f.clock->advance(1s);
+    // The pass that comes to the count stops there until it has it.
+    EXPECT_TRUE(asksForCount(1'100, 1'100));
+    EXPECT_FALSE(hint.value());
+    EXPECT_FALSE(state.decided);
     tick(1'100, 1'100);
     EXPECT_TRUE(hint.value());
+    EXPECT_FALSE(asksForCount(1'100, 1'100));  // shown: the count no longer matters
     EXPECT_TRUE(f.logged(u"[enhance-hint] standard mode ~zero traffic after 3 min (200 B), showing switch hint"_s));
     tick(1'000 + 131'072, 1'000 + 131'072);  // exactly 256 KiB since the baseline: stays
     EXPECT_TRUE(hint.value());
