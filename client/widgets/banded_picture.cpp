@@ -1,4 +1,4 @@
-#include "views/dashboard/power/banded_picture.h"
+#include "widgets/banded_picture.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -12,6 +12,15 @@
 BandedPicture::BandedPicture(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     connect(this, &QQuickItem::smoothChanged, this, &QQuickItem::update);
+    // The scene graph asks a hidden item for its node as well: it gives none.
+    connect(this, &QQuickItem::visibleChanged, this, &BandedPicture::showingChanged);
+    connect(this, &QQuickItem::opacityChanged, this, &BandedPicture::showingChanged);
+}
+
+void BandedPicture::showingChanged() {
+    if (shown() == _wasShown) return;
+    _wasShown = shown();
+    redraw();
 }
 
 void BandedPicture::redraw() {
@@ -26,9 +35,14 @@ void BandedPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldG
 
 QSGNode *BandedPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const qreal scale = window()->effectiveDevicePixelRatio();
-    const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
-    if (pixels.isEmpty()) {
+    // Rounded as a painted item's picture is: a shape's edge at a fraction of
+    // a pixel past the last whole one is left out, not drawn as a faint line.
+    const QSize pixels = (size() * scale).toSize();
+    _wasShown = shown();
+    if (pixels.isEmpty() || !_wasShown) {
+        // Drawn afresh when it shows again.
         delete old;
+        _stale = true;
         return nullptr;
     }
     const auto filtering = smooth() ? QSGTexture::Linear : QSGTexture::Nearest;

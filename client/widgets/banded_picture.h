@@ -12,6 +12,12 @@
 // the picture as one texture. The picture is drawn again when the subclass
 // asks for it and when the size changes; a smooth item's bands are filtered
 // as a painted item's picture is.
+//
+// Unlike a painted item, whose picture the software renderer keeps twice (its
+// node's and its texture's) and paints whether or not it is shown, the
+// picture is held once, and only while the item is visible and not fully
+// transparent: a hidden one lets its picture go and draws it again when it
+// shows (a focus ring, a press highlight, a page not in view).
 
 #include <QImage>
 #include <QQuickItem>
@@ -38,5 +44,10 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    // Visible, and not fully transparent of itself.
+    [[nodiscard]] bool shown() const { return isVisible() && opacity() > 0; }
+    void showingChanged();
+
     bool _stale = true;
+    bool _wasShown = false;
 };

@@ -1,15 +1,19 @@
 // A picture shown in bands: the bands tile it exactly (no row lost, doubled or
-// shifted at a band's edge), none is taller than the limit, and the picture is
-// drawn again only when asked to or when the size changes.
+// shifted at a band's edge), none is taller than the limit, the picture is
+// drawn again only when asked to or when the size changes, and a hidden one
+// holds no picture until it shows again.
 
 #include "support/event_loop.h"
-#include "views/dashboard/power/banded_picture.h"
+#include "widgets/banded_picture.h"
 
 #include <QImage>
 #include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGImageNode>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +26,8 @@ class Rows final : public BandedPicture {
 public:
     explicit Rows(QQuickItem *parent) : BandedPicture(parent) {}
     mutable int draws = 0;
-    QList<QRectF> bands;  // of the last update
+    QList<QRectF> bands;     // of the last update
+    bool holdsNode = false;  // after the last update
     void again() { redraw(); }
 
 protected:
@@ -35,6 +40,7 @@ protected:
     }
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override {
         QSGNode *root = BandedPicture::updatePaintNode(old, data);
+        holdsNode = root != nullptr;
         bands.clear();
         for (QSGNode *band = root ? root->firstChild() : nullptr; band; band = band->nextSibling())
             bands.push_back(static_cast<QSGImageNode *>(band)->rect());
@@ -44,13 +50,15 @@ protected:
 
 struct Scene {
     QQuickWindow window;
+    QQuickItem *holder = nullptr;
     Rows *rows = nullptr;
     int frames = 0;
 
     explicit Scene(int height) {
         window.resize(160, 260);
         window.setColor(Qt::black);
-        rows = new Rows(window.contentItem());
+        holder = new QQuickItem(window.contentItem());
+        rows = new Rows(holder);
         rows->setPosition(QPointF(3, 5));
         rows->setSize(QSizeF(150, height));
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; });
@@ -111,6 +119,49 @@ TEST(BandedPicture, GrowsByWholeBandsWhileShown) {
     const QImage shown = scene.window.grabWindow();
     ASSERT_FALSE(shown.isNull());
     for (int y = 0; y < 250; ++y) ASSERT_EQ(shown.pixel(3, y + 5), rowColour(y)) << "row " << y;
+}
+
+// A picture out of sight holds nothing (the software renderer asks hidden
+// items for their nodes as well), and shows whole again when it is back.
+TEST(BandedPicture, LetsGoWhileHiddenAndDrawsAgainWhenShown) {
+    struct Way {
+        const char *name;
+        std::function<void(Scene &, bool)> show;
+    };
+    const std::vector<Way> ways{
+        {"own visibility", [](Scene &s, bool on) { s.rows->setVisible(on); }},
+        {"a parent's visibility", [](Scene &s, bool on) { s.holder->setVisible(on); }},
+        {"own opacity", [](Scene &s, bool on) { s.rows->setOpacity(on ? 1 : 0); }},
+    };
+    for (const Way &way : ways) {
+        Scene scene(100);
+        ASSERT_TRUE(scene.rows->holdsNode) << way.name;
+        ASSERT_EQ(scene.rows->draws, 1) << way.name;
+
+        way.show(scene, false);
+        ASSERT_TRUE(scene.nextFrame()) << way.name;
+        EXPECT_FALSE(scene.rows->holdsNode) << way.name;
+        EXPECT_EQ(scene.rows->draws, 1) << way.name;
+        ASSERT_TRUE(scene.nextFrame()) << way.name;  // nothing is drawn while hidden
+        EXPECT_EQ(scene.rows->draws, 1) << way.name;
+
+        way.show(scene, true);
+        ASSERT_TRUE(scene.nextFrame()) << way.name;
+        EXPECT_TRUE(scene.rows->holdsNode) << way.name;
+        EXPECT_EQ(scene.rows->draws, 2) << way.name;
+        const QImage shown = scene.window.grabWindow();
+        ASSERT_FALSE(shown.isNull()) << way.name;
+        for (int y = 0; y < 100; ++y) ASSERT_EQ(shown.pixel(3, y + 5), rowColour(y)) << way.name << ", row " << y;
+    }
+}
+
+// Half transparent is still shown: the picture stays and is not drawn again.
+TEST(BandedPicture, KeepsItsPictureWhileFading) {
+    Scene scene(100);
+    scene.rows->setOpacity(0.5);
+    ASSERT_TRUE(scene.nextFrame());
+    EXPECT_TRUE(scene.rows->holdsNode);
+    EXPECT_EQ(scene.rows->draws, 1);
 }
 
 }  // namespace
