@@ -5,9 +5,37 @@
 #include <QSGRendererInterface>
 #include <QSGTexture>
 
+#include <QList>
+
 #include <algorithm>
-#include <cmath>
-#include <memory>
+
+namespace {
+
+// The smallest rectangle within `rows` that holds every pixel of the
+// premultiplied picture that adds anything (not all zero); empty if none.
+QRect drawnPart(const QImage &picture, QRect rows) {
+    if (picture.depth() != 32) return rows;
+    int left = rows.right() + 1;
+    int right = rows.left() - 1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        int first = rows.left();
+        while (first <= rows.right() && line[first] == 0) ++first;
+        if (first > rows.right()) continue;
+        int last = rows.right();
+        while (line[last] == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
 
 BandedPicture::BandedPicture(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
@@ -56,28 +84,37 @@ QSGNode *BandedPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     // A renderer on a graphics card draws the picture as one texture.
     const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     const int bandRows = software ? kBandRows : pixels.height();
-    const int bands = (pixels.height() + bandRows - 1) / bandRows;
+    // Each band holds only the part of its rows that is not fully
+    // transparent: a glow or a disc fades out well inside its square.
+    QList<QRect> parts;
+    for (int top = 0; top < pixels.height(); top += bandRows) {
+        const QRect part = drawnPart(picture, QRect(0, top, pixels.width(), std::min(bandRows, pixels.height() - top)));
+        if (!part.isEmpty()) parts.push_back(part);
+    }
+    if (parts.isEmpty()) {
+        delete old;
+        return nullptr;
+    }
     // Another number of bands makes a new root: bands added under a root the
     // software renderer already draws crashed it while empty, and once whole
     // were drawn without the item's offset.
     QSGNode *root = old;
-    if (!root || root->childCount() != bands) {
+    if (!root || root->childCount() != parts.size()) {
         delete old;
         root = new QSGNode;
-        for (int i = 0; i < bands; ++i) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
             QSGImageNode *band = window()->createImageNode();
             band->setOwnsTexture(true);
             root->appendChildNode(band);
         }
     }
-    int top = 0;
-    for (QSGNode *node = root->firstChild(); node; node = node->nextSibling(), top += bandRows) {
+    auto part = parts.cbegin();
+    for (QSGNode *node = root->firstChild(); node; node = node->nextSibling(), ++part) {
         auto *band = static_cast<QSGImageNode *>(node);
-        const QRect rows(0, top, pixels.width(), std::min(bandRows, pixels.height() - top));
         // The node owns its texture and deletes the one it replaces.
-        const QImage part = bands == 1 ? picture : picture.copy(rows);
-        band->setTexture(window()->createTextureFromImage(part, QQuickWindow::TextureHasAlphaChannel));
-        band->setRect(QRectF(rows.x() / scale, rows.y() / scale, rows.width() / scale, rows.height() / scale));
+        const QImage pixelsOfBand = *part == picture.rect() ? picture : picture.copy(*part);
+        band->setTexture(window()->createTextureFromImage(pixelsOfBand, QQuickWindow::TextureHasAlphaChannel));
+        band->setRect(QRectF(part->x() / scale, part->y() / scale, part->width() / scale, part->height() / scale));
         band->setFiltering(filtering);
     }
     return root;

@@ -9,7 +9,9 @@
 // times the blit (the power button's rings, redrawn at every step of their motion,
 // took a tenth of the idle window's processor time that way). No band gets
 // there, and a change redraws only the bands it touches. Other renderers draw
-// the picture as one texture. The picture is drawn again when the subclass
+// the picture as one texture. A band keeps only the part of its rows that
+// holds something (a glow or a disc fades out well inside its square), and a
+// band with nothing in it is left out. The picture is drawn again when the subclass
 // asks for it and when the size changes; a smooth item's bands are filtered
 // as a painted item's picture is.
 //

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -153,6 +154,53 @@ TEST(BandedPicture, LetsGoWhileHiddenAndDrawsAgainWhenShown) {
         ASSERT_FALSE(shown.isNull()) << way.name;
         for (int y = 0; y < 100; ++y) ASSERT_EQ(shown.pixel(3, y + 5), rowColour(y)) << way.name << ", row " << y;
     }
+}
+
+// A disc in the middle of a clear square: each band keeps only the columns
+// and rows the disc reaches, a band it misses is left out, and the window
+// shows the same disc.
+class Disc final : public BandedPicture {
+public:
+    explicit Disc(QQuickItem *parent) : BandedPicture(parent) {}
+    QList<QRectF> bands;
+
+protected:
+    QImage draw(QSize pixels, qreal) const override {
+        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (std::hypot(x + 0.5 - 75, y + 0.5 - 60) <= 40) picture.setPixel(x, y, qRgb(0, 200, 90));
+        return picture;
+    }
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override {
+        QSGNode *root = BandedPicture::updatePaintNode(old, data);
+        bands.clear();
+        for (QSGNode *band = root ? root->firstChild() : nullptr; band; band = band->nextSibling())
+            bands.push_back(static_cast<QSGImageNode *>(band)->rect());
+        return root;
+    }
+};
+
+TEST(BandedPicture, BandsHoldOnlyWhatIsDrawn) {
+    QQuickWindow window;
+    window.resize(160, 260);
+    window.setColor(Qt::black);
+    auto *disc = new Disc(window.contentItem());
+    disc->setSize(QSizeF(150, 250));  // the disc spans rows 20-99: two bands of four
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; });
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return frames > 0; }));
+    const QList<QRectF> expected{QRectF(35, 20, 80, 44), QRectF(35, 64, 80, 36)};
+    EXPECT_EQ(disc->bands, expected);
+    const QImage shown = window.grabWindow();
+    ASSERT_FALSE(shown.isNull());
+    for (int y = 0; y < 250; y += 3)
+        for (int x = 0; x < 150; x += 3) {
+            const bool in = std::hypot(x + 0.5 - 75, y + 0.5 - 60) <= 40;
+            ASSERT_EQ(shown.pixel(x, y), in ? qRgb(0, 200, 90) : qRgb(0, 0, 0)) << x << "," << y;
+        }
 }
 
 // Half transparent is still shown: the picture stays and is not drawn again.
