@@ -87,11 +87,8 @@ QImage shadowImage(QSizeF size, double radius, double elevation, const QColor &c
 
 }  // namespace elevation
 
-ElevationShadow::ElevationShadow(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    connect(this, &ElevationShadow::shadowChanged, this, [this] {
-        _cache = QImage();
-        update();
-    });
+ElevationShadow::ElevationShadow(QQuickItem *parent) : BandedPicture(parent) {
+    connect(this, &ElevationShadow::shadowChanged, this, &ElevationShadow::redraw);
 }
 
 void ElevationShadow::setElevation(double elevation) {
@@ -112,15 +109,22 @@ void ElevationShadow::setColor(const QColor &color) {
     Q_EMIT shadowChanged();
 }
 
-void ElevationShadow::paint(QPainter *painter) {
+QImage ElevationShadow::draw(QSize pixels, qreal scale) const {
     const double m = margin();
     const QSizeF surface(width() - 2 * m, height() - 2 * m);
-    if (surface.isEmpty()) return;
-    if (_cache.isNull() || _cachedFor != surface) {
-        _cache = elevation::shadowImage(surface, _radius, _elevation, _color);
-        _cachedFor = surface;
-    }
-    painter->drawImage(QPointF(0, 0), _cache);
+    QImage shadow = surface.isEmpty() ? QImage() : elevation::shadowImage(surface, _radius, _elevation, _color);
+    if (shadow.size() == pixels) return shadow;
+    // At another pixel ratio (or a fraction of a unit over) the shadow, worked
+    // out in units, is drawn to the item's pixels.
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (shadow.isNull()) return picture;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    painter.drawImage(QPointF(0, 0), shadow);
+    painter.end();
+    return picture;
 }
 
 #include "moc_elevation_shadow.cpp"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "widgets/banded_picture.h"
+
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,7 +25,7 @@ namespace elevation {
 
 // Place it behind the surface with `anchors.fill: surface` and
 // `anchors.margins: -margin`; it draws the shadow of the surface in its middle.
-class ElevationShadow : public QQuickPaintedItem {
+class ElevationShadow : public BandedPicture {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(ElevationShadow)
@@ -44,15 +45,14 @@ public:
     void setColor(const QColor &color);
     [[nodiscard]] double margin() const { return elevation::margin(_elevation); }
 
-    void paint(QPainter *painter) override;
-
 Q_SIGNALS:
     void shadowChanged();
+
+protected:
+    [[nodiscard]] QImage draw(QSize pixels, qreal scale) const override;
 
 private:
     double _elevation = 0;
     double _radius = 0;
     QColor _color = QColor(0, 0, 0, 77);
-    QImage _cache;
-    QSizeF _cachedFor;
 };

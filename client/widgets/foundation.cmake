@@ -78,6 +78,7 @@ list(APPEND pelko_ui_resources
 )
 list(APPEND pelko_ui_sources
     back_block.cpp back_block.h
+    banded_picture.cpp banded_picture.h
     color_ext_qml.cpp color_ext_qml.h
     color_palette.cpp color_palette.h
     color_scheme_object.cpp color_scheme_object.h

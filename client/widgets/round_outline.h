@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/banded_picture.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 // A rounded rectangle's outline inside its bounds, as a transparent
@@ -10,7 +11,7 @@
 // corner pieces and edges that parted with 1 px gaps, wherever it stood and
 // whatever its radius (half a unit off, which keeps filled pills whole, only
 // moved the gaps); a path has no pieces to part.
-class RoundOutline : public QQuickPaintedItem {
+class RoundOutline : public BandedPicture {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(RoundOutline)
@@ -21,10 +22,12 @@ class RoundOutline : public QQuickPaintedItem {
 
 public:
     explicit RoundOutline(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
 Q_SIGNALS:
     void outlineChanged();
+
+protected:
+    [[nodiscard]] QImage draw(QSize pixels, qreal scale) const override;
 
 private:
     double _radius = 0;

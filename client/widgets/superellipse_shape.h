@@ -1,12 +1,13 @@
 #pragma once
 
+#include "widgets/banded_picture.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 // A filled continuous-corner rectangle with an optional inside border. A
 // negative per-corner radius follows `radius`.
-class SuperellipseShape : public QQuickPaintedItem {
+class SuperellipseShape : public BandedPicture {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(SuperellipseShape)
@@ -21,10 +22,12 @@ class SuperellipseShape : public QQuickPaintedItem {
 
 public:
     explicit SuperellipseShape(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
 Q_SIGNALS:
     void shapeChanged();
+
+protected:
+    [[nodiscard]] QImage draw(QSize pixels, qreal scale) const override;
 
 private:
     double _radius = 0;

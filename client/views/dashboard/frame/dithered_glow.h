@@ -7,7 +7,7 @@
 // fixed 8 by 8 threshold pattern, which spreads the steps into an even grain
 // (the same on every machine, so the test pictures stay reproducible).
 
-#include "views/dashboard/power/banded_picture.h"
+#include "widgets/banded_picture.h"
 
 #include <QColor>
 #include <QImage>

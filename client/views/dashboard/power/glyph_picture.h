@@ -9,7 +9,7 @@
 // quarter of an idle window's processor time). A picture this small is
 // copied on the calling thread.
 
-#include "views/dashboard/power/banded_picture.h"
+#include "widgets/banded_picture.h"
 
 #include <QColor>
 #include <QString>

@@ -6,7 +6,7 @@
 // (the software renderer of the test pictures included). The item may be
 // larger than the circle; the circle sits in its middle.
 
-#include "views/dashboard/power/banded_picture.h"
+#include "widgets/banded_picture.h"
 
 #include <QColor>
 #include <QtQml/qqmlregistration.h>

@@ -9,7 +9,7 @@
 // pixels. Here each ring is worked out pixel by pixel over its own line,
 // with the edges smoothed by their distance to the circle.
 
-#include "views/dashboard/power/banded_picture.h"
+#include "widgets/banded_picture.h"
 
 #include <QColor>
 #include <QImage>

@@ -9,9 +9,17 @@
 // times the blit (the power button's rings, redrawn at every step of their motion,
 // took a tenth of the idle window's processor time that way). No band gets
 // there, and a change redraws only the bands it touches. Other renderers draw
-// the picture as one texture. The picture is drawn again when the subclass
+// the picture as one texture. A band keeps only the part of its rows that
+// holds something (a glow or a disc fades out well inside its square), and a
+// band with nothing in it is left out. The picture is drawn again when the subclass
 // asks for it and when the size changes; a smooth item's bands are filtered
 // as a painted item's picture is.
+//
+// Unlike a painted item, whose picture the software renderer keeps twice (its
+// node's and its texture's) and paints whether or not it is shown, the
+// picture is held once, and only while the item is visible and not fully
+// transparent: a hidden one lets its picture go and draws it again when it
+// shows (a focus ring, a press highlight, a page not in view).
 
 #include <QImage>
 #include <QQuickItem>
@@ -38,5 +46,10 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    // Visible, and not fully transparent of itself.
+    [[nodiscard]] bool shown() const { return isVisible() && opacity() > 0; }
+    void showingChanged();
+
     bool _stale = true;
+    bool _wasShown = false;
 };
