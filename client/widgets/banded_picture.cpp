@@ -37,6 +37,12 @@ QRect drawnPart(const QImage &picture, QRect rows) {
 
 }  // namespace
 
+QImage BandedPicture::clearPicture(QSize pixels) {
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
 BandedPicture::BandedPicture(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     connect(this, &QQuickItem::smoothChanged, this, &QQuickItem::update);

@@ -39,6 +39,8 @@ protected:
     // The picture for the item's size in device pixels, `scale` of them to
     // a unit: premultiplied, `pixels` large.
     [[nodiscard]] virtual QImage draw(QSize pixels, qreal scale) const = 0;
+    // A clear picture of that size, for a draw to paint on.
+    [[nodiscard]] static QImage clearPicture(QSize pixels);
     // The picture is drawn again for the next frame.
     void redraw();
 

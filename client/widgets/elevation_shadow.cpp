@@ -116,8 +116,7 @@ QImage ElevationShadow::draw(QSize pixels, qreal scale) const {
     if (shadow.size() == pixels) return shadow;
     // At another pixel ratio (or a fraction of a unit over) the shadow, worked
     // out in units, is drawn to the item's pixels.
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = clearPicture(pixels);
     if (shadow.isNull()) return picture;
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -10,8 +10,7 @@ RoundOutline::RoundOutline(QQuickItem *parent) : BandedPicture(parent) {
 }
 
 QImage RoundOutline::draw(QSize pixels, qreal scale) const {
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = clearPicture(pixels);
     const double line = std::min({_lineWidth, width() / 2, height() / 2});
     if (line <= 0 || _color.alpha() == 0) return picture;
     const double outer = std::clamp(_radius, 0.0, std::min(width(), height()) / 2);

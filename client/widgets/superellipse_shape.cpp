@@ -10,8 +10,7 @@ SuperellipseShape::SuperellipseShape(QQuickItem *parent) : BandedPicture(parent)
 }
 
 QImage SuperellipseShape::draw(QSize pixels, qreal scale) const {
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = clearPicture(pixels);
     QPainter painter(&picture);
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -9,8 +9,7 @@ GlyphPicture::GlyphPicture(QQuickItem *parent) : BandedPicture(parent) {
 }
 
 QImage GlyphPicture::draw(QSize pixels, qreal scale) const {
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = clearPicture(pixels);
     QPainter painter(&picture);
     painter.setFont(iconFont(qRound(_size * scale)));
     painter.setPen(_color);

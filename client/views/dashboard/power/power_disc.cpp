@@ -46,8 +46,7 @@ PowerDisc::PowerDisc(QQuickItem *parent) : BandedPicture(parent) {
 }
 
 QImage PowerDisc::draw(QSize pixels, qreal scale) const {
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = clearPicture(pixels);
     QPainter p(&picture);
     p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);

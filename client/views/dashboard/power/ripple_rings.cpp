@@ -69,8 +69,7 @@ RippleRings::RippleRings(QQuickItem *parent) : BandedPicture(parent) {
 }
 
 QImage RippleRings::draw(QSize pixels, qreal scale) const {
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = clearPicture(pixels);
     const QPointF centre(pixels.width() / 2.0, pixels.height() / 2.0);
     addRippleRing(picture, centre, _firstDiameter * scale, _lineWidth * scale, _color, _firstOpacity);
     addRippleRing(picture, centre, _secondDiameter * scale, _lineWidth * scale, _color, _secondOpacity);
